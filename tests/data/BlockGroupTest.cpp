@@ -1,0 +1,445 @@
+#include "data/BlockGroup.h"
+
+#include "data/MarketData.h"
+#include "data/UtilData.h"
+#include "platform/Files.h"
+#include "platform/Profile.h"
+#include "support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testsupport::CrlfLines;
+using testsupport::ReadBytes;
+using testsupport::TempInstall;
+using testsupport::WriteBytes;
+
+namespace {
+
+struct Instrument {
+  std::string code;
+  int category;
+};
+
+// A temporary install with hand-filled market tables and the user directory at ..\user\.
+class Blocks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::snprintf(UserDir, sizeof UserDir, "%s", "..\\user\\");
+    profile::ClearCache();
+  }
+  void TearDown() override {
+    ClearBlocks();
+    DropMarkets();
+    files::SetAtomicReplaceFaultForTest(0);
+    profile::ClearCache();
+  }
+
+  void AddMarket(int number, const char* code, const char* name, const std::vector<std::string>& categories,
+                 const std::vector<Instrument>& instruments) {
+    MarketRecord record{};
+    record.kind = 1;
+    std::snprintf(record.name, sizeof record.name, "%s", name);
+    std::snprintf(record.code, sizeof record.code, "%s", code);
+    std::snprintf(record.fileExt, sizeof record.fileExt, "%s", code);
+    record.capacity = static_cast<std::uint16_t>(instruments.size() + 8);
+    record.categoryCount = static_cast<std::uint16_t>(categories.size());
+    for (std::size_t c = 0; c < categories.size(); ++c) {
+      std::snprintf(record.categories[c].name, sizeof record.categories[c].name, "%s", categories[c].c_str());
+    }
+    auto* table = new TMarketData(number, record);
+    ASSERT_NE(table->names, nullptr);
+    for (std::size_t i = 0; i < instruments.size(); ++i) {
+      std::snprintf(table->names[i].code, sizeof table->names[i].code, "%s", instruments[i].code.c_str());
+      table->names[i].category = static_cast<std::uint8_t>(instruments[i].category);
+    }
+    table->count = static_cast<int>(instruments.size());
+    table->FinishNameTable();
+    delete MarketTables[number];
+    MarketTables[number] = table;
+    if (MarketCount <= number) MarketCount = number + 1;
+  }
+
+  // SH: 3 instruments in two categories; SZ: 2 instruments in one.
+  void AddTwoMarkets() {
+    AddMarket(0, "SH", "上海", {"A股", "指数"}, {{"600000", 0}, {"000001", 1}, {"600001", 0}});
+    AddMarket(1, "SZ", "深圳", {"A股"}, {{"000001", 0}, {"000002", 0}});
+  }
+
+  static void DropMarkets() {
+    for (auto*& table : MarketTables) {
+      delete table;
+      table = nullptr;
+    }
+    MarketCount = 0;
+  }
+
+  std::filesystem::path UserBlocks() const { return install.user() / "blocks.ini"; }
+  std::string UserBlocksText() const { return ReadBytes(UserBlocks()); }
+
+  static std::vector<std::string> Codes(const BlockRecord* block) {
+    std::vector<std::string> codes;
+    for (int i = 0; i < block->memberCount; ++i) {
+      const BlockMember& m = block->members[i];
+      codes.push_back(std::string(MarketTables[m.market]->record.code) + " " + MarketTables[m.market]->names[m.index].code);
+    }
+    return codes;
+  }
+
+  static std::vector<BlockRecord*> GroupBlocks(const BlockGroupRecord* group) {
+    std::vector<BlockRecord*> blocks;
+    for (int i = 0; i < group->blockCount; ++i) blocks.push_back(FindBlockById(group->blockIds[i]));
+    return blocks;
+  }
+
+  TempInstall install;
+};
+
+const std::string kEmptyUserFile = "[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n";
+
+}  // namespace
+
+TEST_F(Blocks, AutomaticGroupHasMarketBlocksThenCategoryBlocks) {
+  AddTwoMarkets();
+  RebuildBlocks();
+
+  ASSERT_GE(BlockGroupCount, 1);
+  const BlockGroupRecord& automatic = BlockGroupTable[0];
+  EXPECT_STREQ(automatic.name, "分类股板块");
+  EXPECT_EQ(automatic.kind, kGroupAutomatic);
+  ASSERT_EQ(automatic.blockCount, 5);
+
+  struct Expected {
+    std::uint8_t kind;
+    std::uint16_t market;
+    std::uint16_t key;
+    const char* name;
+    std::vector<std::string> members;
+  };
+  const Expected expected[] = {
+      {kBlockPerMarket, 0, 0, "上海", {"SH 600000", "SH 000001", "SH 600001"}},
+      {kBlockPerMarket, 1, 1, "深圳", {"SZ 000001", "SZ 000002"}},
+      {kBlockPerCategory, 0, 0, "A股", {"SH 600000", "SH 600001"}},
+      {kBlockPerCategory, 0, 1, "指数", {"SH 000001"}},
+      {kBlockPerCategory, 1, 2, "A股", {"SZ 000001", "SZ 000002"}},
+  };
+  for (int i = 0; i < 5; ++i) {
+    const BlockRecord* block = FindBlockById(automatic.blockIds[i]);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->id, i);
+    EXPECT_EQ(block->kind, expected[i].kind) << i;
+    EXPECT_EQ(block->market, expected[i].market) << i;
+    EXPECT_EQ(block->key, expected[i].key) << i;
+    EXPECT_STREQ(block->name, expected[i].name) << i;
+    EXPECT_EQ(Codes(block), expected[i].members) << i;
+    for (int m = 0; m < block->memberCount; ++m) EXPECT_EQ(block->members[m].position, m);
+  }
+  EXPECT_EQ(FindBlockByKey(kBlockPerCategory, 1), FindBlockById(3));
+
+  // A rebuild gives the same numbering and frees what it replaces.
+  RebuildBlocks();
+  EXPECT_STREQ(FindBlockById(3)->name, "指数");
+  EXPECT_EQ(BlockSlotCount, 5);
+}
+
+TEST_F(Blocks, MarketBlocksHoldAtMost7168Members) {
+  std::vector<Instrument> many;
+  for (int i = 0; i < kMaxBlockMembers + 40; ++i) many.push_back({"C" + std::to_string(i), 0});
+  AddMarket(0, "BIG", "大", {"全部"}, many);
+  RebuildBlocks();
+  EXPECT_EQ(FindBlockByKey(kBlockPerMarket, 0)->memberCount, kMaxBlockMembers);
+  EXPECT_EQ(FindBlockByKey(kBlockPerCategory, 0)->memberCount, kMaxBlockMembers);
+}
+
+TEST_F(Blocks, ReadsCurrentFormatUserFile) {
+  AddTwoMarkets();
+  WriteBytes(UserBlocks(), CrlfLines({
+      "[FileInfo]", "Version=1", "",
+      "[自选一]", "I1=SH 600000", "I3=SZ 000002", "",          // stops at the missing I2
+      "[自选二]", "I1=XX 000001", "i2 = sz 000001", "",        // unknown market, then a member
+      "[空]", "",
+      "[ABCDEFGHIJKLMN中文]", "I1=SH 600001",                  // 16 bytes: cut before the GBK pair
+  }));
+  RebuildBlocks();
+
+  const BlockGroupRecord* user = FindUserBlockGroup();
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->kind, kGroupUserFile);
+  EXPECT_STREQ(user->name, "用户板块");
+  const std::vector<BlockRecord*> blocks = GroupBlocks(user);
+  ASSERT_EQ(blocks.size(), 4u);
+  const char* names[] = {"自选一", "自选二", "空", "ABCDEFGHIJKLMN"};
+  const std::vector<std::vector<std::string>> members = {{"SH 600000"}, {"SZ 000001"}, {}, {"SH 600001"}};
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_NE(blocks[i], nullptr);
+    EXPECT_STREQ(blocks[i]->name, names[i]);
+    EXPECT_EQ(blocks[i]->kind, kBlockUser);
+    EXPECT_EQ(blocks[i]->group, user->id);
+    EXPECT_EQ(blocks[i]->key, i);
+    EXPECT_EQ(Codes(blocks[i]), members[i]) << i;
+  }
+  EXPECT_EQ(UnresolvedMemberCount(blocks[1]), 1);
+  EXPECT_EQ(FindBlockByName("自选二"), blocks[1]);
+
+  // Saving keeps the unknown line where it was.
+  ASSERT_TRUE(SaveUserBlocks());
+  EXPECT_EQ(UserBlocksText(), CrlfLines({
+      "[FileInfo]", "Version=1", "",
+      "[自选一]", "I1=SH 600000", "",
+      "[自选二]", "I1=XX 000001", "I2=SZ 000001", "",
+      "[空]", "",
+      "[ABCDEFGHIJKLMN]", "I1=SH 600001",
+  }));
+}
+
+TEST_F(Blocks, PresetFileFormsThePresetGroup) {
+  AddTwoMarkets();
+  WriteBytes(install.cfg() / "blocks.ini", CrlfLines({"[FileInfo]", "Version=1", "", "[期货]", "I1=SZ 000002"}));
+  WriteBytes(UserBlocks(), kEmptyUserFile);
+  RebuildBlocks();
+
+  ASSERT_EQ(BlockGroupCount, 3);
+  EXPECT_STREQ(BlockGroupTable[1].name, "预设板块");
+  EXPECT_EQ(BlockGroupTable[1].kind, kGroupPresetFile);
+  BlockRecord* preset = FindBlockByName("期货");
+  ASSERT_NE(preset, nullptr);
+  EXPECT_EQ(preset->kind, kBlockPreset);
+  EXPECT_EQ(Codes(preset), std::vector<std::string>{"SZ 000002"});
+  EXPECT_EQ(FindUserBlockGroup(), &BlockGroupTable[2]);
+  EXPECT_STREQ(FindBlockByKey(kBlockUser, 0)->name, "我的板块");
+
+  std::uint16_t ids[16];
+  ASSERT_EQ(ListBlocksOfKinds(kBlockPreset, kBlockUser, ids, 16), 2);
+  EXPECT_EQ(FindBlockById(ids[0]), preset);
+  EXPECT_EQ(ListBlocksOfKinds(kBlockPerMarket, kBlockPerMarket, ids, 16), 2);
+  EXPECT_EQ(ListBlocksOfKinds(kBlockPerMarket, kBlockUser, ids, 3), 3);
+
+  BlockRecord* groups[16];
+  ASSERT_EQ(ListChooserGroups(groups, 16), 4);
+  EXPECT_STREQ(groups[0]->name, "上海");
+  EXPECT_STREQ(groups[1]->name, "深圳");
+  EXPECT_EQ(groups[2], preset);
+  EXPECT_STREQ(groups[3]->name, "我的板块");
+}
+
+TEST_F(Blocks, LegacyFileIsReadAndRewrittenInTheCurrentFormat) {
+  AddTwoMarkets();
+  WriteBytes(UserBlocks(), CrlfLines({
+      "[自选股]", "SH 600000", "01  000002", "01", "ZZ 123456", "",
+      "[老板块]", "00  600001", "sz 000001",
+  }));
+  RebuildBlocks();
+
+  const std::vector<BlockRecord*> blocks = GroupBlocks(FindUserBlockGroup());
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_STREQ(blocks[0]->name, "自选股");
+  EXPECT_EQ(Codes(blocks[0]), (std::vector<std::string>{"SH 600000", "SZ 000002"}));
+  EXPECT_EQ(Codes(blocks[1]), (std::vector<std::string>{"SH 600001", "SZ 000001"}));
+  EXPECT_EQ(blocks[1]->key, 1);
+
+  // The short line "01" is dropped; the line of an unknown market is kept.
+  EXPECT_EQ(UserBlocksText(), CrlfLines({
+      "[FileInfo]", "Version=1", "",
+      "[自选股]", "I1=SH 600000", "I2=SZ 000002", "I3=ZZ 123456", "",
+      "[老板块]", "I1=SH 600001", "I2=SZ 000001",
+  }));
+}
+
+TEST_F(Blocks, LongSectionListsAndLongLegacySectionsAreReadWhole) {
+  std::vector<Instrument> instruments;
+  for (int i = 0; i < 2000; ++i) instruments.push_back({"C" + std::to_string(10000 + i), 0});
+  AddMarket(0, "SH", "上海", {"A股"}, instruments);
+
+  // A legacy section of 2000 lines (26000 bytes) and 400 sections whose names fill 5000 bytes.
+  std::string legacy = "[大板块]\r\n";
+  for (int i = 0; i < 2000; ++i) legacy += "SH C" + std::to_string(10000 + i) + "\r\n";
+  for (int i = 0; i < 400; ++i) legacy += "[板块名称" + std::to_string(100 + i) + "]\r\nSH C10000\r\n";
+  WriteBytes(UserBlocks(), legacy);
+  RebuildBlocks();
+
+  const BlockGroupRecord* user = FindUserBlockGroup();
+  ASSERT_EQ(user->blockCount, 401);
+  EXPECT_EQ(FindBlockByName("大板块")->memberCount, 2000);
+  EXPECT_NE(FindBlockByName("板块名称499"), nullptr);
+
+  // The rewritten file reads back the same.
+  RebuildBlocks();
+  EXPECT_EQ(FindUserBlockGroup()->blockCount, 401);
+  EXPECT_EQ(FindBlockByName("大板块")->memberCount, 2000);
+  EXPECT_NE(UserBlocksText().find("[FileInfo]"), std::string::npos);
+}
+
+TEST_F(Blocks, WatchListsSurviveAnOfflineSessionWithoutTheirMarkets) {
+  const std::string file = CrlfLines({
+      "[FileInfo]", "Version=1", "",
+      "[自选]", "I1=SH 600000", "I2=SZ 000001", "I3=SH 600001",
+  });
+  WriteBytes(UserBlocks(), file);
+
+  // Only SH is loaded: the SZ member is kept aside and written back in its place.
+  AddMarket(0, "SH", "上海", {"A股"}, {{"600000", 0}, {"600001", 0}});
+  RebuildBlocks();
+  BlockRecord* block = FindBlockByName("自选");
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->memberCount, 2);
+  EXPECT_EQ(UnresolvedMemberCount(block), 1);
+  ASSERT_TRUE(SaveUserBlocks());
+  EXPECT_EQ(UserBlocksText(), file);
+
+  // No market at all.
+  DropMarkets();
+  RebuildBlocks();
+  EXPECT_EQ(FindBlockByName("自选")->memberCount, 0);
+  ASSERT_TRUE(SaveUserBlocks());
+  EXPECT_EQ(UserBlocksText(), file);
+
+  // Back online: every member returns in order.
+  AddTwoMarkets();
+  RebuildBlocks();
+  EXPECT_EQ(Codes(FindBlockByName("自选")), (std::vector<std::string>{"SH 600000", "SZ 000001", "SH 600001"}));
+}
+
+TEST_F(Blocks, FailedWriteLeavesTheOldFileIntact) {
+  AddTwoMarkets();
+  WriteBytes(UserBlocks(), kEmptyUserFile);
+  RebuildBlocks();
+  BlockRecord* mine = FindBlockByName("我的板块");
+  ASSERT_NE(mine, nullptr);
+  ASSERT_EQ(AppendBlockMember(mine, STKPTR(0, 0, 0)), 1);
+
+  for (int step : {1, 2, 3, 4}) {   // 4: the crash between writing and renaming
+    files::SetAtomicReplaceFaultForTest(step);
+    EXPECT_FALSE(SaveUserBlocks()) << step;
+    files::SetAtomicReplaceFaultForTest(0);
+    EXPECT_EQ(UserBlocksText(), kEmptyUserFile) << step;
+  }
+  ASSERT_TRUE(SaveUserBlocks());
+  EXPECT_EQ(UserBlocksText(), kEmptyUserFile + "I1=SH 600000\r\n");
+
+  // A legacy file whose rewrite fails stays legacy and loses nothing.
+  const std::string legacy = CrlfLines({"[旧]", "SH 600001"});
+  WriteBytes(UserBlocks(), legacy);
+  files::SetAtomicReplaceFaultForTest(4);
+  RebuildBlocks();
+  files::SetAtomicReplaceFaultForTest(0);
+  EXPECT_EQ(UserBlocksText(), legacy);
+  EXPECT_EQ(FindBlockByName("旧")->memberCount, 1);
+}
+
+TEST_F(Blocks, WritingSkipsMembersGoneFromTheMarketTableWithoutGaps) {
+  AddMarket(0, "SH", "上海", {"A股"}, {{"A0", 0}, {"A1", 0}, {"A2", 0}, {"A3", 0}, {"A4", 0}});
+  WriteBytes(UserBlocks(), CrlfLines({"[FileInfo]", "Version=1", "", "[一]", "I1=SH A0", "", "[二]",
+                                      "I1=SH A4", "I2=SH A0", "I3=SH A3", "I4=SH A1"}));
+  RebuildBlocks();
+  ASSERT_EQ(FindBlockByName("二")->memberCount, 4);
+
+  MarketTables[0]->count = 3;   // A3 and A4 are gone
+  ASSERT_TRUE(SaveUserBlocks());
+  EXPECT_EQ(UserBlocksText(), CrlfLines({"[FileInfo]", "Version=1", "", "[一]", "I1=SH A0", "", "[二]",
+                                         "I1=SH A0", "I2=SH A1"}));
+}
+
+TEST_F(Blocks, NewBlockReusesFreedSlotsAndRefusesWhenAllAreUsed) {
+  RebuildBlocks();   // no markets, no files
+  ASSERT_EQ(BlockSlotCount, 0);
+
+  BlockRecord* first = NewBlock();
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->name, "板块00");
+  EXPECT_EQ(first->kind, kBlockUser);
+  EXPECT_EQ(first->used, 1);
+  BlockRecord* second = NewBlock();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->id, 1);
+  std::strcpy(second->name, "Watch");
+
+  second->used = 0;   // deleted by the editor
+  EXPECT_EQ(FindBlockById(1), nullptr);
+  EXPECT_EQ(FindBlockByName("Watch"), nullptr);
+  BlockRecord* reused = NewBlock();
+  EXPECT_EQ(reused, second);
+  EXPECT_EQ(reused->id, 1);
+  EXPECT_STREQ(reused->name, "板块01");
+
+  while (BlockSlotCount < kMaxBlocks) ASSERT_NE(NewBlock(), nullptr);
+  EXPECT_EQ(FindBlockById(511)->name, std::string("板块511"));
+  EXPECT_EQ(NewBlock(), nullptr);
+  EXPECT_EQ(BlockSlotCount, kMaxBlocks);
+}
+
+TEST_F(Blocks, SectionsWithoutAFreeSlotAreKeptInTheFile) {
+  std::string file = CrlfLines({"[FileInfo]", "Version=1"});
+  for (int i = 0; i < kMaxBlocks + 3; ++i) file += "\r\n[B" + std::to_string(i) + "]\r\nI1=SH 600000\r\n";
+  WriteBytes(UserBlocks(), file);
+  RebuildBlocks();
+  EXPECT_EQ(FindUserBlockGroup()->blockCount, kMaxBlocks);
+  ASSERT_TRUE(SaveUserBlocks());
+  EXPECT_EQ(UserBlocksText(), file);
+}
+
+TEST_F(Blocks, FindByNameIsExactAndByKeyOrIdIgnoresUnusedSlots) {
+  AddTwoMarkets();
+  WriteBytes(UserBlocks(), CrlfLines({"[FileInfo]", "Version=1", "", "[Watch]"}));
+  RebuildBlocks();
+
+  struct Case { const char* name; const char* found; };
+  const Case cases[] = {{"Watch", "Watch"}, {"WATCH", nullptr}, {"Watc", nullptr}, {"", nullptr}, {nullptr, nullptr}};
+  for (const Case& c : cases) {
+    const BlockRecord* block = FindBlockByName(c.name);
+    if (c.found) {
+      ASSERT_NE(block, nullptr) << c.name;
+      EXPECT_STREQ(block->name, c.found);
+    } else {
+      EXPECT_EQ(block, nullptr) << (c.name ? c.name : "(null)");
+    }
+  }
+  EXPECT_EQ(FindBlockByKey(kBlockPerMarket, 1)->market, 1);
+  EXPECT_EQ(FindBlockByKey(kBlockPerMarket, 2), nullptr);
+  EXPECT_EQ(FindBlockById(kMaxBlocks - 1), nullptr);
+  FindBlockByKey(kBlockPerMarket, 1)->used = 0;
+  EXPECT_EQ(FindBlockByKey(kBlockPerMarket, 1), nullptr);
+}
+
+TEST_F(Blocks, AddingAMemberSavesOnceAndRefusesDuplicatesAndFullBlocks) {
+  AddTwoMarkets();
+  WriteBytes(UserBlocks(), kEmptyUserFile);
+  RebuildBlocks();
+  BlockRecord* mine = FindBlockByName("我的板块");
+  ASSERT_NE(mine, nullptr);
+
+  EXPECT_EQ(AddMemberAndSave(mine->id, STKPTR(1, 0, 1)), 1);
+  EXPECT_EQ(UserBlocksText(), kEmptyUserFile + "I1=SZ 000002\r\n");
+  EXPECT_EQ(AddMemberAndSave(mine->id, STKPTR(1, 0, 1)), 0);
+  EXPECT_EQ(AddMemberAndSave(mine->id, STKPTR(1, 0, 9)), -1) << "no such instrument";
+  EXPECT_EQ(AddMemberAndSave(kMaxBlocks - 1, STKPTR(1, 0, 0)), -1) << "no such block";
+  EXPECT_EQ(mine->members[0].position, 0);
+  EXPECT_EQ(mine->members[0].category, 0);
+
+  mine->memberCount = kMaxBlockMembers;
+  EXPECT_EQ(AppendBlockMember(mine, STKPTR(0, 0, 2)), -1);
+
+  files::SetAtomicReplaceFaultForTest(2);
+  mine->memberCount = 1;
+  EXPECT_EQ(AddMemberAndSave(mine->id, STKPTR(0, 0, 2)), -2);
+}
+
+TEST_F(Blocks, FirstSystemBlockNameComesFromTheSystemSettings) {
+  AddTwoMarkets();
+  RebuildBlocks();
+  char name[64];
+  EXPECT_EQ(FirstSysBlockName(name, sizeof name), 8);
+  EXPECT_STREQ(name, "上海期货");
+  EXPECT_EQ(FindFirstSysBlock(), nullptr);
+
+  WriteBytes(install.cfg() / "SETTING.INI", CrlfLines({"[Parameter]", "SysBlocks=深圳 上海"}));
+  profile::ClearCache();
+  EXPECT_EQ(FirstSysBlockName(name, sizeof name), 4);
+  EXPECT_EQ(FindFirstSysBlock(), FindBlockByKey(kBlockPerMarket, 1));
+  EXPECT_EQ(FirstSysBlockName(name, 4), 2) << "cut on a character boundary";
+  EXPECT_STREQ(name, "深");
+}
