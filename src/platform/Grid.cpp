@@ -1,0 +1,712 @@
+// The draw grid and the string grid.
+#include "platform/Grid.h"
+
+#include "platform/Gdi.h"
+#include "platform/WinUser.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class Event, class... Args>
+void Raise(const Event& event, Args&&... args) {
+  if (!event) return;
+  Event handler = event;
+  handler(std::forward<Args>(args)...);
+}
+
+void Fill(TCanvas* canvas, TColor colour, int left, int top, int right, int bottom) {
+  if (right <= left || bottom <= top) return;
+  canvas->Brush()->SetColor(colour);
+  canvas->FillRect(TRect(left, top, right, bottom));
+}
+
+bool Empty(const TRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+// ---- TDrawGrid: geometry ------------------------------------------------------------------------
+
+TDrawGrid::TDrawGrid(TComponent* owner) : TCustomControl(owner) {
+  colWidths_.assign(static_cast<std::size_t>(colCount_), defaultColWidth_);
+  rowHeights_.assign(static_cast<std::size_t>(rowCount_), defaultRowHeight_);
+  color_ = clWindow;
+  tabStop_ = true;
+  SetBounds(0, 0, 320, 120);
+}
+
+TDrawGrid::~TDrawGrid() = default;
+
+TDrawGrid::Axis TDrawGrid::AxisOf(bool vertical) const {
+  Axis a;
+  a.count = vertical ? rowCount_ : colCount_;
+  a.fixed = vertical ? fixedRows_ : fixedCols_;
+  a.first = vertical ? topRow_ : leftCol_;
+  a.sizes = vertical ? &rowHeights_ : &colWidths_;
+  a.line = lineWidth_;
+  a.extent = vertical ? GridHeight() : GridWidth();
+  return a;
+}
+
+int TDrawGrid::FixedExtent(const Axis& a) {
+  int pos = 0;
+  for (int i = 0; i < a.fixed; ++i) pos += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+  return pos;
+}
+
+int TDrawGrid::Start(const Axis& a, int index) {
+  if (index < 0 || index >= a.count) return -1;
+  int pos = 0;
+  if (index < a.fixed) {
+    for (int i = 0; i < index; ++i) pos += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+  } else {
+    if (index < a.first) return -1;
+    pos = FixedExtent(a);
+    for (int i = a.first; i < index && pos < a.extent; ++i) pos += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+  }
+  return pos < a.extent ? pos : -1;
+}
+
+int TDrawGrid::LastFull(const Axis& a) {
+  int pos = FixedExtent(a);
+  int last = a.first;
+  for (int i = a.first; i < a.count; ++i) {
+    pos += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+    if (pos > a.extent + a.line) break;
+    last = i;
+  }
+  return last;
+}
+
+namespace {
+// The first scrolling cell that shows `last` as the last wholly visible one (at most `last`).
+int FirstShowing(int last, int fixed, int fixedExtent, int extent, int line, const std::vector<int>& sizes) {
+  int result = last;
+  int room = extent + line;
+  for (int i = last; i >= fixed; --i) {
+    room -= sizes[static_cast<std::size_t>(i)] + line;
+    if (room < fixedExtent) break;
+    result = i;
+  }
+  return result;
+}
+}  // namespace
+
+int TDrawGrid::MaxFirst(const Axis& a) {
+  return FirstShowing(a.count - 1, a.fixed, FixedExtent(a), a.extent, a.line, *a.sizes);
+}
+
+int TDrawGrid::End(const Axis& a) {
+  int p = 0;
+  for (int i = 0; i < a.fixed; ++i) {
+    p += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+    if (p >= a.extent) return a.extent;
+  }
+  for (int i = a.first; i < a.count; ++i) {
+    p += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+    if (p >= a.extent) return a.extent;
+  }
+  return p;
+}
+
+int TDrawGrid::At(const Axis& a, int pos) {
+  if (pos < 0 || pos >= a.extent) return -1;
+  int p = 0;
+  for (int i = 0; i < a.fixed; ++i) {
+    p += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+    if (pos < p) return i;
+  }
+  for (int i = a.first; i < a.count; ++i) {
+    p += (*a.sizes)[static_cast<std::size_t>(i)] + a.line;
+    if (pos < p) return i;
+  }
+  return -1;
+}
+
+int TDrawGrid::GridWidth() const { return ClientWidth(); }
+int TDrawGrid::GridHeight() const { return ClientHeight(); }
+
+void TDrawGrid::SetColCount(int value) {
+  if (value < 1 || value <= fixedCols_ || value == colCount_) return;
+  colCount_ = value;
+  colWidths_.resize(static_cast<std::size_t>(value), defaultColWidth_);
+  SizeChanged();
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::SetRowCount(int value) {
+  if (value < 1 || value <= fixedRows_ || value == rowCount_) return;
+  rowCount_ = value;
+  rowHeights_.resize(static_cast<std::size_t>(value), defaultRowHeight_);
+  SizeChanged();
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::SetFixedCols(int value) {
+  if (value < 0 || value >= colCount_ || value == fixedCols_) return;
+  fixedCols_ = value;
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::SetFixedRows(int value) {
+  if (value < 0 || value >= rowCount_ || value == fixedRows_) return;
+  fixedRows_ = value;
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::SetDefaultColWidth(int value) {
+  defaultColWidth_ = std::max(0, value);
+  std::fill(colWidths_.begin(), colWidths_.end(), defaultColWidth_);
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::SetDefaultRowHeight(int value) {
+  defaultRowHeight_ = std::max(0, value);
+  std::fill(rowHeights_.begin(), rowHeights_.end(), defaultRowHeight_);
+  Clamp();
+  Invalidate();
+}
+
+int TDrawGrid::ColWidths(int index) const {
+  return index >= 0 && index < colCount_ ? colWidths_[static_cast<std::size_t>(index)] : 0;
+}
+
+int TDrawGrid::RowHeights(int index) const {
+  return index >= 0 && index < rowCount_ ? rowHeights_[static_cast<std::size_t>(index)] : 0;
+}
+
+void TDrawGrid::SetColWidths(int index, int value) {
+  if (index < 0 || index >= colCount_) return;
+  colWidths_[static_cast<std::size_t>(index)] = std::max(0, value);
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::SetRowHeights(int index, int value) {
+  if (index < 0 || index >= rowCount_) return;
+  rowHeights_[static_cast<std::size_t>(index)] = std::max(0, value);
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::SetGridLineWidth(int value) {
+  value = std::max(0, value);
+  if (value == lineWidth_) return;
+  lineWidth_ = value;
+  Clamp();
+  Invalidate();
+}
+
+void TDrawGrid::Clamp() {
+  col_ = std::clamp(col_, fixedCols_, colCount_ - 1);
+  row_ = std::clamp(row_, fixedRows_, rowCount_ - 1);
+  if (options_ & goRowSelect) col_ = fixedCols_;
+  MoveTopLeft(topRow_, leftCol_);
+}
+
+void TDrawGrid::Resize() {
+  TCustomControl::Resize();
+  Clamp();
+}
+
+int TDrawGrid::VisibleRowCount() const {
+  const Axis a = AxisOf(true);
+  return LastFull(a) - a.first + 1;
+}
+
+int TDrawGrid::VisibleColCount() const {
+  const Axis a = AxisOf(false);
+  return LastFull(a) - a.first + 1;
+}
+
+TRect TDrawGrid::CellRect(int col, int row) const {
+  const Axis h = AxisOf(false), v = AxisOf(true);
+  const int x = Start(h, col), y = Start(v, row);
+  if (x < 0 || y < 0) return TRect(0, 0, 0, 0);
+  return TRect(x, y, std::min(x + colWidths_[static_cast<std::size_t>(col)], h.extent),
+               std::min(y + rowHeights_[static_cast<std::size_t>(row)], v.extent));
+}
+
+void TDrawGrid::MouseToCell(int x, int y, int& col, int& row) const {
+  col = At(AxisOf(false), x);
+  row = At(AxisOf(true), y);
+  if (col < 0 || row < 0) col = row = -1;
+}
+
+TRect TDrawGrid::RowRect(int row) const {
+  const Axis h = AxisOf(false), v = AxisOf(true);
+  const int y = Start(v, row);
+  if (y < 0) return TRect(0, 0, 0, 0);
+  return TRect(0, y, h.extent, std::min(y + rowHeights_[static_cast<std::size_t>(row)] + lineWidth_, v.extent));
+}
+
+// ---- Options -------------------------------------------------------------------------------------
+
+void TDrawGrid::SetOptions(TGridOptions value) {
+  if (value == options_) return;
+  options_ = value;
+  if (options_ & goRowSelect) col_ = fixedCols_;
+  Invalidate();
+}
+
+void TDrawGrid::SetDefaultDrawing(bool value) {
+  if (value == defaultDrawing_) return;
+  defaultDrawing_ = value;
+  Invalidate();
+}
+
+void TDrawGrid::SetFixedColor(TColor value) {
+  if (value == fixedColor_) return;
+  fixedColor_ = value;
+  Invalidate();
+}
+
+void TDrawGrid::SetScrollBars(TScrollStyle value) { scrollBars_ = value; }
+
+// ---- Selecting -----------------------------------------------------------------------------------
+
+bool TDrawGrid::SelectCell(int col, int row) {
+  bool can = true;
+  Raise(OnSelectCell, static_cast<TObject*>(this), col, row, can);
+  return can;
+}
+
+void TDrawGrid::TopLeftChanged() { Raise(OnTopLeftChanged, static_cast<TObject*>(this)); }
+
+void TDrawGrid::ColumnMoved(int from, int to) { Raise(OnColumnMoved, static_cast<TObject*>(this), from, to); }
+
+void TDrawGrid::MoveTopLeft(int top, int left) {
+  const Axis v = AxisOf(true), h = AxisOf(false);
+  top = std::clamp(top, fixedRows_, std::max(fixedRows_, MaxFirst(v)));
+  left = std::clamp(left, fixedCols_, std::max(fixedCols_, MaxFirst(h)));
+  if (top == topRow_ && left == leftCol_) return;
+  const int oldTop = topRow_;
+  const bool leftMoved = left != leftCol_;
+  topRow_ = top;
+  leftCol_ = left;
+  if (leftMoved || !ScrollImage(oldTop)) Invalidate();
+  TopLeftChanged();
+}
+
+bool TDrawGrid::ScrollImage(int oldTop) {
+  // Moving the image costs one copy; worth it while less than half the scrolling area is new
+  // and nothing is waiting to be painted (a pending region would not move with the image).
+  if (!HandleAllocated() || !IsWindowVisible(handle_)) return false;
+  RECT pending{};
+  if (GetUpdateRect(handle_, &pending, FALSE)) return false;
+  const Axis v = AxisOf(true);
+  const int areaTop = FixedExtent(v), areaBottom = v.extent;
+  if (areaBottom - areaTop <= 0) return false;
+  int shift = 0;
+  for (int r = std::min(oldTop, topRow_); r < std::max(oldTop, topRow_); ++r)
+    shift += rowHeights_[static_cast<std::size_t>(r)] + lineWidth_;
+  if (shift <= 0 || shift * 2 > areaBottom - areaTop) return false;
+  const int width = GridWidth();
+  HDC dc = GetDC(handle_);
+  if (dc == nullptr) return false;
+  const int height = areaBottom - areaTop - shift;
+  BOOL copied = topRow_ > oldTop ? BitBlt(dc, 0, areaTop, width, height, dc, 0, areaTop + shift, SRCCOPY)
+                                 : BitBlt(dc, 0, areaTop + shift, width, height, dc, 0, areaTop, SRCCOPY);
+  ReleaseDC(handle_, dc);
+  if (!copied) return false;
+  // The strip the image left uncovered; rows crossing it are drawn whole, which also completes
+  // a row the edge cut before the move.
+  const RECT fresh = topRow_ > oldTop ? RECT{0, areaBottom - shift, width, areaBottom}
+                                      : RECT{0, areaTop, width, areaTop + shift};
+  InvalidateRect(handle_, &fresh, FALSE);
+  return true;
+}
+
+void TDrawGrid::SetTopRow(int value) { MoveTopLeft(value, leftCol_); }
+void TDrawGrid::SetLeftCol(int value) { MoveTopLeft(topRow_, value); }
+
+void TDrawGrid::SetCol(int value) {
+  if (value == col_) return;
+  MoveCurrent(value, row_);
+}
+
+void TDrawGrid::SetRow(int value) {
+  if (value == row_) return;
+  MoveCurrent(col_, value);
+}
+
+bool TDrawGrid::MoveCurrent(int col, int row, int top) {
+  if (col < fixedCols_ || col >= colCount_ || row < fixedRows_ || row >= rowCount_) return false;
+  if (!SelectCell(col, row)) return false;
+  // The handler may have changed the counts.
+  if (col < fixedCols_ || col >= colCount_ || row < fixedRows_ || row >= rowCount_) return false;
+  if (options_ & goRowSelect) {
+    InvalidateRow(row_);
+    col = fixedCols_;
+  } else {
+    InvalidateCell(col_, row_);
+  }
+  col_ = col;
+  row_ = row;
+  // Scroll the current cell wholly into view.
+  Axis v = AxisOf(true), h = AxisOf(false);
+  v.first = std::clamp(top >= 0 ? top : topRow_, fixedRows_, std::max(fixedRows_, MaxFirst(v)));
+  if (row_ < v.first) v.first = row_;
+  else if (row_ > LastFull(v)) v.first = FirstShowing(row_, fixedRows_, FixedExtent(v), v.extent, v.line, rowHeights_);
+  if (col_ < h.first) h.first = col_;
+  else if (col_ > LastFull(h)) h.first = FirstShowing(col_, fixedCols_, FixedExtent(h), h.extent, h.line, colWidths_);
+  MoveTopLeft(v.first, h.first);
+  if (options_ & goRowSelect) InvalidateRow(row_);
+  else InvalidateCell(col_, row_);
+  return true;
+}
+
+bool TDrawGrid::IsSelected(int col, int row) const {
+  if (row != row_) return false;
+  return (options_ & goRowSelect) ? col >= fixedCols_ : col == col_;
+}
+
+TGridDrawState TDrawGrid::StateOf(int col, int row) const {
+  if (col < fixedCols_ || row < fixedRows_) return gdFixed;
+  TGridDrawState state = 0;
+  if (IsSelected(col, row)) state |= gdSelected;
+  if (col == col_ && row == row_ && HandleAllocated() && Focused()) state |= gdFocused;
+  return state;
+}
+
+// ---- Keys and mouse ------------------------------------------------------------------------------
+
+void TDrawGrid::KeyDown(WORD& key, TShiftState shift) {
+  TCustomControl::KeyDown(key, shift);
+  if (key == 0) return;
+  const bool rowSelect = (options_ & goRowSelect) != 0;
+  const bool ctrl = shift.Contains(ssCtrl);
+  int col = col_, row = row_, top = -1;
+  const int page = VisibleRowCount();
+  switch (key) {
+    case VK_UP: --row; break;
+    case VK_DOWN: ++row; break;
+    case VK_LEFT:
+      if (rowSelect) { SetLeftCol(leftCol_ - 1); return; }
+      --col;
+      break;
+    case VK_RIGHT:
+      if (rowSelect) { SetLeftCol(leftCol_ + 1); return; }
+      ++col;
+      break;
+    case VK_PRIOR: row -= page; top = topRow_ - page; break;
+    case VK_NEXT: row += page; top = topRow_ + page; break;
+    case VK_HOME:
+      if (ctrl) { col = fixedCols_; row = fixedRows_; }
+      else if (rowSelect) row = fixedRows_;
+      else col = fixedCols_;
+      break;
+    case VK_END:
+      if (ctrl) { col = colCount_ - 1; row = rowCount_ - 1; }
+      else if (rowSelect) row = rowCount_ - 1;
+      else col = colCount_ - 1;
+      break;
+    case VK_TAB:
+      if (!(options_ & goTabs) || rowSelect) return;
+      if (shift.Contains(ssShift)) {
+        if (--col < fixedCols_) { col = colCount_ - 1; --row; }
+        if (row < fixedRows_) return;
+      } else {
+        if (++col >= colCount_) { col = fixedCols_; ++row; }
+        if (row >= rowCount_) return;
+      }
+      break;
+    default: return;
+  }
+  col = std::clamp(col, fixedCols_, colCount_ - 1);
+  row = std::clamp(row, fixedRows_, rowCount_ - 1);
+  if (rowSelect) col = fixedCols_;
+  if (col == col_ && row == row_) {
+    if (top >= 0) MoveTopLeft(top, leftCol_);
+    return;
+  }
+  MoveCurrent(col, row, top);
+}
+
+void TDrawGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (button == mbLeft) {
+    if (CanFocus() && !Focused()) SetFocus();
+    int col = -1, row = -1;
+    MouseToCell(x, y, col, row);
+    if (col >= fixedCols_ && row >= fixedRows_ && (col != col_ || row != row_)) MoveCurrent(col, row);
+  }
+  TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TDrawGrid::Dispatch(TMessage& message) {
+  switch (message.Msg) {
+    case WM_GETDLGCODE:
+      message.Result = DLGC_WANTARROWS | ((options_ & goTabs) ? DLGC_WANTTAB : 0);
+      return;
+    case WM_PAINT: {
+      RECT update{};
+      paintTop_ = paintBottom_ = 0;
+      if (message.WParam == 0 && HandleAllocated() && GetUpdateRect(handle_, &update, FALSE)) {
+        paintTop_ = update.top;
+        paintBottom_ = update.bottom;
+      }
+      TCustomControl::Dispatch(message);
+      paintTop_ = paintBottom_ = 0;
+      return;
+    }
+    case WM_ERASEBKGND:
+      message.Result = 1;   // Paint covers the whole client area
+      return;
+    case WM_MOUSEWHEEL: {
+      const short delta = static_cast<short>(message.WParamHi());
+      if (delta < 0 && row_ < rowCount_ - 1) MoveCurrent(col_, row_ + 1);
+      else if (delta > 0 && row_ > fixedRows_) MoveCurrent(col_, row_ - 1);
+      message.Result = 0;
+      return;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      TCustomControl::Dispatch(message);
+      if (options_ & goRowSelect) InvalidateRow(row_); else InvalidateCell(col_, row_);
+      return;
+    default: break;
+  }
+  TCustomControl::Dispatch(message);
+}
+
+// ---- Painting ------------------------------------------------------------------------------------
+
+void TDrawGrid::InvalidateCell(int col, int row) {
+  if (!HandleAllocated()) return;
+  TRect r = CellRect(col, row);
+  if (Empty(r)) return;
+  r.right += lineWidth_;
+  r.bottom += lineWidth_;
+  InvalidateRect(handle_, &r, FALSE);
+}
+
+void TDrawGrid::InvalidateRow(int row) {
+  if (!HandleAllocated()) return;
+  const TRect r = RowRect(row);
+  if (Empty(r)) return;
+  InvalidateRect(handle_, &r, FALSE);
+}
+
+void TDrawGrid::Paint() {
+  // Only the rows crossing the invalid part are drawn.
+  int from = -1, to = -1;
+  if (paintBottom_ > paintTop_) {
+    const Axis v = AxisOf(true);
+    from = rowCount_;
+    to = -1;
+    for (int r = 0; r < rowCount_; ++r) {
+      if (r >= fixedRows_ && r < topRow_) continue;
+      const int y = Start(v, r);
+      if (y < 0) {
+        if (r >= topRow_) break;
+        continue;
+      }
+      if (y < paintBottom_ && y + rowHeights_[static_cast<std::size_t>(r)] + lineWidth_ > paintTop_) {
+        from = std::min(from, r);
+        to = std::max(to, r);
+      }
+    }
+    if (to < 0) from = to = -2;   // no row: only the blank area
+  }
+  PaintCells(Canvas(), from, to, true);
+}
+
+void TDrawGrid::RedrawRow(int row) {
+  if (!HandleAllocated() || row < 0 || row >= rowCount_ || Empty(RowRect(row))) return;
+  PaintCells(Canvas(), row, row, false);
+  canvas_.FreeHandle();
+}
+
+void TDrawGrid::PaintCell(TCanvas* canvas, int col, int row) {
+  const Axis h = AxisOf(false), v = AxisOf(true);
+  const int x = Start(h, col), y = Start(v, row);
+  if (x < 0 || y < 0) return;
+  const int w = colWidths_[static_cast<std::size_t>(col)], ht = rowHeights_[static_cast<std::size_t>(row)];
+  const TRect cell(x, y, std::min(x + w, h.extent), std::min(y + ht, v.extent));
+  const bool fixed = col < fixedCols_ || row < fixedRows_;
+  // Lines: right and bottom of the cell.
+  if (lineWidth_ > 0) {
+    const bool vert = (options_ & (fixed ? goFixedVertLine : goVertLine)) != 0;
+    const bool horz = (options_ & (fixed ? goFixedHorzLine : goHorzLine)) != 0;
+    const TColor lineColour = fixed ? cl3DDkShadow : (color_ == clBtnFace ? clBtnShadow : clBtnFace);
+    const TColor gap = fixed ? fixedColor_ : color_;
+    const int right = std::min(x + w + lineWidth_, h.extent), bottom = std::min(y + ht + lineWidth_, v.extent);
+    Fill(canvas, vert ? lineColour : gap, cell.right, y, right, bottom);
+    Fill(canvas, horz ? lineColour : gap, x, cell.bottom, cell.right, bottom);
+  }
+  if (Empty(cell)) return;
+  const TGridDrawState state = StateOf(col, row);
+  if (defaultDrawing_) {
+    Fill(canvas, fixed ? fixedColor_ : (state & gdSelected) ? clHighlight : color_, cell.left, cell.top, cell.right,
+         cell.bottom);
+    DrawCell(col, row, cell, state);
+  }
+  Raise(OnDrawCell, static_cast<TObject*>(this), col, row, cell, state);
+  if (defaultDrawing_ && fixed && HandleAllocated()) {
+    // The raised edge of a fixed cell.
+    Fill(canvas, clBtnHighlight, cell.left, cell.top, cell.right, cell.top + 1);
+    Fill(canvas, clBtnHighlight, cell.left, cell.top, cell.left + 1, cell.bottom);
+    Fill(canvas, clBtnShadow, cell.right - 1, cell.top, cell.right, cell.bottom);
+    Fill(canvas, clBtnShadow, cell.left, cell.bottom - 1, cell.right, cell.bottom);
+  } else if (defaultDrawing_ && (state & gdFocused)) {
+    canvas->DrawFocusRect(cell);
+  }
+}
+
+void TDrawGrid::PaintCells(TCanvas* canvas, int rowFrom, int rowTo, bool blank) {
+  canvas->Font()->Assign(*Font());
+  canvas->Brush()->SetStyle(bsSolid);
+  const Axis v0 = AxisOf(true);
+  // Rows in screen order: the fixed ones, then the scrolling ones from TopRow. Counts are read
+  // afresh at each cell: a handler may change them.
+  std::vector<int> rows;
+  for (int r = 0; r < fixedRows_; ++r) rows.push_back(r);
+  for (int r = topRow_, y = std::max(0, Start(v0, topRow_)); r < rowCount_ && y >= 0 && y < v0.extent; ++r) {
+    rows.push_back(r);
+    y += rowHeights_[static_cast<std::size_t>(r)] + lineWidth_;
+  }
+  for (int r : rows) {
+    if (rowFrom != -1 && (r < rowFrom || r > rowTo)) continue;
+    for (int c = 0; c < colCount_; ++c) {
+      if (r >= rowCount_) break;
+      if (c >= fixedCols_ && c < leftCol_) continue;
+      const Axis h = AxisOf(false);
+      const int x = Start(h, c);
+      if (x < 0) {
+        if (c >= leftCol_) break;
+        continue;
+      }
+      PaintCell(canvas, c, r);
+    }
+  }
+  if (!blank) return;
+  // Where the last column and row end (read after the handlers ran).
+  const int endX = End(AxisOf(false)), endY = End(AxisOf(true));
+  // The area right of and below the last cell.
+  Fill(canvas, color_, endX, 0, GridWidth(), GridHeight());
+  Fill(canvas, color_, 0, endY, endX, GridHeight());
+}
+
+// ---- TStringGrid ---------------------------------------------------------------------------------
+
+// A row or column of the grid seen as a string list.
+class TStringGrid::Line : public TStrings {
+ public:
+  Line(TStringGrid* grid, bool isRow, int index) : grid_(grid), isRow_(isRow), index_(index) {}
+  bool IsRow() const { return isRow_; }
+  int Index() const { return index_; }
+  int Count() const override { return isRow_ ? grid_->ColCount() : grid_->RowCount(); }
+  std::string Get(int i) const override { return isRow_ ? grid_->Cells(i, index_) : grid_->Cells(index_, i); }
+  void Put(int i, const std::string& s) override {
+    if (isRow_) grid_->SetCells(i, index_, s); else grid_->SetCells(index_, i, s);
+  }
+  void* GetObject(int i) const override { return isRow_ ? grid_->Objects(i, index_) : grid_->Objects(index_, i); }
+  void PutObject(int i, void* o) override {
+    if (isRow_) grid_->SetObjects(i, index_, o); else grid_->SetObjects(index_, i, o);
+  }
+  // The line's length is the grid's: inserting fills the next empty-looking slot by position
+  // (an append after Clear writes cell 0, 1, ...), deleting empties a cell.
+  void Insert(int i, const std::string& s) override {
+    if (i < 0) return;
+    if (i == Count()) i = added_;
+    if (i >= Count()) return;
+    Put(i, s);
+    added_ = i + 1;
+  }
+  void Delete(int i) override {
+    if (i < 0 || i >= Count()) return;
+    Put(i, std::string());
+    PutObject(i, nullptr);
+  }
+  void Clear() override {
+    for (int i = 0; i < Count(); ++i) {
+      Put(i, std::string());
+      PutObject(i, nullptr);
+    }
+    added_ = 0;
+  }
+
+ private:
+  TStringGrid* grid_;
+  bool isRow_;
+  int index_;
+  int added_ = 0;
+};
+
+TStringGrid::TStringGrid(TComponent* owner) : TDrawGrid(owner) { TStringGrid::SizeChanged(); }
+
+TStringGrid::~TStringGrid() = default;
+
+void TStringGrid::SizeChanged() {
+  const int cols = ColCount(), rows = RowCount();
+  const int oldCols = cellCols_;
+  const int oldRows = oldCols > 0 ? static_cast<int>(cells_.size()) / oldCols : 0;
+  if (cols == oldCols && rows == oldRows) return;
+  std::vector<Cell> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+  for (int r = 0; r < std::min(rows, oldRows); ++r)
+    for (int c = 0; c < std::min(cols, oldCols); ++c)
+      cells[static_cast<std::size_t>(r) * cols + c] = std::move(cells_[static_cast<std::size_t>(r) * oldCols + c]);
+  cells_ = std::move(cells);
+  cellCols_ = cols;
+}
+
+TStringGrid::Cell* TStringGrid::CellAt(int col, int row) {
+  if (col < 0 || row < 0 || col >= ColCount() || row >= RowCount()) return nullptr;
+  return &cells_[static_cast<std::size_t>(row) * cellCols_ + col];
+}
+
+const TStringGrid::Cell* TStringGrid::CellAt(int col, int row) const {
+  return const_cast<TStringGrid*>(this)->CellAt(col, row);
+}
+
+std::string TStringGrid::Cells(int col, int row) const {
+  const Cell* cell = CellAt(col, row);
+  return cell != nullptr ? cell->text : std::string();
+}
+
+void TStringGrid::SetCells(int col, int row, const std::string& text) {
+  Cell* cell = CellAt(col, row);
+  if (cell == nullptr || cell->text == text) return;
+  cell->text = text;
+  InvalidateCell(col, row);
+}
+
+void* TStringGrid::Objects(int col, int row) const {
+  const Cell* cell = CellAt(col, row);
+  return cell != nullptr ? cell->object : nullptr;
+}
+
+void TStringGrid::SetObjects(int col, int row, void* object) {
+  if (Cell* cell = CellAt(col, row)) cell->object = object;
+}
+
+TStrings* TStringGrid::Rows(int row) {
+  if (row < 0 || row >= RowCount()) return nullptr;
+  for (auto& line : lines_)
+    if (line->IsRow() && line->Index() == row) return line.get();
+  lines_.push_back(std::make_unique<Line>(this, true, row));
+  return lines_.back().get();
+}
+
+TStrings* TStringGrid::Cols(int col) {
+  if (col < 0 || col >= ColCount()) return nullptr;
+  for (auto& line : lines_)
+    if (!line->IsRow() && line->Index() == col) return line.get();
+  lines_.push_back(std::make_unique<Line>(this, false, col));
+  return lines_.back().get();
+}
+
+void TStringGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {
+  const Cell* cell = CellAt(col, row);
+  if (cell == nullptr || cell->text.empty()) return;
+  TCanvas* canvas = Canvas();
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->Font()->SetColor((state & gdSelected) ? clHighlightText : Font()->Color());
+  canvas->TextRect(rect, rect.left + 2, rect.top + 2, cell->text);
+  canvas->Brush()->SetStyle(bsSolid);
+}
