@@ -625,6 +625,12 @@ void TMFrame::FormClose(TObject*, TCloseAction&) {
   DestroyBarWindows();
 }
 
+// The quick-order bar first, then the menu bar (each unit destroys its own window and object).
+void TMFrame::DestroyBarWindows() {
+  DestroyQuickDealWindow();
+  DestroyMenuBarWindow();
+}
+
 void TMFrame::ClosePageWindow() {
   if (pageWindow_ == nullptr) return;
   TMultiViewMain* page = pageWindow_;

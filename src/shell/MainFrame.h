@@ -111,7 +111,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void CreateMenuBarWindow();              // in Panel9
   void CreateQuickDealWindow();            // in Panel4
   void SetMenuBarCaptions(const std::string& caption, const std::string& caption1);
-  void DestroyBarWindows();
+  void DestroyBarWindows();               // DestroyQuickDealWindow, then DestroyMenuBarWindow
+  void DestroyMenuBarWindow();
+  void DestroyQuickDealWindow();
   void DestroyKeyboardWizard();            // FormClose step 5
   void CloseAlarmWindows();                // the alarm list and triggered-alarm windows
 
