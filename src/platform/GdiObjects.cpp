@@ -17,7 +17,9 @@ using namespace zuvo::platform;
 namespace zuvo::platform::gdi {
 namespace {
 
-// Installed families for the faces the program asks for.
+// Installed families for the faces the program asks for. Arial, Times New Roman and Courier New
+// go to the Liberation families, which share their widths, so texts the program places at fixed
+// pixel positions (the status bar, grids) fit as they were laid out.
 struct FaceMapping {
   const char* face;
   const char* family;
@@ -33,13 +35,13 @@ const FaceMapping kFaces[] = {
     {"KaiTi_GB2312", "WenQuanYi Micro Hei"}, {"LiSu", "WenQuanYi Micro Hei"},
     {"FangSong", "WenQuanYi Micro Hei"},   {"YouYuan", "WenQuanYi Micro Hei"},
     {"Microsoft YaHei", "WenQuanYi Micro Hei"},
-    {"Arial", "DejaVu Sans"},              {"Arial Black", "DejaVu Sans"},
+    {"Arial", "Liberation Sans"},          {"Arial Black", "Liberation Sans"},
     {"Tahoma", "DejaVu Sans"},             {"Verdana", "DejaVu Sans"},
     {"MS Sans Serif", "DejaVu Sans"},      {"MS Shell Dlg", "DejaVu Sans"},
     {"MS Shell Dlg 2", "DejaVu Sans"},     {"Microsoft Sans Serif", "DejaVu Sans"},
     {"System", "DejaVu Sans"},             {"Small Fonts", "DejaVu Sans"},
-    {"Times New Roman", "DejaVu Serif"},   {"MS Serif", "DejaVu Serif"},
-    {"Courier New", "DejaVu Sans Mono"},   {"Courier", "DejaVu Sans Mono"},
+    {"Times New Roman", "Liberation Serif"},   {"MS Serif", "DejaVu Serif"},
+    {"Courier New", "Liberation Mono"},   {"Courier", "DejaVu Sans Mono"},
     {"Fixedsys", "DejaVu Sans Mono"},      {"Terminal", "DejaVu Sans Mono"},
     {"Lucida Console", "DejaVu Sans Mono"}, {"Consolas", "DejaVu Sans Mono"},
 };

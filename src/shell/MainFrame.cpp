@@ -13,6 +13,7 @@
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "net/DispatchInfo.h"
+#include "net/NetHooks.h"
 #include "net/RealDataClnt.h"
 #include "net/RequestQueue.h"
 #include "platform/Files.h"
@@ -39,6 +40,11 @@ using namespace zuvo::platform;
 
 TRealDataClnt* RealDataClnt = nullptr;
 TMFrame* MFrame = nullptr;
+
+namespace {
+// The network layer's main window before this one took its place (restored when it goes).
+HWND previousNetWindow = nullptr;
+}  // namespace
 
 namespace {
 
@@ -180,12 +186,18 @@ TMFrame::~TMFrame() {
   if (ShellHost() == this) SetShellHost(previousShellHost_);
   if (PageHost() == this) SetPageHost(previousPageHost_);
   RemoveProgramDialogs();
+  if (HandleAllocated() && zuvo::net::MainWindow() == Handle()) zuvo::net::SetMainWindow(previousNetWindow);
   if (MFrame == this) MFrame = nullptr;
 }
 
 // ---- FormCreate ----------------------------------------------------------------------------------
 
 void TMFrame::FormCreate(TObject*) {
+  // The clients post and send what they receive (quotes, the server clock, replies) to the
+  // network layer's main window: this one, before any client exists.
+  previousNetWindow = zuvo::net::MainWindow();
+  zuvo::net::SetMainWindow(Handle());
+
   Trace("create", 1);
   LoadIndicatorFiles(IndexManager());
 

@@ -349,6 +349,8 @@ TEST(GdiTest, FacesThisSystemLacksDrawInTheirInstalledStandIns) {
   EXPECT_NE(draw("WenQuanYi Micro Hei", 0), draw("DejaVu Sans", 0));
   EXPECT_NE(draw("DejaVu Sans", 0), draw("DejaVu Serif", 0));
   EXPECT_NE(draw("DejaVu Sans", 0), draw("DejaVu Sans Mono", 0));
+  // Faces laid out at fixed positions keep their own metrics (narrower than DejaVu Sans).
+  EXPECT_NE(draw("DejaVu Sans", 0), draw("Liberation Sans", 0));
   struct Case {
     const char* face;
     BYTE pitch;
@@ -358,9 +360,9 @@ TEST(GdiTest, FacesThisSystemLacksDrawInTheirInstalledStandIns) {
       {"宋体", 0, "WenQuanYi Micro Hei"},          {"黑体", 0, "WenQuanYi Micro Hei"},
       {"楷体_GB2312", 0, "WenQuanYi Micro Hei"},   {"新宋体", 0, "WenQuanYi Micro Hei Mono"},
       {"simsun", 0, "WenQuanYi Micro Hei"},        {"Microsoft YaHei", 0, "WenQuanYi Micro Hei"},
-      {"Arial", 0, "DejaVu Sans"},                 {"TAHOMA", 0, "DejaVu Sans"},
-      {"MS Sans Serif", 0, "DejaVu Sans"},         {"Times New Roman", 0, "DejaVu Serif"},
-      {"Courier New", 0, "DejaVu Sans Mono"},      {"fixedsys", 0, "DejaVu Sans Mono"},
+      {"Arial", 0, "Liberation Sans"},             {"TAHOMA", 0, "DejaVu Sans"},
+      {"MS Sans Serif", 0, "DejaVu Sans"},         {"Times New Roman", 0, "Liberation Serif"},
+      {"Courier New", 0, "Liberation Mono"},       {"fixedsys", 0, "DejaVu Sans Mono"},
       {"", VARIABLE_PITCH, "WenQuanYi Micro Hei"}, {"", FIXED_PITCH, "DejaVu Sans Mono"},
   };
   for (const Case& c : cases) {

@@ -26,6 +26,10 @@ TEST_F(LoginFlowTest, FirstLoginBuildsTheTablesAndLeavesBothClientsConnected) {
   EXPECT_STREQ(frame_->Password, "pw");
   EXPECT_FALSE(frame_->LoginDialogShown);
   EXPECT_EQ(NewsIndex.NewsCatchUpFlag, 1) << "the news catch-up starts";
+  // What the push client receives reaches this window: the server clock of the opening record.
+  EXPECT_EQ(zuvo::net::MainWindow(), frame_->Handle());
+  // (the test server's clock stands in the trading day, never at midnight).
+  EXPECT_TRUE(Pump([&] { return frame_->ServerClock != 0; }, 30));
 }
 
 // At the first start a refusal closes the program; at a reconnecting login the program goes on

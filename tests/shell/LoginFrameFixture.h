@@ -55,7 +55,6 @@ class LoginFlowTest : public nettest::RequestServerTest {
     zuvo::shell::SetReconnectTraceForTest(nullptr);
     ShellClients().DestroyRequestClient();
     ShellClients().DestroyPushClient();
-    window_.reset();
     if (frame_ != nullptr) TComponent::Free(frame_);
     frame_ = nullptr;
     delete Alarm;
@@ -112,7 +111,6 @@ class LoginFlowTest : public nettest::RequestServerTest {
       shelltest::AnswerLoginOffline(*runner_, 1);
     }
     frame_ = NewForm<TMFrame>(nullptr);
-    window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
   }
 
   // Pumps until the next quiet reconnect has come back.
@@ -128,7 +126,6 @@ class LoginFlowTest : public nettest::RequestServerTest {
     return texts;
   }
 
-  std::unique_ptr<zuvo::net::ScopedMainWindow> window_;
   TMFrame* frame_ = nullptr;
   std::vector<ReconnectOutcome> outcomes_;
   zuvo::platform::ScopedScriptedMessageBoxes boxes_;
