@@ -76,6 +76,10 @@ void RequestServerTest::Start(std::int64_t utc) {
   SystemNow = ClockWord(utc);
   zuvo::quoteserver::ServerConfig config = SampleConfig();
   config.timedPush = false;
+  if (withAccountServer_) {
+    config.loginPort = 0;
+    EnableProxies(&config);
+  }
   StartServer(config, DrivenTicker());
 }
 

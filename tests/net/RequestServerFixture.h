@@ -38,6 +38,9 @@ class RequestServerTest : public quoteservertest::ServerTest {
   // Starts the server over the sample tree with its clock at utc (seconds) and a driven ticker;
   // the clock word and the market clocks follow the server's.
   void Start(std::int64_t utc = kFridayMorning);
+  // Set before Start: the server also answers the account library (its login port) and runs
+  // its proxies and relay.
+  bool withAccountServer_ = false;
   // Logs in through TNormalClnt::Connect, downloads the market description and loads every
   // market online, makes the client asynchronous and installs it. `beforeAsync` runs on the
   // still blocking client (a version exchange).
