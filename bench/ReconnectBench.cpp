@@ -8,6 +8,7 @@
 //   a fraction of the connect timeout (gap_of_timeout; target at most 0.05).
 #include "BenchInstall.h"
 #include "QuoteServer.h"
+#include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "net/ClientRight.h"
 #include "platform/Button.h"
@@ -173,8 +174,71 @@ void QuietReconnectUiGap(benchmark::State& state) {
   FreeFrame(frame);
 }
 
+void RestartToQuotes(benchmark::State& state) {
+  World& here = TheWorld();
+  if (!here.ready) {
+    state.SkipWithError(here.error.c_str());
+    return;
+  }
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  Clock::duration loginTime{};
+  TMFrame* frame = LoggedInFrame(*runner, &loginTime);
+  // Shown, as on a desktop: the page's views take their instruments and are subscribed.
+  frame->Show();
+  zuvo::platform::ProcessPendingMessages();
+  TMarketData* table = GetMarketTable(0);
+  if (GetConnectionState() != 3 || table == nullptr || table->quotes == nullptr) {
+    FreeFrame(frame);
+    state.SkipWithError("the login did not connect both clients");
+    return;
+  }
+  // Any quote of market 0 (the page's instruments are subscribed).
+  auto quoteArrived = [&] {
+    if (GetConnectionState() != 3 || table->quotes == nullptr) return false;
+    for (int i = 0; i < table->count; ++i) {
+      if (table->quotes[i].last != 0) return true;
+    }
+    return false;
+  };
+  if (!zuvo::platform::PumpMessagesUntil(quoteArrived, 20000)) {
+    FreeFrame(frame);
+    state.SkipWithError("no quote after the login");
+    return;
+  }
+  for (auto _ : state) {
+    const zuvo::quoteserver::ServerPorts ports = here.server->ports();
+    here.server->Stop();
+    here.server.reset();
+    // The loss is seen and the quotes of the old connection are gone before the clock starts.
+    zuvo::platform::PumpMessagesUntil([] { return GetConnectionState() == 0; }, 20000);
+    for (int c = 0; c < table->record.categoryCount; ++c) table->ClearCategoryQuotes(c);
+    zuvo::quoteserver::ServerConfig config;
+    config.dataDir = here.install.root();
+    config.mainPort = ports.main;
+    config.requestPort = ports.request;
+    config.pushPort = ports.push;
+    config.timedPush = false;
+    here.server = std::make_unique<zuvo::quoteserver::QuoteServer>(config);
+    std::string error;
+    const Clock::time_point start = Clock::now();
+    if (!here.server->Start(&error)) {
+      state.SkipWithError(("the server did not start again: " + error).c_str());
+      break;
+    }
+    if (!zuvo::platform::PumpMessagesUntil(quoteArrived, 60000)) {
+      for (const auto& box : boxes->Shown()) std::fprintf(stderr, "box: %s\n", box.text.c_str());
+      state.SkipWithError("no quote within a minute of the restart");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  FreeFrame(frame);
+}
+
 BENCHMARK(LoginToDone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(QuietReconnectUiGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RestartToQuotes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
