@@ -167,17 +167,25 @@ TEST_F(StatusBarTest, TheConnectedTimerHighlightsOneTitleLetterInRed) {
 
 TEST_F(StatusBarTest, TheTickerDrawsFromTheRightEdgeAndLeavesThirtyPixelsBetweenNotices) {
   ColorTable[52] = RGB(200, 30, 160);   // COLOR53
-  const COLORREF text = ColorTable[52];
   const int width = frame->StatusBox6->Width();
   ASSERT_TRUE(frame->AddTickerNotice("AAAA", 16));
   ASSERT_TRUE(frame->AddTickerNotice("BBBB", 16));
   const int first = frame->TickerHead->width;
+  // Text pixels, antialiased or not: anything but the box's background and border.
+  auto ink = [](const std::vector<std::vector<COLORREF>>& rows, int left, int right = 1 << 20) {
+    int n = 0;
+    for (const auto& row : rows) {
+      const int end = std::min(right, static_cast<int>(row.size()));
+      for (int x = left; x < end; ++x) n += row[static_cast<std::size_t>(x)] != kBackground && row[static_cast<std::size_t>(x)] != kBorder;
+    }
+    return n;
+  };
 
   // 40 px scrolled in: nothing left of the box width - 40.
   frame->TickerOffset = 40;
   auto pixels = BoxPixels(frame->StatusBox6);
-  EXPECT_EQ(Count(pixels, text, 0, width - 40), 0);
-  EXPECT_GT(Count(pixels, text, width - 40), 0);
+  EXPECT_EQ(ink(pixels, 0, width - 40), 0);
+  EXPECT_GT(ink(pixels, width - 40), 0);
   EXPECT_EQ(pixels[0][0], kBorder);
   EXPECT_EQ(pixels[1][1], kBackground);
 
@@ -185,9 +193,9 @@ TEST_F(StatusBarTest, TheTickerDrawsFromTheRightEdgeAndLeavesThirtyPixelsBetween
   frame->TickerOffset = width - 10;
   pixels = BoxPixels(frame->StatusBox6);
   const int gapStart = 10 + first;
-  EXPECT_GT(Count(pixels, text, 10, gapStart), 0);
-  EXPECT_EQ(Count(pixels, text, gapStart + 3, gapStart + 27), 0);
-  EXPECT_GT(Count(pixels, text, gapStart + 30, gapStart + 30 + first), 0);
+  EXPECT_GT(ink(pixels, 10, gapStart), 0);
+  EXPECT_EQ(ink(pixels, gapStart + 3, gapStart + 27), 0);
+  EXPECT_GT(ink(pixels, gapStart + 30, gapStart + 30 + first), 0);
 }
 
 }  // namespace
