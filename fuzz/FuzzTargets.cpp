@@ -38,6 +38,9 @@ const FuzzTarget kFuzzTargets[] = {
     {"formula_compile", FuzzFormulaCompile},
     {"smartkb", FuzzSmartKBSearch},
     {"account", FuzzAccountReply},
+    {"lots", FuzzQuickDealLots},
+    {"linkline", FuzzLinkLine},
+    {"sortanswer", FuzzSortAnswer},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

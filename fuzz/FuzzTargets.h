@@ -45,6 +45,9 @@ int FuzzPageIndex(const std::uint8_t* data, std::size_t size);
 int FuzzFormulaCompile(const std::uint8_t* data, std::size_t size);
 int FuzzSmartKBSearch(const std::uint8_t* data, std::size_t size);
 int FuzzAccountReply(const std::uint8_t* data, std::size_t size);
+int FuzzQuickDealLots(const std::uint8_t* data, std::size_t size);
+int FuzzLinkLine(const std::uint8_t* data, std::size_t size);
+int FuzzSortAnswer(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];

@@ -540,6 +540,13 @@ constexpr int SW_SHOWDEFAULT = 10;   // ShellExecuteA's usual show argument
 BOOL ShowWindow(HWND window, int command);
 BOOL IsIconic(HWND window);
 BOOL IsZoomed(HWND window);
+// A top-level window's own full-screen state. On: the window covers the whole screen (0, 0,
+// SM_CXSCREEN x SM_CYSCREEN) and the windowing system shows it above the desktop's panels
+// without its frame. Off: the frame comes back; the window keeps its rectangle until the caller
+// places it again. No other window is touched, so a program that ends in full screen leaves
+// the desktop as it was. FALSE (nothing changed) for a dead, foreign or child window.
+BOOL SetWindowFullScreen(HWND window, BOOL fullScreen);
+BOOL IsWindowFullScreen(HWND window);
 
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;

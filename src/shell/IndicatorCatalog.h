@@ -22,6 +22,11 @@ class IIndicatorCatalog {
   // The manager's lock (held while the indicator manager dialog is open).
   virtual void Lock() = 0;
   virtual void Unlock() = 0;
+  // The groups of the list in order (选择指标): their names and how many definitions each holds;
+  // group g's definitions follow those of the groups before it in GetIndexAt. None by default.
+  virtual int GroupCount() { return 0; }
+  virtual std::string GroupName(int group) { return {}; }
+  virtual int GroupSize(int group) { return 0; }
 };
 
 // The registered catalog (the stand-in when none is registered).

@@ -145,6 +145,7 @@ TMFrame::TMFrame(TComponent* owner) : TMFrameForm(owner) {
   attach(N19, [this](TObject* s) { pages_.N19Click(s); });
   attach(N53, [this](TObject* s) { pages_.N53Click(s); });
   attach(N17, [this](TObject* s) { pages_.N17Click(s); });
+  AttachBlockMenuHandlers();   // blocks, trading, alarms, view buttons, full screen
   if (ToolButton4 != nullptr) ToolButton4->OnClick = [this](TObject* s) { pages_.ToolButton4Click(s); };
   if (StatusBox2 != nullptr) {
     StatusBox2->OnPaint = [this](TObject* s) { StatusBox2Paint(s); };
@@ -156,7 +157,9 @@ TMFrame::TMFrame(TComponent* owner) : TMFrameForm(owner) {
   if (StatusBox4 != nullptr) StatusBox4->OnPaint = [this](TObject* s) { StatusBox4Paint(s); };
   if (StatusBox5 != nullptr) StatusBox5->OnPaint = [this](TObject* s) { StatusBox5Paint(s); };
   if (StatusBox6 != nullptr) StatusBox6->OnPaint = [this](TObject* s) { StatusBox6Paint(s); };
+  AttachInfoMenuHandlers();   // information, display and help menus, the tool bar's drawing
 
+  AttachViewMenuHandlers();
   UpdateHotkeyCaptions();
 }
 
@@ -522,11 +525,7 @@ void TMFrame::MakePageWindow(PageOpenMode mode, const std::string& path) {
   InstallPageCells(this);
 }
 
-void TMFrame::FormResize(TObject*) {
-  if (pageWindow_ == nullptr) return;
-  TWinControl* parent = ClientPanel != nullptr ? static_cast<TWinControl*>(ClientPanel) : this;
-  pageWindow_->SetBounds(0, 0, parent->ClientWidth(), parent->ClientHeight());
-}
+// FormResize: MainFrameMenus.cpp.
 
 // ---- Closing -------------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@ class TBlockGroup;
 class TDataIO;
 class TRealDataClnt;
 class EToolTip;
+class TTechForm;
 class TClientRight;   // the login dialog (net/ClientRight.h)
 struct ReconnectJob;  // one quiet reconnect (MainFrameLogin.cpp)
 struct ShowViewVariant;   // shell/Commands.h
@@ -258,6 +259,219 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void RequestNewsAfterConnect();
   bool realDataFailed_ = false;
   // ---- end of login ----
+
+ public:
+  // ---- quick-order bar ----
+  // The bar in Panel4: made by CreateQuickDealWindow, gone with DestroyQuickDealWindow.
+  class EQuickDeal* QuickDeal = nullptr;
+  // Gives the bar's window Panel4's width and height (size only: it stays at 0, 0, is shown
+  // and not activated). Panel4's resize calls it.
+  void ResizeQuickDealWindow();
+  // ---- end of quick-order bar ----
+
+ public:
+  // ---- menu bar ----
+  // The skinned bar in Panel9: the object is made by the first of SetMenuBarCaptions and
+  // CreateMenuBarWindow, its window by CreateMenuBarWindow; both go with DestroyMenuBarWindow.
+  class EMenuBar* MenuBar = nullptr;
+  // Gives the bar's window Panel9's width and height. Panel9's resize calls it.
+  void ResizeMenuBarWindow();
+
+ private:
+  EMenuBar* EnsureMenuBar();
+  // ---- end of menu bar ----
+
+ public:
+  // ---- quote strip ----
+  // The strip in Panel1: a draw grid of tiles (block member k in tile row x columns + column),
+  // its right-click menu and their handlers, made by BuildQuoteStrip (MainFrameQuoteStrip.cpp).
+  // The tile size is the grid's DefaultColWidth x DefaultRowHeight; QuoteCol its columns.
+  class TDrawGrid* DrawGrid1 = nullptr;
+  TPopupMenu* PopupMenu3 = nullptr;
+  TMenuItem* N34 = nullptr;    // "选择商品(&B)"
+  TMenuItem* N110 = nullptr;   // "1列(&1)" (radio, tag 1)
+  TMenuItem* N210 = nullptr;   // "2列(&2)" (radio, tag 2)
+  TMenuItem* N310 = nullptr;   // "3列(&3)" (radio, tag 3)
+  TMenuItem* N41Close = nullptr;   // "关闭(&C)" (N41Click; the name N41 is 前复权's)
+  // Row height and column width from the current fonts (FONT01, 08, 09, 11, 15).
+  void MeasureQuoteStrip();
+  // Fits the grid to its columns (keepColumns) or the columns to its width, and its rows to
+  // the block.
+  void LayoutQuoteStrip(bool keepColumns);
+  // The strip's block while it exists and is used; null otherwise.
+  const struct BlockRecord* QuoteStripBlock() const;
+  void DrawGrid1DrawCell(TObject* sender, int col, int row, TRect rect, std::uint8_t state);   // TGridDrawState
+  void DrawGrid1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void DrawGrid1Click(TObject* sender);
+  void DrawGrid1DblClick(TObject* sender);
+  void Splitter1Moved(TObject* sender);
+  void PopupMenu3Popup(TObject* sender);
+  void N34Click(TObject* sender);    // choose the strip's block
+  void N110Click(TObject* sender);   // 1列 / 2列 / 3列 by the sender's tag
+  void N41Click(TObject* sender);    // close the strip
+  void Q1Click(TObject* sender);     // 报价排 in the menu
+  void ToolButton21Click(TObject* sender);   // 报价排 on the tool bar
+
+ private:
+  void ShowQuoteStrip(bool shown);
+  TPoint quoteStripPress_{-1, -1};   // the grid point of the last press (the double click's tile)
+  // ---- end of quote strip ----
+
+ public:
+  // ---- menus: information, display, help, programs ----
+  // The 新闻 menu, the status boxes' double clicks, the display items, the tool bar's drawing,
+  // the 帮助 menu and the outside programs (MainFrameInfoMenus.cpp, MainFrameToolBar.cpp).
+  // Attached to their components by the constructor. Programs and pages that cannot be opened
+  // are reported in an error box (topmost) and change nothing else.
+  void N26Click(TObject* sender);            // 即时新闻: command 44
+  void F101Click(TObject* sender);           // 背景资料: command 46
+  void N161Click(TObject* sender);           // 信息地雷: VN_OPENINFOLINK to the active view
+  void N44Click(TObject* sender);            // 上证信息: notes of category 0 (command 50)
+  void N45Click(TObject* sender);            // 深证信息: notes of category 2 (command 51)
+  void N63Click(TObject* sender);            // 免责条款: the system-message window, kind 'c'
+  // x (the index bar's client x of the cursor) below kIndexBarSplitX: command 32, else 34.
+  static constexpr int kIndexBarSplitX = 183;
+  void StatusBox1DblClick(TObject* sender);
+  void StatusBox6DblClick(TObject* sender);  // the notice under the cursor, else command 44
+  // The same with the x given (client x of the box), for the tests and the handlers above.
+  void IndexBarDoubleClickAt(int x);
+  void TickerDoubleClickAt(int x);
+  void MenuItem100Click(TObject* sender);    // 工具栏: toggled, shown, saved ("ToolBar")
+  void MenuItem103Click(TObject* sender);    // 状态栏: toggled, shown, saved ("StatusBar")
+  void N51Click(TObject* sender);            // 报价网格: every quote list of the page follows
+  void N54Click(TObject* sender);            // 窗口放大还原: a click on the cell's command strip
+  void N58Click(TObject* sender);            // 横切: MsgCellSplitHorz to the page
+  void N59Click(TObject* sender);            // 竖切: MsgCellSplitVert to the page
+  void N57Click(TObject* sender);            // 关闭窗口: MsgCellClose to the page
+  // 屏幕截图: a single-shot timer of kCaptureDelayMs lets the menu vanish; its tick repaints
+  // the window at once and runs the capture form modally. A second click while the timer runs
+  // does not start a second capture.
+  static constexpr UINT kCaptureDelayMs = 500;
+  void N71Click(TObject* sender);
+  TTimer* CaptureTimer = nullptr;            // owned by the window; enabled while a capture waits
+  void ToolBar1AdvancedCustomDraw(TToolBar* sender, const TRect& rect, TCustomDrawStage stage, bool& defaultDraw);
+  void ToolBar1AdvancedCustomDrawButton(TToolBar* sender, TToolButton* button, TCustomDrawState state,
+                                        TCustomDrawStage stage, TTBCustomDrawFlags& flags, bool& defaultDraw);
+  void Panel9Resize(TObject* sender);        // the menu bar's window follows the panel
+  void Panel4Resize(TObject* sender);        // the quick-order bar's window follows the panel
+  void MenuItem167Click(TObject* sender);    // 使用说明: [AppTitle] Help, else the online help page
+  void N47Click(TObject* sender);            // 快捷键: toggles the hot-key help window
+  void ToolButton11Click(TObject* sender);   // the same
+  void MenuItem170Click(TObject* sender);    // 用户信息
+  void N64Click(TObject* sender);            // 在线支持: MsgShowMessenger to the main window
+  void ToolButton18Click(TObject* sender);   // the same
+  void F1Click(TObject* sender);             // 意见反馈: a mail to the support address
+  void N72Click(TObject* sender);            // 关于: the product information box, modal
+  void N66Click(TObject* sender);            // 常见问题: the question-and-answer page
+  void ToolButton13Click(TObject* sender);   // 连接: C1Click
+  void N21Click(TObject* sender);            // 计算器: "calcbox.exe"
+  void N24Click(TObject* sender);            // 自动升级: ".\update.exe -runbyzuvo"
+  void N67Click(TObject* sender);            // 颜色字体: ".\cfgpanel.exe HWND:%d MSG:2128 THEME:%d"
+  void N300Click(TObject* sender);           // 我的目录: the user directory in the file browser
+  void N50Click(TObject* sender);            // 手机行情: [Web] Wap through the browser
+  // The hot-key help window while it exists (it clears this when freed).
+  class Thotkeydlg* HotkeyDlg = nullptr;
+
+ private:
+  void AttachInfoMenuHandlers();
+  void RunScreenCapture();
+  // ---- end of menus: information, display, help, programs ----
+
+ public:
+  // ---- menus: views, charts, lines, tools ----
+  // 图表
+  void N14Click(TObject* sender);          // 报价画面: the user's block in a quote list
+  void TICK1Click(TObject* sender);        // 闪电图
+  void N15Click(TObject* sender);          // 分时图
+  void N16Click(TObject* sender);          // K 线图
+  void ToolButton1Click(TObject* sender);  // 后退: Escape to the active view
+  void ToolButton14Click(TObject* sender); // 背景资料 (command 46)
+  void MenuItem90Click(TObject* sender);   // 打印
+  void N11Click(TObject* sender);          // 联动
+  void ToolButton9Click(TObject* sender);  // 数据刷新 on the tool bar
+  void CycleClick(TObject* sender);        // the cycle buttons (tag: the chart cycle)
+  void MenuItem119Click(TObject* sender);  // 变换周期 items
+  // 分析
+  void MenuItem117Click(TObject* sender);  // the menu opening
+  void N40Click(TObject* sender);          // 除权状态 items
+  void N65Click(TObject* sender);
+  void R1Click(TObject* sender);
+  void A1Click(TObject* sender);
+  void V1Click(TObject* sender);
+  void G1Click(TObject* sender);
+  void CtrlR1Click(TObject* sender);
+  void S2Click(TObject* sender);
+  void MenuItem127Click(TObject* sender);
+  void R3Click(TObject* sender);
+  void N81Click(TObject* sender);          // 指标管理 under the manager's lock
+  void RefreshIndex(TObject* sender);      // an item of 选择指标
+  void MenuItem128Click(TObject* sender);  // 画线工具 opening
+  void LineClick(TObject* sender);         // a drawing tool (tag)
+  void Line28Click(TObject* sender);       // 螺历
+  void LineBtnClick(TObject* sender);      // the 画线工具 check button
+  // 工具, 页面, 系统, 交易
+  void MenuItem143Click(TObject* sender);  // the 工具 menu opening
+  void MenuItem144Click(TObject* sender);  // 板块设置
+  void MenuItem145Click(TObject* sender);  // 报价栏目
+  void N35Click(TObject* sender);          // 热键定义
+  void ToolButton15Click(TObject* sender); // 显示风格: the next colour scheme
+  void N12Click(TObject* sender);          // 保存页面
+  void N1Click(TObject* sender);           // the 系统 menu opening: captions
+  void N30Click(TObject* sender);          // 交易设置
+  void ToolButton17Click(TObject* sender); // 闪电手
+  // The seconds the quote-cycling dialog accepts (0 switches cycling off); the period itself is
+  // the timer's PageTime (shell/TimerRules.h).
+  static constexpr long kMaxPageTime = 86400;
+  // Page cycling: the page tag (list position + 1) after the open page at list `position` (-1
+  // not listed) among `count` pages, forwards or backwards (Shift), wrapping at both ends.
+  static int CyclePageTag(int position, int count, bool backwards);
+
+ private:
+  void AttachViewMenuHandlers();
+  void ShowTrendMode(bool flash);
+  void RecolourForTheme();
+  void StartOrderProgram(int entry);
+  TTechForm* ActiveKLine() const;
+  // ---- end of menus: views, charts, lines, tools ----
+
+ public:
+  // ---- menus: blocks, trading, alarms, full screen ----
+  // The handlers of 预警开关 / 预警列表, the view tool buttons and 全屏, attached by the
+  // constructor (MainFrameBlockMenus.cpp). BuildTradingMenu, BuildUserBlockMenu, NClick,
+  // MenuItem95Click, S1Click and CloseAlarmWindows above are filled there too.
+  void O1Click(TObject* sender);             // 预警开关: toggles the alarm switch
+  void L1Click(TObject* sender);             // 预警列表: the triggered-alarm window
+  void ToolButton19Click(TObject* sender);   // the 预警设置 button: as 预警列表
+  // 走势图 / K线图: the chart of that kind for the active trend, K-line, quote-list or company
+  // information view (a linked one of the page told, else the active cell's view replaced).
+  void ToolButton2Click(TObject* sender);
+  void ToolButton3Click(TObject* sender);
+  void ToolButton5Click(TObject* sender);    // 新闻: command 44
+  // 放大 / 缩小: a trend view gets the Up / Down key pressed and released in its own window;
+  // other views ViewNotify(VN_FONTSTEP, +1 / -1).
+  void ToolButton6Click(TObject* sender);
+  void ToolButton7Click(TObject* sender);
+  void ToolButton8Click(TObject* sender);    // 全屏: as MenuItem95Click
+
+ private:
+  void AttachBlockMenuHandlers();
+  // The alarm question when the switch is off; Yes switches it on.
+  void AskToEnableAlarms();
+  void ShowChartFromButton(ViewKind target);
+  void StepZoom(int step);
+  void EnterFullScreen();
+  void LeaveFullScreen();
+  // What full screen changed, given back on leaving it.
+  struct FullScreenSaved {
+    TWindowState state = wsNormal;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    LONG style = 0;
+  };
+  FullScreenSaved fullScreenSaved_;
+  // ---- end of menus: blocks, trading, alarms, full screen ----
 
  public:
   // ---- IShellHost ----------------------------------------------------------------------------

@@ -1,20 +1,303 @@
-// The block, trading and alarm menus, the view tool buttons and full screen.
+// The block, trading and alarm menus and the view tool buttons of the main window: 自选板块
+// under 板块 and the handler of every block item, 交易 rebuilt from the trading settings, the
+// alarm switch and the two alarm windows, 走势图 / K线图, 放大 / 缩小 and 新闻.
 #include "shell/MainFrame.h"
 
-// The trading-menu unit rebuilds 交易 from the trading settings.
-void TMFrame::BuildTradingMenu() {}
+#include "data/BlockGroup.h"
+#include "data/Messages.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/Text.h"
+#include "platform/WinUser.h"
+#include "shell/Cell.h"
+#include "shell/NavList.h"
+#include "shell/PageWindow.h"
+#include "shell/ViewSurfaces.h"
+#include "shell/stubs/FrameStandIns.h"
 
-// The block-menu unit rebuilds 自选板块 under 板块.
-void TMFrame::BuildUserBlockMenu() {}
+#include <cstring>
+#include <vector>
 
-// The block-menu unit shows the tag's block in a quote list.
-void TMFrame::NClick(TObject*) {}
+using namespace zuvo::platform;
 
-// 全屏显示: toggles full screen.
-void TMFrame::MenuItem95Click(TObject*) {}
+namespace {
 
-// 预警设置: the alarm list form.
-void TMFrame::S1Click(TObject*) {}
+constexpr char kUserBlockMenuCaption[] = "自选板块";
+constexpr char kTradingSettings[] = "..\\CFG\\TRADING.INI";
+constexpr int kOrderProgramCount = 4;
+// The longest order-program name kept (a path-sized field).
+constexpr std::size_t kOrderProgramNameBytes = 259;
+constexpr int kTradingSettingsTag = 100;
+constexpr int kNewsCommand = 44;
 
-// The alarm unit closes and destroys TAlartfm and TAlarmWin when they exist.
-void TMFrame::CloseAlarmWindows() {}
+TMenuItem* AddMenuItem(TMenuItem* parent, const std::string& caption, int tag, TNotifyEvent onClick) {
+  auto* item = new TMenuItem(parent);
+  item->SetCaption(caption);
+  item->SetTag(tag);
+  item->OnClick = std::move(onClick);
+  parent->Add(item);
+  return item;
+}
+
+std::string BlockName(const BlockRecord& block) {
+  return std::string(block.name, strnlen(block.name, sizeof block.name));
+}
+
+// [CONSIGN] "Name<i>" of the trading settings: at most 259 bytes, never ending inside a
+// double-byte character.
+std::string OrderProgramName(int i) {
+  char key[16];
+  std::snprintf(key, sizeof key, "Name%d", i);
+  std::vector<char> buffer(1024, '\0');
+  const DWORD n = GetPrivateProfileStringA("CONSIGN", key, "", buffer.data(), static_cast<DWORD>(buffer.size()),
+                                           kTradingSettings);
+  const std::string_view text(buffer.data(), std::min<std::size_t>(n, buffer.size()));
+  return std::string(text.substr(0, gbk::CutLength(text, kOrderProgramNameBytes)));
+}
+
+// A navigation list made for the new chart that nobody took over is freed again.
+class BuiltListGuard {
+ public:
+  ~BuiltListGuard() {
+    const SharedInstrumentList* list = navlist::Resolve(id);
+    if (list != nullptr && list->refCount == 0) navlist::Release(id);
+  }
+  std::uint32_t id = 0;
+};
+
+// The navigation list a chart opened from `view` steps through: the list a chart or company
+// information view holds, or a new list of a quote list's rows at its current row.
+void TakeNavigation(VIEW_ATTR_12& attr, TMultiViewChild* view, BuiltListGuard& built) {
+  attr.SetNavListId(0);
+  attr.SetNavPosition(0);
+  if (auto* chart = dynamic_cast<TDrawView*>(view)) {
+    attr.SetNavListId(chart->navListId);
+    attr.SetNavPosition(chart->navPosition);
+  } else if (auto* text = dynamic_cast<TTextForm*>(view)) {
+    attr.SetNavListId(text->navListId);
+    attr.SetNavPosition(text->navPosition);
+  } else if (auto* report = dynamic_cast<TReport*>(view)) {
+    const int rows = report->RowCount();
+    if (rows <= 0) return;
+    std::vector<STKPTR> items;
+    items.reserve(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) items.push_back(report->RowInstrument(r));
+    built.id = navlist::Create(items.data(), rows);
+    // A list that could not be made simply is not passed.
+    if (navlist::Resolve(built.id) == nullptr) return;
+    attr.SetNavListId(built.id);
+    // Grid row 1 is the list's first instrument.
+    attr.SetNavPosition(report->CurrentRow() - 1);
+  }
+}
+
+}  // namespace
+
+void TMFrame::AttachBlockMenuHandlers() {
+  auto attach = [](TMenuItem* item, TNotifyEvent handler) {
+    if (item != nullptr) item->OnClick = std::move(handler);
+  };
+  auto attachButton = [](TToolButton* button, TNotifyEvent handler) {
+    if (button != nullptr) button->OnClick = std::move(handler);
+  };
+  attach(O1, [this](TObject* s) { O1Click(s); });
+  attach(S1, [this](TObject* s) { S1Click(s); });
+  attach(L1, [this](TObject* s) { L1Click(s); });
+  attach(FullScreen1, [this](TObject* s) { MenuItem95Click(s); });
+  attach(FullScreen2, [this](TObject* s) { MenuItem95Click(s); });
+  attachButton(AlarmBtn, [this](TObject* s) { ToolButton19Click(s); });
+  attachButton(TrendBtn, [this](TObject* s) { ToolButton2Click(s); });
+  attachButton(KLineBtn, [this](TObject* s) { ToolButton3Click(s); });
+  attachButton(NewsBtn, [this](TObject* s) { ToolButton5Click(s); });
+  attachButton(ZoomInBtn, [this](TObject* s) { ToolButton6Click(s); });
+  attachButton(ZoomOutBtn, [this](TObject* s) { ToolButton7Click(s); });
+  attachButton(FullScreenBtn, [this](TObject* s) { ToolButton8Click(s); });
+}
+
+// ---- 交易 -----------------------------------------------------------------------------------------
+
+void TMFrame::BuildTradingMenu() {
+  if (Trade1 != nullptr) {
+    Trade1->Clear();
+    const TNotifyEvent onClick = [this](TObject* s) { MenuItem142Click(s); };
+    bool anyProgram = false;
+    for (int i = 0; i < kOrderProgramCount; ++i) {
+      const std::string name = OrderProgramName(i);
+      if (name.empty()) continue;
+      AddMenuItem(Trade1, name, i + 1, onClick);
+      anyProgram = true;
+    }
+    if (anyProgram) AddMenuItem(Trade1, "-", 0, nullptr);
+    AddMenuItem(Trade1, "交易设置(&S)", kTradingSettingsTag, onClick);
+  }
+  if (ToolButton17 != nullptr) ToolButton17->SetVisible(false);
+}
+
+// ---- 板块 -----------------------------------------------------------------------------------------
+
+void TMFrame::BuildUserBlockMenu() {
+  if (BlockMenu1 == nullptr) return;
+  const int count = BlockMenu1->Count();
+  if (count > 0 && BlockMenu1->Items(count - 1)->Caption() == kUserBlockMenuCaption) BlockMenu1->Delete(count - 1);
+  TMenuItem* userBlocks = AddMenuItem(BlockMenu1, kUserBlockMenuCaption, 0, nullptr);
+  const TNotifyEvent onClick = [this](TObject* s) { NClick(s); };
+  for (int slot = 0; slot < BlockSlotCount && slot < kMaxBlocks; ++slot) {
+    const BlockRecord& block = BlockTable[slot];
+    if (block.used == 0 || block.kind != kBlockUser) continue;
+    AddMenuItem(userBlocks, BlockName(block), block.id, onClick);
+  }
+  if (userBlocks->Count() == 0) BlockMenu1->Delete(BlockMenu1->IndexOf(userBlocks));
+}
+
+void TMFrame::NClick(TObject* sender) {
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  TMultiViewMain* page = pageWindow_;
+  if (item == nullptr || page == nullptr) return;
+  const int tag = item->Tag();
+  if (tag < 0 || tag > 0xFFFF) return;
+  const auto blockId = static_cast<std::uint16_t>(tag);
+
+  if (TMultiViewChild* list = page->FindViewByKind(VIEW_REPORT, true)) {
+    list->Activate();
+    if (page->KnownCell(list) == nullptr) return;
+    VIEW_ATTR_12& attr = list->attr;
+    const std::uint32_t tabs = std::min<std::uint32_t>(attr.blockTabCount, kMaxBlockTabs);
+    bool shown = false;
+    for (std::uint32_t t = 0; t < tabs && !shown; ++t) shown = attr.blockTabs[t] == blockId;
+    if (!shown) {
+      if (tabs >= static_cast<std::uint32_t>(kMaxBlockTabs)) {
+        MessageBoxA(Handle(), "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ", "提示",
+                    MB_OK | MB_ICONINFORMATION);
+        return;
+      }
+      attr.blockTabs[tabs] = blockId;
+      attr.blockTabCount = tabs + 1;
+    }
+    // Showing the block selects its tab and keeps the list's sort column.
+    list->ViewNotify(VN_SHOWINSTRUMENT, STKPTR(), blockId, static_cast<std::intptr_t>(attr.sortColumn));
+    return;
+  }
+
+  TMultiViewChild* active = page->activeCell;
+  if (active == nullptr || active->node == nullptr) return;
+  VIEW_ATTR_12 attr;
+  if (DefaultViewAttr(VIEW_REPORT, &attr) == 0) return;
+  attr.blockTabCount = 1;
+  attr.blockTabs[0] = blockId;
+  attr.currentBlock = blockId;
+  // The view data says the same as the attributes: the one tab, and it is the shown one.
+  if (MVCDATA_12* data = active->viewData) {
+    data->blockTabCount = 1;
+    data->blockTabs[0] = static_cast<std::int16_t>(blockId);
+    data->currentBlock = blockId;
+  }
+  page->ChangeCellView(active->node, &attr, 0);
+}
+
+// ---- 行情预警 -------------------------------------------------------------------------------------
+
+void TMFrame::O1Click(TObject*) {
+  if (O1 != nullptr) O1->SetChecked(!O1->Checked());
+}
+
+void TMFrame::AskToEnableAlarms() {
+  if (O1 == nullptr || O1->Checked()) return;
+  const int answer = MessageBoxA(Handle(), "预警功能已禁用。要启用吗?  ", "确认",
+                                 MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+  if (answer == IDYES) O1->SetChecked(true);
+}
+
+void TMFrame::S1Click(TObject*) {
+  AskToEnableAlarms();
+  if (Alartfm == nullptr) Alartfm = new TAlartfm(this);
+  Alartfm->Show();
+  Alartfm->FillAlarmGrid();
+}
+
+void TMFrame::L1Click(TObject*) {
+  AskToEnableAlarms();
+  if (AlarmWin != nullptr) {
+    AlarmWin->FillTriggeredGrid();
+  } else {
+    AlarmWin = new TAlarmWin(nullptr);
+  }
+  AlarmWin->Show();
+}
+
+void TMFrame::ToolButton19Click(TObject* sender) { L1Click(sender); }
+
+void TMFrame::CloseAlarmWindows() {
+  if (Alartfm != nullptr) {
+    TAlartfm* form = Alartfm;
+    Alartfm = nullptr;
+    form->Hide();
+    TComponent::Free(form);
+  }
+  if (AlarmWin != nullptr) {
+    TAlarmWin* window = AlarmWin;
+    AlarmWin = nullptr;
+    window->Hide();
+    TComponent::Free(window);
+  }
+}
+
+// ---- View tool buttons ----------------------------------------------------------------------------
+
+void TMFrame::ToolButton2Click(TObject*) { ShowChartFromButton(VIEW_TREND); }
+
+void TMFrame::ToolButton3Click(TObject*) { ShowChartFromButton(VIEW_KLINE); }
+
+void TMFrame::ShowChartFromButton(ViewKind target) {
+  TMultiViewMain* page = pageWindow_;
+  TMultiViewChild* active = page != nullptr ? page->activeCell : nullptr;
+  if (active == nullptr) return;
+  const ViewKind otherChart = target == VIEW_KLINE ? VIEW_TREND : VIEW_KLINE;
+  const ViewKind kind = active->attr.kind;
+  if (kind != otherChart && kind != VIEW_REPORT && kind != VIEW_F10) return;
+
+  VIEW_ATTR_12 attr;
+  if (DefaultViewAttr(target, &attr) == 0) return;
+  attr.instrument = active->attr.instrument;
+  attr.currentBlock = active->attr.currentBlock;
+  BuiltListGuard built;
+  TakeNavigation(attr, active, built);
+
+  if (TMultiViewChild* linked = page->FindViewByKind(target, false)) {
+    if (navlist::Resolve(attr.NavListId()) != nullptr) navlist::AddRef(attr.NavListId());
+    linked->ViewNotify(VN_SHOWINSTRUMENT, attr.instrument, static_cast<int>(attr.currentBlock),
+                       reinterpret_cast<std::intptr_t>(&attr));
+    if (page->KnownCell(linked) != nullptr && page->zoomedCell != nullptr && page->zoomedCell != linked)
+      PostMessageA(page->Handle(), MsgCellZoom, 0, reinterpret_cast<LPARAM>(linked));
+    return;
+  }
+  if (active->node == nullptr) return;
+  page->ChangeCellView(active->node, &attr, 1);
+}
+
+void TMFrame::ToolButton5Click(TObject*) { ExecuteCommand(kNewsCommand); }
+
+void TMFrame::ToolButton6Click(TObject*) { StepZoom(1); }
+
+void TMFrame::ToolButton7Click(TObject*) { StepZoom(-1); }
+
+void TMFrame::StepZoom(int step) {
+  TMultiViewMain* page = pageWindow_;
+  TMultiViewChild* active = page != nullptr ? page->activeCell : nullptr;
+  if (active == nullptr) return;
+  if (active->attr.kind != VIEW_TREND) {
+    active->ViewNotify(VN_FONTSTEP, STKPTR(0, 0, 0), step, 0);
+    return;
+  }
+  // The trend view zooms with its arrow keys: a whole key stroke goes to its own window, so no
+  // key is left down and no other window sees it.
+  if (!active->HandleAllocated()) return;
+  const WPARAM key = step > 0 ? VK_UP : VK_DOWN;
+  constexpr LPARAM kExtendedKey = LPARAM{1} << 24;
+  constexpr LPARAM kRelease = (LPARAM{1} << 30) | (LPARAM{1} << 31);
+  const LPARAM press = 1 | kExtendedKey;   // repeat count 1
+  SendMessageA(active->Handle(), WM_KEYDOWN, key, press);
+  // The press may have closed the view.
+  if (page->KnownCell(active) == nullptr || !active->HandleAllocated()) return;
+  SendMessageA(active->Handle(), WM_KEYUP, key, press | kRelease);
+}

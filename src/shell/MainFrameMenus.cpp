@@ -1,24 +1,658 @@
-// The view, chart, line and tool menus, colour schemes, time zones, quote and page cycling, order programs.
+// The view, chart, line and tool menus, colour schemes, time zones, quote and page cycling, order
+// programs and the main window's resize.
 #include "shell/MainFrame.h"
 
-// The menu unit switches the colour scheme of the item's tag.
-void TMFrame::ColorClick(TObject*) {}
+#include "data/HotKeys.h"
+#include "data/MarketData.h"
+#include "data/Messages.h"
+#include "data/TimeZones.h"
+#include "data/UtilData.h"
+#include "dialogs/Sethotkey.h"
+#include "platform/Kernel.h"
+#include "platform/MessageBox.h"
+#include "platform/Profile.h"
+#include "platform/Shell.h"
+#include "platform/Text.h"
+#include "platform/WinUser.h"
+#include "shell/Cell.h"
+#include "shell/ChildView.h"
+#include "shell/Commands.h"
+#include "shell/IndicatorCatalog.h"
+#include "shell/LineToolBox.h"
+#include "shell/ModalDialog.h"
+#include "shell/PageFile.h"
+#include "shell/PageList.h"
+#include "shell/ShellDialogs.h"
+#include "shell/TimerRules.h"
+#include "shell/ViewSurfaces.h"
 
-// The menu unit switches the reference time zone of the item's tag.
-void TMFrame::ReferZoneClick(TObject*) {}
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-// 循环报价: the quote-cycling dialog.
-void TMFrame::N55Click(TObject*) {}
+using namespace zuvo::platform;
 
-// 页面循环: the next (Shift: previous) page.
-void TMFrame::ToolButton23Click(TObject*) {}
+namespace {
+
+const char kProgramSettings[] = "..\\CFG\\SETTING.INI";
+const char kTradingFile[] = "..\\CFG\\TRADING.INI";
+constexpr int kOrderPrograms = 4;
+constexpr DWORD kMaxProgramPath = 1024;
+constexpr std::size_t kMaxProgramName = 259;
+constexpr int kLineToolBoxRightGap = 204;
+constexpr int kLineToolBoxTop = 52;
+constexpr int kDeleteAllLines = 19;
+constexpr int kSpiralTool = 28;
+constexpr int kIndicatorNameWidth = 16;
+constexpr std::size_t kIndicatorDescriptionBytes = 111;
+constexpr int kIndicatorNameBytes = 15;
+constexpr int kZoomCommand = 40;
+constexpr int kCompanyInfoCommand = 46;
+constexpr int kUserBlockCommand = 38;
+
+int TagOf(TObject* sender) {
+  auto* component = dynamic_cast<TComponent*>(sender);
+  return component != nullptr ? component->Tag() : -1;
+}
+
+// The text cut to at most `bytes` bytes, on a character boundary.
+std::string CutOnCharacter(const std::string& text, std::size_t bytes) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = at + gbk::CharLength(text, at);
+    if (next > bytes) break;
+    at = next;
+  }
+  return text.substr(0, at);
+}
+
+std::string ReadProfile(const char* section, const std::string& key, const char* file, std::size_t size) {
+  std::string buffer(size + 2, '\0');
+  const DWORD n = GetPrivateProfileStringA(section, key.c_str(), "", buffer.data(), static_cast<DWORD>(buffer.size()), file);
+  buffer.resize(std::min<std::size_t>(n, buffer.size()));
+  return CutOnCharacter(buffer, size);
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// The page's cells, last to first; the list may shrink while `visit` runs.
+template <typename Visit>
+void EachCellBackwards(TMultiViewMain* page, Visit visit) {
+  if (page == nullptr) return;
+  for (int i = page->cells.GetSize() - 1; i >= 0; --i) {
+    if (i >= page->cells.GetSize()) continue;
+    if (TMultiViewChild* cell = page->cells[i]) visit(cell);
+  }
+}
+
+}  // namespace
+
+// ---- Wiring --------------------------------------------------------------------------------------
+
+void TMFrame::AttachViewMenuHandlers() {
+  auto item = [](TMenuItem* menuItem, TNotifyEvent handler) {
+    if (menuItem != nullptr) menuItem->OnClick = std::move(handler);
+  };
+  auto button = [](TToolButton* toolButton, TNotifyEvent handler) {
+    if (toolButton != nullptr) toolButton->OnClick = std::move(handler);
+  };
+  item(N14, [this](TObject* s) { N14Click(s); });
+  item(TICK1, [this](TObject* s) { TICK1Click(s); });
+  item(N15, [this](TObject* s) { N15Click(s); });
+  item(N16, [this](TObject* s) { N16Click(s); });
+  button(ToolButton1, [this](TObject* s) { ToolButton1Click(s); });
+  button(ToolButton14, [this](TObject* s) { ToolButton14Click(s); });
+  item(MenuItem90, [this](TObject* s) { MenuItem90Click(s); });
+  item(N11, [this](TObject* s) { N11Click(s); });
+  item(N22, [this](TObject* s) { N22Click(s); });
+  button(ToolButton9, [this](TObject* s) { ToolButton9Click(s); });
+  for (TToolButton* cycle : Cycle) button(cycle, [this](TObject* s) { CycleClick(s); });
+  for (TMenuItem* cycle : CycleItems) item(cycle, [this](TObject* s) { MenuItem119Click(s); });
+  button(ToolButton22, [this](TObject* s) { ToolButton22Click(s); });
+  item(MenuItem117, [this](TObject* s) { MenuItem117Click(s); });
+  for (TMenuItem* adjust : {N40, N41, N42}) item(adjust, [this](TObject* s) { N40Click(s); });
+  item(N65, [this](TObject* s) { N65Click(s); });
+  item(R1, [this](TObject* s) { R1Click(s); });
+  item(A2, [this](TObject* s) { R1Click(s); });
+  item(A1, [this](TObject* s) { A1Click(s); });
+  for (TMenuItem* axis : {V1, P1, L2}) item(axis, [this](TObject* s) { V1Click(s); });
+  item(G1, [this](TObject* s) { G1Click(s); });
+  item(CtrlR1, [this](TObject* s) { CtrlR1Click(s); });
+  item(S2, [this](TObject* s) { S2Click(s); });
+  item(MenuItem127, [this](TObject* s) { MenuItem127Click(s); });
+  item(R3, [this](TObject* s) { R3Click(s); });
+  item(N81, [this](TObject* s) { N81Click(s); });
+  item(MenuItem128, [this](TObject* s) { MenuItem128Click(s); });
+  for (TMenuItem* line : LineItems) {
+    if (line == nullptr) continue;
+    if (line->Tag() == kSpiralTool) {
+      item(line, [this](TObject* s) { Line28Click(s); });
+    } else {
+      item(line, [this](TObject* s) { LineClick(s); });
+    }
+  }
+  button(LineBtn, [this](TObject* s) { LineBtnClick(s); });
+  item(MenuItem143, [this](TObject* s) { MenuItem143Click(s); });
+  item(MenuItem144, [this](TObject* s) { MenuItem144Click(s); });
+  item(MenuItem145, [this](TObject* s) { MenuItem145Click(s); });
+  item(Y1, [this](TObject* s) { Y1Click(s); });
+  item(N35, [this](TObject* s) { N35Click(s); });
+  button(ToolButton15, [this](TObject* s) { ToolButton15Click(s); });
+  item(N55, [this](TObject* s) { N55Click(s); });
+  button(ToolButton23, [this](TObject* s) { ToolButton23Click(s); });
+  item(N12, [this](TObject* s) { N12Click(s); });
+  item(N1, [this](TObject* s) { N1Click(s); });
+  item(N30, [this](TObject* s) { N30Click(s); });
+  button(ToolButton17, [this](TObject* s) { ToolButton17Click(s); });
+}
+
+TTechForm* TMFrame::ActiveKLine() const { return dynamic_cast<TTechForm*>(ActiveView()); }
+
+// ---- 图表 ----------------------------------------------------------------------------------------
+
+void TMFrame::N14Click(TObject*) {
+  TMultiViewChild* active = ActiveView();
+  if (active != nullptr && active->attr.kind == VIEW_REPORT) return;
+  ExecuteCommand(kUserBlockCommand);
+}
+
+void TMFrame::ShowTrendMode(bool flash) {
+  TMultiViewChild* active = ActiveView();
+  auto* trend = dynamic_cast<TRendForm*>(active);
+  if (trend == nullptr) {
+    VIEW_ATTR_12 attr;
+    if (DefaultViewAttr(VIEW_TREND, &attr) == 0) return;
+    if (active != nullptr) {
+      attr.instrument = active->attr.instrument;
+      attr.currentBlock = active->attr.currentBlock;
+    }
+    ShowViewVariant variant;
+    variant.steps[0] = ShowStep::kNotify;
+    variant.steps[1] = ShowStep::kZoom;
+    trend = dynamic_cast<TRendForm*>(ShowViewOfKind(attr, variant));
+    if (trend == nullptr) return;
+  }
+  if (IsFlashChart(*trend) != flash) trend->N16Click(nullptr);
+}
+
+void TMFrame::TICK1Click(TObject*) { ShowTrendMode(true); }
+
+void TMFrame::N15Click(TObject*) { ShowTrendMode(false); }
+
+void TMFrame::N16Click(TObject*) {
+  TMultiViewChild* active = ActiveView();
+  if (active != nullptr && active->attr.kind == VIEW_KLINE) return;
+  VIEW_ATTR_12 attr;
+  if (DefaultViewAttr(VIEW_KLINE, &attr) == 0) return;
+  if (active != nullptr) {
+    attr.instrument = active->attr.instrument;
+    attr.currentBlock = active->attr.currentBlock;
+  }
+  ShowViewVariant variant;
+  variant.steps[0] = ShowStep::kNotify;
+  variant.steps[1] = ShowStep::kZoom;
+  ShowViewOfKind(attr, variant);
+}
+
+void TMFrame::ToolButton1Click(TObject*) {
+  TMultiViewChild* active = ActiveView();
+  if (active == nullptr || !active->HandleAllocated()) return;
+  HWND target = active->Handle();
+  HWND focus = GetFocus();
+  if (focus != nullptr && IsChild(target, focus)) target = focus;
+  PostMessageA(target, WM_KEYDOWN, VK_ESCAPE, 0);
+}
+
+void TMFrame::ToolButton14Click(TObject*) { ExecuteCommand(kCompanyInfoCommand); }
+
+void TMFrame::MenuItem90Click(TObject*) {
+  if (TMultiViewChild* active = ActiveView()) active->ViewPrint();
+}
+
+void TMFrame::N11Click(TObject*) {
+  if (N11 == nullptr) return;
+  N11->SetChecked(!N11->Checked());
+  const bool linked = N11->Checked();
+  EachCellBackwards(pageWindow_, [linked](TMultiViewChild* cell) { cell->linkFlag = linked; });
+}
 
 // 数据刷新: the active chart reloads its data.
-void TMFrame::N22Click(TObject*) {}
+void TMFrame::N22Click(TObject*) {
+  if (auto* chart = dynamic_cast<TDrawView*>(ActiveView())) chart->ReloadData();
+}
+
+void TMFrame::ToolButton9Click(TObject* sender) { N22Click(sender); }
+
+void TMFrame::CycleClick(TObject* sender) {
+  const int cycle = TagOf(sender);
+  if (cycle >= 0) ChangeCycle(cycle);
+}
+
+void TMFrame::MenuItem119Click(TObject* sender) {
+  if (TTechForm* kline = ActiveKLine()) kline->ChangePeriod(TagOf(sender));
+}
 
 // 信息窗口: the active chart's side panel.
-void TMFrame::ToolButton22Click(TObject*) {}
+void TMFrame::ToolButton22Click(TObject*) {
+  TMultiViewChild* active = ActiveView();
+  if (auto* trend = dynamic_cast<TRendForm*>(active)) {
+    trend->N5Click(nullptr);
+  } else if (auto* kline = dynamic_cast<TTechForm*>(active)) {
+    kline->N5Click(nullptr);
+  }
+}
 
-// The menu unit's actions that commands 48, 58, 59, 61/75, 62, 66 and 81 run.
+// ---- 分析 ----------------------------------------------------------------------------------------
+
+void TMFrame::MenuItem117Click(TObject*) {
+  TMultiViewChild* active = ActiveView();
+  TTechForm* kline = dynamic_cast<TTechForm*>(active);
+  if (W1 != nullptr) {
+    W1->SetVisible(false);
+    if (kline != nullptr) {
+      const STKPTR stk = kline->attr.instrument;
+      const TMarketData* table = stk.market < kMaxMarkets ? GetMarketTable(stk.market) : nullptr;
+      W1->SetVisible(table != nullptr && table->record.kind == 1);
+      auto checked = [kline](int i) { return kline->adjustItems[i] != nullptr && kline->adjustItems[i]->Checked(); };
+      TMenuItem* mine = checked(1) ? N41 : checked(2) ? N42 : N40;
+      if (mine != nullptr) mine->SetChecked(true);
+    }
+  }
+  if (kline != nullptr) {
+    const bool overlays = kline->overlaySet && kline->OverlayCount() > 0;
+    if (D1 != nullptr) D1->SetVisible(overlays);
+    if (overlays) {
+      TMenuItem* axis = kline->overlayRelativeAxis ? R1 : A2;
+      if (axis != nullptr) axis->SetChecked(true);
+    }
+    if (P1 != nullptr) P1->SetVisible(!(kline->overlaySet && kline->OverlayCount() == 0));
+  }
+  if (active == nullptr || SelectIndex1 == nullptr) return;
+  // Removing an item frees it with its sub-items.
+  SelectIndex1->Clear();
+  IIndicatorCatalog& catalog = IndicatorCatalog();
+  int n = 0;
+  for (int g = 0; g < catalog.GroupCount(); ++g) {
+    auto* group = new TMenuItem(SelectIndex1);
+    group->SetCaption(catalog.GroupName(g));
+    SelectIndex1->Add(group);
+    const int size = catalog.GroupSize(g);
+    for (int i = 0; i < size; ++i, ++n) {
+      const IndicatorDef* def = catalog.GetIndexAt(n);
+      if (def == nullptr) continue;
+      std::string caption(def->name, strnlen(def->name, sizeof def->name));
+      if (caption.size() < static_cast<std::size_t>(kIndicatorNameWidth)) caption.resize(kIndicatorNameWidth, ' ');
+      caption += CutOnCharacter(def->description, kIndicatorDescriptionBytes);
+      auto* entry = new TMenuItem(group);
+      entry->SetCaption(caption);
+      entry->OnClick = [this](TObject* s) { RefreshIndex(s); };
+      group->Add(entry);
+    }
+  }
+}
+
+void TMFrame::N40Click(TObject* sender) {
+  TTechForm* kline = ActiveKLine();
+  const int tag = TagOf(sender);
+  if (kline == nullptr || tag < 0 || tag > 2) return;
+  kline->N25Click(kline->adjustItems[tag]);
+}
+
+void TMFrame::N65Click(TObject*) {
+  if (TTechForm* kline = ActiveKLine()) kline->N29Click(nullptr);
+}
+
+void TMFrame::R1Click(TObject* sender) {
+  if (TTechForm* kline = ActiveKLine()) kline->R1Click(sender);
+}
+
+void TMFrame::A1Click(TObject*) {
+  if (TTechForm* kline = ActiveKLine()) kline->N20Click(nullptr);
+}
+
+void TMFrame::V1Click(TObject* sender) {
+  if (TTechForm* kline = ActiveKLine()) kline->V1Click(sender);
+}
+
+void TMFrame::G1Click(TObject*) {
+  TTechForm* kline = ActiveKLine();
+  if (kline == nullptr) return;
+  if (CtrlR1 != nullptr && kline->N37 != nullptr) CtrlR1->SetChecked(kline->N37->Checked());
+  if (S2 != nullptr && kline->N39 != nullptr) S2->SetChecked(kline->N39->Checked());
+}
+
+void TMFrame::CtrlR1Click(TObject*) {
+  if (TTechForm* kline = ActiveKLine()) kline->N37Click(kline->N37);
+}
+
+void TMFrame::S2Click(TObject*) {
+  if (TTechForm* kline = ActiveKLine()) kline->N39Click(kline->N39);
+}
+
+void TMFrame::MenuItem127Click(TObject*) {
+  if (TTechForm* kline = ActiveKLine()) kline->N3Click(nullptr);
+}
+
+void TMFrame::R3Click(TObject*) {
+  if (TTechForm* kline = ActiveKLine()) kline->R3Click(nullptr);
+}
+
+void TMFrame::N81Click(TObject*) {
+  // The indicator save worker takes the same lock: the dialog edits the list alone.
+  IIndicatorCatalog& catalog = IndicatorCatalog();
+  catalog.Lock();
+  {
+    ModalDialogScope modal;
+    ShellDialogs().ManageIndicators(this);
+  }
+  catalog.Unlock();
+}
+
+void TMFrame::RefreshIndex(TObject* sender) {
+  TTechForm* kline = ActiveKLine();
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (kline == nullptr || item == nullptr) return;
+  std::string name = item->Caption().substr(0, kIndicatorNameBytes);
+  while (!name.empty() && IsBlankOrControl(name.back())) name.pop_back();
+  std::size_t start = 0;
+  while (start < name.size() && IsBlankOrControl(name[start])) ++start;
+  name.erase(0, start);
+  kline->AttachIndicator(name.c_str(), 1);
+}
+
+// ---- Line tools ----------------------------------------------------------------------------------
+
+void TMFrame::MenuItem128Click(TObject*) {
+  auto* box = dynamic_cast<TLineToolBox*>(LineToolBox);
+  if (ActiveKLine() == nullptr || box == nullptr) return;
+  for (TMenuItem* line : LineItems) {
+    if (line != nullptr && line->Tag() >= TLineToolBox::kFirstTool && line->Tag() <= TLineToolBox::kLastTool)
+      line->SetChecked(box->ButtonDown(line->Tag()));
+  }
+}
+
+void TMFrame::LineBtnClick(TObject*) {
+  TTechForm* kline = ActiveKLine();
+  if (kline == nullptr || LineBtn == nullptr) return;
+  auto* box = dynamic_cast<TLineToolBox*>(LineToolBox);
+  if (box == nullptr) {
+    box = new TLineToolBox(this);
+    // A child of the main window rather than a pop-up of its own.
+    box->SetParent(this);
+    LineToolBox = box;
+    box->SetBounds(Width() - kLineToolBoxRightGap, kLineToolBoxTop, TLineToolBox::kWidth, box->Height());
+  }
+  if (LineBtn->Down()) {
+    box->Show();
+    if (kline->NLine != nullptr) kline->NLine->SetChecked(true);
+  } else {
+    box->Hide();
+    box->ReleaseToolButton(LineTool);
+    if (kline->NLine != nullptr) kline->NLine->SetChecked(false);
+  }
+}
+
+void TMFrame::LineClick(TObject* sender) {
+  TTechForm* kline = ActiveKLine();
+  const int tag = TagOf(sender);
+  if (kline == nullptr || LineBtn == nullptr) return;
+  LineBtn->SetDown(true);
+  LineBtnClick(LineBtn);
+  auto* box = dynamic_cast<TLineToolBox*>(LineToolBox);
+  if (box == nullptr) return;
+  if (LineTool != -1) box->SetButtonDown(LineTool, false);
+  if (tag == kDeleteAllLines) {
+    HWND owner = HandleAllocated() ? Handle() : nullptr;
+    if (MessageBoxA(owner, "删除所有的自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES) {
+      // The box may have gone with the view while the question was open.
+      if (TTechForm* still = ActiveKLine()) still->DeleteAllLines();
+    }
+    return;
+  }
+  LineTool = tag;
+  box->SetButtonDown(tag, true);
+}
+
+void TMFrame::Line28Click(TObject* sender) {
+  TTechForm* kline = ActiveKLine();
+  if (kline == nullptr || LineBtn == nullptr) return;
+  LineBtn->SetDown(true);
+  LineBtnClick(LineBtn);
+  auto* spiral = dynamic_cast<TMenuItem*>(sender);
+  if (spiral == nullptr) {
+    for (TMenuItem* line : LineItems) {
+      if (line != nullptr && line->Tag() == kSpiralTool) spiral = line;
+    }
+  }
+  if (spiral == nullptr) return;
+  spiral->SetChecked(!spiral->Checked());
+  const bool on = spiral->Checked();
+  if (auto* box = dynamic_cast<TLineToolBox*>(LineToolBox)) box->SetButtonDown(kSpiralTool, on);
+  kline->spiralShown = on;
+  kline->Invalidate();
+}
+
+// ---- 工具 ----------------------------------------------------------------------------------------
+
+void TMFrame::MenuItem143Click(TObject*) {
+  TMultiViewChild* active = ActiveView();
+  if (MenuItem145 != nullptr) MenuItem145->SetVisible(active != nullptr && active->attr.kind == VIEW_REPORT);
+}
+
+void TMFrame::MenuItem144Click(TObject*) {
+  ModalDialogScope modal;
+  ShellDialogs().EditUserBlocks(this);
+}
+
+void TMFrame::MenuItem145Click(TObject*) {
+  if (auto* report = dynamic_cast<TReport*>(ActiveView())) report->N10Click(nullptr);
+}
+
+void TMFrame::N35Click(TObject*) {
+  TSetHotkeyDlg* dialog = NewForm<TSetHotkeyDlg>(this);
+  int result = 0;
+  {
+    ModalDialogScope modal;
+    result = dialog->ShowModal();
+  }
+  TComponent::Free(dialog);
+  if (result == 1) UpdateHotkeyCaptions();
+}
+
+// The time zone of the item's tag: the charts reload for the new offsets, the lists repaint.
+void TMFrame::ReferZoneClick(TObject* sender) {
+  const int zone = TagOf(sender);
+  if (!ApplyTimeZone(&TimeZones, zone)) return;
+  if (auto* item = dynamic_cast<TMenuItem*>(sender)) item->SetChecked(true);
+  EachCellBackwards(pageWindow_, [](TMultiViewChild* cell) {
+    if (cell->attr.kind == VIEW_TREND || cell->attr.kind == VIEW_KLINE) {
+      cell->InitView();
+    } else if (cell->attr.kind == VIEW_REPORT) {
+      cell->Invalidate();
+    }
+  });
+}
+
+void TMFrame::RecolourForTheme() {
+  // The same path as a colour change from the options dialog.
+  HubOptionsChanged(0);
+}
+
+// The colour scheme of the item's tag.
+void TMFrame::ColorClick(TObject* sender) {
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (item == nullptr) return;
+  item->SetChecked(true);
+  if (item->Tag() == Theme) return;
+  Theme = item->Tag();
+  LastTheme = Theme;
+  RecolourForTheme();
+}
+
+void TMFrame::ToolButton15Click(TObject*) {
+  if (N68 == nullptr || N68->Count() < 2) return;
+  const int highest = N68->Items(N68->Count() - 1)->Tag();
+  Theme = Theme >= highest || Theme < 0 ? 0 : Theme + 1;
+  LastTheme = Theme;
+  if (Theme < N68->Count()) N68->Items(Theme)->SetChecked(true);
+  RecolourForTheme();
+}
+
+// 循环报价: the quote-cycling dialog.
+void TMFrame::N55Click(TObject*) {
+  zuvo::shell::RefreshIntervals& intervals = zuvo::shell::ProcessRefreshIntervals();
+  InputTextRequest request;
+  request.caption = "循环报价时间设定";
+  request.prompt = "请输入秒数:";
+  request.text = std::to_string(intervals.pageTime);
+  request.maxLength = 10;
+  request.firstButton = "开始循环";
+  request.secondButton = "停止循环";
+  InputTextAnswer answer;
+  {
+    ModalDialogScope modal;
+    answer = ShellDialogs().InputText(this, request);
+  }
+  if (answer.modalResult == 1) {
+    if (!answer.text.empty()) {
+      // Only whole numbers of 0 to a day: anything else keeps the old period, which a negative
+      // or overflowing number would have turned into a step every tick or never.
+      errno = 0;
+      char* end = nullptr;
+      const long seconds = std::strtol(answer.text.c_str(), &end, 10);
+      while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+      const bool valid = errno == 0 && end != answer.text.c_str() && end != nullptr && *end == '\0' && seconds >= 0 &&
+                         seconds <= kMaxPageTime;
+      if (valid) intervals.pageTime = static_cast<int>(seconds);
+    }
+    char value[16];
+    std::snprintf(value, sizeof value, "%d", intervals.pageTime);
+    WritePrivateProfileStringA("Parameter", "PageTime", value, kProgramSettings);
+    QuoteCycling = intervals.pageTime != 0;
+  } else {
+    QuoteCycling = false;
+  }
+  if (N55 != nullptr) N55->SetChecked(QuoteCycling);
+}
+
+// 页面循环: the next (Shift: previous) page.
+void TMFrame::ToolButton23Click(TObject*) {
+  const int count = PageListCount();
+  if (count <= 0) return;
+  const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const std::string path = PagePath();
+  const int p = path.empty() ? -1 : FindPageByPath(path);
+  const int tag = CyclePageTag(p, count, backwards);
+  if (ToolBar1 != nullptr) ToolBar1->Repaint();
+  pages_.OpenPageByTag(tag);
+}
+
+int TMFrame::CyclePageTag(int position, int count, bool backwards) {
+  if (count <= 0) return 0;
+  if (!backwards) return position < 0 || position >= count - 1 ? 1 : position + 2;
+  return position <= 0 || position >= count ? count : position;
+}
+
+void TMFrame::N12Click(TObject*) {
+  if (pageWindow_ == nullptr) return;
+  if (PageHasEmptyCell()) {
+    MessageBoxA(HandleAllocated() ? Handle() : nullptr, "请先指定空白窗口的内容。  ", "提示",
+                MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    return;
+  }
+  SavePage(IsDefaultPagePath(PagePath()) ? kPageSaveAs : kPageSaveNormal);
+}
+
+void TMFrame::N1Click(TObject*) {
+  if (C1 != nullptr) C1->SetCaption(GetConnectionState() == 3 ? "断开连接(&D)" : "连接主站(&C)");
+  if (N54 == nullptr) return;
+  char key[kHotKeyTextSize] = {};
+  FormatHotKeyCaption(HotKeyTable[kZoomCommand - 1], key, sizeof key);
+  const bool zoomed = pageWindow_ != nullptr && pageWindow_->zoomedCell != nullptr;
+  char caption[kHotKeyTextSize + 32];
+  std::snprintf(caption, sizeof caption, zoomed ? "窗口还原      %s" : "窗口放大      %s", key);
+  N54->SetCaption(caption);
+}
+
+// ---- 交易 ----------------------------------------------------------------------------------------
+
+void TMFrame::StartOrderProgram(int entry) {
+  const std::string name = ReadProfile("CONSIGN", "Name" + std::to_string(entry), kTradingFile, kMaxProgramName);
+  const std::string path = ReadProfile("CONSIGN", "Exe" + std::to_string(entry), kTradingFile, kMaxProgramPath - 1);
+  HWND owner = HandleAllocated() ? Handle() : nullptr;
+  auto fail = [&](const char* format) {
+    char text[kMaxProgramName + 128];
+    std::snprintf(text, sizeof text, format, name.c_str());
+    MessageBoxA(owner, text, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  };
+  if (path.empty()) {
+    fail("无法运行下单程序 %s ，程序路径为空。  ");
+    return;
+  }
+  char full[kMaxProgramPath];
+  const DWORD n = GetFullPathNameA(path.c_str(), kMaxProgramPath, full, nullptr);
+  if (n == 0 || n >= kMaxProgramPath) {
+    fail("无法运行下单程序 %s ，安装路径太深。  ");
+    return;
+  }
+  std::string folder(full, n);
+  const std::size_t slash = folder.find_last_of("\\/");
+  folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
+  const HINSTANCE result = ShellExecuteA(owner, "open", full, nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
+  if (reinterpret_cast<INT_PTR>(result) <= 32) fail("无法运行下单程序 %s 。  ");
+}
+
 // 交易 without an item: the first configured order program, else the trading settings.
-void TMFrame::MenuItem142Click(TObject*) {}
+void TMFrame::MenuItem142Click(TObject* sender) {
+  auto* item = dynamic_cast<TMenuItem*>(sender);
+  if (item != nullptr) {
+    const int tag = item->Tag();
+    if (tag == 100) {
+      N30Click(sender);
+    } else if (tag >= 1 && tag <= kOrderPrograms) {
+      StartOrderProgram(tag - 1);
+    }
+    return;
+  }
+  for (int entry = 0; entry < kOrderPrograms; ++entry) {
+    const std::string key = std::to_string(entry);
+    if (ReadProfile("CONSIGN", "Exe" + key, kTradingFile, kMaxProgramPath - 1).empty() ||
+        ReadProfile("CONSIGN", "Name" + key, kTradingFile, kMaxProgramName).empty())
+      continue;
+    StartOrderProgram(entry);
+    return;
+  }
+  N30Click(nullptr);
+}
+
+void TMFrame::N30Click(TObject*) {
+  ModalDialogScope modal;
+  ShellDialogs().EditOrderPrograms(this);
+}
+
+void TMFrame::ToolButton17Click(TObject*) {
+  if (ToolButton17 == nullptr) return;
+  const bool down = ToolButton17->Down();
+  if (Trade1 != nullptr && Trade1->Count() > 0) Trade1->Items(Trade1->Count() - 1)->SetChecked(down);
+  if (Panel4 != nullptr) Panel4->SetVisible(down);
+}
+
+// ---- Resize --------------------------------------------------------------------------------------
+
+void TMFrame::FormResize(TObject*) {
+  if (pageWindow_ != nullptr) {
+    TWinControl* parent = ClientPanel != nullptr ? static_cast<TWinControl*>(ClientPanel) : this;
+    pageWindow_->SetBounds(0, 0, parent->ClientWidth(), parent->ClientHeight());
+  }
+  if (LineToolBox != nullptr)
+    LineToolBox->SetBounds(Width() - kLineToolBoxRightGap, kLineToolBoxTop, TLineToolBox::kWidth, LineToolBox->Height());
+  if (Panel1 != nullptr && Panel1->Visible()) {
+    // The strip's unit fits its column count to the window's width as it rebuilds the cells.
+    RebuildQuoteStrip();
+    UpdateSubscription(this, 1);
+    Panel1->Invalidate();
+  }
+  if (ToolBar1 != nullptr) ToolBar1->Invalidate();
+}

@@ -49,6 +49,23 @@ struct QuoteOptionsFill {
   std::vector<Item> detailItems;   // "依次显示被勾选的数据项:"
 };
 
+// ---- menus: views, charts, lines, tools ----
+// A one-line input dialog (the quote-cycling seconds): two buttons centred side by side, the
+// second without the cancel role.
+struct InputTextRequest {
+  std::string caption;
+  std::string prompt;
+  std::string text;             // shown in the edit box
+  int maxLength = 10;
+  std::string firstButton;      // modal result 1
+  std::string secondButton;     // modal result 2
+};
+struct InputTextAnswer {
+  int modalResult = 2;          // 1 the first button; anything else a close without it
+  std::string text;
+};
+// ---- end of menus: views, charts, lines, tools ----
+
 class IShellDialogs {
  public:
   virtual ~IShellDialogs() = default;
@@ -57,6 +74,16 @@ class IShellDialogs {
                                                    const BlockChooserRequest& request) = 0;
   // Modal options dialog, filled as given; saving is the dialog's own.
   virtual void ShowQuoteOptions(TWinControl* owner, const QuoteOptionsFill& fill) = 0;
+  // ---- menus: views, charts, lines, tools (cancelled until the dialogs' units register) ----
+  // 板块设置: the block dialog on user blocks (kind 3, editing mode 1), modal.
+  virtual void EditUserBlocks(TWinControl* owner) {}
+  // 指标管理: the indicator manager dialog (chooser flag 0), modal; the caller holds the lock.
+  virtual void ManageIndicators(TWinControl* owner) {}
+  // The one-line input dialog, modal.
+  virtual InputTextAnswer InputText(TWinControl* owner, const InputTextRequest& request) { return {}; }
+  // 交易设置: the order-program dialog, modal.
+  virtual void EditOrderPrograms(TWinControl* owner) {}
+  // ---- end of menus: views, charts, lines, tools ----
 };
 
 // The registered dialogs (a cancelling default when none is set).

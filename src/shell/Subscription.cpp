@@ -7,6 +7,7 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "net/ServerRights.h"
+#include "platform/Grid.h"
 #include "shell/Cell.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
@@ -169,11 +170,11 @@ void UpdateSubscriptionFrom(IShellClients& clients, const SubscriptionSources& s
 namespace {
 
 // How many tiles the quote strip shows of its block. The strip lays its block out in
-// ceil(members / columns) rows; until its own grid reports the rows that fit, every member
+// ceil(members / columns) rows, as many as fit in its grid; without the grid every member
 // counts (the subscription's cut bounds them).
 int QuoteStripTiles(const TMFrame& frame, const BlockRecord& block) {
   const int columns = std::max(1, frame.QuoteCol);
-  const int rows = (block.memberCount + columns - 1) / columns;
+  const int rows = frame.DrawGrid1 != nullptr ? frame.DrawGrid1->RowCount() : (block.memberCount + columns - 1) / columns;
   return columns * rows;
 }
 

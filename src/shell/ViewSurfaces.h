@@ -251,6 +251,8 @@ class TTechForm : public TDrawView {
 
   bool overlayRelativeAxis = false;
   bool cycleProjectionShown = false;
+  bool overlaySet = false;     // the view holds an overlay set (it may have no overlays yet)
+  bool spiralShown = false;    // 螺历 drawn
 };
 
 // ---- Intraday trend (kind 4097) ---------------------------------------------------------------

@@ -64,6 +64,7 @@ class Window {
   // its frame outside the window).
   RECT clientArea{};
   RECT normalRect{};       // a top-level window's rectangle before it was maximised or minimised
+  bool fullScreen = false;  // a top-level window's own full-screen state (SetWindowFullScreen)
   std::string text;        // GBK
   LONG_PTR id = 0;         // GWL_ID (the menu argument of a child)
   LONG_PTR userData = 0;

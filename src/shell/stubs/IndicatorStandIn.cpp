@@ -58,6 +58,14 @@ class StandInCatalog final : public IIndicatorCatalog {
     return nullptr;
   }
 
+  int GroupCount() override { return static_cast<int>(groups_.size()); }
+  std::string GroupName(int group) override {
+    return group >= 0 && group < GroupCount() ? groups_[static_cast<std::size_t>(group)].name : std::string();
+  }
+  int GroupSize(int group) override {
+    return group >= 0 && group < GroupCount() ? static_cast<int>(groups_[static_cast<std::size_t>(group)].indicators.size()) : 0;
+  }
+
   void Lock() override { lock_.lock(); }
   void Unlock() override { lock_.unlock(); }
 

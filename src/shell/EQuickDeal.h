@@ -1,0 +1,83 @@
+// EQuickDeal: the quick-order bar in the main window's Panel4. Six self-drawn order buttons, each
+// with a lots edit and a small up/down spinner, and the fixed notice "委托需确认". Pressing a
+// button posts the bar's message (MsgQuickDeal) to the main window - the bar's parent's parent -
+// with the button's number and the lots typed next to it; the bar knows nothing of instruments
+// or orders. UI thread only.
+#pragma once
+
+#include "core/EWnd.h"
+#include "platform/Gdi.h"
+
+class TImageList;
+
+class EQuickDeal : public EWnd {
+ public:
+  static constexpr int kGroups = 6;
+  static constexpr int kMaxSpinnerValue = 10000;
+  // Skin colours and their defaults when the skin file lacks them.
+  static constexpr COLORREF kDefaultCtrlBorder = 0;
+  static constexpr COLORREF kDefaultHotBackground = 13041111;
+  static constexpr COLORREF kDefaultBackground = 15652557;
+  static constexpr COLORREF kDefaultBorder = 11899007;
+  static constexpr COLORREF kDefaultButtonFace = 16181990;
+
+  // Keeps the message and the image list (not owned), reads the skin colours and makes the bar
+  // font (Tahoma 15). The window is made afterwards with EWnd::Create.
+  EQuickDeal(UINT message, HIMAGELIST images, int imageWidth, int imageHeight);
+  // Destroys the window (so its own WM_DESTROY frees the edits and the font).
+  ~EQuickDeal() override;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The area under client (x, y): 3 * group for a button, 3 * group + 1 / + 2 for the upper /
+  // lower half of its spinner, -1 elsewhere (the lots fields, the gaps, the notice).
+  int HitTest(int x, int y) const;
+
+  // The lots of a group's edit, read as at most 31 characters of signed decimal text (0 for an
+  // empty or non-numeric text). False when the number does not fit in 32 bits.
+  bool ReadLots(int group, int& value) const;
+
+  // The x of the notice's box and text: the last spinner's right edge.
+  int NoticeLeft() const { return spinners[kGroups - 1].right; }
+
+  UINT message = 0;
+  HIMAGELIST images = nullptr;
+  int imageWidth = 0;
+  int imageHeight = 0;
+  HFONT font = nullptr;
+  COLORREF ctrlBorder = kDefaultCtrlBorder;
+  COLORREF hotBackground = kDefaultHotBackground;
+  COLORREF background = kDefaultBackground;
+  COLORREF border = kDefaultBorder;
+  COLORREF buttonFace = kDefaultButtonFace;
+  bool tracking = false;
+  int hotArea = -1;
+  HWND edits[kGroups] = {};
+  RECT buttons[kGroups];
+  RECT lots[kGroups];
+  RECT spinners[kGroups];
+
+ private:
+  void OnCreate();
+  void OnSize(int height);
+  void OnDestroy();
+  void OnPaint();
+  void OnMouseMove();
+  void OnMouseLeave();
+  // A press on the hot area; `secondPress` for the second press of a double click, which the
+  // order buttons ignore (one gesture, one order) and the spinners take as another step.
+  void OnClick(bool secondPress);
+  // The rectangle repainted for an area (a button, or a whole spinner).
+  const RECT* AreaRect(int area) const;
+  void InvalidateArea(int area);
+};
+
+// Lots text as the C library's decimal conversion reads it (leading blanks, a sign, the digits up
+// to the first other character; 0 when there are none), except that a number beyond 32 bits
+// gives false instead of a wrapped value. `value` is set only on success.
+bool ParseQuickDealLots(const char* text, int& value);
+
+// The quick-order buttons' picture from a BMP file: six images of the list's size side by side,
+// magenta (255, 0, 255) transparent. Replaces the list's images and returns true when the file
+// holds exactly that; leaves the list alone and returns false otherwise.
+bool LoadQuickDealImages(TImageList* list, const char* path);
