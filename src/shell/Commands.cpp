@@ -48,20 +48,34 @@ int CategoryBlockId(int market, int slot) {
   return MarketCount + (market == 0 ? 0 : categoriesOfMarket0) + kCommandCategories[slot];
 }
 
-// A navigation list the attributes carry that nobody took over is freed.
-class BuiltListGuard {
- public:
-  ~BuiltListGuard() {
-    const SharedInstrumentList* list = navlist::Resolve(id);
-    if (list != nullptr && list->refCount == 0) navlist::Release(id);
-  }
-  std::uint32_t id = 0;
-};
+ShowViewVariant Variant(bool anyView, std::initializer_list<ShowStep> steps, bool passAttr, bool flash,
+                        int notifyArg = -1) {
+  ShowViewVariant variant;
+  variant.anyView = anyView;
+  int i = 0;
+  for (ShowStep step : steps) variant.steps[i++] = step;
+  variant.passAttr = passAttr;
+  variant.flashPreference = flash;
+  variant.notifyArg = notifyArg;
+  return variant;
+}
+
+// Linked only; reference count, ViewNotify with the attributes, Activate, zoom.
+ShowViewVariant PassAlong(bool flash) {
+  return Variant(false, {ShowStep::kAddRef, ShowStep::kNotify, ShowStep::kActivate, ShowStep::kZoom}, true, flash);
+}
+
+}  // namespace
+
+BuiltNavListGuard::~BuiltNavListGuard() {
+  const SharedInstrumentList* list = navlist::Resolve(id);
+  if (list != nullptr && list->refCount == 0) navlist::Release(id);
+}
 
 // The instrument, current block, navigation list and position a chart or text view takes from
 // the active view: a chart or F10 view passes its own list, a quote list a new list of its rows
 // in display order at the selected row; other kinds none.
-void TakeFromActiveView(VIEW_ATTR_12& attr, TMultiViewChild* active, BuiltListGuard& built, bool instrumentAndBlock) {
+void TakeFromActiveView(VIEW_ATTR_12& attr, TMultiViewChild* active, BuiltNavListGuard& built, bool instrumentAndBlock) {
   attr.SetNavListId(0);
   attr.SetNavPosition(0);
   if (active == nullptr) return;
@@ -88,25 +102,6 @@ void TakeFromActiveView(VIEW_ATTR_12& attr, TMultiViewChild* active, BuiltListGu
     attr.SetNavPosition(report->CurrentRow() - 1);
   }
 }
-
-ShowViewVariant Variant(bool anyView, std::initializer_list<ShowStep> steps, bool passAttr, bool flash,
-                        int notifyArg = -1) {
-  ShowViewVariant variant;
-  variant.anyView = anyView;
-  int i = 0;
-  for (ShowStep step : steps) variant.steps[i++] = step;
-  variant.passAttr = passAttr;
-  variant.flashPreference = flash;
-  variant.notifyArg = notifyArg;
-  return variant;
-}
-
-// Linked only; reference count, ViewNotify with the attributes, Activate, zoom.
-ShowViewVariant PassAlong(bool flash) {
-  return Variant(false, {ShowStep::kAddRef, ShowStep::kNotify, ShowStep::kActivate, ShowStep::kZoom}, true, flash);
-}
-
-}  // namespace
 
 // ---- Pure rules ----------------------------------------------------------------------------------
 
@@ -270,7 +265,7 @@ void TMFrame::ChangeCycle(int cycle) {
   }
   VIEW_ATTR_12 attr;
   if (DefaultViewAttr(VIEW_KLINE, &attr) == 0) return;
-  BuiltListGuard built;
+  BuiltNavListGuard built;
   TakeFromActiveView(attr, active, built, true);
   // Any N minutes and any N days keep the default cycle: the view asks for N afterwards.
   if (cycle != kAnyMinutesCycle && cycle != kAnyDaysCycle) attr.cycle = static_cast<std::uint8_t>(cycle);
@@ -416,7 +411,7 @@ void TMFrame::SwitchTrendAndKLine() {
     }
   }
   if (!fromHistory && DefaultViewAttr(target, &attr) == 0) return;
-  BuiltListGuard built;
+  BuiltNavListGuard built;
   TakeFromActiveView(attr, active, built, true);
   ShowViewOfKind(attr, PassAlong(target == VIEW_TREND));
 }
@@ -491,7 +486,7 @@ void TMFrame::ShowCompanyInfo() {
   VIEW_ATTR_12 attr;
   if (DefaultViewAttr(VIEW_F10, &attr) == 0) return;
   attr.instrument = instrument;
-  BuiltListGuard built;
+  BuiltNavListGuard built;
   TakeFromActiveView(attr, active, built, false);
   ShowViewOfKind(attr, PassAlong(false));
 }

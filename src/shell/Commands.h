@@ -68,3 +68,19 @@ class TSelStockDlg : public TForm {
 };
 // The open chooser, set by whoever shows it and cleared after it was freed; null otherwise.
 extern TSelStockDlg* SelStockDlg;
+
+class TMultiViewChild;
+// A navigation list made for a view's attributes: freed on destruction when no view took it over.
+class BuiltNavListGuard {
+ public:
+  BuiltNavListGuard() = default;
+  ~BuiltNavListGuard();
+  BuiltNavListGuard(const BuiltNavListGuard&) = delete;
+  BuiltNavListGuard& operator=(const BuiltNavListGuard&) = delete;
+  std::uint32_t id = 0;
+};
+// The navigation list and position a chart or text view takes from `active` (and with
+// `instrumentAndBlock` its instrument and current block): a chart or F10 view passes its own
+// list, a quote list a new list of its rows in display order at the selected row (kept in
+// `built`); other kinds, or no view, none.
+void TakeFromActiveView(VIEW_ATTR_12& attr, TMultiViewChild* active, BuiltNavListGuard& built, bool instrumentAndBlock);

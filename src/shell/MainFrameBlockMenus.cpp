@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "platform/WinUser.h"
 #include "shell/Cell.h"
+#include "shell/Commands.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewSurfaces.h"
@@ -54,42 +55,6 @@ std::string OrderProgramName(int i) {
                                            kTradingSettings);
   const std::string_view text(buffer.data(), std::min<std::size_t>(n, buffer.size()));
   return std::string(text.substr(0, gbk::CutLength(text, kOrderProgramNameBytes)));
-}
-
-// A navigation list made for the new chart that nobody took over is freed again.
-class BuiltListGuard {
- public:
-  ~BuiltListGuard() {
-    const SharedInstrumentList* list = navlist::Resolve(id);
-    if (list != nullptr && list->refCount == 0) navlist::Release(id);
-  }
-  std::uint32_t id = 0;
-};
-
-// The navigation list a chart opened from `view` steps through: the list a chart or company
-// information view holds, or a new list of a quote list's rows at its current row.
-void TakeNavigation(VIEW_ATTR_12& attr, TMultiViewChild* view, BuiltListGuard& built) {
-  attr.SetNavListId(0);
-  attr.SetNavPosition(0);
-  if (auto* chart = dynamic_cast<TDrawView*>(view)) {
-    attr.SetNavListId(chart->navListId);
-    attr.SetNavPosition(chart->navPosition);
-  } else if (auto* text = dynamic_cast<TTextForm*>(view)) {
-    attr.SetNavListId(text->navListId);
-    attr.SetNavPosition(text->navPosition);
-  } else if (auto* report = dynamic_cast<TReport*>(view)) {
-    const int rows = report->RowCount();
-    if (rows <= 0) return;
-    std::vector<STKPTR> items;
-    items.reserve(static_cast<std::size_t>(rows));
-    for (int r = 0; r < rows; ++r) items.push_back(report->RowInstrument(r));
-    built.id = navlist::Create(items.data(), rows);
-    // A list that could not be made simply is not passed.
-    if (navlist::Resolve(built.id) == nullptr) return;
-    attr.SetNavListId(built.id);
-    // Grid row 1 is the list's first instrument.
-    attr.SetNavPosition(report->CurrentRow() - 1);
-  }
 }
 
 }  // namespace
@@ -260,8 +225,8 @@ void TMFrame::ShowChartFromButton(ViewKind target) {
   if (DefaultViewAttr(target, &attr) == 0) return;
   attr.instrument = active->attr.instrument;
   attr.currentBlock = active->attr.currentBlock;
-  BuiltListGuard built;
-  TakeNavigation(attr, active, built);
+  BuiltNavListGuard built;
+  TakeFromActiveView(attr, active, built, false);
 
   if (TMultiViewChild* linked = page->FindViewByKind(target, false)) {
     if (navlist::Resolve(attr.NavListId()) != nullptr) navlist::AddRef(attr.NavListId());

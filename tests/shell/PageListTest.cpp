@@ -303,10 +303,14 @@ TEST_F(PageListTest, AKilledIndexWriteLeavesTheOldOrTheNewIndex) {
   ASSERT_TRUE(WritePageIndex());
   const auto oneWrite =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-  std::uniform_int_distribution<int> killAfter(0, std::max<int>(3000, static_cast<int>(2 * oneWrite)));
+  // The child writes slower than this process on a loaded machine: while one outcome has not
+  // been seen, the kills come later (the window doubles every 50 rounds, at most 400 rounds).
+  int maxPause = std::max<int>(3000, static_cast<int>(2 * oneWrite));
   std::mt19937 random(20261211);
   int sawFew = 0, sawMany = 0;
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 400 && (round < 100 || sawFew == 0 || sawMany == 0); ++round) {
+    if (round > 0 && round % 50 == 0 && (sawFew == 0 || sawMany == 0)) maxPause *= 2;
+    std::uniform_int_distribution<int> killAfter(0, maxPause);
     ASSERT_TRUE(killtest::KillASaverAfter(
         [&](int i) {
           fill(i % 2 == 0 ? few : many);
