@@ -48,17 +48,6 @@ constexpr int kMessengerPasswordAt = 64;
 // 0), shared by every notice of the process.
 PackedTime noticeTime = 0;
 
-// Every cell of the page, last to first, that `visit` is offered; the list may shrink while it
-// runs (a view that closes its cell), so the position is checked again each time.
-template <typename Visit>
-void ForEachCell(TMultiViewMain* page, Visit visit) {
-  if (page == nullptr) return;
-  for (int i = page->cells.GetSize() - 1; i >= 0; --i) {
-    if (i >= page->cells.GetSize()) continue;
-    TMultiViewChild* cell = page->cells[i];
-    if (cell != nullptr) visit(cell);
-  }
-}
 
 bool IsChart(const TMultiViewChild* cell) {
   return cell->attr.kind == VIEW_TREND || cell->attr.kind == VIEW_KLINE;
@@ -129,7 +118,7 @@ void TMFrame::WndProc(TMessage& message) {
     case MsgResubscribe: UpdateSubscription(this, 1); return;
     case MsgBlockDeleted: HubBlockDeleted(message.WParam); return;
     case MsgRefreshKLineViews:
-      ForEachCell(PageWindow(), [](TMultiViewChild* cell) {
+      ForEachCellBackwards(PageWindow(), [](TMultiViewChild* cell) {
         if (auto* kline = dynamic_cast<TTechForm*>(cell)) kline->RefreshBars();
       });
       return;
@@ -184,7 +173,7 @@ void TMFrame::HubForwardActivation(TMessage& message) {
 }
 
 void TMFrame::HubRelayToKLines(TMessage& message) {
-  ForEachCell(PageWindow(), [&](TMultiViewChild* cell) {
+  ForEachCellBackwards(PageWindow(), [&](TMultiViewChild* cell) {
     if (cell->attr.kind == VIEW_KLINE && cell->HandleAllocated())
       SendMessageA(cell->Handle(), message.Msg, message.WParam, message.LParam);
   });
@@ -196,7 +185,7 @@ void TMFrame::HubOptionsChanged(LPARAM what) {
     LoadThemeColors(LastTheme);
     LoadThemeFonts(LastTheme);
     RebuildSharedViewFonts();
-    ForEachCell(page, [](TMultiViewChild* cell) { cell->ViewApplyColors(); });
+    ForEachCellBackwards(page, [](TMultiViewChild* cell) { cell->ViewApplyColors(); });
     // The information-link dialog applies the colours once its unit has made it.
     if (StatusBox6 != nullptr) {
       StatusBox6->Font()->SetColor(ColorTable[52]);
@@ -213,12 +202,12 @@ void TMFrame::HubOptionsChanged(LPARAM what) {
   if (what == 3) {
     const std::string file = UserFilePath("SETTING.INI");
     const int level = static_cast<int>(GetPrivateProfileIntA("PARAMETER", "ZoomLevel", 16, file.c_str()));
-    ForEachCell(page, [level](TMultiViewChild* cell) {
+    ForEachCellBackwards(page, [level](TMultiViewChild* cell) {
       if (auto* kline = dynamic_cast<TTechForm*>(cell)) kline->SetZoomLevel(level);
     });
     return;
   }
-  ForEachCell(page, [](TMultiViewChild* cell) {
+  ForEachCellBackwards(page, [](TMultiViewChild* cell) {
     if (cell->attr.kind == VIEW_KLINE) cell->ViewApplyColors();
   });
 }
@@ -281,7 +270,7 @@ void TMFrame::HubOnlineNotice(LPARAM value) {
   const std::uint32_t newsType = record->categoryAndRead >> 1;
   const std::uint32_t date = record->stamp & 0xFFFFF;
   const std::uint32_t time = record->stamp >> 20;
-  ForEachCell(PageWindow(), [&](TMultiViewChild* cell) {
+  ForEachCellBackwards(PageWindow(), [&](TMultiViewChild* cell) {
     auto* news = dynamic_cast<TMsgForm*>(cell);
     if (news == nullptr || (news->newsType != 0 && news->newsType != newsType)) return;
     noticeTime = MakePackedTime(PackedYear(noticeTime), static_cast<int>(date % 10000 / 100),
@@ -304,7 +293,7 @@ void TMFrame::HubLinkInstrument(LPARAM value) {
   if (source == nullptr || !source->linkFlag) return;
   const STKPTR instrument = source->attr.instrument;
   const int block = static_cast<int>(source->attr.currentBlock);
-  ForEachCell(page, [&](TMultiViewChild* cell) {
+  ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
     if (cell != source && cell->linkFlag && IsChart(cell)) cell->ViewNotify(VN_SHOWINSTRUMENT, instrument, block, 0);
   });
 }
@@ -360,7 +349,7 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
   switch (code) {
     case 6: HubNameTableReplaced(value); break;
     case 9:
-      ForEachCell(page, [](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_REPORT) {
           cell->Repaint();
         } else if (IsChart(cell)) {
@@ -386,13 +375,13 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
     case 15:
       if (page == nullptr || page->cells.GetSize() == 0) break;
       if (subCode == 0) {
-        ForEachCell(page, [](TMultiViewChild* cell) {
+        ForEachCellBackwards(page, [](TMultiViewChild* cell) {
           if (auto* news = dynamic_cast<TMsgForm*>(cell)) news->RefreshNewsList();
         });
       } else if (subCode == 2) {
         char name[32];
         std::snprintf(name, sizeof name, "%08u.txt", static_cast<unsigned>(value));
-        ForEachCell(page, [&](TMultiViewChild* cell) {
+        ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
           auto* news = dynamic_cast<TMsgForm*>(cell);
           if (news != nullptr && news->textPaneVisible &&
               zuvo::platform::gbk::EqualsNoCase(FileNamePart(news->textFileName), name))
@@ -402,18 +391,18 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
       break;
     case 16:
       if (subCode != 0) break;
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         auto* note = dynamic_cast<TZQNote*>(cell);
         if (note != nullptr && note->category == static_cast<std::int32_t>(value)) note->LoadNoteList(note->category);
       });
       break;
     case 18:
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_KLINE) cell->ViewNotify(VN_WEIGHTS, reference, 0, 0);
       });
       break;
     case 21:
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         auto* text = dynamic_cast<TTextForm*>(cell);
         if (text != nullptr && Matches(cell, reference)) text->ShowSection(1);
       });
@@ -427,20 +416,20 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
       std::memcpy(&word, bytes, 4);
       std::memcpy(&day, bytes + 4, 4);
       const STKPTR instrument = StkPtrFromWord(word);
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_TREND) cell->ViewNotify(VN_TICKS, instrument, static_cast<int>(day), 0);
       });
       break;
     }
     case 33:
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_KLINE) cell->ViewNotify(VN_ADVICE, reference, 0, 0);
       });
       break;
     case 40: {
       // The information-link dialog reloads its list once its unit has made it.
       const ViewKind kind = subCode == 1 ? VIEW_F10 : subCode == 2 ? VIEW_KLINE : VIEW_TREND;
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == kind && Matches(cell, reference)) cell->ViewNotify(VN_INFOLINKS, reference, 0, 0);
       });
       break;
@@ -448,12 +437,12 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
     case 41:
       // Other sub-codes refresh the information-link dialog's text once its unit has made it.
       if (subCode != 1) break;
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_F10 && Matches(cell, reference)) cell->ViewNotify(VN_INFOLINKS, reference, 1, 0);
       });
       break;
     case 102:
-      ForEachCell(page, [&](TMultiViewChild* cell) {
+      ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         auto* chart = dynamic_cast<TDrawView*>(cell);
         if (chart != nullptr && Matches(cell, reference)) chart->RepaintSideTradeGrid();
       });
@@ -486,7 +475,7 @@ void TMFrame::HubNameTableReplaced(LPARAM market) {
   LookUpIndexSlots();
   ReloadMarketAgents(255, 255);
   const STKPTR none(0, 0, 0);
-  ForEachCell(PageWindow(), [&](TMultiViewChild* cell) {
+  ForEachCellBackwards(PageWindow(), [&](TMultiViewChild* cell) {
     if (cell->attr.kind == VIEW_REPORT) {
       cell->ViewNotify(VN_BLOCKCHANGED, none, static_cast<int>(cell->attr.currentBlock), 0);
     } else if (auto* chart = dynamic_cast<TDrawView*>(cell); chart != nullptr && cell->attr.instrument.market == 1) {
@@ -513,7 +502,7 @@ void TMFrame::HubBlockDeleted(WPARAM value) {
     UpdateSubscription(this, 1);
     Panel1->Invalidate();
   }
-  ForEachCell(PageWindow(), [block](TMultiViewChild* cell) {
+  ForEachCellBackwards(PageWindow(), [block](TMultiViewChild* cell) {
     if (auto* report = dynamic_cast<TReport*>(cell)) report->RemoveBlockTab(block);
   });
 }
@@ -525,7 +514,7 @@ void TMFrame::QuoteEvent(TMessage& message) {
   switch (message.WParam) {
     case kQuoteEventBarLimit:
       LoadMaxDataRecords();
-      ForEachCell(page, [](TMultiViewChild* cell) { cell->Repaint(); });
+      ForEachCellBackwards(page, [](TMultiViewChild* cell) { cell->Repaint(); });
       NotifyViews(VN_TIMER, STKPTR(0, 0, 0), 2, 0);
       return;
     case kQuoteEventOpenView: {
@@ -592,7 +581,7 @@ void TMFrame::NotifyViews(int code, STKPTR instrument, int arg, std::intptr_t ex
     UpdateSubscription(this, 1);
     Panel1->Invalidate();
   }
-  ForEachCell(PageWindow(), [&](TMultiViewChild* cell) {
+  ForEachCellBackwards(PageWindow(), [&](TMultiViewChild* cell) {
     if (cell->initialised && cell->attr.kind != VIEW_NONE) cell->ViewNotify(code, STKPTR(instrument), arg, extra);
   });
 }

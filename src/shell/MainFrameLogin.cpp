@@ -53,14 +53,6 @@ bool SortsLocally(std::uint32_t column) {
   return std::find(std::begin(kLocal), std::end(kLocal), column) != std::end(kLocal);
 }
 
-// Every cell of the page from the last to the first.
-template <typename Visit>
-void ForEachCellBackwards(TMultiViewMain* page, Visit visit) {
-  if (page == nullptr) return;
-  for (int i = page->cells.GetSize() - 1; i >= 0; --i) {
-    if (TMultiViewChild* cell = page->cells[i]) visit(cell);
-  }
-}
 
 // The dialog's view of the main window.
 class FrameLoginHost : public ILoginHost {

@@ -77,15 +77,6 @@ std::string ReadProfile(const char* section, const std::string& key, const char*
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-// The page's cells, last to first; the list may shrink while `visit` runs.
-template <typename Visit>
-void EachCellBackwards(TMultiViewMain* page, Visit visit) {
-  if (page == nullptr) return;
-  for (int i = page->cells.GetSize() - 1; i >= 0; --i) {
-    if (i >= page->cells.GetSize()) continue;
-    if (TMultiViewChild* cell = page->cells[i]) visit(cell);
-  }
-}
 
 }  // namespace
 
@@ -215,7 +206,7 @@ void TMFrame::N11Click(TObject*) {
   if (N11 == nullptr) return;
   N11->SetChecked(!N11->Checked());
   const bool linked = N11->Checked();
-  EachCellBackwards(pageWindow_, [linked](TMultiViewChild* cell) { cell->linkFlag = linked; });
+  ForEachCellBackwards(pageWindow_, [linked](TMultiViewChild* cell) { cell->linkFlag = linked; });
 }
 
 // 数据刷新: the active chart reloads its data.
@@ -466,7 +457,7 @@ void TMFrame::ReferZoneClick(TObject* sender) {
   const int zone = TagOf(sender);
   if (!ApplyTimeZone(&TimeZones, zone)) return;
   if (auto* item = dynamic_cast<TMenuItem*>(sender)) item->SetChecked(true);
-  EachCellBackwards(pageWindow_, [](TMultiViewChild* cell) {
+  ForEachCellBackwards(pageWindow_, [](TMultiViewChild* cell) {
     if (cell->attr.kind == VIEW_TREND || cell->attr.kind == VIEW_KLINE) {
       cell->InitView();
     } else if (cell->attr.kind == VIEW_REPORT) {

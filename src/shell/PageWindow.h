@@ -163,3 +163,15 @@ class TMultiViewMain : public TForm {
   SplitTree* tree_ = nullptr;
   bool fillOnCreate_ = false;
 };
+
+// Offers every cell of the page to `visit`, last to first (the order every broadcast and search
+// of the main window keeps). The list may shrink while it runs (a view that closes its cell), so
+// the position is checked again each time. Nothing without a page.
+template <typename Visit>
+void ForEachCellBackwards(TMultiViewMain* page, Visit visit) {
+  if (page == nullptr) return;
+  for (int i = page->cells.GetSize() - 1; i >= 0; --i) {
+    if (i >= page->cells.GetSize()) continue;
+    if (TMultiViewChild* cell = page->cells[i]) visit(cell);
+  }
+}
