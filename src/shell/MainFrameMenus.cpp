@@ -78,6 +78,21 @@ std::string ReadProfile(const char* section, const std::string& key, const char*
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 
+// A chart of `kind` for the active view's instrument and block: a linked one is told of the
+// instrument and zoomed to, else the active cell shows it. The chart, or null.
+TMultiViewChild* ShowChartOfActive(TMFrame& frame, ViewKind kind) {
+  VIEW_ATTR_12 attr;
+  if (DefaultViewAttr(kind, &attr) == 0) return nullptr;
+  if (TMultiViewChild* active = frame.ActiveView()) {
+    attr.instrument = active->attr.instrument;
+    attr.currentBlock = active->attr.currentBlock;
+  }
+  ShowViewVariant variant;
+  variant.steps[0] = ShowStep::kNotify;
+  variant.steps[1] = ShowStep::kZoom;
+  return frame.ShowViewOfKind(attr, variant);
+}
+
 }  // namespace
 
 // ---- Wiring --------------------------------------------------------------------------------------
@@ -153,16 +168,7 @@ void TMFrame::ShowTrendMode(bool flash) {
   TMultiViewChild* active = ActiveView();
   auto* trend = dynamic_cast<TRendForm*>(active);
   if (trend == nullptr) {
-    VIEW_ATTR_12 attr;
-    if (DefaultViewAttr(VIEW_TREND, &attr) == 0) return;
-    if (active != nullptr) {
-      attr.instrument = active->attr.instrument;
-      attr.currentBlock = active->attr.currentBlock;
-    }
-    ShowViewVariant variant;
-    variant.steps[0] = ShowStep::kNotify;
-    variant.steps[1] = ShowStep::kZoom;
-    trend = dynamic_cast<TRendForm*>(ShowViewOfKind(attr, variant));
+    trend = dynamic_cast<TRendForm*>(ShowChartOfActive(*this, VIEW_TREND));
     if (trend == nullptr) return;
   }
   if (IsFlashChart(*trend) != flash) trend->N16Click(nullptr);
@@ -175,16 +181,7 @@ void TMFrame::N15Click(TObject*) { ShowTrendMode(false); }
 void TMFrame::N16Click(TObject*) {
   TMultiViewChild* active = ActiveView();
   if (active != nullptr && active->attr.kind == VIEW_KLINE) return;
-  VIEW_ATTR_12 attr;
-  if (DefaultViewAttr(VIEW_KLINE, &attr) == 0) return;
-  if (active != nullptr) {
-    attr.instrument = active->attr.instrument;
-    attr.currentBlock = active->attr.currentBlock;
-  }
-  ShowViewVariant variant;
-  variant.steps[0] = ShowStep::kNotify;
-  variant.steps[1] = ShowStep::kZoom;
-  ShowViewOfKind(attr, variant);
+  ShowChartOfActive(*this, VIEW_KLINE);
 }
 
 void TMFrame::ToolButton1Click(TObject*) {
