@@ -47,12 +47,7 @@ struct World {
     error = "the sample market generator is not built";
 #endif
     if (!error.empty()) return;
-    zuvo::quoteserver::ServerConfig config;
-    config.dataDir = install.root();
-    config.mainPort = config.requestPort = config.pushPort = 0;
-    config.timedPush = false;
-    server = std::make_unique<zuvo::quoteserver::QuoteServer>(config);
-    ready = server->Start(&error);
+    ready = StartServer(zuvo::quoteserver::ServerPorts{}, &error);
     if (!ready) return;
     std::strcpy(UserDir, "..\\user\\");
     const zuvo::quoteserver::ServerPorts ports = server->ports();
@@ -68,6 +63,17 @@ struct World {
   ~World() {
     if (server) server->Stop();
   }
+  // The server over the tree, on `ports` (0: any free one), pushing only what is asked.
+  bool StartServer(const zuvo::quoteserver::ServerPorts& ports, std::string* failure) {
+    zuvo::quoteserver::ServerConfig config;
+    config.dataDir = install.root();
+    config.mainPort = ports.main;
+    config.requestPort = ports.request;
+    config.pushPort = ports.push;
+    config.timedPush = false;
+    server = std::make_unique<zuvo::quoteserver::QuoteServer>(config);
+    return server->Start(failure);
+  }
 
   benchsupport::BenchInstall install;
   std::unique_ptr<zuvo::quoteserver::QuoteServer> server;
@@ -80,6 +86,14 @@ std::unique_ptr<World> world;
 World& TheWorld() {
   if (!world) world = std::make_unique<World>();
   return *world;
+}
+
+// The world, or null with the benchmark skipped for the reason it could not be made.
+World* ReadyWorld(benchmark::State& state) {
+  World& here = TheWorld();
+  if (here.ready) return &here;
+  state.SkipWithError(here.error.c_str());
+  return nullptr;
 }
 
 // A main window logged in through its dialog; the time from 联机 to the dialog's result.
@@ -104,11 +118,7 @@ void FreeFrame(TMFrame* frame) {
 }
 
 void LoginToDone(benchmark::State& state) {
-  World& here = TheWorld();
-  if (!here.ready) {
-    state.SkipWithError(here.error.c_str());
-    return;
-  }
+  if (ReadyWorld(state) == nullptr) return;
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
   zuvo::platform::ScopedScriptedModalRunner runner;
   for (auto _ : state) {
@@ -127,11 +137,9 @@ void LoginToDone(benchmark::State& state) {
 }
 
 void QuietReconnectUiGap(benchmark::State& state) {
-  World& here = TheWorld();
-  if (!here.ready) {
-    state.SkipWithError(here.error.c_str());
-    return;
-  }
+  World* found = ReadyWorld(state);
+  if (found == nullptr) return;
+  World& here = *found;
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
   zuvo::platform::ScopedScriptedModalRunner runner;
   Clock::duration loginTime{};
@@ -175,11 +183,9 @@ void QuietReconnectUiGap(benchmark::State& state) {
 }
 
 void RestartToQuotes(benchmark::State& state) {
-  World& here = TheWorld();
-  if (!here.ready) {
-    state.SkipWithError(here.error.c_str());
-    return;
-  }
+  World* found = ReadyWorld(state);
+  if (found == nullptr) return;
+  World& here = *found;
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
   zuvo::platform::ScopedScriptedModalRunner runner;
   Clock::duration loginTime{};
@@ -213,16 +219,9 @@ void RestartToQuotes(benchmark::State& state) {
     // The loss is seen and the quotes of the old connection are gone before the clock starts.
     zuvo::platform::PumpMessagesUntil([] { return GetConnectionState() == 0; }, 20000);
     for (int c = 0; c < table->record.categoryCount; ++c) table->ClearCategoryQuotes(c);
-    zuvo::quoteserver::ServerConfig config;
-    config.dataDir = here.install.root();
-    config.mainPort = ports.main;
-    config.requestPort = ports.request;
-    config.pushPort = ports.push;
-    config.timedPush = false;
-    here.server = std::make_unique<zuvo::quoteserver::QuoteServer>(config);
     std::string error;
     const Clock::time_point start = Clock::now();
-    if (!here.server->Start(&error)) {
+    if (!here.StartServer(ports, &error)) {
       state.SkipWithError(("the server did not start again: " + error).c_str());
       break;
     }
