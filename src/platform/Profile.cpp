@@ -579,4 +579,11 @@ void ClearCache() {
   cache().files.Lock()->clear();
 }
 
+std::string ReadText(LPCSTR section, LPCSTR key, LPCSTR fallback, LPCSTR fileName, std::size_t maxBytes) {
+  std::string buffer(maxBytes + 1, '\0');
+  const DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), static_cast<DWORD>(buffer.size()), fileName);
+  buffer.resize(std::min<std::size_t>(n, maxBytes));
+  return buffer;
+}
+
 }  // namespace zuvo::platform::profile

@@ -10,6 +10,9 @@
 
 #include "platform/WinBase.h"
 
+#include <cstddef>
+#include <string>
+
 // Copies the value (blanks around it trimmed, one pair of surrounding quotes stripped) into
 // buffer, at most size-1 bytes plus a zero; returns the number of bytes copied. With a NULL
 // section it lists the section names, with a NULL key the keys of the section, each
@@ -45,4 +48,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName);
 namespace zuvo::platform::profile {
 // Drops every cached file (tests that rewrite INI files behind the platform's back).
 void ClearCache();
+// GetPrivateProfileStringA into a buffer of maxBytes + 1: the value (or `fallback`), at most
+// maxBytes bytes of it.
+std::string ReadText(LPCSTR section, LPCSTR key, LPCSTR fallback, LPCSTR fileName, std::size_t maxBytes);
 }  // namespace zuvo::platform::profile

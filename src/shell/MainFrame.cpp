@@ -60,11 +60,7 @@ std::string UserSettings() { return UserFilePath("SETTING.INI"); }
 
 std::string ReadString(const char* section, const char* key, const char* fallback, const std::string& file,
                        std::size_t size) {
-  std::string buffer(size + 1, '\0');
-  const DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           file.c_str());
-  buffer.resize(std::min<std::size_t>(n, size));
-  return buffer;
+  return zuvo::platform::profile::ReadText(section, key, fallback, file.c_str(), size);
 }
 
 int ReadInt(const char* section, const char* key, int fallback, const std::string& file) {

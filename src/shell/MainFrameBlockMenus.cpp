@@ -50,11 +50,8 @@ std::string BlockName(const BlockRecord& block) {
 std::string OrderProgramName(int i) {
   char key[16];
   std::snprintf(key, sizeof key, "Name%d", i);
-  std::vector<char> buffer(1024, '\0');
-  const DWORD n = GetPrivateProfileStringA("CONSIGN", key, "", buffer.data(), static_cast<DWORD>(buffer.size()),
-                                           kTradingSettings);
-  const std::string_view text(buffer.data(), std::min<std::size_t>(n, buffer.size()));
-  return std::string(text.substr(0, gbk::CutLength(text, kOrderProgramNameBytes)));
+  const std::string text = zuvo::platform::profile::ReadText("CONSIGN", key, "", kTradingSettings, 1023);
+  return text.substr(0, gbk::CutLength(text, kOrderProgramNameBytes));
 }
 
 }  // namespace

@@ -52,10 +52,7 @@ constexpr std::int8_t kCommandSecondIndexTrend = 34;
 static_assert(MsgOptionsChanged == 2128);
 
 std::string ReadValue(const char* section, const char* key, const char* file, std::size_t size) {
-  std::string buffer(size + 1, '\0');
-  const DWORD n = GetPrivateProfileStringA(section, key, "", buffer.data(), static_cast<DWORD>(buffer.size()), file);
-  buffer.resize(std::min<std::size_t>(n, size));
-  return buffer;
+  return zuvo::platform::profile::ReadText(section, key, "", file, size);
 }
 
 // The support addresses are deployment values: [Support] of the program's setting.ini.

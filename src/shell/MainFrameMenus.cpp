@@ -58,21 +58,11 @@ int TagOf(TObject* sender) {
 }
 
 // The text cut to at most `bytes` bytes, on a character boundary.
-std::string CutOnCharacter(const std::string& text, std::size_t bytes) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t next = at + gbk::CharLength(text, at);
-    if (next > bytes) break;
-    at = next;
-  }
-  return text.substr(0, at);
-}
+std::string CutOnCharacter(const std::string& text, std::size_t bytes) { return text.substr(0, gbk::CutLength(text, bytes)); }
 
+// The value read with one byte more than kept, so a cut never ends inside a character.
 std::string ReadProfile(const char* section, const std::string& key, const char* file, std::size_t size) {
-  std::string buffer(size + 2, '\0');
-  const DWORD n = GetPrivateProfileStringA(section, key.c_str(), "", buffer.data(), static_cast<DWORD>(buffer.size()), file);
-  buffer.resize(std::min<std::size_t>(n, buffer.size()));
-  return CutOnCharacter(buffer, size);
+  return CutOnCharacter(zuvo::platform::profile::ReadText(section, key.c_str(), "", file, size + 1), size);
 }
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }

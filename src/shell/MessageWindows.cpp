@@ -66,10 +66,7 @@ TLabel* MakeLabel(TForm* form, const char* name, const char* caption, int left, 
 
 std::string ReadProfile(const char* file, const char* section, const char* key, const char* fallback,
                         std::size_t maxChars) {
-  char buffer[512] = {};
-  const std::size_t size = maxChars + 1 < sizeof buffer ? maxChars + 1 : sizeof buffer;
-  GetPrivateProfileStringA(section, key, fallback, buffer, static_cast<DWORD>(size), file);
-  return std::string(buffer, strnlen(buffer, size));
+  return zuvo::platform::profile::ReadText(section, key, fallback, file, std::min<std::size_t>(maxChars, 511));
 }
 
 }  // namespace
