@@ -232,6 +232,11 @@ class CZvIndexVariable {
   // TOWERSTICK, POINTFIGURE and codes above 11. No values array gives 0.
   double GetValue(std::uint32_t bar) const;
   void SetValue(std::uint32_t bar, double value);
+  // Calculates bars first .. first + count - 1 into the value array (which must hold them) by
+  // the style: bar copies, tower records, nothing for POINTFIGURE, else the expression. Used by
+  // CalculateIndicator (formula/IndexEval.h).
+  void Calculate(CZvIndex* indicator, const ChartBar* bars, std::uint32_t first, std::uint32_t count,
+                 std::uint32_t priceDivisor);
 
   char name[16] = {};
   CZvIndexVariable* next = nullptr;
@@ -261,6 +266,10 @@ class CZvIndexDraw {
   // The DRAWICON number kept in the first four bytes of the text.
   std::uint32_t IconNumber() const;
   void SetIconNumber(std::uint32_t number);
+  // Calculates the condition bits and values of bars first .. first + count - 1 (the arrays
+  // must hold them). Used by CalculateIndicator (formula/IndexEval.h).
+  void Calculate(CZvIndex* indicator, const ChartBar* bars, std::uint32_t first, std::uint32_t count,
+                 std::uint32_t priceDivisor);
 
   CZvIndexDraw* next = nullptr;
   std::int32_t kind = 0;

@@ -237,9 +237,14 @@ TEST(FunctionTable, SharedEvaluatorsAndStandIns) {
   int drawing = 0;
   for (const IndexFunctionEntry& row : IndexFunctionTable) drawing += row.category == kCategoryDrawing;
   EXPECT_EQ(drawing, 1);
-  // Until the evaluators are written every entry gives 0.
+  // Every evaluator can be called on a context without bars and without arguments; the quote
+  // fields then give 0, and so do the path-dependent functions until they are written.
   const IndexEvalContext context{};
-  for (const IndexFunctionEntry& row : IndexFunctionTable) EXPECT_EQ(row.evaluator(context, nullptr), 0.0) << row.name;
+  for (const IndexFunctionEntry& row : IndexFunctionTable) ASSERT_NE(row.evaluator, nullptr) << row.name;
+  for (const IndexFunctionEntry& row : IndexFunctionTable) (void)row.evaluator(context, nullptr);
+  for (const char* name : {"C", "O", "H", "L", "V", "AMOUNT", "SETTLE", "SAR", "SAR_ZUVO", "ZIG", "BACKSET", "FILTER"}) {
+    EXPECT_EQ(FindFunctionEvaluator(name)(context, nullptr), 0.0) << name;
+  }
 }
 
 }  // namespace
