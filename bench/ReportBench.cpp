@@ -1,6 +1,19 @@
 // The quote list's model at its largest: a block of 7168 shares shown with a 4 KB hidden-code
 // list, a server sort answer for every row applied, and the local sorts of 7168 rows.
+// - ServerSortRoundTrip: the same list sorted by 最新 through the request client, asynchronous
+//   on loopback against the in-process quote server serving the same 7168 shares: from
+//   SortReport to the rows reordered by the answer (the queue, the wire, the reply dispatch
+//   writing the numbered answer and the view applying it).
 #include "BenchInstall.h"
+#include "BenchServerTree.h"
+#include "MarketModel.h"
+#include "QuoteServer.h"
+#include "net/NormalClnt.h"
+#include "net/PageCells.h"
+#include "net/RequestFrames.h"
+#include "net/RequestQueue.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
@@ -15,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -137,6 +151,171 @@ void BM_LocalSortByCode(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LocalSortByCode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// ---- The loopback round trip ---------------------------------------------------------------
+
+// The page as the reply dispatch sees it: one quote list, whose answers go straight to its view.
+class OneListPage final : public IPageCells {
+ public:
+  explicit OneListPage(zuvo::views::ReportModel* list) : list_(list) {}
+  int CellCount() const override { return 1; }
+  std::uint32_t CellRequesterId(int) const override { return kRequester; }
+  int CellViewKind(int) const override { return kViewKindQuoteList; }
+  void PostSortReady(int, int fileNumber, std::uint32_t serial) override {
+    list_->ServerSortReady(fileNumber, serial);
+    ++applied;
+  }
+  void RedrawFastChangeColumn(int) override {}
+  void OpenNoteIfRemembered(int, const char*) override {}
+
+  static constexpr std::uint32_t kRequester = 17;
+  int applied = 0;
+
+ private:
+  zuvo::views::ReportModel* list_;
+};
+
+// Reads one whole reply of the blocking exchange (the login).
+bool ReadReply(TNormalClnt* client, std::uint8_t* type) {
+  for (;;) {
+    if (client->ReadFrameHeader() != 1 || client->ReadFrameBody() < 0) return false;
+    *type = client->header.type;
+    if (client->header.index + 1 >= client->header.count) return true;
+  }
+}
+
+// The quote server over the same 7168 shares, started once for both loopback benchmarks (the
+// first one warms it); null with `error` set when it could not start.
+zuvo::quoteserver::QuoteServer* SortServer(std::string* error) {
+  static std::unique_ptr<zuvo::quoteserver::QuoteServer> server;
+  static std::string failure;
+  if (!server && failure.empty()) {
+    // The server's tree beside the list's (a second install would move the current folder).
+    const std::filesystem::path serverRoot = TheScene().install.root() / "server";
+    benchsupport::WriteServerTree(serverRoot, kRows, kRows);
+    zuvo::quoteserver::ServerConfig config;
+    config.dataDir = serverRoot;
+    config.mainPort = config.requestPort = config.pushPort = 0;
+    config.timedPush = false;
+    // A fixed clock: the server works out each instrument's day once and answers from it after.
+    server = std::make_unique<zuvo::quoteserver::QuoteServer>(config, [] { return zuvo::model::kSampleNow; });
+    if (!server->Start(&failure)) {
+      server.reset();
+      if (failure.empty()) failure = "the quote server did not start";
+    }
+  }
+  *error = failure;
+  return server.get();
+}
+
+void BM_ServerSortRoundTrip(benchmark::State& state) {
+  Scene& scene = TheScene();
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
+  std::string error;
+  zuvo::quoteserver::QuoteServer* found = SortServer(&error);
+  if (found == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  zuvo::quoteserver::QuoteServer& server = *found;
+  auto client = std::make_unique<TNormalClnt>();
+  RequestRecord login;
+  login.kind = kRequestLogin;
+  std::strcpy(login.text, "bench");
+  login.value1 = 1;   // network line
+  login.value2 = 2;   // one-stage login
+  std::uint8_t type = 0;
+  if (client->Create() != 1 || client->Connect("127.0.0.1", server.ports().request) != 1 ||
+      BuildRequestFrame(client.get(), &login) <= 0 || !ReadReply(client.get(), &type) || type != 3 ||
+      client->StartAsync() != 1) {
+    state.SkipWithError("no login");
+    return;
+  }
+  std::filesystem::create_directories(scene.install.root() / "tmp");
+  zuvo::net::SetDispatchTempFolder("..\\tmp\\");
+  ResetRequestQueue();
+  NormalClnt = client.get();
+
+  // The same list, its requests through the process-wide request client.
+  VIEW_ATTR_12 attr;
+  attr.kind = VIEW_REPORT;
+  attr.blockTabCount = 1;
+  attr.blockTabs[0] = 0;
+  attr.currentBlock = 0;
+  attr.instrument = STKPTR(0, 0, 0);
+  zuvo::views::ReportModel list(&attr, nullptr, &zuvo::views::DefaultServerSortClient());
+  list.requester = OneListPage::kRequester;
+  list.InitView();
+  OneListPage page(&list);
+  zuvo::net::SetPageCells(&page);
+
+  // One sort answered, read and applied: true when it reordered the rows within `timeoutMs`.
+  auto sortOnce = [&](DWORD timeoutMs) {
+    const int before = page.applied;
+    list.attr.sortColumn = 6;
+    list.SortReport();
+    return zuvo::platform::PumpMessagesUntil([&] { return page.applied > before; }, timeoutMs) &&
+           list.RowCount() == kRows;
+  };
+  // The first answers make the server's day of every instrument, which may take longer than the
+  // queue waits for a reply (a late answer is dropped): asked again until one arrives in time.
+  bool warm = false;
+  for (int attempt = 0; attempt < 40 && !warm; ++attempt) warm = sortOnce(15000);
+  bool failed = !warm;
+  for (auto _ : state) {
+    if (failed || !sortOnce(10000)) {
+      failed = true;
+      break;
+    }
+  }
+  zuvo::net::SetPageCells(nullptr);
+  NormalClnt = nullptr;
+  client.reset();
+  zuvo::platform::ProcessPendingMessages();
+  ResetRequestQueue();
+  if (failed) state.SkipWithError("no answer reordered the rows");
+}
+BENCHMARK(BM_ServerSortRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The server's part of that round trip: the same sort asked on a blocking connection and its
+// whole answer read, nothing written or applied.
+void BM_ServerSortWireOnly(benchmark::State& state) {
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
+  std::string error;
+  zuvo::quoteserver::QuoteServer* found = SortServer(&error);
+  if (found == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  zuvo::quoteserver::QuoteServer& server = *found;
+  auto client = std::make_unique<TNormalClnt>();
+  RequestRecord login;
+  login.kind = kRequestLogin;
+  std::strcpy(login.text, "bench");
+  login.value1 = 1;
+  login.value2 = 2;
+  std::uint8_t type = 0;
+  auto sortOnce = [&] {
+    RequestRecord sort;
+    sort.kind = kRequestServerSort;
+    sort.param = 6;
+    sort.value1 = 0;   // the block of market 0
+    return BuildRequestFrame(client.get(), &sort) > 0 && ReadReply(client.get(), &type) && type == 101;
+  };
+  if (client->Create() != 1 || client->Connect("127.0.0.1", server.ports().request) != 1 ||
+      BuildRequestFrame(client.get(), &login) <= 0 || !ReadReply(client.get(), &type) || type != 3 || !sortOnce()) {
+    state.SkipWithError("no login or no answer (run after ServerSortRoundTrip, which warms the server)");
+    return;
+  }
+  for (auto _ : state) {
+    if (!sortOnce()) {
+      state.SkipWithError("the exchange failed");
+      break;
+    }
+  }
+  client.reset();
+}
+BENCHMARK(BM_ServerSortWireOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -36,11 +36,14 @@ const FuzzTarget kFuzzTargets[] = {
     {"pagefile", FuzzPageFile},
     {"pageindex", FuzzPageIndex},
     {"formula_compile", FuzzFormulaCompile},
+    {"formula_eval", FuzzFormulaEval},
     {"smartkb", FuzzSmartKBSearch},
     {"account", FuzzAccountReply},
     {"lots", FuzzQuickDealLots},
     {"linkline", FuzzLinkLine},
     {"sortanswer", FuzzSortAnswer},
+    {"infomine", FuzzInfoMine},
+    {"reportcell", FuzzReportCell},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

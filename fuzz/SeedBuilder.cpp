@@ -714,6 +714,32 @@ void FormulaSeeds(const fs::path& out) {
   Put(out, "formula_compile", "cross",
       "X:\"600000$CLOSE\"/\"SZ399001$C\"*100,PRECIS2;Y:MA(\"IF2406$VOL\",5),COLORSYSCOLOR7;Z:X>-0.5 OR Y<>-X;");
   Put(out, "formula_compile", "gbk", "漲:MAX(C,O,H,L);漄:漲*2,CIRCLEDOT;A:=BARSLAST(C>REF(C,1));B:ZIG(3,5),POINTDOT;");
+
+  // Calculated formulas: the control gives the bar count and the declared parameters (N = 12,
+  // M = 26, P1 = 9 as floats); the styles with records, drawing calls, own-variable reads, a
+  // future function, and references.
+  std::string control;
+  fuzz::PutU8(control, 40);
+  fuzz::PutU8(control, 3);
+  for (const float value : {12.0f, 26.0f, 9.0f}) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    fuzz::PutU32(control, bits);
+  }
+  Put(out, "formula_eval", "macd",
+      fuzz::JoinParts({control, "DIF:EMA(CLOSE,N)-EMA(CLOSE,M);DEA:EMA(DIF,P1);MACD:(DIF-DEA)*2,COLORSTICK;"}));
+  Put(out, "formula_eval", "kdj",
+      fuzz::JoinParts({control, "RSV:=(C-LLV(L,9))/(HHV(H,9)-LLV(L,9))*100;K:SMA(RSV,3,1);D:SMA(K,3,1);J:3*K-2*D;"}));
+  Put(out, "formula_eval", "styles",
+      fuzz::JoinParts({control, "K:C,KSTICK;T:C,TOWERSTICK;P:C,POINTFIGURE;X:X+1;Y:REF(Y,1)+1;"
+                                "DRAWTEXT(C>O,L,'A');STICKLINE(C>O,C,O,4,0);DRAWKLINE(H,O,L,C);"}));
+  Put(out, "formula_eval", "mixed",
+      fuzz::JoinParts({control, "A:IF(C>O,DMA(C,V/100000),0)+REF(EMA(C,5),1);B:CROSS(MA(C,5),MA(C,10));"
+                                "Z:BARSLAST(C>REF(HHV(H,20),1))+STD(C,10)+\"SH600000$CLOSE\"+1/0;"}));
+  Put(out, "formula_eval", "future", fuzz::JoinParts({control, "X:ZIG(C,5)+BACKSET(C>O,2);"}));
+  Put(out, "formula_eval", "wildbars",
+      fuzz::JoinParts({control, "X:MA(C,5)/(H-L)+SUM(V,0);Y:VAR(C,3)*EMA(O,2);",
+                       std::string(2 * sizeof(ChartBar), '\xFF')}));
 }
 
 bool WriteBuiltinSeeds(const fs::path& out) {

@@ -1,6 +1,7 @@
 // The terminal's process: the static objects around the entry.
 #include "shell/Entry.h"
 #include "shell/MainFrame.h"
+#include "views/RegisterViews.h"
 
 #include <string>
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     commandLine += argv[i];
   }
   StartupStaticObjects();
+  zuvo::views::RegisterViews();
   const int result = WinMain(nullptr, nullptr, commandLine.data(), 0);
   ShutdownStaticObjects();
   return result;

@@ -27,14 +27,16 @@ QFont FontOf(const DcState& st) {
 }
 
 // Draws one line of text with its cell's top-left at the device point, and a line in the text
-// colour under the character at `underline` (none for -1).
-void DrawTextLine(const Surface& s, DevicePoint topLeft, const QString& text, const QRect* clip, int underline = -1) {
+// colour under the character at `underline` (none for -1). `knownWidth` is the text's advance
+// when the caller has measured it already (shaping is the dear part of drawing a short text).
+void DrawTextLine(const Surface& s, DevicePoint topLeft, const QString& text, const QRect* clip, int underline = -1,
+                  int knownWidth = -1) {
   const DcState& st = s.dc->State();
   QFont font = FontOf(st);
   // Printers draw text in solid pixels: at their resolution smoothing only adds grey.
   if (s.dc->device().set) font.setStyleStrategy(QFont::NoAntialias);
   QFontMetrics metrics(font);
-  int width = metrics.horizontalAdvance(text);
+  const int width = knownWidth >= 0 ? knownWidth : metrics.horizontalAdvance(text);
   QPoint at = ToQPoint(topLeft);
   QPainter p(s.image);
   QRect area = clip ? (*clip & s.clip) : s.clip;
@@ -172,7 +174,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   UINT vertical = st.textAlign & TA_BASELINE;
   if (vertical == TA_BASELINE) py -= metrics.ascent();
   else if (vertical == TA_BOTTOM) py -= metrics.height();
-  DrawTextLine(s, s.Device(px, py), str, (options & ETO_CLIPPED) && rect ? &box : nullptr);
+  DrawTextLine(s, s.Device(px, py), str, (options & ETO_CLIPPED) && rect ? &box : nullptr, -1, width);
   if (st.textAlign & TA_UPDATECP) st.position.x = SaturateToInt(horizontal == TA_RIGHT ? px : px + width);
   Changed(s);
   return TRUE;

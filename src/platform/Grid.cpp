@@ -1035,6 +1035,16 @@ void TDrawGrid::RedrawRow(int row) {
   canvas_.FreeHandle();
 }
 
+void TDrawGrid::RedrawCell(int col, int row) {
+  if (!HandleAllocated() || col < 0 || col >= colCount_ || row < 0 || row >= rowCount_) return;
+  if (Empty(CellRect(col, row))) return;   // scrolled away or outside the client area
+  TCanvas* canvas = Canvas();
+  canvas->Font()->Assign(*Font());
+  canvas->Brush()->SetStyle(bsSolid);
+  PaintCell(canvas, col, row);
+  canvas_.FreeHandle();
+}
+
 void TDrawGrid::PaintCell(TCanvas* canvas, int col, int row) {
   const Axis h = AxisOf(false), v = AxisOf(true);
   const int x = Start(h, col), y = Start(v, row);

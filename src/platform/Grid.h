@@ -20,8 +20,8 @@
 // showing where it would go, and the release on another column moves it (ColumnMoved,
 // OnColumnMoved). A lost capture cancels either drag.
 //
-// Painting happens in WM_PAINT only (Paint), except RedrawRow, which draws one row at once
-// through a context of the window. The grid keeps no copy of the cells it draws: OnDrawCell is
+// Painting happens in WM_PAINT only (Paint), except RedrawRow and RedrawCell, which draw one row
+// or one cell at once through a context of the window. The grid keeps no copy of the cells it draws: OnDrawCell is
 // asked for every visible cell each time. A handler that changes RowCount or ColCount while the
 // grid paints or selects never makes it draw or select a cell that no longer exists.
 #pragma once
@@ -176,6 +176,8 @@ class TDrawGrid : public TCustomControl {
   // Draws one row now through a context of the window (outside WM_PAINT): only that row's
   // visible cells and their lines change.
   void RedrawRow(int row);
+  // The same for one cell: only that cell and its lines change; nothing when it is not visible.
+  void RedrawCell(int col, int row);
 
   // ---- In-place editing (goEditing) ----
   // The editor opens on a typed character (which replaces the text), F2, Enter or a left press

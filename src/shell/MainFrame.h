@@ -155,6 +155,8 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void Dispatch(TMessage& message) override;
   // MsgQuoteEvent: 0 open a view, 2 server clock, 4099 bar limit changed, 0x10005 quote update.
   void QuoteEvent(TMessage& message);
+  // Opens the view a record asks for: in the linked views, else in the active cell.
+  void OpenViewFromRecord(TMultiViewMain* page, const VIEW_ATTR_12* attr);
   // The quote strip's unit fills these (empty until it lands): the instrument's cell refreshed,
   // the cells rebuilt for QuoteBlockId, the strip's background (COLOR17) and cell metrics.
   void UpdateQuoteCell(STKPTR instrument);
@@ -488,6 +490,10 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   bool HasMarketRight(int market, int category) override;
   void NotifyViews(int code, STKPTR instrument, int arg, std::intptr_t extra) override;
   void PostResubscribe() override;
+  bool ReportGridLines() override { return N51 != nullptr && N51->Checked(); }
+  bool TrendFirst() override { return MenuItem94 != nullptr && MenuItem94->Checked(); }
+  void ClearLinkCheck() override { if (N11 != nullptr) N11->SetChecked(false); }
+  void EditBlockSettings() override { MenuItem144Click(nullptr); }
   bool HasNewsRight(int category);
 
   // ---- IPageHost -----------------------------------------------------------------------------

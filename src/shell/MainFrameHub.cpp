@@ -24,6 +24,8 @@
 #include "platform/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
+#include "shell/InfoLinkSurface.h"
+#include "shell/OpenViewRequest.h"
 #include "shell/ShellClients.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewSurfaces.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -186,7 +189,7 @@ void TMFrame::HubOptionsChanged(LPARAM what) {
     LoadThemeFonts(LastTheme);
     RebuildSharedViewFonts();
     ForEachCellBackwards(page, [](TMultiViewChild* cell) { cell->ViewApplyColors(); });
-    // The information-link dialog applies the colours once its unit has made it.
+    if (InfoLinkDlg != nullptr) InfoLinkDlg->ApplyColors();
     if (StatusBox6 != nullptr) {
       StatusBox6->Font()->SetColor(ColorTable[52]);
       StatusBox6->Invalidate();
@@ -427,16 +430,21 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
       });
       break;
     case 40: {
-      // The information-link dialog reloads its list once its unit has made it.
       const ViewKind kind = subCode == 1 ? VIEW_F10 : subCode == 2 ? VIEW_KLINE : VIEW_TREND;
       ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == kind && Matches(cell, reference)) cell->ViewNotify(VN_INFOLINKS, reference, 0, 0);
       });
+      if (subCode != 1 && InfoLinkDlg != nullptr && InfoLinkDlg->Visible() && InfoLinkDlg->instrument == reference &&
+          InfoLinkDlg->kind == subCode) {
+        InfoLinkDlg->LoadItemList();
+      }
       break;
     }
     case 41:
-      // Other sub-codes refresh the information-link dialog's text once its unit has made it.
-      if (subCode != 1) break;
+      if (subCode != 1) {
+        if (InfoLinkDlg != nullptr && InfoLinkDlg->Visible()) InfoLinkDlg->RefreshItemText(subCode, reference);
+        break;
+      }
       ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_F10 && Matches(cell, reference)) cell->ViewNotify(VN_INFOLINKS, reference, 1, 0);
       });
@@ -509,6 +517,19 @@ void TMFrame::HubBlockDeleted(WPARAM value) {
 
 // ---- Quote events ------------------------------------------------------------------------------
 
+void TMFrame::OpenViewFromRecord(TMultiViewMain* page, const VIEW_ATTR_12* attr) {
+  if (page == nullptr || attr == nullptr) return;
+  if (page->ShowInLinkedViews(attr, page->zoomedCell != nullptr)) return;
+  TMultiViewChild* active = page->activeCell;
+  if (active == nullptr || active->node == nullptr) return;
+  TMultiViewChild* view = page->ChangeCellView(active->node, attr, 1);
+  // The trend view opens in the mode 闪电图优先 asks for.
+  if (auto* trend = dynamic_cast<TRendForm*>(view)) {
+    const bool flashFirst = T1 != nullptr && T1->Checked();
+    if (flashFirst != IsFlashChart(*trend)) trend->N16Click(nullptr);
+  }
+}
+
 void TMFrame::QuoteEvent(TMessage& message) {
   TMultiViewMain* page = PageWindow();
   switch (message.WParam) {
@@ -518,17 +539,12 @@ void TMFrame::QuoteEvent(TMessage& message) {
       NotifyViews(VN_TIMER, STKPTR(0, 0, 0), 2, 0);
       return;
     case kQuoteEventOpenView: {
-      const auto* attr = reinterpret_cast<const VIEW_ATTR_12*>(message.LParam);
-      if (page == nullptr || attr == nullptr) return;
-      if (page->ShowInLinkedViews(attr, page->zoomedCell != nullptr)) return;
-      TMultiViewChild* active = page->activeCell;
-      if (active == nullptr || active->node == nullptr) return;
-      TMultiViewChild* view = page->ChangeCellView(active->node, attr, 1);
-      // The trend view opens in the mode 闪电图优先 asks for.
-      if (auto* trend = dynamic_cast<TRendForm*>(view)) {
-        const bool flashFirst = T1 != nullptr && T1->Checked();
-        if (flashFirst != IsFlashChart(*trend)) trend->N16Click(nullptr);
-      }
+      // A posted request is this window's to free, with its list when no view took it; a sent
+      // record stays its sender's.
+      const std::unique_ptr<VIEW_ATTR_12> posted = TakeOpenViewRequest(message.LParam);
+      const auto* attr = posted != nullptr ? posted.get() : reinterpret_cast<const VIEW_ATTR_12*>(message.LParam);
+      OpenViewFromRecord(page, attr);
+      if (posted != nullptr) FinishOpenViewRequest(*posted);
       return;
     }
     case kQuoteEventClock: {

@@ -2,7 +2,9 @@
 
 #include "dialogs/Quoteoption.h"
 #include "platform/Form.h"
+#include "platform/Panel.h"
 #include "shell/IndicatorCatalog.h"
+#include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpchecklistbox.h"
 #include "widgets/Xpcombobox.h"
@@ -63,6 +65,32 @@ void TProgramDialogs::ShowQuoteOptions(TWinControl* owner, const QuoteOptionsFil
   FillQuoteOptionDlg(*dialog, fill);
   dialog->ShowModal();
   TComponent::Free(dialog);
+}
+
+void ShapeWheelOptionDlg(TQuoteOptionDlg& dialog, STKPTR instrument, int item) {
+  constexpr int kOkLeft = 286;
+  constexpr int kCancelLeft = 365;
+  constexpr int kRightMargin = 10;
+  dialog.Instrument = instrument;
+  dialog.XPListBox1->SetVisible(false);
+  dialog.Panel1->SetVisible(false);
+  dialog.GroupBox1->SetVisible(false);
+  dialog.GroupBox2->SetVisible(false);
+  dialog.Panel2->SetLeft(dialog.XPListBox1->Left());
+  dialog.Panel2->SetVisible(true);
+  dialog.XPButton1->SetLeft(dialog.Panel2->Left() + kOkLeft);
+  dialog.XPButton2->SetLeft(dialog.Panel2->Left() + kCancelLeft);
+  dialog.SetWidth(dialog.Panel2->Left() + dialog.Panel2->Width() + kRightMargin);
+  dialog.XPComboBox2->SetItemIndex(item);
+}
+
+std::optional<int> TProgramDialogs::ChooseWheelOption(TWinControl* owner, STKPTR instrument, int item) {
+  TQuoteOptionDlg* dialog = NewForm<TQuoteOptionDlg>(owner);
+  ShapeWheelOptionDlg(*dialog, instrument, item);
+  std::optional<int> chosen;
+  if (dialog->ShowModal() == mrOk) chosen = dialog->XPComboBox2->ItemIndex();
+  TComponent::Free(dialog);
+  return chosen;
 }
 
 void InstallProgramDialogs() {

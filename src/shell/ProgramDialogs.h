@@ -14,7 +14,16 @@ class TProgramDialogs final : public IShellDialogs {
   // Makes the options dialog owned by `owner` (its window receives MsgOptionsChanged), fills it,
   // runs it modally and frees it. The caller holds ModalDialogOpen().
   void ShowQuoteOptions(TWinControl* owner, const QuoteOptionsFill& fill) override;
+  // The options dialog reduced to its wheel panel (ShapeWheelOptionDlg), run modally; the
+  // combo box's item on OK (whose own handler also stores the choice as the user's default).
+  std::optional<int> ChooseWheelOption(TWinControl* owner, STKPTR instrument, int item) override;
 };
+
+// The quote list's wheel option: the page list, the first panel and both chart group boxes
+// hidden, the second panel shown at the list's left edge, OK and Cancel 286 and 365 pixels
+// right of the panel's left edge, the dialog as wide as the panel's right edge plus 10, the
+// combo box at `item`.
+void ShapeWheelOptionDlg(TQuoteOptionDlg& dialog, STKPTR instrument, int item);
 
 // Puts the fill into the dialog's controls as the options command gives them: caption,
 // instrument, the page list at its entry (and its click run), the "save as default" box shown or

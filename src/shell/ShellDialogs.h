@@ -11,6 +11,7 @@
 #include <vector>
 
 class TWinControl;
+struct AlarmData;
 
 // A request for the block chooser (the block list dialog in choosing mode).
 struct BlockChooserRequest {
@@ -84,6 +85,16 @@ class IShellDialogs {
   // 交易设置: the order-program dialog, modal.
   virtual void EditOrderPrograms(TWinControl* owner) {}
   // ---- end of menus: views, charts, lines, tools ----
+  // ---- quote list: new alarm, wheel option (cancelled until the dialogs register) ----
+  // The alarm editor on a new alarm, its instrument label set to `label`, modal; true on OK
+  // with the edited record left in `alarm`.
+  virtual bool EditNewAlarm(TWinControl* owner, AlarmData& alarm, const std::string& label) { return false; }
+  // The options dialog reduced to the mouse-wheel choice for `instrument`, starting at `item`
+  // (0 one row, 1 one page, 2 the next instrument), modal; the chosen item on OK, else nothing.
+  virtual std::optional<int> ChooseWheelOption(TWinControl* owner, STKPTR instrument, int item) {
+    return std::nullopt;
+  }
+  // ---- end of quote list ----
 };
 
 // The registered dialogs (a cancelling default when none is set).

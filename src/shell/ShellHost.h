@@ -34,6 +34,14 @@ class IShellHost {
   virtual void NotifyViews(int code, STKPTR instrument, int arg, std::intptr_t extra) = 0;
   // Posts MsgResubscribe to the main window.
   virtual void PostResubscribe() = 0;
+  // The check mark of 报价网格(&G): whether new quote lists draw grid lines.
+  virtual bool ReportGridLines() { return false; }
+  // The check mark of 走势图优先(&M): a chart opened from a list is the trend view, else K-line.
+  virtual bool TrendFirst() { return false; }
+  // Takes the check mark off the main window's 联动(&S) (a view turned its link off).
+  virtual void ClearLinkCheck() {}
+  // 板块设置(&B): the main window's block settings command.
+  virtual void EditBlockSettings() {}
 };
 
 IShellHost* ShellHost();

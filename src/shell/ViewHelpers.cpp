@@ -312,6 +312,32 @@ void CocktailSortByKey(const TChildView*, ReportRow* rows, int count, int ascend
 void CocktailSortByInstrument(const TChildView*, ReportRow* rows, int count, int ascending) {
   if (rows == nullptr) return;
   const bool descending = ascending == 0;
+  // The bubble sort's comparison is the order of (market and category key, code bytes), a
+  // strict weak order, so with every row resolved its result is the stable sort's. A row that
+  // names no instrument stops the bubble sort part-way, an order only the bubble sort gives.
+  if (count > 1) {
+    std::vector<const InstrumentRecord*> records(static_cast<std::size_t>(count));
+    bool resolved = true;
+    for (int i = 0; i < count && resolved; ++i) {
+      records[static_cast<std::size_t>(i)] = RowInstrument(rows[i]);
+      resolved = records[static_cast<std::size_t>(i)] != nullptr;
+    }
+    if (resolved) {
+      StableSortPositions(
+          count,
+          [&](int a, int b) {
+            const InstrumentRecord& first = *records[static_cast<std::size_t>(a)];
+            const InstrumentRecord& second = *records[static_cast<std::size_t>(b)];
+            const long keyA = InstrumentKey(first);
+            const long keyB = InstrumentKey(second);
+            if (keyA != keyB) return descending ? keyA > keyB : keyA < keyB;
+            const int byCode = std::strncmp(first.code, second.code, sizeof first.code);
+            return descending ? byCode > 0 : byCode < 0;
+          },
+          [&](const std::vector<int>& order) { Permute(rows, order); });
+      return;
+    }
+  }
   CocktailSort(
       count,
       [&](int i, int j) {

@@ -53,8 +53,8 @@ static_assert(sizeof(ReportRow) == 12);
 static_assert(offsetof(ReportRow, positionKey) == 4);
 
 // Bidirectional bubble sorts: stable (equal keys never swap); null or fewer than 2 rows do
-// nothing. The key and value sorts give that order through a stable n log n sort (the same
-// result); a table holding a key that is not a number keeps the bubble sort.
+// nothing. They give that order through a stable n log n sort (the same result); a table
+// holding a key that is not a number, or a row naming no instrument, keeps the bubble sort.
 // By the position key; `ascending` 1 smallest first, 0 largest first.
 void CocktailSortByKey(const TChildView* report, ReportRow* rows, int count, int ascending);
 // By market number, then category, then instrument code (bytes); `ascending` 1 smallest first.

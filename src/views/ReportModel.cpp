@@ -68,11 +68,14 @@ std::string BlockTabText(const BlockRecord* block) {
   return name;
 }
 
-ReportModel::ReportModel(const VIEW_ATTR_12* source, const MVCDATA_12* viewData, IServerSortClient* client)
-    : client_(client != nullptr ? client : &DefaultServerSortClient()) {
+ReportModel::ReportModel(const VIEW_ATTR_12* source, const MVCDATA_12* viewData, IServerSortClient* client,
+                         VIEW_ATTR_12* attrStorage)
+    : attr(attrStorage != nullptr ? *attrStorage : ownAttr_),
+      client_(client != nullptr ? client : &DefaultServerSortClient()) {
   if (source != nullptr) {
     std::memcpy(static_cast<void*>(&attr), source, sizeof attr);
     attr.instrument = source->instrument;   // the copy derives the category again
+    attr.kind = VIEW_REPORT;                 // the source may be another view's record
   } else {
     DefaultViewAttr(VIEW_REPORT, &attr);
   }
@@ -209,6 +212,7 @@ void ReportModel::InitView() {
 }
 
 void ReportModel::CopyMembers(const BlockRecord* block) {
+  rowMapStale_ = true;
   rowCount_ = 0;
   if (rows_ == nullptr || block == nullptr || block->members == nullptr) return;
   rowCount_ = std::clamp<int>(block->memberCount, 0, kReportRows);
@@ -221,6 +225,7 @@ void ReportModel::CopyMembers(const BlockRecord* block) {
 
 void ReportModel::RemoveRow(int index) {
   if (index < 0 || index >= rowCount_) return;
+  rowMapStale_ = true;
   std::memmove(rows_ + index, rows_ + index + 1, sizeof(ReportRow) * (rowCount_ - index - 1));
   std::memmove(keys_ + index, keys_ + index + 1, sizeof(double) * (rowCount_ - index - 1));
   --rowCount_;
@@ -237,10 +242,22 @@ void ReportModel::RemoveHiddenRows() {
   }
 }
 
-int ReportModel::FindRow(STKPTR instrument) const {
-  for (int i = 0; i < rowCount_; ++i)
-    if (rows_[i].market == instrument.market && rows_[i].index == instrument.index) return i;
-  return -1;
+namespace {
+std::uint32_t RowKey(std::uint8_t market, std::uint16_t index) {
+  return static_cast<std::uint32_t>(market) << 16 | index;
+}
+}  // namespace
+
+int ReportModel::FindRowOf(STKPTR instrument) const {
+  if (rowMapStale_) {
+    rowMap_.clear();
+    rowMap_.reserve(static_cast<std::size_t>(rowCount_));
+    // The first row of an instrument wins, as a walk from the top would find it.
+    for (int i = 0; i < rowCount_; ++i) rowMap_.emplace(RowKey(rows_[i].market, rows_[i].index), i);
+    rowMapStale_ = false;
+  }
+  const auto found = rowMap_.find(RowKey(instrument.market, instrument.index));
+  return found != rowMap_.end() ? found->second : -1;
 }
 
 void ReportModel::TakeCurrentInstrument() {
@@ -330,6 +347,7 @@ void ReportModel::SortReport() {
     if (rowCount_ == 0) return;
     if (column == 0) CocktailSortByKey(nullptr, rows_, rowCount_, directionFlag);
     else CocktailSortByInstrument(nullptr, rows_, rowCount_, directionFlag);
+    rowMapStale_ = true;
     if (resetToTop) {
       grid.row = grid.topRow = 1;
       if (column == 0 || TabCount() > 0) resetToTop = false;
@@ -366,6 +384,7 @@ bool ReportModel::ApplyServerSort(const std::string& path) {
   for (int i = 0; i < rowCount_; ++i) instruments[static_cast<std::size_t>(i)] = rows_[i].Instrument();
   ComputeSortKeys(kind, records, instruments.data(), rowCount_, directionFlag, keys_);
   ShellSortRows(nullptr, rows_, keys_, rowCount_, directionFlag);
+  rowMapStale_ = true;
   RemoveHiddenRows();
   grid.rowCount = std::max(2, rowCount_ + 1);
   if (resetToTop) {
@@ -465,6 +484,7 @@ void ReportModel::RemoveBlockTab(int blockId) {
   shownBlock_ = nullptr;
   if (replacement == nullptr || replacement->id == static_cast<std::uint16_t>(blockId)) {
     rowCount_ = 0;
+    rowMapStale_ = true;
     grid.rowCount = 2;
     grid.row = grid.topRow = 1;
     SyncAttributeTabs();
@@ -527,6 +547,29 @@ void ReportModel::W1Click() {
   if (!IsSystemBlock(shownBlock_)) return;
   ClearHiddenCodes(shownBlock_->name);
   TabsChange(shownTab_);
+}
+
+// ---- for the view's notifications ----
+
+bool ReportModel::ShowBlockTab(std::uint16_t blockId) {
+  const auto existing = std::find(tabIds_.begin(), tabIds_.end(), blockId);
+  if (existing != tabIds_.end()) {
+    TabsChange(static_cast<int>(existing - tabIds_.begin()));
+    return true;
+  }
+  if (TabCount() >= kMaxBlockTabs) return false;
+  AppendTab(blockId);
+  SyncAttributeTabs();
+  TabsChange(TabCount() - 1);
+  return true;
+}
+
+int ReportModel::RefreshBlockTabText(std::uint16_t blockId) {
+  const auto existing = std::find(tabIds_.begin(), tabIds_.end(), blockId);
+  if (existing == tabIds_.end()) return -1;
+  const auto tab = static_cast<std::size_t>(existing - tabIds_.begin());
+  tabTexts_[tab] = BlockTabText(FindBlockById(blockId));
+  return static_cast<int>(tab);
 }
 
 }  // namespace zuvo::views

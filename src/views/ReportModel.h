@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TWinControl;
@@ -61,7 +62,10 @@ class ReportModel {
   // Steps of construction that need no window: the attributes from `source` (else the
   // defaults), overridden by the view data's tabs and columns (counts clamped to 0..64), the
   // current block made to hold the current instrument, the column schemes loaded.
-  ReportModel(const VIEW_ATTR_12* source, const MVCDATA_12* viewData, IServerSortClient* client = nullptr);
+  // `attrStorage` (the view's own record) holds the attributes when given, so that the shell
+  // reads what the model keeps; else the model holds them.
+  ReportModel(const VIEW_ATTR_12* source, const MVCDATA_12* viewData, IServerSortClient* client = nullptr,
+              VIEW_ATTR_12* attrStorage = nullptr);
   ~ReportModel();
   ReportModel(const ReportModel&) = delete;
   ReportModel& operator=(const ReportModel&) = delete;
@@ -100,13 +104,32 @@ class ReportModel {
   // Header double click on grid column `gridColumn`.
   void HeaderDoubleClick(int gridColumn);
 
+  // ---- for the view's notifications (ReportNotify.cpp) ----
+  // Shows the block in a tab: selects its tab when one is open, else appends a tab for it (to
+  // the attribute's tabs too) and shows that. False, with nothing changed, when 64 tabs are open.
+  bool ShowBlockTab(std::uint16_t blockId);
+  // The first tab of the block takes the block's current name; that tab's index, -1 when none.
+  int RefreshBlockTabText(std::uint16_t blockId);
+  // Voids a server sort answer still on its way.
+  void AdvanceSortSequence() { ++sortSequence_; }
+  // ---- end of notifications ----
+
   // State.
-  VIEW_ATTR_12 attr;
+ private:
+  VIEW_ATTR_12 ownAttr_;
+
+ public:
+  VIEW_ATTR_12& attr;
   GridState grid;
   int RowCount() const { return rowCount_; }
   const ReportRow* Rows() const { return rows_; }
   const double* Keys() const { return keys_; }
   STKPTR RowInstrument(int index) const;
+  // 0-based row of an instrument (market and index; the first such row), -1 when absent. Backed
+  // by a map from instrument to row, rebuilt after the rows changed.
+  int FindRowOf(STKPTR instrument) const;
+  // For code that reorders or edits the rows in place from outside the model.
+  void RowsChanged() { rowMapStale_ = true; }
   int TabCount() const { return static_cast<int>(tabIds_.size()); }
   std::uint16_t TabBlock(int tab) const { return tabIds_[static_cast<std::size_t>(tab)]; }
   const std::string& TabText(int tab) const { return tabTexts_[static_cast<std::size_t>(tab)]; }
@@ -121,7 +144,7 @@ class ReportModel {
   void CopyMembers(const BlockRecord* block);
   void RemoveHiddenRows();
   void RemoveRow(int index);
-  int FindRow(STKPTR instrument) const;   // 0-based, -1 when absent
+  int FindRow(STKPTR instrument) const { return FindRowOf(instrument); }
   void PlaceCurrentRow(bool useSavedTop);
   void TakeCurrentInstrument();
   void AppendTab(std::uint16_t blockId);
@@ -139,6 +162,8 @@ class ReportModel {
   int shownTab_ = 0;
   const BlockRecord* shownBlock_ = nullptr;
   std::uint32_t sortSequence_ = 0;
+  mutable std::unordered_map<std::uint32_t, int> rowMap_;   // (market << 16 | index) -> row
+  mutable bool rowMapStale_ = true;
 };
 
 }  // namespace zuvo::views

@@ -1,8 +1,333 @@
 // The quote list's answers to the main window: notifications, instrument collection, printing.
 #include "views/Reptform.h"
 
-int TReportView::ViewNotify(int, STKPTR, int, std::intptr_t) { return 1; }
-void TReportView::ViewPrint() {}
-void TReportView::ViewCollectInstruments(EArray<STKMS>&) {}
-void TReportView::CollectSnapshotRequests(EArray<STKMS>&) {}
-void TReportView::AttachNotificationHandlers() {}
+#include "data/BlockGroup.h"
+#include "data/MarketData.h"
+#include "platform/CommonDialog.h"
+#include "platform/Printer.h"
+#include "platform/WinUser.h"
+#include "shell/PageWindow.h"
+#include "shell/ShellHost.h"
+#include "views/ReportPrintImage.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using zuvo::views::kSortListLimit;
+
+constexpr int kFastChangeColumn = 21;   // 快速涨跌%
+constexpr int kFastChangeForm = 1;      // the answer fills the quotes' fast-change values
+constexpr int kMaxFontStep = 10;
+constexpr const char* kPrintFailedText = "资源不足，无法打印。  ";
+constexpr const char* kPrintFailedCaption = "提示";
+
+// The instrument's record when the user may see its market category; null otherwise (also for
+// an instrument outside its market's table).
+const InstrumentRecord* EntitledRecord(STKPTR instrument) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  IShellHost* host = ShellHost();
+  if (record == nullptr || host == nullptr || !host->HasMarketRight(instrument.market, record->category)) return nullptr;
+  return record;
+}
+
+void AddOnce(EArray<STKMS>& list, STKMS key) {
+  for (int i = 0; i < list.GetSize(); ++i)
+    if (list[i] == key) return;
+  list.Add(key);
+}
+
+STKMS KeyOf(STKPTR instrument) { return STKMS{instrument.market, instrument.index}; }
+
+bool ShowsColumn(const VIEW_ATTR_12& attr, int id) {
+  const std::uint32_t count = std::min<std::uint32_t>(attr.columnCount, kMaxColumns);
+  return std::find(attr.columnIds, attr.columnIds + count, id) != attr.columnIds + count;
+}
+
+// ---- Printing ----
+
+// Owns the GDI objects of one print so that every exit frees them.
+struct PrintResources {
+  HDC windowCopy = nullptr;
+  HBITMAP windowBitmap = nullptr;
+  HGDIOBJ windowOld = nullptr;
+  HDC monoDc = nullptr;
+  HBITMAP monoBitmap = nullptr;
+  HGDIOBJ monoOld = nullptr;
+  ~PrintResources() {
+    if (monoDc != nullptr) {
+      if (monoOld != nullptr) SelectObject(monoDc, monoOld);
+      DeleteDC(monoDc);
+    }
+    if (monoBitmap != nullptr) DeleteObject(monoBitmap);
+    if (windowCopy != nullptr) {
+      if (windowOld != nullptr) SelectObject(windowCopy, windowOld);
+      DeleteDC(windowCopy);
+    }
+    if (windowBitmap != nullptr) DeleteObject(windowBitmap);
+  }
+};
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+bool IsEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// Copies what the screen shows of `window` when nothing covers it: its own image, then each
+// shown child window's over it (bottom of the z-order first), each cut to its parent's client
+// area. `origin` is the printed window's top-left corner on the screen, `clip` the part of the
+// screen this window may cover. False when a copy fails.
+bool CopyWindowTree(HWND window, HDC dest, POINT origin, const RECT& clip) {
+  RECT bounds{};
+  if (!GetWindowRect(window, &bounds)) return false;
+  const RECT shown = Intersect(bounds, clip);
+  if (IsEmpty(shown)) return true;
+  HDC source = GetWindowDC(window);
+  if (source == nullptr) return false;
+  const BOOL copied = BitBlt(dest, shown.left - origin.x, shown.top - origin.y, shown.right - shown.left,
+                             shown.bottom - shown.top, source, shown.left - bounds.left, shown.top - bounds.top, SRCCOPY);
+  ReleaseDC(window, source);
+  if (!copied) return false;
+  RECT client{};
+  GetClientRect(window, &client);
+  POINT corner{0, 0};
+  ClientToScreen(window, &corner);
+  const RECT childClip = Intersect(shown, RECT{corner.x, corner.y, corner.x + client.right, corner.y + client.bottom});
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!IsWindowVisible(*it)) continue;
+    if (!CopyWindowTree(*it, dest, origin, childClip)) return false;
+  }
+  return true;
+}
+
+// Draws the window of w x h pixels on the printer's current page. False when a context or
+// bitmap cannot be made or a copy fails; printer faults come as EPrinter.
+bool PrintWindowImage(TPrinter& printer, HWND window, const RECT& bounds) {
+  const int w = bounds.right - bounds.left;
+  const int h = bounds.bottom - bounds.top;
+  zuvo::views::PrintLayout layout;
+  if (!ComputePrintLayout(w, h, printer.PageWidth(), printer.PageHeight(), layout)) return false;
+  PrintResources res;
+  res.windowCopy = CreateCompatibleDC(nullptr);
+  res.windowBitmap = CreateCompatibleBitmap(res.windowCopy, w, h);
+  if (res.windowCopy == nullptr || res.windowBitmap == nullptr) return false;
+  res.windowOld = SelectObject(res.windowCopy, res.windowBitmap);
+  if (res.windowOld == nullptr) return false;
+  if (!CopyWindowTree(window, res.windowCopy, POINT{bounds.left, bounds.top}, bounds)) return false;
+
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;   // rows from the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  if (GetDIBits(res.windowCopy, res.windowBitmap, 0, static_cast<UINT>(h), pixels.data(), &info, DIB_RGB_COLORS) != h)
+    return false;
+  const std::vector<std::uint8_t> bits = zuvo::views::BuildMonochromeImage(
+      pixels.data(), w, h, layout.turned, zuvo::views::PrintWhiteColours(layout.turned));
+  if (bits.empty()) return false;
+
+  HDC page = printer.Handle();
+  res.monoDc = CreateCompatibleDC(page);
+  res.monoBitmap = CreateBitmap(layout.imageWidth, layout.imageHeight, 1, 1, bits.data());
+  if (res.monoDc == nullptr || res.monoBitmap == nullptr) return false;
+  res.monoOld = SelectObject(res.monoDc, res.monoBitmap);
+  if (res.monoOld == nullptr) return false;
+
+  TCanvas* canvas = printer.Canvas();
+  canvas->Pen()->SetColor(clBlack);
+  canvas->Rectangle(layout.marginX - 1, layout.marginY - 1, layout.marginX + layout.outputWidth + 2,
+                    layout.marginY + layout.outputHeight + 2);
+  return StretchBlt(page, layout.marginX, layout.marginY, layout.outputWidth, layout.outputHeight, res.monoDc, 0, 0,
+                    layout.imageWidth, layout.imageHeight, SRCCOPY) != FALSE;
+}
+
+}  // namespace
+
+// ---- Notifications ----
+
+int TReportView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) {
+  switch (code) {
+    case VN_QUOTE: {
+      // The row map answers at once however long the list; an instrument not listed (or
+      // outside its market) finds no row.
+      const int index = model_->FindRowOf(instrument);
+      if (index >= 0) MarkRowChanged(index, static_cast<std::uint32_t>(extra));
+      break;
+    }
+    case VN_SHOWINSTRUMENT:
+      NotifyShowBlock(static_cast<std::uint16_t>(arg & 0xFFFF), static_cast<std::uint32_t>(extra));
+      break;
+    case VN_TIMER: NotifyTimer(arg); break;
+    case VN_BLOCKCHANGED: {
+      const int tab = model_->RefreshBlockTabText(static_cast<std::uint16_t>(arg & 0xFFFF));
+      if (tab < 0) break;
+      if (static_cast<std::uint32_t>(arg & 0xFFFF) == attr.currentBlock && model_->TabCount() > 0) {
+        bool allow = true;
+        TabsChange(Tabs, model_->ShownTab(), allow);
+      }
+      SyncTabsToControl();
+      break;
+    }
+    case VN_FONTSTEP: NotifyFontStep(arg); break;
+    default: break;
+  }
+  return 1;
+}
+
+void TReportView::NotifyShowBlock(std::uint16_t blockId, std::uint32_t sortColumn) {
+  // A block that does not exist would get a tab that shows nothing.
+  if (FindBlockById(blockId) == nullptr) return;
+  if (!model_->ShowBlockTab(blockId)) {
+    IShellHost* host = ShellHost();
+    MessageBoxA(host != nullptr ? host->MainWindowHandle() : nullptr,
+                "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ", "提示",
+                MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  SyncTabsToControl();
+  attr.sortColumn = sortColumn;
+  model_->AdvanceSortSequence();
+  // Repaints too: a local sort shows its order now, a server sort when its answer comes.
+  SortReport();
+}
+
+void TReportView::NotifyTimer(int kind) {
+  switch (kind) {
+    case 0: {
+      // Page cycling: the grid pages on as if PageDown were pressed; from the last row it starts
+      // over at the first data row, whose instruments need a new subscription.
+      zuvo::views::GridState& grid = model_->grid;
+      if (grid.row != grid.rowCount - 1) {
+        if (DrawGrid1 != nullptr && DrawGrid1->HandleAllocated()) {
+          PostMessage(DrawGrid1->Handle(), WM_KEYDOWN, VK_NEXT, 1);
+          PostMessage(DrawGrid1->Handle(), WM_KEYUP, VK_NEXT, static_cast<LPARAM>(0xC0000001u));
+        }
+        return;
+      }
+      grid.row = grid.fixedRows;
+      grid.topRow = grid.fixedRows;
+      if (model_->RowCount() > 0) attr.instrument = model_->RowInstrument(0);
+      AfterModelChange();
+      if (IShellHost* host = ShellHost()) host->PostResubscribe();
+      return;
+    }
+    case 1: {
+      const std::uint32_t column = attr.sortColumn;
+      if (!InForeground() || !sortClient_->Connected() || column <= 1 || column == 9) return;
+      model_->AdvanceSortSequence();
+      SortReport();
+      return;
+    }
+    case 2:
+      if (!InForeground() || model_->TabCount() == 0 || !sortClient_->Connected()) return;
+      if (!ShowsColumn(attr, kFastChangeColumn) || attr.sortColumn == kFastChangeColumn) return;
+      RequestFastChange();
+      return;
+    default: return;
+  }
+}
+
+void TReportView::NotifyFontStep(int direction) {
+  const int step = std::clamp(attr.fontStep, 0, kMaxFontStep);
+  const int next = std::clamp(step + (direction > 0 ? 1 : direction < 0 ? -1 : 0), 0, kMaxFontStep);
+  if (next == attr.fontStep) return;
+  attr.fontStep = next;
+  fonts_.Rebuild(next);
+  // The columns are measured again in the new fonts; the rows keep their sort when its column
+  // is still shown.
+  const std::uint32_t sortColumn = attr.sortColumn;
+  if (DrawGrid1 != nullptr) MeasureColumnMetrics(fonts_.name, fonts_.number, fonts_.header);
+  model_->ApplyColumnScheme();
+  if (ShowsColumn(attr, static_cast<int>(sortColumn))) attr.sortColumn = sortColumn;
+  if (DrawGrid1 == nullptr) return;
+  MirrorGridToControl();
+  UpdateVerticalScrollBar();
+  UpdateHorizontalScrollBar();
+  DrawGrid1->Invalidate();
+}
+
+bool TReportView::InForeground() const {
+  return page == nullptr || page->zoomedCell == nullptr || page->zoomedCell == this;
+}
+
+int TReportView::LastCollectedGridRow() const {
+  return std::min(model_->grid.topRow + model_->grid.visibleRows, model_->RowCount());
+}
+
+void TReportView::RequestFastChange() {
+  std::vector<STKMS> keys;
+  for (int r = std::max(model_->grid.topRow, 1); r <= LastCollectedGridRow() && static_cast<int>(keys.size()) < kSortListLimit;
+       ++r) {
+    const STKPTR instrument = model_->RowInstrument(r - 1);
+    if (EntitledRecord(instrument) != nullptr) keys.push_back(KeyOf(instrument));
+  }
+  if (keys.empty()) return;
+  sortClient_->RequestServerSort(0, kFastChangeColumn, static_cast<std::uint32_t>(keys.size()), keys.data(),
+                                 static_cast<std::uint32_t>(requesterId), kFastChangeForm);
+}
+
+// ---- Collection ----
+
+void TReportView::ViewCollectInstruments(EArray<STKMS>& instruments) {
+  if (!InForeground()) return;
+  for (int r = std::max(model_->grid.topRow, 1); r <= LastCollectedGridRow(); ++r) {
+    const STKPTR instrument = model_->RowInstrument(r - 1);
+    if (EntitledRecord(instrument) != nullptr) AddOnce(instruments, KeyOf(instrument));
+  }
+}
+
+void TReportView::CollectSnapshotRequests(EArray<STKMS>& snapshot) {
+  if (!InForeground()) return;
+  if (ShowsColumn(attr, kFastChangeColumn) && sortClient_->Connected()) RequestFastChange();
+  for (int r = std::max(model_->grid.topRow, 1); r <= LastCollectedGridRow(); ++r) {
+    const STKPTR instrument = model_->RowInstrument(r - 1);
+    if (EntitledRecord(instrument) == nullptr) continue;
+    const TMarketData* table = GetMarketTable(instrument.market);
+    // Without the extras table nothing tells whether a snapshot came.
+    if (table->extras == nullptr || table->extras[instrument.index].filled != 0) continue;
+    AddOnce(snapshot, KeyOf(instrument));
+  }
+}
+
+// ---- Printing ----
+
+void TReportView::ViewPrint() {
+  TPrintDialog* dialog = PrintDialog1;
+  std::unique_ptr<TPrintDialog> ownDialog;
+  if (dialog == nullptr) {
+    ownDialog = std::make_unique<TPrintDialog>(nullptr);
+    dialog = ownDialog.get();
+  }
+  if (!dialog->Execute()) return;
+  bool printed = false;
+  RECT bounds{};
+  // A minimised or zero-size window has nothing to print and would divide by zero below.
+  if (HandleAllocated() && GetWindowRect(Handle(), &bounds) && !IsEmpty(bounds)) {
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    TPrinter* printer = Printer();
+    try {
+      printer->BeginDoc();
+      printed = PrintWindowImage(*printer, Handle(), bounds);
+      if (printed) printer->EndDoc();
+    } catch (const std::exception&) {
+      printed = false;
+    }
+    // A failed job is ended without handing its half-made page to the printer.
+    if (!printed && printer->Printing()) printer->Abort();
+  }
+  if (!printed) MessageBoxA(HandleAllocated() ? Handle() : nullptr, kPrintFailedText, kPrintFailedCaption,
+                            MB_OK | MB_ICONERROR | MB_TOPMOST);
+}
+
+void TReportView::AttachNotificationHandlers() {
+  // 打印 is the popup menu's; the item prints even before the menu's handlers are attached.
+  if (N11 != nullptr && !N11->OnClick) N11->OnClick = [this](TObject*) { ViewPrint(); };
+}

@@ -443,6 +443,42 @@ TEST_F(GridTest, RedrawRowChangesOnlyThatRowsPixels) {
   EXPECT_EQ(changedInside, 3 * 64 * 24);
 }
 
+TEST_F(GridTest, RedrawCellChangesOnlyThatCellsPixelsAndSkipsHiddenCells) {
+  auto* g = Make(300, 200, 3, 20);
+  g->SetDefaultDrawing(false);
+  TColor colour = kRed;
+  std::vector<std::pair<int, int>> drawn;
+  g->OnDrawCell = [&](TObject*, int c, int r, TRect rect, TGridDrawState) {
+    drawn.emplace_back(c, r);
+    g->Canvas()->Brush()->SetColor(colour);
+    g->Canvas()->FillRect(rect);
+  };
+  Paint(g);
+  const std::vector<COLORREF> before = Pixels(g);
+  colour = kBlue;
+  drawn.clear();
+  g->RedrawCell(1, 3);   // x 65..128, y 75..99 with its lines
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{1, 3}}));
+  const std::vector<COLORREF> after = Pixels(g);
+  int changedOutside = 0, changedInside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * 300 + x);
+      if (before[i] == after[i]) continue;
+      if (y >= 75 && y < 100 && x >= 65 && x < 130) ++changedInside; else ++changedOutside;
+    }
+  EXPECT_EQ(changedOutside, 0);
+  EXPECT_EQ(changedInside, 64 * 24);
+  // Scrolled away, past the counts or below the client area: nothing drawn.
+  g->SetTopRow(5);   // rows 5..11 shown
+  ASSERT_EQ(g->TopRow(), 5);
+  drawn.clear();
+  for (auto [c, r] : std::vector<std::pair<int, int>>{{1, 3}, {3, 6}, {1, 20}, {-1, 5}, {1, 15}}) g->RedrawCell(c, r);
+  EXPECT_TRUE(drawn.empty());
+  g->RedrawCell(0, 0);   // a fixed cell is always shown
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, int>>{{0, 0}}));
+}
+
 TEST_F(GridTest, ScrollingByRowsLeavesTheSameImageAsAFullRepaintAndDrawsOnlyNewRows) {
   auto* g = Make(200, 190, 3, 40);   // 7 scrolling rows shown, the 8th cut
   g->SetDefaultDrawing(false);

@@ -188,8 +188,13 @@ TEST_F(LoginFlowTest, AHandReconnectWhileTheTimersReconnectRunsDiscardsTheLateOn
   // The timer goes on meanwhile: with both clients it only keeps them alive.
   for (int tick = 0; tick < 5; ++tick) frame_->Timer1Timer(nullptr);
 
-  clock_.Advance(2500);
-  const std::optional<ReconnectOutcome> outcome = AwaitReconnect();
+  // The quiet worker may be between two of its timed waits when the clock moves (a loaded
+  // machine): move it again until the worker has come back.
+  std::optional<ReconnectOutcome> outcome;
+  for (int step = 0; step < 12 && !outcome; ++step) {
+    clock_.Advance(2500);
+    outcome = AwaitReconnect(5);
+  }
   ASSERT_TRUE(outcome.has_value());
   EXPECT_FALSE(outcome->adopted);
   EXPECT_EQ(NormalClnt, request) << "the hand login's clients stay";

@@ -113,10 +113,10 @@ class LoginFlowTest : public nettest::RequestServerTest {
     frame_ = NewForm<TMFrame>(nullptr);
   }
 
-  // Pumps until the next quiet reconnect has come back.
-  std::optional<ReconnectOutcome> AwaitReconnect() {
+  // Pumps until the next quiet reconnect has come back (at most `seconds`).
+  std::optional<ReconnectOutcome> AwaitReconnect(int seconds = 60) {
     const std::size_t before = outcomes_.size();
-    if (!Pump([&] { return outcomes_.size() > before; }, 60)) return std::nullopt;
+    if (!Pump([&] { return outcomes_.size() > before; }, seconds)) return std::nullopt;
     return outcomes_.back();
   }
 

@@ -30,6 +30,9 @@
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "shell/Cell.h"
+#include "shell/InfoLinkSurface.h"
+#include "shell/NavList.h"
+#include "shell/OpenViewRequest.h"
 #include "shell/PageList.h"
 #include "shell/PageWindow.h"
 #include "shell/SmallWindows.h"
@@ -298,6 +301,61 @@ TEST_F(MainFrameHubTest, EachServerDataCodeReachesItsViews) {
   EXPECT_EQ(activity.size(), 1u);
   Send(MsgServerData, Codes(31, 0), 0);
   EXPECT_EQ(Activity(), Activities{});
+}
+
+// The information-link dialog as the hub sees it: what it was asked, in order.
+class RecordingInfoLink final : public TInfoLinkSurface {
+ public:
+  using TInfoLinkSurface::TInfoLinkSurface;
+  ~RecordingInfoLink() override {
+    if (InfoLinkDlg == this) InfoLinkDlg = nullptr;
+  }
+  void LoadItemList() override { calls.push_back("LoadItemList"); }
+  void RefreshItemText(int kind, STKPTR stk) override {
+    calls.push_back("RefreshItemText " + std::to_string(kind) + " " + Ref(stk));
+  }
+  void ApplyColors() override { calls.push_back("ApplyColors"); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(MainFrameHubTest, InformationOfOtherKindsReachesTheVisibleDialog) {
+  Send(MsgServerData, Codes(40, 2), Packed(kSh600000));   // no dialog yet: nothing breaks
+  Send(MsgOptionsChanged, 0, 0);
+  auto* dialog = new RecordingInfoLink(nullptr);
+  InfoLinkDlg = dialog;
+  dialog->instrument = kSh600000;
+  dialog->kind = 2;
+  dialog->Show();
+  struct Row {
+    int code, subCode;
+    STKPTR stk;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Row> rows = {
+      {40, 2, kSh600000, {"LoadItemList"}},
+      {40, 3, kSh600000, {}},   // another kind
+      {40, 2, kSz399001, {}},   // another instrument
+      {40, 1, kSh600000, {}},   // the F10 views' kind
+      {41, 3, kSz399001, {"RefreshItemText 3 " + Ref(kSz399001)}},   // the dialog decides
+      {41, 1, kSh600000, {}},
+  };
+  for (const Row& row : rows) {
+    dialog->calls.clear();
+    Send(MsgServerData, Codes(row.code, row.subCode), Packed(row.stk));
+    EXPECT_EQ(dialog->calls, row.expected) << row.code << " " << row.subCode;
+  }
+  dialog->calls.clear();
+  Send(MsgOptionsChanged, 0, 1);
+  EXPECT_EQ(dialog->calls, std::vector<std::string>{"ApplyColors"});
+
+  // Hidden: no list or text, but the colours still follow.
+  dialog->Hide();
+  dialog->calls.clear();
+  Send(MsgServerData, Codes(40, 2), Packed(kSh600000));
+  Send(MsgServerData, Codes(41, 2), Packed(kSh600000));
+  EXPECT_TRUE(dialog->calls.empty());
+  TComponent::Free(dialog);
+  EXPECT_EQ(InfoLinkDlg, nullptr);
 }
 
 TEST_F(MainFrameHubTest, CodesWithoutTheirViewsDoNothing) {
@@ -642,6 +700,36 @@ TEST_F(MainFrameHubTest, OpenViewEventFillsTheActiveCellInThePreferredTrendMode)
   ASSERT_NE(page->activeCell, nullptr);
   EXPECT_EQ(page->activeCell->attr.kind, VIEW_TREND);
   EXPECT_FALSE(IsFlashChart(*page->activeCell));
+}
+
+// A posted request is the main window's: taken once, its list freed when no view took it, kept
+// by the view that did.
+TEST_F(MainFrameHubTest, PostedOpenViewRequestIsOwnedAndFreedByTheMainWindow) {
+  StandardPage();
+  Cell("trend")->linkFlag = false;   // no linked view takes the requests
+  page->SetActiveCell(Cell("report"));
+  const STKPTR items[2] = {kSh000001, kSh600000};
+  VIEW_ATTR_12 kline = Attr(VIEW_KLINE, kSh600000);
+  const std::uint32_t taken = navlist::Create(items, 2);
+  kline.SetNavListId(taken);
+  kline.SetNavPosition(1);
+  ASSERT_TRUE(PostOpenViewRequest(frame->Handle(), kline));
+  // With no active cell nothing opens: that request's list must not outlive it.
+  VIEW_ATTR_12 orphan = Attr(VIEW_KLINE, kSh600000);
+  const std::uint32_t dropped = navlist::Create(items, 2);
+  orphan.SetNavListId(dropped);
+  ProcessPendingMessages();
+  EXPECT_EQ(PendingOpenViewRequests(), 0);
+  ASSERT_NE(page->activeCell, nullptr);
+  EXPECT_EQ(page->activeCell->attr.kind, VIEW_KLINE);
+  const SharedInstrumentList* kept = navlist::Resolve(taken);
+  ASSERT_NE(kept, nullptr) << "the chart holds the list";
+  EXPECT_EQ(kept->refCount, 1);
+  page->activeCell = nullptr;
+  ASSERT_TRUE(PostOpenViewRequest(frame->Handle(), orphan));
+  ProcessPendingMessages();
+  EXPECT_EQ(navlist::Resolve(dropped), nullptr);
+  EXPECT_EQ(PendingOpenViewRequests(), 0);
 }
 
 // ---- Notices, alarms, trading ---------------------------------------------------------------------

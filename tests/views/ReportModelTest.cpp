@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include "core/GuardedAlloc.h"
+#include "shell/FakeShellHost.h"
 #include "platform/MessageBox.h"
 #include "shell/ShellDialogs.h"
 #include "views/HiddenCodes.h"
@@ -387,6 +388,107 @@ TEST_F(Report, WithoutRowBuffersTheListBehavesAsAnEmptyBlock) {
   m->H1Click();
   EXPECT_EQ(user->memberCount, 4);
   EXPECT_EQ(m->attr.instrument, STKPTR(0, 0, 3));
+}
+
+
+// Every row found at its place through the instrument map, and an instrument of no row absent.
+void ExpectRowMapMatches(const ReportModel& m, const char* when) {
+  SCOPED_TRACE(when);
+  for (int i = 0; i < m.RowCount(); ++i) EXPECT_EQ(m.FindRowOf(m.RowInstrument(i)), i);
+  EXPECT_EQ(m.FindRowOf(STKPTR(0, 0, 15)), -1);
+  EXPECT_EQ(m.FindRowOf(STKPTR()), -1);
+}
+
+TEST_F(Report, TheRowOfAnInstrumentFollowsEveryChangeOfTheRows) {
+  auto m = Open({marketBlock->id, user->id, empty->id}, marketBlock->id, STKPTR(0, 0, 4));
+  ExpectRowMapMatches(*m, "shown");
+  EXPECT_EQ(m->FindRowOf(STKPTR(0, 0, 4)), 4);
+
+  m->attr.sortColumn = 0;
+  m->attr.columnIds[0] = 0;
+  m->HeaderDoubleClick(0);   // 序 again: largest first
+  ASSERT_EQ(RowCodes(*m).front(), "600005");
+  ExpectRowMapMatches(*m, "local sort");
+  EXPECT_EQ(m->FindRowOf(STKPTR(0, 0, 4)), 1);
+
+  m->SortByColumn(6);
+  WriteAnswer(3, Record(8, 0, 2, {5}) + Record(8, 0, 0, {9}) + Record(8, 0, 4, {7}));
+  m->ServerSortReady(3, client.requests.back().sequence);
+  ASSERT_EQ(RowCodes(*m).front(), "600000");
+  ExpectRowMapMatches(*m, "server sort");
+
+  m->grid.row = 1;
+  m->H1Click();
+  EXPECT_EQ(m->FindRowOf(STKPTR(0, 0, 0)), -1) << "the hidden row";
+  ExpectRowMapMatches(*m, "hidden");
+
+  m->TabsChange(1);
+  ExpectRowMapMatches(*m, "block switch");
+  EXPECT_EQ(m->FindRowOf(STKPTR(1, 0, 0)), 3);
+  m->grid.row = 2;   // 600001
+  m->N9Click();
+  EXPECT_EQ(m->FindRowOf(STKPTR(0, 0, 1)), -1) << "the deleted member";
+  ExpectRowMapMatches(*m, "deleted");
+
+  m->TabsChange(2);
+  EXPECT_EQ(m->RowCount(), 0);
+  EXPECT_EQ(m->FindRowOf(STKPTR(1, 0, 0)), -1) << "an empty block has no rows";
+}
+
+class BlockChangeHost final : public shelltest::FakeShellHost {
+ public:
+  struct Call {
+    int code;
+    STKPTR instrument;
+    int arg;
+  };
+  void NotifyViews(int code, STKPTR instrument, int arg, std::intptr_t) override { calls.push_back({code, instrument, arg}); }
+  std::vector<Call> calls;
+};
+
+TEST_F(Report, AddingTheCurrentRowToABlock) {
+  BlockChangeHost host;
+  IShellHost* previous = SetShellHost(&host);
+  auto m = Open({marketBlock->id}, marketBlock->id, STKPTR(0, 0, 2));
+  ASSERT_EQ(m->grid.row, 3);
+
+  struct Case {
+    const char* what;
+    std::uint16_t block;
+    int row;
+    int members;     // of the user block afterwards
+    bool notified;
+  };
+  const Case cases[] = {
+      {"a new member is appended and saved", user->id, 3, 5, true},
+      {"a member already there is not added twice", user->id, 3, 5, true},
+      {"the header row holds no instrument", user->id, 0, 5, false},
+      {"a block that does not exist", 999, 4, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.calls.clear();
+    m->grid.row = c.row;
+    m->AddSelectedToBlock(c.block);
+    EXPECT_EQ(user->memberCount, c.members);
+    ASSERT_EQ(host.calls.size(), c.notified ? 1u : 0u);
+    if (c.notified) {
+      EXPECT_EQ(host.calls[0].code, VN_BLOCKCHANGED);
+      EXPECT_EQ(host.calls[0].instrument, STKPTR(0, 0, 2));
+      EXPECT_EQ(host.calls[0].arg, c.block);
+    }
+  }
+  EXPECT_EQ(user->members[4].index, 2);
+  EXPECT_EQ(user->members[4].position, 4);
+  EXPECT_NE(testsupport::ReadBytes(install.user() / "blocks.ini").find("600002"), std::string::npos);
+
+  // An empty list has no current instrument to add.
+  host.calls.clear();
+  auto list = Open({empty->id}, empty->id, STKPTR());
+  list->AddSelectedToBlock(user->id);
+  EXPECT_EQ(user->memberCount, 5);
+  EXPECT_TRUE(host.calls.empty());
+  SetShellHost(previous);
 }
 
 }  // namespace

@@ -61,7 +61,20 @@ TSmartDealTriggeredDlg::~TSmartDealTriggeredDlg() {
   if (SmartDealTriggeredDlg == this) SmartDealTriggeredDlg = nullptr;
 }
 
-void SaveTableDefs() { Note("SaveTableDefs"); }
+namespace {
+ColumnSchemeSaver columnSchemeSaver = nullptr;
+}  // namespace
+
+ColumnSchemeSaver SetColumnSchemeSaver(ColumnSchemeSaver saver) {
+  const ColumnSchemeSaver previous = columnSchemeSaver;
+  columnSchemeSaver = saver;
+  return previous;
+}
+
+void SaveTableDefs() {
+  Note("SaveTableDefs");
+  if (columnSchemeSaver != nullptr) columnSchemeSaver();
+}
 
 void CreateIndexManager() {
   if (manager != nullptr) return;

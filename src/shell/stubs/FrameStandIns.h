@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,16 @@ class TAlarm {
   // them).
   EArray<AlarmData> alarms{100};
   EArray<DealData> deals{200};
+
+  static constexpr int kMaxAlarms = 100;
+  // Appends a copy of the alarm, armed (its reasons and trigger time cleared in the caller's
+  // record too); the new index, or -1 when the list holds 100 alarms already or cannot grow.
+  int AddAlarm(AlarmData* alarm) {
+    if (alarm == nullptr || alarms.GetSize() >= kMaxAlarms) return -1;
+    alarm->reasons = 0;
+    std::memset(alarm->triggerTime, 0, sizeof alarm->triggerTime);
+    return alarms.Add(*alarm);
+  }
 };
 // The process-wide engine, null when absent.
 extern TAlarm* Alarm;
@@ -143,7 +154,11 @@ void SendSmartOrder(STKPTR instrument, int direction, int kind, int lots, double
 std::vector<SmartOrderRecord>& SmartOrderLog();
 
 // ---- Quote-list column schemes -----------------------------------------------------------------
-// Writes the column schemes back to the user's settings (nothing here: no scheme was loaded).
+// The views register the writer of their column schemes; the main window's close runs it through
+// SaveTableDefs (nothing while none is registered: no quote list can have loaded a scheme).
+using ColumnSchemeSaver = void (*)();
+// Sets the writer (null: none); returns the previous one.
+ColumnSchemeSaver SetColumnSchemeSaver(ColumnSchemeSaver saver);
 void SaveTableDefs();
 
 // ---- Indicator manager --------------------------------------------------------------------------

@@ -1,0 +1,3 @@
+#include "shell/InfoLinkSurface.h"
+
+TInfoLinkSurface* InfoLinkDlg = nullptr;

@@ -1,0 +1,254 @@
+#include "views/AdjttForm.h"
+
+#include "shell/ModalDialog.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using zuvo::views::kSchemeCount;
+
+constexpr int kPageStripHeight = 24;
+
+TButton* MakeButton(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
+  auto* button = new TButton(form);
+  button->SetName(name);
+  button->SetParent(form);
+  button->SetBounds(left, top, 75, 25);
+  button->SetCaption(caption);
+  return button;
+}
+
+TLabel* MakeLabel(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
+  auto* label = new TLabel(form);
+  label->SetName(name);
+  label->SetParent(form);
+  label->SetBounds(left, top, 80, 16);
+  label->SetCaption(caption);
+  return label;
+}
+
+TEdit* MakeEdit(TAdjTitle* form, const char* name, int left, int top, int width) {
+  auto* edit = new TEdit(form);
+  edit->SetName(name);
+  edit->SetParent(form);
+  edit->SetBounds(left, top, width, 21);
+  return edit;
+}
+
+TUpDown* MakeUpDown(TAdjTitle* form, const char* name, TEdit* edit, int low, int high) {
+  auto* upDown = new TUpDown(form);
+  upDown->SetName(name);
+  upDown->SetParent(form);
+  upDown->SetMin(low);
+  upDown->SetMax(high);
+  upDown->SetAssociate(edit);
+  return upDown;
+}
+
+}  // namespace
+
+TAdjTitle::TAdjTitle(TComponent* owner) : TForm(owner) {
+  SetName("AdjTitle");
+  SetCaption("编辑栏目");
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  SetClientWidth(420);
+  SetClientHeight(372);
+
+  PageControl1 = new TPageControl(this);
+  PageControl1->SetName("PageControl1");
+  PageControl1->SetParent(this);
+  PageControl1->SetBounds(8, 8, 404, kPageStripHeight);
+  for (int s = 0; s < kSchemeCount; ++s) {
+    Pages[s] = new TTabSheet(this);
+    Pages[s]->SetName("TabSheet" + std::to_string(s + 1));
+    Pages[s]->SetTag(s);
+    Pages[s]->SetPageControl(PageControl1);
+  }
+  PageControl1->OnChange = [this](TObject*) {
+    const TTabSheet* page = PageControl1->ActivePage();
+    if (page != nullptr) ShowScheme(page->Tag());
+  };
+
+  SelectedLabel = MakeLabel(this, "SelectedLabel", "已选栏目", 8, 40);
+  SelectedList = new TListBox(this);
+  SelectedList->SetName("SelectedList");
+  SelectedList->SetParent(this);
+  SelectedList->SetBounds(8, 58, 130, 260);
+  SelectedList->SetMultiSelect(true);
+  SelectedList->SetExtendedSelect(true);
+  SelectedList->OnClick = [this](TObject* s) { SelectedListClick(s); };
+  SelectedList->OnDblClick = [this](TObject* s) { RemoveButtonClick(s); };
+
+  AvailableLabel = MakeLabel(this, "AvailableLabel", "可选栏目", 230, 40);
+  AvailableList = new TListBox(this);
+  AvailableList->SetName("AvailableList");
+  AvailableList->SetParent(this);
+  AvailableList->SetBounds(230, 58, 130, 260);
+  AvailableList->SetMultiSelect(true);
+  AvailableList->SetExtendedSelect(true);
+  AvailableList->OnDblClick = [this](TObject* s) { AddButtonClick(s); };
+
+  AddButton = MakeButton(this, "AddButton", "添加 <-", 147, 70);
+  AddButton->OnClick = [this](TObject* s) { AddButtonClick(s); };
+  RemoveButton = MakeButton(this, "RemoveButton", "删除 ->", 147, 102);
+  RemoveButton->OnClick = [this](TObject* s) { RemoveButtonClick(s); };
+  UpButton = MakeButton(this, "UpButton", "上移", 147, 150);
+  UpButton->OnClick = [this](TObject* s) { UpButtonClick(s); };
+  DownButton = MakeButton(this, "DownButton", "下移", 147, 182);
+  DownButton->OnClick = [this](TObject* s) { DownButtonClick(s); };
+
+  WidthLabel = MakeLabel(this, "WidthLabel", "栏目宽度", 8, 328);
+  WidthEdit = MakeEdit(this, "WidthEdit", 64, 326, 40);
+  WidthUpDown = MakeUpDown(this, "WidthUpDown", WidthEdit, zuvo::views::kMinColumnWidth, zuvo::views::kMaxColumnWidth);
+  WidthEdit->OnChange = [this](TObject* s) { WidthEditChange(s); };
+  FixedLabel = MakeLabel(this, "FixedLabel", "固定栏数", 124, 328);
+  FixedEdit = MakeEdit(this, "FixedEdit", 180, 326, 30);
+  FixedUpDown = MakeUpDown(this, "FixedUpDown", FixedEdit, 0, zuvo::views::kMaxFixedColumns);
+  FixedEdit->OnChange = [this](TObject* s) { FixedEditChange(s); };
+  NameLabel = MakeLabel(this, "NameLabel", "方案名称", 230, 328);
+  NameEdit = MakeEdit(this, "NameEdit", 290, 326, 70);
+  NameEdit->SetMaxLength(zuvo::views::kSchemeNameBytes);
+  NameEdit->OnChange = [this](TObject* s) { NameEditChange(s); };
+
+  OkButton = MakeButton(this, "OkButton", "确定", 337, 250);
+  OkButton->SetDefault(true);
+  OkButton->SetModalResult(mrOk);
+  CancelButton = MakeButton(this, "CancelButton", "取消", 337, 282);
+  CancelButton->SetCancel(true);
+  CancelButton->SetModalResult(mrCancel);
+  // The buttons sit right of the available list; the list is narrowed for them.
+  AvailableList->SetWidth(100);
+
+  RefreshCaptions();
+  ShowScheme(0);
+}
+
+void TAdjTitle::RefreshCaptions() {
+  for (int s = 0; s < kSchemeCount; ++s) Pages[s]->SetCaption(model_.Scheme(s).name);
+}
+
+std::vector<bool> TAdjTitle::SelectedRows(TListBox* list) const {
+  std::vector<bool> rows(static_cast<std::size_t>(list->Items()->Count()), false);
+  for (int i = 0; i < list->Items()->Count(); ++i) rows[static_cast<std::size_t>(i)] = list->Selected(i);
+  return rows;
+}
+
+void TAdjTitle::FillLists(const std::vector<bool>& selected, int availableSelected) {
+  const zuvo::views::WorkingScheme& w = model_.Scheme(model_.Current());
+  filling_ = true;
+  SelectedList->Items()->Clear();
+  for (int c = 0; c < w.count; ++c) SelectedList->Items()->Add(zuvo::views::EditorTitle(w.ids[c]));
+  AvailableList->Items()->Clear();
+  for (int id : model_.Available()) AvailableList->Items()->Add(zuvo::views::EditorTitle(id));
+  int caret = -1;
+  for (int c = 0; c < w.count && c < static_cast<int>(selected.size()); ++c) {
+    if (!selected[static_cast<std::size_t>(c)]) continue;
+    if (caret < 0) SelectedList->SetItemIndex(c);
+    SelectedList->SetSelected(c, true);
+    caret = c;
+  }
+  const int available = AvailableList->Items()->Count();
+  if (available > 0) {
+    const int index = std::clamp(availableSelected, 0, available - 1);
+    AvailableList->SetItemIndex(index);
+    AvailableList->SetSelected(index, true);
+  }
+  filling_ = false;
+  ShowWidthOf(caret);
+}
+
+void TAdjTitle::ShowWidthOf(int column) {
+  const zuvo::views::WorkingScheme& w = model_.Scheme(model_.Current());
+  filling_ = true;
+  WidthEdit->SetText(column >= 0 && column < w.count ? std::to_string(w.widths[column]) : std::string());
+  filling_ = false;
+}
+
+void TAdjTitle::ShowScheme(int index) {
+  model_.ShowScheme(index);
+  const int s = model_.Current();
+  if (PageControl1->ActivePage() != Pages[s]) PageControl1->SetActivePage(Pages[s]);
+  const zuvo::views::WorkingScheme& w = model_.Scheme(s);
+  filling_ = true;
+  Pages[s]->SetCaption(w.name);
+  NameEdit->SetText(w.name);
+  FixedEdit->SetText(std::to_string(w.fixed));
+  filling_ = false;
+  std::vector<bool> first(static_cast<std::size_t>(w.count), false);
+  if (w.count > 0) first[0] = true;
+  FillLists(first, 0);
+}
+
+void TAdjTitle::AddButtonClick(TObject*) {
+  std::vector<int> places;
+  for (int i = 0; i < AvailableList->Items()->Count(); ++i)
+    if (AvailableList->Selected(i)) places.push_back(i);
+  if (places.empty()) return;
+  model_.AddColumns(places);
+  const int count = model_.Scheme(model_.Current()).count;
+  std::vector<bool> last(static_cast<std::size_t>(count), false);
+  if (count > 0) last.back() = true;
+  FillLists(last, places.front());
+}
+
+void TAdjTitle::RemoveButtonClick(TObject*) {
+  std::vector<int> columns;
+  for (int i = 0; i < SelectedList->Items()->Count(); ++i)
+    if (SelectedList->Selected(i)) columns.push_back(i);
+  if (columns.empty()) return;
+  if (!model_.RemoveColumns(columns)) return;
+  const int count = model_.Scheme(model_.Current()).count;
+  std::vector<bool> next(static_cast<std::size_t>(count), false);
+  if (count > 0) next[static_cast<std::size_t>(std::min(columns.front(), count - 1))] = true;
+  FillLists(next, AvailableList->Items()->Count());
+}
+
+void TAdjTitle::UpButtonClick(TObject*) {
+  std::vector<bool> selected = SelectedRows(SelectedList);
+  model_.MoveUp(selected);
+  FillLists(selected, AvailableList->ItemIndex());
+}
+
+void TAdjTitle::DownButtonClick(TObject*) {
+  std::vector<bool> selected = SelectedRows(SelectedList);
+  model_.MoveDown(selected);
+  FillLists(selected, AvailableList->ItemIndex());
+}
+
+void TAdjTitle::SelectedListClick(TObject*) { ShowWidthOf(SelectedList->ItemIndex()); }
+
+void TAdjTitle::WidthEditChange(TObject*) {
+  if (filling_) return;
+  model_.SetWidth(SelectedList->ItemIndex(), WidthEdit->Text());
+}
+
+void TAdjTitle::FixedEditChange(TObject*) {
+  if (filling_) return;
+  model_.SetFixed(FixedEdit->Text());
+}
+
+void TAdjTitle::NameEditChange(TObject*) {
+  if (filling_) return;
+  model_.SetName(NameEdit->Text());
+  RefreshCaptions();
+}
+
+namespace zuvo::views {
+
+bool RunAdjTitle(TWinControl* owner, int scheme) {
+  auto* form = new TAdjTitle(owner);
+  form->ShowScheme(scheme);
+  TModalResult result = mrCancel;
+  {
+    ModalDialogScope modal;
+    result = form->ShowModal();
+  }
+  if (result == mrOk) form->Model().Commit();
+  TComponent::Free(form);
+  return result == mrOk;
+}
+
+}  // namespace zuvo::views

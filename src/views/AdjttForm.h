@@ -1,0 +1,73 @@
+// The column-scheme editor dialog "编辑栏目": one page per scheme over the working copy of
+// AdjTitleModel, the lists 已选栏目 and 可选栏目, the buttons that move columns between and
+// within them, the width, fixed-count and name fields, and 确定 / 取消. UI thread only.
+#pragma once
+
+#include "platform/Button.h"
+#include "platform/Edit.h"
+#include "platform/Form.h"
+#include "platform/ListBox.h"
+#include "platform/Panel.h"
+#include "platform/ScrollBar.h"
+#include "platform/TabControl.h"
+#include "views/Adjtt.h"
+
+#include <vector>
+
+class TWinControl;
+
+class TAdjTitle : public TForm {
+ public:
+  explicit TAdjTitle(TComponent* owner);
+  const char* ClassName() const override { return "TAdjTitle"; }
+
+  // Makes the page of scheme `index` (0..6) the shown one and fills the lists and fields.
+  void ShowScheme(int index);
+  zuvo::views::AdjTitleModel& Model() { return model_; }
+
+  TPageControl* PageControl1 = nullptr;
+  TTabSheet* Pages[zuvo::views::kSchemeCount] = {};
+  TLabel* SelectedLabel = nullptr;    // 已选栏目
+  TListBox* SelectedList = nullptr;
+  TLabel* AvailableLabel = nullptr;   // 可选栏目
+  TListBox* AvailableList = nullptr;
+  TButton* AddButton = nullptr;       // 添加 <-
+  TButton* RemoveButton = nullptr;    // 删除 ->
+  TButton* UpButton = nullptr;        // 上移
+  TButton* DownButton = nullptr;      // 下移
+  TLabel* WidthLabel = nullptr;
+  TEdit* WidthEdit = nullptr;
+  TUpDown* WidthUpDown = nullptr;     // 1..20
+  TLabel* FixedLabel = nullptr;
+  TEdit* FixedEdit = nullptr;
+  TUpDown* FixedUpDown = nullptr;     // 0..5
+  TLabel* NameLabel = nullptr;        // 方案名称
+  TEdit* NameEdit = nullptr;
+  TButton* OkButton = nullptr;        // 确定
+  TButton* CancelButton = nullptr;    // 取消
+
+  void AddButtonClick(TObject* sender);
+  void RemoveButtonClick(TObject* sender);
+  void UpButtonClick(TObject* sender);
+  void DownButtonClick(TObject* sender);
+  void SelectedListClick(TObject* sender);
+  void WidthEditChange(TObject* sender);
+  void FixedEditChange(TObject* sender);
+  void NameEditChange(TObject* sender);
+
+ private:
+  // The two lists from the working scheme; `selected` marks the rows of 已选栏目 to select.
+  void FillLists(const std::vector<bool>& selected, int availableSelected);
+  void ShowWidthOf(int column);
+  void RefreshCaptions();
+  std::vector<bool> SelectedRows(TListBox* list) const;
+
+  zuvo::views::AdjTitleModel model_;
+  bool filling_ = false;   // the fields are being set from the model, not typed
+};
+
+namespace zuvo::views {
+// Runs the editor modally on scheme `scheme` under ModalDialogScope, owned by `owner`; on 确定
+// the working copy goes into TableDefs and the names into the settings. True for 确定.
+bool RunAdjTitle(TWinControl* owner, int scheme);
+}  // namespace zuvo::views

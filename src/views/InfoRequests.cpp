@@ -1,0 +1,38 @@
+#include "views/InfoRequests.h"
+
+#include "data/IRequestClient.h"
+
+namespace zuvo::views {
+namespace {
+
+// Forwards to the process-wide client, looked up at every call: the program can go offline
+// between two requests.
+class ClientInfoRequests final : public IInfoRequests {
+ public:
+  bool Connected() override { return RequestClient() != nullptr; }
+  bool RequestInfoMineIndex(int market, int index, int kind, std::uint32_t requester) override {
+    IRequestClient* client = RequestClient();
+    return client != nullptr && client->RequestInfoMineIndex(market, index, kind, requester);
+  }
+  void RequestInfoMineText(int market, int index, int kind, const char* key, std::uint32_t offset,
+                           std::uint32_t length, std::uint32_t requester) override {
+    if (IRequestClient* client = RequestClient()) client->RequestInfoMineText(market, index, kind, key, offset, length, requester);
+  }
+};
+
+IInfoRequests* installed = nullptr;
+
+}  // namespace
+
+IInfoRequests& InfoRequests() {
+  static ClientInfoRequests client;
+  return installed != nullptr ? *installed : client;
+}
+
+IInfoRequests* SetInfoRequests(IInfoRequests* requests) {
+  IInfoRequests* previous = installed;
+  installed = requests;
+  return previous;
+}
+
+}  // namespace zuvo::views

@@ -1,0 +1,327 @@
+// The quote list's painting read back from the grid's image (offscreen): backgrounds of the
+// header, the current row and a fresh highlight, "***" in a narrow cell, grid lines; and what is
+// drawn directly: one row for a quote, nothing for a row off screen, one column for the fast
+// change values, only expired rows on a timer tick.
+#include "ReportFixture.h"
+#include "platform/DrivenClock.h"
+#include "platform/Message.h"
+#include "platform/WinUser.h"
+#include "shell/FakeShellHost.h"
+#include "shell/PageWindow.h"
+#include "shell/ShellHost.h"
+#include "views/ReportCells.h"
+#include "views/Reptform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace zuvo::views;
+using zuvo::platform::ProcessPendingMessages;
+
+class ReportDrawTest : public viewstest::ReportFixture {
+ protected:
+  void SetUp() override {
+    ReportFixture::SetUp();
+    savedColours.assign(ColorTable, ColorTable + kColorCount);
+    savedFonts.assign(FontTable, FontTable + kFontCount);
+    // Every entry its own colour, so that a pixel names the entry it was drawn with.
+    for (int entry = 0; entry < kColorCount; ++entry)
+      ColorTable[entry] = RGB(4 * entry + 1, 250 - 3 * entry, (37 * entry) % 256);
+    for (int entry = 11; entry <= 13; ++entry) {
+      FontTable[entry] = FontRecord{};
+      std::strcpy(FontTable[entry].face, "Tahoma");
+      FontTable[entry].height = 14;
+    }
+    previousHost = SetShellHost(&host);
+    page = new TMultiViewMain(nullptr);
+    page->SetBounds(0, 0, 1700, 400);
+    page->Show();
+    ProcessPendingMessages();
+  }
+  void TearDown() override {
+    TComponent::Free(page);
+    ProcessPendingMessages();
+    for (EArray<VIEW_ATTR_12>* history : histories) delete history;
+    SetShellHost(previousHost);
+    std::copy(savedColours.begin(), savedColours.end(), ColorTable);
+    std::copy(savedFonts.begin(), savedFonts.end(), FontTable);
+    ReportFixture::TearDown();
+  }
+
+  // A list of the stock market (six rows, the default sixteen columns) in a window of the size.
+  TReportView* MakeView(int width, int height) {
+    const VIEW_ATTR_12 attr = Attr({marketBlock->id}, marketBlock->id, STKPTR(0, 0, 0));
+    view = new TReportView(page, &attr, &data, nullptr, nullptr, &client);
+    histories.push_back(view->history);
+    view->SetBounds(0, 0, width, height);
+    view->Show();
+    ProcessPendingMessages();
+    view->InitView();
+    Paint();
+    return view;
+  }
+  void Paint() {
+    InvalidateRect(view->DrawGrid1->Handle(), nullptr, FALSE);
+    UpdateWindow(view->DrawGrid1->Handle());
+  }
+  COLORREF Pixel(int x, int y) const {
+    HDC dc = GetDC(view->DrawGrid1->Handle());
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(view->DrawGrid1->Handle(), dc);
+    return colour;
+  }
+  // The grid column showing column id `id`; -1 when none.
+  int ColumnOf(int id) const {
+    for (std::uint32_t c = 0; c < view->attr.columnCount; ++c)
+      if (view->attr.columnIds[c] == id) return static_cast<int>(c);
+    return -1;
+  }
+  TRect Rect(int id, int row) const { return view->DrawGrid1->CellRect(ColumnOf(id), row); }
+  // Records the cells drawn from now on.
+  void RecordDrawing() {
+    auto original = view->DrawGrid1->OnDrawCell;
+    view->DrawGrid1->OnDrawCell = [this, original](TObject* s, int c, int r, TRect rect, TGridDrawState st) {
+      drawn.emplace_back(c, r);
+      original(s, c, r, rect, st);
+    };
+  }
+  std::set<int> DrawnRows() const {
+    std::set<int> rows;
+    for (const auto& cell : drawn) rows.insert(cell.second);
+    return rows;
+  }
+  // A data row (grid row) that is not the current one.
+  int OtherRow() const { return view->DrawGrid1->Row() == 3 ? 4 : 3; }
+
+  zuvo::platform::ScopedDrivenClock clock;
+  shelltest::FakeShellHost host;
+  IShellHost* previousHost = nullptr;
+  std::vector<COLORREF> savedColours;
+  std::vector<FontRecord> savedFonts;
+  TMultiViewMain* page = nullptr;
+  MVCDATA_12 data;
+  std::vector<EArray<VIEW_ATTR_12>*> histories;
+  TReportView* view = nullptr;
+  std::vector<std::pair<int, int>> drawn;
+};
+
+TEST_F(ReportDrawTest, HeaderCurrentRowAndRowBackgrounds) {
+  MakeView(1600, 300);
+  ASSERT_GE(ColumnOf(6), 0);
+  const int current = view->DrawGrid1->Row();
+  ASSERT_GE(current, 1);
+  const TRect header = Rect(6, 0);
+  ASSERT_GT(header.Width(), 4);
+  EXPECT_EQ(Pixel(header.left + 1, header.top + 1), ThemeColour(kHeaderBack));
+  const TRect currentCell = Rect(6, current);
+  EXPECT_EQ(Pixel(currentCell.left + 1, currentCell.top + 1), ThemeColour(kCurrentRowBack));
+  for (int row = 1; row <= 6; ++row) {
+    if (row == current) continue;
+    SCOPED_TRACE(row);
+    const TRect cell = Rect(6, row);
+    EXPECT_EQ(Pixel(cell.left + 1, cell.top + 1), ThemeColour(row % 2 == 0 ? kEvenRowBack : kOddRowBack));
+  }
+}
+
+TEST_F(ReportDrawTest, AQuoteHighlightsTheLastPriceFor16TicksAcrossTheWrap) {
+  MakeView(1600, 300);
+  view->changeTick = 64990;
+  const int row = OtherRow();
+  const TRect cell = Rect(6, row);
+  const COLORREF rowBack = ThemeColour(row % 2 == 0 ? kEvenRowBack : kOddRowBack);
+  RecordDrawing();
+  view->MarkRowChanged(row - 1, kChangedLast);
+  EXPECT_EQ(DrawnRows(), std::set<int>{row});   // only that row, at once
+  EXPECT_EQ(Pixel(cell.left + 1, cell.top + 1), ThemeColour(kInvertBack));
+  EXPECT_TRUE(view->IsCellChanged(6, row));
+  EXPECT_FALSE(view->IsCellChanged(7, row));
+
+  drawn.clear();
+  clock.FastForward(1500);   // 15 ticks: still lit, nothing drawn
+  EXPECT_TRUE(drawn.empty());
+  EXPECT_EQ(Pixel(cell.left + 1, cell.top + 1), ThemeColour(kInvertBack));
+  clock.FastForward(100);    // the 16th: the row is drawn once more, plain
+  EXPECT_EQ(DrawnRows(), std::set<int>{row});
+  EXPECT_EQ(Pixel(cell.left + 1, cell.top + 1), rowBack);
+  EXPECT_EQ(view->changeTick, 64990 + 16 - 65000);
+  EXPECT_EQ(view->Model().Rows()[row - 1].changeFlags, 0u);
+
+  drawn.clear();
+  clock.FastForward(500);    // nothing expires any more: idle ticks draw nothing
+  EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(ReportDrawTest, TheTimerRedrawsOnlyTheRowsWhoseHighlightExpires) {
+  MakeView(1600, 300);
+  view->MarkRowChanged(1, kChangedLast);     // grid row 2
+  clock.FastForward(500);
+  view->MarkRowChanged(3, kChangedBid);      // grid row 4, five ticks later
+  view->MarkRowChanged(4, 0);                // grid row 5: a quote without changes
+  RecordDrawing();
+  clock.FastForward(1100);                   // 16 ticks after the first
+  EXPECT_EQ(DrawnRows(), std::set<int>{2});
+  drawn.clear();
+  clock.FastForward(400);
+  EXPECT_TRUE(drawn.empty());
+  clock.FastForward(100);                    // 16 ticks after the second
+  EXPECT_EQ(DrawnRows(), std::set<int>{4});
+}
+
+TEST_F(ReportDrawTest, AQuoteWithoutChangeFlagsKeepsTheHighlight) {
+  MakeView(1600, 300);
+  const int row = OtherRow();
+  view->MarkRowChanged(row - 1, kChangedVolume);
+  clock.FastForward(500);
+  view->MarkRowChanged(row - 1, 0);
+  EXPECT_TRUE(view->IsCellChanged(7, row));
+  clock.FastForward(1000);   // 15 ticks after the flagged quote
+  EXPECT_TRUE(view->IsCellChanged(7, row));
+  clock.FastForward(100);
+  EXPECT_FALSE(view->IsCellChanged(7, row));
+}
+
+TEST_F(ReportDrawTest, AQuoteForARowOffScreenDrawsNothing) {
+  MakeView(1600, 90);   // the header and about two rows
+  const int last = view->DrawGrid1->TopRow() + view->DrawGrid1->VisibleRowCount();
+  ASSERT_LT(last, 6);
+  RecordDrawing();
+  view->MarkRowChanged(5, kChangedLast);   // grid row 6
+  EXPECT_TRUE(drawn.empty());
+  view->MarkRowChanged(0, kChangedLast);   // grid row 1
+  EXPECT_EQ(DrawnRows(), std::set<int>{1});
+}
+
+TEST_F(ReportDrawTest, FastChangeValuesRedrawOnlyTheirColumn) {
+  MakeView(1600, 300);
+  const int column = ColumnOf(21);
+  ASSERT_GE(column, 0);
+  ASSERT_FALSE(Rect(21, 1).Width() <= 0) << "the column must be on screen";
+  RecordDrawing();
+  view->RedrawFastChangeColumn();
+  std::set<std::pair<int, int>> cells(drawn.begin(), drawn.end());
+  std::set<std::pair<int, int>> expected;
+  for (int row = 1; row <= 6; ++row) expected.insert({column, row});
+  EXPECT_EQ(cells, expected);
+}
+
+TEST_F(ReportDrawTest, FastChangeValuesOfAColumnOffScreenDrawNothing) {
+  MakeView(300, 300);
+  ASSERT_GE(ColumnOf(21), 0);
+  ASSERT_TRUE(Rect(21, 1).Width() <= 0);
+  RecordDrawing();
+  view->RedrawFastChangeColumn();
+  EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(ReportDrawTest, NarrowCellShowsStars) {
+  MakeView(1600, 300);
+  const int row = OtherRow();
+  view->DrawGrid1->SetColWidths(ColumnOf(6), 14);
+  Paint();
+  const TRect cell = Rect(6, row);
+  ASSERT_EQ(cell.Width(), 14);
+  // The same stars drawn by hand into an image of the cell.
+  HDC screen = GetDC(view->DrawGrid1->Handle());
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, cell.Width(), cell.Height());
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  const COLORREF back = ThemeColour(row % 2 == 0 ? kEvenRowBack : kOddRowBack);
+  HBRUSH brush = CreateSolidBrush(back);
+  RECT all{0, 0, cell.Width(), cell.Height()};
+  FillRect(memory, &all, brush);
+  DeleteObject(brush);
+  HGDIOBJ oldFont = SelectObject(memory, view->NumberFont());
+  SetBkColor(memory, back);
+  SetTextColor(memory, ThemeColour(kUpText));
+  TextOutA(memory, 2, 2, "***", 3);
+  int differing = 0, ink = 0;
+  for (int y = 0; y < cell.Height(); ++y)
+    for (int x = 0; x < cell.Width(); ++x) {
+      const COLORREF expected = GetPixel(memory, x, y);
+      if (expected != back) ++ink;
+      if (GetPixel(screen, cell.left + x, cell.top + y) != expected) ++differing;
+    }
+  SelectObject(memory, oldFont);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(view->DrawGrid1->Handle(), screen);
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(ReportDrawTest, GridLinesOnlyWhenOn) {
+  MakeView(1600, 300);
+  const int row = OtherRow();
+  const TRect cell = Rect(3, row);   // 开盘: right-aligned text never reaches the left edge
+  const COLORREF back = ThemeColour(row % 2 == 0 ? kEvenRowBack : kOddRowBack);
+  EXPECT_EQ(Pixel(cell.left + 1, cell.bottom - 1), back);
+  EXPECT_EQ(Pixel(cell.right - 1, cell.top + 1), back);
+  view->gridLines = true;
+  Paint();
+  EXPECT_EQ(Pixel(cell.left + 1, cell.bottom - 1), ThemeColour(kGridLine));
+  EXPECT_EQ(Pixel(cell.right - 1, cell.top), ThemeColour(kGridLine));
+  EXPECT_EQ(Pixel(cell.left, cell.top + 1), back);
+  const TRect header = Rect(3, 0);
+  EXPECT_EQ(Pixel(header.right - 1, header.top + 1), ThemeColour(kGridLine));
+}
+
+TEST_F(ReportDrawTest, FontsFollowTheirEntriesAndTheFontStep) {
+  FontTable[11].height = 12;   // FONT12: names, bold
+  FontTable[11].style = 1;
+  std::strcpy(FontTable[12].face, "Verdana");
+  FontTable[12].height = 13;   // FONT13: numbers
+  FontTable[13].height = 15;   // FONT14: header
+  MakeView(600, 300);
+  struct Case {
+    int step;
+    int name, number, header;
+  } cases[] = {{0, 11, 12, 14}, {4, 15, 16, 18}, {10, 21, 22, 24}, {-3, 11, 12, 14}, {99, 21, 22, 24}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    view->attr.fontStep = c.step;
+    view->ViewApplyColors();
+    LOGFONTA name{}, number{}, header{};
+    ASSERT_NE(GetObjectA(view->NameFont(), sizeof name, &name), 0);
+    ASSERT_NE(GetObjectA(view->NumberFont(), sizeof number, &number), 0);
+    ASSERT_NE(GetObjectA(view->HeaderFont(), sizeof header, &header), 0);
+    EXPECT_EQ(name.lfHeight, c.name);
+    EXPECT_EQ(number.lfHeight, c.number);
+    EXPECT_EQ(header.lfHeight, c.header);
+    EXPECT_EQ(name.lfWeight, 700);
+    EXPECT_EQ(number.lfWeight, 400);
+    EXPECT_STREQ(number.lfFaceName, "Verdana");
+    EXPECT_EQ(number.lfPitchAndFamily & 0xF0, FF_SWISS);
+  }
+}
+
+TEST_F(ReportDrawTest, ColourChangeRepaintsWithTheNewTheme) {
+  MakeView(1600, 300);
+  const TRect header = Rect(6, 0);
+  ColorTable[kHeaderBack - 1] = RGB(1, 2, 3);
+  view->ViewApplyColors();
+  ProcessPendingMessages();
+  EXPECT_EQ(Pixel(header.left + 1, header.top + 1), RGB(1, 2, 3));
+  EXPECT_NE(view->NameFont(), nullptr);
+  EXPECT_NE(view->NumberFont(), nullptr);
+  EXPECT_NE(view->HeaderFont(), nullptr);
+}
+
+TEST_F(ReportDrawTest, ColourChangeKeepsTheSortOfAShownColumn) {
+  MakeView(600, 300);
+  view->attr.sortColumn = 6;
+  view->ViewApplyColors();
+  EXPECT_EQ(view->attr.sortColumn, 6u);
+  view->attr.sortColumn = 30;   // not one of the shown columns: the scheme's
+  view->ViewApplyColors();
+  EXPECT_EQ(view->attr.sortColumn, 0u);
+}
+
+}  // namespace
