@@ -319,4 +319,26 @@ HWND HiddenWindow(const char* className, WNDPROC procedure) {
   return CreateWindowExA(0, className, "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
 }
 
+void AddSmallMarket(int number, const char* code, std::initializer_list<const char*> codes) {
+  MarketRecord record{};
+  record.kind = 1;
+  std::strncpy(record.code, code, sizeof record.code - 1);
+  record.capacity = 8;
+  record.categoryCount = 1;
+  auto* table = new TMarketData(number, record);
+  int count = 0;
+  if (table->names) {
+    for (const char* instrument : codes) {
+      InstrumentRecord& name = table->names[count++];
+      std::strncpy(name.code, instrument, sizeof name.code - 1);
+      name.priceDivisor = 100;
+    }
+  }
+  table->count = count;
+  table->FinishNameTable();
+  delete MarketTables[number];
+  MarketTables[number] = table;
+  if (MarketCount < number + 1) MarketCount = number + 1;
+}
+
 }  // namespace fuzz

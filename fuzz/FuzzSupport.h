@@ -9,11 +9,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fuzz {
+
+// Puts a market of kind 1 holding the given instrument codes (price divisor 100) into the
+// tables as market `number`, replacing the one there; the tables are dropped before each input.
+void AddSmallMarket(int number, const char* code, std::initializer_list<const char*> codes);
 
 // Prints what broke (with the input's target, when known) and aborts: the fuzzer records the
 // input as a crash, the replay test fails.

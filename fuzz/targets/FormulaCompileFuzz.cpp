@@ -21,27 +21,6 @@ namespace {
 // Statements are appended to lists one by one: a megabyte of ";" is only slow, not wrong.
 constexpr std::size_t kMaxFormula = 16 * 1024;
 
-void AddMarket(int number, const char* code, std::initializer_list<const char*> codes) {
-  MarketRecord record{};
-  record.kind = 1;
-  std::strncpy(record.code, code, sizeof record.code - 1);
-  record.capacity = 8;
-  record.categoryCount = 1;
-  auto* table = new TMarketData(number, record);
-  int count = 0;
-  if (table->names) {
-    for (const char* instrument : codes) {
-      InstrumentRecord& name = table->names[count++];
-      std::strncpy(name.code, instrument, sizeof name.code - 1);
-      name.priceDivisor = 100;
-    }
-  }
-  table->count = count;
-  table->FinishNameTable();
-  MarketTables[number] = table;
-  if (MarketCount < number + 1) MarketCount = number + 1;
-}
-
 bool IsWellFormed(const CZvIndexExpression* expression) {
   if (!expression) return true;
   int depth = 0;
@@ -74,9 +53,9 @@ int FuzzFormulaCompile(const std::uint8_t* data, std::size_t size) {
   const int paramCount = (choice >> 1) & 7;
   std::string formula(parts.parts.empty() ? std::string_view() : parts.parts[0].substr(0, kMaxFormula));
 
-  AddMarket(0, "SH", {"000001", "600000"});
-  AddMarket(1, "SZ", {"000001", "399001"});
-  AddMarket(2, "CF", {"IF2406", "CU"});
+  fuzz::AddSmallMarket(0, "SH", {"000001", "600000"});
+  fuzz::AddSmallMarket(1, "SZ", {"000001", "399001"});
+  fuzz::AddSmallMarket(2, "CF", {"IF2406", "CU"});
 
   CZvIndex indicator;
   static const char* const kParams[] = {"N", "M", "P1", "P2", "P3", "P4"};

@@ -30,28 +30,6 @@ namespace {
 constexpr std::size_t kMaxFormula = 4 * 1024;
 constexpr std::uint32_t kMaxBars = 64;
 
-void AddMarket(int number, const char* code, std::initializer_list<const char*> codes) {
-  MarketRecord record{};
-  record.kind = 1;
-  std::strncpy(record.code, code, sizeof record.code - 1);
-  record.capacity = 8;
-  record.categoryCount = 1;
-  auto* table = new TMarketData(number, record);
-  int count = 0;
-  if (table->names) {
-    for (const char* instrument : codes) {
-      InstrumentRecord& name = table->names[count++];
-      std::strncpy(name.code, instrument, sizeof name.code - 1);
-      name.priceDivisor = 100;
-    }
-  }
-  table->count = count;
-  table->FinishNameTable();
-  delete MarketTables[number];   // the previous input's table
-  MarketTables[number] = table;
-  if (MarketCount < number + 1) MarketCount = number + 1;
-}
-
 // True when the expression (or any argument inside it) reads the statement's own variable or
 // the clock: such a formula may give other values when calculated again.
 bool DependsOnMoreThanBars(const CZvIndexExpression* expression) {
@@ -116,9 +94,9 @@ int FuzzFormulaEval(const std::uint8_t* data, std::size_t size) {
     std::memcpy(bars.data(), raw.data(), std::min(raw.size(), bars.size() * sizeof(ChartBar)));
   }
 
-  AddMarket(0, "SH", {"000001", "600000"});
-  AddMarket(1, "SZ", {"000001", "399001"});
-  AddMarket(2, "CF", {"IF2406", "CU"});
+  fuzz::AddSmallMarket(0, "SH", {"000001", "600000"});
+  fuzz::AddSmallMarket(1, "SZ", {"000001", "399001"});
+  fuzz::AddSmallMarket(2, "CF", {"IF2406", "CU"});
   CreateFormulaPools();
 
   {

@@ -3,6 +3,7 @@
 // cell's hint (pixels read back), the popup menu through the scripted presenter, closing and
 // freeing, and the view base.
 #include "shell/Cell.h"
+#include "TestPage.h"
 
 #include "ShellSettingsFixture.h"
 #include "FakeShellHost.h"
@@ -93,13 +94,7 @@ class CellTest : public ::testing::Test {
   }
   void TearDown() override {
     // The page frees its cells; what the cells made for themselves is the page owner's.
-    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> made;
-    for (int i = 0; i < page->cells.GetSize(); ++i) made.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
-    TComponent::Free(page);
-    for (auto& [history, data] : made) {
-      delete history;
-      if (data != given) delete data;
-    }
+    FreeTestPage(page, given);
     ProcessPendingMessages();
     SetShellHost(previousHost);
     ColorTable[0] = savedColor;

@@ -2,6 +2,7 @@
 // interface suite over every registered kind, then the rows of each kind's own operations and
 // the round trip of the chart views' data.
 #include "ShellSettingsFixture.h"
+#include "TestPage.h"
 #include "data/NewsIndex.h"
 #include "platform/Message.h"
 #include "shell/Cell.h"
@@ -89,13 +90,7 @@ class StubViewsFixture : public ::testing::Test {
     liveLists = navlist::LiveCount();
   }
   void TearDown() override {
-    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> made;
-    for (int i = 0; i < page->cells.GetSize(); ++i) made.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
-    TComponent::Free(page);
-    for (auto& [history, data] : made) {
-      delete history;
-      if (data != &given) delete data;
-    }
+    FreeTestPage(page, &given);
     ProcessPendingMessages();
     EXPECT_EQ(navlist::LiveCount(), liveLists) << "a view kept or lost a list reference";
     SetShellHost(previousHost);

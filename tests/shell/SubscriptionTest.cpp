@@ -3,6 +3,7 @@
 // index keys included), the rights, the incremental split, the snapshot requests and when
 // nothing is built; then the main window's rights, connection state and page-cells adapter.
 #include "shell/Subscription.h"
+#include "TestPage.h"
 
 #include "FakeShellClients.h"
 #include "LoginScript.h"
@@ -108,13 +109,7 @@ class SubscriptionTest : public ::testing::Test {
     sources.page = page;
   }
   void TearDown() override {
-    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> made;
-    for (int i = 0; i < page->cells.GetSize(); ++i) made.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
-    TComponent::Free(page);
-    for (auto& [history, data] : made) {
-      delete history;
-      delete data;
-    }
+    FreeTestPage(page);
     zuvo::platform::ProcessPendingMessages();
     SetShellHost(previousHost);
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/MarketData.h"
+#include "shell/TestPage.h"
 #include "data/UtilData.h"
 #include "platform/Message.h"
 #include "shell/FakeShellHost.h"
@@ -112,13 +113,7 @@ class F10Fixture : public ::testing::Test {
     liveLists = navlist::LiveCount();
   }
   void TearDown() override {
-    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> made;
-    for (int i = 0; i < page->cells.GetSize(); ++i) made.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
-    TComponent::Free(page);
-    for (auto& [history, data] : made) {
-      delete history;
-      delete data;
-    }
+    FreeTestPage(page);
     zuvo::platform::ProcessPendingMessages();
     EXPECT_EQ(navlist::LiveCount(), liveLists) << "a view kept or lost a list reference";
     SetShellHost(previousHost);

@@ -2,6 +2,7 @@
 // window messages on an offscreen page: what moves, what is repainted, when a new subscription
 // is asked for and what the main window receives.
 #include "ReportFixture.h"
+#include "shell/TestPage.h"
 #include "../shell/FakeShellHost.h"
 #include "data/HotKeys.h"
 #include "data/Messages.h"
@@ -112,13 +113,7 @@ class ReportInputTest : public viewstest::ReportFixture {
     EndScrollInProgress();
   }
   void TearDown() override {
-    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> made;
-    for (int i = 0; i < page->cells.GetSize(); ++i) made.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
-    TComponent::Free(page);
-    for (auto& [history, data] : made) {
-      delete history;
-      delete data;
-    }
+    FreeTestPage(page);
     TComponent::Free(receiver);
     ProcessPendingMessages();
     EXPECT_EQ(navlist::LiveCount(), liveLists_) << "a list was kept or leaked";

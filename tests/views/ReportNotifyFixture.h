@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ReportFixture.h"
+#include "shell/TestPage.h"
 #include "platform/Message.h"
 #include "shell/FakeShellHost.h"
 #include "shell/PageWindow.h"
@@ -38,14 +39,8 @@ class ReportViewFixture : public ReportFixture {
     other = new TMultiViewChild(page, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
-    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> made;
-    for (int i = 0; i < page->cells.GetSize(); ++i) made.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
     page->zoomedCell = nullptr;
-    TComponent::Free(page);
-    for (auto& [history, data] : made) {
-      delete history;
-      delete data;
-    }
+    FreeTestPage(page);
     zuvo::platform::ProcessPendingMessages();
     SetShellHost(previousHost_);
     ReportFixture::TearDown();

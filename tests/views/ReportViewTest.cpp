@@ -4,6 +4,7 @@
 // messages, the column editor run from the list, and the column schemes saved at the main
 // window's close.
 #include "ReportFixture.h"
+#include "shell/TestPage.h"
 
 #include "data/Messages.h"
 #include "platform/Message.h"
@@ -49,13 +50,7 @@ class ReportView : public ReportFixture {
     page->Show();
   }
   void TearDown() override {
-    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> made;
-    for (int i = 0; i < page->cells.GetSize(); ++i) made.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
-    TComponent::Free(page);
-    for (auto& [history, data] : made) {
-      delete history;
-      delete data;
-    }
+    FreeTestPage(page);
     ProcessPendingMessages();
     RegisterViewFactory(VIEW_REPORT, previousMaker);
     SetColumnSchemeSaver(previousSaver);
