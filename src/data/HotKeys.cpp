@@ -413,6 +413,16 @@ int FormatHotKeyCaption(const HotKeyRecord& record, char* out, int size) {
   return out != nullptr && size > 0 ? static_cast<int>(std::strlen(out)) : 0;
 }
 
+std::string HotKeyCaptionOf(int command) {
+  char text[kHotKeyTextSize] = {};
+  for (int i = 0; i < kHotKeyTableSize && HotKeyTable[i].commandId != 0; ++i) {
+    if (HotKeyTable[i].commandId != command) continue;
+    FormatHotKeyCaption(HotKeyTable[i], text, sizeof text);
+    break;
+  }
+  return text;
+}
+
 int MatchHotKey(unsigned virtualKey, const KeyboardState& state) {
   const PressedKey key = TranslateKey(virtualKey, state.numLock);
   if (key.bit == 0 && key.character == 0) return 0;

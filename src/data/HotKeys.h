@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <functional>
 
 constexpr int kHotKeyCount = 81;        // command ids 1..81, records 0..80
@@ -81,6 +82,8 @@ int FormatHotKey(const HotKeyRecord& record, char* out, int size = kHotKeyTextSi
 // without any key gives "".
 // Both formatters read at most the 16 bytes of typedKeys, terminated or not.
 int FormatHotKeyCaption(const HotKeyRecord& record, char* out, int size = kHotKeyTextSize);
+// The menu text of the key of command `command` in HotKeyTable ("" when it has none).
+std::string HotKeyCaptionOf(int command);
 
 // States of the modifier keys and NUM LOCK at the moment of a key press.
 struct KeyboardState {

@@ -79,17 +79,6 @@ constexpr HotkeyCaption kHotkeyCaptions[] = {
     {&TMFrameForm::S1, nullptr, 81, "预警设置    %s"},
 };
 
-// The caption text of a command's current key ("" when it has none).
-std::string KeyCaption(int command) {
-  char text[kHotKeyTextSize] = {};
-  for (int i = 0; i < kHotKeyTableSize && HotKeyTable[i].commandId != 0; ++i) {
-    if (HotKeyTable[i].commandId != command) continue;
-    FormatHotKeyCaption(HotKeyTable[i], text, sizeof text);
-    break;
-  }
-  return text;
-}
-
 bool FollowsWizardInPlace(ViewKind kind) {
   return kind == VIEW_TREND || kind == VIEW_KLINE || kind == VIEW_F10 || kind == VIEW_NOTE;
 }
@@ -101,7 +90,7 @@ bool FollowsWizardInPlace(ViewKind kind) {
 void TMFrame::UpdateHotkeyCaptions() {
   for (const HotkeyCaption& entry : kHotkeyCaptions) {
     char text[128];
-    std::snprintf(text, sizeof text, entry.format, KeyCaption(entry.command).c_str());
+    std::snprintf(text, sizeof text, entry.format, HotKeyCaptionOf(entry.command).c_str());
     if (entry.item != nullptr) {
       if (TMenuItem* item = this->*entry.item) item->SetCaption(text);
     } else if (TToolButton* button = this->*entry.button) {

@@ -53,19 +53,8 @@ PageKey PageKeyOf(WPARAM key) {
   }
 }
 
-// The caption text of a command's hot key ("" when it has none).
-std::string HotKeyCaption(int command) {
-  char text[kHotKeyTextSize] = {};
-  for (int i = 0; i < kHotKeyTableSize && HotKeyTable[i].commandId != 0; ++i) {
-    if (HotKeyTable[i].commandId != command) continue;
-    FormatHotKeyCaption(HotKeyTable[i], text, sizeof text);
-    break;
-  }
-  return text;
-}
-
 std::string WithHotKey(const char* caption, int command) {
-  return std::string(caption) + "      " + HotKeyCaption(command);
+  return std::string(caption) + "      " + HotKeyCaptionOf(command);
 }
 
 void Resubscribe() {
@@ -212,7 +201,7 @@ void TReportView::ViewUpdateHotKeys() {
   if (N3 != nullptr) N3->SetCaption(WithHotKey("关闭板块", kHotKeyCloseBlock));
   if (A1 != nullptr) A1->SetCaption(WithHotKey("加入自选", kHotKeyAddToBlock));
   if (N8 != nullptr) {
-    const std::string alarmKey = HotKeyCaption(kHotKeyAlarm);
+    const std::string alarmKey = HotKeyCaptionOf(kHotKeyAlarm);
     N8->SetCaption(alarmKey.empty() ? std::string("加入预警(&A)") : WithHotKey("加入预警", kHotKeyAlarm));
   }
   TReport::ViewUpdateHotKeys();
