@@ -400,9 +400,14 @@ void TF10View::FormPaint(TObject*) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ink);
 
+  // A solid brush makes the canvas draw text on an opaque background of its colour: after each
+  // frame the brush is cleared again so that the texts stay on the form's colour.
   auto frame = [&](int left, int top, int right, int bottom) {
+    canvas->Brush()->SetStyle(bsSolid);
     canvas->Brush()->SetColor(static_cast<TColor>(ink));
     canvas->FrameRect(TRect(left, top, right, bottom));
+    canvas->Brush()->SetStyle(bsClear);
+    SetBkMode(dc, TRANSPARENT);
   };
 
   // Instrument box: an instrument without a record leaves its cells empty.
@@ -443,8 +448,11 @@ void TF10View::FormPaint(TObject*) {
 
   // The line under the header, and the hint when not every column fits.
   const int lineY = F10HeaderLineY(width);
+  canvas->Brush()->SetStyle(bsSolid);
   canvas->Brush()->SetColor(static_cast<TColor>(ColorTable[kColor46]));
   canvas->FillRect(TRect(0, lineY, width, lineY + 1));
+  canvas->Brush()->SetStyle(bsClear);
+  SetBkMode(dc, TRANSPARENT);
   if (width < kF10FullWidth) {
     RECT box{kHintMargin, kHintTop, width - kHintMargin, kHintBottom};
     DrawTextA(dc, kHint, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

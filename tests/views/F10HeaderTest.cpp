@@ -205,7 +205,14 @@ TEST_F(F10HeaderTest, TheCurrentTabIsInColourSixtyAndOnlyIt) {
     EXPECT_TRUE(pixels.Any(96, 3, 170, 25, kCurrent)) << "section 0";
     EXPECT_FALSE(pixels.Any(171, 3, 470, 49, kCurrent));
     EXPECT_FALSE(pixels.Any(96, 27, 170, 49, kCurrent));
-    EXPECT_TRUE(pixels.Any(171, 3, 245, 25, kInk)) << "section 1 in the ink";
+    // Section 1's title is drawn (smoothed ink on the background) without the current colour.
+    bool drawn = false;
+    for (int y = 8; y < 20 && !drawn; ++y)
+      for (int x = 180; x < 236 && !drawn; ++x) drawn = pixels.At(x, y) != kBackground;
+    EXPECT_TRUE(drawn) << "section 1's title";
+    // Titles are drawn on the form's colour: the frames' brush leaves no box behind the text.
+    EXPECT_TRUE(pixels.Any(200, 10, 216, 18, kBackground)) << "section 1's title on the background";
+    EXPECT_TRUE(pixels.Any(30, 8, 65, 20, kBackground)) << "the name on the background";
   }
   // Section 7: column 2 of the second row.
   view->FormMouseDown(view, mbLeft, TShiftState(), 95 + 150 + 10, 30);
