@@ -1,10 +1,15 @@
 #include "platform/Text.h"
 
+#include "platform/internal/TextCodec.h"
+
 #include <iconv.h>
 
+#include <array>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace zuvo::platform::gbk {
 namespace {
@@ -236,6 +241,67 @@ std::string FoldCopy(std::string_view text) {
 
 }  // namespace
 
+namespace internal {
+
+std::u16string ToUtf16ByConverter(std::string_view gbkText) {
+  if (IsAscii(gbkText)) {
+    std::u16string out(gbkText.size(), u'\0');
+    for (std::size_t i = 0; i < gbkText.size(); ++i) out[i] = static_cast<unsigned char>(gbkText[i]);
+    return out;
+  }
+  std::string bytes;
+  bytes.reserve(gbkText.size() * 2 + 8);
+  Converter& converter = GbkToUtf16();
+  SplitAtStrayBytes(
+      gbkText, [&](std::string_view part) { converter.Run(part, bytes, ShowRefused); },
+      [&](unsigned char) { AppendUnit(bytes, 0xFFFD); });
+  std::u16string out(bytes.size() / 2, u'\0');
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  return out;
+}
+
+}  // namespace internal
+
+namespace {
+
+using internal::ToUtf16ByConverter;
+
+// Shown text is decoded through a table of every double-byte code, filled once from the
+// converter itself, so it gives exactly the converter's characters (refusals included) at a
+// fraction of its cost. A code whose conversion is not one unit (none with glibc's GB18030,
+// but another converter may differ) is marked and left to the converter at each use.
+constexpr char16_t kSlowPair = 0xFFFF;
+
+constexpr std::size_t DoubleByteIndex(unsigned char lead, unsigned char trail) {
+  return static_cast<std::size_t>(lead - 0x81) * 256 + trail;
+}
+
+struct DoubleByteTable {
+  std::array<char16_t, 126 * 256> units{};
+};
+
+std::unique_ptr<DoubleByteTable> BuildDoubleByteTable() {
+  auto table = std::make_unique<DoubleByteTable>();
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::u16string units = ToUtf16ByConverter(std::string_view(pair, 2));
+      table->units[DoubleByteIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] =
+          units.size() == 1 && units[0] != kSlowPair ? units[0] : kSlowPair;
+    }
+  }
+  return table;
+}
+
+// Built at first use; a function-local static is initialised once however many threads ask.
+const DoubleByteTable& TheDoubleByteTable() {
+  static const std::unique_ptr<DoubleByteTable> table = BuildDoubleByteTable();
+  return *table;
+}
+
+}  // namespace
+
 std::string ToUtf8(std::string_view gbkText) {
   if (IsAscii(gbkText)) return std::string(gbkText);
   std::string out;
@@ -282,19 +348,46 @@ std::string FromUtf8(std::string_view utf8Text) {
 }
 
 std::u16string ToUtf16(std::string_view gbkText) {
-  if (IsAscii(gbkText)) {
-    std::u16string out(gbkText.size(), u'\0');
-    for (std::size_t i = 0; i < gbkText.size(); ++i) out[i] = static_cast<unsigned char>(gbkText[i]);
-    return out;
+  const std::size_t size = gbkText.size();
+  const auto* in = reinterpret_cast<const unsigned char*>(gbkText.data());
+  // Every byte gives at most one unit: a double-byte character gives one (or two through
+  // SlowPair, still no more than its bytes), a stray byte one U+FFFD.
+  std::u16string out(size, u'\0');
+  char16_t* dst = out.data();
+  const DoubleByteTable* table = nullptr;
+  std::size_t i = 0;
+  while (i < size) {
+    // Eight ASCII bytes at a time.
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, in + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) dst[k] = in[i + k];
+      dst += 8;
+      i += 8;
+    }
+    if (i >= size) break;
+    const unsigned char c = in[i];
+    if (c < 0x80) {
+      *dst++ = c;
+      ++i;
+      continue;
+    }
+    if (CharLength(gbkText, i) == 1) {
+      *dst++ = 0xFFFD;
+      ++i;
+      continue;
+    }
+    if (!table) table = &TheDoubleByteTable();
+    const char16_t unit = table->units[DoubleByteIndex(c, in[i + 1])];
+    if (unit != kSlowPair) {
+      *dst++ = unit;
+    } else {
+      for (char16_t u : ToUtf16ByConverter(gbkText.substr(i, 2))) *dst++ = u;
+    }
+    i += 2;
   }
-  std::string bytes;
-  bytes.reserve(gbkText.size() * 2 + 8);
-  Converter& converter = GbkToUtf16();
-  SplitAtStrayBytes(
-      gbkText, [&](std::string_view part) { converter.Run(part, bytes, ShowRefused); },
-      [&](unsigned char) { AppendUnit(bytes, 0xFFFD); });
-  std::u16string out(bytes.size() / 2, u'\0');
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
 }
 

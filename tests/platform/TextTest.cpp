@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include "platform/internal/TextCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -172,11 +174,100 @@ TEST(GbkCodec, ConvertsOnManyThreadsAtOnce) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t, &failures] {
       for (int i = 0; i < 300; ++i)
-        if (gbk::FromUtf8(gbk::ToUtf8("自选股" + std::to_string(i))) != "自选股" + std::to_string(i)) ++failures[t];
+        if (gbk::FromUtf8(gbk::ToUtf8("自选股" + std::to_string(i))) != "自选股" + std::to_string(i) ||
+            gbk::ToUtf16("自选股" + std::to_string(i)) != u"自选股" + gbk::ToUtf16(std::to_string(i)))
+          ++failures[t];
     });
   }
   for (auto& thread : threads) thread.join();
   for (int count : failures) EXPECT_EQ(count, 0);
+}
+
+// The table-driven decoder of shown text against the converter it was built from: the same
+// units for every input. Reports the first few texts that differ.
+class GbkToUtf16Identity : public ::testing::Test {
+ protected:
+  void Check(std::string_view text) {
+    if (gbk::ToUtf16(text) != gbk::internal::ToUtf16ByConverter(text) && ++wrong_ <= 5)
+      ADD_FAILURE() << (text.size() <= 16 ? Hex(text) : std::to_string(text.size()) + " bytes");
+  }
+  // A long text compared whole, and, when it differs, narrowed to the first differing unit.
+  void CheckLong(std::string_view text) {
+    const std::u16string fast = gbk::ToUtf16(text);
+    const std::u16string slow = gbk::internal::ToUtf16ByConverter(text);
+    if (fast == slow) return;
+    std::size_t unit = 0;
+    while (unit < fast.size() && unit < slow.size() && fast[unit] == slow[unit]) ++unit;
+    ADD_FAILURE() << text.size() << " bytes differ from unit " << unit;
+    ++wrong_;
+  }
+  int wrong_ = 0;
+};
+
+TEST_F(GbkToUtf16Identity, EveryOneAndTwoByteStringAlsoAfterAndBeforeOtherBytes) {
+  // Every lead/trail combination, valid or not, alone, after ASCII and after a lead byte (which
+  // may pair with its first byte instead), and followed by a lead byte cut off at the end.
+  for (int first = 0; first < 256; ++first) {
+    Check(std::string(1, static_cast<char>(first)));
+    for (int second = 0; second < 256; ++second) {
+      const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+      Check(pair);
+      Check("A" + pair);
+      Check("\x81" + pair);
+      Check(pair + "\xFE");
+    }
+  }
+  EXPECT_EQ(wrong_, 0);
+}
+
+TEST_F(GbkToUtf16Identity, FourByteSequencesAndRefusedCodes) {
+  // Every GB18030 four-byte pattern (lead, digit, lead, digit), end to end in one text, then each
+  // pattern cut short at the end of a text.
+  std::string patterns;
+  patterns.reserve(126 * 10 * 126 * 10 * 4);
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (char digit = '0'; digit <= '9'; ++digit)
+      for (int lead2 = 0x81; lead2 <= 0xFE; ++lead2)
+        for (char digit2 = '0'; digit2 <= '9'; ++digit2)
+          patterns += {static_cast<char>(lead), digit, static_cast<char>(lead2), digit2};
+  CheckLong(patterns);
+  for (const char* cut : {"\x81\x30", "\x81\x30\x81", "\xFE\x39\xFE", "\x84\x31\xA4", "\x90\x30\x81\x30"}) Check(cut);
+  // Every double-byte code end to end, and again shifted by a stray lead byte in front.
+  std::string codes;
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      if (trail != 0x7F) codes += {static_cast<char>(lead), static_cast<char>(trail)};
+  CheckLong(codes);
+  CheckLong("\xFF" + codes);
+  CheckLong("\x81" + codes);
+  EXPECT_EQ(wrong_, 0);
+}
+
+TEST_F(GbkToUtf16Identity, LargeRandomTextsOfMixedBytes) {
+  // Uniform bytes, and bytes drawn from the edges of the lead, trail and digit ranges so that
+  // pairs, strays, four-byte patterns and cut tails all occur often; lengths cross the eight-byte
+  // steps of the ASCII path.
+  const unsigned char edges[] = {0x00, 0x09, 0x0A, '0', '5', '9', 'A', 'z', 0x3F, 0x40, 0x41, 0x7E, 0x7F, 0x80,
+                                 0x81, 0x82, 0xA0, 0xA1, 0xA4, 0xAA, 0xB0, 0xD7, 0xF7, 0xF8, 0xFD, 0xFE, 0xFF};
+  std::mt19937 random(20261212);
+  for (int round = 0; round < 600; ++round) {
+    std::string text(random() % (round < 500 ? 40 : 65536), '\0');
+    const int asciiRun = static_cast<int>(random() % 24);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const unsigned roll = random();
+      if (round % 3 == 0)
+        text[i] = static_cast<char>(roll & 0xFF);
+      else if (round % 3 == 1)
+        text[i] = static_cast<char>(edges[roll % sizeof edges]);
+      else   // runs of ASCII between characters
+        text[i] = static_cast<char>(static_cast<int>(i % 32) < asciiRun ? 0x20 + roll % 0x5F : edges[roll % sizeof edges]);
+    }
+    if (text.size() <= 40)
+      Check(text);
+    else
+      CheckLong(text);
+  }
+  EXPECT_EQ(wrong_, 0);
 }
 
 TEST(GbkCaseFolding, NeverTouchesEitherByteOfADoubleByteCharacter) {

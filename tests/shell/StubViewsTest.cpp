@@ -3,6 +3,7 @@
 // the round trip of the chart views' data.
 #include "ShellSettingsFixture.h"
 #include "TestPage.h"
+#include "data/Messages.h"
 #include "data/NewsIndex.h"
 #include "platform/Message.h"
 #include "shell/Cell.h"
@@ -698,3 +699,20 @@ TEST_F(StubViewsFixture, TrendViewDataComesBackUnchangedThroughTheSurfaces) {
 }
 
 }  // namespace
+
+// The stand-in charts leave by Esc (the tool bar's back button posts it): the page is asked to
+// show the cell's previous view; other keys ask nothing.
+TEST_F(StubViewsFixture, StandInChartsAskThePageForThePreviousViewOnEsc) {
+  for (ViewKind kind : {VIEW_TREND, VIEW_KLINE}) {
+    SCOPED_TRACE(kind);
+    TChildView* view = Make(kind);
+    ASSERT_NE(view, nullptr);
+    MSG message{};
+    while (PeekMessageA(&message, page->Handle(), MsgCellBack, MsgCellBack, PM_REMOVE)) {}
+    SendMessageA(view->Handle(), WM_KEYDOWN, VK_F5, 0);
+    EXPECT_FALSE(PeekMessageA(&message, page->Handle(), MsgCellBack, MsgCellBack, PM_REMOVE));
+    SendMessageA(view->Handle(), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(PeekMessageA(&message, page->Handle(), MsgCellBack, MsgCellBack, PM_REMOVE));
+    EXPECT_EQ(message.lParam, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(view)));
+  }
+}

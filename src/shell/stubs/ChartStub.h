@@ -6,6 +6,7 @@
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "shell/NavList.h"
+#include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewSurfaces.h"
 #include "shell/stubs/StubCommon.h"
@@ -38,6 +39,13 @@ class ChartStub : public Surface, public StubRecorder {
     this->N30 = Item("指标管理");
     this->N37 = Item("启用");
     this->N39 = Item("反转副图");
+    // Esc (also the tool bar's back button) returns the cell to its previous view, so that a
+    // chart opened from a list can be left until the real charts take over.
+    this->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
+      this->FormKeyDown(sender, key, shift);
+      if (key == VK_ESCAPE && this->page != nullptr && this->page->HandleAllocated())
+        PostMessageA(this->page->Handle(), MsgCellBack, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+    };
   }
   ~ChartStub() override { navlist::Release(this->navListId); }
 
