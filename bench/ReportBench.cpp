@@ -4,6 +4,7 @@
 //   on loopback against the in-process quote server serving the same 7168 shares: from
 //   SortReport to the rows reordered by the answer (the queue, the wire, the reply dispatch
 //   writing the numbered answer and the view applying it).
+#include "BenchSortClient.h"
 #include "BenchInstall.h"
 #include "BenchServerTree.h"
 #include "MarketModel.h"
@@ -37,15 +38,9 @@ namespace {
 
 constexpr int kRows = 7168;
 
-class OfflineClient final : public zuvo::views::IServerSortClient {
- public:
-  bool Connected() const override { return true; }
-  void RequestServerSort(std::uint32_t, int, std::uint32_t, const STKMS*, std::uint32_t, int) override {}
-};
-
 struct Scene {
   benchsupport::BenchInstall install{"zuvo-reportbench"};
-  OfflineClient client;
+  benchsupport::SilentSortClient client{true};
   std::unique_ptr<zuvo::views::ReportModel> model;
   std::string answerPath;
 

@@ -2,6 +2,7 @@
 // the cost of one pushed quote for a row near the end and near the start of the list and for a
 // row off screen, eight lists of one page under a stream of quotes, and the page's idle timers.
 // The CPU share counters read "cores": seconds of work per second at the stated rate.
+#include "BenchSortClient.h"
 #include "BenchInstall.h"
 #include "BenchOffscreenMain.h"
 
@@ -32,15 +33,9 @@ constexpr int kListWidth = 1200;
 constexpr double kQuotesPerSecond = 10000.0;
 constexpr double kTicksPerSecond = 10.0;   // Timer1 every 100 ms
 
-class OfflineClient final : public zuvo::views::IServerSortClient {
- public:
-  bool Connected() const override { return false; }
-  void RequestServerSort(std::uint32_t, int, std::uint32_t, const STKMS*, std::uint32_t, int) override {}
-};
-
 struct Scene {
   benchsupport::BenchInstall install{"zuvo-reportdrawbench"};
-  OfflineClient client;
+  benchsupport::SilentSortClient client{false};
   TMultiViewMain* page = nullptr;
   std::vector<TReportView*> lists;
   std::vector<EArray<VIEW_ATTR_12>*> histories;

@@ -3,6 +3,7 @@
 // same with the image made a bitmap and stretched onto a page image, as the printing does after
 // it copied the window. The window looks like a list: striped rows, text specks, the current row.
 // Last, the whole 打印 of a list window of that size: repaint, copy, transform, page.
+#include "BenchSortClient.h"
 #include "BenchInstall.h"
 #include "BenchOffscreenMain.h"
 
@@ -109,17 +110,11 @@ void BM_PrintTransformOntoPage(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintTransformOntoPage)->Unit(benchmark::kMillisecond);
 
-class OfflineClient final : public zuvo::views::IServerSortClient {
- public:
-  bool Connected() const override { return false; }
-  void RequestServerSort(std::uint32_t, int, std::uint32_t, const STKMS*, std::uint32_t, int) override {}
-};
-
 // A page holding one list of 1920 x 1080 over a market of 200 shares.
 struct ListScene {
   static constexpr int kShares = 200;
   benchsupport::BenchInstall install{"zuvo-reportprintbench"};
-  OfflineClient client;
+  benchsupport::SilentSortClient client{false};
   TMultiViewMain* page = nullptr;
   TReportView* list = nullptr;
   EArray<VIEW_ATTR_12>* history = nullptr;

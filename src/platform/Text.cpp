@@ -373,14 +373,14 @@ std::u16string ToUtf16(std::string_view gbkText) {
       ++i;
       continue;
     }
-    if (CharLength(gbkText, i) == 1) {
+    if (CharLength(gbkText, i) == 1 && i + 1 < size) {
       *dst++ = 0xFFFD;
       ++i;
       continue;
     }
     if (!table) table = &TheDoubleByteTable();
     const char16_t unit = table->units[DoubleByteIndex(c, in[i + 1])];
-    if (unit != kSlowPair) {
+    if (unit != kSlowPair && !(c == 0xFE && in[i + 1] == 0xA0)) {
       *dst++ = unit;
     } else {
       for (char16_t u : ToUtf16ByConverter(gbkText.substr(i, 2))) *dst++ = u;

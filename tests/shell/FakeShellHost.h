@@ -4,6 +4,8 @@
 
 #include "shell/ShellHost.h"
 
+#include <set>
+
 namespace shelltest {
 
 class FakeShellHost : public IShellHost {
@@ -21,6 +23,13 @@ class FakeShellHost : public IShellHost {
   bool HasMarketRight(int, int) override { return true; }
   void NotifyViews(int, STKPTR, int, std::intptr_t) override {}
   void PostResubscribe() override {}
+};
+
+// A main window whose rights are a set of market numbers.
+class MarketRightsHost : public FakeShellHost {
+ public:
+  bool HasMarketRight(int market, int) override { return granted.count(market) != 0; }
+  std::set<int> granted;
 };
 
 }  // namespace shelltest

@@ -30,11 +30,7 @@
 
 namespace f10test {
 
-class RightsHost final : public shelltest::FakeShellHost {
- public:
-  bool HasMarketRight(int market, int) override { return granted.count(market) != 0; }
-  std::set<int> granted;
-};
+using RightsHost = shelltest::MarketRightsHost;
 
 struct InfoRequest {
   bool text = false;   // false: the index

@@ -23,11 +23,7 @@
 
 namespace infotest {
 
-class RightsHost final : public shelltest::FakeShellHost {
- public:
-  bool HasMarketRight(int market, int) override { return granted.count(market) != 0; }
-  std::set<int> granted;
-};
+using RightsHost = shelltest::MarketRightsHost;
 
 struct TextRequest {
   int market = 0;

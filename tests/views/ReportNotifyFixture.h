@@ -20,11 +20,10 @@
 namespace viewstest {
 
 // A main window whose rights are a set of market numbers; resubscriptions are counted.
-class RecordingHost final : public shelltest::FakeShellHost {
+class RecordingHost final : public shelltest::MarketRightsHost {
  public:
-  bool HasMarketRight(int market, int) override { return granted.count(market) != 0; }
+  RecordingHost() { granted = {0, 1, 2}; }
   void PostResubscribe() override { ++resubscribes; }
-  std::set<int> granted{0, 1, 2};
   int resubscribes = 0;
 };
 
