@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zuvo::platform::gbk {
 namespace {
@@ -268,9 +270,9 @@ using internal::ToUtf16ByConverter;
 
 // Shown text is decoded through a table of every double-byte code, filled once from the
 // converter itself, so it gives exactly the converter's characters (refusals included) at a
-// fraction of its cost. A code whose conversion is not one unit (none with glibc's GB18030,
-// but another converter may differ) is marked and left to the converter at each use.
-constexpr char16_t kSlowPair = 0xFFFF;
+// fraction of its cost. A code whose conversion is not one unit (a handful that GB18030 maps
+// beyond the basic plane, written as surrogate pairs) is marked and kept in a short list.
+constexpr char16_t kLongerCode = 0xFFFF;
 
 constexpr std::size_t DoubleByteIndex(unsigned char lead, unsigned char trail) {
   return static_cast<std::size_t>(lead - 0x81) * 256 + trail;
@@ -278,17 +280,34 @@ constexpr std::size_t DoubleByteIndex(unsigned char lead, unsigned char trail) {
 
 struct DoubleByteTable {
   std::array<char16_t, 126 * 256> units{};
+  std::vector<std::pair<std::size_t, std::u16string>> longer;   // by index, for kLongerCode
+
+  std::u16string_view Longer(std::size_t index) const {
+    for (const auto& [at, units] : longer)
+      if (at == index) return units;
+    return {};
+  }
 };
 
+void SetCode(DoubleByteTable& table, std::size_t index, std::u16string_view units) {
+  if (units.size() == 1 && units[0] != kLongerCode) {
+    table.units[index] = units[0];
+  } else {
+    table.units[index] = kLongerCode;
+    table.longer.emplace_back(index, std::u16string(units));
+  }
+}
+
+// Each code converted on its own, as the converter meets it between stray bytes (about 2 ms,
+// once).
 std::unique_ptr<DoubleByteTable> BuildDoubleByteTable() {
   auto table = std::make_unique<DoubleByteTable>();
   for (int lead = 0x81; lead <= 0xFE; ++lead) {
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail == 0x7F) continue;
-      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-      const std::u16string units = ToUtf16ByConverter(std::string_view(pair, 2));
-      table->units[DoubleByteIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail))] =
-          units.size() == 1 && units[0] != kSlowPair ? units[0] : kSlowPair;
+      const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      SetCode(*table, DoubleByteIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)),
+              ToUtf16ByConverter(std::string_view(code, 2)));
     }
   }
   return table;
@@ -350,8 +369,8 @@ std::string FromUtf8(std::string_view utf8Text) {
 std::u16string ToUtf16(std::string_view gbkText) {
   const std::size_t size = gbkText.size();
   const auto* in = reinterpret_cast<const unsigned char*>(gbkText.data());
-  // Every byte gives at most one unit: a double-byte character gives one (or two through
-  // SlowPair, still no more than its bytes), a stray byte one U+FFFD.
+  // Every byte gives at most one unit: a double-byte character gives one (or a surrogate pair,
+  // still no more than its bytes), a stray byte one U+FFFD.
   std::u16string out(size, u'\0');
   char16_t* dst = out.data();
   const DoubleByteTable* table = nullptr;
@@ -373,17 +392,18 @@ std::u16string ToUtf16(std::string_view gbkText) {
       ++i;
       continue;
     }
-    if (CharLength(gbkText, i) == 1 && i + 1 < size) {
+    if (CharLength(gbkText, i) == 1) {
       *dst++ = 0xFFFD;
       ++i;
       continue;
     }
     if (!table) table = &TheDoubleByteTable();
-    const char16_t unit = table->units[DoubleByteIndex(c, in[i + 1])];
-    if (unit != kSlowPair && !(c == 0xFE && in[i + 1] == 0xA0)) {
+    const std::size_t index = DoubleByteIndex(c, in[i + 1]);
+    const char16_t unit = table->units[index];
+    if (unit != kLongerCode) {
       *dst++ = unit;
     } else {
-      for (char16_t u : ToUtf16ByConverter(gbkText.substr(i, 2))) *dst++ = u;
+      for (char16_t longer : table->Longer(index)) *dst++ = longer;
     }
     i += 2;
   }

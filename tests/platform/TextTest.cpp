@@ -189,7 +189,7 @@ class GbkToUtf16Identity : public ::testing::Test {
  protected:
   void Check(std::string_view text) {
     if (gbk::ToUtf16(text) != gbk::internal::ToUtf16ByConverter(text) && ++wrong_ <= 5)
-      ADD_FAILURE() << (text.size() <= 16 ? Hex(text) : std::to_string(text.size()) + " bytes");
+      ADD_FAILURE() << (text.size() <= 40 ? Hex(text) : std::to_string(text.size()) + " bytes");
   }
   // A long text compared whole, and, when it differs, narrowed to the first differing unit.
   void CheckLong(std::string_view text) {
@@ -198,8 +198,7 @@ class GbkToUtf16Identity : public ::testing::Test {
     if (fast == slow) return;
     std::size_t unit = 0;
     while (unit < fast.size() && unit < slow.size() && fast[unit] == slow[unit]) ++unit;
-    ADD_FAILURE() << text.size() << " bytes differ from unit " << unit;
-    ++wrong_;
+    if (++wrong_ <= 5) ADD_FAILURE() << text.size() << " bytes differ from unit " << unit;
   }
   int wrong_ = 0;
 };
@@ -220,7 +219,7 @@ TEST_F(GbkToUtf16Identity, EveryOneAndTwoByteStringAlsoAfterAndBeforeOtherBytes)
   EXPECT_EQ(wrong_, 0);
 }
 
-TEST_F(GbkToUtf16Identity, FourByteSequencesAndRefusedCodes) {
+TEST_F(GbkToUtf16Identity, FourBytePatternsAndEveryDoubleByteCodeEndToEnd) {
   // Every GB18030 four-byte pattern (lead, digit, lead, digit), end to end in one text, then each
   // pattern cut short at the end of a text.
   std::string patterns;
