@@ -41,8 +41,7 @@ class ChartStub : public Surface, public StubRecorder {
     this->N39 = Item("反转副图");
     // Esc (also the tool bar's back button) returns the cell to its previous view, so that a
     // chart opened from a list can be left until the real charts take over.
-    this->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) {
-      this->FormKeyDown(sender, key, shift);
+    this->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
       if (key == VK_ESCAPE && this->page != nullptr && this->page->HandleAllocated())
         PostMessageA(this->page->Handle(), MsgCellBack, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
     };
