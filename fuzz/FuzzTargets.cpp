@@ -44,6 +44,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"sortanswer", FuzzSortAnswer},
     {"infomine", FuzzInfoMine},
     {"reportcell", FuzzReportCell},
+    {"cipher", FuzzCipherFile},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

@@ -51,6 +51,7 @@ int FuzzLinkLine(const std::uint8_t* data, std::size_t size);
 int FuzzSortAnswer(const std::uint8_t* data, std::size_t size);
 int FuzzInfoMine(const std::uint8_t* data, std::size_t size);
 int FuzzReportCell(const std::uint8_t* data, std::size_t size);
+int FuzzCipherFile(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];

@@ -6,6 +6,7 @@
 #include "data/HotKeys.h"
 #include "data/NewsIndex.h"
 #include "data/Records.h"
+#include "formula/Cipher.h"
 #include "platform/ChannelFrame.h"
 
 #include <algorithm>
@@ -742,6 +743,42 @@ void FormulaSeeds(const fs::path& out) {
                        std::string(2 * sizeof(ChartBar), '\xFF')}));
 }
 
+namespace {
+
+// Enciphered indicator files: whole ones in triple and single mode (empty, one block, past a
+// chunk), a foreign key, version 2 and one cut inside its padding.
+std::string EncipheredFile(const char* key, const std::string& plain) {
+  CDesEnc cipher(key);
+  std::string bytes(CDesEnc::kHeaderSize + (plain.size() + 7) / 8 * 8, '\0');
+  const std::uint32_t version = 1;
+  const auto size = static_cast<std::uint32_t>(plain.size());
+  std::memcpy(bytes.data(), &version, 4);
+  std::memcpy(bytes.data() + 4, &size, 4);
+  char keyField[16] = {};
+  std::memcpy(keyField, key, std::strlen(key));
+  cipher.EncryptBuffer(bytes.data() + 8, keyField, 16);
+  std::memcpy(bytes.data() + CDesEnc::kHeaderSize, plain.data(), plain.size());
+  cipher.EncryptBuffer(bytes.data() + CDesEnc::kHeaderSize, bytes.data() + CDesEnc::kHeaderSize,
+                       bytes.size() - CDesEnc::kHeaderSize);
+  return bytes;
+}
+
+void CipherSeeds(const fs::path& out) {
+  const std::string formula = "MA1:MA(CLOSE,5);MA2:MA(CLOSE,10);\r\n";
+  Put(out, "cipher", "triple", EncipheredFile("QW3RTZ8KLM2NBV5X", formula));
+  Put(out, "cipher", "empty", EncipheredFile("QW3RTZ8KLM2NBV5X", ""));
+  Put(out, "cipher", "past-a-chunk", EncipheredFile("QW3RTZ8KLM2NBV5X", std::string(10241, 'x')));
+  Put(out, "cipher", "single-key", fuzz::JoinParts({"H4JD9SXC", EncipheredFile("H4JD9SXC", formula)}));
+  Put(out, "cipher", "other-key", fuzz::JoinParts({"H4JD9SXC2VFG7BNP", EncipheredFile("QW3RTZ8KLM2NBV5X", formula)}));
+  std::string version2 = EncipheredFile("QW3RTZ8KLM2NBV5X", formula);
+  version2[0] = 2;
+  Put(out, "cipher", "version2", version2);
+  const std::string whole = EncipheredFile("QW3RTZ8KLM2NBV5X", formula);
+  Put(out, "cipher", "cut-in-padding", whole.substr(0, whole.size() - 3));
+}
+
+}  // namespace
+
 bool WriteBuiltinSeeds(const fs::path& out) {
   ok = true;
   IniSeeds(out);
@@ -762,6 +799,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   ChannelSeeds(out);
   WavSeeds(out);
   FormulaSeeds(out);
+  CipherSeeds(out);
   return ok;
 }
 
