@@ -549,14 +549,7 @@ void TReportView::ScrollBar1Scroll(TObject*, TScrollCode code, int& position) {
   zuvo::views::GridState& grid = Model().grid;
   const int oldLeft = grid.leftCol;
   position = zuvo::views::ScrollColumns(grid, static_cast<int>(code), position, GridArea());
-  if (grid.leftCol != oldLeft) {
-    MirrorGridQuietly();
-    DrawGrid1->Invalidate();
-    DrawGrid1TopLeftChanged(DrawGrid1);
-  }
-  if (code == scTrack) return;
-  FocusGrid();
-  Activate();
+  AfterScroll(grid.leftCol != oldLeft, code);
 }
 
 void TReportView::ScrollBar2Scroll(TObject*, TScrollCode code, int& position) {
@@ -565,7 +558,13 @@ void TReportView::ScrollBar2Scroll(TObject*, TScrollCode code, int& position) {
   grid.visibleRows = VisibleDataRows();
   const int oldTop = grid.topRow;
   position = zuvo::views::ScrollRows(grid, static_cast<int>(code), position, GridArea());
-  if (grid.topRow != oldTop) {
+  AfterScroll(grid.topRow != oldTop, code);
+}
+
+// After either bar moved the grid: show it, tell the bars and the subscription; a thumb drag
+// keeps the focus where it is until it ends.
+void TReportView::AfterScroll(bool moved, TScrollCode code) {
+  if (moved) {
     MirrorGridQuietly();
     DrawGrid1->Invalidate();
     DrawGrid1TopLeftChanged(DrawGrid1);

@@ -278,6 +278,7 @@ class TReportView final : public TReport {
   // ---- end of private: drawing ----
 
   // ---- private: input ----
+  void AfterScroll(bool moved, TScrollCode code);
   // The grid's client area for the scroll arithmetic.
   zuvo::views::GridPixels GridArea() const;
   // A moving key: paging on the model's grid, the grid moved without its draw and top-left
