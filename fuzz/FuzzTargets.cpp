@@ -45,6 +45,10 @@ const FuzzTarget kFuzzTargets[] = {
     {"infomine", FuzzInfoMine},
     {"reportcell", FuzzReportCell},
     {"cipher", FuzzCipherFile},
+    {"dropfile", FuzzDropFile},
+    {"newstypes", FuzzNewsTypes},
+    {"newslist", FuzzNewsList},
+    {"notelist", FuzzNoteList},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

@@ -52,6 +52,10 @@ int FuzzSortAnswer(const std::uint8_t* data, std::size_t size);
 int FuzzInfoMine(const std::uint8_t* data, std::size_t size);
 int FuzzReportCell(const std::uint8_t* data, std::size_t size);
 int FuzzCipherFile(const std::uint8_t* data, std::size_t size);
+int FuzzDropFile(const std::uint8_t* data, std::size_t size);
+int FuzzNewsTypes(const std::uint8_t* data, std::size_t size);
+int FuzzNewsList(const std::uint8_t* data, std::size_t size);
+int FuzzNoteList(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];
