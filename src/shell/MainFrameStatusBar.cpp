@@ -6,6 +6,7 @@
 #include "platform/Gdi.h"
 #include "shell/MainFrame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -105,17 +106,32 @@ struct IndexColumns {
   int amountRight;
 };
 
+// Pixels kept free between two texts of the bar.
+constexpr int kIndexTextGap = 3;
+
 void DrawIndex(BoxPainter& painter, const TMFrame::IndexSlot& slot, int market, const IndexColumns& columns,
-               COLORREF neutral) {
+               COLORREF neutral, int textStart) {
   const double divisor = IndexDivisor(market);
   if (divisor == 0) return;
   // In double: the stored prices are unsigned, and a fall must stay negative.
   const double change = slot.previousClose == 0 ? 0 : (slot.last - slot.previousClose) / divisor;
   const COLORREF color = change > 0 ? kRed : change < 0 ? kDarkGreen : neutral;
-  painter.TextRightAligned(columns.lastRight, -1, Format("%4.2f", slot.last / divisor), color);
-  painter.TextRightAligned(columns.changeRight, -1, Format("%3.2f", change), color);
-  painter.TextRightAligned(columns.amountRight, -1, Format("%.1f", slot.amount * 1e-8), neutral);
-  painter.Text(columns.amountRight + 1, -1, "亿", neutral);
+  // Each text keeps its right edge unless that would run it into the text before it: wide
+  // values (a four-figure amount in 亿 under a three-figure change) then move right instead of
+  // overprinting. An amount that does not fit its column loses its decimal first.
+  int end = textStart;
+  const auto place = [&](int right, const std::string& text, COLORREF textColor) {
+    const int width = painter.Width(text);
+    const int left = std::max(right - width, end + kIndexTextGap);
+    painter.Text(left, -1, text, textColor);
+    end = left + width;
+  };
+  place(columns.lastRight, Format("%4.2f", slot.last / divisor), color);
+  place(columns.changeRight, Format("%3.2f", change), color);
+  std::string amount = Format("%.1f", slot.amount * 1e-8);
+  if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = Format("%.0f", slot.amount * 1e-8);
+  place(columns.amountRight, amount, neutral);
+  painter.Text(std::max(columns.amountRight, end) + 1, -1, "亿", neutral);
 }
 
 void DrawLetters(BoxPainter& painter, const std::string (&letters)[5], int highlighted, COLORREF background) {
@@ -133,10 +149,10 @@ void TMFrame::StatusBox1Paint(TObject*) {
   painter.SkinBox(StatusBox1->Width(), StatusBox1->Height(), SkinBackground, SkinBorder);
   painter.UseFont("Arial", 15, FW_BOLD);
   painter.Transparent();
-  painter.Text(2, -1, "沪", kBlue);
-  DrawIndex(painter, IndexSlots[0], 0, IndexColumns{70, 122, 162}, SkinCtrlBorder);
-  painter.Text(189, -1, "深", kBlue);
-  DrawIndex(painter, IndexSlots[1], 1, IndexColumns{258, 310, 350}, SkinCtrlBorder);
+  const int shanghaiEnd = 2 + painter.Text(2, -1, "沪", kBlue);
+  DrawIndex(painter, IndexSlots[0], 0, IndexColumns{70, 122, 162}, SkinCtrlBorder, shanghaiEnd);
+  const int shenzhenEnd = 189 + painter.Text(189, -1, "深", kBlue);
+  DrawIndex(painter, IndexSlots[1], 1, IndexColumns{258, 310, 350}, SkinCtrlBorder, shenzhenEnd);
 }
 
 void TMFrame::StatusBox2Paint(TObject*) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,24 @@ TEST_F(StatusBarTest, TheIndexChangeTakesTheColourOfItsSign) {
     // The amounts and "亿" always in CtrlBorder.
     EXPECT_GT(Count(pixels, kCtrlBorder, 123, 189), 0);
     EXPECT_GT(Count(pixels, kCtrlBorder, 311, 368), 0);
+  }
+}
+
+TEST_F(StatusBarTest, WideIndexValuesMoveRightInsteadOfOverprintingEachOther) {
+  // A three-figure change above a four- or five-figure amount in 亿: at the fixed right edges
+  // the amount would start inside the change.
+  const double amounts[] = {8.8229e11, 5.28982e12};
+  for (double amount : amounts) {
+    SCOPED_TRACE(amount);
+    SetIndex(0, 9456620, 9589300, amount);
+    SetIndex(1, 9456620, 9589300, amount);
+    auto pixels = BoxPixels(frame->StatusBox1);
+    for (auto& row : pixels) row.resize(std::min<std::size_t>(row.size(), 189));   // the 沪 half
+    const auto change = Columns(pixels, kRed);
+    const auto amountColumns = Columns(pixels, kCtrlBorder);
+    ASSERT_GE(change.second, 0);
+    ASSERT_GE(amountColumns.first, 0);
+    EXPECT_LT(change.second, amountColumns.first);
   }
 }
 
