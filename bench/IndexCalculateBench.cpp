@@ -1,18 +1,40 @@
-// Indicator calculation with the bar-by-bar evaluator, as a chart runs it: full calculations of
-// MA, EMA, MACD, KDJ and BOLL over seeded random-walk bars of 15k, 100k and 1M bars, a live bar
-// (the last bar changed, a bar appended) at 15k and 1M, and the long-window and scanning
-// formulas HHV(H,250), SUM(C,2000) and BARSLAST(C>REF(HHV(H,20),1)). The figures are the
-// baseline a whole-range evaluator is measured against.
+// Indicator calculation as a chart runs it: full calculations of MA, EMA, MACD, KDJ and BOLL
+// over seeded random-walk bars of 15k, 100k and 1M bars with the column evaluator and with the
+// bar-by-bar evaluator, a live bar (the last bar changed, a bar appended) at 15k and 1M, and the
+// long-window and scanning formulas HHV(H,250), SUM(C,2000) and BARSLAST(C>REF(HHV(H,20),1)).
+//
+// The reference is Tulip Indicators' compiled C (sma, ema, macd, stoch as KDJ's nearest, bbands)
+// over the same closes, when bench/fetch-tulip.sh has fetched it into the build tree (re-run
+// cmake afterwards); before the benchmarks the program prints, at 1M bars, the largest
+// difference where the definitions coincide (EMA, MA, population bands after warm-up) and the
+// ratio engine / Tulip per indicator. Without the file it says the reference is missing.
+#include "formula/ColumnEval.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaPools.h"
 #include "formula/IndexEval.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
+
+#ifdef ZUVO_HAVE_TULIP
+extern "C" {
+int ti_sma(int size, double const* const* inputs, double const* options, double* const* outputs);
+int ti_ema(int size, double const* const* inputs, double const* options, double* const* outputs);
+int ti_macd(int size, double const* const* inputs, double const* options, double* const* outputs);
+int ti_stoch(int size, double const* const* inputs, double const* options, double* const* outputs);
+int ti_bbands(int size, double const* const* inputs, double const* options, double* const* outputs);
+}
+#endif
 
 namespace {
 
@@ -69,12 +91,14 @@ std::unique_ptr<CZvIndex> Compiled(int formula) {
   return indicator;
 }
 
-// range(0): formula, range(1): bars.
+// range(0): formula, range(1): bars, range(2): 1 the column evaluator, 0 bar by bar.
 void BM_FullCalculation(benchmark::State& state) {
   CreateFormulaPools();
   const int formula = static_cast<int>(state.range(0));
   const auto count = static_cast<std::uint32_t>(state.range(1));
-  state.SetLabel(kNames[formula]);
+  const bool column = state.range(2) != 0;
+  SetColumnEvaluatorEnabled(column);
+  state.SetLabel(std::string(kNames[formula]) + (column ? " column" : " bar-by-bar"));
   auto indicator = Compiled(formula);
   if (!indicator) {
     state.SkipWithError("compile failed");
@@ -87,16 +111,21 @@ void BM_FullCalculation(benchmark::State& state) {
     benchmark::DoNotOptimize(indicator->calculatedBarCount);
   }
   state.counters["bars/s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+  SetColumnEvaluatorEnabled(true);
 }
 
 // A live bar: range(2) 0 recalculates the same count (the last bar changed), 1 appends one bar
-// per iteration (after kAppendedBars bars the indicator is calculated afresh, untimed).
+// per iteration (after kAppendedBars bars the indicator is calculated afresh, untimed);
+// range(3) 1 the column evaluator, 0 bar by bar.
 void BM_LiveBar(benchmark::State& state) {
   CreateFormulaPools();
   const int formula = static_cast<int>(state.range(0));
   const auto count = static_cast<std::uint32_t>(state.range(1));
   const bool append = state.range(2) != 0;
-  state.SetLabel(std::string(kNames[formula]) + (append ? " appended" : " changed"));
+  const bool column = state.range(3) != 0;
+  SetColumnEvaluatorEnabled(column);
+  state.SetLabel(std::string(kNames[formula]) + (append ? " appended" : " changed") +
+                 (column ? " column" : " bar-by-bar"));
   auto indicator = Compiled(formula);
   if (!indicator) {
     state.SkipWithError("compile failed");
@@ -119,20 +148,29 @@ void BM_LiveBar(benchmark::State& state) {
     CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, bars, now, false, true);
     benchmark::DoNotOptimize(indicator->calculatedBarCount);
   }
+  SetColumnEvaluatorEnabled(true);
 }
 
 void FullArguments(benchmark::internal::Benchmark* b) {
-  for (int formula = 0; formula < 5; ++formula) {
-    for (int bars : {15000, 100000, 1000000}) b->Args({formula, bars});
+  for (int column : {1, 0}) {
+    for (int formula = 0; formula < 5; ++formula) {
+      for (int bars : {15000, 100000, 1000000}) b->Args({formula, bars, column});
+    }
+    // Bar by bar, SUM(C,2000) sums its window afresh at every bar: 100k bars are enough.
+    for (int formula = 5; formula < 8; ++formula) {
+      b->Args({formula, 100000, column});
+      if (column) b->Args({formula, 1000000, column});
+    }
   }
-  for (int formula = 5; formula < 8; ++formula) b->Args({formula, 100000});
 }
 
 void LiveArguments(benchmark::internal::Benchmark* b) {
-  for (int formula = 0; formula < 5; ++formula) {
-    for (int bars : {15000, 1000000}) {
-      b->Args({formula, bars, 0});
-      b->Args({formula, bars, 1});
+  for (int column : {1, 0}) {
+    for (int formula = 0; formula < 8; ++formula) {
+      for (int bars : {15000, 1000000}) {
+        b->Args({formula, bars, 0, column});
+        b->Args({formula, bars, 1, column});
+      }
     }
   }
 }
@@ -140,6 +178,133 @@ void LiveArguments(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_FullCalculation)->Apply(FullArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveBar)->Apply(LiveArguments)->Unit(benchmark::kMicrosecond);
 
+// ---- The reference --------------------------------------------------------------------------
+
+std::vector<double> Field(std::uint32_t count, std::uint32_t ChartBar::* field) {
+  std::vector<double> values(count);
+  const ChartBar* bars = Bars().data();
+  for (std::uint32_t i = 0; i < count; ++i) values[i] = static_cast<double>(bars[i].*field) / 100.0;
+  return values;
+}
+
+// The thread's processor time in milliseconds: on a shared machine wall time mostly measures
+// the other processes.
+double ThreadMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Best of `runs` processor times of one call, in milliseconds.
+double BestMs(const std::function<void()>& run, int runs) {
+  double best = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    const double start = ThreadMs();
+    run();
+    best = std::min(best, ThreadMs() - start);
+  }
+  return best;
+}
+
+double EngineMs(int formula, std::uint32_t count) {
+  auto indicator = Compiled(formula);
+  const InstrumentRecord instrument = Instrument();
+  return BestMs([&] { CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false); },
+                7);
+}
+
+#ifdef ZUVO_HAVE_TULIP
+// The largest relative difference of values[from..] against reference[from - offset..].
+double LargestDifference(const CZvIndex& indicator, int variable, const double* reference, std::uint32_t from,
+                         std::uint32_t offset, std::uint32_t count) {
+  double largest = 0.0;
+  const CZvIndexVariable* v = indicator.GetVariable(variable);
+  for (std::uint32_t i = from; i < count; ++i) {
+    const double a = v->GetValue(i);
+    const double b = reference[i - offset];
+    largest = std::max(largest, std::fabs(a - b) / std::max(std::fabs(b), 1e-300));
+  }
+  return largest;
+}
+#endif
+
+void PrintReference() {
+  CreateFormulaPools();
+  const std::uint32_t count = 1000000;
+  std::printf("Indicators over %u bars (best of 7, processor ms):\n", count);
+#ifndef ZUVO_HAVE_TULIP
+  for (int formula = 0; formula < 5; ++formula)
+    std::printf("  %-5s engine %8.3f\n", kNames[formula], EngineMs(formula, count));
+  std::printf("The Tulip Indicators reference is missing: run bench/fetch-tulip.sh <this build folder>, "
+              "then cmake again.\n\n");
+#else
+  const std::vector<double> close = Field(count, &ChartBar::close);
+  const std::vector<double> high = Field(count, &ChartBar::high);
+  const std::vector<double> low = Field(count, &ChartBar::low);
+  std::vector<double> out[3];
+  for (auto& o : out) o.assign(count, 0.0);
+  double* outputs[3] = {out[0].data(), out[1].data(), out[2].data()};
+  const double* closes[1] = {close.data()};
+  const double* hlc[3] = {high.data(), low.data(), close.data()};
+  const int size = static_cast<int>(count);
+  const double smaOptions[1] = {20};
+  const double emaOptions[1] = {12};
+  const double macdOptions[3] = {12, 26, 9};
+  const double stochOptions[3] = {9, 3, 3};
+  const double bbandsOptions[2] = {20, 2};
+  const std::function<void()> tulip[5] = {
+      [&] { ti_sma(size, closes, smaOptions, outputs); },
+      [&] { ti_ema(size, closes, emaOptions, outputs); },
+      [&] { ti_macd(size, closes, macdOptions, outputs); },
+      [&] { ti_stoch(size, hlc, stochOptions, outputs); },
+      [&] { ti_bbands(size, closes, bbandsOptions, outputs); },
+  };
+  const InstrumentRecord instrument = Instrument();
+  // Agreement where the definitions coincide.
+  {
+    auto ma = Compiled(0);
+    CalculateIndicator(ma.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
+    ti_sma(size, closes, smaOptions, outputs);
+    const double maDiff = LargestDifference(*ma, 0, out[0].data(), 19, 19, count);
+    auto ema = Compiled(1);
+    CalculateIndicator(ema.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
+    ti_ema(size, closes, emaOptions, outputs);
+    const double emaDiff = LargestDifference(*ema, 0, out[0].data(), 0, 0, count);
+    auto boll = Compiled(4);
+    CalculateIndicator(boll.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
+    ti_bbands(size, closes, bbandsOptions, outputs);
+    const double bollDiff = std::max({LargestDifference(*boll, 0, out[1].data(), 19, 19, count),
+                                      LargestDifference(*boll, 1, out[2].data(), 19, 19, count),
+                                      LargestDifference(*boll, 2, out[0].data(), 19, 19, count)});
+    std::printf("Largest relative difference to Tulip: MA %.3g, EMA %.3g, BOLL %.3g (%s)\n", maDiff, emaDiff,
+                bollDiff, std::max({maDiff, emaDiff, bollDiff}) <= 1e-9 ? "within 1e-9" : "ABOVE 1e-9");
+  }
+  const char* const tulipNames[5] = {"sma", "ema", "macd", "stoch", "bbands"};
+  std::printf("  %-5s %10s %10s %8s %8s\n", "", "engine", "Tulip", "ratio", "bar-by-bar");
+  for (int formula = 0; formula < 5; ++formula) {
+    const double engine = EngineMs(formula, count);
+    const double reference = BestMs(tulip[formula], 7);
+    SetColumnEvaluatorEnabled(false);
+    auto slow = Compiled(formula);
+    const double barByBar = BestMs(
+        [&] { CalculateIndicator(slow.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false); }, 1);
+    SetColumnEvaluatorEnabled(true);
+    std::printf("  %-5s %10.3f %10.3f %8.2f %8.1f  (%s)\n", kNames[formula], engine, reference, engine / reference,
+                barByBar, tulipNames[formula]);
+  }
+  std::printf("\n");
+#endif
+  std::fflush(stdout);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // ZUVO_NO_REFERENCE=1 leaves the table out (profiling one benchmark).
+  if (!std::getenv("ZUVO_NO_REFERENCE")) PrintReference();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

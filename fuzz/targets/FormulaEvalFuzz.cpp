@@ -8,12 +8,17 @@
 // Properties: the calculation covers every bar; two full calculations of a formula that reads
 // neither its own variable nor the clock give identical values (no state of one run leaks into
 // the next); an incremental calculation leaves a formula with a future function untouched and
-// otherwise covers every bar, and one with fewer bars calculates them all.
+// otherwise covers every bar, and one with fewer bars calculates them all. Differential: the
+// column evaluator gives the bar-by-bar evaluator's values, full and incremental, wherever both
+// form the same sums in the same order (a window sum nested in another call's argument may be
+// rebuilt at another bar by the bar-by-bar caches, and an incremental run rebuilds every window
+// sum at its first bar: those differ by rounding and are compared only in their totals).
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "formula/ColumnEval.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaPools.h"
 #include "formula/FunctionEvaluators.h"
@@ -45,6 +50,37 @@ bool DependsOnMoreThanBars(const CZvIndexExpression* expression) {
     }
   }
   return false;
+}
+
+// Window sums (MA, SUM) anywhere in the expression, and nested in a call's argument.
+struct WindowSums {
+  bool any = false;
+  bool nested = false;
+};
+void FindWindowSums(const CZvIndexExpression* expression, bool inArgument, WindowSums* found) {
+  if (!expression) return;
+  for (const CZvIndexExpressionFunction* call = expression->functions; call; call = call->next) {
+    if (call->evaluator == &EvalMa || call->evaluator == &EvalSum) {
+      found->any = true;
+      found->nested = found->nested || inArgument;
+    }
+    for (const CZvIndexFunctionParam* argument = call->arguments; argument; argument = argument->next)
+      FindWindowSums(argument, true, found);
+  }
+}
+
+bool SameValue(double a, double b) { return a == b || (a != a && b != b); }
+
+// The double values of two calculations of one formula compared bar by bar.
+bool SameDoubles(const CZvIndex& a, const CZvIndex& b, std::uint32_t count) {
+  const CZvIndexVariable* v = a.variables;
+  const CZvIndexVariable* w = b.variables;
+  for (; v && w; v = v->next, w = w->next) {
+    for (std::uint32_t bar = 0; bar < count; ++bar) {
+      if (!SameValue(v->GetValue(bar), w->GetValue(bar))) return false;
+    }
+  }
+  return true;
 }
 
 // Every value the calculation wrote for bars 0 .. count - 1, as bytes.
@@ -127,6 +163,21 @@ int FuzzFormulaEval(const std::uint8_t* data, std::size_t size) {
       FUZZ_CHECK(Snapshot(indicator, count) == first, "a formula of the bars alone gives the same values again");
     }
 
+    WindowSums sums;
+    for (const CZvIndexVariable* variable = indicator.variables; variable; variable = variable->next)
+      FindWindowSums(variable->expression, false, &sums);
+    // The same formula bar by bar, full, over the same bars and then over one bar more.
+    CZvIndex reference;
+    for (std::uint32_t i = 0; i < indicator.paramCount; ++i) reference.AddParam(*indicator.GetParam(static_cast<int>(i)));
+    const bool referenceCompiled = CompileFormula(&reference, formula.c_str(), true);
+    FUZZ_CHECK(referenceCompiled, "the formula compiles again");
+    SetColumnEvaluatorEnabled(false);
+    CalculateIndicator(&reference, window, kAgentNone, 0, &instrument, bars.data(), count, false, false);
+    SetColumnEvaluatorEnabled(true);
+    if (repeatable && !sums.nested) {
+      FUZZ_CHECK(SameDoubles(indicator, reference, count), "the column evaluator gives the bar-by-bar values");
+    }
+
     const std::string before = Snapshot(indicator, count);
     CalculateIndicator(&indicator, window, kAgentNone, 0, &instrument, bars.data(), count + 1, false, true);
     if (indicator.flags & kIndexFuture) {
@@ -134,6 +185,13 @@ int FuzzFormulaEval(const std::uint8_t* data, std::size_t size) {
       FUZZ_CHECK(Snapshot(indicator, count) == before, "an incremental run changes no value of a future formula");
     } else {
       FUZZ_CHECK(indicator.calculatedBarCount == count + 1, "an incremental run covers every bar");
+      SetColumnEvaluatorEnabled(false);
+      CalculateIndicator(&reference, window, kAgentNone, 0, &instrument, bars.data(), count + 1, false, false);
+      SetColumnEvaluatorEnabled(true);
+      if (repeatable && !sums.any) {
+        FUZZ_CHECK(SameDoubles(indicator, reference, count + 1),
+                   "an incremental column run gives the full bar-by-bar values");
+      }
     }
     if (count > 0) {
       CalculateIndicator(&indicator, window, kAgentNone, 0, &instrument, bars.data(), count - 1, false, false);

@@ -89,10 +89,47 @@ struct ScanCacheNode {
   std::uint32_t foundBar;
 };
 
+// SAR, SAR_ZUVO: the trend after lastBar: state 2 rising, -2 falling, 1 or -1 when a rise or a
+// fall begins at the next bar, 0 none; SAR's extreme point, the acceleration factor and the stop.
+struct SarCacheNode {
+  SarCacheNode* next;
+  const CZvIndexExpression* key;
+  std::uint32_t lastBar;
+  std::int32_t state;
+  double extreme;
+  double factor;
+  double stop;
+};
+
+struct ZigPoint;
+
+// ZIG: the turning points of the whole run, made at the run's first call (guarded allocator,
+// released with the node; null when they could not be had: the run then gives 0).
+struct ZigCacheNode {
+  ZigCacheNode* next;
+  const CZvIndexExpression* key;
+  std::uint32_t lastBar;
+  std::uint32_t pointCount;
+  ZigPoint* points;
+};
+
+// BACKSET, FILTER: one bit per bar of the run (guarded allocator, released with the node; null
+// when it could not be had).
+struct SignalCacheNode {
+  SignalCacheNode* next;
+  const CZvIndexExpression* key;
+  std::uint32_t lastBar;
+  std::uint32_t spare;
+  std::uint8_t* bits;
+};
+
 static_assert(sizeof(RingCacheNode) <= kFormulaSmallBlockSize, "a ring node must fit the ring pool's block");
 static_assert(sizeof(WideRingCacheNode) <= kFormulaLargeBlockSize, "a wide node must fit the wide pool's block");
 static_assert(sizeof(RecurrenceCacheNode) <= kFormulaWorkBlockSize, "a recurrence node must fit the small block");
 static_assert(sizeof(ScanCacheNode) <= kFormulaWorkBlockSize, "a scan node must fit the small block");
+static_assert(sizeof(SarCacheNode) <= kFormulaWorkBlockSize, "a SAR node must fit the small block");
+static_assert(sizeof(ZigCacheNode) <= kFormulaWorkBlockSize, "a zigzag node must fit the small block");
+static_assert(sizeof(SignalCacheNode) <= kFormulaWorkBlockSize, "a signal node must fit the small block");
 
 // ---- Lists and the protocol -----------------------------------------------------------------
 
@@ -123,7 +160,9 @@ class FunctionCacheListBase {
 template <typename Node>
 class FunctionCacheList final : public FunctionCacheListBase {
  public:
-  explicit FunctionCacheList(EBufferPool** pool) : pool_(pool) {}
+  // release, when given, frees what a node holds outside its block (before the block goes back,
+  // and when the lists are forgotten).
+  explicit FunctionCacheList(EBufferPool** pool, void (*release)(Node*) = nullptr) : pool_(pool), release_(release) {}
   ~FunctionCacheList() override = default;
 
   Node* Find(const CZvIndexExpression* key) const {
@@ -154,6 +193,7 @@ class FunctionCacheList final : public FunctionCacheListBase {
     for (Node** link = &head_; *link; link = &(*link)->next) {
       if (*link == node) {
         *link = node->next;
+        if (release_) release_(node);
         if (*pool_) (*pool_)->Free(node);
         return;
       }
@@ -163,10 +203,16 @@ class FunctionCacheList final : public FunctionCacheListBase {
     while (head_) {
       Node* node = head_;
       head_ = node->next;
+      if (release_) release_(node);
       if (*pool_) (*pool_)->Free(node);
     }
   }
-  void Forget() override { head_ = nullptr; }
+  void Forget() override {
+    if (release_) {
+      for (Node* node = head_; node; node = node->next) release_(node);
+    }
+    head_ = nullptr;
+  }
   bool IsEmpty() const override { return head_ == nullptr; }
   int NodeCount() const {
     int count = 0;
@@ -176,6 +222,7 @@ class FunctionCacheList final : public FunctionCacheListBase {
 
  private:
   EBufferPool** pool_;
+  void (*release_)(Node*) = nullptr;
   Node* head_ = nullptr;
 };
 
@@ -200,6 +247,9 @@ class FunctionCacheSession {
   Node* Make(FunctionCacheList<Node>& list, const CZvIndexExpression* key, std::uint32_t bar) const {
     return bypass_ ? nullptr : list.Make(key, bar);
   }
+  // True in a run nested inside another run's caching call, where Find and Make give null
+  // whatever the pool holds (a caller can tell this from an exhausted pool).
+  bool Bypassed() const { return bypass_; }
 
  private:
   bool bypass_ = false;

@@ -4,6 +4,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "formula/ColumnEval.h"
 #include "formula/IndexEval.h"
 #include "platform/WinUser.h"
 
@@ -229,6 +230,18 @@ void PostOutOfMemoryMessage(HWND owner) {
   if (messageTimer == 0) messagePending = false;
 }
 
+}  // namespace
+
+void RecordCalculationFailure() {
+  if (calculationDepth > 0) {
+    failureRecorded = true;
+  } else {
+    PostOutOfMemoryMessage(nullptr);
+  }
+}
+
+namespace {
+
 // ---- Calculation of one indicator ---------------------------------------------------------
 
 void CalculateOne(CZvIndex* indicator, HWND window, int kind, std::uint32_t period,
@@ -406,6 +419,9 @@ void CalculateIndicator(CZvIndex* indicator, HWND window, int kind, std::uint32_
   if (calculationDepth == 0) {
     failureRecorded = false;
   }
+  // The bars stay as they are during the calculation: its runs share quote columns and repeated
+  // calls, and a statement may compute a later one's recurrence on it ahead (ColumnEval.h).
+  const ColumnCalculationScope columns;
   ++calculationDepth;
   for (CZvIndex* current = indicator; current; current = withChain ? current->next : nullptr) {
     // A formula with a future function changes its values at earlier bars when bars arrive: it

@@ -2,6 +2,7 @@
 #include "formula/IndexEval.h"
 
 #include "data/DataAgent.h"
+#include "formula/ColumnEval.h"
 
 #include <vector>
 
@@ -113,6 +114,10 @@ void EvalExpressionOverRange(const ChartBar* bars, std::uint32_t priceDivisor, C
                              const CZvIndexExpression* expression, std::uint32_t first, std::uint32_t count,
                              double* out) {
   if (count == 0) return;
+  // The whole range at once wherever the expression allows it; bar by bar otherwise (and then
+  // nothing the column evaluator kept for its calls outlives this run).
+  if (EvalColumnOverRange(bars, priceDivisor, indicator, expression, first, count, out)) return;
+  DropCallSiteStates(expression);
   IndexEvalContext context{bars, first + count, first, priceDivisor, indicator, TakePassNumber()};
   for (std::uint32_t bar = first; bar < first + count; ++bar) {
     context.currentBar = bar;

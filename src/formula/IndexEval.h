@@ -32,9 +32,10 @@ double ApplyOperator(std::uint8_t op, double left, double right);
 double EvalExpressionAtBar(const IndexEvalContext& context, const CZvIndexExpression* expression);
 
 // One run of `expression` over bars first .. first + count - 1 (bar count first + count, a new
-// pass number): out[bar] receives the value at each bar in ascending order. The per-variable
-// and per-drawing-call calculations go through here, so a whole-range evaluator can take its
-// place for the expressions it handles.
+// pass number): out[bar] receives the value at each bar. The per-variable calculations and
+// DRAWKLINE's values go through here: the column evaluator (ColumnEval.h) computes the range
+// at once, resuming each call from the state it kept when first > 0 (an incremental run, whose
+// out[0 .. first) hold the previous run's values); the bar-by-bar loop is the fallback.
 void EvalExpressionOverRange(const ChartBar* bars, std::uint32_t priceDivisor, CZvIndex* indicator,
                              const CZvIndexExpression* expression, std::uint32_t first, std::uint32_t count,
                              double* out);
@@ -76,6 +77,11 @@ void BindSeries(CZvIndexDraw* call, HWND window, int kind, std::uint32_t period)
 void CalculateIndicator(CZvIndex* indicator, HWND window, int kind, std::uint32_t period,
                         const InstrumentRecord* instrument, const ChartBar* bars, std::uint32_t barCount,
                         bool withChain, bool incremental);
+
+// A built-in function that could not get its working memory (it gives 0 for the run): the
+// calculation under way posts kIndexOutOfMemoryMessage once after it returns; outside any
+// calculation the message is posted at once (shown from the message loop, never inside a run).
+void RecordCalculationFailure();
 
 // Bars per step of value-array growth.
 constexpr std::uint32_t kIndexValueGrowth = 2048;

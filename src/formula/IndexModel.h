@@ -12,10 +12,12 @@
 #pragma once
 
 #include "data/Records.h"
+#include "formula/CallSiteState.h"
 #include "formula/FunctionTable.h"
 #include "platform/WinBase.h"
 
 #include <cstdint>
+#include <memory>
 
 constexpr int kMaxIndexParams = 16;
 constexpr int kMaxIndexRefLines = 16;
@@ -182,6 +184,9 @@ class CZvIndexFunction {
   IndexEvaluator evaluator = nullptr;
   char name[32] = {};
   CZvIndexFunctionParam* arguments = nullptr;
+  // What the column evaluator keeps of this call between calculations (ColumnEval.h); made on
+  // the call's first column run.
+  mutable std::unique_ptr<CallSiteState, CallSiteStateDeleter> columnState;
 };
 
 // A node of an expression's function-call chain.

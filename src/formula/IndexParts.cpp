@@ -77,6 +77,7 @@ CZvIndexFunctionParam::~CZvIndexFunctionParam() { DeleteRest(next); }
 CZvIndexFunction::~CZvIndexFunction() { Reset(); }
 
 void CZvIndexFunction::Reset() {
+  columnState.reset();
   evaluator = nullptr;
   std::memset(name, 0, sizeof name);
   delete arguments;
