@@ -16,6 +16,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ShellDialogs.h"
 #include "shell/SmallWindows.h"
+#include "shell/ViewHelpers.h"
 #include "shell/ViewSurfaces.h"
 
 #include <cstdio>
@@ -435,7 +436,7 @@ void TMFrame::OpenUserBlock() {
       block->group = group->id;
       block->key = group->blockCount;
       if (group->blockCount < kMaxBlocks) group->blockIds[group->blockCount++] = block->id;
-      SaveUserBlocks();
+      SaveUserBlocksOrTell(nullptr);
       BuildUserBlockMenu();
       id = block->id;
     }

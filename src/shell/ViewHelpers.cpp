@@ -5,6 +5,8 @@
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
+#include "platform/Control.h"
+#include "platform/MessageBox.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
@@ -436,9 +438,18 @@ void AddInstrumentToBlock(TWinControl* owner, STKPTR instrument) {
   BlockRecord* block = FindBlockById(*chosen);
   if (block != nullptr && block->used && block->kind == kBlockUser &&
       AppendBlockMember(block, instrument) == 1) {
-    SaveUserBlocks();
+    SaveUserBlocksOrTell(owner != nullptr && owner->HandleAllocated() ? owner->Handle() : nullptr);
   }
   if (IShellHost* host = ShellHost()) host->NotifyViews(VN_BLOCKCHANGED, instrument, *chosen, 0);
+}
+
+bool SaveUserBlocksOrTell(HWND owner) {
+  if (SaveUserBlocks()) return true;
+  if (owner == nullptr) {
+    if (IShellHost* host = ShellHost()) owner = host->MainWindowHandle();
+  }
+  MessageBoxA(owner, kUserBlocksSaveFailedText, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  return false;
 }
 
 COLORREF GetChangeColor(std::int32_t reference, std::int32_t value) {

@@ -87,6 +87,12 @@ STKPTR PrevInBlock(std::uint16_t blockId, STKPTR instrument);
 // code 10 (the instrument, the block id) whether or not anything was added.
 void AddInstrumentToBlock(TWinControl* owner, STKPTR instrument);
 
+// Saves the user blocks (SaveUserBlocks); when the file cannot be written, tells the user so in
+// a box over `owner` (null: the main window; "自定义板块保存失败，修改只保留在内存中。  ", caption 错误): the change stays
+// in memory and the next successful save writes it. False when the save failed.
+bool SaveUserBlocksOrTell(HWND owner);
+inline constexpr char kUserBlocksSaveFailedText[] = "自定义板块保存失败，修改只保留在内存中。  ";
+
 // ---- Colours and text --------------------------------------------------------------------------
 
 // The up/down colour of `value` against `reference` (signed): COLOR20 when the reference is 0 or

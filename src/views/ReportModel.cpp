@@ -11,6 +11,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
+#include "shell/ViewHelpers.h"
 #include "views/HiddenCodes.h"
 #include "views/ServerSortFile.h"
 
@@ -521,7 +522,7 @@ void ReportModel::N9Click() {
   std::memmove(block->members + member, block->members + member + 1, sizeof(BlockMember) * (n - member));
   for (int m = 0; m < n; ++m) block->members[m].position = static_cast<std::uint16_t>(m);
   block->memberCount = static_cast<std::uint16_t>(n);
-  SaveUserBlocks();
+  SaveUserBlocksOrTell(nullptr);
   TabsChange(shownTab_);
   if (rowCount_ > 0) {
     grid.row = std::max(std::min(n, i) - 1, 0) + grid.fixedRows;
