@@ -1,12 +1,151 @@
-// Fuzz target "dropfile": a drop of instrument text (the drag data object and the drop file).
-// Placeholder until its parser lands: accepts every input.
+// Fuzz target "dropfile": a drop of instrument text, as a drop target gets it from a data object
+// (another program's text included) and as a view reads the drop file back.
+// Input: a data part (the CF_TEXT block, exactly these bytes in global memory) and a file part
+// (the bytes of a drop file on disk); either may be missing.
+// Property: the text is taken only when a zero byte ends it inside the first 64 bytes of the
+// block and a comma stands before that zero; then exactly one MsgDropInstrument is posted and
+// its file reads back as the text's two codes, and is gone afterwards; otherwise nothing is
+// posted and no drop file is left. A drop file gives codes only when two zero-terminated texts
+// start its first 64 bytes, those texts, and is deleted whatever it held. Codes that resolve
+// name an instrument whose market and own codes equal them without regard to ASCII case.
+#include "FuzzSupport.h"
 #include "FuzzTargets.h"
+
+#include "data/MarketData.h"
+#include "data/Messages.h"
+#include "platform/Kernel.h"
+#include "platform/Paths.h"
+#include "views/ReportDragDrop.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// A data object of another program: the bytes as they are, no terminator added.
+class BytesDataObject final : public IDataObject {
+ public:
+  explicit BytesDataObject(std::string_view bytes) : bytes_(bytes) {}
+  HRESULT QueryInterface(REFIID, void** object) override {
+    if (object != nullptr) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG AddRef() override { return 1; }
+  ULONG Release() override { return 1; }
+  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (format == nullptr || medium == nullptr) return E_INVALIDARG;
+    *medium = STGMEDIUM{};
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes_.size());
+    if (block == nullptr) return E_OUTOFMEMORY;
+    if (!bytes_.empty()) {
+      std::memcpy(GlobalLock(block), bytes_.data(), bytes_.size());
+      GlobalUnlock(block);
+    }
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = block;
+    return S_OK;
+  }
+  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT QueryGetData(FORMATETC*) override { return S_OK; }
+  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+ private:
+  std::string_view bytes_;
+};
+
+LRESULT QuietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::size_t DropFilesLeft() {
+  const std::filesystem::path folder = zuvo::platform::paths::Resolve(zuvo::views::InstrumentDropFolder());
+  std::error_code ignored;
+  std::size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator();
+       it.increment(ignored))
+    ++count;
+  return count;
+}
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i];
+    char y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+void CheckResolved(const zuvo::views::DroppedCodes& codes) {
+  STKPTR instrument;
+  if (!zuvo::views::ResolveDroppedInstrument(codes, &instrument)) return;
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  const TMarketData* table = GetMarketTable(instrument.market);
+  FUZZ_CHECK(record != nullptr && table != nullptr, "a resolved drop names an instrument");
+  FUZZ_CHECK(SameIgnoringCase(codes.market, table->record.code), "market code");
+  FUZZ_CHECK(SameIgnoringCase(codes.instrument, record->code), "instrument code");
+}
+
+}  // namespace
 
 int FuzzDropFile(const std::uint8_t* data, std::size_t size) {
-  (void)data;
-  (void)size;
+  using namespace zuvo::views;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::vector<std::string_view> parts = fuzz::SplitParts(input, 2);
+  const std::string_view text = parts.size() > 0 ? parts[0] : std::string_view();
+  const std::string_view fileBytes = parts.size() > 1 ? parts[1] : std::string_view();
+  fuzz::AddSmallMarket(0, "SH", {"600000", "600001", "a1"});
+  SetInstrumentDropFolderForTest({});
+
+  // What the text should give: a zero inside the first 64 bytes, a comma before it.
+  const std::string_view head = text.substr(0, std::min(text.size(), kDropTextSize));
+  const std::size_t zero = head.find('\0');
+  const bool valid = zero != std::string_view::npos && head.substr(0, zero).find(',') != std::string_view::npos;
+
+  static HWND window = fuzz::HiddenWindow("ZuvoDropFileFuzz", QuietProc);
+  FUZZ_CHECK(window != nullptr, "hidden window");
+  BytesDataObject object(text);
+  const bool posted = DropInstrumentText(&object, window, POINTL{-3, 70000});
+  FUZZ_CHECK(posted == valid, "taken exactly when terminated inside 64 bytes with a comma");
+  MSG message{};
+  const bool queued = PeekMessageA(&message, window, MsgDropInstrument, MsgDropInstrument, PM_REMOVE) != FALSE;
+  FUZZ_CHECK(queued == posted, "one message per drop");
+  if (queued) {
+    const std::string_view taken = head.substr(0, zero);
+    const std::size_t comma = taken.find(',');
+    const std::optional<DroppedCodes> codes = TakeInstrumentDropFile(static_cast<std::uint32_t>(message.wParam));
+    FUZZ_CHECK(codes.has_value(), "the drop file reads back");
+    FUZZ_CHECK(codes->market == taken.substr(0, comma), "market code kept");
+    FUZZ_CHECK(codes->instrument == taken.substr(comma + 1), "instrument code kept");
+    CheckResolved(*codes);
+  }
+  FUZZ_CHECK(DropFilesLeft() == 0, "no drop file left behind");
+
+  // A drop file as it may be found: any bytes under the next number.
+  std::uint32_t number = 0;
+  FUZZ_CHECK(WriteInstrumentDropFile(DroppedCodes{"X", "Y"}, &number), "a drop file can be made");
+  fuzz::Sandbox::WriteAbsolute(zuvo::platform::paths::Resolve(InstrumentDropFilePath(number)), fileBytes);
+  zuvo::platform::paths::InvalidateCache();
+  const std::optional<DroppedCodes> fromFile = TakeInstrumentDropFile(number);
+  const std::optional<DroppedCodes> expected = ParseDropFile(fileBytes.data(), fileBytes.size());
+  FUZZ_CHECK(fromFile.has_value() == expected.has_value(), "the file is read as its bytes parse");
+  if (fromFile) {
+    FUZZ_CHECK(fromFile->market == expected->market && fromFile->instrument == expected->instrument, "same codes");
+    FUZZ_CHECK(fromFile->market.size() + fromFile->instrument.size() + 2 <= kDropTextSize, "within 64 bytes");
+    CheckResolved(*fromFile);
+  }
+  FUZZ_CHECK(DropFilesLeft() == 0, "the drop file is deleted whatever it held");
   return 0;
 }

@@ -11,7 +11,7 @@
 #include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/WinUser.h"
-#include "shell/stubs/DropSourceStandIn.h"
+#include "shell/DropSource.h"
 
 #include <atomic>
 #include <cctype>

@@ -65,10 +65,11 @@ TReportView::TReportView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCD
   AttachDrawingHandlers();
   AttachInputHandlers();
   AttachNotificationHandlers();
+  AttachDragDropHandlers();
   ViewUpdateHotKeys();
 }
 
-TReportView::~TReportView() = default;
+TReportView::~TReportView() { RevokeDropTarget(); }
 
 void TReportView::BuildForm() {
   DrawGrid1 = new TMsgDrawGrid(this);
@@ -283,6 +284,7 @@ void TReportView::InitView() {
   model_->grid.visibleRows = VisibleDataRows();
   model_->InitView();
   AfterModelChange();
+  RegisterDropTarget();
 }
 
 void TReportView::N1Click(TObject*) {
@@ -373,6 +375,7 @@ void TReportView::DrawGrid1ColumnMoved(TObject*, int from, int to) {
 void TReportView::FormClose(TObject* sender, TCloseAction& action) {
   if (Timer1 != nullptr) Timer1->SetEnabled(false);
   ReleaseInputState();
+  RevokeDropTarget();
   TChildView::FormClose(sender, action);
 }
 
@@ -383,6 +386,10 @@ void TReportView::WndProc(TMessage& message) {
     AfterModelChange();
     FocusGrid();
     message.Result = 0;
+    return;
+  }
+  if (message.Msg == MsgDropInstrument) {
+    TakeDropMessage(message);
     return;
   }
   if (message.Msg == MsgSortReportByColumn) {

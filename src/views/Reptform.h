@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class CReportViewDropTarget;
 class TPrintDialog;
 
 namespace zuvo::views {
@@ -249,6 +250,27 @@ class TReportView final : public TReport {
   void AttachNotificationHandlers();   // called by the constructor
   // ---- end of notifications ----
 
+  // ---- drag and drop (ReportDrop.cpp) ----
+  // A row is dragged out with the left button (grid tag 1) as "<market code>,<code>"; a drop on
+  // the list arrives as MsgDropInstrument from the list's own drop target, registered on the
+  // view's window at InitView and revoked at FormClose (or by the destructor).
+  void AttachDragDropHandlers();   // called by the constructor: the grid's mouse move, chained
+  void RegisterDropTarget();       // InitView; a second call does nothing
+  void RevokeDropTarget();         // FormClose and the destructor; later calls do nothing
+  // With the left button held and tag 1: a drag of the current row's instrument through the
+  // process-wide drag source (nothing without one, or when the text cannot be carried); the tag
+  // is 0 afterwards.
+  void DrawGrid1MouseMove(TObject* sender, TShiftState shift, int x, int y);
+  // MsgDropInstrument: the cell becomes the page's active one; the result is DropIntoReport's.
+  void TakeDropMessage(TMessage& message);
+  // Takes drop file `fileNumber` (deleted in every case) and puts its instrument at the block
+  // place under the screen point (x, y), or moves it there when it is a member already; the
+  // place is that of the member shown in the row, whatever the sort, and the end of the block
+  // off the rows. The dropped instrument's row becomes current after the reload. 0 when the
+  // drop was used, -1 otherwise (unknown instrument, no block, a system block, a full block).
+  int DropIntoReport(std::uint32_t fileNumber, int x, int y);
+  // ---- end of drag and drop ----
+
  private:
   std::unique_ptr<zuvo::views::ReportModel> model_;
   zuvo::views::IServerSortClient* sortClient_;
@@ -320,4 +342,14 @@ class TReportView final : public TReport {
   void NotifyTimer(int kind);
   void NotifyFontStep(int direction);
   // ---- end of private: notifications ----
+
+  // ---- private: drag and drop ----
+  CReportViewDropTarget* dropTarget_ = nullptr;   // registered on dropWindow_
+  HWND dropWindow_ = nullptr;
+  // The block place of data row `row` of the shown block: the member the row's position names
+  // when it is the row's instrument, else the member of that instrument; -1 when none.
+  int BlockPlaceOfRow(const BlockRecord* block, int row) const;
+  // The reload after a change of the shown block, then the instrument's row made current.
+  void SelectDroppedInstrument(STKPTR instrument);
+  // ---- end of private: drag and drop ----
 };

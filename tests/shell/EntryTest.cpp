@@ -14,7 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/WinUser.h"
-#include "shell/stubs/DropSourceStandIn.h"
+#include "shell/DropSource.h"
 
 #include <gtest/gtest.h>
 

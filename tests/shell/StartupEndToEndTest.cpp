@@ -19,7 +19,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
-#include "shell/stubs/DropSourceStandIn.h"
+#include "shell/DropSource.h"
 #include "shell/stubs/StubViews.h"
 #include "support/SampleStartupTree.h"
 #include "support/TempInstall.h"

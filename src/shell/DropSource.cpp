@@ -1,5 +1,5 @@
-// The quote lists' process-wide drop source.
-#include "shell/stubs/DropSourceStandIn.h"
+// The quote lists' process-wide drag source.
+#include "shell/DropSource.h"
 
 #include <atomic>
 
