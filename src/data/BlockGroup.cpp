@@ -692,6 +692,26 @@ BlockRecord* FindBlockByKey(std::uint8_t kind, std::uint16_t key) {
   return nullptr;
 }
 
+BlockRecord* FindCategoryBlock(int market, int category) {
+  if (market < 0 || market >= MarketCount || market >= kMaxMarkets || category < 0) return nullptr;
+  // The running key as the automatic group counted it when it was built.
+  int runningKey = 0;
+  for (int m = 0; m <= market; ++m) {
+    const TMarketData* table = MarketTables[m];
+    if (!table) continue;
+    const int categories = table->record.categoryCount < kMaxCategories ? table->record.categoryCount : kMaxCategories;
+    if (m == market) {
+      if (category >= categories) return nullptr;
+      runningKey += category;
+    } else {
+      runningKey += categories;
+    }
+  }
+  if (!MarketTables[market]) return nullptr;
+  BlockRecord* block = FindBlockByKey(kBlockPerCategory, static_cast<std::uint16_t>(runningKey));
+  return block && block->market == market ? block : nullptr;
+}
+
 BlockRecord* FindBlockByName(const char* name) {
   if (!name || name[0] == '\0') return nullptr;
   for (int i = 0; i < BlockSlotCount; ++i) {

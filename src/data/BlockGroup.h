@@ -137,6 +137,11 @@ BlockGroupRecord* FindUserBlockGroup();
 BlockRecord* FindBlockById(std::uint16_t id);
 BlockRecord* FindBlockByKey(std::uint8_t kind, std::uint16_t key);
 BlockRecord* FindBlockByName(const char* name);
+// The automatic block of one trading category of a market: kind 1 with that market and the
+// running key the automatic group gave it (the categories of the loaded markets counted in
+// market order). Null when the market or the category is not loaded or has no block. Block ids
+// are never assumed to follow from the market and category counts.
+BlockRecord* FindCategoryBlock(int market, int category);
 // WriteBlockFile on the user group. False when there is no user group or the write failed.
 bool SaveUserBlocks();
 
