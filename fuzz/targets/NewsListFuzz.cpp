@@ -97,7 +97,7 @@ int FuzzNewsList(const std::uint8_t* data, std::size_t size) {
                            [&](const std::string& keyword) { return ModelContains(title, keyword); });
     }
     if (!listed) continue;
-    const NewsTime time = ShiftNewsTime(NewsStampTime(record.stamp), query.zoneOffset);
+    const StampTime time = ShiftStampTime(SplitStamp(record.stamp), query.zoneOffset);
     if (!first && time.day != previousDay) {
       FUZZ_CHECK(at < rows.size() && rows[at].kind == NewsRowKind::kSeparator && rows[at].tag == kNewsSeparatorTag,
                  "a change of day is separated");

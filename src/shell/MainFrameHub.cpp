@@ -47,10 +47,6 @@ constexpr WPARAM kQuoteEventOpenView = 0;
 constexpr int kMessengerBlockBytes = 128;
 constexpr int kMessengerPasswordAt = 64;
 
-// The notice time word: only its minute, hour, day and month are ever written (its year stays
-// 0), shared by every notice of the process.
-PackedTime noticeTime = 0;
-
 
 bool IsChart(const TMultiViewChild* cell) {
   return cell->attr.kind == VIEW_TREND || cell->attr.kind == VIEW_KLINE;
@@ -271,19 +267,14 @@ void TMFrame::HubOnlineNotice(LPARAM value) {
   AddTickerNotice(record->title, sizeof record->title);
 
   const std::uint32_t newsType = record->categoryAndRead >> 1;
-  const std::uint32_t date = record->stamp & 0xFFFFF;
-  const std::uint32_t time = record->stamp >> 20;
+  // Shifted to the display zone in the record's own year (20YY), as the news lists show it.
+  const StampTime shown = ShiftStampTime(SplitStamp(record->stamp), ZoneOffset(&TimeZones, 0, 0));
   ForEachCellBackwards(PageWindow(), [&](TMultiViewChild* cell) {
     auto* news = dynamic_cast<TMsgForm*>(cell);
     if (news == nullptr || (news->newsType != 0 && news->newsType != newsType)) return;
-    noticeTime = MakePackedTime(PackedYear(noticeTime), static_cast<int>(date % 10000 / 100),
-                                static_cast<int>(date % 100), static_cast<int>(time / 100),
-                                static_cast<int>(time % 100));
-    PackedTime shown = noticeTime;
-    ShiftTimeToZone(0, 0, &shown);
     char line[160];
-    std::snprintf(line, sizeof line, "  %2d/%02d %2d:%02d %s", PackedMonth(shown), PackedDay(shown),
-                  PackedHour(shown), PackedMinute(shown), text.c_str());
+    std::snprintf(line, sizeof line, "  %2d/%02d %2d:%02d %s", shown.month, shown.day, shown.hour, shown.minute,
+                  text.c_str());
     news->InsertNewsLine(line, record->id);
   });
 }

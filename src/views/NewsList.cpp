@@ -14,63 +14,6 @@ const char kNewsReadMark[] = "★";
 
 static_assert(sizeof(kNewsReadMark) == 3, "the read mark replaces exactly two bytes");
 
-namespace {
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-bool IsRealTime(const NewsTime& time) {
-  return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= NewsDaysInMonth(time.year, time.month) &&
-         time.hour >= 0 && time.hour <= 23 && time.minute >= 0 && time.minute <= 59;
-}
-
-}  // namespace
-
-int NewsDaysInMonth(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) return 0;
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-NewsTime NewsStampTime(std::uint32_t stamp) {
-  const std::uint32_t date = stamp & 0xFFFFFu;
-  const std::uint32_t hhmm = stamp >> 20;
-  NewsTime time;
-  // YYMMDD fits 20 bits up to 1048575: a "year" above 99 is kept as it stands in the number.
-  time.year = 2000 + static_cast<int>(date / 10000);
-  time.month = static_cast<int>(date % 10000 / 100);
-  time.day = static_cast<int>(date % 100);
-  time.hour = static_cast<int>(hhmm / 100);
-  time.minute = static_cast<int>(hhmm % 100);
-  return time;
-}
-
-NewsTime ShiftNewsTime(const NewsTime& time, int offsetHours) {
-  if (offsetHours == 0 || !IsRealTime(time)) return time;
-  offsetHours = std::clamp(offsetHours, -23, 23);
-  NewsTime out = time;
-  out.hour += offsetHours;
-  if (out.hour >= 24) {
-    out.hour -= 24;
-    if (++out.day > NewsDaysInMonth(out.year, out.month)) {
-      out.day = 1;
-      if (++out.month > 12) {
-        out.month = 1;
-        ++out.year;
-      }
-    }
-  } else if (out.hour < 0) {
-    out.hour += 24;
-    if (--out.day < 1) {
-      if (--out.month < 1) {
-        out.month = 12;
-        --out.year;
-      }
-      out.day = NewsDaysInMonth(out.year, out.month);
-    }
-  }
-  return out;
-}
-
 bool ContainsAtCharStart(std::string_view text, std::string_view needle) {
   if (needle.empty()) return true;
   if (needle.size() > text.size()) return false;
@@ -90,7 +33,7 @@ std::string CutGbk(std::string_view text, std::size_t maxBytes) {
   return std::string(text.substr(0, platform::gbk::CutLength(text, maxBytes)));
 }
 
-std::string NewsRowText(const NewsRecord& record, const NewsTime& time) {
+std::string NewsRowText(const NewsRecord& record, const StampTime& time) {
   char head[64];
   const int n = std::snprintf(head, sizeof head, "  %2d/%02d %2d:%02d ", time.month, time.day, time.hour, time.minute);
   std::string text(head, static_cast<std::size_t>(std::max(0, n)));
@@ -99,7 +42,7 @@ std::string NewsRowText(const NewsRecord& record, const NewsTime& time) {
   return text;
 }
 
-std::string NewsSeparatorText(const NewsTime& time) {
+std::string NewsSeparatorText(const StampTime& time) {
   char text[64];
   std::snprintf(text, sizeof text, "               --- %d/%d ---", time.month, time.day);
   return text;
@@ -127,7 +70,7 @@ void BuildNewsRows(const NewsRecord* records, int count, const NewsListQuery& qu
                                    [&](const std::string& keyword) { return ContainsAtCharStart(title, keyword); });
       if (!any) continue;
     }
-    const NewsTime time = ShiftNewsTime(NewsStampTime(record.stamp), query.zoneOffset);
+    const StampTime time = ShiftStampTime(SplitStamp(record.stamp), query.zoneOffset);
     if (!first && time.day != previousDay) rows->push_back({NewsSeparatorText(time), kNewsSeparatorTag, NewsRowKind::kSeparator});
     first = false;
     previousDay = time.day;

@@ -10,6 +10,7 @@
 // record holds. Pure; any thread.
 #pragma once
 
+#include "data/TimeZones.h"
 #include "data/NewsIndex.h"
 
 #include <cstdint>
@@ -45,25 +46,6 @@ struct NewsRow {
   NewsRowKind kind = NewsRowKind::kItem;
 };
 
-// A record's time as shown: month, day, hour and minute of its stamp, in the 20YY year of its
-// YYMMDD date.
-struct NewsTime {
-  int year = 2000;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-};
-
-// The stamp's fields as stored (low 20 bits YYMMDD, high 12 bits HHMM, both decimal numbers).
-NewsTime NewsStampTime(std::uint32_t stamp);
-// The time moved by `offsetHours`, carrying into the next or previous day within the record's
-// own year (Feb 28 + 1 day is Feb 29 only in a leap year), across month and year ends. A time
-// that is no real time (month 13, day 0, hour 25, minute 60 ...) is returned as stored.
-NewsTime ShiftNewsTime(const NewsTime& time, int offsetHours);
-// Days of month 1..12 of a year; 0 for any other month.
-int NewsDaysInMonth(int year, int month);
-
 // True when `needle` occurs in `text` starting at the first byte of one of its characters (GBK
 // split as platform/Text.h splits it). An empty needle is found.
 bool ContainsAtCharStart(std::string_view text, std::string_view needle);
@@ -92,9 +74,9 @@ struct NewsListQuery {
 
 // One listed record's row as the list shows it: "  %2d/%02d %2d:%02d %s", with "★" in place
 // of the two leading blanks when the record is read. `time` is the shifted time.
-std::string NewsRowText(const NewsRecord& record, const NewsTime& time);
+std::string NewsRowText(const NewsRecord& record, const StampTime& time);
 // The separator before a record of another day: "               --- %d/%d ---".
-std::string NewsSeparatorText(const NewsTime& time);
+std::string NewsSeparatorText(const StampTime& time);
 
 // Builds the rows of `count` records (oldest first; walked newest first) into `rows`, which is
 // cleared first. `count` is held to 0..kNewsListRecords. A null `records` lists nothing.

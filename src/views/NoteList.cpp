@@ -23,36 +23,6 @@ std::string_view Bounded(const char* field, std::size_t width) {
   return std::string_view(field, nul != nullptr ? static_cast<const char*>(nul) - field : width);
 }
 
-bool IsCalendarDate(const StampTime& time) {
-  return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= DaysInMonth(time.year, time.month);
-}
-
-void NextDay(StampTime& time) {
-  if (time.day < DaysInMonth(time.year, time.month)) {
-    ++time.day;
-  } else if (time.month < 12) {
-    time.day = 1;
-    ++time.month;
-  } else {
-    time.day = 1;
-    time.month = 1;
-    ++time.year;
-  }
-}
-
-void PreviousDay(StampTime& time) {
-  if (time.day > 1) {
-    --time.day;
-  } else if (time.month > 1) {
-    --time.month;
-    time.day = DaysInMonth(time.year, time.month);
-  } else {
-    --time.year;
-    time.month = 12;
-    time.day = 31;
-  }
-}
-
 }  // namespace
 
 std::string NotesListPath(int category) {
@@ -119,33 +89,6 @@ std::string NoteTextPath(const NoteRecord& note) {
   std::string path;
   if (!zuvo::platform::paths::CheckedJoin(kNotesFolder, name, path)) return {};
   return path;
-}
-
-StampTime SplitStamp(std::uint32_t stamp) {
-  const std::uint32_t date = stamp & 0xFFFFFu;
-  const std::uint32_t clock = stamp >> 20;
-  StampTime time;
-  time.year = 2000 + static_cast<int>(date / 10000);
-  time.month = static_cast<int>(date % 10000 / 100);
-  time.day = static_cast<int>(date % 100);
-  time.hour = static_cast<int>(clock / 100);
-  time.minute = static_cast<int>(clock % 100);
-  return time;
-}
-
-StampTime ShiftStampTime(StampTime time, int offsetHours) {
-  if (offsetHours == 0) return time;
-  // The date moves only when it is one: no month table is read for a month 13.
-  const bool dated = IsCalendarDate(time);
-  time.hour += offsetHours;
-  if (time.hour >= 24) {
-    time.hour -= 24;
-    if (dated) NextDay(time);
-  } else if (time.hour < 0) {
-    time.hour += 24;
-    if (dated) PreviousDay(time);
-  }
-  return time;
 }
 
 std::string NoteRow(const NoteRecord& note, int offsetHours) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "data/CacheRecords.h"
+#include "data/TimeZones.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,23 +44,6 @@ std::string NoteTitle(const NoteRecord& note);
 std::string NoteFileName(const NoteRecord& note);
 // "..\data\notes\<name>" for a plain name; empty when NoteFileName is.
 std::string NoteTextPath(const NoteRecord& note);
-
-// A stamp's date and time as stored: low 20 bits the date as the decimal number YYMMDD, high 12
-// bits the time as the decimal number HHMM. The year is 2000 + YY. Nothing is checked: a month
-// 13 or an hour 25 stays as it is.
-struct StampTime {
-  int year = 2000;
-  int month = 0;
-  int day = 0;
-  int hour = 0;
-  int minute = 0;
-  bool operator==(const StampTime&) const = default;
-};
-StampTime SplitStamp(std::uint32_t stamp);
-// Moves the hour by `offsetHours` (within +/-23), carrying into the next or previous day of the
-// stamp's own year, so that Feb 28 23:30 + 1 h is Mar 1 in 2023 and Feb 29 in 2024. A date
-// that is no calendar date (month 13, day 0) keeps its date; the hour still moves and wraps.
-StampTime ShiftStampTime(StampTime time, int offsetHours);
 
 // The list row of a record: "  %2d/%02d %2d:%02d %s" with month, day, hour, minute moved by
 // `offsetHours`, and the title.

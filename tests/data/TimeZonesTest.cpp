@@ -226,4 +226,39 @@ TEST_F(TimeZonesTest, MissingOrShortFilesLeaveOffsetsAtZero) {
   EXPECT_EQ(ZoneOffset(&cut, 2, 1), -2);
 }
 
+// The stamp of a news or note record for 20YY-MM-DD HH:MM.
+constexpr std::uint32_t Stamp(int yy, int month, int day, int hour, int minute) {
+  return static_cast<std::uint32_t>(yy * 10000 + month * 100 + day) |
+         (static_cast<std::uint32_t>(hour * 100 + minute) << 20);
+}
+
+TEST(StampTimeTest, TheZoneShiftCarriesInTheRecordsOwnYear) {
+  struct Case {
+    const char* name;
+    std::uint32_t stamp;
+    int offset;
+    StampTime shown;
+  };
+  const Case cases[] = {
+      {"no offset keeps everything", Stamp(24, 2, 28, 23, 30), 0, {2024, 2, 28, 23, 30}},
+      {"Feb 28 2023 + 1 h", Stamp(23, 2, 28, 23, 30), 1, {2023, 3, 1, 0, 30}},
+      {"Feb 28 2024 + 1 h", Stamp(24, 2, 28, 23, 30), 1, {2024, 2, 29, 0, 30}},
+      {"Feb 29 2024 + 1 h", Stamp(24, 2, 29, 23, 0), 1, {2024, 3, 1, 0, 0}},
+      {"Mar 1 2023 - 1 h", Stamp(23, 3, 1, 0, 10), -1, {2023, 2, 28, 23, 10}},
+      {"Mar 1 2024 - 1 h", Stamp(24, 3, 1, 0, 10), -1, {2024, 2, 29, 23, 10}},
+      {"New Year's Eve + 2 h", Stamp(23, 12, 31, 23, 0), 2, {2024, 1, 1, 1, 0}},
+      {"New Year - 8 h", Stamp(24, 1, 1, 3, 0), -8, {2023, 12, 31, 19, 0}},
+      {"same day", Stamp(24, 6, 5, 9, 7), 1, {2024, 6, 5, 10, 7}},
+      {"month 13 stays, the hour wraps", Stamp(24, 13, 5, 23, 0), 1, {2024, 13, 5, 0, 0}},
+      {"day 0 stays", Stamp(24, 3, 0, 0, 0), -1, {2024, 3, 0, 23, 0}},
+      {"hour 25 shown as stored", Stamp(24, 6, 5, 25, 99), 0, {2024, 6, 5, 25, 99}},
+      {"hour 25 + 1 h", Stamp(24, 6, 5, 25, 0), 1, {2024, 6, 6, 2, 0}},
+      {"largest stamp", 0xFFFFFFFFu, 23, {2104, 85, 75, 40 + 23 - 24, 95}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ShiftStampTime(SplitStamp(c.stamp), c.offset), c.shown);
+  }
+}
+
 }  // namespace

@@ -763,6 +763,19 @@ TEST_F(MainFrameHubTest, OnlineNoticeGoesToTheTickerAndTheMatchingNewsViews) {
   ASSERT_NE(frame->TickerHead, nullptr);
   EXPECT_EQ(std::string(frame->TickerHead->text), title);
   Send(MsgOnlineNotice, 0, 0);
+
+  // Shifted into the display zone within the notice's own year: Feb 28 23:30 + 1 h is Mar 1 in
+  // 2023 and Feb 29 in 2024.
+  TimeZones.effective[0][0].offset = 1;
+  const std::pair<std::uint32_t, const char*> leapCases[] = {{230228u, "   3/01  0:30 "}, {240228u, "   2/29  0:30 "}};
+  for (const auto& [date, shown] : leapCases) {
+    SCOPED_TRACE(shown);
+    Clear();
+    notice.stamp = 2330u << 20 | date;
+    PostMessageA(frame->Handle(), MsgOnlineNotice, 0, reinterpret_cast<LPARAM>(&notice));
+    ProcessPendingMessages();
+    EXPECT_EQ(Activity().at("all").front(), "InsertNewsLine 777 " + std::string(shown) + title);
+  }
 }
 
 TEST_F(MainFrameHubTest, AlarmTriggeredShowsTheWindowAndRefillsTheList) {

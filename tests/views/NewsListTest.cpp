@@ -71,11 +71,12 @@ TEST(NewsListTest, ZoneShiftCarriesTheDayInTheRecordsOwnYear) {
       {230301, 30, -1, "   2/28 23:30 x"},
       {250101, 30, -1, "  12/31 23:30 x"},
       {240602, 1000, -23, "   6/01 11:00 x"},
-      // Out of range: shown as stored, never shifted through a table.
-      {241302, 2330, +1, "  13/02 23:30 x"},
-      {240602, 2530, +1, "   6/02 25:30 x"},
-      {240600, 2330, +1, "   6/00 23:30 x"},
-      {240231, 2330, +1, "   2/31 23:30 x"},
+      // No calendar date: the date stays as stored and only the hour moves (no table is read
+      // for a month 13); an hour 25 + 1 is 2 of the next day.
+      {241302, 2330, +1, "  13/02  0:30 x"},
+      {240602, 2530, +1, "   6/03  2:30 x"},
+      {240600, 2330, +1, "   6/00  0:30 x"},
+      {240231, 2330, +1, "   2/31  0:30 x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -206,21 +207,6 @@ TEST(NewsListTest, SearchStringsMoveToTheFrontAndAreCutOnACharacterBoundary) {
   const std::string longText = std::string(62, 'x') + "铜";
   EXPECT_EQ(PushSearchMru(Mru{}, longText)[0], std::string(62, 'x'));
   EXPECT_EQ(CutGbk(std::string(126, 'x') + "铜铜", kNewsSearchBytes), std::string(126, 'x'));
-}
-
-TEST(NewsListTest, DaysInMonthKnowsLeapYearsAndNothingOutsideTheMonths) {
-  EXPECT_EQ(NewsDaysInMonth(2024, 2), 29);
-  EXPECT_EQ(NewsDaysInMonth(2023, 2), 28);
-  EXPECT_EQ(NewsDaysInMonth(2100, 2), 28);
-  EXPECT_EQ(NewsDaysInMonth(2000, 2), 29);
-  EXPECT_EQ(NewsDaysInMonth(2024, 0), 0);
-  EXPECT_EQ(NewsDaysInMonth(2024, 13), 0);
-  const NewsTime time = NewsStampTime((2359u << 20) | 991231u);
-  EXPECT_EQ(time.year, 2099);
-  EXPECT_EQ(time.month, 12);
-  EXPECT_EQ(time.day, 31);
-  EXPECT_EQ(time.hour, 23);
-  EXPECT_EQ(time.minute, 59);
 }
 
 }  // namespace
