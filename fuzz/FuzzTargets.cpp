@@ -49,6 +49,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"newstypes", FuzzNewsTypes},
     {"newslist", FuzzNewsList},
     {"notelist", FuzzNoteList},
+    {"indexfile", FuzzIndexFile},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 
