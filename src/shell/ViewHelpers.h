@@ -9,6 +9,7 @@
 
 #include "data/Records.h"
 #include "platform/Gdi.h"
+#include "platform/Menu.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,21 @@ void AddInstrumentToBlock(TWinControl* owner, STKPTR instrument);
 // in memory and the next successful save writes it. False when the save failed.
 bool SaveUserBlocksOrTell(HWND owner);
 inline constexpr char kUserBlocksSaveFailedText[] = "自定义板块保存失败，修改只保留在内存中。  ";
+
+// ---- Menus --------------------------------------------------------------------------------------
+
+// A popup-menu item of a view: owned by the view, named, captioned ("-" a separator), appended to
+// `menu`, its click calling the view's member `handler` (none when null).
+template <typename View>
+TMenuItem* AddPopupItem(View* view, TPopupMenu* menu, const char* name, const char* caption,
+                        void (View::*handler)(TObject*)) {
+  auto* item = new TMenuItem(view);
+  item->SetName(name);
+  item->SetCaption(caption);
+  if (handler != nullptr) item->OnClick = [view, handler](TObject* sender) { (view->*handler)(sender); };
+  menu->Items()->Add(item);
+  return item;
+}
 
 // ---- Colours and text --------------------------------------------------------------------------
 

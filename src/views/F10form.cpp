@@ -162,13 +162,8 @@ void TF10View::BuildForm() {
   };
 
   PopupMenu1 = new TPopupMenu(this);
-  auto item = [this](const char* name, const char* caption, void (TF10View::*handler)(TObject*)) {
-    auto* menuItem = new TMenuItem(this);
-    menuItem->SetName(name);
-    menuItem->SetCaption(caption);
-    if (handler != nullptr) menuItem->OnClick = [this, handler](TObject* sender) { (this->*handler)(sender); };
-    PopupMenu1->Items()->Add(menuItem);
-    return menuItem;
+  const auto item = [this](const char* name, const char* caption, void (TF10View::*handler)(TObject*)) {
+    return AddPopupItem(this, PopupMenu1, name, caption, handler);
   };
   NTXTS1 = item("NTXTS1", "联动(&S)", &TF10View::NTXTS1Click);
   NTXTS1->SetVisible(false);

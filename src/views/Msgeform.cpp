@@ -15,6 +15,7 @@
 #include "platform/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/SmallWindows.h"
+#include "shell/ViewHelpers.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcombobox.h"
 #include "widgets/Zvpagetab.h"
@@ -214,13 +215,9 @@ void TMsgFormView::BuildForm() {
     RichEdit1MouseDown(sender, button, shift, x, y);
   };
 
-  auto item = [this](TPopupMenu* menu, const char* name, const char* caption, void (TMsgFormView::*handler)(TObject*)) {
-    auto* menuItem = new TMenuItem(this);
-    menuItem->SetName(name);
-    menuItem->SetCaption(caption);
-    if (handler != nullptr) menuItem->OnClick = [this, handler](TObject* sender) { (this->*handler)(sender); };
-    menu->Items()->Add(menuItem);
-    return menuItem;
+  const auto item = [this](TPopupMenu* menu, const char* name, const char* caption,
+                           void (TMsgFormView::*handler)(TObject*)) {
+    return AddPopupItem(this, menu, name, caption, handler);
   };
   PopupMenu1 = new TPopupMenu(this);
   NMSGS2 = item(PopupMenu1, "NMSGS2", "联动(&S)", &TMsgFormView::NMSGS2Click);

@@ -7,6 +7,7 @@
 #include "platform/Printer.h"
 #include "platform/WinUser.h"
 #include "shell/SmallWindows.h"
+#include "shell/ViewHelpers.h"
 #include "views/NoteList.h"
 #include "widgets/Xpradiobutton.h"
 
@@ -141,13 +142,8 @@ void TZQNoteView::BuildForm() {
   textPaneVisible = false;
 
   using Handler = void (TZQNoteView::*)(TObject*);
-  auto item = [this](TPopupMenu* menu, const char* name, const char* caption, Handler handler) {
-    auto* menuItem = new TMenuItem(this);
-    menuItem->SetName(name);
-    menuItem->SetCaption(caption);
-    if (handler != nullptr) menuItem->OnClick = [this, handler](TObject* sender) { (this->*handler)(sender); };
-    menu->Items()->Add(menuItem);
-    return menuItem;
+  const auto item = [this](TPopupMenu* menu, const char* name, const char* caption, Handler handler) {
+    return AddPopupItem(this, menu, name, caption, handler);
   };
   PopupMenu1 = new TPopupMenu(this);
   NMSGS2 = item(PopupMenu1, "NMSGS2", "联动(&S)", &TZQNoteView::NMSGS2Click);
