@@ -247,8 +247,11 @@ QImage* BackingImage(HWND window, QRect* clientArea) {
 void ImageChanged(HWND window) {
   WindowPtr w = Find(window);
   if (!w || !platform::IsUiThread()) return;
-  // A frame widget's update covers the client widget inside it.
-  if (QWidget* outer = OuterWidget(*w)) outer->update();
+  // The client widget and, with edges, the frame widget around it: both are opaque, and Qt
+  // repaints an opaque widget for an update of its parent only when it moved or scrolled, so the
+  // frame's update alone would leave the client area showing the image as it was before.
+  if (w->frame != nullptr) w->frame->update();
+  if (w->widget != nullptr) w->widget->update();
   if (w->overlay != nullptr) w->overlay->update();
 }
 
