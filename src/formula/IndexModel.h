@@ -293,6 +293,7 @@ class CZvIndexDraw {
 };
 
 struct InstrumentRecord;
+class EDibBitmap;
 
 // One indicator.
 class CZvIndex {
@@ -365,6 +366,33 @@ class CZvIndex {
 
   // Compiles an edit window's formula text (see CompileFormula).
   bool CompileFromWindow(HWND window, bool noCodeCheck);
+
+  // ---- Value range and scale (IndexScale.cpp) ----
+  // The range of what is visible in columns first .. min(axisLength, first + count) - 1 of the
+  // time axis, over the instrument's bars (value index i belongs to bar i): drawn variables by
+  // style, drawing-call values, own-scale margins, reference lines, the flat-range rule, and
+  // with mergeChain the chained indicators without the own-scale bit. Non-finite values are
+  // left out. Both outputs are 0 on entry; returns false when nothing produced a range, else
+  // true with finite *min < *max, except that a plain overlay on the main pane (placement 1
+  // without the own-scale bit) keeps a flat range (*min == *max) as found.
+  bool GetValueRange(const RECT& rect, int first, int count, const PackedTime* axis, int axisLength,
+                     const ChartBar* bars, int barCount, double* min, double* max, bool reversed,
+                     bool mergeChain) const;
+  // The horizontal grid across plotRect and the value-axis labels in labelRect on the back
+  // buffer (drawn through dib->memDc and its bits; nothing without a bitmap or context).
+  // Draws nothing when max <= min, either is not finite, the value height is below 1, or
+  // percentMode is neither 0 nor 1, or in percent mode when the base is not finite and
+  // positive. alignRight: labels end 4 pixels left of labelRect.right, else they start 4
+  // pixels right of labelRect.left.
+  void DrawScale(EDibBitmap* dib, const RECT& plotRect, const RECT& labelRect, double min, double max,
+                 double base, int percentMode, bool alignRight, bool reversed) const;
+
+  // The parameter values kept per chart period in "<UserDir>iparam.dat" (IndexParams.cpp).
+  // LoadParams sets the current values for the period slot (0..15), the chained indicators
+  // first, last first; SaveParams stores them, slot 0 meaning every slot. Nothing for an
+  // indicator with an empty name or no parameters.
+  void LoadParams(int slot);
+  void SaveParams(int slot);
 
   char name[kIndexNameSize] = {};
   char password[kIndexPasswordSize] = {};

@@ -1,6 +1,7 @@
 // The indicator manager as the shell sees it: the list of indicator definitions in group order,
-// lookup by name, and the manager's lock. The formula engine registers the real manager; until
-// then a built-in stand-in with the common indicators serves (stubs/IndicatorStandIn.cpp).
+// lookup by name, and the manager's lock. The program's start-up registers the formula engine's
+// manager (IndexManagerCatalog.h); while nothing is registered (tests that never start up) a
+// built-in stand-in with the common indicators serves (stubs/IndicatorStandIn.cpp).
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "data/NewsIndex.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
+#include "formula/IndexManager.h"
 #include "net/DispatchInfo.h"
 #include "net/NetHooks.h"
 #include "net/RealDataClnt.h"

@@ -7,8 +7,10 @@
 #include "data/NewsIndex.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
+#include "formula/FormulaPools.h"
+#include "formula/IndexManager.h"
 #include "platform/WinUser.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "shell/IndexManagerCatalog.h"
 
 namespace {
 bool started = false;
@@ -27,6 +29,7 @@ void StartupStaticObjects(const char* programDir) {
   (void)NewsIndex;
   GetAgentRegistry();
   CreateIndexManager();
+  SetIndicatorCatalog(&IndexManagerCatalog());
   CreateFormulaPools();
 }
 
@@ -34,6 +37,7 @@ void ShutdownStaticObjects() {
   if (!started) return;
   started = false;
   DestroyFormulaPools();
+  if (&IndicatorCatalog() == &IndexManagerCatalog()) SetIndicatorCatalog(nullptr);
   DestroyIndexManager();
   FreeAllAgents();
   NewsIndex.Save();

@@ -15,6 +15,9 @@
 #include "data/NewsIndex.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
+#include "formula/Cipher.h"
+#include "formula/FormulaPools.h"
+#include "formula/IndexManager.h"
 #include "platform/Edit.h"
 #include "platform/Button.h"
 #include "platform/Form.h"
@@ -30,6 +33,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/PageList.h"
 #include "net/RealDataClnt.h"
+#include "shell/IndexManagerCatalog.h"
 #include "shell/SmallWindows.h"
 #include "shell/stubs/FrameStandIns.h"
 
@@ -198,6 +202,12 @@ TEST_F(MainFrameTest, FormCreateRunsTheTwentyEightStepsInOrderOffline) {
     if (std::string(phase) == "create") steps.push_back(step);
     if (step == 10) modalDuringLogin = ModalDialogOpen();
   });
+  // The system indicator file that step 1 reads: one empty group.
+  {
+    CZvIndexGroup group("主图");
+    const std::vector<std::uint8_t> plain = WriteIndexDefinitions(&group, IndexFilePart::System);
+    ASSERT_EQ(CDesEnc(kIndexFileKey).EncryptBufferToFile(plain.data(), plain.size(), kSystemIndexFile), 1);
+  }
   CreateIndexManager();
   Make();
   std::vector<int> expected;
@@ -222,7 +232,7 @@ TEST_F(MainFrameTest, FormCreateRunsTheTwentyEightStepsInOrderOffline) {
   EXPECT_EQ(NewsIndex.NewsCatchUpFlag, 0);
 
   // What the steps left behind.
-  EXPECT_EQ(IndexManager()->loadCount, 1);
+  EXPECT_NE(IndexManager()->FindGroup("主图"), nullptr) << "the indicator files were read";
   EXPECT_TRUE(frame->MenuItem94->Checked());
   EXPECT_FALSE(frame->LineBtn->Visible());
   EXPECT_FALSE(frame->MenuItem117->Visible());
@@ -231,8 +241,7 @@ TEST_F(MainFrameTest, FormCreateRunsTheTwentyEightStepsInOrderOffline) {
   EXPECT_TRUE(frame->Timer1->Enabled());
   EXPECT_NE(Alarm, nullptr);
   EXPECT_NE(SmartDealTriggeredDlg, nullptr);
-  EXPECT_EQ(FrameStandInLog(), (std::vector<std::string>{"CreateIndexManager", "LoadIndicatorFiles", "TAlarm",
-                                                          "TSmartDealTriggeredDlg"}));
+  EXPECT_EQ(FrameStandInLog(), (std::vector<std::string>{"TAlarm", "TSmartDealTriggeredDlg"}));
   // The page menus: the default page checked, the page box names it.
   EXPECT_EQ(frame->PageBoxText, "▲ 默认页面");
   ASSERT_GE(frame->N8->Count(), 1);
@@ -803,18 +812,18 @@ TEST_F(MainFrameTest, OptionsItemOpensTheViewOptionsOwnedByTheMainWindow) {
 TEST(StaticObjectsTest, StartupBuildsInOrderAndShutdownMirrorsIt) {
   shelltest::ShellSettings settings;
   ScopedScriptedMessageBoxes boxes;
-  ClearFrameStandInLog();
+  IIndicatorCatalog* before = &IndicatorCatalog();
   StartupStaticObjects(".");
   StartupStaticObjects(".");   // idempotent
-  EXPECT_NE(IndexManager(), nullptr);
+  ASSERT_NE(IndexManager(), nullptr);
   EXPECT_TRUE(FormulaPoolsExist());
+  EXPECT_EQ(&IndicatorCatalog(), &IndexManagerCatalog()) << "the manager serves the shell's catalog";
   EXPECT_EQ(boxes->Count(), 0u) << "a writable user directory is not reported";
   ShutdownStaticObjects();
   ShutdownStaticObjects();
   EXPECT_EQ(IndexManager(), nullptr);
   EXPECT_FALSE(FormulaPoolsExist());
-  EXPECT_EQ(FrameStandInLog(), (std::vector<std::string>{"CreateIndexManager", "CreateFormulaPools",
-                                                          "DestroyFormulaPools", "DestroyIndexManager"}));
+  EXPECT_EQ(&IndicatorCatalog(), before);
 }
 
 TEST(StaticObjectsTest, AUserDirectoryThatCannotBeWrittenIsShown) {

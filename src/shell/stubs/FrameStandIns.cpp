@@ -1,8 +1,5 @@
 #include "shell/stubs/FrameStandIns.h"
 
-#include <cstdlib>
-#include <ctime>
-
 namespace {
 std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -10,8 +7,6 @@ std::vector<std::string>& Log() {
 }
 void Note(const char* what) { Log().emplace_back(what); }
 
-CZvIndexManager* manager = nullptr;
-bool poolsExist = false;
 }  // namespace
 
 std::vector<std::string> FrameStandInLog() { return Log(); }
@@ -75,35 +70,3 @@ void SaveTableDefs() {
   Note("SaveTableDefs");
   if (columnSchemeSaver != nullptr) columnSchemeSaver();
 }
-
-void CreateIndexManager() {
-  if (manager != nullptr) return;
-  manager = new CZvIndexManager;
-  // Later random delays (the name-table resend) rely on a seeded generator.
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
-  Note("CreateIndexManager");
-}
-void DestroyIndexManager() {
-  if (manager == nullptr) return;
-  delete manager;
-  manager = nullptr;
-  Note("DestroyIndexManager");
-}
-CZvIndexManager* IndexManager() { return manager; }
-int LoadIndicatorFiles(CZvIndexManager* m) {
-  Note("LoadIndicatorFiles");
-  if (m != nullptr) ++m->loadCount;
-  return 0;
-}
-
-void CreateFormulaPools() {
-  if (poolsExist) return;
-  poolsExist = true;
-  Note("CreateFormulaPools");
-}
-void DestroyFormulaPools() {
-  if (!poolsExist) return;
-  poolsExist = false;
-  Note("DestroyFormulaPools");
-}
-bool FormulaPoolsExist() { return poolsExist; }

@@ -1,8 +1,7 @@
 // Stand-ins for what the main window creates and destroys before their own units land: the
-// alarm engine with its two windows and the triggered-order dialog, the quote lists' column
-// schemes (SaveTableDefs), the indicator manager and the formula engine's buffer pools. Each
-// keeps the name and the life of the real one and does nothing else; each notes its calls in a
-// log that tests read to see the order of start-up and shut-down.
+// alarm engine with its two windows and the triggered-order dialog and the quote lists' column
+// schemes (SaveTableDefs). Each keeps the name and the life of the real one and does nothing
+// else; each notes its calls in a log that tests read to see the order of start-up and shut-down.
 #pragma once
 
 #include "core/EArray.h"
@@ -161,21 +160,3 @@ using ColumnSchemeSaver = void (*)();
 ColumnSchemeSaver SetColumnSchemeSaver(ColumnSchemeSaver saver);
 void SaveTableDefs();
 
-// ---- Indicator manager --------------------------------------------------------------------------
-class CZvIndexManager {
- public:
-  int loadCount = 0;   // LoadIndicatorFiles calls
-};
-// Builds the process-wide manager (and seeds the random numbers with the time); idempotent.
-void CreateIndexManager();
-void DestroyIndexManager();
-// The manager, null outside CreateIndexManager .. DestroyIndexManager.
-CZvIndexManager* IndexManager();
-// Reads the system and user indicator files into the manager: 1 when both were read, else 0
-// (the caller ignores it). The built-in stand-in list serves meanwhile.
-int LoadIndicatorFiles(CZvIndexManager* manager);
-
-// ---- Formula engine pools -----------------------------------------------------------------------
-void CreateFormulaPools();
-void DestroyFormulaPools();
-bool FormulaPoolsExist();
