@@ -586,3 +586,23 @@ constexpr int kMaxDibColours = 256;
 // With `bits` null and biBitCount 0 the header is filled with the bitmap's size at 32 bits
 // (biSizeImage the whole picture) and its height is returned. UI thread.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+
+// ---- DIB sections -----------------------------------------------------------------------------
+// A bitmap whose pixels also live in a buffer the program writes directly: 24 or 32 bits per
+// pixel, BI_RGB, one plane, rows of ((width x bits + 31) / 32) x 4 bytes, bottom-up for a
+// positive height and top-down for a negative one, blue, green, red (and a spare byte at 32).
+// The pixels start black. It selects into memory contexts like any bitmap. The buffer is the
+// bitmap's as long as it lives and goes with DeleteObject. Direct accesses must go through
+// zuvo::platform::DibSectionBits (platform/DibSection.h), which keeps the buffer and drawing
+// through contexts coherent; bytes written through `*bits` alone are not seen by drawing.
+// Null (and *bits null) for another depth or compression, a colour-table usage other than
+// DIB_RGB_COLORS, a file mapping, a side below 1, more than 64M pixels or too little memory.
+// `dc` is accepted and changes nothing.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+
+// Tests: every TextOutA / ExtTextOutA call that carries text is reported before it draws, with
+// its context, logical position and bytes; a null observer stops the reports. UI thread.
+namespace zuvo::platform {
+using TextOutObserver = void (*)(void* context, HDC dc, int x, int y, const char* text, int count);
+void SetTextOutObserverForTest(TextOutObserver observer, void* context);
+}  // namespace zuvo::platform

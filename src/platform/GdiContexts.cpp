@@ -1,6 +1,7 @@
 // Device contexts: making and deleting them, their state (colours, modes, origins, clipping),
 // and the surface a drawing call resolves a context to.
 
+#include "platform/internal/GdiDibSection.h"
 #include "platform/internal/GdiSurface.h"
 
 #include "platform/internal/Window.h"
@@ -106,6 +107,7 @@ void Changed(const Surface& s) {
 }
 
 void SettleBitmap(Object& bitmap) {
+  if (bitmap.dib) SettleDibSection(bitmap);
   if (bitmap.bitsPixel != 1 || !bitmap.monoDirty) return;
   bitmap.monoDirty = false;
   const int width = bitmap.image.width();

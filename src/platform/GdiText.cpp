@@ -150,7 +150,19 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
   return ExtTextOutA(dc, x, y, 0, nullptr, text, count < 0 ? 0 : static_cast<UINT>(count), nullptr);
 }
 
+namespace {
+zuvo::platform::TextOutObserver textOutObserver = nullptr;
+void* textOutObserverContext = nullptr;
+}  // namespace
+
+void zuvo::platform::SetTextOutObserverForTest(TextOutObserver observer, void* context) {
+  textOutObserver = observer;
+  textOutObserverContext = context;
+}
+
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int*) {
+  if (textOutObserver != nullptr && text != nullptr && count > 0)
+    textOutObserver(textOutObserverContext, dc, x, y, text, static_cast<int>(count));
   Surface s = SurfaceOf(dc);
   if (!s.ok()) return FALSE;
   DcState& st = s.dc->State();

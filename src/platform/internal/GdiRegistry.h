@@ -33,6 +33,8 @@ namespace zuvo::platform::gdi {
 
 enum class Kind { Pen, Brush, Font, Bitmap, Palette };   // palettes: the default one only
 
+struct DibSectionState;   // platform/internal/GdiDibSection.h
+
 struct Object {
   Kind kind = Kind::Pen;
   bool stock = false;   // lives for the whole process; DeleteObject leaves it
@@ -49,6 +51,9 @@ struct Object {
   // `monoDirty` is pixel state: UI thread.
   int bitsPixel = 32;
   bool monoDirty = false;
+  // DIB sections only: the directly written buffer and what of it differs from `image`.
+  // Pixel state: UI thread.
+  std::shared_ptr<DibSectionState> dib;
 };
 using ObjectPtr = std::shared_ptr<Object>;
 

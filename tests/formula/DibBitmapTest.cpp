@@ -1,0 +1,123 @@
+// The chart's back buffer: creation and its fields, the dotted grid line, bounded direct pixel
+// writes (an x past the edge must not wrap into the next row), and coherence with drawing
+// through the memory context.
+#include "formula/DibBitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+constexpr COLORREF kColour = RGB(0x12, 0x34, 0x56);
+
+TEST(DibBitmapTest, CreateStoresSizeStrideAndKeepsPixelsForTheSameSize) {
+  EDibBitmap dib;
+  EXPECT_FALSE(dib.Exists());
+  ASSERT_TRUE(dib.Create(nullptr, 101, 7));
+  EXPECT_NE(dib.bitmap, nullptr);
+  EXPECT_NE(dib.bits, nullptr);
+  EXPECT_EQ(dib.width, 101);
+  EXPECT_EQ(dib.height, 7);
+  EXPECT_EQ(dib.stride, 304);   // 303 bytes padded to 4
+  EXPECT_EQ(dib.size, 7 * 304);
+  EXPECT_EQ(dib.memDc, nullptr);
+
+  dib.SetPixelDirect(3, 4, kColour);
+  // Pixel (x, y) at stride x (height - 1 - y) + 3x, blue first.
+  const BYTE* p = dib.bits + 304 * (7 - 1 - 4) + 3 * 3;
+  EXPECT_EQ(p[0], 0x56);
+  EXPECT_EQ(p[1], 0x34);
+  EXPECT_EQ(p[2], 0x12);
+
+  HBITMAP before = dib.bitmap;
+  ASSERT_TRUE(dib.Create(nullptr, 101, 7));
+  EXPECT_EQ(dib.bitmap, before);
+  EXPECT_EQ(dib.GetPixelDirect(3, 4), kColour);
+
+  ASSERT_TRUE(dib.Create(nullptr, 0, -5));   // sides below 1 become 1
+  EXPECT_EQ(dib.width, 1);
+  EXPECT_EQ(dib.height, 1);
+  EXPECT_EQ(dib.stride, 4);
+  EXPECT_EQ(dib.GetPixelDirect(0, 0), RGB(0, 0, 0));
+}
+
+TEST(DibBitmapTest, FailedCreateLeavesNoBufferAndSkipsDrawing) {
+  EDibBitmap dib;
+  ASSERT_TRUE(dib.Create(nullptr, 10, 10));
+  EXPECT_FALSE(dib.Create(nullptr, 20000, 20000));   // beyond what a bitmap may hold
+  EXPECT_FALSE(dib.Exists());
+  EXPECT_EQ(dib.bits, nullptr);
+  EXPECT_EQ(dib.width, 0);
+  EXPECT_EQ(dib.height, 0);
+  EXPECT_EQ(dib.stride, 0);
+  EXPECT_EQ(dib.size, 0);
+  dib.SetPixelDirect(0, 0, kColour);
+  dib.DrawDottedHLine(0, 10, 0, kColour);
+  BYTE r = 1, g = 1, b = 1;
+  dib.GetPixelRGB(0, 0, &r, &g, &b);
+  EXPECT_EQ(r + g + b, 0);
+  EDibBitmapDc scope(dib);
+  EXPECT_EQ(scope.dc(), nullptr);
+  // The next call tries again.
+  EXPECT_TRUE(dib.Create(nullptr, 10, 10));
+}
+
+TEST(DibBitmapTest, DottedLineSetsOddColumnsOnly) {
+  EDibBitmap dib;
+  ASSERT_TRUE(dib.Create(nullptr, 40, 5));
+  dib.DrawDottedHLine(10, 20, 2, kColour);
+  for (int x = 0; x < 40; ++x) {
+    const bool expected = x >= 11 && x <= 19 && x % 2 == 1;
+    EXPECT_EQ(dib.GetPixelDirect(x, 2), expected ? kColour : RGB(0, 0, 0)) << x;
+    EXPECT_EQ(dib.GetPixelDirect(x, 1), RGB(0, 0, 0)) << x;
+    EXPECT_EQ(dib.GetPixelDirect(x, 3), RGB(0, 0, 0)) << x;
+  }
+}
+
+TEST(DibBitmapTest, WritesOutsideTheBitmapAreSkippedWithoutWrapping) {
+  EDibBitmap dib;
+  ASSERT_TRUE(dib.Create(nullptr, 8, 4));   // stride 24: no padding to hide a wrapped write
+  // Offsets of these would lie inside the buffer; only width and height checks stop them.
+  dib.SetPixelDirect(8, 2, kColour);    // would be pixel (0, 1)
+  dib.SetPixelDirect(-1, 2, kColour);   // would be pixel (7, 3)
+  dib.DrawDottedHLine(-30, 60, 1, kColour);
+  dib.DrawDottedHLine(0, 8, -1, kColour);
+  dib.DrawDottedHLine(0, 8, 4, kColour);
+  dib.DrawDottedHLine(INT_MIN, INT_MAX, 3, kColour);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool expected = (y == 1 || y == 3) && x % 2 == 1;
+      EXPECT_EQ(dib.GetPixelDirect(x, y), expected ? kColour : RGB(0, 0, 0)) << x << "," << y;
+    }
+  }
+  BYTE r = 7, g = 7, b = 7;
+  dib.GetPixelRGB(8, 0, &r, &g, &b);
+  EXPECT_EQ(r + g + b, 0);
+  EXPECT_EQ(dib.PixelBytes(0, 4, true), nullptr);
+}
+
+TEST(DibBitmapTest, MemoryContextAndDirectWritesSeeEachOther) {
+  EDibBitmap dib;
+  ASSERT_TRUE(dib.Create(nullptr, 50, 30));
+  {
+    EDibBitmapDc scope(dib);
+    ASSERT_NE(dib.memDc, nullptr);
+    EXPECT_EQ(scope.dc(), dib.memDc);
+    HBRUSH brush = CreateSolidBrush(RGB(200, 10, 10));
+    RECT r{5, 5, 15, 10};
+    FillRect(dib.memDc, &r, brush);
+    DeleteObject(brush);
+    EXPECT_EQ(dib.GetPixelDirect(5, 5), RGB(200, 10, 10));
+    EXPECT_EQ(dib.GetPixelDirect(15, 5), RGB(0, 0, 0));
+    dib.DrawDottedHLine(0, 50, 7, kColour);
+    EXPECT_EQ(GetPixel(dib.memDc, 7, 7), kColour);
+    EXPECT_EQ(GetPixel(dib.memDc, 8, 7), RGB(200, 10, 10));
+    dib.SetPixelDirect(49, 29, kColour);
+    EXPECT_EQ(GetPixel(dib.memDc, 49, 29), kColour);
+  }
+  EXPECT_EQ(dib.memDc, nullptr);
+}
+
+}  // namespace
