@@ -84,25 +84,6 @@ std::array<std::string, kNewsMruCount> PushSearchMru(const std::array<std::strin
   return out;
 }
 
-void PrintListPage(TPrinter& printer, const std::vector<std::string>& lines) {
-  TCanvas* canvas = printer.Canvas();
-  printer.BeginDoc();
-  canvas->Font()->SetName("宋体");
-  canvas->Font()->SetSize(9);
-  canvas->Font()->SetColor(clBlack);
-  canvas->Brush()->SetStyle(bsClear);
-  const int bottom = printer.PageHeight() - kPrintMargin;
-  double y = kPrintMargin;
-  for (const std::string& line : lines) {
-    const int height = std::max(1, canvas->TextHeight(line.empty() ? std::string(" ") : line));
-    const double step = 1.2 * height;
-    if (y + step > bottom) break;
-    canvas->TextOut(kPrintMargin, static_cast<int>(y), line);
-    y = std::floor(y + step);
-  }
-  printer.EndDoc();
-}
-
 TChildView* MakeNewsView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
                          EArray<VIEW_ATTR_12>* history, PageNode* node) {
   return new TMsgFormView(owner, source, data, history, node);
@@ -359,7 +340,7 @@ void TMsgFormView::ViewPrint() {
   for (int row = std::max(0, NewsList->TopIndex()); row < NewsLineCount(); ++row)
     lines.push_back(rows_[static_cast<std::size_t>(row)].text);
   try {
-    PrintListPage(*printer, lines);
+    TTextPane::PrintListPage(*printer, lines);
   } catch (const EPrinter&) {
     // The printer ended the job; nothing more to do.
   }

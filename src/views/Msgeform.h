@@ -61,11 +61,6 @@ std::string NewsTextPath(const std::string& name);
 std::array<std::string, kNewsMruCount> PushSearchMru(const std::array<std::string, kNewsMruCount>& mru,
                                                      std::string_view text);
 
-// Prints `lines` on one page: 宋体 9 points, margin kPrintMargin, each row a line of
-// (1 + 0.2) text heights; printing stops at the first row that does not fit. Begins and ends
-// the document.
-void PrintListPage(TPrinter& printer, const std::vector<std::string>& lines);
-
 }  // namespace zuvo::views
 
 class TMsgFormView final : public TMsgForm {

@@ -269,6 +269,26 @@ bool TTextPane::Print(TPrintDialog* dialog) {
   return true;
 }
 
+void TTextPane::PrintListPage(TPrinter& printer, const std::vector<std::string>& rows) {
+  TCanvas* canvas = printer.Canvas();
+  printer.BeginDoc();
+  canvas->Font()->SetName("宋体");
+  canvas->Font()->SetSize(9);
+  canvas->Font()->SetColor(clBlack);
+  canvas->Brush()->SetStyle(bsClear);
+  const int bottom = printer.PageHeight() - kPrintMargin;
+  double y = kPrintMargin;
+  for (const std::string& row : rows) {
+    // One line of the pane's print: its height and a fifth of it below.
+    const int height = std::max(1, canvas->TextHeight(row.empty() ? std::string(" ") : row));
+    const double step = 1.2 * height;
+    if (y + step > bottom) break;
+    canvas->TextOut(kPrintMargin, static_cast<int>(y), row);
+    y = std::floor(y + step);
+  }
+  printer.EndDoc();
+}
+
 void TTextPane::PrintLines(TPrinter& printer, const std::vector<std::string>& lines) {
   TCanvas* canvas = printer.Canvas();
   printer.BeginDoc();

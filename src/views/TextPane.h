@@ -117,6 +117,9 @@ class TTextPane {
   // the bottom margin, and printing goes on with the next line on a new page. Begins and ends
   // the document; an empty pane prints one blank page.
   static void PrintLines(TPrinter& printer, const std::vector<std::string>& lines);
+  // A list's rows on one page in the same font, margin and line step, without wrapping:
+  // printing stops at the first row that does not fit. Begins and ends the document.
+  static void PrintListPage(TPrinter& printer, const std::vector<std::string>& rows);
 
  private:
   TRichEdit* edit_;

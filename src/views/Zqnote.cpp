@@ -37,26 +37,6 @@ TChildView* MakeNotesView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVC
   return new TZQNoteView(owner, source, data, history, node);
 }
 
-void PrintNoteRows(TPrinter& printer, const std::vector<std::string>& rows) {
-  TCanvas* canvas = printer.Canvas();
-  printer.BeginDoc();
-  canvas->Font()->SetName("宋体");
-  canvas->Font()->SetSize(9);
-  canvas->Font()->SetColor(clBlack);
-  canvas->Brush()->SetStyle(bsClear);
-  const int bottom = printer.PageHeight() - kPrintMargin;
-  double y = kPrintMargin;
-  for (const std::string& row : rows) {
-    // One line of the pane's print: its height and a fifth of it below.
-    const int height = std::max(1, canvas->TextHeight(row.empty() ? std::string(" ") : row));
-    const double step = 1.2 * height;
-    if (y + step > bottom) break;
-    canvas->TextOut(kPrintMargin, static_cast<int>(y), row);
-    y = std::floor(y + step);
-  }
-  printer.EndDoc();
-}
-
 }  // namespace zuvo::views
 
 using namespace zuvo::views;
@@ -250,7 +230,7 @@ void TZQNoteView::PrintView() {
   TStrings* items = NoteList->Items();
   for (int i = std::max(0, NoteList->TopIndex()); i < items->Count(); ++i) rows.push_back(items->Get(i));
   try {
-    PrintNoteRows(*Printer(), rows);
+    TTextPane::PrintListPage(*Printer(), rows);
   } catch (const EPrinter&) {
     // The printer ended the job; nothing else to do.
   }

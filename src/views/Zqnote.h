@@ -40,11 +40,6 @@ constexpr int kShenzhenNotes = 2;
 // Height of the strip with the radio buttons.
 constexpr int kNotesStripHeight = 23;
 
-// Prints list rows on one page of the printer as the text pane prints its lines (宋体 9 points,
-// black, the pane's margin and line step), without wrapping; stops at the first row that does
-// not fit on the page. Begins and ends the document.
-void PrintNoteRows(TPrinter& printer, const std::vector<std::string>& rows);
-
 }  // namespace zuvo::views
 
 class TZQNoteView final : public TZQNote {
