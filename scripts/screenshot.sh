@@ -32,7 +32,7 @@ if [ -z "$build" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BUILD_TESTS=OFF -DZUVO_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
 else
-  cmake --build "$build" --parallel "$(nproc)" --target sample-market default-page quote-server zuvo
+  cmake --build "$build" --parallel "$(nproc)" --target sample-market default-page system-indicator-file quote-server zuvo
 fi
 if ! ./scripts/assemble-install.sh "$build" "$root"; then
   echo "screenshot: the install tree at $root is not ready (see the message above)" >&2
