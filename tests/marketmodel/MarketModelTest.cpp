@@ -796,6 +796,83 @@ TEST(MarketModelQuoteTest, SharedAndContendedPositionsGiveTheSameQuotes) {
   EXPECT_EQ(differences.load(), 0);
 }
 
+// Quotes and snapshot extras asked in any order and again between two trades (a quote is held
+// until the instrument's next trade), with more instruments than the model keeps positions for:
+// each answer as a model asked nothing before gives it.
+TEST(MarketModelQuoteTest, HeldQuotesAndExtrasGiveTheAnswersOfAFreshModel) {
+  auto expectAsFresh = [](const std::vector<ModelMarket>& markets, const std::vector<std::int64_t>& moments,
+                          const char* walk) {
+    SCOPED_TRACE(walk);
+    MarketModel model(markets, 3);
+    int differences = 0;
+    for (const std::int64_t now : moments) {
+      MarketModel fresh(markets, 3);
+      for (int market = 0; market < model.MarketCount() && differences < 5; ++market) {
+        for (int index = 0; index < model.InstrumentCount(market) && differences < 5; ++index) {
+          // Half the instruments are asked for their extras first, which then make the quote.
+          std::string extra, quote;
+          if (index % 2 == 1) extra = Bytes(model.QuoteExtra(market, index, now));
+          quote = Bytes(model.Quote(market, index, now));
+          if (index % 2 == 0) extra = Bytes(model.QuoteExtra(market, index, now));
+          const bool same = quote == Bytes(fresh.Quote(market, index, now)) &&
+                            extra == Bytes(fresh.QuoteExtra(market, index, now)) &&
+                            quote == Bytes(model.Quote(market, index, now));
+          // The extras' prices as the day's trades so far give them.
+          const auto trades = model.TodayTrades(market, index, now);
+          const PackedTime day = model.CurrentTradingDay(market, model.Instrument(market, index)->category, now);
+          const std::uint32_t base = model.PrevClose(market, index, day);
+          double volume = 0, priceVolume = 0;
+          for (const TradeRecord& trade : trades) {
+            volume += trade.volume;
+            priceVolume += trade.volume * static_cast<double>(trade.price);
+          }
+          const std::uint32_t last = trades.empty() ? base : trades.back().price;
+          const std::uint32_t balance =
+              trades.empty() ? base
+                             : (volume <= 0 ? last : static_cast<std::uint32_t>(std::floor(priceVolume / volume + 0.5)));
+          const auto entry = model.QuoteExtra(market, index, now);
+          // No trading day yet (before the model's first): no extras.
+          const bool traded = day == 0 ? entry.balancePrice == 0 && entry.longStop == 0
+                                       : entry.side == (last >= base ? 0 : 1) && entry.balancePrice == balance &&
+                                             entry.longStop == std::max<std::uint32_t>(1, std::floor(balance * 0.96 + 0.5));
+          if (same && traded) continue;
+          ADD_FAILURE() << model.Instrument(market, index)->code << " at " << now << (same ? "" : ": not as fresh")
+                        << (traded ? "" : ": extras not from the trades, balance ") << entry.balancePrice << " for "
+                        << balance;
+          ++differences;
+        }
+      }
+    }
+  };
+
+  // Second by second over an opening and a close (in the odd market, a session after midnight
+  // listed first), some moments asked twice, a step back and a jump to the next day and back.
+  std::vector<std::int64_t> dense;
+  for (const std::int64_t start : {At(2015, 1, 6, 9, 29, 40), At(2015, 1, 6, 14, 58, 30)}) {
+    for (std::int64_t now = start; now < start + 90; now += 1 + (now % 7 == 0 ? 0 : now % 3)) {
+      dense.push_back(now);
+      if (now % 5 == 0) dense.push_back(now);
+    }
+  }
+  for (const std::int64_t now : {At(2015, 1, 6, 10, 0), At(2015, 1, 6, 9, 55), At(2015, 1, 7, 10, 0),
+                                 At(2015, 1, 6, 10, 0), At(2015, 1, 6, 23, 30)}) {
+    dense.push_back(now);
+  }
+  expectAsFresh(QuoteCursorMarkets(), dense, "few instruments");
+
+  // More shares than positions: after the close (a fixed clock), repeatedly, and during the day.
+  std::vector<ModelMarket> many = QuoteCursorMarkets();
+  for (int i = 0; i < 1100; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "S%d", 1000 + i);
+    many[0].instruments.push_back(Instrument(code, 1, 100, 100));
+  }
+  expectAsFresh(many,
+                {At(2015, 1, 6, 16, 0), At(2015, 1, 6, 16, 0), At(2015, 1, 6, 15, 55), At(2015, 1, 6, 10, 30, 5),
+                 At(2015, 1, 6, 10, 30, 7), At(2015, 1, 6, 16, 0)},
+                "many instruments");
+}
+
 TEST(MarketModelLoadTest, RefusesIncompleteInstallTrees) {
   TempInstall install;
   std::string error;

@@ -221,6 +221,7 @@ MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed) :
     impl_->categories.push_back(std::move(categories));
     impl_->instruments.push_back(std::move(infos));
     impl_->chains.emplace_back(market.instruments.size());
+    impl_->held.push_back(std::make_unique<Impl::HeldQuote[]>(market.instruments.size()));
   }
 }
 
@@ -777,8 +778,17 @@ class SlotClaim {
 }  // namespace
 
 QuoteRecord MarketModel::Quote(int market, int index, std::int64_t now) const {
+  return QuoteAt(market, index, now, false);
+}
+
+QuoteRecord MarketModel::QuoteAt(int market, int index, std::int64_t now, bool hold) const {
   const InstrumentInfo* info = impl_->Info(market, index);
   if (info == nullptr) return QuoteRecord{};
+  Impl::HeldQuote& held = impl_->held[static_cast<std::size_t>(market)][static_cast<std::size_t>(index)];
+  {
+    SlotClaim heldClaim(&held.busy);
+    if (heldClaim.held() && held.valid && now >= held.from && now < held.to) return held.quote;
+  }
   Impl::QuoteSlot& slot = impl_->quoteSlots[Impl::SlotOf(market, index)];
   SlotClaim claim(&slot.busy);
   if (!claim.held()) return QuoteUncached(market, index, now);
@@ -817,6 +827,7 @@ QuoteRecord MarketModel::Quote(int market, int index, std::int64_t now) const {
     slot.path = std::move(path);
     slot.count = 0;
     slot.hasQuote = false;
+    hold = true;
   }
   const DayPath& path = *slot.path;
   slot.count = StepCut(path, slot.ascending, slot.count, now - slot.dayStart);
@@ -824,6 +835,26 @@ QuoteRecord MarketModel::Quote(int market, int index, std::int64_t now) const {
     slot.quote = impl_->BuildQuote(*info, path, slot.count, HashStep(slot.depthHash, slot.count));
     slot.quoteCount = slot.count;
     slot.hasQuote = true;
+  }
+  if (hold && slot.ascending) {
+    // The count, and so the quote, stays until the next trade's moment (within the day's span).
+    const std::size_t count = slot.count;
+    std::int64_t from = slot.from;
+    std::int64_t to = slot.to;
+    if (count > 0) from = std::max(from, slot.dayStart + path.moment[count - 1]);
+    if (count < path.moment.size()) to = std::min(to, slot.dayStart + path.moment[count]);
+    SlotClaim heldClaim(&held.busy);
+    if (heldClaim.held() && from <= now && now < to) {
+      held.valid = true;
+      held.from = from;
+      held.to = to;
+      held.quote = slot.quote;
+      held.base = path.input.base;
+      held.last = count == 0 ? path.input.base : path.trades[count - 1].price;
+      held.balance = count == 0 ? path.input.base : path.Settlement(count);
+      held.ordinal = path.input.ordinal;
+      held.openInterest = path.input.openInterest;
+    }
   }
   return slot.quote;
 }
@@ -957,15 +988,41 @@ QuoteExtraEntry MarketModel::QuoteExtra(int market, int index, std::int64_t now)
   entry.index = static_cast<std::uint16_t>(index);
   const InstrumentInfo* info = impl_->Info(market, index);
   if (info == nullptr) return entry;
-  const PackedTime day = CurrentTradingDay(market, info->category, now);
-  const auto path = impl_->Path(*info, day);
-  if (path == nullptr) return entry;
-  int second = 0;
-  const PackedTime local = MarketTime(market, now, &second);
-  const std::size_t count = Impl::CutAt(*path, local, second);
-  const std::uint32_t last = count == 0 ? path->input.base : path->trades[count - 1].price;
-  const std::uint32_t balance = count == 0 ? path->input.base : path->Settlement(count);
-  entry.side = last >= path->input.base ? 0 : 1;
+  // The cut at now: from the held quote (made by asking for the quote when not held), else
+  // from the day's path.
+  std::uint32_t base = 0, last = 0, balance = 0;
+  std::int64_t ordinal = 0;
+  double openInterest = 0;
+  auto fromHeld = [&] {
+    Impl::HeldQuote& held = impl_->held[static_cast<std::size_t>(market)][static_cast<std::size_t>(index)];
+    SlotClaim claim(&held.busy);
+    if (!claim.held() || !held.valid || now < held.from || now >= held.to) return false;
+    base = held.base;
+    last = held.last;
+    balance = held.balance;
+    ordinal = held.ordinal;
+    openInterest = held.openInterest;
+    return true;
+  };
+  bool found = fromHeld();
+  if (!found) {
+    QuoteAt(market, index, now, true);   // holds the cut when it can
+    found = fromHeld();
+  }
+  if (!found) {
+    const PackedTime day = CurrentTradingDay(market, info->category, now);
+    const auto path = impl_->Path(*info, day);
+    if (path == nullptr) return entry;
+    int second = 0;
+    const PackedTime local = MarketTime(market, now, &second);
+    const std::size_t count = Impl::CutAt(*path, local, second);
+    base = path->input.base;
+    last = count == 0 ? path->input.base : path->trades[count - 1].price;
+    balance = count == 0 ? path->input.base : path->Settlement(count);
+    ordinal = path->input.ordinal;
+    openInterest = path->input.openInterest;
+  }
+  entry.side = last >= base ? 0 : 1;
   auto scaled = [](std::uint32_t price, double factor) {
     return static_cast<std::uint32_t>(std::max(1.0, std::floor(price * factor + 0.5)));
   };
@@ -975,10 +1032,9 @@ QuoteExtraEntry MarketModel::QuoteExtra(int market, int index, std::int64_t now)
   entry.shortStop = scaled(balance, 1.04);
   entry.shortCover = scaled(balance, 0.94);
 
-  const std::int64_t ordinal = path->input.ordinal;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (info->futuresLike) {
-    entry.refVolume = static_cast<float>(path->input.openInterest);
+    entry.refVolume = static_cast<float>(openInterest);
   } else if (ordinal > 0) {
     const std::int64_t from = std::max<std::int64_t>(0, ordinal - 5);
     double sum = 0;

@@ -269,7 +269,9 @@ class MarketModel {
   // `fastChange` 0. A zero record for an unknown instrument.
   // Each instrument keeps where its quote stood at the last call, so that calls for moments a
   // little apart (the server's push steps) cost a few steps rather than the day's arithmetic
-  // and a search of its trades; the answer is the same.
+  // and a search of its trades; and a quote whose day had to be worked out is kept until the
+  // instrument's next trade, so that asking again before it (a fixed clock, one sort after
+  // another over thousands of instruments) is a copy. The answer is the same.
   QuoteRecord Quote(int market, int index, std::int64_t now) const;
   // The same quote worked out from scratch each time: the reference Quote is tested against.
   QuoteRecord QuoteUncached(int market, int index, std::int64_t now) const;
@@ -330,6 +332,10 @@ class MarketModel {
 
  private:
   struct Impl;
+  // Quote; with `hold` the cut is always kept for asking again before the next trade, else only
+  // when the day had to be worked out (a quote stepped from its kept position is cheap anyway).
+  QuoteRecord QuoteAt(int market, int index, std::int64_t now, bool hold) const;
+
   std::unique_ptr<Impl> impl_;
 };
 

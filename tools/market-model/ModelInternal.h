@@ -284,6 +284,27 @@ struct MarketModel::Impl {
     return (static_cast<std::size_t>(index) + static_cast<std::size_t>(market) * 397u) & (kQuoteSlots - 1);
   }
 
+  // A quote of each instrument and the span of moments it holds for, kept when its day had to
+  // be worked out or its snapshot extras were asked. A quote changes only with a trade, so
+  // asking again before the instrument's next trade (a fixed clock, the several sorts of one
+  // ranking chain, the extras beside the quote) costs a copy rather than the day's path, which
+  // the positions above cannot keep for more instruments than they have slots.
+  struct HeldQuote {
+    // Taken like a QuoteSlot: never waited for.
+    std::atomic<bool> busy{false};
+    bool valid = false;
+    std::int64_t from = 0;          // UTC seconds: the quote holds for every moment in [from, to)
+    std::int64_t to = 0;
+    QuoteRecord quote{};
+    // The same cut as the snapshot extras need it.
+    std::uint32_t base = 0;         // the walk's start
+    std::uint32_t last = 0;         // the last trade's price, base before the first
+    std::uint32_t balance = 0;      // settlement over the trades so far, base before the first
+    std::int64_t ordinal = 0;       // the trading day's ordinal
+    double openInterest = 0;        // before the day's first trade
+  };
+  std::vector<std::unique_ptr<HeldQuote[]>> held;   // [market][index]
+
   // The quote of path cut after count trades; depthSeed = HashOf({seed, key, day, count}).
   QuoteRecord BuildQuote(const InstrumentInfo& info, const DayPath& path, std::size_t count,
                          std::uint64_t depthSeed) const;

@@ -673,8 +673,11 @@ void RequestAnswers::Sort(const Request& request, ReplyWriter* writer, std::stri
           break;
         }
         default: {
-          // The shown value times the price divisor: the client divides by it again.
-          const model::QuoteExtraEntry extra = model_.QuoteExtra(key.market, key.index, request.now);
+          // The shown value times the price divisor: the client divides by it again. The snapshot
+          // extras only for the columns shown from them.
+          const model::QuoteExtraEntry extra = column >= 15 && column <= 19
+                                                   ? model_.QuoteExtra(key.market, key.index, request.now)
+                                                   : model::QuoteExtraEntry{};
           float value = 0;
           switch (column) {
             case 2: value = price(quote.prevClose); break;
