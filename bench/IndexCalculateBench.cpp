@@ -13,6 +13,8 @@
 #include "formula/FormulaPools.h"
 #include "formula/IndexEval.h"
 
+#include "BenchBars.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -50,46 +52,11 @@ const char* const kFormulas[] = {
 };
 const char* const kNames[] = {"MA", "EMA", "MACD", "KDJ", "BOLL", "HHV250", "SUM2000", "BARSLAST"};
 
-// Bars a live benchmark appends before it starts again from its count.
-constexpr std::uint32_t kAppendedBars = 20000;
+using benchsupport::kAppendedBars;
 
-// A seeded random walk (prices in hundredths), with room for the appended bars after 1M.
-const std::vector<ChartBar>& Bars() {
-  static const std::vector<ChartBar> bars = [] {
-    std::vector<ChartBar> made(1000000 + kAppendedBars + 1);
-    std::mt19937 random(42);
-    std::normal_distribution<double> step(0.0, 30.0);
-    double close = 100000;
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      const double open = close;
-      close = std::max(1000.0, close + step(random));
-      ChartBar& bar = made[i];
-      bar.time = static_cast<PackedTime>(i);
-      bar.open = static_cast<std::uint32_t>(open);
-      bar.close = static_cast<std::uint32_t>(close);
-      bar.high = static_cast<std::uint32_t>(std::max(open, close) + std::abs(step(random)));
-      bar.low = static_cast<std::uint32_t>(std::min(open, close) - std::abs(step(random)));
-      bar.volume = static_cast<float>(1000 + static_cast<int>(std::abs(step(random))) * 10);
-    }
-    return made;
-  }();
-  return bars;
-}
-
-InstrumentRecord Instrument() {
-  InstrumentRecord record{};
-  record.priceDivisor = 100;
-  return record;
-}
-
-std::unique_ptr<CZvIndex> Compiled(int formula) {
-  auto indicator = std::make_unique<CZvIndex>();
-  if (!CompileFormula(indicator.get(), kFormulas[formula], true)) {
-    std::fprintf(stderr, "%s: %s\n", kFormulas[formula], indicator->errorText);
-    return nullptr;
-  }
-  return indicator;
-}
+const std::vector<ChartBar>& Bars() { return benchsupport::RandomWalkBars(); }
+InstrumentRecord Instrument() { return benchsupport::WalkInstrument(); }
+std::unique_ptr<CZvIndex> Compiled(int formula) { return benchsupport::CompiledIndicator(kFormulas[formula]); }
 
 // range(0): formula, range(1): bars, range(2): 1 the column evaluator, 0 bar by bar.
 void BM_FullCalculation(benchmark::State& state) {
@@ -180,7 +147,7 @@ BENCHMARK(BM_LiveBar)->Apply(LiveArguments)->Unit(benchmark::kMicrosecond);
 
 // ---- The reference --------------------------------------------------------------------------
 
-std::vector<double> Field(std::uint32_t count, std::uint32_t ChartBar::* field) {
+[[maybe_unused]] std::vector<double> Field(std::uint32_t count, std::uint32_t ChartBar::* field) {
   std::vector<double> values(count);
   const ChartBar* bars = Bars().data();
   for (std::uint32_t i = 0; i < count; ++i) values[i] = static_cast<double>(bars[i].*field) / 100.0;

@@ -12,6 +12,8 @@
 #include "formula/IndexEval.h"
 #include "formula/TrendSeries.h"
 
+#include "BenchBars.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,45 +39,11 @@ const char* const kNames[] = {"SAR(10,2,20)", "SAR_ZUVO(10,2,20)", "ZIG(3,5)", "
                               "C>O"};
 
 constexpr std::uint32_t kBars = 1000000;
-// Bars a live benchmark appends before it starts again from its count.
-constexpr std::uint32_t kAppendedBars = 20000;
+using benchsupport::kAppendedBars;
 
-const std::vector<ChartBar>& Bars() {
-  static const std::vector<ChartBar> bars = [] {
-    std::vector<ChartBar> made(kBars + kAppendedBars + 1);
-    std::mt19937 random(42);
-    std::normal_distribution<double> step(0.0, 30.0);
-    double close = 100000;
-    for (std::size_t i = 0; i < made.size(); ++i) {
-      const double open = close;
-      close = std::max(1000.0, close + step(random));
-      ChartBar& bar = made[i];
-      bar.time = static_cast<PackedTime>(i);
-      bar.open = static_cast<std::uint32_t>(open);
-      bar.close = static_cast<std::uint32_t>(close);
-      bar.high = static_cast<std::uint32_t>(std::max(open, close) + std::abs(step(random)));
-      bar.low = static_cast<std::uint32_t>(std::min(open, close) - std::abs(step(random)));
-      bar.volume = static_cast<float>(1000 + static_cast<int>(std::abs(step(random))) * 10);
-    }
-    return made;
-  }();
-  return bars;
-}
-
-InstrumentRecord Instrument() {
-  InstrumentRecord record{};
-  record.priceDivisor = 100;
-  return record;
-}
-
-std::unique_ptr<CZvIndex> Compiled(int formula) {
-  auto indicator = std::make_unique<CZvIndex>();
-  if (!CompileFormula(indicator.get(), kFormulas[formula], true)) {
-    std::fprintf(stderr, "%s: %s\n", kFormulas[formula], indicator->errorText);
-    return nullptr;
-  }
-  return indicator;
-}
+const std::vector<ChartBar>& Bars() { return benchsupport::RandomWalkBars(); }
+InstrumentRecord Instrument() { return benchsupport::WalkInstrument(); }
+std::unique_ptr<CZvIndex> Compiled(int formula) { return benchsupport::CompiledIndicator(kFormulas[formula]); }
 
 void PerBar(benchmark::State& state, std::uint32_t bars) {
   state.counters["per bar"] = benchmark::Counter(static_cast<double>(bars),
