@@ -13,6 +13,7 @@
 #include "BenchOffscreenMain.h"
 #include "BenchServerTree.h"
 #include "MarketModel.h"
+#include "BenchServerClient.h"
 #include "QuoteServer.h"
 #include "net/NormalClnt.h"
 #include "net/PageCells.h"
@@ -238,13 +239,6 @@ class OneRankingPage final : public IPageCells {
   TInteSortView* view_;
 };
 
-bool ReadReply(TNormalClnt* client, std::uint8_t* type) {
-  for (;;) {
-    if (client->ReadFrameHeader() != 1 || client->ReadFrameBody() < 0) return false;
-    *type = client->header.type;
-    if (client->header.index + 1 >= client->header.count) return true;
-  }
-}
 
 // The quote server over the same shares, started once for both loopback benchmarks (the first
 // one warms it); null with `error` set when it could not start.
@@ -260,16 +254,7 @@ zuvo::quoteserver::QuoteServer* RankingServer(std::string* error) {
     std::vector<InstrumentRecord> names(MarketTables[0]->names, MarketTables[0]->names + kMembers);
     benchsupport::WriteTreeFile(serverRoot / "data" / "SH" / "nametbl.sh", names.data(),
                                 names.size() * sizeof(InstrumentRecord));
-    zuvo::quoteserver::ServerConfig config;
-    config.dataDir = serverRoot;
-    config.mainPort = config.requestPort = config.pushPort = 0;
-    config.timedPush = false;
-    // A fixed clock: the server works out each share's day once and answers from it after.
-    server = std::make_unique<zuvo::quoteserver::QuoteServer>(config, [] { return zuvo::model::kSampleNow; });
-    if (!server->Start(&failure)) {
-      server.reset();
-      if (failure.empty()) failure = "the quote server did not start";
-    }
+    server = benchsupport::StartBenchServer(serverRoot, &failure);
   }
   *error = failure;
   return server.get();
@@ -285,16 +270,8 @@ void BM_WholeChainAgainstServer(benchmark::State& state) {
     return;
   }
   zuvo::quoteserver::QuoteServer& server = *found;
-  auto client = std::make_unique<TNormalClnt>();
-  RequestRecord login;
-  login.kind = kRequestLogin;
-  std::strcpy(login.text, "bench");
-  login.value1 = 1;   // network line
-  login.value2 = 2;   // one-stage login
-  std::uint8_t type = 0;
-  if (client->Create() != 1 || client->Connect("127.0.0.1", server.ports().request) != 1 ||
-      BuildRequestFrame(client.get(), &login) <= 0 || !ReadReply(client.get(), &type) || type != 3 ||
-      client->StartAsync() != 1) {
+  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(server);
+  if (!client || client->StartAsync() != 1) {
     state.SkipWithError("no login");
     return;
   }
@@ -342,12 +319,7 @@ void BM_ChainWireOnly(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  auto client = std::make_unique<TNormalClnt>();
-  RequestRecord login;
-  login.kind = kRequestLogin;
-  std::strcpy(login.text, "bench");
-  login.value1 = 1;
-  login.value2 = 2;
+  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(*found);
   std::uint8_t type = 0;
   const std::uint16_t block = FindCategoryBlock(0, 1)->id;
   auto chainOnce = [&] {
@@ -356,12 +328,13 @@ void BM_ChainWireOnly(benchmark::State& state) {
       sort.kind = kRequestServerSort;
       sort.param = zuvo::views::RankingSortKind(step);
       sort.value1 = block;
-      if (BuildRequestFrame(client.get(), &sort) <= 0 || !ReadReply(client.get(), &type) || type != 101) return false;
+      if (BuildRequestFrame(client.get(), &sort) <= 0 || !benchsupport::ReadReply(client.get(), &type) || type != 101) {
+        return false;
+      }
     }
     return true;
   };
-  if (client->Create() != 1 || client->Connect("127.0.0.1", found->ports().request) != 1 ||
-      BuildRequestFrame(client.get(), &login) <= 0 || !ReadReply(client.get(), &type) || type != 3 || !chainOnce()) {
+  if (!client || !chainOnce()) {
     state.SkipWithError("no login or no answer (run after WholeChainAgainstServer, which warms the server)");
     return;
   }

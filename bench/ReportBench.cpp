@@ -8,6 +8,7 @@
 #include "BenchInstall.h"
 #include "BenchServerTree.h"
 #include "MarketModel.h"
+#include "BenchServerClient.h"
 #include "QuoteServer.h"
 #include "net/NormalClnt.h"
 #include "net/PageCells.h"
@@ -170,14 +171,6 @@ class OneListPage final : public IPageCells {
   zuvo::views::ReportModel* list_;
 };
 
-// Reads one whole reply of the blocking exchange (the login).
-bool ReadReply(TNormalClnt* client, std::uint8_t* type) {
-  for (;;) {
-    if (client->ReadFrameHeader() != 1 || client->ReadFrameBody() < 0) return false;
-    *type = client->header.type;
-    if (client->header.index + 1 >= client->header.count) return true;
-  }
-}
 
 // The quote server over the same 7168 shares, started once for both loopback benchmarks (the
 // first one warms it); null with `error` set when it could not start.
@@ -188,16 +181,7 @@ zuvo::quoteserver::QuoteServer* SortServer(std::string* error) {
     // The server's tree beside the list's (a second install would move the current folder).
     const std::filesystem::path serverRoot = TheScene().install.root() / "server";
     benchsupport::WriteServerTree(serverRoot, kRows, kRows);
-    zuvo::quoteserver::ServerConfig config;
-    config.dataDir = serverRoot;
-    config.mainPort = config.requestPort = config.pushPort = 0;
-    config.timedPush = false;
-    // A fixed clock: the server works out each instrument's day once and answers from it after.
-    server = std::make_unique<zuvo::quoteserver::QuoteServer>(config, [] { return zuvo::model::kSampleNow; });
-    if (!server->Start(&failure)) {
-      server.reset();
-      if (failure.empty()) failure = "the quote server did not start";
-    }
+    server = benchsupport::StartBenchServer(serverRoot, &failure);
   }
   *error = failure;
   return server.get();
@@ -213,16 +197,8 @@ void BM_ServerSortRoundTrip(benchmark::State& state) {
     return;
   }
   zuvo::quoteserver::QuoteServer& server = *found;
-  auto client = std::make_unique<TNormalClnt>();
-  RequestRecord login;
-  login.kind = kRequestLogin;
-  std::strcpy(login.text, "bench");
-  login.value1 = 1;   // network line
-  login.value2 = 2;   // one-stage login
-  std::uint8_t type = 0;
-  if (client->Create() != 1 || client->Connect("127.0.0.1", server.ports().request) != 1 ||
-      BuildRequestFrame(client.get(), &login) <= 0 || !ReadReply(client.get(), &type) || type != 3 ||
-      client->StartAsync() != 1) {
+  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(server);
+  if (!client || client->StartAsync() != 1) {
     state.SkipWithError("no login");
     return;
   }
@@ -283,22 +259,16 @@ void BM_ServerSortWireOnly(benchmark::State& state) {
     return;
   }
   zuvo::quoteserver::QuoteServer& server = *found;
-  auto client = std::make_unique<TNormalClnt>();
-  RequestRecord login;
-  login.kind = kRequestLogin;
-  std::strcpy(login.text, "bench");
-  login.value1 = 1;
-  login.value2 = 2;
+  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(server);
   std::uint8_t type = 0;
   auto sortOnce = [&] {
     RequestRecord sort;
     sort.kind = kRequestServerSort;
     sort.param = 6;
     sort.value1 = 0;   // the block of market 0
-    return BuildRequestFrame(client.get(), &sort) > 0 && ReadReply(client.get(), &type) && type == 101;
+    return BuildRequestFrame(client.get(), &sort) > 0 && benchsupport::ReadReply(client.get(), &type) && type == 101;
   };
-  if (client->Create() != 1 || client->Connect("127.0.0.1", server.ports().request) != 1 ||
-      BuildRequestFrame(client.get(), &login) <= 0 || !ReadReply(client.get(), &type) || type != 3 || !sortOnce()) {
+  if (!client || !sortOnce()) {
     state.SkipWithError("no login or no answer (run after ServerSortRoundTrip, which warms the server)");
     return;
   }
