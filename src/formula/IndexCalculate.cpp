@@ -15,16 +15,6 @@ namespace {
 
 // ---- Tower records ---------------------------------------------------------------------------
 
-// One bar of a TOWERSTICK line: state 0..6, then the prices a, b, c, d (stored integers).
-struct TowerRecord {
-  std::uint32_t state;
-  std::uint32_t a;
-  std::uint32_t b;
-  std::uint32_t c;
-  std::uint32_t d;
-};
-static_assert(sizeof(TowerRecord) == 20);
-
 // The record of the first bar of a tower line.
 TowerRecord FirstTower(std::uint32_t open, std::uint32_t close) {
   TowerRecord r{};

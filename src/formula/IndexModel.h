@@ -222,6 +222,17 @@ class CZvIndexRefother {
   CZvIndexRefother* next = nullptr;
 };
 
+// One bar of a TOWERSTICK statement's value array: state 0..6, then the prices a, b, c, d
+// (stored integers).
+struct TowerRecord {
+  std::uint32_t state;
+  std::uint32_t a;
+  std::uint32_t b;
+  std::uint32_t c;
+  std::uint32_t d;
+};
+static_assert(sizeof(TowerRecord) == 20);
+
 // One statement of a formula.
 class CZvIndexVariable {
  public:

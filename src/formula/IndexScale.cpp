@@ -37,16 +37,6 @@ constexpr int kMaxNormalisingRounds = 400;
 
 constexpr double kFlatSpan = 0.0001;
 
-// One bar of a TOWERSTICK line: state 0..6, then the stored prices a, b, c, d.
-struct TowerRecord {
-  std::uint32_t state;
-  std::uint32_t a;
-  std::uint32_t b;
-  std::uint32_t c;
-  std::uint32_t d;
-};
-static_assert(sizeof(TowerRecord) == 20);
-
 // Collects finite values into a range; the first one sets both ends.
 class RangeBuilder {
  public:

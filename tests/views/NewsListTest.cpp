@@ -1,6 +1,7 @@
 // The news list's rows as a pure function of the records: order, day separators, the zone shift
 // carried in the record's own year, read marks, branch keywords and search texts matched at
 // character starts only, the rights filter, the catch-up row and the search strings.
+#include "MsgFormFixture.h"
 #include "views/Msgeform.h"
 #include "views/NewsList.h"
 
@@ -14,16 +15,7 @@ namespace {
 
 using namespace zuvo::views;
 
-// A record of category `category` stamped YYMMDD / HHMM.
-NewsRecord Rec(std::uint32_t id, std::uint32_t yymmdd, std::uint32_t hhmm, const std::string& title,
-               std::uint32_t category = 1, bool read = false) {
-  NewsRecord record{};
-  record.categoryAndRead = category << 1 | (read ? 1u : 0u);
-  record.stamp = (hhmm << 20) | yymmdd;
-  record.id = id;
-  std::memcpy(record.title, title.data(), std::min(title.size(), sizeof record.title));
-  return record;
-}
+using newstest::Rec;
 
 std::vector<std::string> Texts(const std::vector<NewsRow>& rows) {
   std::vector<std::string> texts;
