@@ -269,13 +269,23 @@ bool TTextPane::Print(TPrintDialog* dialog) {
   return true;
 }
 
-void TTextPane::PrintListPage(TPrinter& printer, const std::vector<std::string>& rows) {
+namespace {
+
+// Begins the document in the information views' print font: 宋体 9 points, black, no fill.
+TCanvas* BeginPrintDocument(TPrinter& printer) {
   TCanvas* canvas = printer.Canvas();
   printer.BeginDoc();
   canvas->Font()->SetName("宋体");
   canvas->Font()->SetSize(9);
   canvas->Font()->SetColor(clBlack);
   canvas->Brush()->SetStyle(bsClear);
+  return canvas;
+}
+
+}  // namespace
+
+void TTextPane::PrintListPage(TPrinter& printer, const std::vector<std::string>& rows) {
+  TCanvas* canvas = BeginPrintDocument(printer);
   const int bottom = printer.PageHeight() - kPrintMargin;
   double y = kPrintMargin;
   for (const std::string& row : rows) {
@@ -290,12 +300,7 @@ void TTextPane::PrintListPage(TPrinter& printer, const std::vector<std::string>&
 }
 
 void TTextPane::PrintLines(TPrinter& printer, const std::vector<std::string>& lines) {
-  TCanvas* canvas = printer.Canvas();
-  printer.BeginDoc();
-  canvas->Font()->SetName("宋体");
-  canvas->Font()->SetSize(9);
-  canvas->Font()->SetColor(clBlack);
-  canvas->Brush()->SetStyle(bsClear);
+  TCanvas* canvas = BeginPrintDocument(printer);
 
   const int pageWidth = printer.PageWidth();
   const int pageHeight = printer.PageHeight();
