@@ -1,6 +1,7 @@
 #include "views/AdjttForm.h"
 
 #include "shell/ModalDialog.h"
+#include "shell/ViewHelpers.h"
 
 #include <algorithm>
 #include <string>
@@ -12,21 +13,11 @@ using zuvo::views::kSchemeCount;
 constexpr int kPageStripHeight = 24;
 
 TButton* MakeButton(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
-  auto* button = new TButton(form);
-  button->SetName(name);
-  button->SetParent(form);
-  button->SetBounds(left, top, 75, 25);
-  button->SetCaption(caption);
-  return button;
+  return PlaceCaptioned<TButton>(form, name, caption, left, top, 75, 25);
 }
 
 TLabel* MakeLabel(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
-  auto* label = new TLabel(form);
-  label->SetName(name);
-  label->SetParent(form);
-  label->SetBounds(left, top, 80, 16);
-  label->SetCaption(caption);
-  return label;
+  return PlaceCaptioned<TLabel>(form, name, caption, left, top, 80, 16);
 }
 
 TEdit* MakeEdit(TAdjTitle* form, const char* name, int left, int top, int width) {

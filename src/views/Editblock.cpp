@@ -66,12 +66,7 @@ std::uint16_t FreeUserKey(const BlockGroupRecord& group) {
 }
 
 TButton* MakeButton(TForm* form, const char* name, const char* caption, int top) {
-  auto* button = new TButton(form);
-  button->SetName(name);
-  button->SetParent(form);
-  button->SetBounds(232, top, 75, 25);
-  button->SetCaption(caption);
-  return button;
+  return PlaceCaptioned<TButton>(form, name, caption, 232, top, 75, 25);
 }
 
 }  // namespace

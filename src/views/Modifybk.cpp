@@ -3,6 +3,7 @@
 #include "data/MarketData.h"
 #include "platform/Text.h"
 #include "platform/WinUser.h"
+#include "shell/ViewHelpers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -194,12 +195,7 @@ constexpr const char* kNameInvalidText = "板块名称不能为空，不能含�
 constexpr const char* kWarningCaption = "警告";
 
 TButton* MakeButton(TForm* form, const char* name, const char* caption, int left, int top) {
-  auto* button = new TButton(form);
-  button->SetName(name);
-  button->SetParent(form);
-  button->SetBounds(left, top, 75, 25);
-  button->SetCaption(caption);
-  return button;
+  return PlaceCaptioned<TButton>(form, name, caption, left, top, 75, 25);
 }
 
 TListBox* MakeList(TForm* form, const char* name, const char* hint, int columns, int left) {

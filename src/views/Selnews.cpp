@@ -5,6 +5,7 @@
 #include "platform/Text.h"
 #include "platform/WinUser.h"
 #include "shell/ModalDialog.h"
+#include "shell/ViewHelpers.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xplistbox.h"
 
@@ -374,21 +375,11 @@ NewsTypeFilter NewsTypePicker::Filter() const {
 namespace {
 
 TXPButton* MakeButton(TSelNewsTypes* form, const char* name, const char* caption, int left, int top) {
-  auto* button = new TXPButton(form);
-  button->SetName(name);
-  button->SetParent(form);
-  button->SetBounds(left, top, 75, 25);
-  button->SetCaption(caption);
-  return button;
+  return PlaceCaptioned<TXPButton>(form, name, caption, left, top, 75, 25);
 }
 
 TLabel* MakeLabel(TSelNewsTypes* form, const char* name, const char* caption, int left, int top) {
-  auto* label = new TLabel(form);
-  label->SetName(name);
-  label->SetParent(form);
-  label->SetBounds(left, top, 150, 14);
-  label->SetCaption(caption);
-  return label;
+  return PlaceCaptioned<TLabel>(form, name, caption, left, top, 150, 14);
 }
 
 TXPListBox* MakeList(TSelNewsTypes* form, const char* name, int left, int top) {
