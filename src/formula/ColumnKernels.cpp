@@ -26,6 +26,16 @@ void SaveCarryOf(ColumnCall& call, T value) {
   call.SaveCarry(&value, sizeof value);
 }
 
+// The bar a call-site kernel starts from: Start() with the carried value copied into `value`,
+// or 0 (value untouched) when the call holds no carry.
+template <typename T>
+std::uint32_t TakeCarryOf(const ColumnCall& call, T& value) {
+  const void* carry = call.Carry();
+  if (!carry) return 0;
+  std::memcpy(&value, carry, sizeof value);
+  return call.Start();
+}
+
 // ---- Elementwise ----------------------------------------------------------------------------------
 
 
@@ -212,12 +222,7 @@ struct ScanCarry {
 
 bool BarsLastColumn(ColumnCall& call) {
   ScanCarry state{0, 0};
-  std::uint32_t s = call.Start();
-  if (const void* carry = call.Carry()) {
-    std::memcpy(&state, carry, sizeof state);
-  } else {
-    s = 0;
-  }
+  const std::uint32_t s = TakeCarryOf(call, state);
   const double* x = call.Argument(0, s);
   if (!x) return false;
   double* out = call.Out();
@@ -269,12 +274,7 @@ double Combine(double extreme, double value) {
 template <Window W>
 bool RunningWindow(ColumnCall& call) {
   double running = 0.0;
-  std::uint32_t s = call.Start();
-  if (const void* carry = call.Carry()) {
-    std::memcpy(&running, carry, sizeof running);
-  } else {
-    s = 0;
-  }
+  const std::uint32_t s = TakeCarryOf(call, running);
   const double* x = call.Argument(0, s);
   if (!x) return false;
   double* out = call.Out();
@@ -569,12 +569,7 @@ template <Recurrence R>
 bool RecurrenceColumn(ColumnCall& call) {
   constexpr bool kTwo = R == Recurrence::kSmoothed;
   double y = 0.0;
-  std::uint32_t s = call.Start();
-  if (const void* carry = call.Carry()) {
-    std::memcpy(&y, carry, sizeof y);
-  } else {
-    s = 0;
-  }
+  const std::uint32_t s = TakeCarryOf(call, y);
   double a = 0.0;
   double m = 0.0;
   const bool constant = call.ConstantArgument(1, &a) && (!kTwo || call.ConstantArgument(2, &m));
