@@ -50,6 +50,8 @@ const FuzzTarget kFuzzTargets[] = {
     {"newslist", FuzzNewsList},
     {"notelist", FuzzNoteList},
     {"indexfile", FuzzIndexFile},
+    {"indexexport", FuzzIndexExport},
+    {"indexdraw", FuzzIndexDraw},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

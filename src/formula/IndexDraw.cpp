@@ -1,6 +1,7 @@
 // Indicator drawing into the chart's back buffer (see IndexDraw.h).
 
 #include "formula/IndexDraw.h"
+#include "formula/IndexDrawParts.h"
 
 #include "data/BarFiles.h"
 #include "core/GuardedAlloc.h"
@@ -34,7 +35,7 @@ constexpr int kMaxHistogramBands = 128;
 constexpr BYTE kHistogramAlpha = 72;
 constexpr float kHistogramMinimumSum = 0.01f;
 
-IndexDrawHooks g_hooks;
+IndexDrawHooks g_hooks = DefaultIndexDrawHooks();
 
 COLORREF LineColour(const CZvIndexVariable& variable) {
   if ((variable.flags & kVariableSysColour) == 0) return variable.colour;

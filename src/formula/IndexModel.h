@@ -125,6 +125,8 @@ struct PostfixItem {
 };
 
 class CZvIndexExpressionFunction;
+class EDibBitmap;
+struct PaneMapping;
 class CZvIndexRefother;
 
 // A compiled expression. The item array holds at least twice the items: the upper half is
@@ -282,6 +284,14 @@ class CZvIndexDraw {
   // The DRAWICON number kept in the first four bytes of the text.
   std::uint32_t IconNumber() const;
   void SetIconNumber(std::uint32_t number);
+  // DRAWBKBMP and DRAWGBK (other kinds do nothing): judged at the bar in force at the last
+  // visible column, drawn into the pane's area below its title band (IndexDrawCalls.cpp).
+  void DrawBackground(HDC dc, const RECT& rect, CZvIndex* indicator, int first, int count, const PackedTime* axis,
+                      int axisLength, const ChartBar* bars, int barCount, std::uint32_t priceDivisor);
+  // One per-bar call (DRAWTEXT, DRAWICON, DRAWBMP, STICKLINE, DRAWKLINE) at one visible column
+  // showing bar `barIndex` (IndexDrawCalls.cpp). kLineMode not 0: rising DRAWKLINE bodies hollow.
+  void DrawAtBar(EDibBitmap* dib, double g, double w, int column, int first, int barIndex,
+                 const PaneMapping& mapping, const RECT& rect, bool reversed, int kLineMode);
   // Calculates the condition bits and values of bars first .. first + count - 1 (the arrays
   // must hold them). Used by CalculateIndicator (formula/IndexEval.h).
   void Calculate(CZvIndex* indicator, const ChartBar* bars, std::uint32_t first, std::uint32_t count,
@@ -389,6 +399,19 @@ class CZvIndex {
   bool GetValueRange(const RECT& rect, int first, int count, const PackedTime* axis, int axisLength,
                      const ChartBar* bars, int barCount, double* min, double* max, bool reversed,
                      bool mergeChain) const;
+  // ---- Drawing calls and hit testing (IndexDrawCalls.cpp, IndexHitTest.cpp) ----
+  // The background calls (DRAWBKBMP, DRAWGBK) of this indicator, and with drawChain of every
+  // chained one, into the pane `rect` of the back buffer's context `dc`, judged at the bar
+  // shown in the last visible column. `reversed` is passed along unused.
+  void RenderDrawCalls(HDC dc, const RECT& rect, int first, int count, const PackedTime* axis, int axisLength,
+                       const ChartBar* bars, int barCount, bool reversed, bool drawChain);
+  // Whether `point` (back-buffer coordinates) lies on something this indicator draws in the
+  // visible window of the pane `rect`; the chain is not asked. w and g are the zoom's bar width
+  // and gap, min and max the pane's range (an own-scale overlay uses its own).
+  bool HitTest(POINT point, const RECT& rect, int first, int count, const PackedTime* axis, int axisLength,
+               const ChartBar* bars, int barCount, double w, double g, double min, double max,
+               bool reversed) const;
+
   // The horizontal grid across plotRect and the value-axis labels in labelRect on the back
   // buffer (drawn through dib->memDc and its bits; nothing without a bitmap or context).
   // Draws nothing when max <= min, either is not finite, the value height is below 1, or
