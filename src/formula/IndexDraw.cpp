@@ -476,6 +476,7 @@ bool DrawOne(CZvIndex* index, EDibBitmap& dib, const RECT& rect, int first, int 
   pass.gap = g;
   pass.selected = index->selected != 0;
   pass.settings = &settings;
+  pass.kLineMode = settings.kLineMode;
   pass.allowSmoothing = allowSmoothing;
 
   if (pass.dc == nullptr || axis == nullptr || bars == nullptr) return true;

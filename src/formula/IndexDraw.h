@@ -69,6 +69,7 @@ struct IndexDrawPass {
   double gap = 0;           // g
   PaneMapping mapping;      // min, max, scale, h and the axis direction
   bool selected = false;    // handles are drawn
+  int kLineMode = 0;        // the chart's KLineMode: not 0 draws rising bodies hollow
   // The first drawn KSTICK or BARSTICK variable's highest high and lowest low (raw prices) over
   // the visible columns, with their columns; extremesFound false when there is none.
   bool extremesFound = false;
