@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Assembles the install tree <root>/{bin,cfg,data,user} from dist/ and the generated sample market,
 # then writes the default page cfg/Default.ppg over that market (tools/default-page), copies the
-# system indicator file cfg/ZvIndexS.dat (tools/system-indicators) and the terminal
+# system indicator file cfg/ZvIndexS.dat (tools/system-indicators), the formula help page
+# bin/help/formula.htm (tools/formula-help) and the terminal
 # (build/src/zuvo) into bin/ when they are built.
 # Files the user changed in an earlier tree (user/, cfg/) are kept; the default page, which the
 # terminal never writes, is made anew. A tree without market data cannot even be browsed
@@ -40,6 +41,14 @@ if [ -f "$indicators" ]; then
   cp -f "$indicators" "$root/cfg/ZvIndexS.dat"
 else
   echo "assemble-install: no system indicator file at $indicators; the terminal starts without indicators"
+fi
+# The formula help page is generated from the function tables by the build, replaced likewise.
+formulahelp=$build/tools/formula-help/formula.htm
+if [ -f "$formulahelp" ]; then
+  mkdir -p "$root/bin/help"
+  cp -f "$formulahelp" "$root/bin/help/formula.htm"
+else
+  echo "assemble-install: no formula help page at $formulahelp; the formula editor's help finds no page"
 fi
 pager=$build/tools/default-page/default-page
 if [ -x "$pager" ]; then
