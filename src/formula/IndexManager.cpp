@@ -241,6 +241,18 @@ std::vector<std::uint8_t> WriteIndexDefinitions(const CZvIndexGroup* groups, Ind
   return out;
 }
 
+IndexRecordRead ReadIndexRecord(const std::uint8_t* data, std::size_t size, std::size_t* offset, CZvIndex** index) {
+  *index = nullptr;
+  if (!data || *offset > size) return IndexRecordRead::CutShort;
+  ByteReader reader(data + *offset, size - *offset);
+  CZvIndex* read = nullptr;
+  const bool whole = ReadRecord(reader, read);
+  *offset = size - reader.Left();
+  if (!whole) return IndexRecordRead::CutShort;
+  *index = read;
+  return read ? IndexRecordRead::Compiled : IndexRecordRead::Failed;
+}
+
 IndexFileRead ReadIndexDefinitions(CZvIndexManager& target, const std::uint8_t* data, std::size_t size,
                                    bool mergeGroups, int* failed) {
   ByteReader reader(data, size);

@@ -85,6 +85,17 @@ void WriteIndexRecord(std::vector<std::uint8_t>& out, const CZvIndex& index);
 
 class CZvIndexManager;
 
+// What reading one record came to.
+enum class IndexRecordRead {
+  CutShort,   // the fields end early or a length is out of bounds: nothing is kept
+  Compiled,   // read whole and compiled
+  Failed,     // read whole, but the formula does not compile: nothing is kept
+};
+// Reads the fields of one record after its more byte (the export file's indicator record too)
+// from data[*offset, size), as ReadIndexDefinitions reads them, and moves *offset past what was
+// read. On Compiled *index is the new definition, which the caller owns; otherwise null.
+IndexRecordRead ReadIndexRecord(const std::uint8_t* data, std::size_t size, std::size_t* offset, CZvIndex** index);
+
 // What reading a plain definition file came to.
 enum class IndexFileRead {
   BadHeader,   // magic or version wrong (or the header cut short): nothing was read

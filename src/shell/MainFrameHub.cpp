@@ -101,6 +101,10 @@ void TMFrame::WndProc(TMessage& message) {
     case WM_GETMINMAXINFO: HubGetMinMaxInfo(message); return;
     case MsgQuoteEvent: QuoteEvent(message); return;
     case MsgReattachIndicator:
+      HubRelayToKLines(message);
+      // A posted name comes as the poster's own copy (second parameter 1), freed once relayed.
+      if (message.LParam == 1) delete[] reinterpret_cast<char*>(message.WParam);
+      return;
     case MsgIndicatorParamsChanged: HubRelayToKLines(message); return;
     case MsgOptionsChanged: HubOptionsChanged(message.LParam); return;
     case MsgRequestSystemMessage:

@@ -575,6 +575,21 @@ TEST_F(MainFrameHubTest, IndicatorMessagesAndBarRefreshGoToEveryKLineView) {
   EXPECT_EQ(Activity(), (Activities{{"kline", {"RefreshBars"}}, {"klineSz", {"RefreshBars"}}}));
 }
 
+TEST_F(MainFrameHubTest, APostedIndicatorNameIsTheMessagesOwnCopyFreedAfterTheRelay) {
+  StandardPage();
+  // The manager posts a heap copy with second parameter 1; the sanitizer's leak check sees it
+  // freed, and a name sent with 0 (a caller's buffer) is left alone.
+  char* copy = new char[16]();
+  std::strcpy(copy, "MACD");
+  const std::string relay = "ReattachIndicator " + std::to_string(reinterpret_cast<std::uintptr_t>(copy)) + " 1";
+  PostMessageA(frame->Handle(), MsgReattachIndicator, reinterpret_cast<WPARAM>(copy), 1);
+  ProcessPendingMessages();
+  EXPECT_EQ(Activity(), (Activities{{"kline", {relay}}, {"klineSz", {relay}}}));
+  char name[16] = "KDJ";
+  Send(MsgReattachIndicator, reinterpret_cast<WPARAM>(name), 0);
+  EXPECT_STREQ(name, "KDJ");
+}
+
 // ---- Quote events --------------------------------------------------------------------------------
 
 TEST_F(MainFrameHubTest, QuoteUpdateReachesViewsAlarmsAndTheIndexBar) {
