@@ -1,6 +1,9 @@
 #include "shell/ProgramDialogs.h"
 
 #include "dialogs/Quoteoption.h"
+#include "formula/IndexManager.h"
+#include "formula/IndexManagerDlg.h"
+#include "formula/Inputtext.h"
 #include "platform/Form.h"
 #include "platform/Panel.h"
 #include "shell/IndicatorCatalog.h"
@@ -91,6 +94,38 @@ std::optional<int> TProgramDialogs::ChooseWheelOption(TWinControl* owner, STKPTR
   if (dialog->ShowModal() == mrOk) chosen = dialog->XPComboBox2->ItemIndex();
   TComponent::Free(dialog);
   return chosen;
+}
+
+void TProgramDialogs::ManageIndicators(TWinControl* owner) {
+  CZvIndexManager* manager = IndexManager();
+  if (manager == nullptr) return;
+  TIndexManagerDlg* dialog = NewForm<TIndexManagerDlg>(owner, 0, manager);
+  dialog->ShowModal();
+  TComponent::Free(dialog);
+}
+
+void FillInputTextDlg(TInputTextDlg& dialog, const InputTextRequest& request) {
+  constexpr int kButtonGap = 6;
+  dialog.Setup(request.caption.c_str(), request.prompt.c_str(), nullptr, 0, request.maxLength);
+  dialog.Edit1->SetText(request.text);
+  dialog.Button1->SetCaption(request.firstButton);
+  dialog.Button2->SetCaption(request.secondButton);
+  dialog.Button2->SetCancel(false);
+  dialog.Button2->SetModalResult(2);
+  const int both = dialog.Button1->Width() + kButtonGap + dialog.Button2->Width();
+  const int left = (dialog.ClientWidth() - both) / 2;
+  dialog.Button1->SetLeft(left);
+  dialog.Button2->SetLeft(left + dialog.Button1->Width() + kButtonGap);
+}
+
+InputTextAnswer TProgramDialogs::InputText(TWinControl* owner, const InputTextRequest& request) {
+  TInputTextDlg* dialog = NewForm<TInputTextDlg>(owner);
+  FillInputTextDlg(*dialog, request);
+  InputTextAnswer answer;
+  answer.modalResult = dialog->ShowModal();
+  answer.text = dialog->Edit1->Text();
+  TComponent::Free(dialog);
+  return answer;
 }
 
 void InstallProgramDialogs() {

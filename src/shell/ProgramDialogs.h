@@ -17,7 +17,18 @@ class TProgramDialogs final : public IShellDialogs {
   // The options dialog reduced to its wheel panel (ShapeWheelOptionDlg), run modally; the
   // combo box's item on OK (whose own handler also stores the choice as the user's default).
   std::optional<int> ChooseWheelOption(TWinControl* owner, STKPTR instrument, int item) override;
+  // The indicator manager dialog (picker flag 0) over the process's indicator manager, run
+  // modally and freed; nothing without a manager. The caller holds the manager's lock.
+  void ManageIndicators(TWinControl* owner) override;
+  // The one-line input dialog with the request's caption, prompt, text and limit, its buttons
+  // relabelled (the second one without the cancel role), run modally and freed.
+  InputTextAnswer InputText(TWinControl* owner, const InputTextRequest& request) override;
 };
+
+class TInputTextDlg;
+// Puts a request into the input dialog: caption, prompt, no check box, plain entry, the limit,
+// the text, and the two buttons relabelled and centred side by side (results 1 and 2).
+void FillInputTextDlg(TInputTextDlg& dialog, const InputTextRequest& request);
 
 // The quote list's wheel option: the page list, the first panel and both chart group boxes
 // hidden, the second panel shown at the list's left edge, OK and Cancel 286 and 365 pixels

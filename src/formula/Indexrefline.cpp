@@ -1,0 +1,149 @@
+#include "formula/Indexrefline.h"
+
+#include "formula/IndexModel.h"
+#include "platform/Grid.h"
+#include "platform/WinUser.h"
+#include "widgets/Xpbutton.h"
+#include "widgets/Xpstringgrid.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+using zuvo::widgets::TXPButton;
+
+namespace {
+
+constexpr int kNumberColumnWidth = 40;
+constexpr int kValueColumnWidth = 100;
+constexpr int kRowHeight = 20;
+
+std::string NumberText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+bool IsNumberStart(char c) { return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+
+TXPStringGrid* MakeGrid(TIndexRefLineDlg* form, const char* name, int left, int firstLine) {
+  auto* grid = new TXPStringGrid(form);
+  grid->SetName(name);
+  grid->SetParent(form);
+  grid->SetColCount(2);
+  grid->SetRowCount(TIndexRefLineDlg::kRows + 1);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  grid->SetDefaultRowHeight(kRowHeight);
+  grid->SetColWidths(0, kNumberColumnWidth);
+  grid->SetColWidths(1, kValueColumnWidth);
+  grid->SetOptions(grid->Options() | goEditing);
+  grid->SetScrollBars(ssNone);
+  // Two columns and nine rows with their lines and the edge, without scroll bars.
+  const int height = (TIndexRefLineDlg::kRows + 1) * (kRowHeight + 1) + 4;
+  grid->SetBounds(left, 12, kNumberColumnWidth + kValueColumnWidth + 6, height);
+  grid->SetCells(0, 0, " 序号");
+  grid->SetCells(1, 0, " 值");
+  for (int row = 1; row <= TIndexRefLineDlg::kRows; ++row) {
+    char label[16];
+    std::snprintf(label, sizeof label, "%4d", firstLine + row - 1);
+    grid->SetCells(0, row, label);
+  }
+  grid->OnKeyDown = Handler(form, &TIndexRefLineDlg::GridKeyDown);
+  return grid;
+}
+
+}  // namespace
+
+bool ParseRefLineCell(const std::string& cell, double* value, int* decimals) {
+  const std::string text = cell.substr(0, TIndexRefLineDlg::kCellMaxBytes);
+  std::size_t i = 0;
+  while (i < text.size() && !IsNumberStart(text[i])) ++i;
+  std::string run;
+  bool point = false;
+  int afterPoint = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      run += c;
+      if (point) ++afterPoint;
+    } else if (c == '.' && !point) {
+      run += c;
+      point = true;
+    } else if ((c == '+' || c == '-') && run.empty()) {
+      run += c;
+    } else {
+      break;
+    }
+  }
+  if (run.empty()) return false;
+  *value = std::strtod(run.c_str(), nullptr);
+  *decimals = afterPoint;
+  return true;
+}
+
+TIndexRefLineDlg::TIndexRefLineDlg(TComponent* owner, CZvIndex* indicator) : TForm(owner), Indicator(indicator) {
+  SetName("IndexRefLineDlg");
+  SetCaption("参考线");
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+
+  StringGrid1 = MakeGrid(this, "StringGrid1", 12, 1);
+  StringGrid2 = MakeGrid(this, "StringGrid2", 12 + StringGrid1->Width() + 10, kRows + 1);
+  const int width = StringGrid2->Left() + StringGrid2->Width() + 12;
+  const int buttonsTop = StringGrid1->Top() + StringGrid1->Height() + 10;
+  SetClientWidth(width);
+  SetClientHeight(buttonsTop + 25 + 10);
+
+  Button1 = new TXPButton(this);
+  Button1->SetName("Button1");
+  Button1->SetParent(this);
+  Button1->SetBounds(width - 12 - 75 - 6 - 75, buttonsTop, 75, 25);
+  Button1->SetCaption("确定");
+  Button1->SetDefault(true);
+  Button1->OnClick = Handler(this, &TIndexRefLineDlg::Button1Click);
+  Button2 = new TXPButton(this);
+  Button2->SetName("Button2");
+  Button2->SetParent(this);
+  Button2->SetBounds(width - 12 - 75, buttonsTop, 75, 25);
+  Button2->SetCaption("取消");
+  Button2->SetCancel(true);
+  Button2->SetModalResult(mrCancel);
+
+  if (Indicator != nullptr) {
+    const int count = static_cast<int>(Indicator->refLineCount);
+    for (int i = 0; i < count && i < 2 * kRows; ++i) {
+      const CZvIndexRefLine* line = Indicator->GetRefLine(i);
+      if (line == nullptr) break;
+      TXPStringGrid* grid = i < kRows ? StringGrid1 : StringGrid2;
+      grid->SetCells(1, i % kRows + 1, NumberText(line->value));
+    }
+  }
+  SetActiveControl(StringGrid1);
+}
+
+void TIndexRefLineDlg::Button1Click(TObject*) {
+  // What is being typed counts too.
+  StringGrid1->SetEditorMode(false);
+  StringGrid2->SetEditorMode(false);
+  if (Indicator != nullptr) {
+    Indicator->refLineCount = 0;
+    for (TXPStringGrid* grid : {StringGrid1, StringGrid2}) {
+      for (int row = 1; row <= kRows; ++row) {
+        double value = 0;
+        int decimals = 0;
+        if (ParseRefLineCell(grid->Cells(1, row), &value, &decimals)) Indicator->AddRefLine(value, decimals);
+      }
+    }
+  }
+  SetModalResult(mrOk);
+}
+
+void TIndexRefLineDlg::GridKeyDown(TObject*, WORD& key, TShiftState) {
+  if (key == VK_RETURN) {
+    key = 0;
+    Button1Click(Button1);
+  } else if (key == VK_ESCAPE) {
+    key = 0;
+    SetModalResult(mrCancel);
+  }
+}
