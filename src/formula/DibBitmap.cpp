@@ -74,6 +74,112 @@ COLORREF EDibBitmap::GetPixelDirect(int x, int y) {
   return RGB(r, g, b);
 }
 
+namespace {
+
+int Luma(int red, int green, int blue) { return 299 * red + 587 * green + 114 * blue; }
+
+// One component of a blended pixel: k / 255 of the way from the smaller to the larger of the
+// line's and the pixel's component, in extended precision and truncated.
+BYTE BlendComponent(int line, int pixel, int k) {
+  const int lo = std::min(line, pixel);
+  const int hi = std::max(line, pixel);
+  const long double value = static_cast<long double>(k) * (1.0L / 255) * (hi - lo) + lo;
+  return static_cast<BYTE>(static_cast<int>(value));
+}
+
+// The steps i in [1, n] of a walk from `start` by `dir` (+1 or -1) per step whose position stays
+// inside [0, limit); empty (first > last) when none does.
+struct StepRange {
+  long long first;
+  long long last;
+};
+StepRange StepsInside(long long start, int dir, long long n, long long limit) {
+  if (dir > 0) return {std::max(1LL, -start), std::min(n, limit - 1 - start)};
+  return {std::max(1LL, start - limit + 1), std::min(n, start)};
+}
+
+}  // namespace
+
+void EDibBitmap::DrawSmoothLine(int x0, int y0, int x1, int y1, COLORREF colour, bool drawEnd) {
+  if (!access_) return;
+  const long long skipX = x1, skipY = y1;
+  const BYTE lineRed = GetRValue(colour), lineGreen = GetGValue(colour), lineBlue = GetBValue(colour);
+  const int lineLuma = Luma(lineRed, lineGreen, lineBlue);
+  const auto plot = [&](long long x, long long y) {
+    if (!drawEnd && x == skipX && y == skipY) return;
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    SetPixelDirect(static_cast<int>(x), static_cast<int>(y), colour);
+  };
+  // Weight 0 keeps the line's colour, 255 the pixel's, whichever of the two is the lighter.
+  const auto blend = [&](long long x, long long y, int weight) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    BYTE* p = PixelBytes(static_cast<int>(x), static_cast<int>(y), true);
+    if (p == nullptr) return;
+    const int k = lineLuma < Luma(p[2], p[1], p[0]) ? weight : 255 - weight;
+    p[2] = BlendComponent(lineRed, p[2], k);
+    p[1] = BlendComponent(lineGreen, p[1], k);
+    p[0] = BlendComponent(lineBlue, p[0], k);
+  };
+
+  long long ax = x0, ay = y0, bx = x1, by = y1;
+  if (ay > by) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  plot(ax, ay);
+  const int xdir = bx >= ax ? 1 : -1;
+  const long long dx = bx >= ax ? bx - ax : ax - bx;
+  const long long dy = by - ay;
+
+  if (dy == 0 || dx == 0 || dx == dy) {
+    // Plain steps; the last one lands on the end point. Only the steps inside are walked.
+    const int stepX = dx == 0 ? 0 : xdir;
+    const int stepY = dy == 0 ? 0 : 1;
+    const long long n = std::max(dx, dy);
+    StepRange range{1, n};
+    if (stepX != 0) {
+      const StepRange inside = StepsInside(ax, stepX, n, width);
+      range = {std::max(range.first, inside.first), std::min(range.last, inside.last)};
+    } else if (ax < 0 || ax >= width) {
+      return;
+    }
+    if (stepY != 0) {
+      const StepRange inside = StepsInside(ay, stepY, n, height);
+      range = {std::max(range.first, inside.first), std::min(range.last, inside.last)};
+    } else if (ay < 0 || ay >= height) {
+      return;
+    }
+    for (long long i = range.first; i <= range.last; ++i) plot(ax + stepX * i, ay + stepY * i);
+    return;
+  }
+
+  // The accumulator after i steps is the low 16 bits of i x adj, and the minor coordinate has
+  // moved once for every carry out of them (adj stays below 65536, so one carry per step at
+  // most): any step can be placed without walking the ones before it.
+  if (dy > dx) {
+    const unsigned long long adj = (static_cast<unsigned long long>(dx) << 16) / static_cast<unsigned long long>(dy);
+    const StepRange range = StepsInside(ay, 1, dy - 1, height);
+    for (long long i = range.first; i <= range.last; ++i) {
+      const unsigned long long total = static_cast<unsigned long long>(i) * adj;
+      const long long x = ax + xdir * static_cast<long long>(total >> 16);
+      const int weight = static_cast<int>((total & 0xFFFF) >> 8);
+      blend(x, ay + i, weight);
+      blend(x + xdir, ay + i, 255 - weight);
+    }
+  } else {
+    const unsigned long long adj = (static_cast<unsigned long long>(dy) << 16) / static_cast<unsigned long long>(dx);
+    const StepRange range = StepsInside(ax, xdir, dx - 1, width);
+    for (long long i = range.first; i <= range.last; ++i) {
+      const unsigned long long total = static_cast<unsigned long long>(i) * adj;
+      const long long y = ay + static_cast<long long>(total >> 16);
+      const int weight = static_cast<int>((total & 0xFFFF) >> 8);
+      blend(ax + xdir * i, y, weight);
+      blend(ax + xdir * i, y + 1, 255 - weight);
+    }
+  }
+  plot(bx, by);
+}
+
 void EDibBitmap::DrawDottedHLine(int x1, int x2, int y, COLORREF colour) {
   if (!access_) return;
   int first = 0;

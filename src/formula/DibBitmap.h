@@ -52,6 +52,16 @@ class EDibBitmap {
   // The pixel as a COLORREF; 0 outside or without a bitmap.
   COLORREF GetPixelDirect(int x, int y);
 
+  // An antialiased 1-pixel line from (x0, y0) to (x1, y1) straight into the bits (Wu's line with
+  // a 16-bit error accumulator): both end points in full colour, every step between them as two
+  // neighbouring pixels sharing the colour by the accumulator's high byte, blended over what is
+  // there (see the .cpp). Horizontal, vertical and 45-degree lines are plain pixels. Pixels
+  // outside the bitmap are skipped, and only the steps that can reach it are walked, so a line
+  // running far off the buffer costs no more than its visible part. No bitmap: nothing.
+  // drawEnd false leaves the pixel (x1, y1) as it is (a segment of a polyline whose next
+  // segment starts there, or its last point, which a pen leaves out too).
+  void DrawSmoothLine(int x0, int y0, int x1, int y1, COLORREF colour, bool drawEnd = true);
+
   // Direct access for routines that write many pixels (smooth lines): the 3 bytes of pixel
   // (x, y), made current for reading; when `forWrite`, the caller's bytes are carried into the
   // bitmap before its next use through a context. Null outside the bitmap or without one. The
