@@ -60,11 +60,13 @@ bool ParseRefLineCell(const std::string& cell, double* value, int* decimals) {
   while (i < text.size() && !IsNumberStart(text[i])) ++i;
   std::string run;
   bool point = false;
+  bool digits = false;
   int afterPoint = 0;
   for (; i < text.size(); ++i) {
     const char c = text[i];
     if (c >= '0' && c <= '9') {
       run += c;
+      digits = true;
       if (point) ++afterPoint;
     } else if (c == '.' && !point) {
       run += c;
@@ -75,7 +77,8 @@ bool ParseRefLineCell(const std::string& cell, double* value, int* decimals) {
       break;
     }
   }
-  if (run.empty()) return false;
+  // A sign or a point without a digit is no number (it would add a line at 0).
+  if (!digits) return false;
   *value = std::strtod(run.c_str(), nullptr);
   *decimals = afterPoint;
   return true;

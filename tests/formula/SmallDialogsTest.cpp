@@ -216,8 +216,8 @@ TEST(RefLineCellTest, ReadsTheFirstNumberRun) {
   const Case cases[] = {
       {"50", true, 50, 0},       {"+30.5", true, 30.5, 1},   {"abc", false, 0, 0},
       {"", false, 0, 0},         {"-0.25x", true, -0.25, 2}, {"  x12.500y", true, 12.5, 3},
-      {"1.2.3", true, 1.2, 1},   {"5-3", true, 5, 0},        {"--4", true, 0, 0},
-      {"-", true, 0, 0},
+      {"1.2.3", true, 1.2, 1},   {"5-3", true, 5, 0},        {"--4", false, 0, 0},
+      {"-", false, 0, 0},        {".", false, 0, 0},         {"+.5", true, 0.5, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
