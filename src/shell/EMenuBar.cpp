@@ -1,5 +1,6 @@
 #include "shell/EMenuBar.h"
 
+#include "formula/SmoothOutput.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
 
@@ -44,11 +45,12 @@ void CopyCut(char* target, std::size_t capacity, const char* text) {
   target[length] = '\0';
 }
 
-// Antialiased text in one colour on a transparent background.
-void TextOutSmooth(HDC dc, int x, int y, const char* text, COLORREF colour) {
+// Antialiased text (through the picture library when it is there) in one colour on a
+// transparent background.
+void DrawCaptionText(HDC dc, int x, int y, const char* text, COLORREF colour) {
   const COLORREF oldColour = SetTextColor(dc, colour);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
-  TextOutA(dc, x, y, text, static_cast<int>(std::strlen(text)));
+  TextOutSmooth(dc, x, y, text, static_cast<int>(std::strlen(text)));
   SetBkMode(dc, oldMode);
   SetTextColor(dc, oldColour);
 }
@@ -343,12 +345,12 @@ void EMenuBar::PaintCaption(HDC dc, int itemsRight) {
   if (joinedSize.cx > room) return;
   const int x = itemsRight + (room - joinedSize.cx) / 2;
   HGDIOBJ oldFont = SelectObject(dc, captionFont);
-  TextOutSmooth(dc, x, (height - joinedSize.cy) / 2, caption1, captionText);
+  DrawCaptionText(dc, x, (height - joinedSize.cy) / 2, caption1, captionText);
   if (caption2[0] != '\0' && smallCaptionFont != nullptr) {
     const SIZE firstSize = GetTextExtent(caption1, dc, captionFont);
     const SIZE mark = GetTextExtent("高", dc, smallCaptionFont);
     SelectObject(dc, smallCaptionFont);
-    TextOutSmooth(dc, x + firstSize.cx, (height - mark.cy) / 2, caption2, kWhite);
+    DrawCaptionText(dc, x + firstSize.cx, (height - mark.cy) / 2, caption2, kWhite);
   }
   SelectObject(dc, oldFont);
 }

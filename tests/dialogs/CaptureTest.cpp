@@ -2,6 +2,7 @@
 // that avoids the cursor, the BMP file field by field, and the save flow with its failures.
 #include "dialogs/Captureform.h"
 #include "dialogs/PictureLibrary.h"
+#include "formula/SmoothOutput.h"
 
 #include "platform/CommonDialog.h"
 #include "platform/FileFaults.h"
@@ -81,6 +82,8 @@ class FakeLibrary : public IPictureLibrary {
 class CaptureTest : public testing::Test {
  protected:
   void SetUp() override {
+    // The picture library's loader is process-wide: each test starts before its first check.
+    ResetAntialiasingHelperForTest();
     tmp_ = install_.root() / "tmp";
     fs::create_directories(tmp_);
     const char* old = std::getenv("TMPDIR");
@@ -161,7 +164,9 @@ TEST(CaptureRulesTest, HitTestFramePicksTheEdgeAndCursor) {
   EXPECT_EQ(HitTestFrame(20, 10, 26, 40, 23, 25).edge, std::optional<std::uint8_t>(2));
 }
 
-TEST(CaptureRulesTest, PictureLibraryStandInFollowsTheLibrarySwitch) {
+TEST(CaptureRulesTest, PictureLibraryFollowsTheLibrarySwitch) {
+  // The loader is process-wide: start from a process that has not found the library yet.
+  ResetAntialiasingHelperForTest();
   {
     zuvo::platform::library::ScopedPictureLibraryAbsent absent;
     SmoothDcPictureLibrary library;

@@ -145,7 +145,9 @@ TEST_F(ParamDialogTest, OutOfRangeAsksAndNoCorrectsToTheNearerEnd) {
       EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONWARNING));
       EXPECT_TRUE(box.topMost);
     }
-    if (c.result == mrNone) EXPECT_EQ(form->ActiveControl(), form->Edits[1]);
+    if (c.result == mrNone) {
+      EXPECT_EQ(form->ActiveControl(), form->Edits[1]);
+    }
     TComponent::Free(form);
   }
 }
