@@ -15,10 +15,9 @@
 
 namespace {
 
+using namespace index_draw;
+
 // Entries of the theme's colour table (COLORnn is entry nn - 1) and font table.
-constexpr std::uint32_t kBackgroundColour = 0;   // COLOR01
-constexpr int kFallingColour = 1;                // COLOR02: falling bars, negative sticks
-constexpr int kRisingColour = 2;                 // COLOR03: rising bars, positive sticks
 constexpr int kHistogramColour = 4;              // COLOR05
 constexpr int kLabelColour = 12;                 // COLOR13
 constexpr int kMarkerColour = 37;                // COLOR38
@@ -37,46 +36,6 @@ constexpr float kHistogramMinimumSum = 0.01f;
 
 IndexDrawHooks g_hooks = DefaultIndexDrawHooks();
 
-COLORREF LineColour(const CZvIndexVariable& variable) {
-  if ((variable.flags & kVariableSysColour) == 0) return variable.colour;
-  return variable.colour < static_cast<std::uint32_t>(kColorCount) ? ColorTable[variable.colour] : 0;
-}
-
-bool RefersToBackground(const CZvIndexVariable& variable) {
-  return (variable.flags & kVariableSysColour) != 0 && variable.colour == kBackgroundColour;
-}
-
-bool HasOwnColour(const CZvIndexVariable& variable) { return (variable.flags & kVariableOwnColour) != 0; }
-
-// A mask shorter than the bar count has no bit for that bar.
-bool MaskBit(const std::uint8_t* mask, int bar) {
-  if (static_cast<std::uint32_t>(bar >> 3) >= GuardedSize(mask)) return false;
-  return ((mask[bar >> 3] >> (bar & 7)) & 1) != 0;
-}
-
-bool IsOwnScaleOverlay(const CZvIndex& index) {
-  return (index.flags & kIndexGraphTypeMask) == 1 && (index.flags & kIndexRelativeOverlay) != 0;
-}
-
-// A pen or brush selected into the context for one shape family, released with it.
-class ScopedObject {
- public:
-  ScopedObject(HDC dc, HGDIOBJ object) : dc_(dc), object_(object) {
-    if (object_ != nullptr) previous_ = SelectObject(dc_, object_);
-  }
-  ~ScopedObject() {
-    if (object_ == nullptr) return;
-    SelectObject(dc_, previous_);
-    DeleteObject(object_);
-  }
-  ScopedObject(const ScopedObject&) = delete;
-  ScopedObject& operator=(const ScopedObject&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ object_;
-  HGDIOBJ previous_ = nullptr;
-};
 
 // Everything one pass needs besides the public part.
 struct Pass : IndexDrawPass {
@@ -360,10 +319,6 @@ void DrawVolumeBars(const Pass& pass, const CZvIndexVariable& variable) {
   DeleteObject(downBrush);
 }
 
-void Stroke(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
 
 // Styles 3, 9 and 10: a small ring, a square of LINETHICK pixels, or a cross at each value.
 void DrawDots(const Pass& pass, const CZvIndexVariable& variable) {

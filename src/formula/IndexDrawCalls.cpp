@@ -17,9 +17,8 @@
 
 namespace {
 
-constexpr int kBackgroundColour = 0;   // COLOR01
-constexpr int kFallingColour = 1;      // COLOR02
-constexpr int kRisingColour = 2;       // COLOR03
+using namespace index_draw;
+
 constexpr COLORREF kIconTransparent = RGB(255, 0, 255);
 constexpr std::uint32_t kFirstIcon = 1;
 constexpr std::uint32_t kLastIcon = 14;
@@ -168,26 +167,6 @@ Box Clip(const Box& box, const RECT& rect) {
           std::min<long long>(box.right, rect.right), std::min<long long>(box.bottom, rect.bottom)};
 }
 
-// A pen or brush for one element, released with it.
-class ScopedObject {
- public:
-  ScopedObject(HDC dc, HGDIOBJ object) : dc_(dc), object_(object) {
-    if (object_ != nullptr) previous_ = SelectObject(dc_, object_);
-  }
-  ~ScopedObject() {
-    if (object_ == nullptr) return;
-    SelectObject(dc_, previous_);
-    DeleteObject(object_);
-  }
-  ScopedObject(const ScopedObject&) = delete;
-  ScopedObject& operator=(const ScopedObject&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ object_;
-  HGDIOBJ previous_ = nullptr;
-};
-
 class ScopedBrush {
  public:
   explicit ScopedBrush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
@@ -201,11 +180,6 @@ class ScopedBrush {
  private:
   HBRUSH brush_;
 };
-
-void Stroke(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
 
 // A picture selected into a memory context for one copy.
 class PictureDc {

@@ -14,3 +14,45 @@ void DrawSmoothSegment(EDibBitmap& dib, int x1, int y1, int x2, int y2, COLORREF
 
 // The hooks above, as DrawIndicator starts with them.
 IndexDrawHooks DefaultIndexDrawHooks();
+
+// ---- What the drawing units share ----
+namespace index_draw {
+
+// Entries of the theme's colour table (COLORnn is entry nn - 1).
+constexpr int kBackgroundColour = 0;   // COLOR01
+constexpr int kFallingColour = 1;      // COLOR02: falling bars, negative sticks
+constexpr int kRisingColour = 2;       // COLOR03: rising bars, positive sticks
+
+// The colour a variable draws in: its own, or its entry of the theme's table (black past it).
+COLORREF LineColour(const CZvIndexVariable& variable);
+// A variable coloured by the chart background's entry is not drawn (nor hit).
+bool RefersToBackground(const CZvIndexVariable& variable);
+bool HasOwnColour(const CZvIndexVariable& variable);
+// A main-chart overlay on a scale of its own.
+bool IsOwnScaleOverlay(const CZvIndex& index);
+// Bit `bar` of a guarded condition mask; a mask shorter than the bar count has no bit for it.
+bool MaskBit(const std::uint8_t* mask, int bar);
+// MoveToEx then LineTo: the pen's line, end excluded.
+void Stroke(HDC dc, int x1, int y1, int x2, int y2);
+
+// A pen or brush selected into the context for one shape family, deleted with it.
+class ScopedObject {
+ public:
+  ScopedObject(HDC dc, HGDIOBJ object) : dc_(dc), object_(object) {
+    if (object_ != nullptr) previous_ = SelectObject(dc_, object_);
+  }
+  ~ScopedObject() {
+    if (object_ == nullptr) return;
+    SelectObject(dc_, previous_);
+    DeleteObject(object_);
+  }
+  ScopedObject(const ScopedObject&) = delete;
+  ScopedObject& operator=(const ScopedObject&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ object_;
+  HGDIOBJ previous_ = nullptr;
+};
+
+}  // namespace index_draw

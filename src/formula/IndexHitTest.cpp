@@ -4,6 +4,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
 #include "formula/IndexDraw.h"
+#include "formula/IndexDrawParts.h"
 #include "formula/IndexModel.h"
 #include "formula/IndexScale.h"
 
@@ -15,21 +16,14 @@
 
 namespace {
 
-constexpr std::uint32_t kBackgroundColour = 0;   // COLOR01
+using namespace index_draw;
+
 // A point (a dot, or a line's lone first point) is hit within this many pixels either way,
 // exclusive.
 constexpr long long kPointReach = 4;
 // Bars, boxes and sticks are hit one pixel beyond their edges.
 constexpr long long kEdgeMargin = 1;
 constexpr long long kSegmentReach = 3;
-
-bool RefersToBackground(const CZvIndexVariable& variable) {
-  return (variable.flags & kVariableSysColour) != 0 && variable.colour == kBackgroundColour;
-}
-
-bool IsOwnScaleOverlay(const CZvIndex& index) {
-  return (index.flags & kIndexGraphTypeMask) == 1 && (index.flags & kIndexRelativeOverlay) != 0;
-}
 
 bool Within(long long v, long long low, long long high) { return low <= v && v <= high; }
 

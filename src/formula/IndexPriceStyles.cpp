@@ -13,9 +13,9 @@
 
 namespace {
 
+using namespace index_draw;
+
 // Entries of the theme's colour table (COLORnn is entry nn - 1).
-constexpr int kFallingColour = 1;        // COLOR02
-constexpr int kRisingColour = 2;         // COLOR03
 constexpr int kArrowColour = 12;         // COLOR13
 constexpr int kArrowLabelColour = 42;    // COLOR43
 
@@ -29,13 +29,6 @@ constexpr int kArrowLabelRoom = 15;
 // How far a low label may reach below the pane before it is moved up.
 constexpr int kLowLabelOverhang = 4;
 constexpr int kMaxLabelDecimals = 9;
-
-COLORREF VariableColour(const CZvIndexVariable& variable) {
-  if ((variable.flags & kVariableSysColour) == 0) return variable.colour;
-  return variable.colour < static_cast<std::uint32_t>(kColorCount) ? ColorTable[variable.colour] : 0;
-}
-
-bool HasOwnColour(const CZvIndexVariable& variable) { return (variable.flags & kVariableOwnColour) != 0; }
 
 double PriceDivisorOf(const IndexDrawPass& pass) {
   const InstrumentRecord* instrument = pass.index != nullptr ? pass.index->instrument : nullptr;
@@ -56,11 +49,6 @@ const T* RecordAt(const IndexDrawPass& pass, const CZvIndexVariable& variable, i
   return static_cast<const T*>(variable.values) + bar;
 }
 
-void Stroke(HDC dc, int x1, int y1, int x2, int y2) {
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-}
-
 // The pens and brushes of one variable, and the context's pen and text colour as they were
 // before it; everything is put back and deleted when the variable is done.
 class PriceStyleTools {
@@ -68,8 +56,8 @@ class PriceStyleTools {
   PriceStyleTools(const IndexDrawPass& pass, const CZvIndexVariable& variable, bool withBrushes)
       : dc_(pass.dc) {
     const bool own = HasOwnColour(variable);
-    up = own ? VariableColour(variable) : ColorTable[kRisingColour];
-    down = own ? VariableColour(variable) : ColorTable[kFallingColour];
+    up = own ? LineColour(variable) : ColorTable[kRisingColour];
+    down = own ? LineColour(variable) : ColorTable[kFallingColour];
     upPen_ = CreatePen(PS_SOLID, 1, up);
     downPen_ = CreatePen(PS_SOLID, 1, down);
     if (withBrushes) {

@@ -1,6 +1,7 @@
 // Pane geometry, the value range of an indicator and its scale: grid lines and value-axis labels.
 
 #include "formula/IndexScale.h"
+#include "formula/IndexDrawParts.h"
 
 #include "data/BarFiles.h"
 #include "data/UtilData.h"
@@ -67,8 +68,6 @@ class RangeBuilder {
   double min_ = 0;
   double max_ = 0;
 };
-
-bool MaskBit(const std::uint8_t* mask, int bar) { return (mask[bar >> 3] >> (bar & 7) & 1) != 0; }
 
 double PriceDivisor(const InstrumentRecord* instrument) {
   return instrument != nullptr && instrument->priceDivisor != 0 ? instrument->priceDivisor : 1.0;
@@ -453,13 +452,13 @@ bool CZvIndex::GetValueRange(const RECT& rect, int first, int count, const Packe
       case kDrawBmp:
         if (call->mask == nullptr || call->values[0] == nullptr) break;
         for (int bar : columnBars) {
-          if (bar >= 0 && MaskBit(call->mask, bar)) range.Add(call->values[0][bar]);
+          if (bar >= 0 && index_draw::MaskBit(call->mask, bar)) range.Add(call->values[0][bar]);
         }
         break;
       case kDrawStickLine:
         if (call->mask == nullptr || call->values[0] == nullptr || call->values[1] == nullptr) break;
         for (int bar : columnBars) {
-          if (bar < 0 || !MaskBit(call->mask, bar)) continue;
+          if (bar < 0 || !index_draw::MaskBit(call->mask, bar)) continue;
           range.Add(call->values[0][bar]);
           range.Add(call->values[1][bar]);
         }
