@@ -18,12 +18,7 @@ constexpr const char* kCycleNames[kCycleCount] = {
 void* CodeObject(int code) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(code)); }
 
 TXPButton* MakeButton(TCycleOrder* form, const char* name, const char* caption, int left, int top) {
-  auto* button = new TXPButton(form);
-  button->SetName(name);
-  button->SetParent(form);
-  button->SetBounds(left, top, 75, 25);
-  button->SetCaption(caption);
-  return button;
+  return PlaceCaptioned<TXPButton>(form, name, caption, left, top, 75, 25);
 }
 
 }  // namespace

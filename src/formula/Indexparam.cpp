@@ -72,12 +72,7 @@ double LeadingNumber(const std::string& text) {
 }
 
 TXPButton* MakeButton(TForm* form, const char* name, const char* caption, int width) {
-  auto* button = new TXPButton(form);
-  button->SetName(name);
-  button->SetParent(form);
-  button->SetBounds(0, 0, width, 25);
-  button->SetCaption(caption);
-  return button;
+  return PlaceCaptioned<TXPButton>(form, name, caption, 0, 0, width, 25);
 }
 
 }  // namespace

@@ -11,12 +11,7 @@ using zuvo::widgets::TXPCheckBox;
 namespace {
 
 TXPButton* MakeButton(TForm* form, const char* name, const char* caption, int left, int top) {
-  auto* button = new TXPButton(form);
-  button->SetName(name);
-  button->SetParent(form);
-  button->SetBounds(left, top, 75, 25);
-  button->SetCaption(caption);
-  return button;
+  return PlaceCaptioned<TXPButton>(form, name, caption, left, top, 75, 25);
 }
 
 }  // namespace

@@ -599,3 +599,16 @@ TForm* GetParentForm(TControl* control);
 // window and calls its WndProc (DefWindowProcA when there is none). An exception leaving a
 // handler goes to Application->HandleException, never into the window layer.
 LRESULT ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A captioned control of a form (button, label ...): owned by and placed on `form`, named,
+// at (left, top) with the given size.
+template <typename Control>
+Control* PlaceCaptioned(TWinControl* form, const char* name, const char* caption, int left, int top, int width,
+                        int height) {
+  auto* control = new Control(form);
+  control->SetName(name);
+  control->SetParent(form);
+  control->SetBounds(left, top, width, height);
+  control->SetCaption(caption);
+  return control;
+}

@@ -109,19 +109,6 @@ TMenuItem* AddPopupItem(View* view, TPopupMenu* menu, const char* name, const ch
   return item;
 }
 
-// A captioned control of a form (button, label ...): owned by and placed on `form`, named,
-// at (left, top) with the given size.
-template <typename Control>
-Control* PlaceCaptioned(TWinControl* form, const char* name, const char* caption, int left, int top, int width,
-                        int height) {
-  auto* control = new Control(form);
-  control->SetName(name);
-  control->SetParent(form);
-  control->SetBounds(left, top, width, height);
-  control->SetCaption(caption);
-  return control;
-}
-
 // ---- Colours and text --------------------------------------------------------------------------
 
 // The up/down colour of `value` against `reference` (signed): COLOR20 when the reference is 0 or
