@@ -154,18 +154,28 @@ IndexManagerChange IndexManagerActions::DeleteGroup(const IndexManagerSelection&
 
 // ---- Definitions ------------------------------------------------------------------------------------
 
-bool IndexManagerActions::AskFormulaPassword(const CZvIndex& index) {
+bool IndexManagerActions::AskPassword(const CZvIndex& index, const std::string& prompt, const char* checkCaption,
+                                      std::string* typedPassword, bool* checked) {
   IndexTextQuestion question;
   question.caption = texts::kPasswordCaption;
-  question.prompt = texts::kFormulaPasswordPrompt;
+  question.prompt = prompt;
+  if (checkCaption != nullptr) question.checkCaption = checkCaption;
   question.password = true;
   question.maxLength = kIndexPasswordSize - 1;
   for (;;) {
     std::string typed;
-    bool checked = false;
-    if (!questions_.InputText(question, &typed, &checked)) return false;
-    if (EqualsNoCase(typed, PasswordOf(index))) return true;
+    bool box = false;
+    if (!questions_.InputText(question, &typed, &box)) return false;
+    if (EqualsNoCase(typed, PasswordOf(index))) {
+      if (typedPassword != nullptr) *typedPassword = typed;
+      if (checked != nullptr) *checked = box;
+      return true;
+    }
   }
+}
+
+bool IndexManagerActions::AskFormulaPassword(const CZvIndex& index) {
+  return AskPassword(index, texts::kFormulaPasswordPrompt, nullptr, nullptr, nullptr);
 }
 
 IndexManagerChange IndexManagerActions::NewIndicator(const IndexManagerSelection& selection) {
@@ -356,24 +366,17 @@ int IndexManagerActions::BuildExport(const IndexManagerSelection& selection, std
   auto passwordKnown = [&](const CZvIndex& index) -> bool {
     if (!(index.flags & kIndexHasPassword)) return true;
     if (haveRemembered && EqualsNoCase(remembered, PasswordOf(index))) return true;
-    IndexTextQuestion question;
-    question.caption = texts::kPasswordCaption;
-    question.prompt = Format(texts::kExportPasswordFormat, NameOf(index));
-    question.checkCaption = texts::kSamePasswordForAll;
-    question.password = true;
-    question.maxLength = kIndexPasswordSize - 1;
-    for (;;) {
-      std::string typed;
-      bool checked = false;
-      if (!questions_.InputText(question, &typed, &checked)) return false;
-      if (EqualsNoCase(typed, PasswordOf(index))) {
-        if (checked) {
-          remembered = typed;
-          haveRemembered = true;
-        }
-        return true;
-      }
+    std::string typed;
+    bool checked = false;
+    if (!AskPassword(index, Format(texts::kExportPasswordFormat, NameOf(index)), texts::kSamePasswordForAll, &typed,
+                     &checked)) {
+      return false;
     }
+    if (checked) {
+      remembered = typed;
+      haveRemembered = true;
+    }
+    return true;
   };
 
   int count = 0;

@@ -127,7 +127,11 @@ class IndexManagerActions {
   int BuildExport(const IndexManagerSelection& selection, std::vector<std::uint8_t>& plain);
 
  private:
-  // The formula password of 修改, asked until typed right (case ignored); false when cancelled.
+  // The password dialog until the typed text equals the definition's password (case ignored);
+  // false when cancelled. With a check box caption, *checked tells whether it was ticked.
+  bool AskPassword(const CZvIndex& index, const std::string& prompt, const char* checkCaption,
+                   std::string* typedPassword, bool* checked);
+  // The formula password as 修改 asks it.
   bool AskFormulaPassword(const CZvIndex& index);
   // Deletes one definition unless it is K or VOL; false when refused.
   bool DeleteOne(CZvIndex* index, IndexManagerChange& change);
