@@ -156,15 +156,6 @@ void WriteKey(const char* section, const char* key, const std::string& value, co
 
 unsigned SetBit(unsigned word, unsigned bit, bool on) { return on ? (word | bit) : (word & ~bit); }
 
-template <class Control>
-Control* Make(TQuoteOptionDlg* form, TWinControl* parent, const char* name, int left, int top, int width, int height) {
-  auto* control = new Control(form);
-  control->SetName(name);
-  control->SetBounds(left, top, width, height);
-  control->SetParent(parent);
-  return control;
-}
-
 }  // namespace
 
 TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(GetIndicatorKindLookup()) {
@@ -176,23 +167,23 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   SetClientHeight(432);
 
   auto check = [this](TWinControl* parent, const char* name, const char* caption, int left, int top, int width) {
-    auto* box = Make<TXPCheckBox>(this, parent, name, left, top, width, 17);
+    auto* box = PlaceControl<TXPCheckBox>(parent, this, name, left, top, width, 17);
     box->SetCaption(caption);
     return box;
   };
   auto label = [this](TWinControl* parent, const char* name, const char* caption, int left, int top) {
-    auto* text = Make<TLabel>(this, parent, name, left, top, 120, 13);
+    auto* text = PlaceControl<TLabel>(parent, this, name, left, top, 120, 13);
     text->SetCaption(caption);
     return text;
   };
   auto button = [this](TWinControl* parent, const char* name, const char* caption, int left, int top, int width) {
-    auto* b = Make<TXPButton>(this, parent, name, left, top, width, 23);
+    auto* b = PlaceControl<TXPButton>(parent, this, name, left, top, width, 23);
     b->SetCaption(caption);
     return b;
   };
   auto list = [this](TWinControl* parent, const char* name, int left, int top, int width, int rows,
                      std::initializer_list<const char*> items) {
-    auto* combo = Make<TXPComboBox>(this, parent, name, left, top, width, 21);
+    auto* combo = PlaceControl<TXPComboBox>(parent, this, name, left, top, width, 21);
     combo->SetStyle(csDropDownList);
     combo->SetDropDownCount(rows);
     for (const char* item : items) combo->Items()->Add(item);
@@ -200,13 +191,13 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   };
 
   // ---- Page list and pages --------------------------------------------------------------------
-  XPListBox1 = Make<TXPListBox>(this, this, "XPListBox1", 8, 8, 112, 376);
+  XPListBox1 = PlaceControl<TXPListBox>(this, this, "XPListBox1", 8, 8, 112, 376);
   XPListBox1->Items()->Add("走势图和 K 线图");
   XPListBox1->Items()->Add("报价窗口");
   XPListBox1->OnClick = [this](TObject* s) { XPListBox1Click(s); };
 
   auto page = [this](const char* name) {
-    auto* p = Make<TPanel>(this, this, name, 128, 8, 424, 376);
+    auto* p = PlaceControl<TPanel>(this, this, name, 128, 8, 424, 376);
     p->SetCaption("");
     p->SetBevelOuter(bvNone);
     return p;
@@ -220,7 +211,7 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   XPComboBox2 = list(Panel2, "XPComboBox2", 8, 30, 160, 8, {"滚动一行", "滚动一页", "滚动至下一品种"});
 
   // Panel1: the information window and detail items.
-  GroupBox3 = Make<TGroupBox>(this, Panel1, "GroupBox3", 0, 0, 424, 164);
+  GroupBox3 = PlaceControl<TGroupBox>(Panel1, this, "GroupBox3", 0, 0, 424, 164);
   GroupBox3->SetCaption("");
   XPCheckBox2 = check(GroupBox3, "XPCheckBox2", "显示信息窗口", 8, 12, 150);
   XPCheckBox3 = check(GroupBox3, "XPCheckBox3", "将信息窗口置于左侧", 168, 12, 180);
@@ -228,7 +219,7 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   XPCheckBox10 = check(GroupBox3, "XPCheckBox10", "按下回车键时在报价、走", 168, 32, 180);
   Label10 = label(GroupBox3, "Label10", "势、K线间循环", 187, 50);
   Label5 = label(GroupBox3, "Label5", "依次显示被勾选的数据项:", 8, 66);
-  XPCheckListBox1 = Make<TXPCheckListBox>(this, GroupBox3, "XPCheckListBox1", 8, 82, 340, 74);
+  XPCheckListBox1 = PlaceControl<TXPCheckListBox>(GroupBox3, this, "XPCheckListBox1", 8, 82, 340, 74);
   XPCheckListBox1->SetColumns(4);
   XPCheckListBox1->SetMultiSelect(true);
   XPButton3 = button(GroupBox3, "XPButton3", "上移", 356, 82, 60);
@@ -236,11 +227,11 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   XPButton3->OnClick = [this](TObject* s) { XPButton3Click(s); };
   XPButton4->OnClick = [this](TObject* s) { XPButton4Click(s); };
 
-  GroupBox2 = Make<TGroupBox>(this, Panel1, "GroupBox2", 0, 168, 424, 44);
+  GroupBox2 = PlaceControl<TGroupBox>(Panel1, this, "GroupBox2", 0, 168, 424, 44);
   GroupBox2->SetCaption("走势图");
   XPCheckBox5 = check(GroupBox2, "XPCheckBox5", "分时图以昨收为中线", 8, 18, 200);
 
-  GroupBox1 = Make<TGroupBox>(this, Panel1, "GroupBox1", 0, 216, 424, 160);
+  GroupBox1 = PlaceControl<TGroupBox>(Panel1, this, "GroupBox1", 0, 216, 424, 160);
   GroupBox1->SetCaption("K 线图");
   XPCheckBox1 = check(GroupBox1, "XPCheckBox1", "分钟线只显示当日数据", 8, 18, 160);
   XPCheckBox6 = check(GroupBox1, "XPCheckBox6", "不显示坐标", 168, 18, 110);
@@ -248,17 +239,17 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   XPCheckBox8 = check(GroupBox1, "XPCheckBox8", "空心 K 线", 8, 38, 160);
   XPCheckBox9 = check(GroupBox1, "XPCheckBox9", "曲线平滑", 168, 38, 110);
   Label1 = label(GroupBox1, "Label1", "主图指标:", 8, 66);
-  XPEdit1 = Make<TXPEdit>(this, GroupBox1, "XPEdit1", 72, 62, 130, 21);
+  XPEdit1 = PlaceControl<TXPEdit>(GroupBox1, this, "XPEdit1", 72, 62, 130, 21);
   XPEdit1->SetMaxLength(kMaxIndicatorText);
   Label2 = label(GroupBox1, "Label2", "副图指标:", 216, 66);
-  XPEdit2 = Make<TXPEdit>(this, GroupBox1, "XPEdit2", 280, 62, 130, 21);
+  XPEdit2 = PlaceControl<TXPEdit>(GroupBox1, this, "XPEdit2", 280, 62, 130, 21);
   XPEdit2->SetMaxLength(kMaxIndicatorText);
   Label3 = label(GroupBox1, "Label3", "默认周期:", 8, 98);
   XPComboBox1 = list(GroupBox1, "XPComboBox1", 72, 94, 130, 16,
                      {"日线", "周线", "月线", "季线", "1分钟", "3分钟", "5分钟", "15分钟", "30分钟", "60分钟",
                       "120分钟", "240分钟"});
   Label4 = label(GroupBox1, "Label4", "K 线宽窄:", 216, 98);
-  XPComboBox3 = Make<TXPComboBox>(this, GroupBox1, "XPComboBox3", 280, 94, 130, 21);
+  XPComboBox3 = PlaceControl<TXPComboBox>(GroupBox1, this, "XPComboBox3", 280, 94, 130, 21);
   XPComboBox3->SetStyle(csDropDownList);
   XPComboBox3->SetDropDownCount(12);
   for (int width = 1; width <= kZoomItems; ++width) {

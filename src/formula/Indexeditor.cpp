@@ -105,16 +105,6 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-template <class Control>
-Control* Place(TIndexEditorDlg* form, TWinControl* parent, const char* name, int left, int top, int width,
-               int height) {
-  auto* control = new Control(form);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 }  // namespace
 
 FormulaTemplate MakeFormulaTemplate(const IndexFunctionEntry& entry) {
@@ -197,36 +187,36 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
   SetClientWidth(620);
   SetClientHeight(470);
 
-  Label1 = Place<TLabel>(this, this, "Label1", 8, 11, 60, 17);
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, 11, 60, 17);
   Label1->SetCaption("指标名称:");
-  Edit1 = Place<TXPEdit>(this, this, "Edit1", 72, 8, 120, 21);
+  Edit1 = PlaceControl<TXPEdit>(this, this, "Edit1", 72, 8, 120, 21);
   Edit1->SetMaxLength(kMaxNameLength);
-  CheckBox1 = Place<TXPCheckBox>(this, this, "CheckBox1", 204, 10, 52, 17);
+  CheckBox1 = PlaceControl<TXPCheckBox>(this, this, "CheckBox1", 204, 10, 52, 17);
   CheckBox1->SetCaption("密码:");
   CheckBox1->OnClick = Handler(this, &TIndexEditorDlg::CheckBox1Click);
-  Edit3 = Place<TXPEdit>(this, this, "Edit3", 258, 8, 100, 21);
+  Edit3 = PlaceControl<TXPEdit>(this, this, "Edit3", 258, 8, 100, 21);
   Edit3->SetMaxLength(kMaxPasswordLength);
   Edit3->SetPasswordChar('*');
 
-  Label2 = Place<TLabel>(this, this, "Label2", 8, 39, 60, 17);
+  Label2 = PlaceControl<TLabel>(this, this, "Label2", 8, 39, 60, 17);
   Label2->SetCaption("指标描述:");
-  Edit2 = Place<TXPEdit>(this, this, "Edit2", 72, 36, 286, 21);
+  Edit2 = PlaceControl<TXPEdit>(this, this, "Edit2", 72, 36, 286, 21);
   Edit2->SetMaxLength(kMaxDescriptionLength);
-  StaticText1 = Place<TStaticText>(this, this, "StaticText1", 8, 64, 350, 17);
+  StaticText1 = PlaceControl<TStaticText>(this, this, "StaticText1", 8, 64, 350, 17);
   StaticText1->SetAutoSize(false);
   StaticText1->SetShowAccelChar(false);
   StaticText1->Font()->SetColor(clRed);
   StaticText1->SetCaption("");
 
-  Label3 = Place<TLabel>(this, this, "Label3", 8, 90, 60, 17);
+  Label3 = PlaceControl<TLabel>(this, this, "Label3", 8, 90, 60, 17);
   Label3->SetCaption("画线方式:");
-  RadioButton1 = Place<TXPRadioButton>(this, this, "RadioButton1", 72, 88, 56, 17);
+  RadioButton1 = PlaceControl<TXPRadioButton>(this, this, "RadioButton1", 72, 88, 56, 17);
   RadioButton1->SetCaption("副图");
-  RadioButton2 = Place<TXPRadioButton>(this, this, "RadioButton2", 132, 88, 80, 17);
+  RadioButton2 = PlaceControl<TXPRadioButton>(this, this, "RadioButton2", 132, 88, 80, 17);
   RadioButton2->SetCaption("主图叠加");
-  RadioButton3 = Place<TXPRadioButton>(this, this, "RadioButton3", 216, 88, 56, 17);
+  RadioButton3 = PlaceControl<TXPRadioButton>(this, this, "RadioButton3", 216, 88, 56, 17);
   RadioButton3->SetCaption("主图");
-  CheckBox2 = Place<TXPCheckBox>(this, this, "CheckBox2", 72, 110, 140, 17);
+  CheckBox2 = PlaceControl<TXPCheckBox>(this, this, "CheckBox2", 72, 110, 140, 17);
   CheckBox2->SetCaption("以相对坐标叠加");
   CheckBox2->SetVisible(false);
   RadioButton1->SetChecked(true);
@@ -234,7 +224,7 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
     button->OnClick = Handler(this, &TIndexEditorDlg::RadioButtonClick);
   }
 
-  StringGrid1 = Place<TXPStringGrid>(this, this, "StringGrid1", 368, 8, 244, 124);
+  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", 368, 8, 244, 124);
   StringGrid1->SetColCount(kParamColumns);
   StringGrid1->SetRowCount(kParamRows);
   StringGrid1->SetFixedCols(1);
@@ -251,7 +241,7 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
   }
   StringGrid1->SetOptions(StringGrid1->Options() | goEditing | goTabs);
 
-  TabControl1 = Place<TXPTabControl>(this, this, "TabControl1", 8, 140, 604, 286);
+  TabControl1 = PlaceControl<TXPTabControl>(this, this, "TabControl1", 8, 140, 604, 286);
   TabControl1->Tabs()->Add("指标公式");
   TabControl1->Tabs()->Add("用法说明");
   TabControl1->OnChange = Handler(this, &TIndexEditorDlg::TabControl1Change);
@@ -288,7 +278,7 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
   RichEdit1->SetPopupMenu(PopupMenu1);
 
   const auto button = [this](const char* name, const char* caption, int left) {
-    auto* made = Place<TXPButton>(this, this, name, left, 436, 84, 25);
+    auto* made = PlaceControl<TXPButton>(this, this, name, left, 436, 84, 25);
     made->SetCaption(caption);
     return made;
   };

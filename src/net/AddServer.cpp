@@ -8,19 +8,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-template <class Control>
-Control* Make(TForm* form, const char* name, int left, int top, int width, int height) {
-  auto* control = new Control(form);
-  control->SetName(name);
-  control->SetParent(form);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-}  // namespace
-
 TForm_AddSrv::TForm_AddSrv(TComponent* owner) : TForm(owner) {
   SetName("Form_AddSrv");
   SetCaption("新增服务器");
@@ -28,31 +15,31 @@ TForm_AddSrv::TForm_AddSrv(TComponent* owner) : TForm(owner) {
   SetPosition(poScreenCenter);
   SetClientWidth(300);
   SetClientHeight(200);
-  Label1 = Make<TLabel>(this, "Label1", 16, 12, 260, 17);
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", 16, 12, 260, 17);
   Label1->SetCaption("服务器名称 ( 如: 电信主站 ):");
-  Edit1 = Make<TEdit>(this, "Edit1", 16, 30, 268, 21);
+  Edit1 = PlaceControl<TEdit>(this, this, "Edit1", 16, 30, 268, 21);
   Edit1->SetMaxLength(31);
-  Label2 = Make<TLabel>(this, "Label2", 16, 62, 70, 17);
+  Label2 = PlaceControl<TLabel>(this, this, "Label2", 16, 62, 70, 17);
   Label2->SetCaption("网络类型:");
-  RadioButton1 = Make<TRadioButton>(this, "RadioButton1", 96, 60, 60, 17);
+  RadioButton1 = PlaceControl<TRadioButton>(this, this, "RadioButton1", 96, 60, 60, 17);
   RadioButton1->SetCaption("电信");
   RadioButton1->SetChecked(true);
-  RadioButton2 = Make<TRadioButton>(this, "RadioButton2", 170, 60, 60, 17);
+  RadioButton2 = PlaceControl<TRadioButton>(this, this, "RadioButton2", 170, 60, 60, 17);
   RadioButton2->SetCaption("网通");
-  Label3 = Make<TLabel>(this, "Label3", 16, 88, 90, 17);
+  Label3 = PlaceControl<TLabel>(this, this, "Label3", 16, 88, 90, 17);
   Label3->SetCaption("服务器地址:");
-  Edit2 = Make<TEdit>(this, "Edit2", 16, 106, 268, 21);
+  Edit2 = PlaceControl<TEdit>(this, this, "Edit2", 16, 106, 268, 21);
   Edit2->SetMaxLength(63);
-  Label4 = Make<TLabel>(this, "Label4", 16, 138, 90, 17);
+  Label4 = PlaceControl<TLabel>(this, this, "Label4", 16, 138, 90, 17);
   Label4->SetCaption("服务器端口:");
-  Edit3 = Make<TEdit>(this, "Edit3", 110, 135, 70, 21);
+  Edit3 = PlaceControl<TEdit>(this, this, "Edit3", 110, 135, 70, 21);
   Edit3->SetMaxLength(5);
   Edit3->SetText("13130");
-  Button1 = Make<TButton>(this, "Button1", 120, 168, 75, 25);
+  Button1 = PlaceControl<TButton>(this, this, "Button1", 120, 168, 75, 25);
   Button1->SetCaption("确定");
   Button1->SetDefault(true);
   Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
-  Button2 = Make<TButton>(this, "Button2", 209, 168, 75, 25);
+  Button2 = PlaceControl<TButton>(this, this, "Button2", 209, 168, 75, 25);
   Button2->SetCaption("取消");
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);

@@ -40,15 +40,6 @@ constexpr char kNoServerText[] = "请先添加并选择服务器。  ";
 constexpr char kAllFailedText[] = "无法连接服务器，请检查网络。  ";
 constexpr char kDeleteText[] = "删除选中的服务器？  ";
 
-template <class Control>
-Control* Make(TWinControl* parent, TComponent* owner, const char* name, int left, int top, int width, int height) {
-  auto* control = new Control(owner);
-  control->SetName(name);
-  control->SetParent(parent);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
 std::string UserSettingIni() { return UserFilePath("SETTING.INI"); }
 
 }  // namespace
@@ -62,26 +53,26 @@ TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* hos
   SetClientWidth(420);
   SetClientHeight(300);
 
-  Image1 = Make<TImage>(this, this, "Image1", 0, 0, 420, 60);
-  Label7 = Make<TLabel>(this, this, "Label7", 12, 64, 396, 17);
+  Image1 = PlaceControl<TImage>(this, this, "Image1", 0, 0, 420, 60);
+  Label7 = PlaceControl<TLabel>(this, this, "Label7", 12, 64, 396, 17);
   Label7->SetCaption("");
-  Panel1 = Make<TPanel>(this, this, "Panel1", 12, 84, 396, 6);
+  Panel1 = PlaceControl<TPanel>(this, this, "Panel1", 12, 84, 396, 6);
   Panel1->SetBevelOuter(bvNone);
   Panel1->SetCaption("");
   Panel1->SetVisible(false);
-  Image2 = Make<TImage>(Panel1, this, "Image2", -396, 0, 396, 6);
+  Image2 = PlaceControl<TImage>(Panel1, this, "Image2", -396, 0, 396, 6);
   Image2->SetStretch(true);
 
-  ListBox1 = Make<TListBox>(this, this, "ListBox1", 12, 96, 180, 150);
+  ListBox1 = PlaceControl<TListBox>(this, this, "ListBox1", 12, 96, 180, 150);
   ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
 
-  Label1 = Make<TLabel>(this, this, "Label1", 204, 100, 60, 17);
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", 204, 100, 60, 17);
   Label1->SetCaption("用户名:");
-  Edit1 = Make<TEdit>(this, this, "Edit1", 268, 96, 140, 21);
+  Edit1 = PlaceControl<TEdit>(this, this, "Edit1", 268, 96, 140, 21);
   Edit1->SetMaxLength(15);
-  Label2 = Make<TLabel>(this, this, "Label2", 204, 130, 60, 17);
+  Label2 = PlaceControl<TLabel>(this, this, "Label2", 204, 130, 60, 17);
   Label2->SetCaption("密   码:");
-  Edit2 = Make<TEdit>(this, this, "Edit2", 268, 126, 140, 21);
+  Edit2 = PlaceControl<TEdit>(this, this, "Edit2", 268, 126, 140, 21);
   Edit2->SetMaxLength(11);
   Edit2->SetPasswordChar('*');
   for (TEdit* edit : {Edit1, Edit2}) {
@@ -93,71 +84,71 @@ TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* hos
       SelectNext(static_cast<TWinControl*>(s), true, true);
     };
   }
-  CheckBox1 = Make<TCheckBox>(this, this, "CheckBox1", 204, 158, 200, 17);
+  CheckBox1 = PlaceControl<TCheckBox>(this, this, "CheckBox1", 204, 158, 200, 17);
   CheckBox1->SetCaption("保存用户名及密码");
-  CheckBox2 = Make<TCheckBox>(this, this, "CheckBox2", 204, 180, 200, 17);
+  CheckBox2 = PlaceControl<TCheckBox>(this, this, "CheckBox2", 204, 180, 200, 17);
   CheckBox2->SetCaption("更新系统数据");
 
-  Button1 = Make<TButton>(this, this, "Button1", 12, 260, 90, 25);
+  Button1 = PlaceControl<TButton>(this, this, "Button1", 12, 260, 90, 25);
   Button1->SetCaption("联      机");
   Button1->SetDefault(true);
   Button1->OnClick = [this](TObject* s) { Button1Click(s); };
-  Button2 = Make<TButton>(this, this, "Button2", 112, 260, 90, 25);
+  Button2 = PlaceControl<TButton>(this, this, "Button2", 112, 260, 90, 25);
   Button2->SetCaption("退      出");
   Button2->SetCancel(true);
   Button2->OnClick = [this](TObject* s) { Button2Click(s); };
-  Button3 = Make<TButton>(this, this, "Button3", 212, 260, 90, 25);
+  Button3 = PlaceControl<TButton>(this, this, "Button3", 212, 260, 90, 25);
   Button3->SetCaption("脱机浏览");
   Button3->OnClick = [this](TObject* s) { Button3Click(s); };
-  Button4 = Make<TButton>(this, this, "Button4", 318, 260, 90, 25);
+  Button4 = PlaceControl<TButton>(this, this, "Button4", 318, 260, 90, 25);
   Button4->SetCaption(kConfigOpen);
   Button4->OnClick = [this](TObject* s) { Button4Click(s); };
 
   // The configuration part, below the buttons; visible once the dialog grows.
   const int top = 300;
-  GroupBox1 = Make<TGroupBox>(this, this, "GroupBox1", 12, top + 4, 100, 150);
+  GroupBox1 = PlaceControl<TGroupBox>(this, this, "GroupBox1", 12, top + 4, 100, 150);
   GroupBox1->SetCaption("配置服务器");
-  Button5 = Make<TButton>(GroupBox1, this, "Button5", 12, 24, 75, 25);
+  Button5 = PlaceControl<TButton>(GroupBox1, this, "Button5", 12, 24, 75, 25);
   Button5->SetCaption("添加");
   Button5->OnClick = [this](TObject* s) { AddClick(s); };
-  Button6 = Make<TButton>(GroupBox1, this, "Button6", 12, 64, 75, 25);
+  Button6 = PlaceControl<TButton>(GroupBox1, this, "Button6", 12, 64, 75, 25);
   Button6->SetCaption("修改");
   Button6->OnClick = [this](TObject* s) { EditClick(s); };
-  Button7 = Make<TButton>(GroupBox1, this, "Button7", 12, 104, 75, 25);
+  Button7 = PlaceControl<TButton>(GroupBox1, this, "Button7", 12, 104, 75, 25);
   Button7->SetCaption("删除");
   Button7->OnClick = [this](TObject* s) { DeleteClick(s); };
-  CheckBox3 = Make<TCheckBox>(this, this, "CheckBox3", 124, top + 2, 140, 17);
+  CheckBox3 = PlaceControl<TCheckBox>(this, this, "CheckBox3", 124, top + 2, 140, 17);
   CheckBox3->SetCaption("使用代理服务器");
-  CheckBox5 = Make<TCheckBox>(this, this, "CheckBox5", 280, top + 2, 128, 17);
+  CheckBox5 = PlaceControl<TCheckBox>(this, this, "CheckBox5", 280, top + 2, 128, 17);
   CheckBox5->SetCaption("使用绿色通道");
   CheckBox5->SetVisible(false);
-  GroupBox2 = Make<TGroupBox>(this, this, "GroupBox2", 124, top + 22, 284, 132);
+  GroupBox2 = PlaceControl<TGroupBox>(this, this, "GroupBox2", 124, top + 22, 284, 132);
   GroupBox2->SetCaption("");
-  RadioButton1 = Make<TRadioButton>(GroupBox2, this, "RadioButton1", 10, 14, 70, 17);
+  RadioButton1 = PlaceControl<TRadioButton>(GroupBox2, this, "RadioButton1", 10, 14, 70, 17);
   RadioButton1->SetCaption("HTTP");
-  RadioButton2 = Make<TRadioButton>(GroupBox2, this, "RadioButton2", 90, 14, 80, 17);
+  RadioButton2 = PlaceControl<TRadioButton>(GroupBox2, this, "RadioButton2", 90, 14, 80, 17);
   RadioButton2->SetCaption("SOCKS 5");
-  RadioButton3 = Make<TRadioButton>(GroupBox2, this, "RadioButton3", 180, 14, 80, 17);
+  RadioButton3 = PlaceControl<TRadioButton>(GroupBox2, this, "RadioButton3", 180, 14, 80, 17);
   RadioButton3->SetCaption("SOCKS 4");
-  Label3 = Make<TLabel>(GroupBox2, this, "Label3", 10, 40, 40, 17);
+  Label3 = PlaceControl<TLabel>(GroupBox2, this, "Label3", 10, 40, 40, 17);
   Label3->SetCaption("地址:");
-  Edit3 = Make<TEdit>(GroupBox2, this, "Edit3", 50, 36, 120, 21);
+  Edit3 = PlaceControl<TEdit>(GroupBox2, this, "Edit3", 50, 36, 120, 21);
   Edit3->SetMaxLength(15);
-  Label4 = Make<TLabel>(GroupBox2, this, "Label4", 180, 40, 40, 17);
+  Label4 = PlaceControl<TLabel>(GroupBox2, this, "Label4", 180, 40, 40, 17);
   Label4->SetCaption("端口:");
-  Edit4 = Make<TEdit>(GroupBox2, this, "Edit4", 220, 36, 54, 21);
+  Edit4 = PlaceControl<TEdit>(GroupBox2, this, "Edit4", 220, 36, 54, 21);
   Edit4->SetMaxLength(5);
   Edit4->SetText("1080");
-  CheckBox4 = Make<TCheckBox>(GroupBox2, this, "CheckBox4", 10, 64, 160, 17);
+  CheckBox4 = PlaceControl<TCheckBox>(GroupBox2, this, "CheckBox4", 10, 64, 160, 17);
   CheckBox4->SetCaption("代理需要身份验证");
-  Label5 = Make<TLabel>(GroupBox2, this, "Label5", 10, 92, 50, 17);
+  Label5 = PlaceControl<TLabel>(GroupBox2, this, "Label5", 10, 92, 50, 17);
   Label5->SetCaption("用户名:");
   // The connection reads 31 characters of each: more would be cut unseen.
-  Edit5 = Make<TEdit>(GroupBox2, this, "Edit5", 60, 88, 80, 21);
+  Edit5 = PlaceControl<TEdit>(GroupBox2, this, "Edit5", 60, 88, 80, 21);
   Edit5->SetMaxLength(kCredentialChars);
-  Label6 = Make<TLabel>(GroupBox2, this, "Label6", 146, 92, 40, 17);
+  Label6 = PlaceControl<TLabel>(GroupBox2, this, "Label6", 146, 92, 40, 17);
   Label6->SetCaption("密码:");
-  Edit6 = Make<TEdit>(GroupBox2, this, "Edit6", 186, 88, 88, 21);
+  Edit6 = PlaceControl<TEdit>(GroupBox2, this, "Edit6", 186, 88, 88, 21);
   Edit6->SetMaxLength(kCredentialChars);
   Edit6->SetPasswordChar('*');
 

@@ -600,15 +600,23 @@ TForm* GetParentForm(TControl* control);
 // handler goes to Application->HandleException, never into the window layer.
 LRESULT ControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// A captioned control of a form (button, label ...): owned by and placed on `form`, named,
-// at (left, top) with the given size.
+// A control of a form: owned by `owner` (which frees it and finds it by name), shown on
+// `parent`, named, at (left, top) with the given size.
+template <typename Control>
+Control* PlaceControl(TWinControl* parent, TComponent* owner, const char* name, int left, int top, int width,
+                      int height) {
+  auto* control = new Control(owner);
+  control->SetName(name);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+// A captioned control (button, label ...) owned by and placed on `form`.
 template <typename Control>
 Control* PlaceCaptioned(TWinControl* form, const char* name, const char* caption, int left, int top, int width,
                         int height) {
-  auto* control = new Control(form);
-  control->SetName(name);
-  control->SetParent(form);
-  control->SetBounds(left, top, width, height);
+  auto* control = PlaceControl<Control>(form, form, name, left, top, width, height);
   control->SetCaption(caption);
   return control;
 }
