@@ -184,7 +184,7 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
   SetCaption("指标编辑器");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientWidth(620);
+  SetClientWidth(642);
   SetClientHeight(470);
 
   Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, 11, 60, 17);
@@ -224,7 +224,7 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
     button->OnClick = Handler(this, &TIndexEditorDlg::RadioButtonClick);
   }
 
-  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", 368, 8, 244, 124);
+  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", 368, 8, 266, 124);
   StringGrid1->SetColCount(kParamColumns);
   StringGrid1->SetRowCount(kParamRows);
   StringGrid1->SetFixedCols(1);
@@ -241,7 +241,7 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
   }
   StringGrid1->SetOptions(StringGrid1->Options() | goEditing | goTabs);
 
-  TabControl1 = PlaceControl<TXPTabControl>(this, this, "TabControl1", 8, 140, 604, 286);
+  TabControl1 = PlaceControl<TXPTabControl>(this, this, "TabControl1", 8, 140, 626, 286);
   TabControl1->Tabs()->Add("指标公式");
   TabControl1->Tabs()->Add("用法说明");
   TabControl1->OnChange = Handler(this, &TIndexEditorDlg::TabControl1Change);
@@ -290,10 +290,10 @@ TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
   Button3->OnClick = Handler(this, &TIndexEditorDlg::Button3Click);
   Button4 = button("Button4", "帮助(&H)", 278);
   Button4->OnClick = Handler(this, &TIndexEditorDlg::Button4Click);
-  Button5 = button("Button5", "确定", 438);
+  Button5 = button("Button5", "确定", 460);
   Button5->SetDefault(true);
   Button5->OnClick = Handler(this, &TIndexEditorDlg::Button5Click);
-  Button6 = button("Button6", "取消", 528);
+  Button6 = button("Button6", "取消", 550);
   Button6->SetCancel(true);
   Button6->SetModalResult(mrCancel);
 

@@ -63,6 +63,9 @@ TIndexFunctionDlg::TIndexFunctionDlg(TComponent* owner) : TForm(owner) {
   ListBox2->SetParent(this);
   ListBox2->SetBounds(120, 28, 432, 220);
   ListBox2->SetSorted(true);
+  // Names are padded to 16 characters: a fixed-pitch font lines the help texts up.
+  ListBox2->Font()->SetName("新宋体");
+  ListBox2->Font()->SetCharset(GB2312_CHARSET);
   ListBox2->OnClick = Handler(this, &TIndexFunctionDlg::ListBox2Click);
   ListBox2->OnDblClick = [this](TObject*) {
     if (selected_.name[0]) SetModalResult(mrOk);

@@ -354,6 +354,8 @@ class QtDialogService : public DialogService {
     dialog.setFileMode(!saving && request.options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.options.Contains(ofOverwritePrompt));
     dialog.setSizeGripEnabled(request.options.Contains(ofEnableSizing));
+    // Only the description shows, as the caller wrote it; the patterns stay for the filtering.
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setDirectory(FromNative(request.initialFolder));
     QStringList filters;
     for (const FileFilter& filter : request.filters) {
