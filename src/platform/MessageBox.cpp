@@ -66,17 +66,21 @@ class DialogService : public MessageBoxService {
     std::vector<int> ids = ButtonsOf(request.buttons);
     std::vector<QAbstractButton*> buttons;
     for (int id : ids) {
+      // The captions of the system's Chinese boxes, whatever the machine's locale.
       QMessageBox::StandardButton standard = QMessageBox::Ok;
+      const char16_t* caption = u"确定";
       switch (id) {
-        case IDOK: standard = QMessageBox::Ok; break;
-        case IDCANCEL: standard = QMessageBox::Cancel; break;
-        case IDABORT: standard = QMessageBox::Abort; break;
-        case IDRETRY: standard = QMessageBox::Retry; break;
-        case IDIGNORE: standard = QMessageBox::Ignore; break;
-        case IDYES: standard = QMessageBox::Yes; break;
-        case IDNO: standard = QMessageBox::No; break;
+        case IDOK: standard = QMessageBox::Ok; caption = u"确定"; break;
+        case IDCANCEL: standard = QMessageBox::Cancel; caption = u"取消"; break;
+        case IDABORT: standard = QMessageBox::Abort; caption = u"中止(&A)"; break;
+        case IDRETRY: standard = QMessageBox::Retry; caption = u"重试(&R)"; break;
+        case IDIGNORE: standard = QMessageBox::Ignore; caption = u"忽略(&I)"; break;
+        case IDYES: standard = QMessageBox::Yes; caption = u"是(&Y)"; break;
+        case IDNO: standard = QMessageBox::No; caption = u"否(&N)"; break;
       }
-      buttons.push_back(box.addButton(standard));
+      QAbstractButton* button = box.addButton(standard);
+      button->setText(QString::fromUtf16(caption));
+      buttons.push_back(button);
     }
     std::size_t defaultIndex = request.defaultButton >> 8;
     if (defaultIndex < buttons.size()) box.setDefaultButton(static_cast<QPushButton*>(buttons[defaultIndex]));
