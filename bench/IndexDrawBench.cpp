@@ -3,44 +3,26 @@
 // lines, sticks, volume bars). The chart's whole repaint at 1920 x 1080 with 3 panes and 8 lines
 // aims at 4 ms; this part should stay within a quarter of it. Also the plain-line pass alone and
 // the volume histogram, per pane.
+#include "BenchIndexChart.h"
 #include "BenchOffscreenMain.h"
 
-#include "core/GuardedAlloc.h"
-#include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/IndexDraw.h"
-#include "formula/IndexModel.h"
 #include "formula/IndexScale.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 1000;
-constexpr int kBars = 2000;
-constexpr int kVisible = 300;
-constexpr int kBand = 61;            // the price-axis band at the left
-constexpr double kBarWidth = 4;      // zoom: 5-pixel columns, 300 of them in 1500 pixels
-constexpr double kGap = 1;
+using namespace benchsupport;
 
 void AddLine(CZvIndex& index, const std::vector<double>& values, std::uint8_t style, COLORREF colour) {
-  auto* variable = new CZvIndexVariable;
-  variable->flags = kVariableDrawn | kVariableOwnColour;
-  variable->style = style;
-  variable->colour = colour;
-  variable->thickness = 1;
-  variable->values = GuardedAlloc(static_cast<std::uint32_t>(values.size() * sizeof(double)));
-  std::memcpy(variable->values, values.data(), values.size() * sizeof(double));
-  index.AddVariable(variable);
-  index.calculatedBarCount = static_cast<std::uint32_t>(values.size());
+  AddRecords(index, values, style, kVariableDrawn | kVariableOwnColour, colour);
 }
 
 std::vector<double> Average(const std::vector<double>& in, int n) {
@@ -63,30 +45,13 @@ struct Scene {
   RECT labels[4]{};
   int first = kBars - kVisible;
 
-  Scene() {
-    for (int entry = 0; entry < kColorCount; ++entry) ColorTable[entry] = RGB(entry * 4, 255 - entry * 4, entry * 2);
-    FontTable[5] = FontRecord{};
-    std::strcpy(FontTable[5].face, "Tahoma");
-    FontTable[5].height = 12;
+  Scene() : bars(WalkChartBars(5, true)), axis(AxisOf(bars)) {
+    SetChartTheme();
     dib.Create(nullptr, kWidth, kHeight);
-
-    std::mt19937 random(5);
-    std::normal_distribution<double> step(0, 8);
     std::vector<double> close(kBars), volume(kBars), diff(kBars);
-    double price = 3000;
-    for (int i = 0; i < kBars; ++i) {
-      ChartBar bar{};
-      bar.time = static_cast<std::uint32_t>(1000 + i);
-      bar.open = static_cast<std::uint32_t>(price * 100);
-      price = std::max(100.0, price + step(random));
-      bar.close = static_cast<std::uint32_t>(price * 100);
-      bar.high = std::max(bar.open, bar.close) + 300;
-      bar.low = std::min(bar.open, bar.close) - 300;
-      bar.volume = static_cast<float>(10000 + std::abs(step(random)) * 5000);
-      bars.push_back(bar);
-      axis.push_back(bar.time);
-      close[static_cast<std::size_t>(i)] = price;
-      volume[static_cast<std::size_t>(i)] = bar.volume;
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      close[i] = bars[i].close / 100.0;
+      volume[i] = bars[i].volume;
     }
     const std::vector<double> fast = Average(close, 12), slow = Average(close, 26);
     for (std::size_t i = 0; i < diff.size(); ++i) diff[i] = fast[i] - slow[i];
@@ -111,15 +76,7 @@ struct Scene {
     AddLine(panes[3], d, kStylePlain, RGB(0, 255, 255));
     AddLine(panes[3], j, kStylePlain, RGB(255, 0, 255));
 
-    // Panes 18 .. 984 (the title and time strips), ratios 0.5 and three of a sixth.
-    const double ratios[4] = {0.5, 1.0 / 6, 1.0 / 6, 1.0 / 6};
-    int y = 18;
-    for (int p = 0; p < 4; ++p) {
-      const int bottom = p == 3 ? kHeight - 16 : y + static_cast<int>((kHeight - 34) * ratios[p]);
-      plots[p] = RECT{kBand, y, kWidth, bottom - 3};
-      labels[p] = RECT{0, y, kBand, bottom - 3};
-      y = bottom;
-    }
+    StackChartPanes(plots, &labels);
   }
 
   void DrawPane(int p, bool withScale) {

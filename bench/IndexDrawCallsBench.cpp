@@ -3,36 +3,26 @@
 // background gradient of a pane, and 4 panes of 1-pixel lines drawn smooth against the same
 // drawn with the pen. Each drawing load should stay within 1 ms (a quarter of the chart's 4 ms
 // repaint), and smooth lines within 3 times the pen's.
+#include "BenchIndexChart.h"
 #include "BenchOffscreenMain.h"
 
 #include "data/DataAgent.h"
-#include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaPools.h"
 #include "formula/IndexDraw.h"
 #include "formula/IndexEval.h"
-#include "formula/IndexModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <memory>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 1000;
-constexpr int kBars = 2000;
-constexpr int kVisible = 300;
-constexpr int kBand = 61;         // the price-axis band at the left
-constexpr double kBarWidth = 4;   // 5-pixel columns: 300 of them in 1500 pixels
-constexpr double kGap = 1;
+using namespace benchsupport;
 
 struct Scene {
   EDibBitmap dib;
@@ -42,39 +32,13 @@ struct Scene {
   RECT panes[4]{};
   int first = kBars - kVisible;
 
-  Scene() {
-    for (int entry = 0; entry < kColorCount; ++entry) ColorTable[entry] = RGB(entry * 4, 255 - entry * 4, entry * 2);
+  Scene() : bars(WalkChartBars(5, true)), axis(AxisOf(bars)) {
+    SetChartTheme();
     ColorTable[0] = RGB(0, 0, 0);
-    FontTable[5] = FontRecord{};
-    std::strcpy(FontTable[5].face, "Tahoma");
-    FontTable[5].height = 12;
     dib.Create(nullptr, kWidth, kHeight);
     CreateFormulaPools();
     instrument.priceDivisor = 100;
-
-    std::mt19937 random(5);
-    std::normal_distribution<double> step(0, 8);
-    double price = 3000;
-    for (int i = 0; i < kBars; ++i) {
-      ChartBar bar{};
-      bar.time = static_cast<std::uint32_t>(1000 + i);
-      bar.open = static_cast<std::uint32_t>(price * 100);
-      price = std::max(100.0, price + step(random));
-      bar.close = static_cast<std::uint32_t>(price * 100);
-      bar.high = std::max(bar.open, bar.close) + 300;
-      bar.low = std::min(bar.open, bar.close) - 300;
-      bar.volume = static_cast<float>(10000 + std::abs(step(random)) * 5000);
-      bars.push_back(bar);
-      axis.push_back(bar.time);
-    }
-    // Panes 18 .. 984, ratios 0.5 and three of a sixth.
-    const double ratios[4] = {0.5, 1.0 / 6, 1.0 / 6, 1.0 / 6};
-    int y = 18;
-    for (int p = 0; p < 4; ++p) {
-      const int bottom = p == 3 ? kHeight - 16 : y + static_cast<int>((kHeight - 34) * ratios[p]);
-      panes[p] = RECT{kBand, y, kWidth, bottom - 3};
-      y = bottom;
-    }
+    StackChartPanes(panes);
   }
 
   std::unique_ptr<CZvIndex> Calculated(const char* formula) {
@@ -100,27 +64,26 @@ Scene& TheScene() {
   return scene;
 }
 
-// 50 labels in the main pane: every sixth visible bar.
-void BM_DrawTextLabels(benchmark::State& state) {
+// The formula calculated over the chart and drawn into one pane per iteration.
+void DrawFormula(benchmark::State& state, const char* formula, int pane, std::int64_t itemsPerDraw) {
   Scene& scene = TheScene();
-  auto index = scene.Calculated("P: C, LINETHICK0; DRAWTEXT(MOD(BARPOS, 6) = 0, H, 'B'), ALIGN1, VALIGN2;");
+  auto index = scene.Calculated(formula);
   for (auto _ : state) {
     EDibBitmapDc scope(scene.dib);
-    scene.Draw(*index, 0, false);
+    scene.Draw(*index, pane, false);
   }
-  state.SetItemsProcessed(state.iterations() * 50);
+  state.SetItemsProcessed(state.iterations() * itemsPerDraw);
+}
+
+// 50 labels in the main pane: every sixth visible bar.
+void BM_DrawTextLabels(benchmark::State& state) {
+  DrawFormula(state, "P: C, LINETHICK0; DRAWTEXT(MOD(BARPOS, 6) = 0, H, 'B'), ALIGN1, VALIGN2;", 0, 50);
 }
 BENCHMARK(BM_DrawTextLabels)->Unit(benchmark::kMicrosecond);
 
 // 300 sticks and 300 candles of the formula's own in a sub-pane.
 void BM_SticksAndFormulaCandles(benchmark::State& state) {
-  Scene& scene = TheScene();
-  auto index = scene.Calculated("STICKLINE(1, H, L, 2, C>O); DRAWKLINE(H, O, L, C);");
-  for (auto _ : state) {
-    EDibBitmapDc scope(scene.dib);
-    scene.Draw(*index, 1, false);
-  }
-  state.SetItemsProcessed(state.iterations() * 600);
+  DrawFormula(state, "STICKLINE(1, H, L, 2, C>O); DRAWKLINE(H, O, L, C);", 1, 600);
 }
 BENCHMARK(BM_SticksAndFormulaCandles)->Unit(benchmark::kMicrosecond);
 

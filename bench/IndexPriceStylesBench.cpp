@@ -2,42 +2,22 @@
 // open-high-low-close bars or 300 towers per frame, with the extreme-price arrows and labels.
 // Each load should stay within a quarter of the chart's 4 ms repaint (1 ms). Also one click's
 // hit test over 300 columns of candles and 8 lines, which should stay under 50 us.
+#include "BenchIndexChart.h"
 #include "BenchOffscreenMain.h"
 
-#include "core/GuardedAlloc.h"
-#include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/IndexDraw.h"
-#include "formula/IndexModel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
 
-constexpr int kWidth = 1600;
-constexpr int kHeight = 1000;
-constexpr int kBars = 2000;
-constexpr int kVisible = 300;
-constexpr double kBarWidth = 4;   // 5-pixel columns, 300 of them in 1500 pixels
-constexpr double kGap = 1;
-constexpr RECT kPane{61, 18, kWidth, 600};
+using namespace benchsupport;
 
-template <typename T>
-void AddRecords(CZvIndex& index, const std::vector<T>& records, std::uint8_t style, std::uint32_t flags) {
-  auto* variable = new CZvIndexVariable;
-  variable->flags = flags;
-  variable->style = style;
-  variable->values = GuardedAlloc(static_cast<std::uint32_t>(records.size() * sizeof(T)));
-  std::memcpy(variable->values, records.data(), records.size() * sizeof(T));
-  index.AddVariable(variable);
-  index.calculatedBarCount = static_cast<std::uint32_t>(records.size());
-}
+constexpr RECT kPane{kBand, 18, kWidth, 600};
 
 struct Scene {
   EDibBitmap dib;
@@ -47,29 +27,12 @@ struct Scene {
   CZvIndex candles, ohlc, towers, clickTarget;
   int first = kBars - kVisible;
 
-  Scene() {
-    for (int entry = 0; entry < kColorCount; ++entry) ColorTable[entry] = RGB(entry * 4, 255 - entry * 4, entry * 2);
-    FontTable[5] = FontRecord{};
-    std::strcpy(FontTable[5].face, "Tahoma");
-    FontTable[5].height = 12;
+  Scene() : bars(WalkChartBars(11, false)), axis(AxisOf(bars)) {
+    SetChartTheme();
     dib.Create(nullptr, kWidth, kHeight);
     instrument.priceDivisor = 100;
     instrument.decimals = 2;
 
-    std::mt19937 random(11);
-    std::normal_distribution<double> step(0, 8);
-    double price = 3000;
-    for (int i = 0; i < kBars; ++i) {
-      ChartBar bar{};
-      bar.time = static_cast<std::uint32_t>(1000 + i);
-      bar.open = static_cast<std::uint32_t>(price * 100);
-      price = std::max(100.0, price + step(random));
-      bar.close = static_cast<std::uint32_t>(price * 100);
-      bar.high = std::max(bar.open, bar.close) + 300;
-      bar.low = std::min(bar.open, bar.close) - 300;
-      bars.push_back(bar);
-      axis.push_back(bar.time);
-    }
     // Tower records as the TOWERSTICK evaluation makes them: rising and falling blocks, turns.
     std::vector<TowerRecord> records(kBars);
     for (int i = 0; i < kBars; ++i) {

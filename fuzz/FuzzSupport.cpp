@@ -341,4 +341,19 @@ void AddSmallMarket(int number, const char* code, std::initializer_list<const ch
   if (MarketCount < number + 1) MarketCount = number + 1;
 }
 
+std::vector<ChartBar> WanderingBars(std::size_t count) {
+  std::vector<ChartBar> bars(count);
+  std::uint32_t price = 10000;
+  for (std::uint32_t i = 0; i < bars.size(); ++i) {
+    price = price + (i * 37 % 11) * 10 - 50;
+    bars[i].time = MakePackedTime(2024, 1 + static_cast<int>(i / 28 % 12), 1 + static_cast<int>(i % 28), 9, 30);
+    bars[i].open = price - 20;
+    bars[i].close = price;
+    bars[i].high = price + 30;
+    bars[i].low = price - 40;
+    bars[i].volume = static_cast<float>(1000 + i);
+  }
+  return bars;
+}
+
 }  // namespace fuzz

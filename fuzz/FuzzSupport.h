@@ -103,6 +103,11 @@ std::string_view BytesOf(const T& value) {
 // and the category's day-change minute as the input chose them.
 MarketRecord TwoSessionMarket(int kind, std::string_view code, int hourOffset, int capacity, int dayChangeMinute);
 
+// `count` daily bars from 2024-01-01 09:30 whose close wanders around 100.00 (divisor 100)
+// with the open, high and low around it and a rising volume: the bars the formula targets
+// calculate before an input's raw records overwrite the first of them.
+std::vector<ChartBar> WanderingBars(std::size_t count);
+
 // A hidden window of its own class with the given procedure, made on first use and kept for
 // the process (the main window a target's messages go to).
 HWND HiddenWindow(const char* className, WNDPROC procedure);

@@ -114,17 +114,7 @@ int FuzzFormulaEval(const std::uint8_t* data, std::size_t size) {
   const std::string formula(parts.parts.empty() ? std::string_view() : parts.parts[0].substr(0, kMaxFormula));
 
   // One bar more than calculated first, for the incremental run.
-  std::vector<ChartBar> bars(count + 1);
-  std::uint32_t price = 10000;
-  for (std::uint32_t i = 0; i < bars.size(); ++i) {
-    price = price + (i * 37 % 11) * 10 - 50;
-    bars[i].time = MakePackedTime(2024, 1 + static_cast<int>(i / 28 % 12), 1 + static_cast<int>(i % 28), 9, 30);
-    bars[i].open = price - 20;
-    bars[i].close = price;
-    bars[i].high = price + 30;
-    bars[i].low = price - 40;
-    bars[i].volume = static_cast<float>(1000 + i);
-  }
+  std::vector<ChartBar> bars = fuzz::WanderingBars(count + 1);
   if (parts.parts.size() > 1) {
     const std::string_view raw = parts.parts[1];
     std::memcpy(bars.data(), raw.data(), std::min(raw.size(), bars.size() * sizeof(ChartBar)));

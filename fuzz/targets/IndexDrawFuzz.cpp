@@ -66,17 +66,7 @@ int FuzzIndexDraw(const std::uint8_t* data, std::size_t size) {
   const double max = FloatOf(control, 200.0f);
   const std::string formula(parts.parts.empty() ? std::string_view() : parts.parts[0].substr(0, kMaxFormula));
 
-  std::vector<ChartBar> bars(count);
-  std::uint32_t price = 10000;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    price = price + (i * 37 % 11) * 10 - 50;
-    bars[i].time = MakePackedTime(2024, 1 + static_cast<int>(i / 28 % 12), 1 + static_cast<int>(i % 28), 9, 30);
-    bars[i].open = price - 20;
-    bars[i].close = price;
-    bars[i].high = price + 30;
-    bars[i].low = price - 40;
-    bars[i].volume = static_cast<float>(1000 + i);
-  }
+  std::vector<ChartBar> bars = fuzz::WanderingBars(count);
   if (parts.parts.size() > 1 && !bars.empty()) {
     const std::string_view raw = parts.parts[1];
     std::memcpy(bars.data(), raw.data(), std::min(raw.size(), bars.size() * sizeof(ChartBar)));

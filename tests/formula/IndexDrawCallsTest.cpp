@@ -1,7 +1,7 @@
 // The drawing calls of formulas drawn into a back buffer and read back pixel by pixel: picture
 // and icon files, the placement of texts and pictures, clipping to the pane, sticks, candles,
 // the background calls judged at the last visible bar, and damaged or forbidden files.
-#include "DrawCallsTestUtil.h"
+#include "IndexDrawTestUtil.h"
 
 #include "support/TempInstall.h"
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace drawcalls;
+using namespace indexdrawtest;
 
 class IndexDrawCallsTest : public DrawCallsTest {
  protected:

@@ -4,11 +4,9 @@
 // time axis.
 #include "formula/IndexDraw.h"
 
-#include "core/GuardedAlloc.h"
+#include "IndexDrawTestUtil.h"
+
 #include "data/BarFiles.h"
-#include "data/UtilData.h"
-#include "formula/DibBitmap.h"
-#include "formula/IndexEval.h"
 
 #include <gtest/gtest.h>
 
@@ -25,134 +23,48 @@
 
 namespace {
 
-constexpr COLORREF kBackground = RGB(255, 255, 255);
+using indexdrawtest::Buffer;
+using indexdrawtest::kFalling;
+using indexdrawtest::kRising;
+
+constexpr COLORREF kBackground = indexdrawtest::kWhite;
 constexpr COLORREF kLine = RGB(10, 20, 30);
-constexpr COLORREF kRising = RGB(255, 0, 0);     // COLOR03
-constexpr COLORREF kFalling = RGB(0, 128, 0);    // COLOR02
 constexpr COLORREF kHistogram = RGB(0, 0, 255);  // COLOR05
-constexpr COLORREF kMarker = RGB(255, 0, 255);   // COLOR38
+constexpr COLORREF kMarker = indexdrawtest::kMagenta;  // COLOR38
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The theme tables are process-wide: each test sets the entries it relies on and puts the old
-// ones back.
-class IndexDrawTest : public ::testing::Test {
+// The shared theme, and the histogram and marker colours.
+class IndexDrawTest : public indexdrawtest::IndexDrawFixture {
  protected:
   void SetUp() override {
-    std::copy(std::begin(ColorTable), std::end(ColorTable), savedColours_.begin());
-    savedFont_ = FontTable[5];
-    std::fill(std::begin(ColorTable), std::end(ColorTable), RGB(1, 2, 3));
-    ColorTable[0] = kBackground;
-    ColorTable[1] = kFalling;
-    ColorTable[2] = kRising;
+    IndexDrawFixture::SetUp();
     ColorTable[4] = kHistogram;
     ColorTable[37] = kMarker;
-    FontTable[5] = FontRecord{0, "Arial", 12};
-    savedHooks_ = GetIndexDrawHooks();
   }
-  void TearDown() override {
-    std::copy(savedColours_.begin(), savedColours_.end(), std::begin(ColorTable));
-    FontTable[5] = savedFont_;
-    SetIndexDrawHooks(savedHooks_);
-  }
-
- private:
-  std::array<COLORREF, kColorCount> savedColours_{};
-  FontRecord savedFont_{};
-  IndexDrawHooks savedHooks_{};
 };
 
-// A back buffer of the given size, white, with its memory context set for the test's lifetime.
-class Buffer {
- public:
-  Buffer(int width, int height) {
-    dib_.Create(nullptr, width, height);
-    scope_ = std::make_unique<EDibBitmapDc>(dib_);
-    const RECT all{0, 0, width, height};
-    HBRUSH white = CreateSolidBrush(kBackground);
-    FillRect(dib_.memDc, &all, white);
-    DeleteObject(white);
-  }
-  EDibBitmap* dib() { return &dib_; }
-  HDC dc() { return dib_.memDc; }
-  COLORREF At(int x, int y) { return dib_.GetPixelDirect(x, y); }
-  // Columns x0 .. x1 - 1 of row y: '#' for any colour but the background.
-  std::string Row(int y, int x0, int x1) {
-    std::string row;
-    for (int x = x0; x < x1; ++x) row += At(x, y) == kBackground ? '.' : '#';
-    return row;
-  }
-  std::vector<std::string> Rows(int y0, int y1, int x0, int x1) {
-    std::vector<std::string> rows;
-    for (int y = y0; y < y1; ++y) rows.push_back(Row(y, x0, x1));
-    return rows;
-  }
-  int CountNot(COLORREF colour) {
-    int n = 0;
-    for (int y = 0; y < dib_.height; ++y)
-      for (int x = 0; x < dib_.width; ++x) n += At(x, y) != colour;
-    return n;
-  }
-
- private:
-  EDibBitmap dib_;
-  std::unique_ptr<EDibBitmapDc> scope_;
-};
-
-// Bars at times 100, 101, ... with the given (open, close) or flat prices; the axis is theirs.
-struct Series {
-  std::vector<ChartBar> bars;
-  std::vector<std::uint32_t> axis;
-};
+// Bars at times 100, 101, ... with flat prices of 1000; the axis is theirs.
+using Series = indexdrawtest::Chart;
 
 Series MakeSeries(int n) {
-  Series s;
-  for (int i = 0; i < n; ++i) {
-    ChartBar bar{};
-    bar.time = static_cast<PackedTime>(100 + i);
-    bar.open = bar.close = bar.high = bar.low = 1000;
-    bar.volume = 10.0f;
-    s.bars.push_back(bar);
-    s.axis.push_back(bar.time);
-  }
-  return s;
+  return indexdrawtest::MakeChart(n, [](int, ChartBar& bar) { bar.open = bar.close = bar.high = bar.low = 1000; });
 }
 
 CZvIndexVariable* AddVariable(CZvIndex& index, const std::vector<double>& values, std::uint8_t style,
                               int thickness = 1, COLORREF colour = kLine,
                               std::uint32_t flags = kVariableDrawn | kVariableOwnColour) {
-  auto* variable = new CZvIndexVariable;
-  variable->flags = flags;
-  variable->style = style;
-  variable->colour = colour;
-  variable->thickness = thickness;
-  const std::uint32_t bytes = static_cast<std::uint32_t>(std::max<std::size_t>(values.size(), 1) * sizeof(double));
-  variable->values = GuardedAlloc(bytes);
-  if (!values.empty()) std::memcpy(variable->values, values.data(), values.size() * sizeof(double));
-  index.AddVariable(variable);
+  CZvIndexVariable* variable =
+      indexdrawtest::AdoptVariable(index, style, indexdrawtest::GuardedCopy(values), flags, colour, thickness);
   const auto count = static_cast<std::uint32_t>(values.size());
   index.calculatedBarCount = std::max(index.calculatedBarCount, count);
   return variable;
 }
 
-// One call of DrawIndicator with the arguments most tests share.
-struct Draw {
-  RECT rect{0, 0, 60, 117};   // h = 100
-  int first = 0;
-  int count = 1000;
-  double w = 1;
-  double g = 1;
-  double min = 0;
-  double max = 100;
-  bool reversed = false;
-  bool drawChain = false;
-  bool allowSmoothing = false;
-  double marker = kNoMarkerValue;
-  IndexDrawSettings settings{false, 0};
-
-  void Run(CZvIndex& index, Buffer& buffer, const Series& s) const {
-    DrawIndicator(&index, buffer.dib(), rect, first, count, s.axis.data(), static_cast<int>(s.axis.size()),
-                  s.bars.data(), static_cast<int>(s.bars.size()), w, g, min, max, reversed, drawChain,
-                  allowSmoothing, marker, settings);
+// One call of DrawIndicator with the arguments most tests share: columns 2 pixels apart.
+struct Draw : indexdrawtest::Draw {
+  Draw() {
+    w = 1;
+    g = 1;
   }
 };
 

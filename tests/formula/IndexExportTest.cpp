@@ -68,24 +68,8 @@ RecordSpec Locked(std::string name, std::string password, std::uint32_t flags = 
   return record;
 }
 
-class IndexExportTest : public ::testing::Test {
+class IndexExportTest : public IndexManagerActionsFixture {
  protected:
-  void Load(CZvIndexManager& manager, const std::vector<GroupSpec>& groups) {
-    ASSERT_EQ(ReadPlain(manager, FileBytes(groups), false), IndexFileRead::Complete);
-  }
-  IndexManagerSelection Node(const char* group, const char* index = nullptr) {
-    IndexManagerSelection selection;
-    selection.group = manager_.FindGroup(group);
-    selection.index = index ? manager_.FindIndex(index) : nullptr;
-    return selection;
-  }
-  IndexManagerSelection List(int tab, std::vector<const char*> names) {
-    IndexManagerSelection selection;
-    selection.tab = tab;
-    for (const char* name : names) selection.selected.push_back(manager_.FindIndex(name));
-    if (!selection.selected.empty()) selection.index = selection.selected.front();
-    return selection;
-  }
   // Every file of the install tree, relative to its root.
   std::vector<std::string> Files() const {
     std::vector<std::string> files;
@@ -102,12 +86,6 @@ class IndexExportTest : public ::testing::Test {
     IndexManagerActions actions(manager, questions);
     return actions.Import();
   }
-
-  testsupport::TempInstall install_;
-  zuvo::platform::ScopedScriptedMessageBoxes boxes_;
-  CZvIndexManager manager_;
-  ScriptedQuestions questions_;
-  IndexManagerActions actions_{manager_, questions_};
 };
 
 // ---- Export then import ---------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // lines, own-scale overlays, and the point-to-segment test with points far apart.
 #include "formula/IndexHitTest.h"
 
-#include "core/GuardedAlloc.h"
+#include "IndexDrawTestUtil.h"
+
 #include "formula/IndexModel.h"
 #include "formula/IndexScale.h"
 
@@ -67,10 +68,7 @@ TEST(IsPointNearSegment, WithinThreePixelsOfTheSegment) {
 // range 0..100 unless a case says otherwise: value v on row 117 - v, or 17 + v reversed.
 // Columns 6 pixels apart (w 5, g 1): column i spans x = 6i + 1 .. 6i + 5 (right edge 6i + 6),
 // its point at 6i + 3.
-struct Chart {
-  std::vector<ChartBar> bars;
-  std::vector<std::uint32_t> axis;
-  CZvIndex index;
+struct Chart : indexdrawtest::IndicatorChart {
   RECT rect{0, 0, 200, 117};
   double w = 5;
   double g = 1;
@@ -78,28 +76,7 @@ struct Chart {
   double max = 100;
   bool reversed = false;
 
-  explicit Chart(int n) {
-    for (int i = 0; i < n; ++i) {
-      ChartBar bar{};
-      bar.time = static_cast<PackedTime>(100 + i);
-      bar.open = bar.close = bar.high = bar.low = 50;
-      bars.push_back(bar);
-      axis.push_back(bar.time);
-    }
-    index.calculatedBarCount = static_cast<std::uint32_t>(n);
-  }
-  template <typename T>
-  CZvIndexVariable* Add(std::uint8_t style, const std::vector<T>& values, std::uint32_t flags = kVariableDrawn,
-                        std::uint32_t colour = 0) {
-    auto* variable = new CZvIndexVariable;
-    variable->flags = flags;
-    variable->style = style;
-    variable->colour = colour;
-    variable->values = GuardedAlloc(static_cast<std::uint32_t>(std::max<std::size_t>(values.size(), 1) * sizeof(T)));
-    std::memcpy(variable->values, values.data(), values.size() * sizeof(T));
-    index.AddVariable(variable);
-    return variable;
-  }
+  using IndicatorChart::IndicatorChart;
   // Bar records with the given open, high, low and close at `column`, flat elsewhere.
   CZvIndexVariable* AddBar(std::uint8_t style, int column, std::uint32_t open, std::uint32_t high,
                            std::uint32_t low, std::uint32_t close) {

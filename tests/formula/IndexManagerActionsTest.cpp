@@ -21,11 +21,8 @@ namespace texts = index_manager_texts;
 
 const std::vector<ParamSpec> kTwoParams = {{"N", 1, 100, 12, 12}, {"M", 1, 50, 26, 26}};
 
-class IndexManagerActionsTest : public ::testing::Test {
+class IndexManagerActionsTest : public IndexManagerActionsFixture {
  protected:
-  void Load(const std::vector<GroupSpec>& groups) {
-    ASSERT_EQ(ReadPlain(manager_, FileBytes(groups), false), IndexFileRead::Complete);
-  }
   // Every definition reached by position, as the charts' lookups walk them.
   std::vector<std::string> ByPosition() const {
     std::vector<std::string> names;
@@ -37,25 +34,6 @@ class IndexManagerActionsTest : public ::testing::Test {
     return names;
   }
   CZvIndexGroup* Group(const char* name) { return manager_.FindGroup(name); }
-  IndexManagerSelection Node(const char* group, const char* index = nullptr) {
-    IndexManagerSelection selection;
-    selection.group = Group(group);
-    selection.index = index ? manager_.FindIndex(index) : nullptr;
-    return selection;
-  }
-  IndexManagerSelection List(int tab, std::vector<const char*> names) {
-    IndexManagerSelection selection;
-    selection.tab = tab;
-    for (const char* name : names) selection.selected.push_back(manager_.FindIndex(name));
-    if (!selection.selected.empty()) selection.index = selection.selected.front();
-    return selection;
-  }
-
-  testsupport::TempInstall install_;
-  zuvo::platform::ScopedScriptedMessageBoxes boxes_;
-  CZvIndexManager manager_;
-  ScriptedQuestions questions_;
-  IndexManagerActions actions_{manager_, questions_};
 };
 
 // ---- Groups -------------------------------------------------------------------------------------

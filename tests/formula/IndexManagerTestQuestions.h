@@ -1,11 +1,16 @@
 // A scripted stand-in for the manager dialog's questions: it records every question asked and
 // answers from scripts set by the test (a message box without a scripted answer gets IDOK for
-// an OK box and fails the test otherwise).
+// an OK box and fails the test otherwise). Also the fixture of the tests that run the dialog's
+// actions on a manager of their own.
 #pragma once
+
+#include "IndexManagerTestUtil.h"
 
 #include "formula/IndexManagerActions.h"
 #include "formula/IndexModel.h"
+#include "platform/MessageBox.h"
 #include "platform/WinUser.h"
+#include "support/TempInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +109,37 @@ class ScriptedQuestions : public IIndexManagerQuestions {
     *path = *next;
     return true;
   }
+};
+
+// A manager loaded from plain definition files in a temporary install, its actions answered by
+// a ScriptedQuestions and its message boxes scripted; selections name groups and indicators.
+class IndexManagerActionsFixture : public ::testing::Test {
+ protected:
+  void Load(CZvIndexManager& manager, const std::vector<indexfiletest::GroupSpec>& groups) {
+    ASSERT_EQ(indexfiletest::ReadPlain(manager, indexfiletest::FileBytes(groups), false), IndexFileRead::Complete);
+  }
+  void Load(const std::vector<indexfiletest::GroupSpec>& groups) { Load(manager_, groups); }
+  // A node of the tree: the group, and the indicator in it when named.
+  IndexManagerSelection Node(const char* group, const char* index = nullptr) {
+    IndexManagerSelection selection;
+    selection.group = manager_.FindGroup(group);
+    selection.index = index ? manager_.FindIndex(index) : nullptr;
+    return selection;
+  }
+  // Indicators selected in the list of a tab, the first of them current.
+  IndexManagerSelection List(int tab, std::vector<const char*> names) {
+    IndexManagerSelection selection;
+    selection.tab = tab;
+    for (const char* name : names) selection.selected.push_back(manager_.FindIndex(name));
+    if (!selection.selected.empty()) selection.index = selection.selected.front();
+    return selection;
+  }
+
+  testsupport::TempInstall install_;
+  zuvo::platform::ScopedScriptedMessageBoxes boxes_;
+  CZvIndexManager manager_;
+  ScriptedQuestions questions_;
+  IndexManagerActions actions_{manager_, questions_};
 };
 
 }  // namespace indexmanagertest

@@ -4,9 +4,7 @@
 #include "formula/IndexDraw.h"
 #include "formula/IndexDrawParts.h"
 
-#include "core/GuardedAlloc.h"
-#include "data/UtilData.h"
-#include "formula/DibBitmap.h"
+#include "IndexDrawTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,54 +17,29 @@
 
 namespace {
 
-constexpr COLORREF kBackground = RGB(255, 255, 255);
-constexpr COLORREF kFalling = RGB(0, 128, 0);     // COLOR02
-constexpr COLORREF kRising = RGB(255, 0, 0);      // COLOR03
+using indexdrawtest::kFalling;
+using indexdrawtest::kRising;
+
+constexpr COLORREF kBackground = indexdrawtest::kWhite;
 constexpr COLORREF kArrow = RGB(0, 0, 255);       // COLOR13
 constexpr COLORREF kLabel = RGB(255, 0, 255);     // COLOR43
 constexpr COLORREF kOwn = RGB(10, 20, 30);
 
-class IndexPriceStylesTest : public ::testing::Test {
+// The shared theme with the arrow and label colours, drawn through the default hooks.
+class IndexPriceStylesTest : public indexdrawtest::IndexDrawFixture {
  protected:
   void SetUp() override {
-    std::copy(std::begin(ColorTable), std::end(ColorTable), savedColours_.begin());
-    savedFont_ = FontTable[5];
-    std::fill(std::begin(ColorTable), std::end(ColorTable), RGB(1, 2, 3));
-    ColorTable[0] = kBackground;
-    ColorTable[1] = kFalling;
-    ColorTable[2] = kRising;
+    IndexDrawFixture::SetUp();
     ColorTable[12] = kArrow;
     ColorTable[42] = kLabel;
-    FontTable[5] = FontRecord{0, "Arial", 12};
-    savedHooks_ = GetIndexDrawHooks();
     SetIndexDrawHooks(DefaultIndexDrawHooks());
   }
-  void TearDown() override {
-    std::copy(savedColours_.begin(), savedColours_.end(), std::begin(ColorTable));
-    FontTable[5] = savedFont_;
-    SetIndexDrawHooks(savedHooks_);
-  }
-
- private:
-  std::array<COLORREF, kColorCount> savedColours_{};
-  FontRecord savedFont_{};
-  IndexDrawHooks savedHooks_{};
 };
 
-// A white back buffer with its memory context set for the test's lifetime.
-class Buffer {
+// The white back buffer read back as colour codes.
+class Buffer : public indexdrawtest::Buffer {
  public:
-  Buffer(int width, int height) {
-    dib_.Create(nullptr, width, height);
-    scope_ = std::make_unique<EDibBitmapDc>(dib_);
-    const RECT all{0, 0, width, height};
-    HBRUSH white = CreateSolidBrush(kBackground);
-    FillRect(dib_.memDc, &all, white);
-    DeleteObject(white);
-  }
-  EDibBitmap* dib() { return &dib_; }
-  HDC dc() { return dib_.memDc; }
-  COLORREF At(int x, int y) { return dib_.GetPixelDirect(x, y); }
+  using indexdrawtest::Buffer::Buffer;
   // U rising, D falling, A arrow, T label, O own colour, . background, ? anything else.
   char Code(int x, int y) {
     const COLORREF c = At(x, y);
@@ -88,22 +61,12 @@ class Buffer {
     }
     return rows;
   }
-  // Column x, rows y0 .. y1 - 1, top to bottom.
+  // Column x, rows y0 .. y1 - 1, top to bottom, as codes.
   std::string Column(int x, int y0, int y1) {
     std::string column;
     for (int y = y0; y < y1; ++y) column += Code(x, y);
     return column;
   }
-  int Count(COLORREF colour) {
-    int n = 0;
-    for (int y = 0; y < dib_.height; ++y)
-      for (int x = 0; x < dib_.width; ++x) n += At(x, y) == colour;
-    return n;
-  }
-
- private:
-  EDibBitmap dib_;
-  std::unique_ptr<EDibBitmapDc> scope_;
 };
 
 struct Prices {
@@ -111,21 +74,8 @@ struct Prices {
 };
 
 // A chart of bars at times 100, 101, ... and one indicator over them.
-struct Chart {
-  std::vector<ChartBar> bars;
-  std::vector<std::uint32_t> axis;
-  CZvIndex index;
-
-  explicit Chart(int n) {
-    for (int i = 0; i < n; ++i) {
-      ChartBar bar{};
-      bar.time = static_cast<PackedTime>(100 + i);
-      bar.open = bar.close = bar.high = bar.low = 50;
-      bars.push_back(bar);
-      axis.push_back(bar.time);
-    }
-    index.calculatedBarCount = static_cast<std::uint32_t>(n);
-  }
+struct Chart : indexdrawtest::IndicatorChart {
+  using IndicatorChart::IndicatorChart;
   // A KSTICK or BARSTICK variable; bars beyond the prices given repeat the chart's flat bars.
   CZvIndexVariable* AddBars(std::uint8_t style, const std::vector<Prices>& prices,
                             std::uint32_t flags = kVariableDrawn, COLORREF colour = 0) {
@@ -148,36 +98,22 @@ struct Chart {
     std::memcpy(records, towers.data(), std::min(towers.size(), bars.size()) * sizeof(TowerRecord));
     return Add(kStyleTowerStick, records, flags, colour);
   }
-
- private:
-  CZvIndexVariable* Add(std::uint8_t style, void* values, std::uint32_t flags, COLORREF colour) {
-    auto* variable = new CZvIndexVariable;
-    variable->flags = flags;
-    variable->style = style;
-    variable->colour = colour;
-    variable->values = values;
-    index.AddVariable(variable);
-    return variable;
-  }
 };
 
 // Pane 0..117 with h = 100 over 0..100: price p sits on row 117 - p, or 17 + p reversed.
 // Columns 6 pixels apart (w 5, g 1): column i spans x = 6i + 1 .. 6i + 5, its middle 6i + 3.
-struct Draw {
-  RECT rect{0, 0, 200, 117};
-  int first = 0;
-  int count = 1000;
-  double w = 5;
-  double g = 1;
-  double min = 0;
-  double max = 100;
-  bool reversed = false;
+struct Draw : indexdrawtest::Draw {
   int kLineMode = 0;
 
+  Draw() {
+    rect = RECT{0, 0, 200, 117};
+    w = 5;
+    g = 1;
+  }
   void Run(Chart& chart, Buffer& buffer) const {
-    DrawIndicator(&chart.index, buffer.dib(), rect, first, count, chart.axis.data(),
-                  static_cast<int>(chart.axis.size()), chart.bars.data(), static_cast<int>(chart.bars.size()), w, g,
-                  min, max, reversed, false, false, kNoMarkerValue, IndexDrawSettings{false, kLineMode});
+    indexdrawtest::Draw call = *this;
+    call.settings.kLineMode = kLineMode;
+    call.Run(chart.index, buffer, chart);
   }
 };
 
@@ -354,20 +290,25 @@ const std::vector<std::string> kLeftArrow{"........A..", "........AA.", "AAAAAAA
 const std::vector<std::string> kRightArrow{"..A........", ".AA........", "AAAAAAAAAAA", ".AA........",
                                            "..A........"};
 
+// One candle a price in a pane 120 pixels wide, its extremes' arrows and labels with it.
+void DrawCandles(const std::vector<Prices>& prices, Buffer& buffer) {
+  Chart chart(static_cast<int>(prices.size()));
+  chart.AddBars(kStyleKStick, prices);
+  Draw draw;
+  draw.rect = {0, 0, 120, 117};
+  draw.Run(chart, buffer);
+}
+
 TEST_F(IndexPriceStylesTest, OnlyTheFirstOfEqualExtremesGetsAnArrow) {
   // Columns 10 and 14 share the highest high 80 (row 37), columns 11 and 15 the lowest low 20
   // (row 97); the arrows and labels go left of the first of each.
-  Chart chart(16);
   std::vector<Prices> prices(16, Prices{50, 55, 45, 50});
   prices[10] = {50, 80, 45, 50};
   prices[14] = {50, 80, 45, 50};
   prices[11] = {50, 55, 20, 50};
   prices[15] = {50, 55, 20, 50};
-  chart.AddBars(kStyleKStick, prices);
   Buffer buffer(120, 130);
-  Draw draw;
-  draw.rect = {0, 0, 120, 117};
-  draw.Run(chart, buffer);
+  DrawCandles(prices, buffer);
   EXPECT_EQ(ArrowPicture(buffer, 63, 37, true), kLeftArrow);
   EXPECT_EQ(ArrowPicture(buffer, 69, 97, true), kLeftArrow);
   EXPECT_EQ(buffer.Code(86, 37), '.');
@@ -378,15 +319,11 @@ TEST_F(IndexPriceStylesTest, OnlyTheFirstOfEqualExtremesGetsAnArrow) {
 TEST_F(IndexPriceStylesTest, AnExtremeNearThePaneLeftEdgeGetsItsLabelOnTheRight) {
   // The highest bar is in column 0 (middle 3), the lowest in column 9 (middle 57): the high's
   // label cannot fit left of it, the low's can.
-  Chart chart(10);
   std::vector<Prices> prices(10, Prices{50, 55, 45, 50});
   prices[0] = {50, 80, 45, 50};
   prices[9] = {50, 55, 20, 50};
-  chart.AddBars(kStyleKStick, prices);
   Buffer buffer(120, 130);
-  Draw draw;
-  draw.rect = {0, 0, 120, 117};
-  draw.Run(chart, buffer);
+  DrawCandles(prices, buffer);
   EXPECT_EQ(ArrowPicture(buffer, 3, 37, false), kRightArrow);
   EXPECT_EQ(ArrowPicture(buffer, 57, 97, true), kLeftArrow);
   // The high's label starts 13 pixels right of the middle; the low's ends 13 left of it. Text

@@ -1,7 +1,7 @@
 // Smooth output: the antialiased line written straight into the back buffer, its use for
 // 1-pixel indicator lines, and the optional support library with both of its paths (text and
 // picture conversion, the check that runs again after a failure).
-#include "DrawCallsTestUtil.h"
+#include "IndexDrawTestUtil.h"
 
 #include "formula/SmoothOutput.h"
 #include "platform/Library.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace drawcalls;
+using namespace indexdrawtest;
 
 int Grey(Buffer& buffer, int x, int y) { return GetRValue(buffer.At(x, y)); }
 

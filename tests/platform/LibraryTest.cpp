@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "support/TempInstall.h"
+#include "support/TestBitmaps.h"
 #include "MemoryCanvas.h"
 
 #include <gtest/gtest.h>
@@ -276,37 +277,8 @@ TEST(LibraryBlitTest, AlphaBlendMixesWithTheConstantAlpha) {
 
 // A 24-bit bottom-up BMP file of width x height whose left half is red and right half blue.
 std::string TwoColourBmp(int width, int height) {
-  const int stride = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t pixelBytes = static_cast<std::uint32_t>(stride * height);
-  std::string file(54 + pixelBytes, '\0');
-  auto put16 = [&](std::size_t at, std::uint32_t v) {
-    file[at] = static_cast<char>(v & 0xFF);
-    file[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-  };
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, pixelBytes);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const std::size_t at = 54 + static_cast<std::size_t>(y * stride + x * 3);
-      const bool red = x < width / 2;
-      file[at] = static_cast<char>(red ? 0 : 255);       // blue
-      file[at + 1] = 0;                                   // green
-      file[at + 2] = static_cast<char>(red ? 255 : 0);   // red
-    }
-  }
-  return file;
+  return testsupport::BmpBytes(width, height,
+                               [width](int x, int) { return x < width / 2 ? RGB(255, 0, 0) : RGB(0, 0, 255); });
 }
 
 class PictureLibraryTest : public testing::Test {

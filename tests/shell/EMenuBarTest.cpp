@@ -11,6 +11,7 @@
 #include "platform/Message.h"
 #include "platform/Panel.h"
 #include "support/TempInstall.h"
+#include "support/TestBitmaps.h"
 
 #include <gtest/gtest.h>
 
@@ -42,30 +43,7 @@ constexpr COLORREF kHot = RGB(10, 200, 220);
 
 // A 24-bit BMP of width x height whose pixel (x, y) is colour(x, y).
 void WriteBmp(const fs::path& path, int width, int height, const std::function<COLORREF(int, int)>& colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::vector<unsigned char> bytes(54 + static_cast<std::size_t>(stride) * height, 0);
-  auto put32 = [&](int at, std::uint32_t v) { std::memcpy(&bytes[at], &v, 4); };
-  auto put16 = [&](int at, std::uint16_t v) { std::memcpy(&bytes[at], &v, 2); };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bytes.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  for (int y = 0; y < height; ++y) {
-    unsigned char* row = &bytes[54 + static_cast<std::size_t>(height - 1 - y) * stride];
-    for (int x = 0; x < width; ++x) {
-      const COLORREF c = colour(x, y);
-      row[x * 3] = GetBValue(c);
-      row[x * 3 + 1] = GetGValue(c);
-      row[x * 3 + 2] = GetRValue(c);
-    }
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteBytes(path, testsupport::BmpBytes(width, height, colour));
 }
 
 // The test skin in bin\skin\<name>\: corners whose facing columns are kLeftEdge and kRightEdge
@@ -466,7 +444,9 @@ TEST_F(EMenuBarTest, ABarNarrowerThanItsCornersDrawsNoGradient) {
     EXPECT_EQ(bar->ShownCount(), 0);
     // The right corner drawn last, from w - rw on (its facing column left of the bar when
     // the bar is narrower than it).
-    if (width >= kRightWidth) EXPECT_EQ(Pixel(width - kRightWidth, 0), kRightEdge);
+    if (width >= kRightWidth) {
+      EXPECT_EQ(Pixel(width - kRightWidth, 0), kRightEdge);
+    }
     EXPECT_EQ(Pixel(width - 1, 0), RGB(128, 128, 128));
   }
 }

@@ -1,6 +1,7 @@
-// Helpers of the drawing-call and smooth-output tests: a white back buffer read back pixel by
-// pixel, the theme tables and drawing hooks put back after each test, formulas compiled and
-// calculated over generated bars, and 24-bit BMP files made by code.
+// What the indicator drawing tests share: the theme tables and drawing hooks put back after each
+// test, a back buffer read back pixel by pixel, bars generated at times 100, 101, ... with an
+// indicator over them, formulas compiled and calculated over those bars, and one DrawIndicator
+// call with the arguments most tests share.
 #pragma once
 
 #include "core/GuardedAlloc.h"
@@ -12,18 +13,23 @@
 #include "formula/IndexDraw.h"
 #include "formula/IndexDrawParts.h"
 #include "formula/IndexEval.h"
+#include "support/TestBitmaps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace drawcalls {
+namespace indexdrawtest {
+
+using testsupport::BmpBytes;
+using testsupport::SolidBmp;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -31,9 +37,10 @@ constexpr COLORREF kRising = RGB(255, 0, 0);    // COLOR03
 constexpr COLORREF kFalling = RGB(0, 128, 0);   // COLOR02
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
-// The theme tables, the hooks and the formula pools are process-wide: each test sets what it
-// relies on and everything is put back afterwards.
-class DrawCallsTest : public ::testing::Test {
+// The theme tables and the hooks are process-wide: every entry is set to a colour no test looks
+// for but the background (white), falling and rising ones, the text font to Arial 12, and all of
+// it put back afterwards. A test fixture sets the further entries it relies on.
+class IndexDrawFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::copy(std::begin(ColorTable), std::end(ColorTable), savedColours_.begin());
@@ -44,11 +51,8 @@ class DrawCallsTest : public ::testing::Test {
     ColorTable[2] = kRising;
     FontTable[5] = FontRecord{0, "Arial", 12};
     savedHooks_ = GetIndexDrawHooks();
-    SetIndexDrawHooks(DefaultIndexDrawHooks());
-    CreateFormulaPools();
   }
   void TearDown() override {
-    DestroyFormulaPools();
     std::copy(savedColours_.begin(), savedColours_.end(), std::begin(ColorTable));
     FontTable[5] = savedFont_;
     SetIndexDrawHooks(savedHooks_);
@@ -58,6 +62,20 @@ class DrawCallsTest : public ::testing::Test {
   std::array<COLORREF, kColorCount> savedColours_{};
   FontRecord savedFont_{};
   IndexDrawHooks savedHooks_{};
+};
+
+// The drawing-call tests: the default hooks and the formula pools as well.
+class DrawCallsTest : public IndexDrawFixture {
+ protected:
+  void SetUp() override {
+    IndexDrawFixture::SetUp();
+    SetIndexDrawHooks(DefaultIndexDrawHooks());
+    CreateFormulaPools();
+  }
+  void TearDown() override {
+    DestroyFormulaPools();
+    IndexDrawFixture::TearDown();
+  }
 };
 
 // A back buffer of the given size filled with one colour, its memory context set for the
@@ -82,6 +100,11 @@ class Buffer {
     for (int x = x0; x < x1; ++x) row += Changed(x, y) ? '#' : '.';
     return row;
   }
+  std::vector<std::string> Rows(int y0, int y1, int x0, int x1) {
+    std::vector<std::string> rows;
+    for (int y = y0; y < y1; ++y) rows.push_back(Row(y, x0, x1));
+    return rows;
+  }
   std::string Column(int x, int y0, int y1) {
     std::string column;
     for (int y = y0; y < y1; ++y) column += Changed(x, y) ? '#' : '.';
@@ -99,6 +122,14 @@ class Buffer {
     return n;
   }
   int CountChanged() { return CountChanged(RECT{0, 0, 0, 0}, false); }
+  // The pixels of exactly this colour, and of any other.
+  int Count(COLORREF colour) {
+    int n = 0;
+    for (int y = 0; y < dib_.height; ++y)
+      for (int x = 0; x < dib_.width; ++x) n += At(x, y) == colour;
+    return n;
+  }
+  int CountNot(COLORREF colour) { return dib_.width * dib_.height - Count(colour); }
 
  private:
   EDibBitmap dib_;
@@ -106,7 +137,8 @@ class Buffer {
   COLORREF fill_;
 };
 
-// Bars at times 100, 101, ... whose prices (divisor 1) come from a function of the bar.
+// Bars at times 100, 101, ... whose prices (divisor 1) come from a function of the bar: flat at
+// 50 with volume 10 unless it says otherwise. The axis is theirs.
 struct Chart {
   std::vector<ChartBar> bars;
   std::vector<std::uint32_t> axis;
@@ -126,6 +158,44 @@ inline Chart MakeChart(int n, const std::function<void(int, ChartBar&)>& prices 
   return chart;
 }
 
+// A copy of the values in memory the indicator frees (at least one element).
+template <typename T>
+void* GuardedCopy(const std::vector<T>& values) {
+  void* copy = GuardedAlloc(static_cast<std::uint32_t>(std::max<std::size_t>(values.size(), 1) * sizeof(T)));
+  if (!values.empty()) std::memcpy(copy, values.data(), values.size() * sizeof(T));
+  return copy;
+}
+
+// A variable of the style over values made with GuardedAlloc (the indicator takes them),
+// appended to the indicator.
+inline CZvIndexVariable* AdoptVariable(CZvIndex& index, std::uint8_t style, void* values, std::uint32_t flags,
+                                       COLORREF colour, int thickness = 1) {
+  auto* variable = new CZvIndexVariable;
+  variable->flags = flags;
+  variable->style = style;
+  variable->colour = colour;
+  variable->thickness = thickness;
+  variable->values = values;
+  index.AddVariable(variable);
+  return variable;
+}
+
+// The flat chart of n bars and one indicator calculated over all of them, to which a test adds
+// variables by hand.
+struct IndicatorChart : Chart {
+  CZvIndex index;
+
+  explicit IndicatorChart(int n) : Chart(MakeChart(n)) { index.calculatedBarCount = static_cast<std::uint32_t>(n); }
+  CZvIndexVariable* Add(std::uint8_t style, void* values, std::uint32_t flags = kVariableDrawn, COLORREF colour = 0) {
+    return AdoptVariable(index, style, values, flags, colour);
+  }
+  template <typename T>
+  CZvIndexVariable* Add(std::uint8_t style, const std::vector<T>& values, std::uint32_t flags = kVariableDrawn,
+                        COLORREF colour = 0) {
+    return Add(style, GuardedCopy(values), flags, colour);
+  }
+};
+
 // A formula compiled and calculated over the chart's first `calculated` bars (all by default).
 inline std::unique_ptr<CZvIndex> Calculated(const std::string& formula, const Chart& chart, int calculated = -1) {
   auto index = std::make_unique<CZvIndex>();
@@ -138,9 +208,9 @@ inline std::unique_ptr<CZvIndex> Calculated(const std::string& formula, const Ch
   return index;
 }
 
-// One DrawIndicator call with the arguments most tests share: pane {0, 0, 60, 117} (h 100,
-// value v on row 117 - trunc(v)), columns 10 pixels apart (w 8, g 2: bar k spans x 10k + 2 ..
-// 10k + 9, centre 10k + 6).
+// One DrawIndicator call. By default: pane {0, 0, 60, 117} (h 100, value v on row
+// 117 - trunc(v)), columns 10 pixels apart (w 8, g 2: bar k spans x 10k + 2 .. 10k + 9, centre
+// 10k + 6); a test file's own Draw changes what its tests share.
 struct Draw {
   RECT rect{0, 0, 60, 117};
   int first = 0;
@@ -150,13 +220,15 @@ struct Draw {
   double min = 0;
   double max = 100;
   bool reversed = false;
+  bool drawChain = false;
   bool allowSmoothing = false;
+  double marker = kNoMarkerValue;
   IndexDrawSettings settings{false, 0};
 
   void Run(CZvIndex& index, Buffer& buffer, const Chart& chart) const {
     DrawIndicator(&index, buffer.dib(), rect, first, count, chart.axis.data(), static_cast<int>(chart.axis.size()),
-                  chart.bars.data(), static_cast<int>(chart.bars.size()), w, g, min, max, reversed, false,
-                  allowSmoothing, kNoMarkerValue, settings);
+                  chart.bars.data(), static_cast<int>(chart.bars.size()), w, g, min, max, reversed, drawChain,
+                  allowSmoothing, marker, settings);
   }
   void Background(CZvIndex& index, Buffer& buffer, const Chart& chart) const {
     index.RenderDrawCalls(buffer.dc(), rect, first, count, chart.axis.data(), static_cast<int>(chart.axis.size()),
@@ -164,42 +236,4 @@ struct Draw {
   }
 };
 
-// A 24-bit bottom-up BMP file of the given size, each pixel's colour from the function.
-inline std::string BmpBytes(int width, int height, const std::function<COLORREF(int, int)>& colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  const std::uint32_t pixels = static_cast<std::uint32_t>(stride * height);
-  std::string bytes(54 + pixels, '\0');
-  const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  const auto put16 = [&bytes](std::size_t at, std::uint16_t v) {
-    bytes[at] = static_cast<char>(v & 0xFF);
-    bytes[at + 1] = static_cast<char>(v >> 8);
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put32(2, 54 + pixels);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, pixels);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const COLORREF c = colour(x, y);
-      const std::size_t at = 54 + static_cast<std::size_t>((height - 1 - y) * stride + x * 3);
-      bytes[at] = static_cast<char>(GetBValue(c));
-      bytes[at + 1] = static_cast<char>(GetGValue(c));
-      bytes[at + 2] = static_cast<char>(GetRValue(c));
-    }
-  }
-  return bytes;
-}
-
-inline std::string SolidBmp(int width, int height, COLORREF colour) {
-  return BmpBytes(width, height, [colour](int, int) { return colour; });
-}
-
-}  // namespace drawcalls
+}  // namespace indexdrawtest
