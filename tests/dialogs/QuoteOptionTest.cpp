@@ -470,9 +470,15 @@ TEST_F(QuoteOptionTest, InitialValuesLabelItemsElevenAndTwelveByTheInstrumentsMa
             const int id = dialog.DetailItemId(row);
             ids += std::to_string(id) + ",";
             checks += dialog.XPCheckListBox1->Checked(row) ? '1' : '0';
-            if (id == 11) EXPECT_EQ(dialog.XPCheckListBox1->Items()->Get(row), test.item11);
-            if (id == 12) EXPECT_EQ(dialog.XPCheckListBox1->Items()->Get(row), test.item12);
-            if (id == 1) EXPECT_EQ(dialog.XPCheckListBox1->Items()->Get(row), "最新");
+            if (id == 11) {
+              EXPECT_EQ(dialog.XPCheckListBox1->Items()->Get(row), test.item11);
+            }
+            if (id == 12) {
+              EXPECT_EQ(dialog.XPCheckListBox1->Items()->Get(row), test.item12);
+            }
+            if (id == 1) {
+              EXPECT_EQ(dialog.XPCheckListBox1->Items()->Get(row), "最新");
+            }
           }
           EXPECT_EQ(ids, std::string(kInitialDetailItems) + ",15,16,");
           EXPECT_EQ(checks, std::string(24, '1') + "00");

@@ -114,7 +114,9 @@ TEST_F(StatusBarTest, TheIndexChangeTakesTheColourOfItsSign) {
     for (const auto& half : halves) {
       EXPECT_GT(Count(pixels, c.change, half[0], half[1]), 0);
       for (COLORREF other : colours) {
-        if (other != c.change) EXPECT_EQ(Count(pixels, other, half[0], half[1]), 0);
+        if (other != c.change) {
+          EXPECT_EQ(Count(pixels, other, half[0], half[1]), 0);
+        }
       }
     }
     // The amounts and "亿" always in CtrlBorder.

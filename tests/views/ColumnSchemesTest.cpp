@@ -78,14 +78,22 @@ TEST_F(ColumnSchemes, LoadClampsAndSavesBackClamped) {
     EXPECT_EQ(t.Count[0], c.count);
     EXPECT_EQ(t.FixedCol[0], c.fixed);
     EXPECT_EQ(t.SortCol[0], 0);
-    if (!c.ids.empty()) EXPECT_EQ(Ids(0), c.ids);
-    if (!c.widths.empty()) EXPECT_EQ(Widths(0), c.widths);
+    if (!c.ids.empty()) {
+      EXPECT_EQ(Ids(0), c.ids);
+    }
+    if (!c.widths.empty()) {
+      EXPECT_EQ(Widths(0), c.widths);
+    }
     SaveTableDefs();
     zuvo::platform::profile::ClearCache();
     EXPECT_EQ(Read("Count"), std::to_string(c.count));
     EXPECT_EQ(Read("FixedCol"), std::to_string(c.fixed));
-    if (c.savedIds != nullptr) EXPECT_EQ(Read("Id"), c.savedIds);
-    if (c.count == 64 && !c.ids.empty()) EXPECT_EQ(Read("Id"), sixtyFour);   // read and written back unchanged
+    if (c.savedIds != nullptr) {
+      EXPECT_EQ(Read("Id"), c.savedIds);
+    }
+    if (c.count == 64 && !c.ids.empty()) {   // read and written back unchanged
+      EXPECT_EQ(Read("Id"), sixtyFour);
+    }
     // What was read back clamped reads the same again.
     const std::vector<int> ids = Ids(0), widths = Widths(0);
     ResetTableDefsForTest();

@@ -353,7 +353,9 @@ TEST_F(ZVPageTabTest, EachSetterRepaintsOnlyItsOwnPartAtOnce) {
     for (const Probe& p : probes) {
       const bool repainted = std::find(c.repainted.begin(), c.repainted.end(), p.name) != c.repainted.end();
       EXPECT_EQ(Pixel(p.x, p.y) != kMagenta, repainted) << p.name;
-      if (c.probe == p.name) EXPECT_EQ(Pixel(p.x, p.y), c.colour) << p.name;
+      if (c.probe == p.name) {
+        EXPECT_EQ(Pixel(p.x, p.y), c.colour) << p.name;
+      }
     }
   }
 }
