@@ -1,4 +1,5 @@
 #include "views/Msgeform.h"
+#include "views/TextPaneView.h"
 
 #include "core/GuardedAlloc.h"
 #include "data/IRequestClient.h"
@@ -184,17 +185,8 @@ void TMsgFormView::BuildForm() {
     NewsListMouseDown(sender, button, shift, x, y);
   };
 
-  RichEdit1 = new TRichEdit(this);
-  RichEdit1->SetName("RichEdit1");
-  RichEdit1->SetParent(this);
-  RichEdit1->SetAlign(alClient);
+  pane_ = BuildTextPane(this);
   RichEdit1->SetVisible(false);
-  pane_ = std::make_unique<TTextPane>(RichEdit1);
-  pane_->SetUpReadOnly(false, false);
-  RichEdit1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { RichEdit1KeyDown(sender, key, shift); };
-  RichEdit1->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    RichEdit1MouseDown(sender, button, shift, x, y);
-  };
 
   const auto item = [this](TPopupMenu* menu, const char* name, const char* caption,
                            void (TMsgFormView::*handler)(TObject*)) {
@@ -208,29 +200,14 @@ void TMsgFormView::BuildForm() {
   P1 = item(PopupMenu1, "P1", "打印(&P)", &TMsgFormView::P1Click);
   PopupMenu1->OnPopup = [this](TObject* sender) { PopupMenu1Popup(sender); };
 
-  PopupMenu2 = new TPopupMenu(this);
-  N8 = item(PopupMenu2, "N8", "后退        ESC", &TMsgFormView::N8Click);
-  N10 = item(PopupMenu2, "N10", "-", nullptr);
-  N3 = item(PopupMenu2, "N3", "复制(&C)", &TMsgFormView::N3Click);
-  N4 = item(PopupMenu2, "N4", "另存为(&A)", &TMsgFormView::N4Click);
-  N9 = item(PopupMenu2, "N9", "-", nullptr);
-  N7 = item(PopupMenu2, "N7", "打印(&P)", &TMsgFormView::N7Click);
-  NMSGS1 = item(PopupMenu2, "NMSGS1", "联动(&S)", &TMsgFormView::NMSGS1Click);
-  NMSGS1->SetVisible(false);
-  PopupMenu2->OnPopup = [this](TObject* sender) { PopupMenu2Popup(sender); };
+  BuildTextPaneMenuAndDialogs(this);
 
   PopupMenu3 = new TPopupMenu(this);
   NSelTypes = item(PopupMenu3, "NSelTypes", "新闻类型(&T)", &TMsgFormView::NSelTypesClick);
 
   SetPopupMenu(PopupMenu1);
   NewsList->SetPopupMenu(PopupMenu1);
-  RichEdit1->SetPopupMenu(PopupMenu2);
   SearchPageTab->SetPopupMenu(PopupMenu3);
-
-  SaveDialog1 = new TSaveDialog(this);
-  SaveDialog1->SetOptions(TOpenOptions{ofOverwritePrompt, ofPathMustExist, ofNoReadOnlyReturn, ofNoChangeDir,
-                                       ofHideReadOnly, ofEnableSizing});
-  PrintDialog1 = new TPrintDialog(this);
 
   OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
     FormMouseDown(sender, button, shift, x, y);
@@ -686,13 +663,7 @@ void TMsgFormView::ComboBox1Enter(TObject*) {
 
 void TMsgFormView::ComboBox1Exit(TObject*) { ReleaseSearchHold(); }
 
-void TMsgFormView::N3Click(TObject*) {
-  // The clipboard takes the text in black whatever the pane's colour.
-  const TColor colour = RichEdit1->Font()->Color();
-  RichEdit1->Font()->SetColor(clBlack);
-  pane_->CopyToClipboard();
-  RichEdit1->Font()->SetColor(colour);
-}
+void TMsgFormView::N3Click(TObject*) { pane_->CopyToClipboardInBlack(); }
 
 void TMsgFormView::N4Click(TObject*) { pane_->SaveAs(SaveDialog1); }
 void TMsgFormView::N7Click(TObject*) { ViewPrint(); }

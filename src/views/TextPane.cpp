@@ -220,6 +220,15 @@ void TTextPane::CopyToClipboard() {
   }
 }
 
+void TTextPane::CopyToClipboardInBlack() {
+  if (!edit_) return;
+  TFont* font = edit_->Font();
+  const TColor colour = font->Color();
+  font->SetColor(clBlack);
+  CopyToClipboard();
+  font->SetColor(colour);
+}
+
 std::string TTextPane::SaveAsFileName(const std::string& chosen) {
   bool dot = false;
   for (std::size_t i = 0; i < chosen.size();) {

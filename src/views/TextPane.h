@@ -91,6 +91,8 @@ class TTextPane {
   // Copy: with no selection the whole text goes to the clipboard and nothing stays selected;
   // otherwise the selection (one CR LF per line break).
   void CopyToClipboard();
+  // The same copy in black whatever the pane's colour, so that it reads on a white page.
+  void CopyToClipboardInBlack();
 
   // Save as: runs the dialog; on OK takes its file name, appends ".txt" when no '.' follows the
   // name's last '\' or '/', and writes every line whole followed by CR LF (SaveLinesTo). True

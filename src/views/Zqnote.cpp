@@ -1,4 +1,5 @@
 #include "views/Zqnote.h"
+#include "views/TextPaneView.h"
 
 #include "data/IRequestClient.h"
 #include "data/UtilData.h"
@@ -108,16 +109,7 @@ void TZQNoteView::BuildForm() {
     NoteListMouseDown(sender, button, shift, x, y);
   };
 
-  RichEdit1 = new TRichEdit(this);
-  RichEdit1->SetName("RichEdit1");
-  RichEdit1->SetParent(this);
-  RichEdit1->SetAlign(alClient);
-  pane_ = std::make_unique<TTextPane>(RichEdit1);
-  pane_->SetUpReadOnly(false, false);
-  RichEdit1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { RichEdit1KeyDown(sender, key, shift); };
-  RichEdit1->OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    RichEdit1MouseDown(sender, button, shift, x, y);
-  };
+  pane_ = BuildTextPane(this);
   RichEdit1->SetVisible(false);
   textPaneVisible = false;
 
@@ -133,25 +125,10 @@ void TZQNoteView::BuildForm() {
   P1 = item(PopupMenu1, "P1", "打印(&P)", &TZQNoteView::P1Click);
   PopupMenu1->OnPopup = [this](TObject* sender) { PopupMenu1Popup(sender); };
 
-  PopupMenu2 = new TPopupMenu(this);
-  N8 = item(PopupMenu2, "N8", "后退        ESC", &TZQNoteView::N8Click);
-  N10 = item(PopupMenu2, "N10", "-", nullptr);
-  N3 = item(PopupMenu2, "N3", "复制(&C)", &TZQNoteView::N3Click);
-  N4 = item(PopupMenu2, "N4", "另存为(&A)", &TZQNoteView::N4Click);
-  N9 = item(PopupMenu2, "N9", "-", nullptr);
-  N7 = item(PopupMenu2, "N7", "打印(&P)", &TZQNoteView::N7Click);
-  NMSGS1 = item(PopupMenu2, "NMSGS1", "联动(&S)", &TZQNoteView::NMSGS1Click);
-  NMSGS1->SetVisible(false);
-  PopupMenu2->OnPopup = [this](TObject* sender) { PopupMenu2Popup(sender); };
+  BuildTextPaneMenuAndDialogs(this);
 
   SetPopupMenu(PopupMenu1);
   NoteList->SetPopupMenu(PopupMenu1);
-  RichEdit1->SetPopupMenu(PopupMenu2);
-
-  SaveDialog1 = new TSaveDialog(this);
-  SaveDialog1->SetOptions(TOpenOptions{ofOverwritePrompt, ofPathMustExist, ofNoReadOnlyReturn, ofNoChangeDir,
-                                       ofHideReadOnly, ofEnableSizing});
-  PrintDialog1 = new TPrintDialog(this);
 
   OnActivate = [this](TObject* sender) { FormActivate(sender); };
   OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
@@ -368,14 +345,7 @@ void TZQNoteView::FormClose(TObject* sender, TCloseAction& action) {
   records_.shrink_to_fit();
 }
 
-void TZQNoteView::N3Click(TObject*) {
-  // The copy carries the pane's colour: black, so that it reads on a white page.
-  TFont* font = RichEdit1->Font();
-  const TColor color = font->Color();
-  font->SetColor(static_cast<TColor>(0));
-  pane_->CopyToClipboard();
-  font->SetColor(color);
-}
+void TZQNoteView::N3Click(TObject*) { pane_->CopyToClipboardInBlack(); }
 
 void TZQNoteView::N4Click(TObject*) { pane_->SaveAs(SaveDialog1); }
 void TZQNoteView::N7Click(TObject*) { PrintView(); }
