@@ -156,3 +156,12 @@ int DefaultViewAttr(int kind, VIEW_ATTR_12* attr) {
       return 0;
   }
 }
+
+void AdoptViewAttr(const VIEW_ATTR_12* source, int kind, VIEW_ATTR_12* attr) {
+  if (source != nullptr) {
+    *attr = *source;
+  } else {
+    DefaultViewAttr(kind, attr);
+  }
+  attr->kind = static_cast<ViewKind>(kind);
+}

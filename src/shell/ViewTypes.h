@@ -148,3 +148,6 @@ std::uint32_t ReadDefaultPropertyFlags();
 // Fills `attr` with the defaults of a view kind (see DefaultViewAttr.cpp): 1 for the seven view
 // kinds, 0 for any other (the record then holds only the common part).
 int DefaultViewAttr(int kind, VIEW_ATTR_12* attr);
+// A new view's record: a copy of `source` (the instrument's category derived again), or the
+// defaults of `kind` without one; either way of that kind.
+void AdoptViewAttr(const VIEW_ATTR_12* source, int kind, VIEW_ATTR_12* attr);

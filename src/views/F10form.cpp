@@ -123,17 +123,14 @@ using namespace zuvo::views;
 TF10View::TF10View(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
                    EArray<VIEW_ATTR_12>* history, PageNode* node)
     : TTextForm(owner, source, data, history, node) {
+  AdoptViewAttr(source, VIEW_F10, &attr);
   if (source != nullptr) {
-    attr = *source;
     // The page window added the reference this view now holds; an id whose list is gone
     // resolves to nothing and is not held.
     const std::uint32_t id = source->NavListId();
     navListId = navlist::Resolve(id) != nullptr ? id : 0;
     navPosition = navListId != 0 ? source->NavPosition() : 0;
-  } else {
-    DefaultViewAttr(VIEW_F10, &attr);
   }
-  attr.kind = VIEW_F10;
   // The view keeps the list in its own fields: a copy of its record must not look like a
   // second holder.
   attr.SetNavListId(0);

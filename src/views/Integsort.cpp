@@ -529,9 +529,7 @@ void InteSortChild::Paint(HDC target) {
 TInteSortView::TInteSortView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
                              EArray<VIEW_ATTR_12>* history, PageNode* node)
     : TInteSort(owner, source, data, history, node) {
-  if (source != nullptr) attr = *source;
-  else DefaultViewAttr(VIEW_INTESORT, &attr);
-  attr.kind = VIEW_INTESORT;
+  AdoptViewAttr(source, VIEW_INTESORT, &attr);
   DefaultViewAttr(VIEW_KLINE, &chartAttr_);
   sortClient_ = &DefaultServerSortClient();
   instruments_.reserve(kMaxBlockMembers);

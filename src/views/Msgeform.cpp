@@ -97,12 +97,7 @@ using namespace zuvo::views;
 TMsgFormView::TMsgFormView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
                            EArray<VIEW_ATTR_12>* history, PageNode* node)
     : TMsgForm(owner, source, data, history, node) {
-  if (source != nullptr) {
-    attr = *source;
-  } else {
-    DefaultViewAttr(VIEW_NEWS, &attr);
-  }
-  attr.kind = VIEW_NEWS;
+  AdoptViewAttr(source, VIEW_NEWS, &attr);
   // The type list is read once per process, by the first news view, unless it was read before.
   if (NewsTypesGeneration() == 0) InitNewsTypes();
   buffer_ = static_cast<NewsRecord*>(GuardedAlloc(static_cast<std::uint32_t>(sizeof(NewsRecord) * kNewsListRecords)));

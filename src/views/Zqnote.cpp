@@ -49,12 +49,7 @@ TZQNoteView::TZQNoteView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCD
   rememberedNote = NoteRecord{};
   records_.reserve(kMaxNoteRecords);
   shownPath_.clear();
-  if (source != nullptr) {
-    attr = *source;
-  } else {
-    DefaultViewAttr(VIEW_NOTE, &attr);
-  }
-  attr.kind = VIEW_NOTE;
+  AdoptViewAttr(source, VIEW_NOTE, &attr);
   // The view holds no navigation list: a copied record must not look like a holder.
   attr.SetNavListId(0);
   attr.SetNavPosition(0);

@@ -19,11 +19,7 @@ bool StubRecorder::Called(const std::string& call) const {
 namespace stubview {
 
 void InitAttributes(TMultiViewChild& view, ViewKind kind, const VIEW_ATTR_12* source) {
-  if (source != nullptr)
-    view.attr = *source;
-  else
-    DefaultViewAttr(kind, &view.attr);
-  view.attr.kind = kind;
+  AdoptViewAttr(source, kind, &view.attr);
 }
 
 void TakeNavList(std::uint32_t& heldId, std::int32_t& position, const VIEW_ATTR_12& record) {
