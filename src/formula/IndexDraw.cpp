@@ -230,12 +230,7 @@ double StickBase(const Pass& pass) {
 
 // Styles 1 and 8: a vertical stick from the base row to each value.
 void DrawSticks(const Pass& pass, const CZvIndexVariable& variable) {
-  const bool oneColour = variable.style == kStyleStick || HasOwnColour(variable);
-  const COLORREF positive = oneColour ? LineColour(variable) : ColorTable[kRisingColour];
-  const COLORREF negative = oneColour ? LineColour(variable) : ColorTable[kFallingColour];
-  HPEN positivePen = CreatePen(PS_SOLID, 1, positive);
-  HPEN negativePen = CreatePen(PS_SOLID, 1, negative);
-  HGDIOBJ previousPen = SelectObject(pass.dc, positivePen);
+  RiseFallTools tools(pass.dc, variable, false, variable.style == kStyleStick);
   int baseRow = 0;
   pass.mapping.ValueToY(StickBase(pass), &baseRow);
   IndexHandleTrail handles;
@@ -246,30 +241,20 @@ void DrawSticks(const Pass& pass, const CZvIndexVariable& variable) {
     const int x = pass.PointX(column);
     const bool up = v >= 0;
     if (y == baseRow) {
-      SetPixel(pass.dc, x, baseRow, up ? positive : negative);
+      SetPixel(pass.dc, x, baseRow, tools.ColourFor(!up));
     } else {
-      SelectObject(pass.dc, up ? positivePen : negativePen);
+      tools.SelectFor(!up);
       MoveToEx(pass.dc, x, baseRow, nullptr);
       LineTo(pass.dc, x, y);
     }
     if (pass.selected) handles.At(pass.dc, x, y);
   }
-  SelectObject(pass.dc, previousPen);
-  DeleteObject(positivePen);
-  DeleteObject(negativePen);
 }
 
 // Style 2: bars from the base to each value, filled when the chart bar fell (close below open),
 // filled or framed (KLineMode) when it rose.
 void DrawVolumeBars(const Pass& pass, const CZvIndexVariable& variable) {
-  const bool own = HasOwnColour(variable);
-  const COLORREF upColour = own ? LineColour(variable) : ColorTable[kRisingColour];
-  const COLORREF downColour = own ? LineColour(variable) : ColorTable[kFallingColour];
-  HPEN upPen = CreatePen(PS_SOLID, 1, upColour);
-  HPEN downPen = CreatePen(PS_SOLID, 1, downColour);
-  HBRUSH upBrush = CreateSolidBrush(upColour);
-  HBRUSH downBrush = CreateSolidBrush(downColour);
-  HGDIOBJ previousPen = SelectObject(pass.dc, upPen);
+  RiseFallTools tools(pass.dc, variable, true);
   int baseRow = 0;
   pass.mapping.ValueToY(StickBase(pass), &baseRow);
   const int paneTop = pass.rect.top + PaneTitleHeight;
@@ -282,8 +267,8 @@ void DrawVolumeBars(const Pass& pass, const CZvIndexVariable& variable) {
     if (!pass.ValueAt(variable, column, &v, &bar) || !pass.mapping.ValueToY(v, &y)) continue;
     const ChartBar& chartBar = pass.bars[bar];
     const bool falling = chartBar.close < chartBar.open;
-    const COLORREF colour = falling ? downColour : upColour;
-    SelectObject(pass.dc, falling ? downPen : upPen);
+    const COLORREF colour = tools.ColourFor(falling);
+    tools.SelectFor(falling);
     const int left = pass.BarLeft(column);
     const int right = pass.BarRight(column);
     const int mid = (left + right) >> 1;
@@ -295,11 +280,11 @@ void DrawVolumeBars(const Pass& pass, const CZvIndexVariable& variable) {
         MoveToEx(pass.dc, left, top, nullptr);
         LineTo(pass.dc, left, bottom);
       } else if (falling) {
-        FillRectNormalized(pass.dc, box, downBrush);
+        FillRectNormalized(pass.dc, box, tools.downBrush);
       } else if (hollowRising) {
-        FrameRectNormalized(pass.dc, box, upBrush);
+        FrameRectNormalized(pass.dc, box, tools.upBrush);
       } else {
-        FillRectNormalized(pass.dc, box, upBrush);
+        FillRectNormalized(pass.dc, box, tools.upBrush);
       }
     } else {
       const int row = std::max(bottom - 1, paneTop);
@@ -312,13 +297,7 @@ void DrawVolumeBars(const Pass& pass, const CZvIndexVariable& variable) {
     }
     if (pass.selected) handles.At(pass.dc, mid, pass.mapping.max <= 0 ? bottom : top);
   }
-  SelectObject(pass.dc, previousPen);
-  DeleteObject(upPen);
-  DeleteObject(downPen);
-  DeleteObject(upBrush);
-  DeleteObject(downBrush);
 }
-
 
 // Styles 3, 9 and 10: a small ring, a square of LINETHICK pixels, or a cross at each value.
 void DrawDots(const Pass& pass, const CZvIndexVariable& variable) {

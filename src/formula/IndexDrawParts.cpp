@@ -38,4 +38,28 @@ void Stroke(HDC dc, int x1, int y1, int x2, int y2) {
   LineTo(dc, x2, y2);
 }
 
+RiseFallTools::RiseFallTools(HDC dc, const CZvIndexVariable& variable, bool withBrushes, bool oneColour)
+    : dc_(dc) {
+  const bool same = oneColour || HasOwnColour(variable);
+  up = same ? LineColour(variable) : ColorTable[kRisingColour];
+  down = same ? LineColour(variable) : ColorTable[kFallingColour];
+  upPen_ = CreatePen(PS_SOLID, 1, up);
+  downPen_ = CreatePen(PS_SOLID, 1, down);
+  if (withBrushes) {
+    upBrush = CreateSolidBrush(up);
+    downBrush = CreateSolidBrush(down);
+  }
+  previousPen_ = SelectObject(dc_, upPen_);
+  previousText_ = GetTextColor(dc_);
+}
+
+RiseFallTools::~RiseFallTools() {
+  SelectObject(dc_, previousPen_);
+  SetTextColor(dc_, previousText_);
+  DeleteObject(upPen_);
+  DeleteObject(downPen_);
+  if (upBrush != nullptr) DeleteObject(upBrush);
+  if (downBrush != nullptr) DeleteObject(downBrush);
+}
+
 }  // namespace index_draw

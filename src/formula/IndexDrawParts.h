@@ -55,4 +55,30 @@ class ScopedObject {
   HGDIOBJ previous_ = nullptr;
 };
 
+// The rising and falling pens (and brushes) of one variable: both in its own colour when it has
+// one (or `oneColour`), else COLOR03 rising and COLOR02 falling. The context's pen and text
+// colour are put back and everything made is deleted when the variable is done.
+class RiseFallTools {
+ public:
+  RiseFallTools(HDC dc, const CZvIndexVariable& variable, bool withBrushes, bool oneColour = false);
+  ~RiseFallTools();
+  RiseFallTools(const RiseFallTools&) = delete;
+  RiseFallTools& operator=(const RiseFallTools&) = delete;
+
+  void SelectFor(bool falling) { SelectObject(dc_, falling ? downPen_ : upPen_); }
+  COLORREF ColourFor(bool falling) const { return falling ? down : up; }
+
+  COLORREF up = 0;
+  COLORREF down = 0;
+  HBRUSH upBrush = nullptr;
+  HBRUSH downBrush = nullptr;
+
+ private:
+  HDC dc_;
+  HPEN upPen_ = nullptr;
+  HPEN downPen_ = nullptr;
+  HGDIOBJ previousPen_ = nullptr;
+  COLORREF previousText_ = 0;
+};
+
 }  // namespace index_draw

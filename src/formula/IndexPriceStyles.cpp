@@ -49,51 +49,6 @@ const T* RecordAt(const IndexDrawPass& pass, const CZvIndexVariable& variable, i
   return static_cast<const T*>(variable.values) + bar;
 }
 
-// The pens and brushes of one variable, and the context's pen and text colour as they were
-// before it; everything is put back and deleted when the variable is done.
-class PriceStyleTools {
- public:
-  PriceStyleTools(const IndexDrawPass& pass, const CZvIndexVariable& variable, bool withBrushes)
-      : dc_(pass.dc) {
-    const bool own = HasOwnColour(variable);
-    up = own ? LineColour(variable) : ColorTable[kRisingColour];
-    down = own ? LineColour(variable) : ColorTable[kFallingColour];
-    upPen_ = CreatePen(PS_SOLID, 1, up);
-    downPen_ = CreatePen(PS_SOLID, 1, down);
-    if (withBrushes) {
-      upBrush = CreateSolidBrush(up);
-      downBrush = CreateSolidBrush(down);
-    }
-    previousPen_ = SelectObject(dc_, upPen_);
-    previousText_ = GetTextColor(dc_);
-  }
-  ~PriceStyleTools() {
-    SelectObject(dc_, previousPen_);
-    SetTextColor(dc_, previousText_);
-    DeleteObject(upPen_);
-    DeleteObject(downPen_);
-    if (upBrush != nullptr) DeleteObject(upBrush);
-    if (downBrush != nullptr) DeleteObject(downBrush);
-  }
-  PriceStyleTools(const PriceStyleTools&) = delete;
-  PriceStyleTools& operator=(const PriceStyleTools&) = delete;
-
-  void SelectFor(bool falling) { SelectObject(dc_, falling ? downPen_ : upPen_); }
-  COLORREF ColourFor(bool falling) const { return falling ? down : up; }
-
-  COLORREF up = 0;
-  COLORREF down = 0;
-  HBRUSH upBrush = nullptr;
-  HBRUSH downBrush = nullptr;
-
- private:
-  HDC dc_;
-  HPEN upPen_ = nullptr;
-  HPEN downPen_ = nullptr;
-  HGDIOBJ previousPen_ = nullptr;
-  COLORREF previousText_ = 0;
-};
-
 // A part that covers a single row: one pixel for a zero-width column, else a line across it.
 void DrawFlat(const IndexDrawPass& pass, int left, int right, int row, COLORREF colour) {
   if (left == right) {
@@ -115,7 +70,7 @@ bool RowsOf(const IndexDrawPass& pass, const ChartBar& bar, double divisor, BarR
          pass.RowOf(bar.low / divisor, &rows->low) && pass.RowOf(bar.close / divisor, &rows->close);
 }
 
-void DrawCandle(const IndexDrawPass& pass, PriceStyleTools& tools, const BarRows& y, bool falling, int left,
+void DrawCandle(const IndexDrawPass& pass, RiseFallTools& tools, const BarRows& y, bool falling, int left,
                 int right, int mid) {
   const bool reversed = pass.mapping.reversed;
   int top = std::min(y.open, y.close) - (reversed ? 1 : 0);
@@ -148,7 +103,7 @@ void DrawCandle(const IndexDrawPass& pass, PriceStyleTools& tools, const BarRows
   }
 }
 
-void DrawOhlcBar(const IndexDrawPass& pass, PriceStyleTools& tools, const BarRows& y, bool falling, int left,
+void DrawOhlcBar(const IndexDrawPass& pass, RiseFallTools& tools, const BarRows& y, bool falling, int left,
                  int right, int mid) {
   const int d = pass.mapping.reversed ? -1 : 1;
   if (y.low == y.high) {
@@ -203,7 +158,7 @@ void DrawExtremeArrow(const IndexDrawPass& pass, const char* format, std::uint32
 // colours, and the handles at the closes.
 void DrawBarRecords(const IndexDrawPass& pass, const CZvIndexVariable& variable) {
   const bool candles = variable.style == kStyleKStick;
-  PriceStyleTools tools(pass, variable, candles);
+  RiseFallTools tools(pass.dc, variable, candles);
   const double divisor = PriceDivisorOf(pass);
   const bool arrows = !HasOwnColour(variable) && pass.extremesFound;
   char format[16];
@@ -241,7 +196,7 @@ void DrawBarRecords(const IndexDrawPass& pass, const CZvIndexVariable& variable)
 // KLineMode, and the falling part (states 3-6) from d down to c, which also covers the row of
 // its lower price.
 void DrawTowers(const IndexDrawPass& pass, const CZvIndexVariable& variable) {
-  PriceStyleTools tools(pass, variable, true);
+  RiseFallTools tools(pass.dc, variable, true);
   const double divisor = PriceDivisorOf(pass);
   const int lowerEdge = pass.mapping.reversed ? -1 : 1;
   IndexHandleTrail handles;
