@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -133,4 +134,31 @@ double ScaleAveragePrice(float volume, float amount, float lastPrice) {
     ratio = step / last;
   }
   return step;
+}
+
+std::string FormatTextV(const char* format, va_list args) {
+  char small[64];
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(small, sizeof small, format, args);
+  if (length < 0) {
+    va_end(again);
+    return std::string();
+  }
+  if (static_cast<std::size_t>(length) < sizeof small) {
+    va_end(again);
+    return std::string(small, static_cast<std::size_t>(length));
+  }
+  std::string large(static_cast<std::size_t>(length), '\0');
+  std::vsnprintf(large.data(), large.size() + 1, format, again);
+  va_end(again);
+  return large;
+}
+
+std::string FormatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatTextV(format, args);
+  va_end(args);
+  return text;
 }

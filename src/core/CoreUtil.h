@@ -5,7 +5,9 @@
 
 #include "platform/WinBase.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <string>
 
 // True when the path exists or every missing directory along it was attempted; false when the
 // path has 1020 characters or more. NOTE: a directory that could not be created still returns
@@ -37,3 +39,7 @@ double ScaleAveragePrice(float volume, float amount, float lastPrice);
 inline double ComputeAxisStep(float volume, float amount, float lastPrice) {
   return ScaleAveragePrice(volume, amount, lastPrice);
 }
+
+// printf into a string of any length; empty when the format cannot be used.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args);

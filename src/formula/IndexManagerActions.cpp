@@ -2,13 +2,13 @@
 // through IIndexManagerQuestions.
 #include "formula/IndexManagerActions.h"
 
+#include "core/CoreUtil.h"
+
 #include "formula/IndexExport.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
 #include "platform/WinUser.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -19,23 +19,9 @@ namespace texts = index_manager_texts;
 
 namespace {
 
-std::string_view NameOf(const CZvIndex& index) { return {index.name, strnlen(index.name, sizeof index.name)}; }
+std::string NameOf(const CZvIndex& index) { return {index.name, strnlen(index.name, sizeof index.name)}; }
 std::string_view PasswordOf(const CZvIndex& index) {
   return {index.password, strnlen(index.password, sizeof index.password)};
-}
-
-std::string Format(const char* format, std::string_view value) {
-  const std::string text(value);
-  const int length = std::snprintf(nullptr, 0, format, text.c_str());
-  std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
-  std::snprintf(out.data(), out.size() + 1, format, text.c_str());
-  return out;
-}
-
-std::string FormatCount(const char* format, int count) {
-  char text[128];
-  std::snprintf(text, sizeof text, format, count);
-  return text;
 }
 
 // Definitions that are part of every chart and may not be changed.
@@ -118,12 +104,12 @@ IndexManagerChange IndexManagerActions::DeleteGroup(const IndexManagerSelection&
     questions_.Message(texts::kSelectGroupToDelete, texts::kNoticeCaption, MB_OK | MB_ICONINFORMATION);
     return change;
   }
-  const std::string_view name(group->name, strnlen(group->name, sizeof group->name));
+  const std::string name(group->name, strnlen(group->name, sizeof group->name));
   if (name == texts::kOtherGroup) {
     questions_.Message(texts::kOtherNotDeletable, texts::kErrorCaption, MB_OK | MB_ICONERROR);
     return change;
   }
-  if (questions_.Message(Format(texts::kDeleteGroupFormat, name), texts::kConfirmCaption,
+  if (questions_.Message(FormatText(texts::kDeleteGroupFormat, name.c_str()), texts::kConfirmCaption,
                          MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return change;
   }
@@ -197,7 +183,7 @@ IndexManagerChange IndexManagerActions::ModifyIndicator(const IndexManagerSelect
   CZvIndex* index = selection.index;
   if (!index) return change;
   if (IsUnmodifiable(*index)) {
-    questions_.Message(Format(texts::kNotModifiableFormat, NameOf(*index)), texts::kNoticeCaption,
+    questions_.Message(FormatText(texts::kNotModifiableFormat, NameOf(*index).c_str()), texts::kNoticeCaption,
                        MB_OK | MB_ICONWARNING);
     return change;
   }
@@ -223,7 +209,7 @@ IndexManagerChange IndexManagerActions::ModifyIndicator(const IndexManagerSelect
 
 bool IndexManagerActions::DeleteOne(CZvIndex* index, IndexManagerChange& change) {
   if (IsUndeletable(*index)) {
-    questions_.Message(Format(texts::kNotDeletableFormat, NameOf(*index)), texts::kNoticeCaption,
+    questions_.Message(FormatText(texts::kNotDeletableFormat, NameOf(*index).c_str()), texts::kNoticeCaption,
                        MB_OK | MB_ICONWARNING);
     return false;
   }
@@ -253,7 +239,7 @@ IndexManagerChange IndexManagerActions::DeleteIndicators(const IndexManagerSelec
       questions_.Message(texts::kSelectToDelete, texts::kNoticeCaption, MB_OK | MB_ICONINFORMATION);
       return change;
     }
-    if (questions_.Message(Format(texts::kDeleteOneFormat, NameOf(*selection.index)), texts::kConfirmCaption,
+    if (questions_.Message(FormatText(texts::kDeleteOneFormat, NameOf(*selection.index).c_str()), texts::kConfirmCaption,
                            MB_YESNO | MB_ICONQUESTION) == IDYES) {
       DeleteOne(selection.index, change);
     }
@@ -303,7 +289,7 @@ IndexManagerChange IndexManagerActions::ImportPlain(const std::uint8_t* data, st
   int failed = 0;
   IndexExportReader::Item item = reader.Next();
   if (item != IndexExportReader::Item::Group) {
-    questions_.Message(FormatCount(texts::kImportedFormat, 0), texts::kImportDoneCaption,
+    questions_.Message(FormatText(texts::kImportedFormat, 0), texts::kImportDoneCaption,
                        MB_OK | MB_ICONINFORMATION);
     return change;
   }
@@ -325,14 +311,14 @@ IndexManagerChange IndexManagerActions::ImportPlain(const std::uint8_t* data, st
           ++failed;
           break;
         }
-        CZvIndex* existing = manager_.FindIndex(std::string(NameOf(*working)).c_str());
+        CZvIndex* existing = manager_.FindIndex(NameOf(*working).c_str());
         if (!existing) {
           group->AddIndex(working.release());
           ++imported;
           break;
         }
         if (IsUnmodifiable(*existing)) break;
-        const int answer = questions_.Message(Format(texts::kOverwriteFormat, NameOf(*working)),
+        const int answer = questions_.Message(FormatText(texts::kOverwriteFormat, NameOf(*working).c_str()),
                                               texts::kConfirmCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) {
           reading = false;
@@ -350,7 +336,7 @@ IndexManagerChange IndexManagerActions::ImportPlain(const std::uint8_t* data, st
     if (!reading) break;
   }
   change.changed = true;
-  questions_.Message(FormatCount(texts::kImportedFormat, imported), texts::kImportDoneCaption,
+  questions_.Message(FormatText(texts::kImportedFormat, imported), texts::kImportDoneCaption,
                      MB_OK | MB_ICONINFORMATION);
   if (failed > 0) questions_.Message(texts::kSomeNotImported, texts::kNoticeCaption, MB_OK | MB_ICONWARNING);
   return change;
@@ -368,7 +354,7 @@ int IndexManagerActions::BuildExport(const IndexManagerSelection& selection, std
     if (haveRemembered && EqualsNoCase(remembered, PasswordOf(index))) return true;
     std::string typed;
     bool checked = false;
-    if (!AskPassword(index, Format(texts::kExportPasswordFormat, NameOf(index)), texts::kSamePasswordForAll, &typed,
+    if (!AskPassword(index, FormatText(texts::kExportPasswordFormat, NameOf(index).c_str()), texts::kSamePasswordForAll, &typed,
                      &checked)) {
       return false;
     }
@@ -424,7 +410,7 @@ IndexManagerChange IndexManagerActions::Export(const IndexManagerSelection& sele
     if (!questions_.SaveExportFile(&path)) return change;
     if (!EndsWithExportExtension(path)) path += texts::kExportExtension;
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) break;
-    const std::string question = Format(texts::kFileExistsFormat, path);
+    const std::string question = FormatText(texts::kFileExistsFormat, path.c_str());
     if (questions_.Message(question, texts::kConfirmCaption, MB_YESNO | MB_ICONQUESTION) == IDYES) break;
   }
   std::vector<std::uint8_t> plain;
@@ -443,6 +429,6 @@ IndexManagerChange IndexManagerActions::Export(const IndexManagerSelection& sele
     questions_.Message(texts::kExportFileFailed, texts::kErrorCaption, MB_OK | MB_ICONERROR);
     return change;
   }
-  questions_.Message(FormatCount(texts::kExportedFormat, count), texts::kNoticeCaption, MB_OK | MB_ICONINFORMATION);
+  questions_.Message(FormatText(texts::kExportedFormat, count), texts::kNoticeCaption, MB_OK | MB_ICONINFORMATION);
   return change;
 }

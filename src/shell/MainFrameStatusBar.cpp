@@ -1,5 +1,6 @@
 // The main window's status bar: the index bar, the notice ticker, the page-name box, the title
 // letters and the clock, each painted by its own handler into its paint box.
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
@@ -84,12 +85,6 @@ class BoxPainter {
   HGDIOBJ previousFont_ = nullptr;
 };
 
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 // The price divisor of the market's first instrument; 0 when the market has no instrument (its
 // index is then not shown). A divisor of 0 counts as 1000 here; the record is left as it is.
 double IndexDivisor(int market) {
@@ -126,10 +121,10 @@ void DrawIndex(BoxPainter& painter, const TMFrame::IndexSlot& slot, int market, 
     painter.Text(left, -1, text, textColor);
     end = left + width;
   };
-  place(columns.lastRight, Format("%4.2f", slot.last / divisor), color);
-  place(columns.changeRight, Format("%3.2f", change), color);
-  std::string amount = Format("%.1f", slot.amount * 1e-8);
-  if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = Format("%.0f", slot.amount * 1e-8);
+  place(columns.lastRight, FormatText("%4.2f", slot.last / divisor), color);
+  place(columns.changeRight, FormatText("%3.2f", change), color);
+  std::string amount = FormatText("%.1f", slot.amount * 1e-8);
+  if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = FormatText("%.0f", slot.amount * 1e-8);
   place(columns.amountRight, amount, neutral);
   painter.Text(std::max(columns.amountRight, end) + 1, -1, "亿", neutral);
 }

@@ -1,5 +1,6 @@
 #include "views/Integsort.h"
 
+#include "core/CoreUtil.h"
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
@@ -197,12 +198,6 @@ int TextWidth(HDC dc, const std::string& text) {
 void DrawRight(HDC dc, const std::string& text, RECT box, COLORREF colour) {
   SetTextColor(dc, colour);
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &box, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-}
-
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
 }
 
 }  // namespace
@@ -409,7 +404,7 @@ void BuildRankingRows(int result, const STKPTR* instruments, const double* value
 
 std::string RankingValueText(int pane, double value) {
   if (std::isnan(value)) return "-";
-  return Format(pane == 2 || pane == 5 || pane == 7 ? "%.3f" : "%.2f", value);
+  return FormatText(pane == 2 || pane == 5 || pane == 7 ? "%.3f" : "%.2f", value);
 }
 
 TChildView* MakeInteSortView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
@@ -504,7 +499,7 @@ void InteSortChild::Paint(HDC target) {
     const int b = t + h;
     DrawRight(dc, std::string(row.name, strnlen(row.name, sizeof row.name)), RECT{0, t, info_->nameWidth, b},
               ColorTable[kColor47]);
-    std::string price = Format("%.2f", row.price);
+    std::string price = FormatText("%.2f", row.price);
     if (TextWidth(dc, price) > priceRight - info_->nameWidth) price = "*";
     DrawRight(dc, price, RECT{info_->nameWidth, t, priceRight, b}, PriceColour(row.flags));
     std::string value = RankingValueText(number_, row.value);

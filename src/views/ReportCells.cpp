@@ -1,5 +1,6 @@
 #include "views/ReportCells.h"
 
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
@@ -7,8 +8,6 @@
 #include "views/ColumnSchemes.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -32,30 +31,8 @@ constexpr int kTimeMinuteShift = 6;
 constexpr int kTimeHourShift = 12;
 constexpr int kTimeHourBits = 0x1F;
 
-std::string Printf(const char* format, ...) {
-  char small[64];
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(small, sizeof small, format, args);
-  va_end(args);
-  if (length < 0) {
-    va_end(again);
-    return std::string();
-  }
-  if (static_cast<std::size_t>(length) < sizeof small) {
-    va_end(again);
-    return std::string(small, static_cast<std::size_t>(length));
-  }
-  std::vector<char> large(static_cast<std::size_t>(length) + 1);
-  std::vsnprintf(large.data(), large.size(), format, again);
-  va_end(again);
-  return std::string(large.data(), static_cast<std::size_t>(length));
-}
-
 // The instrument's decimals format ("%.2f" for 2 decimals).
-std::string Decimals(double value, int decimals) { return Printf("%.*f", decimals, value); }
+std::string Decimals(double value, int decimals) { return FormatText("%.*f", decimals, value); }
 
 // The up/level/down entry of a price against its base, by the rule of GetChangeColor: level
 // when the price is 0 or equals the base, up when above (signed), down below.
@@ -131,7 +108,7 @@ std::string TimeText(const Source& source, STKPTR instrument) {
   int hour = static_cast<int>(word >> kTimeHourShift) & kTimeHourBits;
   if (hour >= 24 || minute >= 60 || second >= 60) return kMissing;
   ShiftHourToZone(instrument.market, source.record->category, &hour);
-  return Printf("%02d:%02d:%02d", hour, minute, second);
+  return FormatText("%02d:%02d:%02d", hour, minute, second);
 }
 
 // Text and colour of every column but the highlight.
@@ -139,7 +116,7 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
   const int id = query.id;
   cell.colour = kLevelText;
   if (id == 0) {
-    cell.text = Printf("%d", query.gridRow);
+    cell.text = FormatText("%d", query.gridRow);
     cell.colour = kSerialText;
     return;
   }
@@ -162,7 +139,7 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
       if (!Field(instrument, id, value)) return;
       const std::uint32_t stored = StoredPriceOf(quote, id);
       if (id == 11) {
-        cell.text = Printf("%.2f", value);
+        cell.text = FormatText("%.2f", value);
       } else if (id != 10 && (value == 0.0 || stored == 0)) {
         return;   // "---": no price yet
       } else {
@@ -173,21 +150,21 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
     }
     case 7: case 24: case 28: case 29:
       if (!Field(instrument, id, value)) return;
-      cell.text = Printf("%.0f", value / source.volumeDivisor);
+      cell.text = FormatText("%.0f", value / source.volumeDivisor);
       cell.colour = id == 24 ? kLastVolumeText : kVolumeText;
       return;
     case 8: case 30:
       if (!Field(instrument, id, value)) return;
-      cell.text = FuturesLike(source) ? Printf("%.0f", value / source.volumeDivisor) : FormatAmount(value);
+      cell.text = FuturesLike(source) ? FormatText("%.0f", value / source.volumeDivisor) : FormatAmount(value);
       cell.colour = kAmountText;
       return;
     case 12: case 14: case 20: case 21:
       if (!Field(instrument, id, value)) return;
-      cell.text = Printf("%+.2f", value);
+      cell.text = FormatText("%+.2f", value);
       cell.colour = ChangeEntry(ClampToInt32(value * kPercentScale + kPercentBase), kPercentBase);
       return;
     case 13: case 22: case 23:
-      if (Field(instrument, id, value)) cell.text = Printf("%.2f", value);
+      if (Field(instrument, id, value)) cell.text = FormatText("%.2f", value);
       return;
     case 15: case 16: case 17: case 18: case 19:
       if (!Field(instrument, id, value)) return;
@@ -208,8 +185,8 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
     }
     case 33: {
       cell.pair = true;
-      cell.text = Field(instrument, 28, value) ? Printf("%.0f", value / source.volumeDivisor) : kPairMissing;
-      cell.text2 = Field(instrument, 29, value) ? Printf("%.0f", value / source.volumeDivisor) : kPairMissing;
+      cell.text = Field(instrument, 28, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
+      cell.text2 = Field(instrument, 29, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
       cell.colour = kVolumeText;
       cell.colour2 = kVolumeText;
       return;
@@ -302,10 +279,10 @@ std::int32_t ClampToInt32(double value) {
 }
 
 std::string FormatAmount(double value) {
-  if (value >= 1e12) return Printf("%.2f万亿", value * 1e-12);
-  if (value >= 1e8) return Printf("%.2f亿", value * 1e-8);
-  if (value >= 1e4) return Printf("%.2f万", value * 1e-4);
-  return Printf("%.2f", value);
+  if (value >= 1e12) return FormatText("%.2f万亿", value * 1e-12);
+  if (value >= 1e8) return FormatText("%.2f亿", value * 1e-8);
+  if (value >= 1e4) return FormatText("%.2f万", value * 1e-4);
+  return FormatText("%.2f", value);
 }
 
 CellContent ReportCell(const CellQuery& query) {

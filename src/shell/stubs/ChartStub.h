@@ -2,6 +2,7 @@
 // navigation list held, code 0 and code 1, the instrument collected, and the popup items.
 #pragma once
 
+#include "core/CoreUtil.h"
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
@@ -57,14 +58,14 @@ class ChartStub : public Surface, public StubRecorder {
     CollectInstrument(instruments, this->attr.instrument);
   }
 
-  void ShowContextMenu(int x, int y) override { calls.push_back(Format("ShowContextMenu %d %d", x, y)); }
+  void ShowContextMenu(int x, int y) override { calls.push_back(FormatText("ShowContextMenu %d %d", x, y)); }
   void RefreshView() override { calls.push_back("RefreshView"); }
-  void DrawCrosshair(int x, int y) override { calls.push_back(Format("DrawCrosshair %d %d", x, y)); }
+  void DrawCrosshair(int x, int y) override { calls.push_back(FormatText("DrawCrosshair %d %d", x, y)); }
   void InfoPanelToggled() override { calls.push_back("InfoPanelToggled"); }
   void ReloadData() override { calls.push_back("ReloadData"); }
 
   void AddToBlock(int blockId) override {
-    calls.push_back(Format("AddToBlock %d", blockId));
+    calls.push_back(FormatText("AddToBlock %d", blockId));
     if (AddMemberAndSave(static_cast<std::uint16_t>(blockId), this->attr.instrument) != 1) return;
     if (IShellHost* host = ShellHost()) host->NotifyViews(VN_BLOCKCHANGED, STKPTR(0, 0, 0), blockId, 0);
   }
@@ -76,7 +77,7 @@ class ChartStub : public Surface, public StubRecorder {
   // The indicator messages the main window relays to the charts are noted with their parameters.
   void WndProc(TMessage& message) override {
     if (message.Msg == MsgReattachIndicator || message.Msg == MsgIndicatorParamsChanged) {
-      calls.push_back(Format("%s %llu %llu", message.Msg == MsgReattachIndicator ? "ReattachIndicator" : "IndicatorParams",
+      calls.push_back(FormatText("%s %llu %llu", message.Msg == MsgReattachIndicator ? "ReattachIndicator" : "IndicatorParams",
                              static_cast<unsigned long long>(message.WParam),
                              static_cast<unsigned long long>(message.LParam)));
     }

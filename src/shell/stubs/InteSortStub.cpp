@@ -1,12 +1,12 @@
 // Stand-in ranking view: its group, nine empty panes, codes 1 and 8 recorded.
 #include "data/BlockGroup.h"
+#include "core/CoreUtil.h"
 #include "shell/ViewSurfaces.h"
 #include "shell/stubs/StubCommon.h"
 #include "shell/stubs/StubViews.h"
 
 namespace {
 
-using stubview::Format;
 
 class InteSortStub final : public TInteSort, public StubRecorder {
  public:
@@ -21,7 +21,7 @@ class InteSortStub final : public TInteSort, public StubRecorder {
     notifications.push_back({code, instrument, arg, extra});
     if (code == VN_SHOWINSTRUMENT && arg != attr.blockTabs[0]) {
       attr.blockTabs[0] = static_cast<std::uint16_t>(arg);
-      calls.push_back(Format("Group %d", arg));
+      calls.push_back(FormatText("Group %d", arg));
       Invalidate();
     } else if (code == VN_TIMER && arg == 1) {
       calls.push_back("Refresh");
@@ -38,8 +38,8 @@ class InteSortStub final : public TInteSort, public StubRecorder {
   void Paint() override {
     const BlockRecord* group = FindBlockById(attr.blockTabs[0]);
     stubview::PaintLines(*this, *this,
-                         {"综合排名", Format("%d", VIEW_INTESORT), stubview::InstrumentText(attr.instrument),
-                          group != nullptr ? std::string(group->name) : Format("%u", attr.blockTabs[0])});
+                         {"综合排名", FormatText("%d", VIEW_INTESORT), stubview::InstrumentText(attr.instrument),
+                          group != nullptr ? std::string(group->name) : FormatText("%u", attr.blockTabs[0])});
   }
 };
 

@@ -1,6 +1,7 @@
 // Stand-in news view: the titles of its type from the news index, newest first, and the shown
 // text's file name.
 #include "data/Messages.h"
+#include "core/CoreUtil.h"
 #include "data/NewsIndex.h"
 #include "shell/ViewSurfaces.h"
 #include "shell/stubs/StubCommon.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-using stubview::Format;
 
 constexpr int kMaxListed = 200;
 
@@ -69,17 +69,17 @@ class MsgFormStub final : public TMsgForm, public StubRecorder {
   }
 
   void MsgShowNewsItem(std::uint32_t category, std::uint32_t newsId) override {
-    calls.push_back(Format("MsgShowNewsItem %u %u", category, newsId));
+    calls.push_back(FormatText("MsgShowNewsItem %u %u", category, newsId));
     newsType = category;
     RefreshNewsList();
     for (int i = 0; i < NewsLineCount(); ++i)
       if (lines_[static_cast<std::size_t>(i)] == newsId) selected_ = i;
-    textFileName = Format("..\\data\\info\\%08u.txt", newsId);
+    textFileName = FormatText("..\\data\\info\\%08u.txt", newsId);
     ShowNewsText();
   }
 
   void InsertNewsLine(const std::string& line, std::uint32_t item) override {
-    calls.push_back(Format("InsertNewsLine %u ", item) + line);
+    calls.push_back(FormatText("InsertNewsLine %u ", item) + line);
     lines_.insert(lines_.begin(), item);
     titles_.insert(titles_.begin(), line);
     if (selected_ >= 0) ++selected_;
@@ -102,7 +102,7 @@ class MsgFormStub final : public TMsgForm, public StubRecorder {
 
  protected:
   void Paint() override {
-    std::vector<std::string> lines{"新闻画面", Format("%d", VIEW_NEWS), stubview::InstrumentText(attr.instrument)};
+    std::vector<std::string> lines{"新闻画面", FormatText("%d", VIEW_NEWS), stubview::InstrumentText(attr.instrument)};
     if (textPaneVisible)
       lines.push_back(textFileName);
     else

@@ -1,13 +1,13 @@
 // Stand-in trend view: its mode flags, side panel and pane count kept from its view data, the
 // last price and time painted.
 #include "shell/ViewHelpers.h"
+#include "core/CoreUtil.h"
 #include "shell/stubs/ChartStub.h"
 
 #include <cstring>
 
 namespace {
 
-using stubview::Format;
 
 class RendFormStub final : public stubview::ChartStub<TRendForm> {
  public:
@@ -27,12 +27,12 @@ class RendFormStub final : public stubview::ChartStub<TRendForm> {
   int ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) override {
     notifications.push_back({code, instrument, arg, extra});
     if (ChartNotify(code, instrument, arg, extra)) return 0;
-    if (code == VN_TICKS && instrument == attr.instrument) calls.push_back(Format("TrendData %d", arg));
+    if (code == VN_TICKS && instrument == attr.instrument) calls.push_back(FormatText("TrendData %d", arg));
     return 0;
   }
 
   void ViewKeyCommand(int commandId) override {
-    calls.push_back(Format("ViewKeyCommand %d", commandId));
+    calls.push_back(FormatText("ViewKeyCommand %d", commandId));
     if (IndexLike()) return;
     if (commandId == 28 || commandId == 29) {
       attr.modeFlags = (attr.modeFlags & ~kChartModePriceSpread) | kChartModeTradeList;
@@ -52,24 +52,24 @@ class RendFormStub final : public stubview::ChartStub<TRendForm> {
     sidePanel = !sidePanel;
   }
   void FormKeyDown(TObject*, WORD& key, TShiftState shift) override {
-    calls.push_back(Format("FormKeyDown %u %d", key, shift.Contains(ssShift) ? 1 : 0));
+    calls.push_back(FormatText("FormKeyDown %u %d", key, shift.Contains(ssShift) ? 1 : 0));
   }
-  void ShowHistoryDay(std::uint32_t date) override { calls.push_back(Format("ShowHistoryDay %u", date)); }
+  void ShowHistoryDay(std::uint32_t date) override { calls.push_back(FormatText("ShowHistoryDay %u", date)); }
 
  protected:
   void Paint() override {
     double last = 0, time = 0;
-    const std::string lastText = GetQuoteField(attr.instrument, 6, last) ? Format("%.2f", last) : "-";
+    const std::string lastText = GetQuoteField(attr.instrument, 6, last) ? FormatText("%.2f", last) : "-";
     std::string timeText = "-";
     if (GetQuoteField(attr.instrument, 31, time)) {
       std::uint32_t word = 0;
       std::memcpy(&word, &time, sizeof word);
-      timeText = Format("%u", word);
+      timeText = FormatText("%u", word);
     }
     stubview::PaintLines(*this, *this,
-                         {IsFlashChart(*this) ? "闪电图" : "分时图", Format("%d", VIEW_TREND),
+                         {IsFlashChart(*this) ? "闪电图" : "分时图", FormatText("%d", VIEW_TREND),
                           stubview::InstrumentText(attr.instrument),
-                          Format("最新 %s 时间 %s", lastText.c_str(), timeText.c_str())});
+                          FormatText("最新 %s 时间 %s", lastText.c_str(), timeText.c_str())});
   }
 };
 

@@ -1,6 +1,7 @@
 // Stand-in quote list: the rows of the shown block, its tabs, the local sorts, and the rest of
 // the quote list's surface recorded.
 #include "data/BlockGroup.h"
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
@@ -15,14 +16,13 @@
 
 namespace {
 
-using stubview::Format;
 
 constexpr int kRowHeight = 18;
 constexpr int kFastChangeColumn = 21;
 
 std::string BlockName(std::uint16_t id) {
   const BlockRecord* block = FindBlockById(id);
-  return block != nullptr ? std::string(block->name) : Format("%u", static_cast<unsigned>(id));
+  return block != nullptr ? std::string(block->name) : FormatText("%u", static_cast<unsigned>(id));
 }
 
 class ReportStub final : public TReport, public StubRecorder {
@@ -47,7 +47,7 @@ class ReportStub final : public TReport, public StubRecorder {
         for (std::size_t i = 0; i < rows_.size(); ++i) {
           if (rows_[i].Instrument() != instrument) continue;
           if (extra != 0) rows_[i].changeFlags = static_cast<std::uint32_t>(extra);
-          calls.push_back(Format("RepaintRow %d", static_cast<int>(i)));
+          calls.push_back(FormatText("RepaintRow %d", static_cast<int>(i)));
           Invalidate();
         }
         break;
@@ -61,7 +61,7 @@ class ReportStub final : public TReport, public StubRecorder {
         break;
       case VN_BLOCKCHANGED:
         if (TabIndex(static_cast<std::uint16_t>(arg)) >= 0) {
-          calls.push_back(Format("BlockChanged %d", arg));
+          calls.push_back(FormatText("BlockChanged %d", arg));
           if (static_cast<std::uint32_t>(arg) == attr.currentBlock) LoadRows();
           Invalidate();
         }
@@ -86,7 +86,7 @@ class ReportStub final : public TReport, public StubRecorder {
   void N10Click(TObject*) override { calls.push_back("N10Click"); }
 
   void AddSelectedToBlock(int blockId) override {
-    calls.push_back(Format("AddSelectedToBlock %d", blockId));
+    calls.push_back(FormatText("AddSelectedToBlock %d", blockId));
     const int row = CurrentRow() - 1;
     if (row < 0 || row >= RowCount()) return;
     if (AddMemberAndSave(static_cast<std::uint16_t>(blockId), rows_[static_cast<std::size_t>(row)].Instrument()) != 1)
@@ -95,7 +95,7 @@ class ReportStub final : public TReport, public StubRecorder {
   }
 
   void RemoveBlockTab(int blockId) override {
-    calls.push_back(Format("RemoveBlockTab %d", blockId));
+    calls.push_back(FormatText("RemoveBlockTab %d", blockId));
     const int tab = TabIndex(static_cast<std::uint16_t>(blockId));
     if (tab < 0) return;
     const bool shown = attr.currentBlock == static_cast<std::uint32_t>(blockId);
@@ -132,10 +132,10 @@ class ReportStub final : public TReport, public StubRecorder {
     } else if (attr.sortColumn == 1) {
       CocktailSortByInstrument(this, rows_.data(), RowCount(), 1);
     } else {
-      calls.push_back(Format("ServerSort %u %u", attr.sortColumn, requestSerial));
+      calls.push_back(FormatText("ServerSort %u %u", attr.sortColumn, requestSerial));
       return;
     }
-    calls.push_back(Format("LocalSort %u", attr.sortColumn));
+    calls.push_back(FormatText("LocalSort %u", attr.sortColumn));
     Invalidate();
   }
 
@@ -155,7 +155,7 @@ class ReportStub final : public TReport, public StubRecorder {
 
  protected:
   void Paint() override {
-    std::vector<std::string> lines{"报价画面", Format("%d", VIEW_REPORT), stubview::InstrumentText(attr.instrument)};
+    std::vector<std::string> lines{"报价画面", FormatText("%d", VIEW_REPORT), stubview::InstrumentText(attr.instrument)};
     std::string tabs;
     for (int t = 0; t < TabCount(); ++t) {
       const bool current = attr.blockTabs[t] == attr.currentBlock;
@@ -165,9 +165,9 @@ class ReportStub final : public TReport, public StubRecorder {
     ForVisibleRows([&](const ReportRow& row) {
       const InstrumentRecord* record = GetInstrumentRecord(row.Instrument());
       double last = 0, change = 0;
-      const std::string lastText = GetQuoteField(row.Instrument(), 6, last) ? Format("%.2f", last) : "-";
-      const std::string changeText = GetQuoteField(row.Instrument(), 11, change) ? Format("%.2f", change) : "-";
-      lines.push_back(Format("%s %s 最新 %s 幅度%% %s", record ? record->code : "－", record ? record->name : "",
+      const std::string lastText = GetQuoteField(row.Instrument(), 6, last) ? FormatText("%.2f", last) : "-";
+      const std::string changeText = GetQuoteField(row.Instrument(), 11, change) ? FormatText("%.2f", change) : "-";
+      lines.push_back(FormatText("%s %s 最新 %s 幅度%% %s", record ? record->code : "－", record ? record->name : "",
                              lastText.c_str(), changeText.c_str()));
     });
     stubview::PaintLines(*this, *this, lines);
@@ -199,7 +199,7 @@ class ReportStub final : public TReport, public StubRecorder {
     attr.currentBlock = blockId;
     attr.sortColumn = static_cast<std::uint32_t>(sortColumn);
     LoadRows();
-    calls.push_back(Format("ShowBlock %u", static_cast<unsigned>(blockId)));
+    calls.push_back(FormatText("ShowBlock %u", static_cast<unsigned>(blockId)));
     Invalidate();
   }
 

@@ -1,5 +1,6 @@
 #include "shell/stubs/StubCommon.h"
 
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "data/StkPtr.h"
 #include "data/UtilData.h"
@@ -9,8 +10,6 @@
 #include "shell/ShellHost.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 
 bool StubRecorder::Called(const std::string& call) const {
   return std::find(calls.begin(), calls.end(), call) != calls.end();
@@ -49,7 +48,7 @@ void CollectInstrument(EArray<STKMS>& instruments, STKPTR instrument) {
 std::string InstrumentText(STKPTR instrument) {
   const InstrumentRecord* record = GetInstrumentRecord(instrument);
   if (record == nullptr) return "－";
-  return Format("%s %s %s", MarketTables[instrument.market]->record.code, record->code, record->name);
+  return FormatText("%s %s %s", MarketTables[instrument.market]->record.code, record->code, record->name);
 }
 
 void PaintLines(TMultiViewChild& view, StubRecorder& recorder, const std::vector<std::string>& lines) {
@@ -71,15 +70,6 @@ void PaintLines(TMultiViewChild& view, StubRecorder& recorder, const std::vector
 
 void StepFont(int& step, int arg) {
   step = std::clamp(step + (arg > 0 ? 1 : arg < 0 ? -1 : 0), 0, 10);
-}
-
-std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
 }
 
 }  // namespace stubview

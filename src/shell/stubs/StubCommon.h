@@ -42,6 +42,5 @@ void PaintLines(TMultiViewChild& view, StubRecorder& recorder, const std::vector
 // Common handling of code 15: the step moves by arg within 0..10.
 void StepFont(int& step, int arg);
 
-std::string Format(const char* format, ...);
 
 }  // namespace stubview

@@ -3,6 +3,7 @@
 // ratios, side panel) and hands it back through the surface the page writer reads; the chart's
 // commands are recorded, its menu states kept as checks.
 #include "data/StkPtr.h"
+#include "core/CoreUtil.h"
 #include "shell/stubs/ChartStub.h"
 
 #include <array>
@@ -11,7 +12,6 @@
 
 namespace {
 
-using stubview::Format;
 
 constexpr int kMaxParams = 16;
 constexpr int kMaxRefLines = 16;
@@ -117,24 +117,24 @@ class TechFormStub final : public stubview::ChartStub<TTechForm> {
     for (const ChartOverlay& overlay : overlays_) stubview::CollectInstrument(instruments, overlay.instrument);
   }
 
-  void ViewKeyCommand(int commandId) override { calls.push_back(Format("ViewKeyCommand %d", commandId)); }
+  void ViewKeyCommand(int commandId) override { calls.push_back(FormatText("ViewKeyCommand %d", commandId)); }
 
   void ChangePeriod(int cycle) override {
     if (cycle < 1 || cycle > 14) return;
     if (cycle == attr.cycle && cycle != 3 && cycle != 12) return;
     attr.cycle = static_cast<std::uint8_t>(cycle);
-    calls.push_back(Format("ChangePeriod %d", cycle));
+    calls.push_back(FormatText("ChangePeriod %d", cycle));
     Invalidate();
   }
   void CheckPeriodItems() override { calls.push_back("CheckPeriodItems"); }
   void SetZoomLevel(int level) override {
     if (level < 0 || level > 28 || level == zoomLevel) return;
     zoomLevel = level;
-    calls.push_back(Format("SetZoomLevel %d", level));
+    calls.push_back(FormatText("SetZoomLevel %d", level));
   }
   void RefreshBars() override { calls.push_back("RefreshBars"); }
   void AttachIndicator(const char* name, int flag) override {
-    calls.push_back(Format("AttachIndicator %s %d", name, flag));
+    calls.push_back(FormatText("AttachIndicator %s %d", name, flag));
     if (selectedPane < 0 || selectedPane >= PaneCount()) return;
     std::strncpy(attr.paneIndicators[selectedPane], name, 15);
     attr.paneIndicators[selectedPane][15] = 0;
@@ -142,7 +142,7 @@ class TechFormStub final : public stubview::ChartStub<TTechForm> {
     Invalidate();
   }
   void FormKeyDown(TObject*, WORD& key, TShiftState shift) override {
-    calls.push_back(Format("FormKeyDown %u %d", key, shift.Contains(ssShift) ? 1 : 0));
+    calls.push_back(FormatText("FormKeyDown %u %d", key, shift.Contains(ssShift) ? 1 : 0));
   }
   void DeleteAllLines() override { calls.push_back("DeleteAllLines"); }
 
@@ -190,8 +190,8 @@ class TechFormStub final : public stubview::ChartStub<TTechForm> {
     std::string names;
     for (int p = 0; p < PaneCount(); ++p) names += (p > 0 ? "," : "") + std::string(panes_[static_cast<std::size_t>(p)].Name());
     stubview::PaintLines(*this, *this,
-                         {"K线图", Format("%d", VIEW_KLINE), stubview::InstrumentText(attr.instrument),
-                          Format("周期 %u", attr.cycle), names});
+                         {"K线图", FormatText("%d", VIEW_KLINE), stubview::InstrumentText(attr.instrument),
+                          FormatText("周期 %u", attr.cycle), names});
   }
 
  private:

@@ -1,13 +1,13 @@
 // Stand-in company information view: the navigation list it holds, codes 1/8/14/15 and the
 // section requests recorded.
 #include "shell/NavList.h"
+#include "core/CoreUtil.h"
 #include "shell/ViewSurfaces.h"
 #include "shell/stubs/StubCommon.h"
 #include "shell/stubs/StubViews.h"
 
 namespace {
 
-using stubview::Format;
 
 class TextFormStub final : public TTextForm, public StubRecorder {
  public:
@@ -47,12 +47,12 @@ class TextFormStub final : public TTextForm, public StubRecorder {
     return 0;
   }
 
-  void ShowSection(int request) override { calls.push_back(Format("ShowSection %d", request)); }
+  void ShowSection(int request) override { calls.push_back(FormatText("ShowSection %d", request)); }
 
  protected:
   void Paint() override {
     stubview::PaintLines(*this, *this,
-                         {"背景资料", Format("%d", VIEW_F10), stubview::InstrumentText(attr.instrument)});
+                         {"背景资料", FormatText("%d", VIEW_F10), stubview::InstrumentText(attr.instrument)});
   }
 };
 

@@ -1,5 +1,6 @@
 // Stand-in notes view: its category, the note asked for, codes 1/8/15.
 #include "shell/ViewSurfaces.h"
+#include "core/CoreUtil.h"
 #include "shell/stubs/StubCommon.h"
 #include "shell/stubs/StubViews.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-using stubview::Format;
 
 class ZQNoteStub final : public TZQNote, public StubRecorder {
  public:
@@ -34,7 +34,7 @@ class ZQNoteStub final : public TZQNote, public StubRecorder {
   }
 
   void LoadNoteList(int listCategory) override {
-    calls.push_back(Format("LoadNoteList %d", listCategory));
+    calls.push_back(FormatText("LoadNoteList %d", listCategory));
     category = listCategory;
     Invalidate();
   }
@@ -51,8 +51,8 @@ class ZQNoteStub final : public TZQNote, public StubRecorder {
  protected:
   void Paint() override {
     stubview::PaintLines(*this, *this,
-                         {"公告", Format("%d", VIEW_NOTE), stubview::InstrumentText(attr.instrument),
-                          Format("%d", category)});
+                         {"公告", FormatText("%d", VIEW_NOTE), stubview::InstrumentText(attr.instrument),
+                          FormatText("%d", category)});
   }
 };
 
