@@ -1,5 +1,6 @@
 #include "formula/Indexeditor.h"
 
+#include "formula/DialogNumbers.h"
 #include "formula/IndexKeywords.h"
 #include "formula/IndexManager.h"
 #include "formula/Indexfunction.h"
@@ -58,33 +59,6 @@ bool IsValidParamName(std::string_view name) {
     at += length;
   }
   return true;
-}
-
-// The decimal number a cell starts with (blanks, sign, digits, point, exponent), 0 when it
-// starts with none. Only plain decimals are read: "inf", "nan" or hexadecimal would let a range
-// check pass that no number can satisfy.
-double LeadingNumber(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  const std::size_t start = at;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  std::size_t digits = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
-  }
-  if (digits == 0) return 0.0;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    std::size_t exponent = at + 1;
-    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    if (exponent < text.size() && text[exponent] >= '0' && text[exponent] <= '9') {
-      at = exponent;
-      while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    }
-  }
-  const double value = std::strtod(text.substr(start, at - start).c_str(), nullptr);
-  return std::isfinite(value) ? value : 0.0;
 }
 
 // Copies at most size - 1 bytes cut on a character boundary, zero-filling the rest.
@@ -159,24 +133,6 @@ void ByteSpanToCharSpan(std::string_view gbkText, int bytePosition, int byteLeng
   if (end == start) past = first;
   if (charPosition) *charPosition = first;
   if (charLength) *charLength = past - first;
-}
-
-std::string ParamNumberText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  std::string result(text);
-  // "1e+20" reads "1E20", "1e-05" reads "1E-5".
-  const std::size_t e = result.find('e');
-  if (e == std::string::npos) return result;
-  std::string mantissa = result.substr(0, e);
-  std::string exponent = result.substr(e + 1);
-  bool negative = false;
-  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-    negative = exponent[0] == '-';
-    exponent.erase(0, 1);
-  }
-  exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-  return mantissa + "E" + (negative ? "-" : "") + exponent;
 }
 
 TIndexEditorDlg::TIndexEditorDlg(TComponent* owner) : TForm(owner) {
@@ -342,9 +298,9 @@ void TIndexEditorDlg::FillParamGrid() {
   for (int row = 1; row < kParamRows; ++row) {
     const CZvIndexParam* param = row <= static_cast<int>(indicator_.paramCount) ? indicator_.GetParam(row - 1) : nullptr;
     StringGrid1->SetCells(kNameColumn, row, param ? FieldText(param->name, sizeof param->name) : std::string());
-    StringGrid1->SetCells(kMinColumn, row, param ? ParamNumberText(param->minimum) : std::string());
-    StringGrid1->SetCells(kMaxColumn, row, param ? ParamNumberText(param->maximum) : std::string());
-    StringGrid1->SetCells(kDefaultColumn, row, param ? ParamNumberText(param->defaultValue) : std::string());
+    StringGrid1->SetCells(kMinColumn, row, param ? NumberText(param->minimum) : std::string());
+    StringGrid1->SetCells(kMaxColumn, row, param ? NumberText(param->maximum) : std::string());
+    StringGrid1->SetCells(kDefaultColumn, row, param ? NumberText(param->defaultValue) : std::string());
   }
 }
 
@@ -366,9 +322,14 @@ bool TIndexEditorDlg::TestFormula() {
       ShowMessageLine(message);
       return false;
     }
-    const double minimum = LeadingNumber(StringGrid1->Cells(kMinColumn, row));
-    const double maximum = LeadingNumber(StringGrid1->Cells(kMaxColumn, row));
-    const double defaultValue = LeadingNumber(StringGrid1->Cells(kDefaultColumn, row));
+    // A number too large for a double reads as 0, so that every range check has a number.
+    const auto cell = [&](int column) {
+      const double value = LeadingNumber(StringGrid1->Cells(column, row));
+      return std::isfinite(value) ? value : 0.0;
+    };
+    const double minimum = cell(kMinColumn);
+    const double maximum = cell(kMaxColumn);
+    const double defaultValue = cell(kDefaultColumn);
     if (minimum > maximum) {
       std::snprintf(message, sizeof message, "错误。参数 %d 的最小值必须小于等于最大值。  ", row);
       ShowMessageLine(message);

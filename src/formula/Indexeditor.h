@@ -58,9 +58,6 @@ FormulaTemplate MakeFormulaTemplate(const IndexFunctionEntry& entry);
 void ByteSpanToCharSpan(std::string_view gbkText, int bytePosition, int byteLength, int* charPosition,
                         int* charLength);
 
-// The default text of a number in the parameter table ("5", "0.5", "1E20").
-std::string ParamNumberText(double value);
-
 class TIndexEditorDlg : public TForm {
  public:
   static constexpr int kParamRows = kMaxIndexParams + 1;   // header row and 16 parameter rows

@@ -1,5 +1,6 @@
 #include "formula/Indexparam.h"
 
+#include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
 #include "platform/Panel.h"
 #include "platform/WinUser.h"
@@ -35,41 +36,6 @@ constexpr int kCheckBoxGap = 11;        // last used row to the check box
 constexpr int kMemoBelowCheckBox = 27;  // check box top to memo top
 constexpr int kButtonGap = 8;           // memo (or the lone label) to the buttons
 constexpr int kFormBelowButtons = 40;   // buttons' bottom to the form's bottom edge
-
-std::string NumberText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
-
-// The number a text starts with, as the C runtime's conversion reads it (leading blanks, a sign,
-// digits with one point, an exponent); 0 when it starts with none. Only decimal notation counts:
-// "nan", "inf" and hexadecimal texts read as no number (or as the "0" they start with).
-double LeadingNumber(const std::string& text) {
-  std::size_t i = 0;
-  // Appends the digits from i on; true when there was at least one.
-  auto digits = [&text](std::size_t& at, std::string& out) {
-    const std::size_t start = at;
-    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) out += text[at++];
-    return at > start;
-  };
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  std::string number;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number += text[i++];
-  bool mantissa = digits(i, number);
-  if (i < text.size() && text[i] == '.') {
-    number += text[i++];
-    mantissa = digits(i, number) || mantissa;
-  }
-  if (!mantissa) return 0.0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    std::string exponent = "e";
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-    if (digits(j, exponent)) number += exponent;
-  }
-  return std::strtod(number.c_str(), nullptr);
-}
 
 TXPButton* MakeButton(TForm* form, const char* name, const char* caption, int width) {
   return PlaceCaptioned<TXPButton>(form, name, caption, 0, 0, width, 25);

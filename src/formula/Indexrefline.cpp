@@ -1,5 +1,6 @@
 #include "formula/Indexrefline.h"
 
+#include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
 #include "platform/Grid.h"
 #include "platform/WinUser.h"
@@ -16,12 +17,6 @@ namespace {
 constexpr int kNumberColumnWidth = 40;
 constexpr int kValueColumnWidth = 100;
 constexpr int kRowHeight = 20;
-
-std::string NumberText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
 
 bool IsNumberStart(char c) { return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
 
