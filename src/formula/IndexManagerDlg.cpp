@@ -43,10 +43,7 @@ CZvIndexManager* ResolveManager(CZvIndexManager* manager) {
 
 TXPButton* MakeButton(TWinControl* parent, TComponent* owner, const char* name, const char* caption, int left,
                       int top, int width) {
-  auto* button = new TXPButton(owner);
-  button->SetName(name);
-  button->SetParent(parent);
-  button->SetBounds(left, top, width, kButtonHeight);
+  auto* button = PlaceControl<TXPButton>(parent, owner, name, left, top, width, kButtonHeight);
   button->SetCaption(caption);
   return button;
 }
@@ -192,20 +189,14 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
     button->OnClick = Handler(this, &TIndexManagerDlg::MenuBarClick);
   }
 
-  TabControl1 = new TXPTabControl(this);
-  TabControl1->SetName("TabControl1");
-  TabControl1->SetParent(this);
-  TabControl1->SetBounds(kTabLeft, kTabTop, kTabWidth, kTabHeight);
+  TabControl1 = PlaceControl<TXPTabControl>(this, this, "TabControl1", kTabLeft, kTabTop, kTabWidth, kTabHeight);
   TabControl1->Tabs()->Add("分组");
   TabControl1->Tabs()->Add("全部");
   TabControl1->Tabs()->Add("自编");
   TabControl1->OnChange = Handler(this, &TIndexManagerDlg::TabControl1Change);
   const TRect display = TabControl1->DisplayRect();
 
-  TreeView1 = new TXPTreeView(this);
-  TreeView1->SetName("TreeView1");
-  TreeView1->SetParent(TabControl1);
-  TreeView1->SetBounds(display.left, display.top, display.Width(), display.Height());
+  TreeView1 = PlaceControl<TXPTreeView>(TabControl1, this, "TreeView1", display.left, display.top, display.Width(), display.Height());
   TreeView1->OnChange = Handler(this, &TIndexManagerDlg::TreeView1Change);
   TreeView1->OnDblClick = Handler(this, &TIndexManagerDlg::TreeView1DblClick);
   ListBox1 = MakeList(this, TabControl1, "ListBox1", display);
@@ -215,10 +206,7 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
   ListBox2->OnClick = Handler(this, &TIndexManagerDlg::ListBox2Click);
   ListBox2->OnDblClick = Handler(this, &TIndexManagerDlg::ListBox2DblClick);
 
-  Memo1 = new TXPMemo(this);
-  Memo1->SetName("Memo1");
-  Memo1->SetParent(this);
-  Memo1->SetBounds(kTabLeft, kTabTop + kTabHeight + 8, kClientWidth - 2 * kTabLeft,
+  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", kTabLeft, kTabTop + kTabHeight + 8, kClientWidth - 2 * kTabLeft,
                    kClientHeight - (kTabTop + kTabHeight + 8) - 8);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);

@@ -51,17 +51,11 @@ TIndexFunctionDlg::TIndexFunctionDlg(TComponent* owner) : TForm(owner) {
   Label1 = MakeLabel(this, "Label1", "函数类型:", 8, 8);
   Label2 = MakeLabel(this, "Label2", "函数列表:", 120, 8);
 
-  ListBox1 = new TXPListBox(this);
-  ListBox1->SetName("ListBox1");
-  ListBox1->SetParent(this);
-  ListBox1->SetBounds(8, 28, 104, 220);
+  ListBox1 = PlaceControl<TXPListBox>(this, this, "ListBox1", 8, 28, 104, 220);
   for (const char* name : kCategoryNames) ListBox1->Items()->Add(name);
   ListBox1->OnClick = Handler(this, &TIndexFunctionDlg::ListBox1Click);
 
-  ListBox2 = new TXPListBox(this);
-  ListBox2->SetName("ListBox2");
-  ListBox2->SetParent(this);
-  ListBox2->SetBounds(120, 28, 432, 220);
+  ListBox2 = PlaceControl<TXPListBox>(this, this, "ListBox2", 120, 28, 432, 220);
   ListBox2->SetSorted(true);
   // Names are padded to 16 characters: a fixed-pitch font lines the help texts up.
   ListBox2->Font()->SetName("新宋体");
@@ -71,24 +65,15 @@ TIndexFunctionDlg::TIndexFunctionDlg(TComponent* owner) : TForm(owner) {
     if (selected_.name[0]) SetModalResult(mrOk);
   };
 
-  Memo1 = new TXPMemo(this);
-  Memo1->SetName("Memo1");
-  Memo1->SetParent(this);
-  Memo1->SetBounds(8, 256, 544, 104);
+  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", 8, 256, 544, 104);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);
 
-  Button1 = new TXPButton(this);
-  Button1->SetName("Button1");
-  Button1->SetParent(this);
-  Button1->SetBounds(396, 368, 75, 25);
+  Button1 = PlaceControl<TXPButton>(this, this, "Button1", 396, 368, 75, 25);
   Button1->SetCaption("确定");
   Button1->SetDefault(true);
   Button1->SetModalResult(mrOk);
-  Button2 = new TXPButton(this);
-  Button2->SetName("Button2");
-  Button2->SetParent(this);
-  Button2->SetBounds(477, 368, 75, 25);
+  Button2 = PlaceControl<TXPButton>(this, this, "Button2", 477, 368, 75, 25);
   Button2->SetCaption("取消");
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);

@@ -74,16 +74,10 @@ TIndexParamDlg::TIndexParamDlg(TComponent* owner, CZvIndex* indicator, int chart
     Edits[i] = edit;
   }
 
-  CheckBox1 = new TXPCheckBox(this);
-  CheckBox1->SetName("CheckBox1");
-  CheckBox1->SetParent(this);
-  CheckBox1->SetBounds(12, 0, 200, 17);
+  CheckBox1 = PlaceControl<TXPCheckBox>(this, this, "CheckBox1", 12, 0, 200, 17);
   CheckBox1->SetCaption("应用到所有周期");
 
-  Memo1 = new TXPMemo(this);
-  Memo1->SetName("Memo1");
-  Memo1->SetParent(this);
-  Memo1->SetBounds(12, 0, kClientWidth - 24, 90);
+  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", 12, 0, kClientWidth - 24, 90);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);
 

@@ -92,17 +92,11 @@ TIndexRefLineDlg::TIndexRefLineDlg(TComponent* owner, CZvIndex* indicator) : TFo
   SetClientWidth(width);
   SetClientHeight(buttonsTop + 25 + 10);
 
-  Button1 = new TXPButton(this);
-  Button1->SetName("Button1");
-  Button1->SetParent(this);
-  Button1->SetBounds(width - 12 - 75 - 6 - 75, buttonsTop, 75, 25);
+  Button1 = PlaceControl<TXPButton>(this, this, "Button1", width - 12 - 75 - 6 - 75, buttonsTop, 75, 25);
   Button1->SetCaption("确定");
   Button1->SetDefault(true);
   Button1->OnClick = Handler(this, &TIndexRefLineDlg::Button1Click);
-  Button2 = new TXPButton(this);
-  Button2->SetName("Button2");
-  Button2->SetParent(this);
-  Button2->SetBounds(width - 12 - 75, buttonsTop, 75, 25);
+  Button2 = PlaceControl<TXPButton>(this, this, "Button2", width - 12 - 75, buttonsTop, 75, 25);
   Button2->SetCaption("取消");
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);

@@ -24,21 +24,12 @@ TInputTextDlg::TInputTextDlg(TComponent* owner) : TForm(owner) {
   SetClientWidth(290);
   SetClientHeight(122);
 
-  Label1 = new TLabel(this);
-  Label1->SetName("Label1");
-  Label1->SetParent(this);
-  Label1->SetBounds(12, 12, 200, 17);
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 12, 200, 17);
   Label1->SetCaption("请输入:");
 
-  Edit1 = new TXPEdit(this);
-  Edit1->SetName("Edit1");
-  Edit1->SetParent(this);
-  Edit1->SetBounds(12, 32, 266, 21);
+  Edit1 = PlaceControl<TXPEdit>(this, this, "Edit1", 12, 32, 266, 21);
 
-  CheckBox1 = new TXPCheckBox(this);
-  CheckBox1->SetName("CheckBox1");
-  CheckBox1->SetParent(this);
-  CheckBox1->SetBounds(12, 60, 266, 17);
+  CheckBox1 = PlaceControl<TXPCheckBox>(this, this, "CheckBox1", 12, 60, 266, 17);
   CheckBox1->SetCaption("全部");
   CheckBox1->SetChecked(true);
 
