@@ -4,7 +4,6 @@
 #include "formula/IndexDrawParts.h"
 
 #include "data/BarFiles.h"
-#include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
 #include "formula/IndexScale.h"
 #include "platform/GdiTransparent.h"
@@ -36,26 +35,18 @@ constexpr float kHistogramMinimumSum = 0.01f;
 
 IndexDrawHooks g_hooks = DefaultIndexDrawHooks();
 
-
 // Everything one pass needs besides the public part.
 struct Pass : IndexDrawPass {
   const IndexDrawSettings* settings = nullptr;
   bool allowSmoothing = false;
 
-  const double* Values(const CZvIndexVariable& variable) const {
-    return static_cast<const double*>(variable.values);
-  }
   // The value shown at a column and its bar; false for a gap (no bar, no values, not finite).
   bool ValueAt(const CZvIndexVariable& variable, int column, double* value, int* bar) const {
-    const double* values = Values(variable);
-    if (values == nullptr) return false;
-    const int found = BarAt(column);
     // A value array shorter than the computed bar count holds no value for that bar.
-    if (found < 0 || (found + 1ull) * sizeof(double) > GuardedSize(variable.values)) return false;
-    const double v = values[found];
-    if (!std::isfinite(v)) return false;
-    *value = v;
-    if (bar != nullptr) *bar = found;
+    const double* v = RecordAt<double>(variable, column);
+    if (v == nullptr || !std::isfinite(*v)) return false;
+    *value = *v;
+    if (bar != nullptr) *bar = BarAt(column);
     return true;
   }
 };
@@ -65,12 +56,11 @@ void ScanExtremes(Pass& pass) {
   for (const CZvIndexVariable* variable = pass.index->variables; variable != nullptr; variable = variable->next) {
     if ((variable->flags & kVariableDrawn) == 0) continue;
     if (variable->style != kStyleKStick && variable->style != kStyleBarStick) continue;
-    const auto* records = static_cast<const ChartBar*>(variable->values);
-    if (records == nullptr) return;
+    if (variable->values == nullptr) return;
     for (int column = pass.first; column < pass.end; ++column) {
-      const int bar = pass.BarAt(column);
-      if (bar < 0 || (bar + 1ull) * sizeof(ChartBar) > GuardedSize(variable->values)) continue;
-      const ChartBar& record = records[bar];
+      const ChartBar* found = pass.RecordAt<ChartBar>(*variable, column);
+      if (found == nullptr) continue;
+      const ChartBar& record = *found;
       if (!pass.extremesFound || record.high > pass.highestHigh) {
         pass.highestHigh = record.high;
         pass.highestColumn = column;

@@ -6,6 +6,7 @@
 // install. User-interface thread only (it draws into a device context).
 #pragma once
 
+#include "core/GuardedAlloc.h"
 #include "core/PackedTime.h"
 #include "data/Records.h"
 #include "formula/DibBitmap.h"
@@ -81,6 +82,14 @@ struct IndexDrawPass {
   // The bar shown at a visible column, -1 for a gap (no bar of that exact time, or a bar
   // without values).
   int BarAt(int column) const;
+  // The record of type T (double, ChartBar, TowerRecord) the variable holds for the bar shown at
+  // a visible column; null for a gap or a value array too short to hold it.
+  template <typename T>
+  const T* RecordAt(const CZvIndexVariable& variable, int column) const {
+    const int bar = BarAt(column);
+    if (variable.values == nullptr || bar < 0 || (bar + 1ull) * sizeof(T) > GuardedSize(variable.values)) return nullptr;
+    return static_cast<const T*>(variable.values) + bar;
+  }
   // The pixel row of a value; false for a value that is not finite (see PaneMapping::ValueToY).
   bool RowOf(double value, int* y) const { return mapping.ValueToY(value, y); }
   // Point styles (lines, sticks, dots): the column's centre.

@@ -1,7 +1,6 @@
 // Which indicator a click on a chart pane falls on.
 #include "formula/IndexHitTest.h"
 
-#include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
 #include "formula/IndexDraw.h"
 #include "formula/IndexDrawParts.h"
@@ -65,17 +64,10 @@ class HitWalk {
   }
 
  private:
-  template <typename T>
-  const T* RecordAt(const CZvIndexVariable& variable, int column) const {
-    if (variable.values == nullptr) return nullptr;
-    const int bar = pass_.BarAt(column);
-    if (bar < 0 || (bar + 1ull) * sizeof(T) > GuardedSize(variable.values)) return nullptr;
-    return static_cast<const T*>(variable.values) + bar;
-  }
   // The double value at a column; false for a gap. A finite value always has a row on a usable
   // mapping, so rows are found only for the columns near the click.
   bool ValueAt(const CZvIndexVariable& variable, int column, double* v) const {
-    const double* value = RecordAt<double>(variable, column);
+    const double* value = pass_.RecordAt<double>(variable, column);
     if (value == nullptr || !std::isfinite(*value)) return false;
     *v = *value;
     return true;
@@ -87,7 +79,7 @@ class HitWalk {
 
   bool BarRecords(const CZvIndexVariable& variable) const {
     for (int column = pass_.first; column < pass_.end; ++column) {
-      const ChartBar* bar = RecordAt<ChartBar>(variable, column);
+      const ChartBar* bar = pass_.RecordAt<ChartBar>(variable, column);
       if (bar == nullptr || !NearColumn(pass_.BarLeft(column), pass_.BarRight(column), kEdgeMargin)) continue;
       int high = 0, low = 0;
       if (!PriceRow(bar->high, &high) || !PriceRow(bar->low, &low)) continue;
@@ -103,7 +95,7 @@ class HitWalk {
   // that part unclickable.
   bool Towers(const CZvIndexVariable& variable) const {
     for (int column = pass_.first; column < pass_.end; ++column) {
-      const TowerRecord* tower = RecordAt<TowerRecord>(variable, column);
+      const TowerRecord* tower = pass_.RecordAt<TowerRecord>(variable, column);
       if (tower == nullptr) continue;
       const long long left = pass_.BarLeft(column);
       const long long right = pass_.BarRight(column);

@@ -3,7 +3,6 @@
 // TOWERSTICK variable here through its hook, with the pass's font and text colour selected.
 #include "formula/IndexDrawParts.h"
 
-#include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
 
 #include <algorithm>
@@ -38,15 +37,6 @@ double PriceDivisorOf(const IndexDrawPass& pass) {
 int PriceDecimalsOf(const IndexDrawPass& pass) {
   const InstrumentRecord* instrument = pass.index != nullptr ? pass.index->instrument : nullptr;
   return instrument != nullptr ? std::min<int>(instrument->decimals, kMaxLabelDecimals) : 0;
-}
-
-// The record of type T shown at a column, null for a gap or a value array too short to hold it.
-template <typename T>
-const T* RecordAt(const IndexDrawPass& pass, const CZvIndexVariable& variable, int column) {
-  if (variable.values == nullptr) return nullptr;
-  const int bar = pass.BarAt(column);
-  if (bar < 0 || (bar + 1ull) * sizeof(T) > GuardedSize(variable.values)) return nullptr;
-  return static_cast<const T*>(variable.values) + bar;
 }
 
 // A part that covers a single row: one pixel for a zero-width column, else a line across it.
@@ -167,7 +157,7 @@ void DrawBarRecords(const IndexDrawPass& pass, const CZvIndexVariable& variable)
   bool lowArrowDrawn = false;
   IndexHandleTrail handles;
   for (int column = pass.first; column < pass.end; ++column) {
-    const ChartBar* bar = RecordAt<ChartBar>(pass, variable, column);
+    const ChartBar* bar = pass.RecordAt<ChartBar>(variable, column);
     BarRows y;
     if (bar == nullptr || !RowsOf(pass, *bar, divisor, &y)) continue;
     const bool falling = bar->open > bar->close;
@@ -201,7 +191,7 @@ void DrawTowers(const IndexDrawPass& pass, const CZvIndexVariable& variable) {
   const int lowerEdge = pass.mapping.reversed ? -1 : 1;
   IndexHandleTrail handles;
   for (int column = pass.first; column < pass.end; ++column) {
-    const TowerRecord* tower = RecordAt<TowerRecord>(pass, variable, column);
+    const TowerRecord* tower = pass.RecordAt<TowerRecord>(variable, column);
     if (tower == nullptr) continue;
     int ya = 0, yb = 0, yc = 0, yd = 0;
     if (!pass.RowOf(tower->a / divisor, &ya) || !pass.RowOf(tower->b / divisor, &yb) ||
