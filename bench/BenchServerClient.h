@@ -3,17 +3,24 @@
 // client logged in to it the way the terminal logs in.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include "MarketModel.h"
 #include "QuoteServer.h"
 #include "data/Records.h"
 #include "net/NormalClnt.h"
+#include "net/PageCells.h"
 #include "net/RequestFrames.h"
+#include "net/RequestQueue.h"
+#include "platform/Message.h"
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace benchsupport {
 
@@ -59,5 +66,60 @@ inline std::unique_ptr<TNormalClnt> LoginBenchClient(zuvo::quoteserver::QuoteSer
   }
   return client;
 }
+
+// A quote server over a tree written once, started at its first use and kept for the rest of
+// the program, so the benchmarks after the first find its days already worked out. A start that
+// failed is not tried again.
+class SharedBenchServer {
+ public:
+  using TreeWriter = std::function<void(const std::filesystem::path& root)>;
+
+  explicit SharedBenchServer(TreeWriter writeTree) : writeTree_(std::move(writeTree)) {}
+
+  // The server, its tree written into `root` at the first call; null with `state` skipped when
+  // it did not start.
+  zuvo::quoteserver::QuoteServer* Get(const std::filesystem::path& root, benchmark::State& state) {
+    if (!server_ && failure_.empty()) {
+      writeTree_(root);
+      server_ = StartBenchServer(root, &failure_);
+    }
+    if (!server_) state.SkipWithError(failure_.c_str());
+    return server_.get();
+  }
+
+ private:
+  TreeWriter writeTree_;
+  std::unique_ptr<zuvo::quoteserver::QuoteServer> server_;
+  std::string failure_;
+};
+
+// A client logged in to `server`, started on its own connection and made the process-wide
+// request client over an empty request queue; `client` is null when the login or the start
+// failed. End (or the destructor) puts the page cells, the client and the queue back as they
+// were.
+class QueueClientSession {
+ public:
+  explicit QueueClientSession(zuvo::quoteserver::QuoteServer& server) : client(LoginBenchClient(server)) {
+    if (!client || client->StartAsync() != 1) {
+      client.reset();
+      return;
+    }
+    ResetRequestQueue();
+    NormalClnt = client.get();
+  }
+  ~QueueClientSession() { End(); }
+  void End() {
+    if (!client) return;
+    zuvo::net::SetPageCells(nullptr);
+    NormalClnt = nullptr;
+    client.reset();
+    zuvo::platform::ProcessPendingMessages();
+    ResetRequestQueue();
+  }
+  QueueClientSession(const QueueClientSession&) = delete;
+  QueueClientSession& operator=(const QueueClientSession&) = delete;
+
+  std::unique_ptr<TNormalClnt> client;
+};
 
 }  // namespace benchsupport

@@ -3,6 +3,7 @@
 // finished and indexed, and nametbl replaced on disk (an atomic replace, flushed). Reported in
 // milliseconds per download.
 #include "BenchInstall.h"
+#include "BenchServerClient.h"
 #include "BenchServerTree.h"
 #include "QuoteServer.h"
 #include "data/DataIO.h"
@@ -24,19 +25,15 @@
 namespace {
 
 constexpr int kInstruments = 5000;
-constexpr std::int64_t kServerNow = 1719619200;   // a fixed moment: the answers do not depend on it
 
 void DownloadNameTable5000(benchmark::State& state) {
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
   benchsupport::BenchInstall serverTree("zuvo-dlbench-server");
   benchsupport::WriteServerTree(serverTree.root(), kInstruments, 6000);
-  zuvo::quoteserver::ServerConfig config;
-  config.dataDir = serverTree.root();
-  config.mainPort = config.requestPort = config.pushPort = 0;
-  config.timedPush = false;
-  zuvo::quoteserver::QuoteServer server(config, [] { return kServerNow; });
   std::string error;
-  if (!server.Start(&error)) {
+  std::unique_ptr<zuvo::quoteserver::QuoteServer> server =
+      benchsupport::StartBenchServer(serverTree.root(), &error);
+  if (!server) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -46,15 +43,8 @@ void DownloadNameTable5000(benchmark::State& state) {
     MarketTables[0] = new TMarketData(0, benchsupport::ServerBenchMarket(6000));
     MarketCount = 1;
 
-    auto client = std::make_unique<TNormalClnt>();
-    RequestRecord login;
-    login.kind = kRequestLogin;
-    std::strcpy(login.text, "bench");
-    login.value1 = 1;   // network line
-    login.value2 = 2;   // one-stage login
-    if (client->Create() != 1 || client->Connect("127.0.0.1", server.ports().request) != 1 ||
-        BuildRequestFrame(client.get(), &login) <= 0 || client->ReadFrameHeader() != 1 ||
-        client->ReadFrameBody() < 0 || client->header.type != 3) {
+    std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(*server);
+    if (!client) {
       state.SkipWithError("no login");
     } else {
       for (auto _ : state) {
@@ -68,7 +58,7 @@ void DownloadNameTable5000(benchmark::State& state) {
     client.reset();
     DeleteMarketTables();
   }
-  server.Stop();
+  server->Stop();
 }
 BENCHMARK(DownloadNameTable5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

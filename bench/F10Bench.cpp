@@ -3,6 +3,7 @@
 // with 16 section tabs, which must stay under 1 ms.
 #include "BenchInstall.h"
 #include "BenchOffscreenMain.h"
+#include "BenchViewPage.h"
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
@@ -114,12 +115,7 @@ struct Scene {
     zuvo::platform::ProcessPendingMessages();
   }
   ~Scene() {
-    EArray<VIEW_ATTR_12>* history = view->history;
-    MVCDATA_12* data = view->viewData;
-    TComponent::Free(page);
-    delete history;
-    delete data;
-    zuvo::platform::ProcessPendingMessages();
+    benchsupport::FreePageWithView(page, view);
     ClearBlocks();
     delete MarketTables[0];
     MarketTables[0] = nullptr;

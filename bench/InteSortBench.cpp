@@ -20,7 +20,7 @@
 #include "net/RequestFrames.h"
 #include "net/RequestQueue.h"
 #include "platform/MessageBox.h"
-#include "shell/ShellHost.h"
+#include "shell/FakeShellHost.h"
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
@@ -86,30 +86,12 @@ MarketRecord RankingMarket() {
   return record;
 }
 
-// A main window that grants every right.
-class AllRightsHost final : public IShellHost {
- public:
-  HWND MainWindowHandle() override { return nullptr; }
-  void SetInfoButtonVisible(bool) override {}
-  void SetLineToolVisible(bool) override {}
-  void SetBlockMenuVisible(bool) override {}
-  void SetLineToolMenuItemVisible(bool) override {}
-  void ShowLineToolBox(bool) override {}
-  void SetCycleButtonsVisible(bool) override {}
-  void SetToolGroupVisible(int, bool) override {}
-  void RelayoutMenuBar() override {}
-  void CheckPeriodItems(TMultiViewChild*) override {}
-  bool HasMarketRight(int, int) override { return true; }
-  void NotifyViews(int, STKPTR, int, std::intptr_t) override {}
-  void PostResubscribe() override {}
-};
-
 struct Scene {
   benchsupport::BenchInstall install{"zuvo-intesortbench"};
   TMultiViewMain* page = nullptr;
   TInteSortView* view = nullptr;
   RecordingClient client;
-  AllRightsHost host;
+  shelltest::FakeShellHost host;   // grants every right
   std::string answers[zuvo::views::kRankingResults + 1];
 
   Scene() {
@@ -241,42 +223,30 @@ class OneRankingPage final : public IPageCells {
 
 
 // The quote server over the same shares, started once for both loopback benchmarks (the first
-// one warms it); null with `error` set when it could not start.
-zuvo::quoteserver::QuoteServer* RankingServer(std::string* error) {
-  static std::unique_ptr<zuvo::quoteserver::QuoteServer> server;
-  static std::string failure;
-  if (!server && failure.empty()) {
+// one warms it); null with the benchmark skipped when it could not start.
+zuvo::quoteserver::QuoteServer* RankingServer(benchmark::State& state) {
+  static benchsupport::SharedBenchServer server([](const std::filesystem::path& root) {
     // The server's tree beside the view's: the same market, the same shares in category 1.
-    const std::filesystem::path serverRoot = TheScene().install.root() / "server";
     const MarketRecord market = RankingMarket();
-    benchsupport::WriteServerTree(serverRoot, kMembers, kMembers);
-    benchsupport::WriteTreeFile(serverRoot / "cfg" / "mkinfo.cfg", &market, sizeof market);
+    benchsupport::WriteServerTree(root, kMembers, kMembers);
+    benchsupport::WriteTreeFile(root / "cfg" / "mkinfo.cfg", &market, sizeof market);
     std::vector<InstrumentRecord> names(MarketTables[0]->names, MarketTables[0]->names + kMembers);
-    benchsupport::WriteTreeFile(serverRoot / "data" / "SH" / "nametbl.sh", names.data(),
+    benchsupport::WriteTreeFile(root / "data" / "SH" / "nametbl.sh", names.data(),
                                 names.size() * sizeof(InstrumentRecord));
-    server = benchsupport::StartBenchServer(serverRoot, &failure);
-  }
-  *error = failure;
-  return server.get();
+  });
+  return server.Get(TheScene().install.root() / "server", state);
 }
 
 void BM_WholeChainAgainstServer(benchmark::State& state) {
   Scene& scene = TheScene();
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
-  std::string error;
-  zuvo::quoteserver::QuoteServer* found = RankingServer(&error);
-  if (found == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  zuvo::quoteserver::QuoteServer& server = *found;
-  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(server);
-  if (!client || client->StartAsync() != 1) {
+  zuvo::quoteserver::QuoteServer* server = RankingServer(state);
+  if (server == nullptr) return;
+  benchsupport::QueueClientSession session(*server);
+  if (!session.client) {
     state.SkipWithError("no login");
     return;
   }
-  ResetRequestQueue();
-  NormalClnt = client.get();
   scene.view->SetSortClient(nullptr);   // the process-wide request client
   OneRankingPage page(scene.view);
   zuvo::net::SetPageCells(&page);
@@ -299,12 +269,8 @@ void BM_WholeChainAgainstServer(benchmark::State& state) {
       break;
     }
   }
-  zuvo::net::SetPageCells(nullptr);
-  NormalClnt = nullptr;
   scene.view->SetSortClient(&scene.client);
-  client.reset();
-  zuvo::platform::ProcessPendingMessages();
-  ResetRequestQueue();
+  session.End();
   if (failed) state.SkipWithError("no chain completed");
 }
 BENCHMARK(BM_WholeChainAgainstServer)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -313,13 +279,9 @@ BENCHMARK(BM_WholeChainAgainstServer)->Unit(benchmark::kMillisecond)->UseRealTim
 // blocking connection and each whole answer read; nothing written or applied.
 void BM_ChainWireOnly(benchmark::State& state) {
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
-  std::string error;
-  zuvo::quoteserver::QuoteServer* found = RankingServer(&error);
-  if (found == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(*found);
+  zuvo::quoteserver::QuoteServer* server = RankingServer(state);
+  if (server == nullptr) return;
+  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(*server);
   std::uint8_t type = 0;
   const std::uint16_t block = FindCategoryBlock(0, 1)->id;
   auto chainOnce = [&] {

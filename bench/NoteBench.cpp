@@ -3,6 +3,7 @@
 // beside it the file read and the row building alone, and the list repaint of a full view.
 #include "BenchInstall.h"
 #include "BenchOffscreenMain.h"
+#include "BenchViewPage.h"
 
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
@@ -59,12 +60,7 @@ struct Scene {
     if (view->NoteList->Items()->Count() != kNotes) std::abort();
   }
   ~Scene() {
-    EArray<VIEW_ATTR_12>* history = view->history;
-    MVCDATA_12* data = view->viewData;
-    TComponent::Free(page);
-    delete history;
-    delete data;
-    zuvo::platform::ProcessPendingMessages();
+    benchsupport::FreePageWithView(page, view);
   }
 };
 

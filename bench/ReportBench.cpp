@@ -173,39 +173,26 @@ class OneListPage final : public IPageCells {
 
 
 // The quote server over the same 7168 shares, started once for both loopback benchmarks (the
-// first one warms it); null with `error` set when it could not start.
-zuvo::quoteserver::QuoteServer* SortServer(std::string* error) {
-  static std::unique_ptr<zuvo::quoteserver::QuoteServer> server;
-  static std::string failure;
-  if (!server && failure.empty()) {
-    // The server's tree beside the list's (a second install would move the current folder).
-    const std::filesystem::path serverRoot = TheScene().install.root() / "server";
-    benchsupport::WriteServerTree(serverRoot, kRows, kRows);
-    server = benchsupport::StartBenchServer(serverRoot, &failure);
-  }
-  *error = failure;
-  return server.get();
+// first one warms it); null with the benchmark skipped when it could not start.
+zuvo::quoteserver::QuoteServer* SortServer(benchmark::State& state) {
+  static benchsupport::SharedBenchServer server(
+      [](const std::filesystem::path& root) { benchsupport::WriteServerTree(root, kRows, kRows); });
+  // The server's tree beside the list's (a second install would move the current folder).
+  return server.Get(TheScene().install.root() / "server", state);
 }
 
 void BM_ServerSortRoundTrip(benchmark::State& state) {
   Scene& scene = TheScene();
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
-  std::string error;
-  zuvo::quoteserver::QuoteServer* found = SortServer(&error);
-  if (found == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  zuvo::quoteserver::QuoteServer& server = *found;
-  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(server);
-  if (!client || client->StartAsync() != 1) {
+  zuvo::quoteserver::QuoteServer* server = SortServer(state);
+  if (server == nullptr) return;
+  benchsupport::QueueClientSession session(*server);
+  if (!session.client) {
     state.SkipWithError("no login");
     return;
   }
   std::filesystem::create_directories(scene.install.root() / "tmp");
   zuvo::net::SetDispatchTempFolder("..\\tmp\\");
-  ResetRequestQueue();
-  NormalClnt = client.get();
 
   // The same list, its requests through the process-wide request client.
   VIEW_ATTR_12 attr;
@@ -239,11 +226,7 @@ void BM_ServerSortRoundTrip(benchmark::State& state) {
       break;
     }
   }
-  zuvo::net::SetPageCells(nullptr);
-  NormalClnt = nullptr;
-  client.reset();
-  zuvo::platform::ProcessPendingMessages();
-  ResetRequestQueue();
+  session.End();
   if (failed) state.SkipWithError("no answer reordered the rows");
 }
 BENCHMARK(BM_ServerSortRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -252,14 +235,9 @@ BENCHMARK(BM_ServerSortRoundTrip)->Unit(benchmark::kMillisecond)->UseRealTime();
 // whole answer read, nothing written or applied.
 void BM_ServerSortWireOnly(benchmark::State& state) {
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
-  std::string error;
-  zuvo::quoteserver::QuoteServer* found = SortServer(&error);
-  if (found == nullptr) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  zuvo::quoteserver::QuoteServer& server = *found;
-  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(server);
+  zuvo::quoteserver::QuoteServer* server = SortServer(state);
+  if (server == nullptr) return;
+  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(*server);
   std::uint8_t type = 0;
   auto sortOnce = [&] {
     RequestRecord sort;

@@ -15,8 +15,8 @@
 // - BuildRequestFrame per kind, ns per frame, into a client that accepts every byte.
 // The summary printed at the end gives the worst-case enqueue as a share of the round trip.
 #include "BenchInstall.h"
+#include "BenchServerClient.h"
 #include "BenchServerTree.h"
-#include "MarketModel.h"
 #include "QuoteServer.h"
 #include "core/GuardedAlloc.h"
 #include "data/Records.h"
@@ -55,54 +55,35 @@ double NsPerIteration(Clock::time_point start, const benchmark::State& state) {
 
 // ---- The loopback round trip --------------------------------------------------------------------
 
-// Reads one whole reply with the client's blocking reads; false when the connection failed.
-bool ReadReply(TNormalClnt* client, std::uint8_t* type) {
-  for (;;) {
-    if (client->ReadFrameHeader() != 1 || client->ReadFrameBody() < 0) return false;
-    *type = client->header.type;
-    if (client->header.index + 1 >= client->header.count) return true;
-  }
-}
-
 void LoopbackRoundTrip(benchmark::State& state) {
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
   benchsupport::BenchInstall install("zuvo-rqbench");
   benchsupport::WriteServerTree(install.root(), 256);
-  zuvo::quoteserver::ServerConfig config;
-  config.dataDir = install.root();
-  config.mainPort = config.requestPort = config.pushPort = 0;
-  config.timedPush = false;
-  zuvo::quoteserver::QuoteServer server(config, [] { return zuvo::model::kSampleNow; });
   std::string error;
-  if (!server.Start(&error)) {
+  std::unique_ptr<zuvo::quoteserver::QuoteServer> server = benchsupport::StartBenchServer(install.root(), &error);
+  if (!server) {
     state.SkipWithError(error.c_str());
     return;
   }
-  auto client = std::make_unique<TNormalClnt>();
-  RequestRecord login;
-  login.kind = kRequestLogin;
-  std::strcpy(login.text, "bench");
-  login.value1 = 1;   // network line
-  login.value2 = 2;   // one-stage login
-  std::uint8_t type = 0;
-  if (client->Create() != 1 || client->Connect("127.0.0.1", server.ports().request) != 1 ||
-      BuildRequestFrame(client.get(), &login) <= 0 || !ReadReply(client.get(), &type) || type != 3) {
+  std::unique_ptr<TNormalClnt> client = benchsupport::LoginBenchClient(*server);
+  if (!client) {
     state.SkipWithError("no login");
-    server.Stop();
+    server->Stop();
     return;
   }
+  std::uint8_t type = 0;
   RequestRecord ask;
   ask.kind = kRequestSystemMessage;
   const Clock::time_point start = Clock::now();
   for (auto _ : state) {
-    if (BuildRequestFrame(client.get(), &ask) <= 0 || !ReadReply(client.get(), &type) || type != 203) {
+    if (BuildRequestFrame(client.get(), &ask) <= 0 || !benchsupport::ReadReply(client.get(), &type) || type != 203) {
       state.SkipWithError("the exchange failed");
       break;
     }
   }
   roundTripNs = NsPerIteration(start, state);
   client.reset();
-  server.Stop();
+  server->Stop();
 }
 BENCHMARK(LoopbackRoundTrip)->UseRealTime();
 

@@ -45,6 +45,26 @@ const std::vector<ChartBar>& Bars() { return benchsupport::RandomWalkBars(); }
 InstrumentRecord Instrument() { return benchsupport::WalkInstrument(); }
 std::unique_ptr<CZvIndex> Compiled(int formula) { return benchsupport::CompiledIndicator(kFormulas[formula]); }
 
+// The formula compiled, or null with the benchmark skipped.
+std::unique_ptr<CZvIndex> CompiledOrSkip(benchmark::State& state, int formula) {
+  auto indicator = Compiled(formula);
+  if (!indicator) state.SkipWithError("compile failed");
+  return indicator;
+}
+
+// The column kernels (or the bar-by-bar evaluator) for one benchmark; the previous choice back
+// after it.
+class EvaluatorChoice {
+ public:
+  explicit EvaluatorChoice(bool barByBar) : was_(ColumnEvaluatorEnabled()) { SetColumnEvaluatorEnabled(!barByBar); }
+  ~EvaluatorChoice() { SetColumnEvaluatorEnabled(was_); }
+  EvaluatorChoice(const EvaluatorChoice&) = delete;
+  EvaluatorChoice& operator=(const EvaluatorChoice&) = delete;
+
+ private:
+  bool was_;
+};
+
 void PerBar(benchmark::State& state, std::uint32_t bars) {
   state.counters["per bar"] = benchmark::Counter(static_cast<double>(bars),
                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -56,13 +76,9 @@ void BM_Full(benchmark::State& state) {
   const int formula = static_cast<int>(state.range(0));
   const bool barByBar = state.range(1) != 0;
   state.SetLabel(std::string(kNames[formula]) + (barByBar ? " bar by bar" : " column"));
-  auto indicator = Compiled(formula);
-  if (!indicator) {
-    state.SkipWithError("compile failed");
-    return;
-  }
-  const bool was = ColumnEvaluatorEnabled();
-  SetColumnEvaluatorEnabled(!barByBar);
+  auto indicator = CompiledOrSkip(state, formula);
+  if (!indicator) return;
+  const EvaluatorChoice evaluator(barByBar);
   const InstrumentRecord instrument = Instrument();
   // The value array is made once, as on a chart that recalculates its bars.
   CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, Bars().data(), kBars, false, false);
@@ -70,7 +86,6 @@ void BM_Full(benchmark::State& state) {
     CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, Bars().data(), kBars, false, false);
     benchmark::DoNotOptimize(indicator->calculatedBarCount);
   }
-  SetColumnEvaluatorEnabled(was);
   PerBar(state, kBars);
 }
 
@@ -134,13 +149,9 @@ void BM_LiveBar(benchmark::State& state) {
   const bool barByBar = state.range(2) != 0;
   state.SetLabel(std::string(kNames[formula]) + (append ? " appended" : " changed") +
                  (barByBar ? " bar by bar" : " column"));
-  auto indicator = Compiled(formula);
-  if (!indicator) {
-    state.SkipWithError("compile failed");
-    return;
-  }
-  const bool was = ColumnEvaluatorEnabled();
-  SetColumnEvaluatorEnabled(!barByBar);
+  auto indicator = CompiledOrSkip(state, formula);
+  if (!indicator) return;
+  const EvaluatorChoice evaluator(barByBar);
   const InstrumentRecord instrument = Instrument();
   const ChartBar* bars = Bars().data();
   CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, bars, kBars, false, false);
@@ -158,7 +169,6 @@ void BM_LiveBar(benchmark::State& state) {
     CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, bars, now, false, true);
     benchmark::DoNotOptimize(indicator->calculatedBarCount);
   }
-  SetColumnEvaluatorEnabled(was);
 }
 
 #ifdef ZUVO_HAVE_TULIP

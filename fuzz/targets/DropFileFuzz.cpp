@@ -15,6 +15,7 @@
 #include "data/Messages.h"
 #include "platform/Kernel.h"
 #include "platform/Paths.h"
+#include "support/BytesDataObject.h"
 #include "views/ReportDragDrop.h"
 
 #include <cstddef>
@@ -25,42 +26,6 @@
 #include <string_view>
 
 namespace {
-
-// A data object of another program: the bytes as they are, no terminator added.
-class BytesDataObject final : public IDataObject {
- public:
-  explicit BytesDataObject(std::string_view bytes) : bytes_(bytes) {}
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object != nullptr) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (format == nullptr || medium == nullptr) return E_INVALIDARG;
-    *medium = STGMEDIUM{};
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes_.size());
-    if (block == nullptr) return E_OUTOFMEMORY;
-    if (!bytes_.empty()) {
-      std::memcpy(GlobalLock(block), bytes_.data(), bytes_.size());
-      GlobalUnlock(block);
-    }
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = block;
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(FORMATETC*) override { return S_OK; }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  std::string_view bytes_;
-};
 
 LRESULT QuietProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
@@ -116,7 +81,7 @@ int FuzzDropFile(const std::uint8_t* data, std::size_t size) {
 
   static HWND window = fuzz::HiddenWindow("ZuvoDropFileFuzz", QuietProc);
   FUZZ_CHECK(window != nullptr, "hidden window");
-  BytesDataObject object(text);
+  testsupport::BytesDataObject object(text);   // another program's data object: the bytes as they are
   const bool posted = DropInstrumentText(&object, window, POINTL{-3, 70000});
   FUZZ_CHECK(posted == valid, "taken exactly when terminated inside 64 bytes with a comma");
   MSG message{};

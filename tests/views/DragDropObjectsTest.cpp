@@ -9,6 +9,7 @@
 #include "platform/Message.h"
 #include "platform/Paths.h"
 #include "platform/WinUser.h"
+#include "support/BytesDataObject.h"
 #include "views/ReportDragDrop.h"
 
 #include <gtest/gtest.h>
@@ -29,42 +30,7 @@ constexpr CLIPFORMAT kText = static_cast<CLIPFORMAT>(CF_TEXT);
 FORMATETC Format(CLIPFORMAT format, DWORD aspect, DWORD media) { return FORMATETC{format, nullptr, aspect, -1, media}; }
 
 // Any data object: the bytes as a block of exactly their size; CF_TEXT only when offered.
-class BytesData final : public IDataObject {
- public:
-  explicit BytesData(std::string bytes, bool offersText = true) : bytes_(std::move(bytes)), offersText_(offersText) {}
-  HRESULT QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (!offersText_ || format->cfFormat != CF_TEXT) return DV_E_FORMATETC;
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes_.size());
-    if (!bytes_.empty()) {
-      std::memcpy(GlobalLock(block), bytes_.data(), bytes_.size());
-      GlobalUnlock(block);
-    }
-    *medium = STGMEDIUM{};
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = block;
-    return S_OK;
-  }
-  HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT QueryGetData(FORMATETC* format) override {
-    return offersText_ && format->cfFormat == CF_TEXT ? S_OK : DV_E_FORMATETC;
-  }
-  HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  std::string bytes_;
-  bool offersText_;
-};
+using BytesData = testsupport::BytesDataObject;
 
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);

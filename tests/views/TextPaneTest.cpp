@@ -11,6 +11,7 @@
 #include "platform/Printer.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "support/PrintedInk.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -279,31 +280,8 @@ TEST_F(TextPaneTest, CancelledOrFailedSaveWritesNothingAndLeavesThePane) {
 
 // ---- Printing ---------------------------------------------------------------------------------
 
-// Rows of the page with any ink, as [first, last] bands.
-std::vector<std::pair<int, int>> InkBands(const zuvo::platform::RecordedPage& page) {
-  std::vector<std::pair<int, int>> bands;
-  for (int y = 0; y < page.height; ++y) {
-    bool ink = false;
-    for (int x = 0; x < page.width && !ink; ++x) ink = page.Pixel(x, y) != RGB(255, 255, 255);
-    if (!ink) continue;
-    if (!bands.empty() && bands.back().second == y - 1) {
-      bands.back().second = y;
-    } else {
-      bands.emplace_back(y, y);
-    }
-  }
-  return bands;
-}
-
-int RightmostInk(const zuvo::platform::RecordedPage& page) {
-  int right = -1;
-  for (int y = 0; y < page.height; ++y) {
-    for (int x = page.width - 1; x > right; --x) {
-      if (page.Pixel(x, y) != RGB(255, 255, 255)) right = x;
-    }
-  }
-  return right;
-}
+using testsupport::InkBands;
+using testsupport::RightmostInk;
 
 // A page of 472 x 590 printer pixels: 72 x 190 inside the margins.
 constexpr int kDpi = 100;

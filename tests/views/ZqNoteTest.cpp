@@ -12,6 +12,7 @@
 #include "shell/NavList.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewFactory.h"
+#include "support/PrintedInk.h"
 #include "widgets/Xpradiobutton.h"
 
 #include <gtest/gtest.h>
@@ -406,21 +407,7 @@ TEST_F(ZqNoteTest, CopyTakesTheWholeTextAndKeepsThePanesColour) {
 
 // ---- Printing (no dialog) --------------------------------------------------------------------
 
-// Rows of the page with any ink, as [first, last] bands.
-std::vector<std::pair<int, int>> InkBands(const zuvo::platform::RecordedPage& page) {
-  std::vector<std::pair<int, int>> bands;
-  for (int y = 0; y < page.height; ++y) {
-    bool ink = false;
-    for (int x = 0; x < page.width && !ink; ++x) ink = page.Pixel(x, y) != RGB(255, 255, 255);
-    if (!ink) continue;
-    if (!bands.empty() && bands.back().second == y - 1) {
-      bands.back().second = y;
-    } else {
-      bands.emplace_back(y, y);
-    }
-  }
-  return bands;
-}
+using testsupport::InkBands;
 
 TEST_F(ZqNoteTest, PrintingTheListGivesOnePageFromTheTopVisibleRow) {
   zuvo::platform::ScopedRecordedPrinter printer(100, 120, 150);
