@@ -153,7 +153,10 @@ class InteSortFixture : public ::testing::Test {
   // Category names "<code>类<n>" (the automatic blocks take them).
   static MarketRecord Named(MarketRecord record) {
     for (int c = 0; c < record.categoryCount; ++c) {
-      std::snprintf(record.categories[c].name, sizeof record.categories[c].name, "%s类%d", record.code, c);
+      // Cut to the field when long (the return value is looked at, so the cut is deliberate).
+      if (std::snprintf(record.categories[c].name, sizeof record.categories[c].name, "%s类%d", record.code, c) < 0) {
+        record.categories[c].name[0] = '\0';
+      }
     }
     return record;
   }
