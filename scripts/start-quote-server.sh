@@ -2,7 +2,9 @@
 # Starts the local quote server as the terminal's default server, and stops it again.
 #
 #   start-quote-server.sh start <quote-server program> <install root> [<terminal>]
-#     Starts `quote-server --data <root> --clock auto --news-every 120` in the background and
+#     Starts `quote-server --data <root> --clock auto --news-every 120` in the background (its
+#     news flashes kept in quote-server-flashes.dat beside the pid file, so that a terminal's
+#     cached flashes keep their texts after a restart) and
 #     waits until its three ports accept. With a terminal program that exists, runs it in
 #     <root>/bin and stops the server when it exits (its exit status is the script's).
 #     Without one, leaves the server running and says how to stop it.
@@ -33,6 +35,7 @@ state_files() {
   local state=${ZUVO_SERVER_STATE:-$(dirname "$root")}
   pid_file=$state/quote-server.pid
   log_file=$state/quote-server.log
+  flash_file=$state/quote-server-flashes.dat
 }
 
 # True while the process runs (an exited process not yet reaped counts as gone).
@@ -99,7 +102,8 @@ start() {
   done
 
   # In the background, immune to the terminal's hang-up, reading no console.
-  ( trap '' HUP; exec "$program" --data "$root" --clock auto --news-every 120 --main-port "$main_port" \
+  ( trap '' HUP; exec "$program" --data "$root" --clock auto --news-every 120 --flash-file "$flash_file" \
+      --main-port "$main_port" \
       --request-port "$request_port" --push-port "$push_port" </dev/null >"$log_file" 2>&1 ) &
   local pid=$!
   echo "$pid" >"$pid_file"

@@ -548,3 +548,47 @@ TEST_F(RequestAnswersTest, CompressedRepliesDecodeToThePlainOnes) {
 
 }  // namespace
 }  // namespace quoteservertest
+
+namespace quoteservertest {
+namespace {
+
+// A flash made before a restart keeps its text and its place when the server keeps its flashes
+// in a file; a record cut short by a stop mid-write is dropped and the next flash follows the
+// last whole one.
+TEST_F(ServerTest, KeptFlashesOutliveARestart) {
+  testsupport::TempInstall scratch;
+  zuvo::quoteserver::ServerConfig config = SampleConfig();
+  config.flashFile = scratch.root() / "flashes.dat";
+  const auto flashId = [this](const std::string& answer) {
+    EXPECT_EQ(answer.rfind("news flash ", 0), 0u) << answer;
+    return static_cast<std::uint32_t>(std::stoul(answer.substr(std::string("news flash ").size())));
+  };
+
+  StartServer(config);
+  const std::uint32_t first = flashId(server_->Command("news"));
+  const Reply before = Ask(15, NewsTextBody(0, first));
+  ASSERT_EQ(before.type, 15);
+  const std::uint32_t second = flashId(server_->Command("news"));
+  server_->Stop();
+  // A stop while the third record was written: only part of its entry reached the file.
+  const std::string whole = ReadBytes(config.flashFile);
+  testsupport::WriteBytes(config.flashFile, whole + std::string(40, '\x01'));
+
+  StartServer(config);
+  const Reply after = Ask(15, NewsTextBody(0, first));
+  ASSERT_EQ(after.type, 15);
+  EXPECT_EQ(after.Data(2), before.Data(2));
+  EXPECT_EQ(Ask(15, NewsTextBody(0, second)).type, 15);
+  const std::uint32_t third = flashId(server_->Command("news"));
+  EXPECT_EQ(third, second + 1);
+  const std::string kept = ReadBytes(config.flashFile);
+  EXPECT_EQ(kept.substr(0, whole.size()), whole);
+  EXPECT_NE(kept.substr(whole.size(), 40), std::string(40, '\x01')) << "the cut record went";
+
+  // Without the file, a restarted server knows none of them.
+  StartServer(SampleConfig());
+  EXPECT_EQ(Ask(15, NewsTextBody(0, first)).type, 2);
+}
+
+}  // namespace
+}  // namespace quoteservertest

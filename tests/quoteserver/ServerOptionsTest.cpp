@@ -47,7 +47,7 @@ TEST(ServerOptionsTest, ReadsEveryOption) {
 
   ServerConfig live;
   ASSERT_TRUE(ParseCommandLine({"--data", "d", "--clock", "09:35", "--speed=60", "--push-ms", "0", "--news-every", "120",
-                                "--push-compress", "zlib", "--fault", "stall=200", "--fault=dribble@push",
+                                "--flash-file", "f.dat", "--push-compress", "zlib", "--fault", "stall=200", "--fault=dribble@push",
                                 "--fault", "login-refuse=no@where"},
                                &live, &help, &error))
       << error;
@@ -56,6 +56,7 @@ TEST(ServerOptionsTest, ReadsEveryOption) {
   EXPECT_EQ(live.speed, 60);
   EXPECT_EQ(live.pushMs, 0);
   EXPECT_EQ(live.newsEvery, 120);
+  EXPECT_EQ(live.flashFile, "f.dat");
   EXPECT_EQ(live.pushCompression, Compression::kZlib);
   EXPECT_EQ(live.faults, (std::vector<std::string>{"stall=200", "dribble@push", "login-refuse=no@where"}));
   EXPECT_EQ(live.socks5Port, zuvo::quoteserver::kProxyOff) << "the proxies are off unless asked for";

@@ -341,6 +341,7 @@ bool QuoteServer::Impl::Open(std::string* error) {
   for (const std::string& fault : config_.faults) {
     if (!state_.faults.Set(fault, error)) return false;
   }
+  if (!config_.flashFile.empty() && !state_.KeepFlashesIn(config_.flashFile, error)) return false;
   StartClock();
   ServerClock now = [this] { return clock_->Now(); };
   answers_ = std::make_unique<RequestAnswers>(config_, tree_, *model_, now, &state_);

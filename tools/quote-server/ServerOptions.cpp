@@ -87,7 +87,7 @@ const char* UsageText() {
          "                    [--news-every 0] [--push-compress none|lzw|zlib]\n"
          "                    [--fault NAME[=VALUE][@request|@push]]...\n"
          "                    [--socks5-port P] [--socks4-port P] [--http-proxy-port P] [--relay-port P]\n"
-         "                    [--proxy-user NAME:PASS] [--login-port P]\n";
+         "                    [--proxy-user NAME:PASS] [--login-port P] [--flash-file FILE]\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, ServerConfig* config, bool* help, std::string* error) {
@@ -119,7 +119,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerConfig* config
                                              "--deny",    "--compress", "--clock", "--speed", "--push-ms",
                                              "--news-every", "--push-compress", "--fault", "--socks5-port",
                                              "--socks4-port", "--http-proxy-port", "--relay-port", "--proxy-user",
-                                             "--login-port"};
+                                             "--login-port", "--flash-file"};
     bool known = false;
     for (const char* option : kWithValue) known = known || name == option;
     if (!known) {
@@ -191,6 +191,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerConfig* config
       if (!ParseNumber(value, 0, kMaxSpeed, &config->speed)) return bad("a speed 0-10000");
     } else if (name == "--push-ms") {
       if (!ParseNumber(value, 0, 60000, &config->pushMs)) return bad("milliseconds 0-60000");
+    } else if (name == "--flash-file") {
+      if (value.empty()) return bad("a file name");
+      config->flashFile = value;
     } else if (name == "--news-every") {
       if (!ParseNumber(value, 0, 86400, &config->newsEvery)) return bad("seconds 0-86400");
     } else if (name == "--push-compress") {

@@ -5,7 +5,7 @@
 //     [--clock real|auto|HH:MM] [--speed N] [--push-ms 500] [--news-every 0]
 //     [--push-compress none|lzw|zlib] [--fault NAME[=VALUE][@request|@push]]...
 //     [--socks5-port P] [--socks4-port P] [--http-proxy-port P] [--relay-port P]
-//     [--proxy-user NAME:PASS] [--login-port P]
+//     [--proxy-user NAME:PASS] [--login-port P] [--flash-file FILE]
 // Each option also takes the form --name=value. A port of 0 lets the system choose one.
 #pragma once
 
@@ -59,6 +59,9 @@ struct ServerConfig {
   int speed = 1;                               // server seconds per real second (0 freezes)
   int pushMs = 500;                            // milliseconds between push steps (0: continuously)
   int newsEvery = 0;                           // seconds between news flashes; 0: none
+  // The flashes made are appended to this file and the ones in it are served again after a
+  // restart, so a terminal's cached flashes keep their texts; empty: flashes last one run.
+  std::filesystem::path flashFile;
   Compression pushCompression = Compression::kNone;
   std::vector<std::string> faults;             // NAME[=VALUE][@scope], as --fault gives them
   // The fixture proxies, each forwarding only to the server's own ports: kProxyOff (the

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 using namespace zuvo::platform;
 
@@ -23,6 +25,17 @@ std::uint32_t Stamp(PackedTime time) {
       static_cast<std::uint32_t>((PackedYear(time) % 100) * 10000 + PackedMonth(time) * 100 + PackedDay(time));
   const std::uint32_t clock = static_cast<std::uint32_t>(PackedHour(time) * 100 + PackedMinute(time));
   return (clock << 20) | date;
+}
+
+// A kept flash: its 90-byte list entry, the text's length (4 bytes) and the text.
+constexpr std::uint32_t kMaxFlashText = 4096;
+
+void AppendFlash(const std::filesystem::path& file, const model::NewsItem& item) {
+  std::ofstream out(file, std::ios::binary | std::ios::app);
+  const auto length = static_cast<std::uint32_t>(item.text.size());
+  out.write(reinterpret_cast<const char*>(&item.entry), sizeof item.entry);
+  out.write(reinterpret_cast<const char*>(&length), sizeof length);
+  out.write(item.text.data(), static_cast<std::streamsize>(item.text.size()));
 }
 
 template <std::size_t N>
@@ -72,7 +85,38 @@ bool ServerState::MakeFlash(const model::MarketModel& model, std::int64_t now, c
   item.text = std::string(item.entry.title) + body;
   flashes_.push_back(item);
   if (flashes_.size() > kMaxFlashes) flashes_.erase(flashes_.begin());
+  if (!flashFile_.empty()) AppendFlash(flashFile_, item);
   *flash = std::move(item);
+  return true;
+}
+
+bool ServerState::KeepFlashesIn(const std::filesystem::path& file, std::string* error) {
+  flashFile_ = file;
+  std::error_code missing;
+  if (!std::filesystem::exists(file, missing)) return true;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = "cannot read the flash file " + file.string();
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::size_t at = 0;
+  constexpr std::size_t kHead = sizeof(model::NewsEntry) + sizeof(std::uint32_t);
+  while (bytes.size() - at >= kHead) {
+    model::NewsItem item;
+    std::memcpy(&item.entry, bytes.data() + at, sizeof item.entry);
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + at + sizeof item.entry, sizeof length);
+    if (length > kMaxFlashText || bytes.size() - at - kHead < length) break;
+    item.entry.title[sizeof item.entry.title - 1] = '\0';
+    item.text.assign(bytes.data() + at + kHead, length);
+    at += kHead + length;
+    flashes_.push_back(std::move(item));
+    ++flashSerial_;
+  }
+  // A record cut short goes, so that the next one is appended where it belongs.
+  if (at < bytes.size()) std::filesystem::resize_file(file, at, missing);
+  if (flashes_.size() > kMaxFlashes) flashes_.erase(flashes_.begin(), flashes_.end() - kMaxFlashes);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "MarketModel.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ class ServerState {
   // each day's block free. False with *error when the day's free ids are used up.
   bool MakeFlash(const model::MarketModel& model, std::int64_t now, const std::string& title, model::NewsItem* flash,
                  std::string* error);
+  // Keeps the flashes in `file` from now on: the ones it holds are served again (a record cut
+  // short at its end, from a run that stopped while writing, is left out) and every flash made
+  // is appended. False with *error when the file exists but cannot be read.
+  bool KeepFlashesIn(const std::filesystem::path& file, std::string* error);
 
   // ---- restart-names: one instrument inserted in the middle of every name table ----------------
   // Starts or ends the shifted tables (the server calls this when it comes back from `down`).
@@ -43,6 +48,7 @@ class ServerState {
  private:
   const InstallTree& tree_;
   std::vector<model::NewsItem> flashes_;
+  std::filesystem::path flashFile_;
   int flashSerial_ = 0;
   bool shifted_ = false;
   std::vector<std::vector<InstrumentRecord>> shiftedNames_;
