@@ -49,7 +49,7 @@ class Shipped {
  public:
   Shipped() : install_("zuvo-bench") {
     const fs::path source =
-        fs::path(__FILE__).parent_path().parent_path() / "tools" / "system-indicators" / "indicators.txt";
+        fs::path(ZUVO_SOURCE_TOP) / "tools" / "system-indicators" / "indicators.txt";
     std::vector<std::uint8_t> plain;
     error_ = zuvo::tools::sysind::BuildSystemIndicatorBytes(source.string(), plain);
     if (error_.empty()) ReadIndexDefinitions(manager_, plain.data(), plain.size(), false, nullptr);
