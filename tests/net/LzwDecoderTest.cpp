@@ -255,7 +255,9 @@ TEST(LzwDecoderTest, AStreamWithoutTheEndCodeMayFillTheOutput) {
       SCOPED_TRACE(std::to_string(capacity) + ": " + c.name);
       const Decoded decoded = Decode(c.stream, capacity);
       EXPECT_EQ(decoded.result, c.result);
-      if (c.result == kLzwOk) EXPECT_EQ(decoded.output, Literals('x', c.total));
+      if (c.result == kLzwOk) {
+        EXPECT_EQ(decoded.output, Literals('x', c.total));
+      }
     }
     // A string one byte longer than the room is refused however the source ends.
     if (capacity >= 32) {
