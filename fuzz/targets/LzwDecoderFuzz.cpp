@@ -8,7 +8,8 @@
 // code through its prefix links onto a stack (result, and on success length and bytes); the
 // decoder writes nothing past the capacity and sets the length only on success; and a second
 // call on the same object answers the same (no state survives a call). Plain bytes come back
-// unchanged into their size + 5 bytes, and one byte less is refused as full.
+// unchanged into their size + 5 bytes, and one byte less is refused as full; without its end
+// code the stream decodes whole into that one byte less, but not with a zero byte appended.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -51,6 +52,11 @@ class ReferenceDecoder {
       std::uint8_t first = static_cast<std::uint8_t>(previous);
       output[written++] = first;
       for (;;) {
+        // The source used up ends the data before any room is asked for.
+        if (!HasUnreadByte()) {
+          *outputLength = static_cast<int>(written);
+          return kLzwOk;
+        }
         if (written > static_cast<std::int64_t>(capacity) - 5) return kLzwOutputFull;
         if (!Read(width, &code) || code == 256) {
           *outputLength = static_cast<int>(written);
@@ -90,6 +96,9 @@ class ReferenceDecoder {
   }
 
  private:
+  // A byte is read once any of its bits is.
+  bool HasUnreadByte() const { return (bit_ + 7) / 8 < source_.size(); }
+
   // A code cut by the end of the source is no code.
   bool Read(int width, std::uint32_t* code) {
     if (bit_ + static_cast<std::size_t>(width) > source_.size() * 8) return false;
@@ -157,6 +166,34 @@ void CheckStream(std::string_view stream, int capacity) {
   FUZZ_CHECK(again.result == answer.result && again.output == answer.output, "a second call answers the same");
 }
 
+// The stream cut just before its end code, the bits after the last code cleared: what a server
+// sends when it leaves the end code out.
+std::string WithoutEndCode(std::string_view stream) {
+  std::size_t bit = 40;
+  int width = 9;
+  bool first = true;
+  for (;;) {
+    if (bit + static_cast<std::size_t>(width) > stream.size() * 8) return std::string(stream);
+    std::uint32_t code = 0;
+    for (int i = 0; i < width; ++i) {
+      code = (code << 1) | ((static_cast<std::uint8_t>(stream[(bit + i) >> 3]) >> (7 - ((bit + i) & 7))) & 1u);
+    }
+    if (code == 256) break;
+    bit += static_cast<std::size_t>(width);
+    if (first) {
+      first = false;
+    } else if (code == 257) {
+      ++width;
+    } else if (code == 258) {
+      width = 9;
+      first = true;
+    }
+  }
+  std::string cut(stream.substr(0, (bit + 7) / 8));
+  if (bit % 8 != 0) cut.back() = static_cast<char>(static_cast<std::uint8_t>(cut.back()) & (0xFF00u >> (bit % 8)));
+  return cut;
+}
+
 void CheckPlain(std::string_view plain) {
   static LCompressLite decoder;
   std::vector<std::uint8_t> stream;
@@ -170,6 +207,19 @@ void CheckPlain(std::string_view plain) {
              "an encoded stream decodes to its plain bytes");
   if (size > 0) {
     FUZZ_CHECK(Decode(decoder, encoded, size + 4).result == kLzwOutputFull, "one byte less is refused as full");
+  }
+
+  // Without the end code nothing follows the last code, which needs no margin after it.
+  const std::string cut = WithoutEndCode(encoded);
+  FUZZ_CHECK(cut.size() < encoded.size(), "the end code is found");
+  const Answer whole = Decode(decoder, cut, size + 4);
+  FUZZ_CHECK(whole.result == kLzwOk && whole.length == size, "a stream without its end code decodes whole");
+  FUZZ_CHECK(std::equal(whole.output.begin(), whole.output.end(), plain.begin(), plain.end(),
+                        [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }),
+             "a stream without its end code decodes to its plain bytes");
+  if (size > 0) {
+    FUZZ_CHECK(Decode(decoder, cut + std::string(1, '\0'), size + 4).result == kLzwOutputFull,
+               "a whole byte after the last code needs the margin");
   }
 }
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Plain cross-instrument codes are looked up from this market upward.
+constexpr int kFirstMarketOfPlainCodes = 2;
+
 // ---- Tower records ---------------------------------------------------------------------------
 
 // The record of the first bar of a tower line.
@@ -286,10 +289,12 @@ void BindSeries(CZvIndexRefother* reference, HWND window, int kind, std::uint32_
   std::memcpy(code, reference->code, sizeof reference->code);
   const InstrumentRecord* found = nullptr;
   if (reference->market == CZvIndexRefother::kAnyMarket) {
-    // The compiler's order: market 0, then every other. The market found is kept, so that a
-    // later binding finds the same instrument even when another market has the code too.
-    int market = 0;
-    found = FindInstrumentByCode(code, &market, true);
+    // A code written without SH or SZ names no stock market: the two share codes ("000001" is
+    // an index in one and a stock in the other), so only the markets from 2 upward are searched.
+    // The market found is kept, so that a later binding finds the same instrument even when
+    // another market has the code too.
+    int market = kFirstMarketOfPlainCodes;
+    found = FindInstrumentFromMarket(code, &market);
     if (found) reference->market = static_cast<std::uint8_t>(market);
   } else {
     found = FindInstrumentInMarket(code, reference->market);

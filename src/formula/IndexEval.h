@@ -53,10 +53,12 @@ int FindBarAtOrBefore(const ChartBar* bars, int count, PackedTime t);
 // ---- Binding of cross-instrument references -------------------------------------------------
 
 // Binds one reference to a data series of (kind, period) for `window`: a code with an SH or SZ
-// prefix is looked up in its market only; a plain code, on its first binding, in market 0 and
-// then every other market (the compiler's order), after which the reference keeps the market it
-// was found in and later bindings look only there. The new series is subscribed before the old
-// one is released, so rebinding to the same series keeps it loaded. An empty code releases.
+// prefix is looked up in its market only; a plain code, on its first binding, in every market
+// from 2 upward, never in the two stock markets 0 and 1 (though the compiler accepts a plain code
+// found there, it binds nothing and the reference reads 0), after which the reference keeps the
+// market it was found in and later bindings look only there. The new series is subscribed
+// before the old one is released, so rebinding to the same series keeps it loaded. An empty
+// code releases.
 void BindSeries(CZvIndexRefother* reference, HWND window, int kind, std::uint32_t period);
 // Every reference of the expression's chain and, recursively, of every argument of its calls.
 void BindSeries(CZvIndexExpression* expression, HWND window, int kind, std::uint32_t period);

@@ -41,6 +41,10 @@ class BitReader {
     return true;
   }
 
+  // Whether a whole byte of the source is left that no code read so far has touched. Once none
+  // is, only the padding bits of the last byte remain, and no code fits in them.
+  bool HasUnreadByte() const { return at_ < end_ || count_ >= 8; }
+
  private:
   // At least 56 bits held afterwards; needs 8 bytes left in the source.
   void RefillWide() {
@@ -120,6 +124,12 @@ int LCompressLite::DecodeLzw(const std::uint8_t* source, int sourceLength, std::
 
     bool reset = false;
     while (!reset) {
+      // A source used up ends the data whatever room is left: a stream without the end code
+      // may fill the output up to its capacity. Only a code still to read needs the margin.
+      if (!reader.HasUnreadByte()) {
+        *outputLength = static_cast<int>(written);
+        return kLzwOk;
+      }
       if (static_cast<std::int64_t>(written) > static_cast<std::int64_t>(capacity) - kReadAhead) {
         return kLzwOutputFull;
       }

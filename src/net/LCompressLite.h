@@ -9,7 +9,9 @@
 // - A stream without 256 ends where its bits end: a last code cut by the end of the source is
 //   the end of data, and the call succeeds with what was written.
 // - Servers keep a stream at or below capacity - 5 decoded bytes: once more than that has been
-//   written the next code is refused (201) even when it is the end code.
+//   written the next code is refused (201) even when it is the end code, and so is a whole
+//   byte left after the last code. A stream whose source ends with its last code (nothing after
+//   it but the padding bits of the last byte) decodes whole, up to exactly the capacity.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +46,8 @@ class LCompressLite {
   // set, or an error code with *outputLength untouched:
   // - kLzwBadMagic when the source is shorter than or does not start with "WMC15" (nothing is
   //   written);
-  // - kLzwOutputFull when more than capacity - 5 bytes were written before a code was read, or
-  //   when a string does not fit the room left;
+  // - kLzwOutputFull when more than capacity - 5 bytes were written and a whole byte of the
+  //   source is still unread, or when a string does not fit the room left;
   // - kLzwBadCode for a code above the next free code, a code beyond the dictionary, a width
   //   above kLzwMaxWidth, a dictionary growing past its last code, or a string the limits
   //   above refuse.

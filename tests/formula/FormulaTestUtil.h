@@ -120,6 +120,10 @@ class ScopedFormulaMarkets {
     markets_.Add(1, MakeRecord("SZ"), {MakeInstrument("000001"), MakeInstrument("399001")});
     markets_.Add(2, MakeRecord("CF", 2), {MakeInstrument("IF2406"), MakeInstrument("CU")});
   }
+  // One more market beside the three (replacing any of that number).
+  TMarketData* Add(int number, const MarketRecord& record, const std::vector<InstrumentRecord>& names) {
+    return markets_.Add(number, record, names);
+  }
 
  private:
   markettest::ScopedMarkets markets_;

@@ -576,35 +576,47 @@ std::vector<int> AllBars() { return {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}; }
 
 struct BindCase {
   const char* code;
-  int market;    // where the instrument is, -1 for nowhere
+  int market;    // where the instrument is bound, -1 for nowhere
   int index;
 };
 
-TEST_F(CrossReference, CodesBindInTheMarketTheCompilerFoundThemIn) {
+// The closes of every instrument's series: base + bar, the base telling the instruments apart.
+std::uint32_t SeriesBase(int market, int index) {
+  return 1000u * static_cast<std::uint32_t>(market + 1) + 100u * static_cast<std::uint32_t>(index);
+}
+
+TEST_F(CrossReference, CodesBindInTheirMarkets) {
   const BindCase cases[] = {
       {"SH600000", 0, 1}, {"SZ399001", 1, 1}, {"SZ000001", 1, 0}, {"SH000001", 0, 0},
-      // Plain codes: market 0 first, then every other (not only from market 2 upward).
-      {"600000", 0, 1},   {"000001", 0, 0},   {"399001", 1, 1},   {"CU", 2, 1},
+      // Plain codes are looked up from market 2 upward only: the two stock markets share codes
+      // (000001 is an index in one, a stock in the other), so a plain code binds neither.
+      {"600000", -1, 0},  {"000001", -1, 0},  {"399001", -1, 0},  {"CU", 2, 1},
       {"IF2406", 2, 0},   {"999999", -1, 0},  {"SH399001", -1, 0},
   };
+  // The compiler accepts a plain code that only a stock market has: it compiles, and reads 0.
+  EXPECT_TRUE(CompileFormula(formulatest::MakeIndicator().get(), "X: \"000001$CLOSE\";", false));
   for (const BindCase& c : cases) {
     SCOPED_TRACE(c.code);
+    // Every instrument has a loaded series, so that binding the wrong one reads its closes.
     FreeAllAgents();
-    std::uint32_t base = 0;
-    if (c.market >= 0) {
-      base = 1000u * static_cast<std::uint32_t>(c.market + 1) + 100u * static_cast<std::uint32_t>(c.index);
-      Series(STKPTR(static_cast<unsigned char>(c.market), 0, static_cast<unsigned short>(c.index)), AllBars(), base);
+    for (int market = 0; market < 3; ++market) {
+      for (int index = 0; index < 2; ++index) {
+        Series(STKPTR(static_cast<unsigned char>(market), 0, static_cast<unsigned short>(index)), AllBars(),
+               SeriesBase(market, index));
+      }
     }
     CZvIndex* indicator = Make(std::string("X: \"") + c.code + "$CLOSE\";");
     Calculate(indicator, bars, 10, false, &instrument);
     CZvIndexRefother* reference = ReferenceOf(indicator);
     for (std::uint32_t bar = 0; bar < 10; ++bar) {
-      const double expected = c.market >= 0 ? (base + bar) / 100.0 : 0.0;
+      const double expected = c.market >= 0 ? (SeriesBase(c.market, c.index) + bar) / 100.0 : 0.0;
       ASSERT_EQ(indicator->GetVariable(0)->GetValue(bar), expected) << bar;
     }
     if (c.market < 0) {
       EXPECT_EQ(reference->series, -1);
       EXPECT_EQ(reference->instrument, STKPTR());
+      EXPECT_FALSE(indicator->RefersToInstrument(STKPTR(0, 0, 0), false));
+      indicators.clear();
       continue;
     }
     EXPECT_EQ(reference->market, c.market);
@@ -614,6 +626,20 @@ TEST_F(CrossReference, CodesBindInTheMarketTheCompilerFoundThemIn) {
     EXPECT_FALSE(indicator->RefersToInstrument(STKPTR(2, 0, 7), false));
     indicators.clear();
   }
+}
+
+TEST_F(CrossReference, APlainCodeBindsTheFirstMarketFromTwoUpward) {
+  markets.Add(3, markettest::MakeRecord("HK"), {markettest::MakeInstrument("CU"), markettest::MakeInstrument("000001")});
+  Series(STKPTR(0, 0, 0), AllBars(), 100);   // the Shanghai index, which the plain code must not read
+  Series(STKPTR(3, 0, 1), AllBars(), 300);
+  Series(STKPTR(2, 0, 1), AllBars(), 200);
+  Series(STKPTR(3, 0, 0), AllBars(), 900);
+  CZvIndex* indicator = Make("X: \"000001$CLOSE\"; Y: \"CU$CLOSE\";");
+  Calculate(indicator, bars, 10, false, &instrument);
+  EXPECT_EQ(indicator->GetVariable(0)->GetValue(4), 3.04);
+  EXPECT_EQ(indicator->GetVariable(1)->GetValue(4), 2.04);   // market 2 before market 3
+  EXPECT_EQ(ReferenceOf(indicator)->instrument, STKPTR(3, 0, 1));
+  EXPECT_EQ(ReferenceOf(indicator)->market, 3);
 }
 
 TEST_F(CrossReference, TheReferencedSeriesIsReadAtTheLastBarAtOrBeforeEachBar) {
@@ -632,8 +658,8 @@ TEST_F(CrossReference, TheReferencedSeriesIsReadAtTheLastBarAtOrBeforeEachBar) {
 }
 
 TEST_F(CrossReference, RebindingKeepsTheSeriesAndMovesItToANewWindow) {
-  const int series = Series(STKPTR(0, 0, 1), AllBars(), 100);
-  CZvIndex* indicator = Make("X: MA(\"600000$CLOSE\",1);");
+  const int series = Series(STKPTR(2, 0, 1), AllBars(), 100);
+  CZvIndex* indicator = Make("X: MA(\"CU$CLOSE\",1);");
   // The reference sits in the argument of a call: bound all the same.
   CZvIndexRefother* reference =
       indicator->GetVariable(0)->expression->GetFunction(0)->arguments->refothers;
@@ -656,14 +682,14 @@ TEST_F(CrossReference, RebindingKeepsTheSeriesAndMovesItToANewWindow) {
   const HWND* windows = GetAgent(series)->windows;
   EXPECT_TRUE(std::find(windows, windows + 2, FakeWindow(6)) != windows + 2);
   // The market found first is kept: a later binding looks only there.
-  EXPECT_EQ(reference->market, 0);
+  EXPECT_EQ(reference->market, 2);
   // An empty code gives the series back.
   reference->code[0] = '\0';
   BindSeries(reference, FakeWindow(6), kAgentNone, 0);
   EXPECT_EQ(reference->series, -1);
   EXPECT_EQ(GetAgent(series)->windowCount, 1u);
   // Destroying the indicator of a bound reference gives its series back too.
-  reference->code[0] = '6';
+  reference->code[0] = 'C';
   Calculate(indicator, bars, 10, false, &instrument);
   EXPECT_EQ(GetAgent(series)->windowCount, 2u);
   indicators.clear();

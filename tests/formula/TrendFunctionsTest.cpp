@@ -74,6 +74,92 @@ TEST_F(TrendFunctions, SarZuvoWalksEveryState) {
   ExpectSameSeries(expected, RunBoth("SAR_ZUVO(2,10,20)", Bars(kSwing)), "SAR_ZUVO(2,10,20)");
 }
 
+// Ties between a stop and a price, or between an extreme and a new high or low, worked from the
+// rules with a window of one bar (L and H of the bar before; bar 0: bar 0) and factors of 0.5 or
+// 0.25, so that every stop is exact. Each case checks the bar after the tie, where the other
+// outcome of the comparison gives another stop.
+struct TieCase {
+  const char* name;
+  double s;
+  double m;
+  std::vector<Ohlc> rows;
+  Series expected;
+};
+
+void ExpectTies(trendtest::Method method, const std::vector<TieCase>& cases) {
+  const char* name = method == trendtest::Method::kParabolic ? "SAR" : "SAR_ZUVO";
+  for (const TieCase& c : cases) {
+    const std::string formula = std::string(name) + "(1," + std::to_string(static_cast<int>(c.s)) + "," +
+                                std::to_string(static_cast<int>(c.m)) + ")";
+    SCOPED_TRACE(std::string(c.name) + ": " + formula);
+    const std::vector<ChartBar> bars = Bars(c.rows);
+    ExpectSameSeries(c.expected, RunBoth(formula, bars), "evaluated");
+    ExpectSameSeries(c.expected, trendtest::ReferenceSar(method, bars, 1.0, 1, c.s, c.m), "plain walk");
+  }
+}
+
+TEST_F(TrendFunctions, SarTiesAsTheRulesTakeThem) {
+  ExpectTies(trendtest::Method::kParabolic, {
+      // Close 16 equals open 16: a rising start at the low 12 (a falling one would stop at 20).
+      {"a window whose last close is its first open", 50, 50, {{16, 20, 12, 16}}, {12}},
+      // Falling start: stop 20, -2, ep 12; 16 passed by the high 18: 1; the stop is bar 1's low
+      // 13 and bar 2's low is 13: 2 with ep 19 (as -1 the next stop would be bar 2's high 19).
+      {"state 1, the low on the stop", 50, 50, {{20, 20, 12, 14}, {14, 18, 13, 17}, {17, 19, 13, 18}, {18, 20, 17, 19}},
+       {20, 16, 13, 13 + (19 - 13) * 0.5}},
+      // Rising start: stop 12, ep 20; 16 above the low 14: -1; the stop is bar 1's high 19 and
+      // bar 2's high is 19, not above: -2 with ep 13 (as 1 the next stop would be the low 13).
+      {"state -1, the high on the stop", 50, 50, {{12, 20, 12, 18}, {17, 19, 14, 15}, {15, 19, 13, 14}, {14, 15, 12, 13}},
+       {12, 16, 19, 19 + (13 - 19) * 0.5}},
+      // Rising: stop 12 + (20 - 12) * 0.5 = 16 on bar 1's low 16: stays 2, ep 19 (as -1 the next
+      // stop would be the high 19).
+      {"state 2, the stop on the low", 50, 50, {{12, 20, 12, 18}, {17, 19, 16, 18}, {18, 20, 18, 19}},
+       {12, 16, 16 + (19 - 16) * 0.5}},
+      // Falling: stop 20 + (12 - 20) * 0.5 = 16, bar 1's high 16 does not pass it: stays -2, ep
+      // 13 (as 1 the next stop would be the low 13).
+      {"state -2, the high on the stop", 50, 50, {{20, 20, 12, 14}, {15, 16, 13, 14}, {14, 14, 12, 13}},
+       {20, 16, 16 + (13 - 16) * 0.5}},
+      // Rising, factor 0.25, ep 20; bar 1's high 20 is not above the ep: the factor stays 0.25.
+      {"a high equal to the extreme point", 25, 50, {{12, 20, 12, 18}, {18, 20, 15, 19}, {19, 21, 18, 20}},
+       {12, 14, 14 + (20 - 14) * 0.25}},
+      // Falling, factor 0.25, ep 12; bar 1's low 12 is not below the ep: the factor stays 0.25.
+      {"a low equal to the extreme point", 25, 50, {{20, 20, 12, 14}, {14, 17, 12, 13}, {13, 14, 11, 12}},
+       {20, 18, 18 + (12 - 18) * 0.25}},
+  });
+}
+
+TEST_F(TrendFunctions, SarZuvoTiesAsTheRulesTakeThem) {
+  ExpectTies(trendtest::Method::kZuvo, {
+      // Close 16 equals open 16: rising, 12 + (20 - 12) * 0.25 = 14 (falling would give 18).
+      {"a window whose last close is its first open", 25, 50, {{16, 20, 12, 16}}, {14}},
+      // Rising start: 12 + 8 * 0.5 = 16 on the close 16: 2, then 16 + (20 - 16) * 0.5 (as -1:
+      // 20 + (12 - 20) * 0.5 = 16).
+      {"a rising start, the close on the stop", 50, 50, {{12, 20, 12, 16}, {16, 19, 15, 17}}, {16, 18}},
+      // Falling start: 20 + (12 - 20) * 0.5 = 16 on the close 16, not above: -2, then
+      // 16 + (12 - 16) * 0.5 (as 1: 12 + 8 * 0.5 = 16).
+      {"a falling start, the close on the stop", 50, 50, {{20, 20, 12, 16}, {16, 17, 13, 15}}, {16, 14}},
+      // Falling start 16 below the close 18: 1; then 12 + (20 - 12) * 0.5 = 16 on the close 16:
+      // 2, and 16 + (18 - 16) * 0.5 = 17 (as -1: 18 + (15 - 18) * 0.5 = 16.5).
+      {"state 1, the stop on the close", 50, 50, {{20, 20, 12, 18}, {17, 18, 15, 16}, {16, 19, 16, 18}},
+       {16, 16, 17}},
+      // Rising start 16 above the close 14: -1; then 20 + (12 - 20) * 0.5 = 16 on the close 16:
+      // -2, and 16 + (14 - 16) * 0.5 = 15 (as 1: 14 + (17 - 14) * 0.5 = 15.5).
+      {"state -1, the stop on the close", 50, 50, {{12, 20, 12, 14}, {15, 17, 14, 16}, {15, 16, 13, 14}},
+       {16, 16, 15}},
+      // Rising: 16 + (20 - 16) * 0.5 = 18 on the close 18: 2, then 18 + (19 - 18) * 0.5 (as -1:
+      // 19 + (17 - 19) * 0.5 = 18).
+      {"state 2, the stop on the close", 50, 50, {{12, 20, 12, 18}, {19, 19, 17, 18}, {18, 20, 18, 19}},
+       {16, 18, 18.5}},
+      // Falling: 16 + (12 - 16) * 0.5 = 14 on the close 14: -2, then 14 + (13 - 14) * 0.5 (as 1:
+      // 13 + (15 - 13) * 0.5 = 14).
+      {"state -2, the stop on the close", 50, 50, {{20, 20, 12, 14}, {14, 15, 13, 14}, {14, 14, 12, 13}},
+       {16, 14, 13.5}},
+      // Rising, factor 0.25; bar 1's high 20 is bar 0's: not raised, 14 + (20 - 14) * 0.25.
+      {"a high equal to the bar before's", 25, 50, {{12, 20, 12, 18}, {18, 20, 16, 18}}, {14, 15.5}},
+      // Falling, factor 0.25; bar 1's low 12 is bar 0's: not raised, 18 + (12 - 18) * 0.25.
+      {"a low equal to the bar before's", 25, 50, {{20, 20, 12, 14}, {14, 16, 12, 14}}, {18, 16.5}},
+  });
+}
+
 TEST_F(TrendFunctions, SarWithoutAWindowIsZero) {
   const std::vector<ChartBar> bars = Bars(kSwing);
   for (const char* text : {"SAR(0,2,20)", "SAR(0.5,2,20)", "SAR(-3,2,20)", "SAR_ZUVO(0,2,20)", "SAR_ZUVO(0.9,2,20)"}) {

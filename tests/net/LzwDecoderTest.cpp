@@ -53,6 +53,7 @@ class Codes {
     for (int i = 0; i < times; ++i) Put(code);
     return *this;
   }
+  std::size_t Bits() const { return bits_.size(); }
   // The stream, its last partial byte padded with zero bits.
   std::string Stream() const {
     std::string stream = "WMC15";
@@ -202,11 +203,68 @@ TEST(LzwDecoderTest, FollowsTheStreamRules) {
       {"a reset brings the width back to 9", Codes{65, 257, 257, 258, 66, 259, 256}.Stream(), kFrameOutput, kLzwOk,
        "ABBB"},
       // The servers keep streams at capacity - 5 decoded bytes: one byte more is refused even
-      // when only the end code follows.
+      // when only the end code follows (and decodes when nothing follows).
       {"16379 bytes into 16384", literals16379.Stream(), kFrameOutput, kLzwOk, Literals('x', 16379)},
       {"16380 bytes into 16384", literals16380.Stream(), kFrameOutput, kLzwOutputFull, ""},
       {"a stream without an end code", Codes{65, 66, 259}.Stream(), kFrameOutput, kLzwOk, "ABAB"},
   });
+}
+
+// `total` bytes 'x', the last `last` (1 to 6) of them written by one code, without the end code.
+// A longer string needs a chain first: 'x', then 259, 260, ... each the code being defined (two,
+// three, ... bytes); the literal after it defines the string of `last` bytes, more literals
+// fill up, and that string's code comes last.
+Codes XsEndingWithAString(int total, int last) {
+  if (last == 1) return Codes().Repeat('x', total);
+  Codes codes{'x'};
+  for (int code = 259; code <= 259 + last - 3; ++code) codes.Put(static_cast<std::uint32_t>(code));
+  codes.Repeat('x', total - last - (last - 1) * last / 2);
+  return codes.Put(static_cast<std::uint32_t>(259 + last - 2));
+}
+
+TEST(LzwDecoderTest, AStreamWithoutTheEndCodeMayFillTheOutput) {
+  // The margin guards the next code: a source that ends with its last code needs none, and the
+  // output may hold up to exactly the capacity. A code, or a whole byte, after it still needs
+  // the margin.
+  for (const int capacity : {16, 4096, kFrameOutput}) {
+    const int margin = capacity - 5;   // the most a code may be read after
+    const Codes lastFromMargin = XsEndingWithAString(margin + 1, 1);
+    const Codes exactlyFull = XsEndingWithAString(capacity, 5);
+    std::string paddingSet = exactlyFull.Stream();
+    if (exactlyFull.Bits() % 8 != 0) paddingSet.back() |= static_cast<char>((1u << (8 - exactlyFull.Bits() % 8)) - 1);
+    const struct {
+      const char* name;
+      std::string stream;
+      int result;
+      int total;   // 'x' bytes on success
+    } cases[] = {
+        {"the margin reached, nothing after", XsEndingWithAString(margin, 1).Stream(), kLzwOk, margin},
+        {"a literal past the margin", lastFromMargin.Stream(), kLzwOk, margin + 1},
+        {"two bytes past the margin", XsEndingWithAString(margin + 2, 2).Stream(), kLzwOk, margin + 2},
+        {"four bytes past the margin", XsEndingWithAString(margin + 4, 4).Stream(), kLzwOk, margin + 4},
+        {"exactly the capacity", exactlyFull.Stream(), kLzwOk, capacity},
+        {"exactly the capacity, padding bits set", paddingSet, kLzwOk, capacity},
+        {"past the margin, then the end code", Codes(lastFromMargin).Put(256).Stream(), kLzwOutputFull, 0},
+        {"exactly the capacity, then the end code", Codes(exactlyFull).Put(256).Stream(), kLzwOutputFull, 0},
+        {"past the margin, then a literal", Codes(lastFromMargin).Put('x').Stream(), kLzwOutputFull, 0},
+        {"exactly the capacity, then a zero byte", exactlyFull.Stream() + std::string(1, '\0'), kLzwOutputFull,
+         0},
+        {"a last code read past the margin", XsEndingWithAString(margin + 2, 1).Stream(), kLzwOutputFull, 0},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(capacity) + ": " + c.name);
+      const Decoded decoded = Decode(c.stream, capacity);
+      EXPECT_EQ(decoded.result, c.result);
+      if (c.result == kLzwOk) {
+        EXPECT_EQ(decoded.output, Literals('x', c.total));
+      }
+    }
+    // A string one byte longer than the room is refused however the source ends.
+    if (capacity >= 32) {
+      SCOPED_TRACE(capacity);
+      EXPECT_EQ(Decode(XsEndingWithAString(capacity + 1, 6).Stream(), capacity).result, kLzwOutputFull);
+    }
+  }
 }
 
 TEST(LzwDecoderTest, RefusesCorruptStreams) {
