@@ -152,9 +152,12 @@ class QuoteServerEndToEnd : public nettest::RequestServerTest {
       ASSERT_TRUE(Pump([&] {
         return PackedHour(SystemNow) * 60 + PackedMinute(SystemNow) == ((replayed + minute * 60) / 60) % 1440;
       })) << "the clock record of replayed minute " << minute;
-      // The trading-day check runs as the one-second timer's 63rd tick.
+      // The one-second timer's tick that runs the trading-day check (every 63 ticks) and the
+      // keep-alive of both connections (every 57), a minute after the last: the server closes
+      // a connection it has not heard from for five minutes.
+      Later(60 * 1000);
       timer = zuvo::shell::TimerState{};
-      timer.ticks = zuvo::shell::kTradingDayCheckTicks - 1;
+      timer.ticks = zuvo::shell::kTradingDayCheckTicks * zuvo::shell::kHeartbeatTicks - 1;
       frame_->Timer1Timer(nullptr);
       if (shanghai->tradingDate[0] != tradingDate) ++changes;
       tradingDate = shanghai->tradingDate[0];
