@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kDefaultPagePath = "..\\cfg\\Default.ppg";
 constexpr std::uint32_t kTrendPanes = 2;
-// The quote list spans the page's width, so its default columns (sixteen, about 1,100 pixels)
+// The quote list spans the page's width, so its default columns (sixteen, about 1,140 pixels)
 // show whole on a 1280-pixel screen, over this share of the height; the trend, the K-line and
 // the news share the row below in thirds.
 constexpr float kQuoteListShare = 0.45f;
