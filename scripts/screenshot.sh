@@ -9,11 +9,17 @@
 #   scripts/screenshot.sh [<output png>]
 #
 # ZUVO_BUILD names another build folder, configured already, in which only the programs the
-# tree needs are built (by default build/release, configured and built as ./run.sh does);
+# tree needs are built (by default build/release, configured and built as ./run.sh does), or
+# none with ZUVO_SCREENSHOT_NO_BUILD=1 (while another build runs in that folder, say);
 # ZUVO_SCREENSHOT_TIMEOUT the seconds to wait for each window (default 60);
 # ZUVO_SCREENSHOT_WAIT seconds to let the terminal run before the photograph (default 0);
 # ZUVO_SCREENSHOT_TYPE text typed into the main window before it (xdotool key names separated by
 # blanks, e.g. "6 0 0" or "Return"). The terminal's output goes to build/screenshot-terminal.log.
+# ZUVO_SCREENSHOT_SERIES="N:S" takes N photographs S seconds apart instead of one, written as
+# <output>-1.png .. <output>-N.png, and after each asks the quote server for its `status`, which
+# goes to build/screenshot-status.log. ZUVO_FAKETIME="@YYYY-MM-DD HH:MM:SS" runs the quote
+# server and the terminal (not the build, nor the X server) under libfaketime from that UTC
+# moment, e.g. to see the local market on a Saturday or at night.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -31,7 +37,7 @@ if [ -z "$build" ]; then
   build=build/release
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BUILD_TESTS=OFF -DZUVO_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
-else
+elif [ "${ZUVO_SCREENSHOT_NO_BUILD:-0}" != 1 ]; then
   cmake --build "$build" --parallel "$(nproc)" --target sample-market default-page system-indicator-file quote-server zuvo
 fi
 if ! ./scripts/assemble-install.sh "$build" "$root"; then
@@ -41,6 +47,24 @@ fi
 if [ ! -x "$root/bin/zuvo" ]; then
   echo "screenshot: no terminal at $root/bin/zuvo (build the target zuvo in $build)" >&2
   exit 1
+fi
+
+series=${ZUVO_SCREENSHOT_SERIES:-}
+if [ -n "$series" ] && ! [[ "$series" =~ ^[1-9][0-9]*:[0-9]+$ ]]; then
+  echo "screenshot: ZUVO_SCREENSHOT_SERIES needs COUNT:SECONDS, got \"$series\"" >&2
+  exit 2
+fi
+# The server and the terminal under libfaketime (the threaded library: both run threads).
+faked=()
+if [ -n "${ZUVO_FAKETIME:-}" ]; then
+  faketime_library=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n 1)
+  if [ -z "$faketime_library" ]; then
+    echo "screenshot: ZUVO_FAKETIME needs libfaketime (apt-get install faketime)" >&2
+    exit 1
+  fi
+  # A sanitized build would refuse a library loaded ahead of its runtime.
+  faked=(env "LD_PRELOAD=$faketime_library" "FAKETIME=$ZUVO_FAKETIME" FAKETIME_DONT_RESET=1
+         "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zuvo-screenshot-XXXXXX")
@@ -86,13 +110,23 @@ fi
 export DISPLAY=:$(head -n 1 "$scratch/display")
 echo "Virtual screen on display $DISPLAY (1280x1024x24)"
 
-if ./scripts/start-quote-server.sh start "$build/tools/quote-server/quote-server" "$root"; then
+# A series asks the server for its status through a console FIFO, held open here so that the
+# server never reads its end.
+server_log=$top/build/quote-server.log
+status_log=$top/build/screenshot-status.log
+if [ -n "$series" ]; then
+  mkfifo "$scratch/console"
+  exec 5<>"$scratch/console"
+  export ZUVO_SERVER_CONSOLE=$scratch/console
+  : >"$status_log"
+fi
+if "${faked[@]}" ./scripts/start-quote-server.sh start "$build/tools/quote-server/quote-server" "$root"; then
   server_started=1
 else
   echo "screenshot: going on without the local quote server (the terminal runs offline)" >&2
 fi
 
-(cd "$root/bin" && QT_QPA_PLATFORM=xcb exec ./zuvo) >"$terminal_log" 2>&1 &
+(cd "$root/bin" && QT_QPA_PLATFORM=xcb exec "${faked[@]}" ./zuvo) >"$terminal_log" 2>&1 &
 terminal_pid=$!
 
 # The terminal's visible windows as "id width height name" lines.
@@ -158,16 +192,43 @@ if [ -n "${ZUVO_SCREENSHOT_TYPE:-}" ]; then
   done
 fi
 
-# Photographs the screen once two pictures a second apart are alike (the page has painted),
-# or after ten tries.
-mkdir -p "$(dirname "$output")"
-previous=
-for _ in $(seq 10); do
+# Photographs the screen into $1 once two pictures a second apart are alike (the page has
+# painted), or after ten tries.
+photograph() {
+  local target=$1 previous= current
+  mkdir -p "$(dirname "$target")"
+  for _ in $(seq 10); do
+    sleep 1
+    import -window root "$scratch/shot.png"
+    current=$(convert "$scratch/shot.png" -depth 8 rgb:- | md5sum)
+    cp "$scratch/shot.png" "$target"
+    [ "$current" = "$previous" ] && break
+    previous=$current
+  done
+  echo "Screenshot written: $target"
+}
+
+# The server's answer to `status`, from its log, appended to the status log under a heading.
+server_status() {
+  [ "$server_started" -eq 1 ] || return 0
+  local lines_before
+  lines_before=$(wc -l <"$server_log")
+  echo status >&5
   sleep 1
-  import -window root "$scratch/shot.png"
-  current=$(convert "$scratch/shot.png" -depth 8 rgb:- | md5sum)
-  cp "$scratch/shot.png" "$output"
-  [ "$current" = "$previous" ] && break
-  previous=$current
-done
-echo "Screenshot written: $output"
+  { echo "== $1, $(date -u '+%H:%M:%S') UTC on the wall clock"; tail -n "+$((lines_before + 1))" "$server_log"; } \
+    >>"$status_log"
+}
+
+if [ -z "$series" ]; then
+  photograph "$output"
+else
+  count=${series%%:*}
+  every=${series#*:}
+  for shot in $(seq "$count"); do
+    [ "$shot" -eq 1 ] || sleep "$every"
+    terminal_running || exit 1
+    photograph "${output%.png}-$shot.png"
+    server_status "shot $shot"
+  done
+  echo "The server's status after each: $status_log"
+fi

@@ -12,7 +12,9 @@
 #     Stops the server that `start` left running, by its process id.
 #
 # The ports are the ones bin/SERVER.INI names (13130, 13152, 13153); ZUVO_MAIN_PORT,
-# ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them. The process id and the server's output go
+# ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them. ZUVO_SERVER_CONSOLE names a file (a FIFO)
+# the server reads its console commands from, their answers going to its log; without it the
+# server reads no console. The process id and the server's output go
 # to quote-server.pid and quote-server.log beside the install root (ZUVO_SERVER_STATE names
 # another folder). A port in use, or a server that does not come up, fails the start (exit 1)
 # with the reason, and leaves no process behind.
@@ -101,10 +103,11 @@ start() {
     fi
   done
 
-  # In the background, immune to the terminal's hang-up, reading no console.
+  # In the background, immune to the terminal's hang-up, reading no console unless asked to.
+  local console=${ZUVO_SERVER_CONSOLE:-/dev/null}
   ( trap '' HUP; exec "$program" --data "$root" --clock auto --news-every 120 --flash-file "$flash_file" \
       --main-port "$main_port" \
-      --request-port "$request_port" --push-port "$push_port" </dev/null >"$log_file" 2>&1 ) &
+      --request-port "$request_port" --push-port "$push_port" <"$console" >"$log_file" 2>&1 ) &
   local pid=$!
   echo "$pid" >"$pid_file"
 

@@ -76,6 +76,7 @@ void RequestServerTest::Start(std::int64_t utc) {
   SystemNow = ClockWord(utc);
   zuvo::quoteserver::ServerConfig config = SampleConfig();
   config.timedPush = false;
+  config.clockStart = clockStart_;
   if (withAccountServer_) {
     config.loginPort = 0;
     EnableProxies(&config);

@@ -41,6 +41,9 @@ class RequestServerTest : public quoteservertest::ServerTest {
   // Set before Start: the server also answers the account library (its login port) and runs
   // its proxies and relay.
   bool withAccountServer_ = false;
+  // Set before Start: how the server's clock starts (--clock); utc is then the system's time
+  // it starts from, which a replay leaves behind.
+  zuvo::quoteserver::ClockStart clockStart_ = zuvo::quoteserver::ClockStart::kReal;
   // Logs in through TNormalClnt::Connect, downloads the market description and loads every
   // market online, makes the client asynchronous and installs it. `beforeAsync` runs on the
   // still blocking client (a version exchange).

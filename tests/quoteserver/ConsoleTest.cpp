@@ -1,9 +1,10 @@
 // The console (in-process and on the program's standard input) and the clock: every bad command
 // or value is one line of error that changes nothing while the server serves on; the commands
 // do what they say; the clock runs real, from a time of day, sped up, or by hand, and `auto`
-// picks real time only while market 0's category 0 trades.
+// picks real time only while market 0's category 0 trades, else replays its last trading day.
 #include "quoteserver/ServerFixture.h"
 
+#include "MarketModel.h"
 #include "ServerClock.h"
 
 #include <sys/wait.h>
@@ -141,28 +142,64 @@ TEST_F(ConsoleTest, TheClockRunsRealSetSpedUpOrByHand) {
   EXPECT_NE(server_->Command("status").find("manual, speed 5"), std::string::npos);
 }
 
-TEST_F(ConsoleTest, AutoIsRealWhileMarketZeroTradesElseFiveMinutesAfterItsOpen) {
+TEST_F(ConsoleTest, AutoIsRealInSessionElseAReplayOfTheLastTradingDayFromFiveMinutesAfterItsOpen) {
+  // Market 0 trades 09:30-11:30 and 13:00-15:00 Beijing time (01:30-03:30, 05:00-07:00 UTC).
+  constexpr std::int64_t kDay = 86400;
+  constexpr std::int64_t kHour = 3600;
+  constexpr std::int64_t kOpening = 1 * kHour + 35 * 60;   // 09:35 Beijing time in UTC
+  constexpr std::int64_t kWednesday = kFriday - 2 * kDay;  // 2024-06-26 00:00 UTC
+  constexpr std::int64_t kTuesday = kWednesday - kDay;
+  constexpr std::int64_t kSunday = kSampleNow + kDay;
+  constexpr std::int64_t kMonday = kSampleNow + 2 * kDay;
   struct Case {
     const char* name;
     std::int64_t source;
     std::int64_t expected;
+    const char* mode;
   };
-  const std::int64_t opening = 1 * 3600 + 35 * 60;   // 09:35 Beijing time in UTC
   const Case cases[] = {
-      {"Friday 10:00 Beijing: trading", kFriday + 2 * 3600, kFriday + 2 * 3600},
-      {"Friday 08:00 Beijing: before the open", kFriday, kFriday + opening},
-      {"Friday 12:10 Beijing: the lunch break", kFriday + 4 * 3600 + 600, kFriday + opening},
-      {"Saturday 10:00 Beijing: no trading at weekends", kSampleNow + 2 * 3600, kSampleNow + opening},
+      {"Saturday 10:00 Beijing: Friday's replay", kSampleNow + 2 * kHour, kFriday + kOpening, "replay"},
+      {"Sunday 15:00 Beijing: Friday's replay", kSunday + 7 * kHour, kFriday + kOpening, "replay"},
+      {"Wednesday 22:00 Beijing, the night: Wednesday's replay", kWednesday + 14 * kHour, kWednesday + kOpening,
+       "replay"},
+      {"Wednesday 02:00 Beijing, after midnight: Tuesday's replay", kWednesday - 6 * kHour, kTuesday + kOpening,
+       "replay"},
+      {"Wednesday 10:00 Beijing, in session: real", kWednesday + 2 * kHour, kWednesday + 2 * kHour, "real"},
+      {"Wednesday 09:30 Beijing, the open: real", kWednesday + 90 * 60, kWednesday + 90 * 60, "real"},
+      {"Wednesday 14:59 Beijing, the last minute: real", kWednesday + 6 * kHour + 59 * 60,
+       kWednesday + 6 * kHour + 59 * 60, "real"},
+      {"Wednesday 08:00 Beijing, before the open: Tuesday's replay", kWednesday, kTuesday + kOpening, "replay"},
+      {"Wednesday 09:29 Beijing, a minute before the open: Tuesday's replay", kWednesday + 89 * 60,
+       kTuesday + kOpening, "replay"},
+      {"Wednesday 12:10 Beijing, the lunch break: Wednesday's replay", kWednesday + 4 * kHour + 600,
+       kWednesday + kOpening, "replay"},
+      {"Wednesday 15:00 Beijing, the close: Wednesday's replay", kWednesday + 7 * kHour, kWednesday + kOpening,
+       "replay"},
+      {"Monday 08:00 Beijing, before the open: Friday's replay", kMonday, kFriday + kOpening, "replay"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     now_ = c.source;
     auto config = SampleConfig();
     config.clockStart = ClockStart::kAuto;
-    StartServer(config);
+    StartServer(config, DrivenTicker());
     EXPECT_EQ(server_->Now(), c.expected);
+    EXPECT_NE(server_->Command("status").find(std::string(", ") + c.mode + ", speed 1"), std::string::npos)
+        << server_->Command("status");
+    // The replay runs at real speed from the server's start, whatever the system's clock does.
+    ticks_ += 90 * 1000;
+    now_ += 7 * kDay;
+    const std::int64_t expected = std::string(c.mode) == "replay" ? c.expected + 90 : c.source + 7 * kDay;
+    EXPECT_EQ(server_->Now(), expected);
   }
+
+  // Before the model's first trading day there is nothing to replay.
+  now_ = zuvo::model::UnixFromPacked(zuvo::model::kModelEpoch) - 3 * kDay;
   auto config = SampleConfig();
+  config.clockStart = ClockStart::kAuto;
+  StartServer(config);
+  EXPECT_EQ(server_->Now(), now_.load());
+
   config.clockStart = ClockStart::kAt;
   config.clockMinute = 13 * 60;
   now_ = kFriday + 5;

@@ -3,9 +3,12 @@
 // real request and push clients connected by the test (the login dialog comes later). The
 // subscription the main window builds reaches the server, whose snapshots of the new keys come
 // back as pushed quotes through the main window's quote event to the views and the index slots.
+// On --clock auto outside the sessions the server replays a trading day: the quote list moves
+// and the terminal's trading-day check, on the machine's own date, neither loops nor clears it.
 #include "net/RequestServerFixture.h"
 #include "LoginScript.h"
 
+#include "core/PackedTime.h"
 #include "data/BlockGroup.h"
 #include "data/Messages.h"
 #include "net/NetHooks.h"
@@ -19,6 +22,7 @@
 #include "platform/Shell.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
+#include "shell/TimerRules.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
 #include "shell/stubs/FrameStandIns.h"
@@ -30,6 +34,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,8 +62,8 @@ class QuoteServerEndToEnd : public nettest::RequestServerTest {
 
   // A login stores the markets in the install tree; the main window starts on them offline,
   // then the request client logs in again and stays.
-  void StartFrame() {
-    Start();
+  void StartFrame(std::int64_t utc = nettest::kFridayMorning) {
+    Start(utc);
     Connect();
     NormalClnt = nullptr;
     owner_.reset();
@@ -96,6 +101,80 @@ class QuoteServerEndToEnd : public nettest::RequestServerTest {
     page->SetBounds(0, 0, 1000, 800);
     page->LayoutPage();
     ASSERT_GT(report_->RowCount(), 0);
+  }
+
+  // The push client connected to the server from server.ini, and the page's full subscription
+  // sent; pumps until the trend view's instrument has its quote.
+  void ConnectPushAndSubscribe(int trendIndex) {
+    WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
+    WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
+    RealDataClnt = new TRealDataClnt();
+    ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
+    UpdateSubscription(frame_, 0);
+    ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+    ASSERT_TRUE(Pump([&] { return Table(0)->quotes[trendIndex].last != 0; })) << "the trend view's quote";
+  }
+
+  // --clock auto with the system's clock at machineUtc (market 0's sessions over or not begun):
+  // the server replays a trading day from 09:35 Beijing time. A minute of the server's time
+  // later per push step, the quote list's quotes move, the main window's clock shows the
+  // replayed minute on the machine's date, and `dayChecks` runs of the trading-day check
+  // (every 63 s) start a new trading day `dayChanges` times in all.
+  void ReplaySession(std::int64_t machineUtc, int dayChanges) {
+    clockStart_ = zuvo::quoteserver::ClockStart::kAuto;
+    StartFrame(machineUtc);
+    if (HasFatalFailure()) return;
+    const int trendIndex = Index(0, "600100");
+    MakePage(STKPTR(0, 0, static_cast<unsigned short>(trendIndex)));
+    if (HasFatalFailure()) return;
+    const std::int64_t replayed = server_->Now();
+    ASSERT_NE(server_->Command("status").find(", replay, "), std::string::npos);
+    const PackedTime machineDate = PackedDate(SystemNow);
+    ConnectPushAndSubscribe(trendIndex);
+    if (HasFatalFailure()) return;
+    TMarketData* shanghai = Table(0);
+    EXPECT_EQ(PackedHour(SystemNow) * 60 + PackedMinute(SystemNow), (replayed / 60) % 1440)
+        << "the clock word takes the replayed time of day";
+    EXPECT_EQ(PackedDate(SystemNow), machineDate) << "and keeps the machine's date";
+
+    const int rows = std::min(report_->RowCount(), 8);
+    std::vector<float> volumes;
+    for (int row = 0; row < rows; ++row) {
+      const STKPTR instrument = report_->RowInstrument(row);
+      volumes.push_back(Table(instrument.market)->quotes[instrument.index].volume);
+    }
+    zuvo::shell::TimerState& timer = zuvo::shell::ProcessTimerState();
+    int changes = 0;
+    PackedTime tradingDate = shanghai->tradingDate[0];
+    for (int minute = 1; minute <= 5; ++minute) {
+      ticks_ += 60 * 1000;
+      server_->PushStep();
+      ASSERT_TRUE(Pump([&] {
+        return PackedHour(SystemNow) * 60 + PackedMinute(SystemNow) == ((replayed + minute * 60) / 60) % 1440;
+      })) << "the clock record of replayed minute " << minute;
+      // The one-second timer's tick that runs the trading-day check (every 63 ticks) and the
+      // keep-alive of both connections (every 57), a minute after the last: the server closes
+      // a connection it has not heard from for five minutes.
+      Later(60 * 1000);
+      timer = zuvo::shell::TimerState{};
+      timer.ticks = zuvo::shell::kTradingDayCheckTicks * zuvo::shell::kHeartbeatTicks - 1;
+      frame_->Timer1Timer(nullptr);
+      if (shanghai->tradingDate[0] != tradingDate) ++changes;
+      tradingDate = shanghai->tradingDate[0];
+      main_.Pump();
+    }
+    timer = zuvo::shell::TimerState{};
+    EXPECT_EQ(changes, dayChanges);
+    EXPECT_EQ(PackedDate(SystemNow), machineDate);
+    // Every row's quote stands after the check, and the rows traded in the replayed minutes.
+    ASSERT_TRUE(Pump([&] { return Table(0)->quotes[trendIndex].last != 0; }));
+    int moved = 0;
+    for (int row = 0; row < rows; ++row) {
+      const STKPTR instrument = report_->RowInstrument(row);
+      const QuoteRecord& quote = Table(instrument.market)->quotes[instrument.index];
+      if (quote.volume > volumes[static_cast<std::size_t>(row)]) ++moved;
+    }
+    EXPECT_GE(moved, rows / 2) << "the quote list's quotes move in the replay";
   }
 
   std::unique_ptr<zuvo::net::ScopedMainWindow> window_;
@@ -165,6 +244,23 @@ TEST_F(QuoteServerEndToEnd, APushedQuoteReachesTheTrendViewAndTheIndexSlotsAndTh
   const EArray<STKMS>* last = RealDataClnt->subscription.get();
   UpdateSubscription(frame_, 1);
   EXPECT_EQ(RealDataClnt->subscription.get(), last);
+}
+
+// Saturday 2024-06-29 10:00 Beijing time: Friday is replayed; the weekend starts no new day.
+TEST_F(QuoteServerEndToEnd, AtTheWeekendTheReplayedFridayMovesTheQuoteListAndNoNewDayClearsIt) {
+  ReplaySession(quoteservertest::kSampleNow + 2 * 3600, 0);
+}
+
+// Wednesday 2024-06-26 22:00 Beijing time: that Wednesday is replayed on its own date.
+TEST_F(QuoteServerEndToEnd, AtNightTheReplayedDayMovesTheQuoteListAndNoNewDayClearsIt) {
+  ReplaySession(quoteservertest::kSampleNow - 3 * 86400 + 14 * 3600, 0);
+}
+
+// Wednesday 2024-06-26 08:00 Beijing time: Tuesday is replayed from 09:35, which the terminal
+// takes for Wednesday's session: its day changes once, as at 09:02 of any trading day, and
+// stays changed.
+TEST_F(QuoteServerEndToEnd, BeforeTheOpenTheReplayChangesTheTerminalsDayOnceOnly) {
+  ReplaySession(quoteservertest::kSampleNow - 3 * 86400, 1);
 }
 
 }  // namespace

@@ -23,10 +23,11 @@ namespace {
 
 constexpr const char* kDefaultPagePath = "..\\cfg\\Default.ppg";
 constexpr std::uint32_t kTrendPanes = 2;
-// The quote list and chart row takes this share of the page's height, the quote list this share
-// of the row's width; the trend and the K-line halve the rest.
-constexpr float kUpperRowShare = 0.65f;
-constexpr float kQuoteListShare = 0.4f;
+// The quote list spans the page's width, so its default columns (sixteen, about 1,140 pixels)
+// show whole on a 1280-pixel screen, over this share of the height; the trend, the K-line and
+// the news share the row below in thirds.
+constexpr float kQuoteListShare = 0.45f;
+constexpr float kThird = 1.0f / 3.0f;
 
 // A cell of a kind: its default attributes and view data as a new cell of that kind has them
 // (the quote list's tabs and columns, two trend panes, the K-line's panes and items).
@@ -103,12 +104,12 @@ bool BuildDefaultPage(PageModel& model, std::string& error) {
     return false;
   }
 
-  auto charts = Split(Cell(VIEW_TREND), Cell(VIEW_KLINE), true, 0.5f);
-  auto upper = Split(std::move(report), std::move(charts), true, kQuoteListShare);
+  auto klineAndNews = Split(Cell(VIEW_KLINE), Cell(VIEW_NEWS), true, 0.5f);
+  auto lower = Split(Cell(VIEW_TREND), std::move(klineAndNews), true, kThird);
   model = PageModel();
   std::snprintf(model.name, sizeof model.name, "%s", kDefaultPageTitle);
   model.version = kPageFileVersion;
-  model.top = Split(std::move(upper), Cell(VIEW_NEWS), false, kUpperRowShare);
+  model.top = Split(std::move(report), std::move(lower), false, kQuoteListShare);
   model.top->side = NODE_LEFT;
   model.top->ratio = 1.0f;
   return true;

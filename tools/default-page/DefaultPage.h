@@ -1,5 +1,6 @@
 // The default page the install tree ships (cfg/Default.ppg): a quote list of the first system
-// block beside a trend and a K-line of that block's first instrument, over a news view. The
+// block across the page, its default columns whole at 1280 pixels, over a trend and a K-line
+// of that block's first instrument and a news view side by side. The
 // cells start from the attributes a new view of each kind gets (DefaultViewAttr), so the page
 // follows the tree's SysBlocks setting and its markets.
 #pragma once

@@ -150,6 +150,8 @@ class QuoteServer::Impl {
   LogSink log_;
   ServerPorts ports_;
   std::unique_ptr<LiveClock> clock_;
+  // --clock auto chose a replay and nobody has set the clock since (status says so).
+  bool replaying_ = false;
   int consoleIn_ = -1;
   int consoleOut_ = -1;
   std::atomic<bool> running_{false};
@@ -310,24 +312,14 @@ void QuoteServer::Impl::StartClock() {
     case ClockStart::kReal: clock_->SetReal(config_.speed); break;
     case ClockStart::kAt: clock_->SetTimeOfDay(config_.clockMinute, config_.speed); break;
     case ClockStart::kAuto: {
-      // Real while market 0's category 0 trades, else five minutes after its first open.
-      const MarketRecord& market = tree_.markets()[0].record;
-      const CategoryRecord& category = market.categories[0];
-      const std::int64_t now = clock_->Now();
-      const PackedTime local = model_->MarketTime(0, now);
-      const int minute = PackedHour(local) * 60 + PackedMinute(local);
-      bool trading = false;
-      if (model::MarketModel::IsTradingDay(PackedDate(local))) {
-        for (int s = 0; s < category.sessionCount && s < 4; ++s) {
-          trading = trading || (minute >= category.openMinute[s] && minute < category.closeMinute[s]);
-        }
-      }
-      if (trading || category.sessionCount == 0) {
-        clock_->SetReal(config_.speed);
+      // Market 0's category 0 sets the session: real time while it trades, else a replay.
+      const AutoStart start = AutoClockStart(*model_, 0, 0, clock_->Now());
+      if (start.replay) {
+        clock_->SetFrom(start.utc, config_.speed);
       } else {
-        const int open = category.openMinute[0] + 5 - market.hourOffset * 60;
-        clock_->SetTimeOfDay(((open % 1440) + 1440) % 1440, config_.speed);
+        clock_->SetReal(config_.speed);
       }
+      replaying_ = start.replay;
       break;
     }
   }
@@ -872,6 +864,7 @@ void QuoteServer::Impl::ReadConsole() {
 std::string QuoteServer::Impl::Status() const {
   std::ostringstream out;
   const char* mode = clock_->mode() == ClockMode::kManual ? "manual"
+                     : replaying_                         ? "replay"
                      : clock_->mode() == ClockMode::kAt   ? "set"
                                                           : "real";
   out << "clock " << FormatUtc(clock_->Now()) << ", " << mode << ", speed " << clock_->speed() << "\n";
@@ -965,6 +958,7 @@ std::string QuoteServer::Impl::Execute(const std::string& line) {
     } else {
       clock_->SetTimeOfDay(minute, clock_->speed());
     }
+    replaying_ = false;
     return "clock " + FormatUtc(clock_->Now());
   }
   if (verb == "speed") {

@@ -1,7 +1,11 @@
 #include "ServerClock.h"
 
+#include "MarketModel.h"
+
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <vector>
 
 namespace zuvo::quoteserver {
 
@@ -56,6 +60,13 @@ void LiveClock::SetTimeOfDay(int minuteOfDay, int speed) {
   plainReal_ = false;
 }
 
+void LiveClock::SetFrom(std::int64_t utc, int speed) {
+  Anchor(utc * 1000);
+  mode_ = ClockMode::kAt;
+  speed_ = speed;
+  plainReal_ = false;
+}
+
 void LiveClock::SetManual(std::int64_t utc) {
   mode_ = ClockMode::kManual;
   plainReal_ = false;
@@ -82,6 +93,36 @@ void LiveClock::SetSpeed(int speed) {
   speed_ = speed;
   plainReal_ = false;
   Anchor(ms);
+}
+
+AutoStart AutoClockStart(const model::MarketModel& model, int market, int category, std::int64_t now) {
+  const AutoStart real{now, false};
+  const model::ModelMarket* served = model.Market(market);
+  const std::vector<int> minutes = model.TradingMinutes(market, category);
+  if (served == nullptr || minutes.empty()) return real;
+  const std::int64_t offset = static_cast<std::int64_t>(served->record.hourOffset) * 3600;
+  // The UTC moment the first trading minute of `day` begins; -1 when it cannot be stamped.
+  const auto firstOpen = [&](PackedTime day) -> std::int64_t {
+    const std::int64_t local = model::UnixFromPacked(model.MinuteStamp(market, category, day, 0));
+    return local < 0 ? -1 : local - offset;
+  };
+
+  PackedTime day = model.TradingDayAt(market, category, now);
+  if (day == 0) return real;
+  if (model::MarketModel::IsTradingDay(day)) {
+    // A clock minute of the sessions belongs to this trading day (the day-change rule put the
+    // minutes after midnight on the day before), so a session runs exactly when it is one.
+    const PackedTime local = model.MarketTime(market, now);
+    const int minute = PackedHour(local) * 60 + PackedMinute(local);
+    if (std::find(minutes.begin(), minutes.end(), minute) != minutes.end()) return real;
+    if (now < firstOpen(day)) day = model::MarketModel::PrevTradingDay(day);
+  } else {
+    day = model::MarketModel::PrevTradingDay(day);
+  }
+  if (day == 0) return real;
+  const std::int64_t open = firstOpen(day);
+  if (open < 0) return real;
+  return {open + kReplayLeadSeconds, true};
 }
 
 }  // namespace zuvo::quoteserver

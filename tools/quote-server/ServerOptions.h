@@ -37,7 +37,8 @@ struct DeniedRight {
 };
 
 // How the server's clock starts: the system's UTC time; today's UTC date at a time of day; or
-// real while market 0's category 0 trades, else five minutes after its first open.
+// real while market 0's category 0 trades, else a replay of its most recent trading day from
+// five minutes after its first open (AutoClockStart in ServerClock.h).
 enum class ClockStart { kReal, kAt, kAuto };
 
 struct ServerConfig {

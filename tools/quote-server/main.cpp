@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
   const ServerPorts ports = server.ports();
   std::printf("quote-server: listening on %s, main port %u, request port %u, push port %u\n",
               config.bindAddress.c_str(), ports.main, ports.request, ports.push);
+  // The clock's first line of status: where --clock auto started it (real or a replay).
+  const std::string status = server.Command("status");
+  std::printf("quote-server: %s\n", status.substr(0, status.find('\n')).c_str());
   if (isatty(STDIN_FILENO)) std::printf("quote-server: type help for the console commands\n");
   if (ports.socks5 != 0 || ports.socks4 != 0 || ports.httpProxy != 0 || ports.relay != 0) {
     std::printf("quote-server: proxies: socks5 port %u, socks4 port %u, http proxy port %u, relay port %u (0: off)\n",
