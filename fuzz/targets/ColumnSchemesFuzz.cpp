@@ -6,7 +6,8 @@
 // Property: every value the save writes reads back as written (Count, FixedCol, Id and
 // ColWidth of all seven TableDef sections, the lists holding Count values), and the schemes
 // loaded again are the ones saved; every other key of a TableDef section, and every key of
-// the other sections, reads as it read before the save.
+// the other sections, reads as it read before the save, but for a key whose line holds a NUL
+// byte (no list of lines can write it back), which may be dropped; no key is made up.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/UtilData.h"
@@ -30,10 +31,11 @@ constexpr std::size_t kLoaderListBuffer = 256;   // what the loader reads of an 
 
 std::string SettingsPath() { return std::string(UserDir) + "SETTING.INI"; }
 
-// The zero-separated items of a profile list.
-std::vector<std::string> Items(const std::vector<char>& buffer) {
+// The zero-separated items of a profile list of `length` bytes (a NUL byte inside a name makes
+// an item of each part, an empty one where the name starts with it).
+std::vector<std::string> Items(const std::vector<char>& buffer, DWORD length) {
   std::vector<std::string> items;
-  for (std::size_t at = 0; at < buffer.size() && buffer[at] != '\0';) {
+  for (std::size_t at = 0; at < length;) {
     items.emplace_back(buffer.data() + at);
     at += items.back().size() + 1;
   }
@@ -42,25 +44,30 @@ std::vector<std::string> Items(const std::vector<char>& buffer) {
 
 std::vector<std::string> SectionNames() {
   std::vector<char> buffer(1 << 20);
-  GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), SettingsPath().c_str());
-  return Items(buffer);
+  const DWORD length =
+      GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()), SettingsPath().c_str());
+  return Items(buffer, length);
 }
 
 std::vector<std::string> KeyNames(const std::string& section) {
   std::vector<char> buffer(1 << 20);
-  GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(), static_cast<DWORD>(buffer.size()),
-                           SettingsPath().c_str());
-  return Items(buffer);
+  const DWORD length = GetPrivateProfileStringA(section.c_str(), nullptr, "", buffer.data(),
+                                                static_cast<DWORD>(buffer.size()), SettingsPath().c_str());
+  return Items(buffer, length);
 }
 
-// The value a key reads as (a C string, as the program reads it), or "<none>".
-std::string Value(const std::string& section, const std::string& key) {
+constexpr const char* kNoKey = "<none>";
+
+// The value a key reads as (a C string, as the program reads it), or kNoKey. *holdsNul: the
+// value goes on past a NUL byte (its line cannot be written back as it stands).
+std::string Value(const std::string& section, const std::string& key, bool* holdsNul = nullptr) {
   std::vector<char> first(1 << 16), second(1 << 16);
-  GetPrivateProfileStringA(section.c_str(), key.c_str(), "a", first.data(), static_cast<DWORD>(first.size()),
-                           SettingsPath().c_str());
+  const DWORD got = GetPrivateProfileStringA(section.c_str(), key.c_str(), "a", first.data(),
+                                             static_cast<DWORD>(first.size()), SettingsPath().c_str());
   GetPrivateProfileStringA(section.c_str(), key.c_str(), "b", second.data(), static_cast<DWORD>(second.size()),
                            SettingsPath().c_str());
-  if (std::strcmp(first.data(), second.data()) != 0) return "<none>";
+  if (std::strcmp(first.data(), second.data()) != 0) return kNoKey;
+  if (holdsNul) *holdsNul = got != std::strlen(first.data());
   return first.data();
 }
 
@@ -91,7 +98,12 @@ bool IsSchemeKey(const std::string& key) {
   return false;
 }
 
-using KeyValues = std::map<std::pair<std::string, std::string>, std::string>;
+struct KeyValue {
+  std::string value;
+  bool holdsNul = false;
+  bool operator==(const KeyValue&) const = default;
+};
+using KeyValues = std::map<std::pair<std::string, std::string>, KeyValue>;
 
 // Every key of the file that the save must leave alone, with the value it reads as. (A key
 // whose name holds a NUL byte is listed in its parts, which read as no key.)
@@ -102,20 +114,25 @@ KeyValues OtherKeys() {
     const bool schemeSection = IsSchemeSection(section, &scheme);
     for (const std::string& key : KeyNames(section)) {
       if (schemeSection && IsSchemeKey(key)) continue;
-      keys.emplace(std::pair{section, key}, Value(section, key));
+      KeyValue read;
+      read.value = Value(section, key, &read.holdsNul);
+      keys.emplace(std::pair{section, key}, read);
     }
   }
   return keys;
 }
 
-// The same keys read now; a key listed now that was not listed before reads as made up.
-KeyValues ReadAgain(const KeyValues& before) {
-  KeyValues now;
-  for (const auto& [name, value] : before) now.emplace(name, Value(name.first, name.second));
-  for (const auto& [name, value] : OtherKeys()) {
-    if (!before.count(name)) now.emplace(name, "<made up>");
+// Every key reads as it did before the save, but for one whose value held a NUL byte, which
+// may be gone; no key is made up.
+bool KeptAsTheyWere(const KeyValues& before) {
+  for (const auto& [name, was] : before) {
+    const std::string now = Value(name.first, name.second);
+    if (now != was.value && !(was.holdsNul && now == kNoKey)) return false;
   }
-  return now;
+  for (const auto& [name, read] : OtherKeys()) {
+    if (!before.count(name)) return false;
+  }
+  return true;
 }
 
 std::string List(const std::int32_t* slots, int count) {
@@ -166,7 +183,7 @@ int FuzzColumnSchemes(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(Value(section, "Id") == ids, "Id reads back as written");
     FUZZ_CHECK(Value(section, "ColWidth") == widths, "ColWidth reads back as written");
   }
-  FUZZ_CHECK(ReadAgain(before) == before, "every other key reads as it did before the save, and none is made up");
+  FUZZ_CHECK(KeptAsTheyWere(before), "every other key reads as it did before the save, and none is made up");
 
   // Loaded again, the same schemes (a count of 0 takes the default scheme; a list longer than
   // the loader's buffer, which only ids far outside the columns make, is cut by it).

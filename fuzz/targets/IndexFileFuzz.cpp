@@ -12,7 +12,7 @@
 // through LoadIndicatorFiles and SaveIndicatorFiles: a file not read whole (it does not read to
 // its end, or is no definition file at all) is never written over; a user file read whole
 // keeps every record without the system flag; and load, save, load, save gives the same two
-// files both times.
+// files both times (when no two groups share a name).
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/UtilData.h"
@@ -136,6 +136,12 @@ void CheckFiles(std::string_view systemPlain, std::string_view userPlain) {
   FUZZ_CHECK(ReadAlone(userSaved, &userRecordsAfter) == IndexFileRead::Complete, "the saved user file reads whole");
   FUZZ_CHECK(userRecordsAfter >= userRecordsBefore, "every user record is saved");
   if (!systemWhole) return;   // the next load would not write the system file either
+  // The user file's groups join the first group of their name (case ignored): groups of one
+  // name in the system file pass their user records to the first on the next load. Nothing
+  // is lost, but the files differ; the shipped file never names two groups alike.
+  for (const CZvIndexGroup* group = loaded.groups; group; group = group->next) {
+    if (loaded.FindGroup(group->name) != group) return;
+  }
 
   const std::string systemSaved = Decipher(fuzz::Sandbox::Read(kSystemFile));
   CZvIndexManager again;

@@ -146,7 +146,9 @@ std::string KeptSectionLines(const std::string& section, const std::string& path
   }
   std::string kept;
   std::vector<std::string> keptKeys;
-  for (std::size_t at = 0; at < got && buffer[at] != '\0';) {
+  // By the length: a line that starts with a NUL byte gives an empty item, which does not end
+  // the list.
+  for (std::size_t at = 0; at < got;) {
     const std::string line(buffer.data() + at);
     at += line.size() + 1;
     const std::string_view text = TrimIni(line);

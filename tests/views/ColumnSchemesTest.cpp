@@ -254,6 +254,8 @@ TEST_F(ColumnSchemes, ALineHoldingANulByteCostsNoKeyAndNoWidth) {
        {{"Extra", "1"}, {"Z", "0"}, {"ColWidth", "7,5"}}},
       {"a part naming a key not there", "Y=1\0Made=2\r\nCount=2\r\n"s, {{"Made", "(none)"}, {"Y", "1"}}},
       {"a scheme key split", "Co\0lWidth=9\r\nCount=2\r\nColWidth=5,5\r\n"s, {{"ColWidth", "7,5"}}},
+      {"a line that starts with it", "\0junk\r\nKeep=1\r\nCount=2\r\nColWidth=5,5\r\n"s,
+       {{"Keep", "1"}, {"ColWidth", "7,5"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
