@@ -137,7 +137,10 @@ bool KeptAsTheyWere(const KeyValues& before) {
 
 std::string List(const std::int32_t* slots, int count) {
   std::string text;
-  for (int k = 0; k < count; ++k) text += (k ? "," : "") + std::to_string(slots[k]);
+  for (int k = 0; k < count; ++k) {
+    if (k > 0) text += ',';
+    text += std::to_string(slots[k]);
+  }
   return text;
 }
 
