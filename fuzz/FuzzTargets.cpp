@@ -52,6 +52,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"indexfile", FuzzIndexFile},
     {"indexexport", FuzzIndexExport},
     {"indexdraw", FuzzIndexDraw},
+    {"columnschemes", FuzzColumnSchemes},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

@@ -59,6 +59,7 @@ int FuzzNoteList(const std::uint8_t* data, std::size_t size);
 int FuzzIndexFile(const std::uint8_t* data, std::size_t size);
 int FuzzIndexExport(const std::uint8_t* data, std::size_t size);
 int FuzzIndexDraw(const std::uint8_t* data, std::size_t size);
+int FuzzColumnSchemes(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];

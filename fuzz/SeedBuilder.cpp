@@ -777,6 +777,25 @@ void CipherSeeds(const fs::path& out) {
   Put(out, "cipher", "cut-in-padding", whole.substr(0, whole.size() - 3));
 }
 
+// Settings files of column schemes, with and without changes made before the save.
+void ColumnSchemeSeeds(const fs::path& out) {
+  const std::string file = Lines({"[TableDef1]", "Name=期货", "Count=5", "FixedCol=2", "Id=0,9,1,6,7",
+                                  "ColWidth=4,8,10,8,8", "[TableDef3]", "ColWidth=5", "ColWidth =3", "Count=3",
+                                  "Id=1,2,3", "[tabledef7]", "; comment", "Extra = \"x\"", "NoEquals", "Count\v=9",
+                                  "[Other]", "Count=1"});
+  Put(out, "columnschemes", "settings", file);
+  std::string control;
+  fuzz::PutU8(control, 4);
+  for (std::uint8_t change : {0, 5, 9, 14, 21}) {
+    fuzz::PutU8(control, change);
+    fuzz::PutU32(control, 0x01020304u + change);
+  }
+  Put(out, "columnschemes", "changed", fuzz::JoinParts({control, file}));
+  static const char withNul[] = "[TableDef2]\r\nName=a\0[Other]\r\nZ=0\0Extra=2\r\nExtra=1\r\nCo\0unt=4\r\n";
+  Put(out, "columnschemes", "nul-in-line", std::string(withNul, sizeof withNul - 1));
+  Put(out, "columnschemes", "empty", "");
+}
+
 }  // namespace
 
 bool WriteBuiltinSeeds(const fs::path& out) {
@@ -800,6 +819,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   WavSeeds(out);
   FormulaSeeds(out);
   CipherSeeds(out);
+  ColumnSchemeSeeds(out);
   return ok;
 }
 

@@ -5,12 +5,20 @@
 // Property: a file whose first 11 bytes are not "ZvIndex" and version 1 adds nothing; reading
 // never goes past the input (the sanitizers watch); every definition kept has a name of at most
 // 15 bytes, a description of at most 511, at most 16 parameters with distinct names (case
-// ignored) and a compiled formula; the count of definitions only grows with the user file; and
-// the manager written out and read back again gives the same groups and definitions, read to
-// the end with none failing.
+// ignored) and a compiled formula; the count of definitions only grows with the user file; the
+// manager written out and read back again gives the same groups and definitions, read to the
+// end with none failing (records that do not compile come back as they were).
+// Then the same two files, enciphered into the install tree (an empty part: no file), go
+// through LoadIndicatorFiles and SaveIndicatorFiles: a file not read whole (it does not read to
+// its end, or is no definition file at all) is never written over; a user file read whole
+// keeps every record without the system flag; and load, save, load, save gives the same two
+// files both times (when no two groups share a name).
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "data/UtilData.h"
+#include "formula/Cipher.h"
 #include "formula/IndexManager.h"
+#include "platform/MessageBox.h"
 #include "platform/Text.h"
 
 #include <cstdint>
@@ -66,6 +74,83 @@ void CheckDefinitions(const CZvIndexManager& manager) {
   }
 }
 
+constexpr const char* kSystemFile = "cfg/ZvIndexS.dat";
+constexpr const char* kUserFile = "user/zvindexu.dat";
+
+// Records without the system flag: definitions and records kept unread.
+int UserRecords(const CZvIndexManager& manager) {
+  int count = 0;
+  for (const CZvIndexGroup* group = manager.groups; group; group = group->next) {
+    for (const CZvIndex* index = group->indexes; index; index = index->next) count += (index->flags & kIndexSystem) == 0;
+    for (const auto& record : group->unreadRecords) {
+      std::uint32_t flags = 0;
+      std::memcpy(&flags, record.data() + record.size() - 4, 4);
+      count += (flags & kIndexSystem) == 0;
+    }
+  }
+  return count;
+}
+
+// The plain file as the program would read it alone, and what that came to.
+IndexFileRead ReadAlone(std::string_view plain, int* userRecords) {
+  CZvIndexManager alone;
+  const IndexFileRead result = Read(alone, plain, false, nullptr);
+  if (userRecords) *userRecords = UserRecords(alone);
+  return result;
+}
+
+std::string Decipher(const std::string& enciphered) {
+  fuzz::Sandbox::Write("bin/check.dat", enciphered);
+  const CDesEnc cipher(kIndexFileKey);
+  std::vector<std::uint8_t> plain;
+  if (!cipher.DecryptFileToBuffer("check.dat", plain)) return "<not enciphered>";
+  return std::string(plain.begin(), plain.end());
+}
+
+// Loading and saving through the files, as the program does at start-up and after a change.
+void CheckFiles(std::string_view systemPlain, std::string_view userPlain) {
+  const CDesEnc cipher(kIndexFileKey);
+  auto put = [&](const std::string& path, std::string_view plain) {
+    if (!plain.empty()) cipher.EncryptBufferToFile(plain.data(), plain.size(), path.c_str());
+  };
+  put(kSystemIndexFile, systemPlain);
+  put(std::string(UserDir) + "zvindexu.dat", userPlain);
+  const std::string systemBefore = fuzz::Sandbox::Read(kSystemFile);
+  const std::string userBefore = fuzz::Sandbox::Read(kUserFile);
+  int userRecordsBefore = 0;
+  const bool systemWhole = !systemPlain.empty() && ReadAlone(systemPlain, nullptr) == IndexFileRead::Complete;
+  const bool userWhole = !userPlain.empty() && ReadAlone(userPlain, &userRecordsBefore) == IndexFileRead::Complete;
+
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
+  CZvIndexManager loaded;
+  LoadIndicatorFiles(&loaded);
+  const int saved = SaveIndicatorFiles(&loaded);
+  FUZZ_CHECK((saved == 1) == (userWhole || userPlain.empty()), "a save fails exactly when the user file is withheld");
+  if (!systemWhole) FUZZ_CHECK(fuzz::Sandbox::Read(kSystemFile) == systemBefore, "a system file not read whole is kept");
+  if (!userWhole && !userPlain.empty()) {
+    FUZZ_CHECK(fuzz::Sandbox::Read(kUserFile) == userBefore, "a user file not read whole is never written over");
+    return;
+  }
+  int userRecordsAfter = 0;
+  const std::string userSaved = Decipher(fuzz::Sandbox::Read(kUserFile));
+  FUZZ_CHECK(ReadAlone(userSaved, &userRecordsAfter) == IndexFileRead::Complete, "the saved user file reads whole");
+  FUZZ_CHECK(userRecordsAfter >= userRecordsBefore, "every user record is saved");
+  if (!systemWhole) return;   // the next load would not write the system file either
+  // The user file's groups join the first group of their name (case ignored): groups of one
+  // name in the system file pass their user records to the first on the next load. Nothing
+  // is lost, but the files differ; the shipped file never names two groups alike.
+  for (const CZvIndexGroup* group = loaded.groups; group; group = group->next) {
+    if (loaded.FindGroup(group->name) != group) return;
+  }
+
+  const std::string systemSaved = Decipher(fuzz::Sandbox::Read(kSystemFile));
+  CZvIndexManager again;
+  LoadIndicatorFiles(&again);
+  FUZZ_CHECK(SaveIndicatorFiles(&again) == 1, "saved files save again");
+  FUZZ_CHECK(Decipher(fuzz::Sandbox::Read(kSystemFile)) == systemSaved, "load, save, load, save: the same system file");
+  FUZZ_CHECK(Decipher(fuzz::Sandbox::Read(kUserFile)) == userSaved, "load, save, load, save: the same user file");
+}
+
 }  // namespace
 
 int FuzzIndexFile(const std::uint8_t* data, std::size_t size) {
@@ -93,7 +178,9 @@ int FuzzIndexFile(const std::uint8_t* data, std::size_t size) {
   const IndexFileRead reread =
       ReadIndexDefinitions(again, written.data(), written.size(), false, &failedAgain);
   FUZZ_CHECK(reread == IndexFileRead::Complete, "a written file reads to its end");
-  FUZZ_CHECK(failedAgain == 0, "every written definition compiles again");
+  FUZZ_CHECK(failedAgain == failed, "every written definition compiles again, every record kept unread comes back");
   FUZZ_CHECK(Listing(again) == Listing(manager), "written and read back, the same definitions");
+
+  CheckFiles(parts[0], parts.size() > 1 ? parts[1] : std::string_view());
   return 0;
 }

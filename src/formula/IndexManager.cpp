@@ -71,6 +71,7 @@ class ByteReader {
   ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), left_(data ? size : 0) {}
 
   std::size_t Left() const { return left_; }
+  const std::uint8_t* Here() const { return data_; }
   bool Take(void* out, std::size_t size) {
     if (size > left_) return false;
     if (size) std::memcpy(out, data_, size);
@@ -153,8 +154,10 @@ bool ReadRecord(ByteReader& reader, CZvIndex*& result) {
 }
 
 // Reads records into the group until its end mark; false when the file ended or is damaged.
+// A record that does not compile is kept as it stood, for the writer.
 bool ReadRecords(ByteReader& reader, CZvIndexGroup& group, int& failed) {
   for (;;) {
+    const std::uint8_t* start = reader.Here();
     std::uint8_t more = 0;
     if (!reader.Take(&more, 1)) return false;
     if (more == 0) return true;
@@ -164,8 +167,17 @@ bool ReadRecords(ByteReader& reader, CZvIndexGroup& group, int& failed) {
       group.AddIndex(index);
     } else {
       ++failed;
+      group.unreadRecords.emplace_back(start, reader.Here());
     }
   }
+}
+
+// The flags of an unread record: its last four bytes.
+bool IsSystemRecord(const std::vector<std::uint8_t>& record) {
+  if (record.size() < 4) return false;
+  const std::uint8_t* flags = record.data() + record.size() - 4;
+  const std::uint32_t value = flags[0] | (flags[1] << 8) | (flags[2] << 16) | (static_cast<std::uint32_t>(flags[3]) << 24);
+  return (value & kIndexSystem) != 0;
 }
 
 }  // namespace
@@ -225,9 +237,12 @@ void WriteIndexRecord(std::vector<std::uint8_t>& out, const CZvIndex& index) {
 
 void WriteIndexGroup(std::vector<std::uint8_t>& out, const CZvIndexGroup& group, IndexFilePart part) {
   PutBytes(out, group.name, sizeof group.name);
+  auto wanted = [part](bool system) { return part == IndexFilePart::All || (part == IndexFilePart::System) == system; };
   for (const CZvIndex* index = group.indexes; index; index = index->next) {
-    const bool system = (index->flags & kIndexSystem) != 0;
-    if (part == IndexFilePart::All || (part == IndexFilePart::System) == system) WriteIndexRecord(out, *index);
+    if (wanted((index->flags & kIndexSystem) != 0)) WriteIndexRecord(out, *index);
+  }
+  for (const std::vector<std::uint8_t>& record : group.unreadRecords) {
+    if (wanted(IsSystemRecord(record))) PutBytes(out, record.data(), record.size());
   }
   out.push_back(0);
 }
@@ -437,40 +452,65 @@ std::string UserIndexFilePath() {
 
 }  // namespace
 
+namespace {
+
+bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
 int LoadIndicatorFiles(CZvIndexManager* target) {
   if (!target) return 0;
   const CDesEnc cipher(kIndexFileKey);
   std::vector<std::uint8_t> plain;
+  int failed = 0;
+  // A missing or damaged system file is told once; the user's file is read all the same, or
+  // the next save would put an empty user part over every formula the user wrote.
+  bool systemRead = false;
+  target->systemFileWritable = false;
   if (!cipher.DecryptFileToBuffer(kSystemIndexFile, plain)) {
     ShowError(messages::kSystemReadFailed);
-    return 0;
-  }
-  int failed = 0;
-  const IndexFileRead system = ReadIndexDefinitions(*target, plain.data(), plain.size(), false, &failed);
-  Wipe(plain);
-  if (system == IndexFileRead::BadHeader) {
-    ShowError(messages::kSystemDamaged);
-    return 0;
+  } else {
+    const IndexFileRead system = ReadIndexDefinitions(*target, plain.data(), plain.size(), false, &failed);
+    Wipe(plain);
+    if (system == IndexFileRead::BadHeader) {
+      ShowError(messages::kSystemDamaged);
+    } else {
+      systemRead = true;
+      target->systemFileWritable = system == IndexFileRead::Complete;
+    }
   }
 
-  // A missing or undecipherable user file is normal: nothing more is read, silently.
+  // A missing or undecipherable user file is normal: nothing more is read, silently. Only a
+  // file that was not there, or that was read to its end, may be written over later.
+  const std::string userPath = UserIndexFilePath();
   bool userRead = false;
-  if (cipher.DecryptFileToBuffer(UserIndexFilePath().c_str(), plain)) {
-    userRead = ReadIndexDefinitions(*target, plain.data(), plain.size(), true, &failed) != IndexFileRead::BadHeader;
+  target->userFileWritable = false;
+  if (cipher.DecryptFileToBuffer(userPath.c_str(), plain)) {
+    const IndexFileRead user = ReadIndexDefinitions(*target, plain.data(), plain.size(), true, &failed);
     Wipe(plain);
+    userRead = user != IndexFileRead::BadHeader;
+    target->userFileWritable = user == IndexFileRead::Complete;
+  } else {
+    target->userFileWritable = !FileExists(userPath.c_str());
   }
   if (failed > 0) {
     MessageBoxA(nullptr, messages::kSomeNotImported, messages::kNoticeCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST);
   }
-  return userRead ? 1 : 0;
+  return systemRead && userRead ? 1 : 0;
 }
 
 int SaveIndicatorFiles(CZvIndexManager* source) {
   if (!source) return 0;
   const CDesEnc cipher(kIndexFileKey);
-  std::vector<std::uint8_t> plain = WriteIndexDefinitions(source->groups, IndexFilePart::System);
-  int written = cipher.EncryptBufferToFile(plain.data(), plain.size(), kSystemIndexFile);
-  Wipe(plain);
+  std::vector<std::uint8_t> plain;
+  int written = 1;
+  if (source->systemFileWritable) {
+    plain = WriteIndexDefinitions(source->groups, IndexFilePart::System);
+    written = cipher.EncryptBufferToFile(plain.data(), plain.size(), kSystemIndexFile);
+    Wipe(plain);
+  }
+  // A user file that was there but not read whole stays as it is; the changes are not stored.
+  if (written && !source->userFileWritable) written = 0;
   if (written) {
     plain = WriteIndexDefinitions(source->groups, IndexFilePart::User);
     written = cipher.EncryptBufferToFile(plain.data(), plain.size(), UserIndexFilePath().c_str());

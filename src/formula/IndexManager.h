@@ -65,6 +65,10 @@ class CZvIndexGroup {
   CZvIndex* indexes = nullptr;       // head of the chain
   std::uint32_t count = 0;
   CZvIndexGroup* next = nullptr;
+  // Records read whole whose formula this version does not compile (written by a newer one),
+  // byte for byte from their more byte to their flags. They are no definitions here, but the
+  // writer puts them back into the file of their flags, so that a save does not lose them.
+  std::vector<std::vector<std::uint8_t>> unreadRecords;
 };
 
 // Which definitions a definition file holds of each group.
@@ -75,8 +79,9 @@ enum class IndexFilePart {
 };
 
 // Writes the plain definition-file layout of the group chain starting at `groups`: the magic,
-// the version and every group in chain order (a group may be written with no records). The
-// description is written up to its NUL, at most 511 bytes; formula and usage texts whole.
+// the version and every group in chain order (a group may be written with no records), each
+// group's definitions followed by its unread records. The description is written up to its
+// NUL, at most 511 bytes; formula and usage texts whole.
 std::vector<std::uint8_t> WriteIndexDefinitions(const CZvIndexGroup* groups, IndexFilePart part);
 // Appends one group (name, records, end mark) as WriteIndexDefinitions does.
 void WriteIndexGroup(std::vector<std::uint8_t>& out, const CZvIndexGroup& group, IndexFilePart part);
@@ -105,8 +110,8 @@ enum class IndexFileRead {
 };
 
 // Reads the groups of a plain definition file into the manager. Every record is compiled
-// (cross-instrument codes not looked up); one that does not compile is left out and counted in
-// *failed (may be null). mergeGroups: a group whose name the manager has already receives the
+// (cross-instrument codes not looked up); one that does not compile is left out of the
+// definitions, kept in its group's unreadRecords and counted in *failed (may be null). mergeGroups: a group whose name the manager has already receives the
 // records at the end of its chain (the user file); otherwise every group read is a new group
 // (the system file). A group is added to the manager even when reading ended inside it.
 IndexFileRead ReadIndexDefinitions(CZvIndexManager& manager, const std::uint8_t* data, std::size_t size,
@@ -153,6 +158,12 @@ class CZvIndexManager {
 
   CZvIndexGroup* groups = nullptr;   // the group list, in the order groups were read
   CRITICAL_SECTION lock;             // the indicator lock
+  // Whether SaveIndicatorFiles may replace each file. LoadIndicatorFiles clears the flag of a
+  // file that exists but was not read whole (it does not decipher, its header is wrong or it
+  // is cut short): a save must never put the little that was read over the file, least of all
+  // over the user's own formulas. A manager filled otherwise may write both.
+  bool systemFileWritable = true;
+  bool userFileWritable = true;
 
  private:
   // Closes the handles of workers that have ended (saveMutex_ held).
@@ -171,12 +182,17 @@ void DestroyIndexManager();
 CZvIndexManager* IndexManager();
 
 // Reads the system file, then the user file, into the manager (see the file comment); shows the
-// failure messages. 1 when both files were deciphered with a good header (a file cut short
-// inside its groups still counts), else 0 (a missing user file included).
+// failure messages. The user file is read whatever became of the system file: a missing or
+// damaged system file is told once and leaves the user's definitions in place. Sets the
+// manager's writable flags (a missing user file may be written, a damaged one may not).
+// 1 when both files were deciphered with a good header (a file cut short inside its groups
+// still counts), else 0 (a missing user file included).
 int LoadIndicatorFiles(CZvIndexManager* manager);
 // Writes the system definitions (flag bit 3) into the system file and the others into the
 // user file, every group in both, each file replaced atomically. The caller holds the lock.
-// 1 on success, else 0 after a message box.
+// A file whose writable flag is clear is left as it is: a withheld system file is passed over
+// silently (the user was told at start-up), a withheld user file fails the save (the user's
+// changes are not stored). 1 on success, else 0 after a message box.
 int SaveIndicatorFiles(CZvIndexManager* manager);
 // The save worker's body: takes the manager's lock, SaveIndicatorFiles, leaves it; 0.
 unsigned SaveIndicatorsThreadProc(void* manager);

@@ -113,8 +113,11 @@ IndexManagerChange IndexManagerActions::DeleteGroup(const IndexManagerSelection&
                          MB_YESNO | MB_ICONQUESTION) != IDYES) {
     return change;
   }
-  if (group->indexes) {
+  if (group->indexes || !group->unreadRecords.empty()) {
     CZvIndexGroup* other = OtherGroup(manager_);
+    // Records this version could not compile go with the indicators, so that no save drops them.
+    for (auto& record : group->unreadRecords) other->unreadRecords.push_back(std::move(record));
+    group->unreadRecords.clear();
     CZvIndex** link = &other->indexes;
     while (*link) link = &(*link)->next;
     *link = group->indexes;

@@ -139,6 +139,25 @@ void ApplyTabNames(VIEW_ATTR_12& attr, const char (*names)[16], std::uint32_t sl
   attr.blockTabCount = ResolveTabNames(names, attr.blockTabCount, slots, attr.blockTabs);
 }
 
+// Version 5 names a quote list's tabs by id. They get the rule the names get: each tab becomes
+// the block its block's name finds now (what the writer's name would come back as), tabs of
+// blocks that are gone or have no name are dropped, and none left is one tab of block 0.
+// Otherwise such a tab would be saved without a name and come back as no tab, and the page
+// would change on its second save.
+void ApplyTabIds(VIEW_ATTR_12& attr) {
+  if (attr.kind != VIEW_REPORT) return;
+  const std::uint32_t count = std::min<std::uint32_t>(attr.blockTabCount, kMaxBlockTabs);
+  std::uint32_t found = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const BlockRecord* block = FindBlockById(attr.blockTabs[i]);
+    if (block == nullptr) continue;
+    block = FindBlockByName(FieldText(block->name, std::min<std::size_t>(16, sizeof block->name)).c_str());
+    if (block != nullptr) attr.blockTabs[found++] = block->id;
+  }
+  for (std::uint32_t i = found; i < kMaxBlockTabs; ++i) attr.blockTabs[i] = 0;
+  attr.blockTabCount = found == 0 ? 1 : found;
+}
+
 // The attribute record of a version (at `record`, its size checked by the caller) as version 12.
 VIEW_ATTR_12 MigrateAttr(const unsigned char* record, int version) {
   VIEW_ATTR_12 attr;
@@ -152,6 +171,7 @@ VIEW_ATTR_12 MigrateAttr(const unsigned char* record, int version) {
       VIEW_ATTR_FILE_VERSION_5 v5;
       std::memcpy(&v5, record, sizeof v5);
       WidenAttr(v5, attr);
+      ApplyTabIds(attr);
       attr.fontStep = 1;
       attr.topRowOrN = quoteList ? -1 : 1;
       CompleteAttr(attr);
@@ -257,11 +277,11 @@ MVCDATA_12 MigrateData(const unsigned char* record, std::size_t size, int versio
     MVCDATA_10 narrow;
     DefaultNarrow(narrow);
     std::memcpy(&narrow, record, size);
-    if (version < 10) {
-      ConvertOverlayTexts(narrow, 1);
-    } else {
-      ConvertOverlayTexts(narrow, 0);
-    }
+    // The texts are made from the stored instruments, then every version resolves its list
+    // from the texts: an instrument this install does not have ends the list, as it does when a
+    // version-10 or later file names it, and as the writer would leave it.
+    if (version < 10) ConvertOverlayTexts(narrow, 1);
+    ConvertOverlayTexts(narrow, 0);
     WidenData(narrow, data);
     CompleteData(data);
   } else if (version == 11) {

@@ -191,7 +191,9 @@ int ValidatePageFile(std::string_view bytes);
 // overlap and no cycle is followed), sides 1..4 in the pairs 1/2 and 3/4, two children per
 // split, a finite ratio in (0, 1], at most kPageMaxDepth levels. Every record is migrated to
 // version 12 (tab names and instrument texts resolved against the blocks and markets loaded
-// now) and made ready for its view: the navigation bytes of trend, K-line and F10 records
+// now; what the writer could not write again is dropped the same way for every version: a
+// quote list's tabs of blocks that are gone, overlays from the first that does not resolve,
+// so that a page read and saved is saved again unchanged) and made ready for its view: the navigation bytes of trend, K-line and F10 records
 // cleared, a quote list's view data tabs taken from its attributes. Null when anything fails:
 // a file is taken whole or not at all.
 std::unique_ptr<PageModelNode> ParsePageBody(std::string_view body, int version);

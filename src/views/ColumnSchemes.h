@@ -50,8 +50,11 @@ void ResetTableDefsForTest();
 // fixed count clamped); when that is null or has no columns, the default scheme.
 void LoadTableDefs(const MVCDATA_12* viewData);
 // Writes Count, FixedCol, Id and ColWidth of all seven schemes (the Id and ColWidth lists hold
-// Count values). Nothing when the table was never loaded. The settings layer replaces the file
-// whole, so a crash leaves the old or the new file.
+// Count values), each section rewritten whole. Its other keys are kept; a scheme key however
+// written (blanks around the name, any case) is replaced, so every value written reads back;
+// a part of a line split by a NUL byte is kept only when it reads back as it reads now.
+// Nothing when the table was never loaded. The settings layer replaces the file whole, so a
+// crash leaves the old or the new file.
 void SaveTableDefs();
 
 // The scheme's Name (default "未命名"), at most 8 bytes, cut on a character boundary.

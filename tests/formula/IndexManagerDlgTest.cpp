@@ -4,6 +4,8 @@
 // the main window and the save started only after a change.
 #include "formula/IndexManagerDlg.h"
 
+#include "IndexManagerTestUtil.h"
+
 #include "data/Messages.h"
 #include "dialogs/SmallDialogFixture.h"
 #include "formula/IndexManager.h"
@@ -533,6 +535,42 @@ TEST_F(IndexManagerDlgTest, FreeingSavesOnlyAfterAChange) {
   TComponent::Free(changed);
   manager.WaitForSaves();
   EXPECT_TRUE(std::filesystem::exists(userFile));
+}
+
+// A damaged system file must not cost the user a formula: with the system file unreadable, the
+// manager opened, a group added and the dialog closed, the user file still holds every one.
+TEST_F(IndexManagerDlgTest, ADamagedSystemFileKeepsTheUsersIndicatorsThroughTheManager) {
+  using namespace indexfiletest;
+  testsupport::WriteBytes(install.cfg() / "ZvIndexS.dat", "not an indicator file");
+  const std::string userPath = std::string(UserDir) + "zvindexu.dat";
+  ASSERT_TRUE(WriteEnciphered(FileBytes({{"常用", {Record("U1", "A:C;", {}, 0), Record("U2", "B:O;", {}, 0)}},
+                                         {"自编", {Record("U3", "X:H-L;", {}, 0)}}}),
+                              userPath.c_str()));
+  CZvIndexManager loaded;
+  LoadIndicatorFiles(&loaded);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{index_manager_messages::kSystemReadFailed});
+  EXPECT_EQ(loaded.IndexCount(), 3);
+
+  auto* dialog = NewForm<TIndexManagerDlg>(owner, 0, &loaded);
+  dialog->MainWindow = mainWindow->Handle();
+  ChooseTab(dialog, 1);
+  runner->Add("TInputTextDlg", [](TForm& form) {
+    auto& input = static_cast<TInputTextDlg&>(form);
+    input.Edit1->SetText("新分组");
+    input.Button1->Click();
+  });
+  dialog->C1Click(dialog->C1);
+  ASSERT_TRUE(dialog->Changed);
+  TComponent::Free(dialog);
+  loaded.WaitForSaves();
+
+  EXPECT_EQ(testsupport::ReadBytes(install.cfg() / "ZvIndexS.dat"), "not an indicator file");
+  const auto user = ReadDeciphered(userPath.c_str());
+  ASSERT_TRUE(user);
+  CZvIndexManager fromUser;
+  EXPECT_EQ(ReadPlain(fromUser, *user, false), IndexFileRead::Complete);
+  EXPECT_EQ(Listing(fromUser), "常用: U1 U2 | 自编: U3 | 新分组:");
+  EXPECT_EQ(boxes->Count(), 1u) << "nothing more to tell";
 }
 
 }  // namespace

@@ -98,6 +98,50 @@ TEST_F(IndexManagerKillTest, AKilledSaveLeavesEachDefinitionFileOldOrNew) {
   EXPECT_EQ(boxes_->Count(), 0u);
 }
 
+// With the system file damaged at start-up, the saver writes the user file alone: a kill leaves
+// it old or new, never empty or torn, and the damaged system file untouched.
+TEST_F(IndexManagerKillTest, AKilledSaveAfterADamagedSystemFileLeavesTheUserFileOldOrNew) {
+  const std::string userPath = std::string(UserDir) + "zvindexu.dat";
+  std::vector<GroupSpec> groups;
+  for (int g = 0; g < 3; ++g) {
+    GroupSpec group{"group" + std::to_string(g), {}};
+    for (int r = 0; r < 30; ++r) {
+      group.records.push_back(Record("U" + std::to_string(g) + "_" + std::to_string(r), "A:MA(C,N)+" + std::to_string(r) + ";",
+                                     {{"N", 0, 100, 5, 5}}, 0, "", std::string(200, 'u')));
+    }
+    groups.push_back(group);
+  }
+  ASSERT_TRUE(WriteEnciphered(FileBytes(groups), userPath.c_str()));
+  testsupport::WriteBytes(install_.cfg() / "ZvIndexS.dat", "damaged");
+  CZvIndexManager manager;
+  LoadIndicatorFiles(&manager);
+  ASSERT_EQ(manager.IndexCount(), 90);
+
+  std::set<std::vector<std::uint8_t>> userVersions;
+  for (int version = 0; version < 2; ++version) {
+    SetVersion(manager, version);
+    userVersions.insert(WriteIndexDefinitions(manager.groups, IndexFilePart::User));
+  }
+  SetVersion(manager, 0);
+  ASSERT_EQ(SaveIndicatorFiles(&manager), 1);
+
+  std::mt19937 random(20261213);
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE(kill);
+    ASSERT_TRUE(killtest::KillASaverAfter(
+        [&](int i) {
+          SetVersion(manager, i % 2);
+          if (SaveIndicatorFiles(&manager) != 1) _exit(3);
+        },
+        static_cast<int>(random() % 4000)));
+    const CDesEnc cipher(kIndexFileKey);
+    std::vector<std::uint8_t> plain;
+    ASSERT_EQ(cipher.DecryptFileToBuffer(userPath.c_str(), plain), 1);
+    ASSERT_EQ(userVersions.count(plain), 1u) << "the user file is neither version";
+    ASSERT_EQ(killtest::ReadWhole(install_.cfg() / "ZvIndexS.dat"), "damaged");
+  }
+}
+
 TEST_F(IndexManagerKillTest, AKilledParameterSaveLeavesTheOldOrTheNewFile) {
   CZvIndex chart;
   std::strcpy(chart.name, "MACD");

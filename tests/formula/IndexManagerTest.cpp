@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -280,10 +281,9 @@ TEST_F(IndexManagerTest, ADamagedUserFileIsDroppedSilently) {
   EXPECT_TRUE(BoxTexts().empty());
 }
 
-TEST_F(IndexManagerTest, AMissingOrDamagedSystemFileLoadsNothingWithItsMessage) {
+TEST_F(IndexManagerTest, TheMessagesOfAMissingOrDamagedSystemFile) {
   WriteUser(FileBytes({{"主图", {kMine}}}));
   EXPECT_EQ(LoadIndicatorFiles(&manager_), 0);
-  EXPECT_EQ(manager_.groups, nullptr);
   ASSERT_EQ(boxes_->Count(), 1u);
   const auto box = boxes_->Shown()[0];
   EXPECT_EQ(box.text, msg::kSystemReadFailed);
@@ -295,7 +295,7 @@ TEST_F(IndexManagerTest, AMissingOrDamagedSystemFileLoadsNothingWithItsMessage) 
   WriteSystem(FileBytes({{"主图", {kMa}}}, "ZvIndex", 2));
   CZvIndexManager other;
   EXPECT_EQ(LoadIndicatorFiles(&other), 0);
-  EXPECT_EQ(other.groups, nullptr);
+  EXPECT_EQ(other.FindIndex("MA"), nullptr);
   EXPECT_EQ(BoxTexts().back(), msg::kSystemDamaged);
 
   // Not a enciphered file at all.
@@ -303,6 +303,129 @@ TEST_F(IndexManagerTest, AMissingOrDamagedSystemFileLoadsNothingWithItsMessage) 
   CZvIndexManager third;
   EXPECT_EQ(LoadIndicatorFiles(&third), 0);
   EXPECT_EQ(BoxTexts().back(), msg::kSystemReadFailed);
+  EXPECT_EQ(boxes_->Count(), 3u) << "one message each";
+}
+
+// Whatever became of the system file, the user's own formulas are read, and a save afterwards
+// leaves the system file as it was and writes every one of them back.
+TEST_F(IndexManagerTest, TheUserFileIsReadAndKeptWhateverBecameOfTheSystemFile) {
+  const RecordSpec a = Record("UA", "A:C;", {}, 0, "一");
+  const RecordSpec b = Record("UB", "B:O+N;", {{"N", 0, 9, 1, 2}}, 0, "二");
+  const RecordSpec c = Record("UC", "X:H-L;", {}, 0, "三");
+  struct Case {
+    const char* what;
+    std::optional<std::string> systemBytes;   // enciphered from plain when `encipher`
+    bool encipher;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false, msg::kSystemReadFailed},
+      {"empty", std::string(), false, msg::kSystemReadFailed},
+      {"not enciphered", std::string("plain text"), false, msg::kSystemReadFailed},
+      {"wrong magic", FileBytes({{"主图", {kMa}}}, "ZvIndeX"), true, msg::kSystemDamaged},
+      {"wrong version", FileBytes({{"主图", {kMa}}}, "ZvIndex", 2), true, msg::kSystemDamaged},
+  };
+  for (const Case& c0 : cases) {
+    SCOPED_TRACE(c0.what);
+    const std::size_t shownBefore = boxes_->Count();
+    const fs::path systemFile = install_.cfg() / "ZvIndexS.dat";
+    fs::remove(systemFile);
+    if (c0.systemBytes && c0.encipher) WriteSystem(*c0.systemBytes);
+    if (c0.systemBytes && !c0.encipher) testsupport::WriteBytes(systemFile, *c0.systemBytes);
+    const std::string systemBefore = fs::exists(systemFile) ? testsupport::ReadBytes(systemFile) : "<missing>";
+    WriteUser(FileBytes({{"主图", {a, b}}, {"自编", {c}}}));
+
+    CZvIndexManager loaded;
+    LoadIndicatorFiles(&loaded);
+    EXPECT_EQ(Listing(loaded), "主图: UA UB | 自编: UC");
+    ASSERT_EQ(boxes_->Count(), shownBefore + 1) << "told once";
+    EXPECT_EQ(BoxTexts().back(), c0.message);
+    EXPECT_FALSE(loaded.systemFileWritable);
+
+    loaded.AddGroup(new CZvIndexGroup("新组"));
+    ASSERT_EQ(SaveIndicatorFiles(&loaded), 1);
+    EXPECT_EQ(fs::exists(systemFile) ? testsupport::ReadBytes(systemFile) : "<missing>", systemBefore)
+        << "a system file not read is not written";
+    const auto user = ReadDeciphered(UserFile().c_str());
+    ASSERT_TRUE(user);
+    CZvIndexManager fromUser;
+    EXPECT_EQ(ReadPlain(fromUser, *user, false), IndexFileRead::Complete);
+    EXPECT_EQ(Listing(fromUser), "主图: UA UB | 自编: UC | 新组:");
+    EXPECT_EQ(fromUser.FindIndex("UB")->params[0].value, 2);
+  }
+}
+
+// A user file that is there but was not read whole is never written over: the save says it
+// failed and the file keeps every formula for a version that can read it.
+TEST_F(IndexManagerTest, AUserFileNotReadWholeIsNeverWrittenOver) {
+  WriteSystem(FileBytes({{"主图", {kMa}}}));
+  std::string cut = FileBytes({{"主图", {kMine, Record("LATER", "L:C;", {}, 0)}}});
+  cut.resize(cut.size() - 3);
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"cut short", cut},
+      {"wrong magic", FileBytes({{"主图", {kMine}}}, "zvindex")},
+      {"wrong version", FileBytes({{"主图", {kMine}}}, "ZvIndex", 3)},
+  };
+  for (const auto& [what, plain] : files) {
+    SCOPED_TRACE(what);
+    const std::size_t shownBefore = boxes_->Count();
+    WriteUser(plain);
+    const std::string before = testsupport::ReadBytes(install_.user() / "zvindexu.dat");
+    CZvIndexManager loaded;
+    LoadIndicatorFiles(&loaded);
+    EXPECT_TRUE(loaded.systemFileWritable);
+    EXPECT_FALSE(loaded.userFileWritable);
+    EXPECT_EQ(boxes_->Count(), shownBefore) << "a damaged user file is passed over silently at start-up";
+    loaded.FindIndex("MA")->params[0].value = 7;
+    EXPECT_EQ(SaveIndicatorFiles(&loaded), 0);
+    ASSERT_EQ(boxes_->Count(), shownBefore + 1);
+    EXPECT_EQ(BoxTexts().back(), msg::kSaveOpenFailed);
+    EXPECT_EQ(testsupport::ReadBytes(install_.user() / "zvindexu.dat"), before);
+    CZvIndexManager fromSystem;
+    ReadPlain(fromSystem, *ReadDeciphered(kSystemIndexFile), false);
+    EXPECT_EQ(fromSystem.FindIndex("MA")->params[0].value, 7) << "the system file is saved";
+  }
+  // A user file that undeciphers at all is not written over either; a missing one is.
+  testsupport::WriteBytes(install_.user() / "zvindexu.dat", "garbage");
+  CZvIndexManager damaged;
+  LoadIndicatorFiles(&damaged);
+  EXPECT_FALSE(damaged.userFileWritable);
+  fs::remove(install_.user() / "zvindexu.dat");
+  CZvIndexManager none;
+  LoadIndicatorFiles(&none);
+  EXPECT_TRUE(none.userFileWritable);
+}
+
+// A record that this version cannot compile is no definition here, but a save puts it back
+// into the file it came from, in its group.
+TEST_F(IndexManagerTest, RecordsThatDoNotCompileSurviveASave) {
+  RecordSpec userBad = kBad;
+  userBad.flags = 0;
+  userBad.name = "UNEWER";
+  WriteSystem(FileBytes({{"主图", {kBad, kMa}}}));
+  WriteUser(FileBytes({{"主图", {userBad, kMine}}, {"新", {userBad}}}));
+  CZvIndexManager loaded;
+  EXPECT_EQ(LoadIndicatorFiles(&loaded), 1);
+  EXPECT_EQ(Listing(loaded), "主图: MA MINE | 新:");
+  EXPECT_TRUE(loaded.userFileWritable);
+  ASSERT_EQ(SaveIndicatorFiles(&loaded), 1);
+  auto occurrences = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  const std::string system = *ReadDeciphered(kSystemIndexFile);
+  const std::string user = *ReadDeciphered(UserFile().c_str());
+  EXPECT_EQ(occurrences(system, RecordBytes(kBad)), 1);
+  EXPECT_EQ(occurrences(user, RecordBytes(userBad)), 2);
+  EXPECT_EQ(occurrences(system + user, RecordBytes(userBad).substr(1, 16)), 2) << "each in its own file only";
+  for (const auto& [file, listing] : {std::pair{system, "主图: MA | 新:"}, std::pair{user, "主图: MINE | 新:"}}) {
+    CZvIndexManager again;
+    int failed = 0;
+    EXPECT_EQ(ReadPlain(again, file, false, &failed), IndexFileRead::Complete);
+    EXPECT_EQ(Listing(again), listing);
+    EXPECT_GT(failed, 0);
+  }
 }
 
 TEST_F(IndexManagerTest, RecordsThatDoNotCompileAreReportedOnceForBothFiles) {

@@ -189,7 +189,7 @@ std::unique_ptr<PageModelNode> ModelSplit(std::unique_ptr<PageModelNode> a, std:
 struct MigrationRow {
   int version;
   // quote list
-  bool tabsByName;          // false: the stored ids stay
+  bool tabsByName;          // false: the stored ids of blocks that exist stay
   std::int32_t fontStep, topRow;
   // K-line
   std::int32_t klineFontStep, klineN;
@@ -250,9 +250,9 @@ TEST_F(PageFileTest, EveryVersionMigratesRowByRow) {
       EXPECT_EQ(q.attr.blockTabCount, 1u);
       EXPECT_EQ(q.attr.blockTabs[0], mine);
     } else {
-      EXPECT_EQ(q.attr.blockTabCount, 2u);
+      EXPECT_EQ(q.attr.blockTabCount, 1u) << "block 999 is gone";
       EXPECT_EQ(q.attr.blockTabs[0], finance);
-      EXPECT_EQ(q.attr.blockTabs[1], 999);
+      EXPECT_EQ(q.attr.blockTabs[1], 0);
     }
     EXPECT_EQ(q.data.blockTabCount, q.attr.blockTabCount) << "a quote list's view data takes the attribute's tabs";
     EXPECT_EQ(static_cast<std::uint16_t>(q.data.blockTabs[0]), q.attr.blockTabs[0]);
@@ -296,7 +296,10 @@ TEST_F(PageFileTest, EveryVersionMigratesRowByRow) {
       EXPECT_EQ(StkBytes(k.data.overlays[2]), std::string(4, '\xFF')) << "the first unresolved text ends the list";
       EXPECT_EQ(StkBytes(k.data.overlays[3]), StkBytes(storedOverlays[3])) << "slots after the end stay";
     } else {
-      for (int i = 0; i < 5; ++i) EXPECT_EQ(StkBytes(k.data.overlays[i]), StkBytes(storedOverlays[i])) << i;
+      EXPECT_EQ(StkBytes(k.data.overlays[0]), StkBytes(storedOverlays[0]));
+      EXPECT_EQ(StkBytes(k.data.overlays[1]), StkBytes(storedOverlays[1]));
+      EXPECT_EQ(StkBytes(k.data.overlays[2]), std::string(4, '\xFF')) << "the first that does not resolve ends the list";
+      EXPECT_EQ(StkBytes(k.data.overlays[3]), StkBytes(storedOverlays[3])) << "slots after the end stay";
       EXPECT_STREQ(k.data.overlayTexts[0], "SH 600000");
       EXPECT_STREQ(k.data.overlayTexts[1], "SZ 000001");
       EXPECT_STREQ(k.data.overlayTexts[2], "") << "an unresolved overlay leaves its text empty";
@@ -386,10 +389,132 @@ TEST_F(PageFileTest, CountsBeyondTheRecordsSlotsAreCut) {
   EXPECT_EQ(t.data.trendPaneCount, 6u);
   EXPECT_EQ(Disk("zvpage2.ppg"), bytes);
   // A narrow record keeps at most its 16 tabs.
+  for (int i = 0; i < 16; ++i) quote.blockTabs[i] = i % 2 ? mine : finance;
   Put("zvpage2.ppg", PageFileBytes(5, *Leaf(AttrRecord(5, quote), DataRecord(5, data))));
   ASSERT_EQ(LoadPageFile(WinPath("zvpage2.ppg"), model), PageLoadResult::kLoaded);
   EXPECT_EQ(model.top->attr.blockTabCount, 16u);
   EXPECT_EQ(model.top->data.blockTabCount, 16u);
+}
+
+// A page read from any version and saved is saved again unchanged: what the migration keeps is
+// what the writer writes and the reader reads back.
+TEST_F(PageFileTest, LoadSaveLoadSaveGivesTwoEqualFilesFromEveryVersion) {
+  for (int version : {5, 7, 8, 9, 10, 11, 12}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    struct Page {
+      const char* what;
+      std::unique_ptr<WNode> top;
+    };
+    VIEW_ATTR_12 noTabs = QuoteAttr();
+    noTabs.blockTabCount = 0;
+    VIEW_ATTR_12 goneTabs = QuoteAttr();
+    goneTabs.blockTabs[0] = 998;
+    MVCDATA_12 foreign = KlineData(false);
+    // An instrument this install lacks (beyond the market's table), then one stored with a
+    // category of its own (the reader takes the category from the table).
+    const std::uint8_t lacking[4] = {static_cast<std::uint8_t>(sz), 0xFF, 40, 0};
+    const std::uint8_t ownCategory[4] = {static_cast<std::uint8_t>(sz), 0xFF, 0, 0};
+    std::memcpy(static_cast<void*>(&foreign.overlays[1]), lacking, 4);
+    MVCDATA_12 recategorised = KlineData(false);
+    std::memcpy(static_cast<void*>(&recategorised.overlays[0]), ownCategory, 4);
+    std::snprintf(foreign.overlayTexts[0], 32, "SH 600000");
+    std::snprintf(foreign.overlayTexts[1], 32, "SZ 000009");
+    Page pages[] = {
+        {"a quote list of no tab", Leaf(AttrRecord(version, noTabs), DataRecord(version, MVCDATA_12()))},
+        {"a quote list of gone blocks",
+         Leaf(AttrRecord(version, goneTabs, {"gone", "旧"}), DataRecord(version, MVCDATA_12()))},
+        {"a K-line overlaying an unknown instrument",
+         Split(Leaf(AttrRecord(version, KlineAttr(), {}, "SZ 000001"), DataRecord(version, foreign)),
+               Leaf(AttrRecord(version, QuoteAttr(), {"自选", "gone"}, "SH 600001"), DataRecord(version, MVCDATA_12())),
+               true, 0.4f)},
+        {"a K-line overlaying an instrument by another category",
+         Leaf(AttrRecord(version, KlineAttr(), {}, "SZ 000001"), DataRecord(version, recategorised))},
+    };
+    for (Page& page : pages) {
+      SCOPED_TRACE(page.what);
+      Put("zvpage3.ppg", PageFileBytes(version, *page.top, "页"));
+      std::string path = WinPath("zvpage3.ppg");
+      PageModel first;
+      ASSERT_EQ(LoadPageFile(path, first), PageLoadResult::kLoaded);
+      ASSERT_EQ(SavePageFile(first, path, kPageSaveAuto, nullptr), PageSaveResult::kSaved);
+      const std::string once = Disk("zvpage3.ppg");
+      PageModel second;
+      ASSERT_EQ(LoadPageFile(path, second), PageLoadResult::kLoaded);
+      ASSERT_EQ(SavePageFile(second, path, kPageSaveAuto, nullptr), PageSaveResult::kSaved);
+      const std::string twice = Disk("zvpage3.ppg");
+      ASSERT_EQ(once.size(), twice.size());
+      for (std::size_t at = 0; at < once.size(); ++at) {
+        ASSERT_EQ(once[at], twice[at]) << "first difference at file offset " << at;
+      }
+    }
+  }
+}
+
+// Two pages by their bytes: the tab count at attribute offset 84 of a version-5 list of no tab,
+// and the overlay "01 ff 28 00" of a version-7 K-line (market 1 has no instrument 40).
+TEST_F(PageFileTest, WhatAMigrationDropsIsDroppedAtLoad) {
+  const std::size_t attrAt = kPageHeaderSize + kPageNodeRecordSize;
+  const std::size_t overlaysAt = attrAt + sizeof(VIEW_ATTR_FILE_VERSION_12) + offsetof(MVCDATA_12, overlays);
+  VIEW_ATTR_12 noTabs = QuoteAttr();
+  noTabs.blockTabCount = 0;
+  Put("zvpage3.ppg", PageFileBytes(5, *Leaf(AttrRecord(5, noTabs), DataRecord(5, MVCDATA_12()))));
+  PageModel model;
+  ASSERT_EQ(LoadPageFile(WinPath("zvpage3.ppg"), model), PageLoadResult::kLoaded);
+  EXPECT_EQ(model.top->attr.blockTabCount, 1u) << "one tab of block 0, as for a list of names none of which exists";
+  std::uint32_t tabCount = 0;
+  std::memcpy(&tabCount, BuildPageFile(model, model.name).data() + attrAt + 84, 4);
+  EXPECT_EQ(tabCount, 1u);
+
+  MVCDATA_12 data = KlineData(false);
+  const std::uint8_t lacking[4] = {static_cast<std::uint8_t>(sz), 0xFF, 40, 0};
+  std::memcpy(static_cast<void*>(&data.overlays[0]), lacking, 4);
+  Put("zvpage3.ppg", PageFileBytes(7, *Leaf(AttrRecord(7, KlineAttr()), DataRecord(7, data))));
+  ASSERT_EQ(LoadPageFile(WinPath("zvpage3.ppg"), model), PageLoadResult::kLoaded);
+  EXPECT_EQ(StkBytes(model.top->data.overlays[0]), std::string(4, '\xFF'));
+  EXPECT_EQ(BuildPageFile(model, model.name).substr(overlaysAt, 4), std::string(4, '\xFF'));
+}
+
+// One quote list stored by a version-5 file (tabs by id) and by a version-12 file (tabs by
+// name), with what version 5 does not hold set as its migration sets it: the same model.
+TEST_F(PageFileTest, AVersion5AndAVersion12ListReadAsTheSameModel) {
+  for (const std::vector<std::uint16_t>& tabs :
+       {std::vector<std::uint16_t>{finance, 999, mine}, std::vector<std::uint16_t>{}, std::vector<std::uint16_t>{997}}) {
+    SCOPED_TRACE(testing::PrintToString(tabs));
+    VIEW_ATTR_12 quote = QuoteAttr();
+    quote.blockTabCount = static_cast<std::uint32_t>(tabs.size());
+    std::memset(quote.blockTabs, 0, sizeof quote.blockTabs);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+      quote.blockTabs[i] = tabs[i];
+      const BlockRecord* block = FindBlockById(tabs[i]);
+      names.push_back(block ? block->name : "gone");
+    }
+    quote.fontStep = 1;
+    quote.topRowOrN = -1;
+    std::memset(quote.detailItems, 0, sizeof quote.detailItems);
+    quote.detailItems[0] = 5;
+    quote.detailItems[1] = 6;
+    quote.detailItems[2] = 7;
+    quote.propertyFlags = 256;
+    MVCDATA_12 data;
+    std::memcpy(data.detailItems, quote.detailItems, sizeof data.detailItems);
+    data.propertyFlags = 256;
+    PageModel models[2];
+    for (int v : {5, 12}) {
+      Put("zvpage3.ppg", PageFileBytes(v, *Leaf(AttrRecord(v, quote, names, "SH 600001"), DataRecord(v, data))));
+      ASSERT_EQ(LoadPageFile(WinPath("zvpage3.ppg"), models[v == 12]), PageLoadResult::kLoaded);
+    }
+    const PageModelNode& five = *models[0].top;
+    const PageModelNode& twelve = *models[1].top;
+    for (std::size_t at = 0; at < sizeof(VIEW_ATTR_12); ++at) {
+      ASSERT_EQ(reinterpret_cast<const std::uint8_t*>(&five.attr)[at], reinterpret_cast<const std::uint8_t*>(&twelve.attr)[at])
+          << "attributes differ at " << at;
+    }
+    for (std::size_t at = 0; at < sizeof(MVCDATA_12); ++at) {
+      ASSERT_EQ(reinterpret_cast<const std::uint8_t*>(&five.data)[at], reinterpret_cast<const std::uint8_t*>(&twelve.data)[at])
+          << "view data differ at " << at;
+    }
+  }
 }
 
 // ---- Refused files ----------------------------------------------------------------------------

@@ -217,6 +217,63 @@ TEST_F(ColumnSchemes, SavingKeepsTheNameAndOtherKeysOfTheSection) {
   EXPECT_EQ(file.find("COUNT=2"), std::string::npos);
 }
 
+// The settings reader trims a key before it compares it: a scheme key written with blanks
+// around it is the scheme's key, and a save must not leave it in front of the value it writes.
+TEST_F(ColumnSchemes, AKeyWrittenWithBlanksDoesNotShadowTheSavedValue) {
+  for (const char* stale : {"ColWidth =3", "ColWidth\v=3", "colwidth\t =3", "ColWidth\f=3"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(stale)));
+    WriteScheme1(std::string("Count=2\r\nId=0,1\r\nColWidth=5,5\r\n") + stale + "\r\nOther =x\r\n");
+    ResetTableDefsForTest();
+    LoadTableDefs(nullptr);
+    EXPECT_EQ(Widths(0), (std::vector<int>{5, 5}));
+    TableDefs().ColWidth[0][0] = 12;
+    SaveTableDefs();
+    zuvo::platform::profile::ClearCache();
+    EXPECT_EQ(Read("ColWidth"), "12,5");
+    EXPECT_EQ(Read("Other"), "x");
+    ResetTableDefsForTest();
+    LoadTableDefs(nullptr);
+    EXPECT_EQ(Widths(0), (std::vector<int>{12, 5})) << "the user's width survives a restart";
+  }
+}
+
+// A NUL byte inside a line splits it in the section list the save starts from. No part of it
+// may open a section (which would take the widths just written) or change what another key
+// reads; the lines without NUL keep their keys.
+TEST_F(ColumnSchemes, ALineHoldingANulByteCostsNoKeyAndNoWidth) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::pair<const char*, const char*>> reads;   // key, value after the save
+  };
+  using namespace std::string_literals;
+  const Case cases[] = {
+      {"a part that opens a section", "Name=ab\0[Other]\r\nCount=2\r\nId=0,1\r\nColWidth=5,5\r\n"s,
+       {{"Name", "ab"}, {"ColWidth", "7,5"}, {"Count", "2"}}},
+      {"a part naming a later key", "Z=0\0Extra=2\r\nExtra=1\r\nCount=2\r\nColWidth=5,5\r\n"s,
+       {{"Extra", "1"}, {"Z", "0"}, {"ColWidth", "7,5"}}},
+      {"a part naming a key not there", "Y=1\0Made=2\r\nCount=2\r\n"s, {{"Made", "(none)"}, {"Y", "1"}}},
+      {"a scheme key split", "Co\0lWidth=9\r\nCount=2\r\nColWidth=5,5\r\n"s, {{"ColWidth", "7,5"}}},
+      {"a line that starts with it", "\0junk\r\nKeep=1\r\nCount=2\r\nColWidth=5,5\r\n"s,
+       {{"Keep", "1"}, {"ColWidth", "7,5"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteScheme1(c.body);
+    ResetTableDefsForTest();
+    LoadTableDefs(nullptr);
+    TableDefs().ColWidth[0][0] = 7;
+    SaveTableDefs();
+    zuvo::platform::profile::ClearCache();
+    for (const auto& [key, value] : c.reads) EXPECT_EQ(Read(key), value) << key;
+    char sections[512] = {};
+    GetPrivateProfileSectionNamesA(sections, sizeof sections, "..\\user\\SETTING.INI");
+    for (const char* name = sections; *name; name += std::strlen(name) + 1) {
+      EXPECT_EQ(std::string(name).rfind("TableDef", 0), 0u) << name << ": no section of its own";
+    }
+  }
+}
+
 TEST_F(ColumnSchemes, NamesAreCutOnACharacterBoundary) {
   EXPECT_EQ(ReadSchemeName(0), "未命名");
   WriteSchemeName(0, "方案名称很长");   // 12 bytes
