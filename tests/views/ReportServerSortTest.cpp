@@ -25,6 +25,7 @@
 #include <cstring>
 #include <memory>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ using zuvo::platform::ProcessPendingMessages;
 constexpr int kLastColumn = 6;      // 最新
 constexpr int kChangeColumn = 11;   // 幅度%
 constexpr std::uint8_t kSortReply = 101;
+// Friday 2015-01-09 10:30 in the sample markets' time (02:30 UTC), the model's first week.
+constexpr std::int64_t kFirstFridayMorning = 1420770600;
 
 // The page's cells as the reply dispatch sees them, over a bare page window (the main window
 // installs the same over its own page).
@@ -134,7 +137,9 @@ class ReportServerSort : public nettest::RequestServerTest {
     std::string error;
     servedModel_ = zuvo::model::MarketModel::Load(to, 1, &error);
     ASSERT_NE(servedModel_, nullptr) << error;
-    SetClock(nettest::kFridayMorning);
+    // A trading morning in the market's first week: the quotes of the added instruments are
+    // worked out from a few days of history, not nine years.
+    SetClock(kFirstFridayMorning);
     zuvo::quoteserver::ServerConfig served = SampleConfig();
     served.dataDir = to;
     served.timedPush = false;
@@ -155,6 +160,10 @@ class ReportServerSort : public nettest::RequestServerTest {
     EXPECT_NE(cell, nullptr);
     if (cell == nullptr) return nullptr;
     cell->initialised = true;
+    // The cell's view data names the list's tabs (as a cell that showed the block before).
+    cell->viewData->blockTabCount = 1;
+    cell->viewData->blockTabs[0] = static_cast<std::int16_t>(block->id);
+    cell->viewData->currentBlock = block->id;
     VIEW_ATTR_12 attr;
     DefaultViewAttr(VIEW_REPORT, &attr);
     attr.blockTabs[0] = block->id;
@@ -338,7 +347,11 @@ TEST_F(ReportServerSort, AUserBlockOfThreeHundredPutsTheMembersBeyondTheRequestL
   ASSERT_NE(block, nullptr);
   ASSERT_EQ(block->memberCount, 300);
   const std::vector<STKPTR> members = Members(block);
-  for (int i = 0; i < 256; ++i) ASSERT_GT(ServerLast(members[static_cast<std::size_t>(i)]), 0.0) << i;
+  // The server's price of each member, worked out once.
+  std::map<std::uint32_t, double> price;
+  for (const STKPTR& member : members) price[static_cast<std::uint32_t>(member.market) << 16 | member.index] = ServerLast(member);
+  const auto priceOf = [&](const STKPTR& s) { return price.at(static_cast<std::uint32_t>(s.market) << 16 | s.index); };
+  for (int i = 0; i < 256; ++i) ASSERT_GT(priceOf(members[static_cast<std::size_t>(i)]), 0.0) << i;
   const std::set<std::uint32_t> unlisted = Keys(std::vector<STKPTR>(members.begin() + 256, members.end()));
   TReportView* view = ShowList(block);
   ASSERT_NE(view, nullptr);
@@ -352,8 +365,8 @@ TEST_F(ReportServerSort, AUserBlockOfThreeHundredPutsTheMembersBeyondTheRequestL
     ASSERT_EQ(rows.size(), 300u);
     EXPECT_EQ(Keys(std::vector<STKPTR>(rows.begin() + 256, rows.end())), unlisted) << "the 44 without a record last";
     for (int i = 1; i < 256; ++i) {
-      const double before = ServerLast(rows[static_cast<std::size_t>(i - 1)]);
-      const double now = ServerLast(rows[static_cast<std::size_t>(i)]);
+      const double before = priceOf(rows[static_cast<std::size_t>(i - 1)]);
+      const double now = priceOf(rows[static_cast<std::size_t>(i)]);
       if (largestFirst) ASSERT_GE(before, now) << i;
       else ASSERT_LE(before, now) << i;
     }
