@@ -202,7 +202,7 @@ void BM_ServerSortRoundTrip(benchmark::State& state) {
   attr.currentBlock = 0;
   attr.instrument = STKPTR(0, 0, 0);
   zuvo::views::ReportModel list(&attr, nullptr, &zuvo::views::DefaultServerSortClient());
-  list.requester = OneListPage::kRequester;
+  list.requester = [] { return OneListPage::kRequester; };
   list.InitView();
   OneListPage page(&list);
   zuvo::net::SetPageCells(&page);

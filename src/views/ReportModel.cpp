@@ -363,14 +363,15 @@ void ReportModel::SortReport() {
     return;
   // Every request gets a new number, so that an older answer is never applied.
   ++sortSequence_;
+  const std::uint32_t tag = requester ? requester() : 0;
   if (shownBlock_->kind == kBlockPerMarket || shownBlock_->kind == kBlockPerCategory) {
-    client_->RequestServerSort(sortSequence_, column, shownBlock_->id, nullptr, requester, 0);
+    client_->RequestServerSort(sortSequence_, column, shownBlock_->id, nullptr, tag, 0);
     return;
   }
   const int listed = std::min<int>(shownBlock_->memberCount, kSortListLimit);
   std::vector<STKMS> keys(static_cast<std::size_t>(listed));
   for (int i = 0; i < listed; ++i) keys[static_cast<std::size_t>(i)] = STKMS{shownBlock_->members[i].market, shownBlock_->members[i].index};
-  client_->RequestServerSort(sortSequence_, column, static_cast<std::uint32_t>(listed), keys.data(), requester, 0);
+  client_->RequestServerSort(sortSequence_, column, static_cast<std::uint32_t>(listed), keys.data(), tag, 0);
 }
 
 bool ReportModel::ApplyServerSort(const std::string& path) {

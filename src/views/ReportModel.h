@@ -71,11 +71,13 @@ class ReportModel {
   ReportModel& operator=(const ReportModel&) = delete;
 
   // What the window supplies: text sizes for the layout, repaint, the owner of dialogs, the
-  // request tag.
+  // request tag. The tag is asked for at every request, never kept: the page gives a view that
+  // replaces another in a cell the cell's tag after the view was made, and the answer goes to
+  // the cell whose tag the request carried. None: tag 0.
   ColumnMetrics metrics{8, 16, 8, 14, 16, 16};
   std::function<void()> repaint;
   TWinControl* dialogOwner = nullptr;
-  std::uint32_t requester = 0;
+  std::function<std::uint32_t()> requester;
 
   // First activation: tabs of the blocks that exist, the current block shown, the current row
   // placed (the saved top row kept when it still shows the row), sorted, resubscribed.

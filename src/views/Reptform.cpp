@@ -53,7 +53,7 @@ TReportView::TReportView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCD
     DrawGrid1->Invalidate();
   };
   model_->dialogOwner = this;
-  model_->requester = static_cast<std::uint32_t>(requesterId);
+  model_->requester = [this] { return static_cast<std::uint32_t>(requesterId); };
   MeasureColumnMetrics(nullptr, nullptr, nullptr);
   const std::uint32_t savedSort = attr.sortColumn;
   model_->ApplyColumnScheme();

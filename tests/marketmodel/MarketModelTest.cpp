@@ -898,6 +898,17 @@ TEST(MarketModelLoadTest, RefusesIncompleteInstallTrees) {
   MarketModel direct(TestMarkets(), 1);
   EXPECT_EQ(Bytes(model->DayTrades(1, 1, MakePackedTime(2024, 6, 27))), Bytes(direct.DayTrades(1, 1, MakePackedTime(2024, 6, 27))));
 
+  // A first market whose name table is longer than the whole description: the second market's
+  // record still comes from the description.
+  std::vector<InstrumentRecord> longTable = markets[0].instruments;
+  while (longTable.size() * sizeof(InstrumentRecord) < 2 * config.size()) longTable.push_back(markets[0].instruments[0]);
+  WriteBytes(install.data() / markets[0].record.code / "nametbl.tst", Bytes(longTable));
+  model = MarketModel::Load(install.root(), 1, &error);
+  ASSERT_NE(model, nullptr) << error;
+  EXPECT_EQ(model->InstrumentCount(0), static_cast<int>(longTable.size()));
+  EXPECT_EQ(model->InstrumentCount(1), 2);
+  WriteBytes(install.data() / markets[0].record.code / "nametbl.tst", Bytes(markets[0].instruments));
+
   // A name table naming a category its market lacks, or cut inside a record.
   std::vector<InstrumentRecord> bad = markets[0].instruments;
   bad[1].category = 2;

@@ -29,6 +29,7 @@ struct SortRequest {
   std::uint32_t countOrBlock;
   std::vector<STKMS> keys;
   int form;
+  std::uint32_t requester;
 };
 
 class RecordingSortClient final : public zuvo::views::IServerSortClient {
@@ -37,8 +38,8 @@ class RecordingSortClient final : public zuvo::views::IServerSortClient {
   std::vector<SortRequest> requests;
   bool Connected() const override { return connected; }
   void RequestServerSort(std::uint32_t sequence, int column, std::uint32_t countOrBlock, const STKMS* keys,
-                         std::uint32_t, int form) override {
-    SortRequest r{sequence, column, countOrBlock, {}, form};
+                         std::uint32_t requester, int form) override {
+    SortRequest r{sequence, column, countOrBlock, {}, form, requester};
     if (keys != nullptr) r.keys.assign(keys, keys + countOrBlock);
     requests.push_back(r);
   }

@@ -304,6 +304,17 @@ TEST_F(ReportView, SortMessagesAskTheServerAndApplyOnlyTheLatestAnswer) {
   EXPECT_EQ(view->attr.instrument, STKPTR(0, 0, 1));
 }
 
+TEST_F(ReportView, ASortRequestCarriesTheCellsRequesterIdOfTheMoment) {
+  TReportView* view = MakeRecorded(Attr({user->id}, user->id, STKPTR(0, 0, 3)));
+  Init(view);
+  // The page hands a view that replaces another the cell's id after making it; the answer goes
+  // to the cell whose id the request carried.
+  view->requesterId = 4711;
+  SendMessageA(view->Handle(), MsgSortReportByColumn, 6, 0);
+  ASSERT_FALSE(client.requests.empty());
+  EXPECT_EQ(client.requests.back().requester, 4711u);
+}
+
 // ---- The column editor -----------------------------------------------------------------------------
 
 TEST_F(ReportView, TheColumnEditorChangesTheListsSchemeOnOkOnly) {

@@ -233,17 +233,19 @@ std::unique_ptr<MarketModel> MarketModel::Load(const std::filesystem::path& root
     if (error != nullptr) *error = why;
     return nullptr;
   };
+  // The description stays whole while the name tables are read one by one.
+  std::string configBytes;
   std::string bytes;
   const std::filesystem::path config = root / "cfg" / "mkinfo.cfg";
-  if (!ReadWhole(config, &bytes)) return fail("cannot read " + config.string());
-  if (bytes.empty() || bytes.size() % sizeof(MarketRecord) != 0 ||
-      bytes.size() / sizeof(MarketRecord) > static_cast<std::size_t>(kMaxMarkets)) {
+  if (!ReadWhole(config, &configBytes)) return fail("cannot read " + config.string());
+  if (configBytes.empty() || configBytes.size() % sizeof(MarketRecord) != 0 ||
+      configBytes.size() / sizeof(MarketRecord) > static_cast<std::size_t>(kMaxMarkets)) {
     return fail(config.string() + " does not hold 1 to 48 whole market records");
   }
-  std::vector<ModelMarket> markets(bytes.size() / sizeof(MarketRecord));
+  std::vector<ModelMarket> markets(configBytes.size() / sizeof(MarketRecord));
   for (std::size_t m = 0; m < markets.size(); ++m) {
     ModelMarket& market = markets[m];
-    std::memcpy(&market.record, bytes.data() + m * sizeof(MarketRecord), sizeof(MarketRecord));
+    std::memcpy(&market.record, configBytes.data() + m * sizeof(MarketRecord), sizeof(MarketRecord));
     SanitizeMarket(&market.record);
     if (!PlainName(market.record.code) || !PlainName(market.record.fileExt)) {
       return fail("market " + std::to_string(m) + " has no usable folder name or extension");
