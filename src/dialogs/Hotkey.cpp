@@ -1,10 +1,14 @@
 #include "dialogs/Hotkey.h"
 
 #include "platform/Button.h"
+#include "platform/Gdi.h"
+#include "platform/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 using zuvo::widgets::TXPButton;
 
@@ -54,8 +58,28 @@ constexpr DefaultKey kDefaultKeys[] = {
     {"Ctrl+P", "全屏显示"},
 };
 
-// Blanks between the longest key and its command.
+// Blanks' width between the widest key and the command column.
 constexpr std::size_t kColumnGap = 4;
+// The width in pixels of `text` drawn in `font`.
+int TextWidth(HFONT font, const char* text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+int AverageCharWidth(HFONT font) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  return metrics.tmAveCharWidth > 0 ? static_cast<int>(metrics.tmAveCharWidth) : 1;
+}
 
 }  // namespace
 
@@ -76,10 +100,13 @@ Thotkeydlg::Thotkeydlg(TComponent* owner) : TForm(owner) {
   XPMemo1->SetReadOnly(true);
   XPMemo1->SetWordWrap(false);
   XPMemo1->SetScrollBars(ssBoth);
-  XPMemo1->Font()->SetName("宋体");
+  XPMemo1->Font()->SetName("新宋体");
   XPMemo1->Lines()->BeginUpdate();
   for (const std::string& line : MemoLines()) XPMemo1->Lines()->Add(line);
   XPMemo1->Lines()->EndUpdate();
+  SetCommandColumn();
+  // A window made again (a new parent, new scroll bars) loses its tab stop.
+  OnShow = [this](TObject*) { SetCommandColumn(); };
 
   XPButton1 = new TXPButton(this);
   XPButton1->SetName("XPButton1");
@@ -103,16 +130,21 @@ Thotkeydlg::~Thotkeydlg() {
 }
 
 std::vector<std::string> Thotkeydlg::MemoLines() {
-  std::size_t width = 0;
-  for (const DefaultKey& key : kDefaultKeys) width = std::max(width, std::char_traits<char>::length(key.keys));
-  width += kColumnGap;
   std::vector<std::string> lines{"系统默认快捷键", ""};
-  for (const DefaultKey& key : kDefaultKeys) {
-    std::string line = key.keys;
-    line.resize(width, ' ');
-    lines.push_back(line + key.command);
-  }
+  for (const DefaultKey& key : kDefaultKeys) lines.push_back(std::string(key.keys) + '\t' + key.command);
   return lines;
+}
+
+void Thotkeydlg::SetCommandColumn() {
+  // No blank padding lines the commands up in the installed faces: their Chinese characters and
+  // arrows are not twice as wide as their Latin ones. The tab stop is placed by measuring.
+  HFONT font = XPMemo1->Font()->Handle();
+  int widest = 0;
+  for (const DefaultKey& key : kDefaultKeys) widest = std::max(widest, TextWidth(font, key.keys));
+  const int column = widest + TextWidth(font, std::string(kColumnGap, ' ').c_str());
+  const int average = AverageCharWidth(font);
+  const int dialogUnits = (column * 4 + average - 1) / average;
+  SendMessageA(XPMemo1->Handle(), EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&dialogUnits));
 }
 
 void Thotkeydlg::Button1Click(TObject*) { Close(); }

@@ -22,9 +22,9 @@ class Thotkeydlg : public TForm {
   ~Thotkeydlg() override;
   const char* ClassName() const override { return "Thotkeydlg"; }
 
-  // The memo's lines: "系统默认快捷键", an empty line, then one line per default key with the
-  // keys left-aligned in a column padded with blanks (widths in GBK bytes, so a fixed-pitch
-  // font lines them up).
+  // The memo's lines: "系统默认快捷键", an empty line, then one line per default key: the keys,
+  // a tab and the command. The memo's tab stop, measured in its font, puts the commands in one
+  // column past the widest keys.
   static std::vector<std::string> MemoLines();
 
   void Button1Click(TObject* Sender);     // hides the box
@@ -38,6 +38,8 @@ class Thotkeydlg : public TForm {
   TButton* Button1 = nullptr;   // 确定 (default and cancel)
 
  private:
+  // Sets the memo's tab stop 4 blanks past the widest keys, measured in the memo's font.
+  void SetCommandColumn();
   friend void ToggleHotkeyDlg(Thotkeydlg*&, TComponent*, std::function<void()>);
   Thotkeydlg** slot_ = nullptr;   // the opener's pointer, cleared when the box is freed
 };

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +21,8 @@ std::once_flag applicationOnce;
 std::atomic<bool> uiThreadKnown{false};
 std::thread::id uiThreadId;
 QApplication* ownedApplication = nullptr;
+// The Chinese texts installed, owned by the application; null while Qt speaks English.
+QTranslator* installedTexts = nullptr;
 
 }  // namespace
 
@@ -25,19 +30,39 @@ bool EnsureApplication() {
   std::call_once(applicationOnce, [] {
     uiThreadId = std::this_thread::get_id();
     uiThreadKnown.store(true, std::memory_order_release);
-    if (QCoreApplication::instance() != nullptr) return;
-    // Without a display the application would abort; run offscreen instead.
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-        std::getenv("WAYLAND_DISPLAY") == nullptr) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (QCoreApplication::instance() == nullptr) {
+      // Without a display the application would abort; run offscreen instead.
+      if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+          std::getenv("WAYLAND_DISPLAY") == nullptr) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+      }
+      static int argc = 1;
+      static char name[] = "zuvo";
+      static char* argv[] = {name, nullptr};
+      ownedApplication = new QApplication(argc, argv);
+      QApplication::setQuitOnLastWindowClosed(false);
     }
-    static int argc = 1;
-    static char name[] = "zuvo";
-    static char* argv[] = {name, nullptr};
-    ownedApplication = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    LoadQtChineseTexts();
   });
   return QCoreApplication::instance() != nullptr;
+}
+
+bool LoadQtChineseTexts(const std::string& folder) {
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr) return false;
+  if (installedTexts != nullptr) {
+    QCoreApplication::removeTranslator(installedTexts);
+    delete installedTexts;
+    installedTexts = nullptr;
+  }
+  const QString where = folder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+                                       : QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size()));
+  auto texts = std::make_unique<QTranslator>(application);
+  // Without the file (the translations package not installed) Qt keeps its English texts.
+  if (!texts->load(QStringLiteral("qtbase_zh_CN"), where)) return false;
+  if (!QCoreApplication::installTranslator(texts.get())) return false;
+  installedTexts = texts.release();
+  return true;
 }
 
 bool IsUiThread() {

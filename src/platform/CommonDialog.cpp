@@ -11,6 +11,7 @@
 #include "platform/internal/Ownership.h"
 #include "platform/internal/Window.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QVBoxLayout>
@@ -323,6 +325,78 @@ LOGFONTA LogFontOf(const FontChoice& font) {
   return lf;
 }
 
+// Each dialog as the user sees it, set up from the request; shown by the service below and
+// read by StandardDialogTexts.
+
+// The file dialog; the filters it shows, in the request's order.
+QStringList SetUpFileDialog(QFileDialog& dialog, const DialogRequest& request) {
+  const bool saving = request.kind == DialogKind::Save;
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setWindowTitle(!request.title.empty() ? Qs(request.title) : saving ? QString::fromUtf16(u"另存为") : QString::fromUtf16(u"打开"));
+  dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(!saving && request.options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.options.Contains(ofOverwritePrompt));
+  dialog.setSizeGripEnabled(request.options.Contains(ofEnableSizing));
+  // Only the description shows, as the caller wrote it; the patterns stay for the filtering.
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog.setDirectory(FromNative(request.initialFolder));
+  QStringList filters;
+  for (const FileFilter& filter : request.filters) {
+    // Qt reads the patterns from the last parenthesised group, separated by blanks.
+    QString patterns = Qs(filter.pattern);
+    patterns.replace(QChar(';'), QChar(' '));
+    filters << Qs(filter.description) + QStringLiteral(" (") + patterns.simplified() + QChar(')');
+  }
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(request.filterIndex - 1));
+  }
+  if (!request.fileName.empty()) {
+    const bool hasFolder = request.fileName.find_first_of("\\/:") != std::string::npos;
+    dialog.selectFile(hasFolder ? FromNative(paths::Resolve(request.fileName)) : Qs(request.fileName));
+  }
+  return filters;
+}
+
+void SetUpColorDialog(QColorDialog& dialog, const DialogRequest& request) {
+  dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+  if (!request.title.empty()) dialog.setWindowTitle(Qs(request.title));
+  const COLORREF start = static_cast<COLORREF>(request.color) & 0xFFFFFF;
+  dialog.setCurrentColor(QColor(GetRValue(start), GetGValue(start), GetBValue(start)));
+}
+
+// The face as the drawing layer shows it: 宋体 appears as the family that draws it.
+QFont StartFontOf(const DialogRequest& request) {
+  return gdi::MakeFont(LogFontOf(request.font))->qfont.value_or(QFont());
+}
+
+void SetUpFontDialog(QFontDialog& dialog, const DialogRequest& request) {
+  dialog.setOption(QFontDialog::DontUseNativeDialog, true);
+  if (!request.title.empty()) dialog.setWindowTitle(Qs(request.title));
+}
+
+// A small chooser: the printers offered (`names`, the system's default printer as an empty
+// name when none is known), the current one selected. The list.
+QListWidget* SetUpPrinterDialog(QDialog& dialog, const DialogRequest& request, std::vector<std::string>& names) {
+  dialog.setWindowTitle(!request.title.empty() ? Qs(request.title) : QString::fromUtf16(u"打印"));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* list = new QListWidget(&dialog);
+  names = request.printers;
+  if (names.empty()) names.push_back(std::string());
+  for (const std::string& name : names) {
+    list->addItem(name.empty() ? QString::fromUtf16(u"默认打印机") : FromNative(name));
+  }
+  auto current = std::find(names.begin(), names.end(), request.currentPrinter);
+  list->setCurrentRow(current != names.end() ? static_cast<int>(current - names.begin()) : 0);
+  layout->addWidget(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+  layout->addWidget(buttons);
+  return list;
+}
+
 class QtDialogService : public DialogService {
  public:
   DialogAnswer Show(const DialogRequest& request) override {
@@ -346,32 +420,8 @@ class QtDialogService : public DialogService {
 
  private:
   static DialogAnswer ShowFile(const DialogRequest& request) {
-    const bool saving = request.kind == DialogKind::Save;
     QFileDialog dialog(OwnerWidget(request.owner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setWindowTitle(!request.title.empty() ? Qs(request.title) : saving ? QString::fromUtf16(u"另存为") : QString::fromUtf16(u"打开"));
-    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(!saving && request.options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.options.Contains(ofOverwritePrompt));
-    dialog.setSizeGripEnabled(request.options.Contains(ofEnableSizing));
-    // Only the description shows, as the caller wrote it; the patterns stay for the filtering.
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setDirectory(FromNative(request.initialFolder));
-    QStringList filters;
-    for (const FileFilter& filter : request.filters) {
-      // Qt reads the patterns from the last parenthesised group, separated by blanks.
-      QString patterns = Qs(filter.pattern);
-      patterns.replace(QChar(';'), QChar(' '));
-      filters << Qs(filter.description) + QStringLiteral(" (") + patterns.simplified() + QChar(')');
-    }
-    if (!filters.isEmpty()) {
-      dialog.setNameFilters(filters);
-      dialog.selectNameFilter(filters.value(request.filterIndex - 1));
-    }
-    if (!request.fileName.empty()) {
-      const bool hasFolder = request.fileName.find_first_of("\\/:") != std::string::npos;
-      dialog.selectFile(hasFolder ? FromNative(paths::Resolve(request.fileName)) : Qs(request.fileName));
-    }
+    const QStringList filters = SetUpFileDialog(dialog, request);
     for (;;) {
       if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
       const QString file = dialog.selectedFiles().front();
@@ -398,10 +448,7 @@ class QtDialogService : public DialogService {
 
   static DialogAnswer ShowColor(const DialogRequest& request) {
     QColorDialog dialog(OwnerWidget(request.owner));
-    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
-    if (!request.title.empty()) dialog.setWindowTitle(Qs(request.title));
-    const COLORREF start = static_cast<COLORREF>(request.color) & 0xFFFFFF;
-    dialog.setCurrentColor(QColor(GetRValue(start), GetGValue(start), GetBValue(start)));
+    SetUpColorDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QColor chosen = dialog.currentColor();
     DialogAnswer answer;
@@ -411,11 +458,9 @@ class QtDialogService : public DialogService {
   }
 
   static DialogAnswer ShowFont(const DialogRequest& request) {
-    // The face as the drawing layer shows it: 宋体 appears as the family that draws it.
-    const QFont start = gdi::MakeFont(LogFontOf(request.font))->qfont.value_or(QFont());
+    const QFont start = StartFontOf(request);
     QFontDialog dialog(start, OwnerWidget(request.owner));
-    dialog.setOption(QFontDialog::DontUseNativeDialog, true);
-    if (!request.title.empty()) dialog.setWindowTitle(Qs(request.title));
+    SetUpFontDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QFont chosen = dialog.selectedFont();
     DialogAnswer answer;
@@ -439,26 +484,10 @@ class QtDialogService : public DialogService {
     return answer;
   }
 
-  // A small chooser: the printers offered, the current one selected; with none known, the
-  // system's default printer (an empty name).
   static DialogAnswer ShowPrinters(const DialogRequest& request) {
     QDialog dialog(OwnerWidget(request.owner));
-    dialog.setWindowTitle(!request.title.empty() ? Qs(request.title) : QString::fromUtf16(u"打印"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* list = new QListWidget(&dialog);
-    std::vector<std::string> names = request.printers;
-    if (names.empty()) names.push_back(std::string());
-    for (const std::string& name : names) {
-      list->addItem(name.empty() ? QString::fromUtf16(u"默认打印机") : FromNative(name));
-    }
-    auto current = std::find(names.begin(), names.end(), request.currentPrinter);
-    list->setCurrentRow(current != names.end() ? static_cast<int>(current - names.begin()) : 0);
-    layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
+    std::vector<std::string> names;
+    QListWidget* list = SetUpPrinterDialog(dialog, request, names);
     if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return {};
     DialogAnswer answer;
     answer.ok = true;
@@ -658,6 +687,54 @@ std::shared_ptr<DialogService> SetDialogService(std::shared_ptr<DialogService> s
 }
 
 std::shared_ptr<DialogService> GetDialogService() { return dialogService().Get(); }
+
+std::vector<std::string> StandardDialogTexts(DialogKind kind) {
+  std::vector<std::string> texts;
+  if (!EnsureApplication()) return texts;
+  DialogRequest request;
+  request.kind = kind;
+  auto read = [&texts](QDialog& dialog) {
+    auto add = [&texts](const QString& text) {
+      if (!text.isEmpty()) texts.push_back(gbk::FromUtf16(text.toStdU16String()));
+    };
+    add(dialog.windowTitle());
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+      if (button->isVisibleTo(&dialog)) add(button->text());
+    }
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+      if (label->isVisibleTo(&dialog)) add(label->text());
+    }
+  };
+  switch (kind) {
+    case DialogKind::Open:
+    case DialogKind::Save: {
+      QFileDialog dialog;
+      SetUpFileDialog(dialog, request);
+      read(dialog);
+      break;
+    }
+    case DialogKind::Color: {
+      QColorDialog dialog;
+      SetUpColorDialog(dialog, request);
+      read(dialog);
+      break;
+    }
+    case DialogKind::Font: {
+      QFontDialog dialog(StartFontOf(request));
+      SetUpFontDialog(dialog, request);
+      read(dialog);
+      break;
+    }
+    case DialogKind::Print: {
+      QDialog dialog;
+      std::vector<std::string> names;
+      SetUpPrinterDialog(dialog, request, names);
+      read(dialog);
+      break;
+    }
+  }
+  return texts;
+}
 
 std::string ProgramFormOf(const std::string& nativePath) {
   const fs::path file = fs::path(nativePath).lexically_normal();

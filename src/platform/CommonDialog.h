@@ -315,6 +315,12 @@ class DialogService {
 std::shared_ptr<DialogService> SetDialogService(std::shared_ptr<DialogService> service);
 std::shared_ptr<DialogService> GetDialogService();
 
+// The caption and the texts of the buttons and labels of Qt's dialog of `kind` as the default
+// service shows it (GBK, in Qt's order; empty texts left out), read from the dialog set up for
+// a request of that kind without showing it: the language the user reads. Empty without an
+// application. UI thread.
+std::vector<std::string> StandardDialogTexts(DialogKind kind);
+
 // A test double: each dialog takes the next answer, which must be for its kind (Cancel suits
 // any). A dialog without an answer, or with one for another kind, prints what was asked and
 // stops the run (std::abort). Records every request. Thread-safe.

@@ -4,6 +4,7 @@
 #include "platform/Menu.h"
 
 #include "platform/Form.h"
+#include "platform/internal/Window.h"
 
 #include <algorithm>
 #include <set>
@@ -1382,6 +1383,9 @@ void TWinControl::HandleKey(TMessage& message) {
         // The dialog key may free this control (Esc closing its form): the busy mark keeps it
         // readable until this message returns.
         if (target != nullptr && target->Perform(CM_DIALOGKEY, message.WParam, message.LParam) != 0) {
+          // Used as a dialog key, the key is never translated: the hooks do not see its
+          // character either (Tab must not reach the keyboard wizard after moving the focus).
+          zuvo::platform::queue::DropCharactersOf(pending);
           message.Result = 0;
           return;
         }

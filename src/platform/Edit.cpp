@@ -9,6 +9,7 @@
 #include "platform/internal/Wrapped.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -19,6 +20,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cstring>
@@ -31,6 +33,7 @@ constexpr long long kDefaultLimit = 30000;
 constexpr long long kNoLimitSingle = 0x7FFFFFFE;
 constexpr long long kNoLimitMulti = 0xFFFFFFFFLL;
 constexpr char kDefaultPasswordChar = '*';
+constexpr int kDefaultTabStop = 32;   // dialog units, EM_SETTABSTOPS without stops
 
 // Shows a password with one character for each, at once (no last-typed character shown).
 class EchoStyle : public QProxyStyle {
@@ -566,6 +569,35 @@ class EditControl : public WrappedControl {
         else block = memo_->document()->findBlock(IndexOf(text, true, static_cast<int>(wParam)));
         if (!block.isValid()) return 0;
         return static_cast<LRESULT>(BytesOf(block.text(), true));
+      }
+      case EM_SETTABSTOPS: {
+        // Dialog units: a quarter of the font's average character width.
+        if (line_ != nullptr) return FALSE;
+        const double unit = QFontMetricsF(memo_->font()).averageCharWidth() / 4.0;
+        const auto* stops = reinterpret_cast<const int*>(lParam);
+        QTextOption option = memo_->document()->defaultTextOption();
+        if (wParam == 0 || stops == nullptr) {
+          option.setTabs({});
+          option.setTabStopDistance(kDefaultTabStop * unit);
+        } else if (wParam == 1) {
+          option.setTabs({});
+          option.setTabStopDistance(std::max(1, stops[0]) * unit);
+        } else {
+          QList<QTextOption::Tab> tabs;
+          for (WPARAM i = 0; i < wParam; ++i) tabs.append(QTextOption::Tab(std::max(0, stops[i]) * unit, QTextOption::LeftTab));
+          option.setTabs(tabs);
+        }
+        memo_->document()->setDefaultTextOption(option);
+        return TRUE;
+      }
+      case EM_POSFROMCHAR: {
+        if (line_ != nullptr) return -1;
+        const int index = IndexOf(Text(), true, static_cast<int>(wParam));
+        QTextCursor cursor(memo_->document());
+        cursor.setPosition(std::min(index, memo_->document()->characterCount() - 1));
+        QRect at = memo_->cursorRect(cursor);
+        at.translate(memo_->viewport()->pos());
+        return MAKELONG(static_cast<WORD>(static_cast<short>(at.left())), static_cast<WORD>(static_cast<short>(at.top())));
       }
       case EM_LINEFROMCHAR: {
         if (line_ != nullptr) return 0;

@@ -28,6 +28,10 @@
 //   Shift+Delete act on the key. Each sends the clipboard message to the window itself.
 // - Notifications to the parent (WM_COMMAND, the window's id): EN_CHANGE after every change of
 //   the text (WM_SETTEXT included), EN_SETFOCUS, EN_KILLFOCUS, EN_MAXTEXT.
+// - A multi-line edit's tab stops (EM_SETTABSTOPS: wParam stops at lParam, an int array, in
+//   dialog units of a quarter of its font's average character width; 1 stop: every that many;
+//   0: every 32) and where a character is drawn (EM_POSFROMCHAR: the client x and y of the
+//   character at a byte position, in the low and high words; -1 for a single-line edit).
 // - WM_GETDLGCODE: DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS, and DLGC_WANTALLKEYS for a
 //   multi-line edit. EM_GETLINECOUNT is 1 for a single-line edit, else the number of lines
 //   (paragraphs: a wrapped line counts once).
@@ -164,7 +168,9 @@ class TCustomMemo : public TCustomEdit {
   void SetWordWrap(bool value);
   TScrollStyle ScrollBars() const { return scrollBars_; }
   void SetScrollBars(TScrollStyle value);
-  // Enter types a line break (the default) or goes to the form (the default button).
+  // Enter types a line break (the default) or goes to the form (the default button). A
+  // read-only memo gives Enter and Esc to the form's default and cancel buttons whatever this
+  // says; without such a button they come back to the memo's own handlers.
   bool WantReturns() const { return wantReturns_; }
   void SetWantReturns(bool value) { wantReturns_ = value; }
   // Tab types a tab, or moves the focus (the default).

@@ -311,12 +311,17 @@ void TCustomMemo::SetScrollBars(TScrollStyle value) {
 void TCustomMemo::Dispatch(TMessage& message) {
   if (message.Msg == WM_GETDLGCODE) {
     TCustomEdit::Dispatch(message);
-    // Tab and Enter are the form's unless the memo wants them.
+    // Tab and Enter are the form's unless the memo wants them. A read-only memo has no use
+    // for Enter and Esc: the form's default and cancel buttons get them first, and without such
+    // a button they come back to the memo.
     const auto* pending = reinterpret_cast<const MSG*>(message.LParam);
     const WPARAM key = pending != nullptr && pending->message == WM_KEYDOWN ? pending->wParam : message.WParam;
     if (wantTabs_) message.Result |= DLGC_WANTTAB;
     else message.Result &= ~DLGC_WANTTAB;
-    if ((key == VK_TAB && !wantTabs_) || (key == VK_RETURN && !wantReturns_)) message.Result &= ~DLGC_WANTALLKEYS;
+    if ((key == VK_TAB && !wantTabs_) || (key == VK_RETURN && !wantReturns_) ||
+        ((key == VK_RETURN || key == VK_ESCAPE) && ReadOnly())) {
+      message.Result &= ~DLGC_WANTALLKEYS;
+    }
     return;
   }
   if (message.Msg == WM_CHAR && message.WParam == '\r' && !wantReturns_) {

@@ -155,7 +155,8 @@ bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
 
 // Posts the GBK bytes of each character, lead byte first. A character GBK cannot hold is
 // dropped with a beep rather than turned into another one.
-void PostText(HWND target, const QString& text, UINT message, LPARAM lParam, int modifiers) {
+void PostText(HWND target, const QString& text, UINT message, LPARAM lParam, int modifiers,
+              std::uint32_t keyPress = 0) {
   bool refused = false;
   const std::u16string units = text.toStdU16String();
   for (std::size_t i = 0; i < units.size();) {
@@ -166,7 +167,7 @@ void PostText(HWND target, const QString& text, UINT message, LPARAM lParam, int
       refused = true;
       continue;
     }
-    for (unsigned char byte : *bytes) platform::queue::PostInput(target, message, byte, lParam, modifiers);
+    for (unsigned char byte : *bytes) platform::queue::PostInput(target, message, byte, lParam, modifiers, keyPress);
   }
   if (refused) MessageBeep(0xFFFFFFFF);
 }
@@ -210,14 +211,17 @@ void KeyEvent(HWND widgetWindow, QKeyEvent* event, bool press) {
   if (alt) lParam |= 1L << 29;
   if (!press) lParam |= (1L << 30) | (1L << 31);
   else if (event->isAutoRepeat()) lParam |= 1L << 30;
+  // The key-down and the characters it makes share a key press, so that a key consumed before
+  // translation (by a hook, or as a dialog key) can take its characters with it.
+  const std::uint32_t keyPress = press && vk != 0 ? platform::queue::NewKeyPress() : 0;
   if (vk != 0) {
     UINT message = press ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    platform::queue::PostInput(target, message, static_cast<WPARAM>(vk), lParam, modifiers);
+    platform::queue::PostInput(target, message, static_cast<WPARAM>(vk), lParam, modifiers, keyPress);
   }
   if (!press || text.isEmpty() || vk == VK_DELETE) return;
   // Control with a printable key gives no character; Control+letter gives its control code.
   if (control && !alt && text.at(0).unicode() >= 0x20) return;
-  PostText(target, text, system ? WM_SYSCHAR : WM_CHAR, lParam, modifiers);
+  PostText(target, text, system ? WM_SYSCHAR : WM_CHAR, lParam, modifiers, keyPress);
 }
 
 void MouseEvent(HWND widgetWindow, QMouseEvent* event, MouseAction action) {

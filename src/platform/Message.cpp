@@ -38,6 +38,8 @@ struct Posted {
   MSG msg{};
   int modifiers = -1;   // input snapshot, -1 for other messages
   bool timer = false;
+  // The key press a typed key-down shares with the characters it made (0: not typed).
+  std::uint32_t keyPress = 0;
 };
 
 // A message sent (or a function run) from another thread; the sender waits on `done`.
@@ -83,6 +85,10 @@ struct UiQueue {
   int quitCode = 0;
   DWORD lastMessageTime = 0;
   int dispatched = 0;       // messages dispatched from the queue so far
+  std::uint32_t nextKeyPress = 0;
+  // The typed key-down last taken from the queue, and its key press.
+  MSG lastKeyDown{};
+  std::uint32_t lastKeyPress = 0;
 };
 
 struct Hooks {
@@ -198,6 +204,10 @@ bool Take(HWND filter, UINT first, UINT last, bool remove, Posted* out) {
   }
   if (found && remove) {
     if (out->timer) ClearTimerPending(out->msg.hwnd, out->msg.wParam);
+    if (out->msg.message == WM_KEYDOWN || out->msg.message == WM_SYSKEYDOWN) {
+      Queue().ui->lastKeyDown = out->msg;
+      Queue().ui->lastKeyPress = out->keyPress;
+    }
     Queue().ui->lastMessageTime = out->msg.time;
     platform::input::ApplyInput(out->msg, out->modifiers);
   }
@@ -331,20 +341,52 @@ void Wake() {
 }
 
 bool RunHooks(MSG& message) {
+  const MSG asTaken = message;
   std::vector<std::pair<int, platform::MessageHook>> copy = Queue().hooks.Lock()->list;
   for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
-    if (it->second && it->second(message)) return true;
+    if (it->second && it->second(message)) {
+      // A key the hooks took is never translated: its characters do not follow it.
+      DropCharactersOf(asTaken);
+      return true;
+    }
   }
   return false;
 }
 
-bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers) {
+bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers, std::uint32_t keyPress) {
   if (!platform::win::Find(window)) return false;
   Posted item;
   item.msg = MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
   item.modifiers = modifiers;
+  item.keyPress = keyPress;
   Post(item);
   return true;
+}
+
+std::uint32_t NewKeyPress() {
+  UiQueue& ui = *Queue().ui;
+  if (++ui.nextKeyPress == 0) ui.nextKeyPress = 1;
+  return ui.nextKeyPress;
+}
+
+void DropCharactersOf(const MSG& keyDown) {
+  if (keyDown.message != WM_KEYDOWN && keyDown.message != WM_SYSKEYDOWN) return;
+  UiQueue& ui = *Queue().ui;
+  const MSG& last = ui.lastKeyDown;
+  if (ui.lastKeyPress == 0 || keyDown.hwnd != last.hwnd || keyDown.message != last.message ||
+      keyDown.wParam != last.wParam || keyDown.lParam != last.lParam) {
+    return;
+  }
+  const std::uint32_t press = ui.lastKeyPress;
+  ui.lastKeyPress = 0;
+  auto shared = Queue().shared.Lock();
+  auto& posted = shared->posted;
+  posted.erase(std::remove_if(posted.begin(), posted.end(),
+                              [press](const Posted& p) {
+                                return p.keyPress == press &&
+                                       (p.msg.message == WM_CHAR || p.msg.message == WM_SYSCHAR);
+                              }),
+               posted.end());
 }
 
 void KillWindowTimers(HWND window) {

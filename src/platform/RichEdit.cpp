@@ -805,9 +805,11 @@ void TRichEdit::WndProc(TMessage& message) {
     case WM_GETDLGCODE:
       DefaultHandler(message);
       if (!wantTabs_) message.Result &= ~static_cast<LRESULT>(DLGC_WANTTAB);
-      // The key asked about: Tab, and without WantReturns Enter and Esc, go to the form.
+      // The key asked about: Tab, and without WantReturns Enter and Esc, go to the form. A
+      // read-only box has no use for Enter and Esc either: the form's default and cancel
+      // buttons get them first, and without such a button they come back to the box.
       if ((message.WParam == VK_TAB && !wantTabs_) ||
-          ((message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) && !wantReturns_)) {
+          ((message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) && (!wantReturns_ || readOnly_))) {
         message.Result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
       }
       return;

@@ -164,7 +164,9 @@ class TRichEdit : public TWinControl {
   TBorderStyle BorderStyle() const { return borderStyle_; }
   void SetBorderStyle(TBorderStyle value);  // bsSingle: a sunken edge; the window is made again
   // Tab inserts a tab instead of moving the focus; Enter inserts a line break instead of going
-  // to the form (a default button).
+  // to the form (a default button). A read-only box gives Enter and Esc to the form's default
+  // and cancel buttons whatever WantReturns says; without such a button they come back to the
+  // box's own handlers (OnKeyDown).
   bool WantTabs() const { return wantTabs_; }
   void SetWantTabs(bool value) { wantTabs_ = value; }
   bool WantReturns() const { return wantReturns_; }

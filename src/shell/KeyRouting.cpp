@@ -95,16 +95,16 @@ KeyRoute SystemCommand(const KeyRouteInput& input) {
 KeyRoute RouteMessage(const KeyRouteInput& input) {
   switch (input.message) {
     case WM_KEYDOWN:
-      if (input.modalDepth > 0) return {};
+      if (input.modalDepth > 0 || input.inOtherWindow) return {};
       return KeyDown(input);
     case WM_SYSKEYDOWN: {
-      if (input.modalDepth > 0) return {};
+      if (input.modalDepth > 0 || input.inOtherWindow) return {};
       const int command = MatchHotKey(static_cast<unsigned>(input.wParam), input.keys);
       if (command != 0) return Execute(command, false);
       return {};
     }
     case WM_CHAR:
-      if (input.modalDepth > 0) return {};
+      if (input.modalDepth > 0 || input.inOtherWindow) return {};
       return Character(input);
     case WM_SYSCOMMAND: return SystemCommand(input);
     case WM_MOUSEMOVE: {

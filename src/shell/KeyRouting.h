@@ -28,6 +28,10 @@ struct KeyRouteInput {
   LPARAM lParam = 0;
   int modalDepth = 0;              // ModalDialogDepth(): anything above 0 stops keys and characters
   bool focusInEdit = false;        // the focused window answers EM_GETLINECOUNT with 1 or more
+  // The key went to a top-level window of ours other than the main window (a modeless window
+  // such as the system message or the hot-key help); the chart's instrument chooser is not
+  // one of them, since typing there is meant to bring up the wizard.
+  bool inOtherWindow = false;
   KeyboardState keys;              // CTRL, SHIFT, ALT, NUM LOCK at this moment
   // The wheel: only while the main window is the active window.
   bool mainWindowActive = false;
@@ -62,7 +66,8 @@ struct KeyRoute {
 };
 
 // Decides what the hook does with the message. Keys and characters do nothing while a modal
-// dialog is open (any depth). WM_KEYDOWN: F1..F12 are matched first, even in an edit control;
+// dialog is open (any depth), nor when they were typed into another window of ours, which
+// keeps its own keys (Enter and Esc for its buttons, letters and Tab for its controls). WM_KEYDOWN: F1..F12 are matched first, even in an edit control;
 // a key already cleared is swallowed; other keys are left to an edit control, else matched.
 // WM_SYSKEYDOWN (Alt combinations, F10): matched, never cleared. WM_CHAR: left to an edit
 // control; Ctrl+letter control characters ignored; Enter and Esc swallowed; Space passed;

@@ -212,6 +212,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void RunKLineCommand(int id);
   void AfterKeyboardWizard(MSG& msg, bool& handled);
   bool FocusInEdit() const;
+  // `target` lies in a top-level window of ours other than the main window and the chart's
+  // instrument chooser: its keys are its own.
+  bool TypedIntoOtherWindow(HWND target);
 
  public:
   // ---- end of commands ----

@@ -305,7 +305,9 @@ void TMFrame::MenuItem167Click(TObject*) {
 }
 
 void TMFrame::N47Click(TObject*) {
-  ToggleHotkeyDlg(HotkeyDlg, this, nullptr);
+  // 自定义快捷键 in the box opens the hot-key editor of 热键定义(&H); the box is owned by this
+  // window and freed with it, so the link never outlives it.
+  ToggleHotkeyDlg(HotkeyDlg, this, [this] { N35Click(nullptr); });
 }
 
 void TMFrame::ToolButton11Click(TObject* sender) { N47Click(sender); }

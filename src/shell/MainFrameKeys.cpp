@@ -123,6 +123,14 @@ bool TMFrame::FocusInEdit() const {
   return focus != nullptr && SendMessageA(focus, EM_GETLINECOUNT, 0, 0) >= 1;
 }
 
+bool TMFrame::TypedIntoOtherWindow(HWND target) {
+  if (target == nullptr || !HandleAllocated()) return false;
+  HWND root = GetAncestor(target, GA_ROOT);
+  if (root == nullptr || root == Handle()) return false;
+  if (SelStockDlg != nullptr && SelStockDlg->HandleAllocated() && root == SelStockDlg->Handle()) return false;
+  return true;
+}
+
 void TMFrame::AppMessage(MSG& msg, bool& handled) {
   KeyRouteInput input;
   input.message = msg.message;
@@ -136,6 +144,7 @@ void TMFrame::AppMessage(MSG& msg, bool& handled) {
     case WM_SYSKEYDOWN:
       if (input.modalDepth > 0) return;
       input.keys = CurrentKeyboardState();
+      input.inOtherWindow = TypedIntoOtherWindow(msg.hwnd);
       if (msg.message != WM_SYSKEYDOWN) input.focusInEdit = FocusInEdit();
       break;
     case WM_MOUSEWHEEL:

@@ -4,6 +4,7 @@
 
 #include "SmallDialogFixture.h"
 #include "platform/Button.h"
+#include "platform/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 
@@ -13,35 +14,20 @@ using dialogtest::SmallDialogTest;
 
 using HotkeyHelpTest = SmallDialogTest;
 
-TEST_F(HotkeyHelpTest, MemoListsTheDefaultKeysInAPaddedColumn) {
+TEST_F(HotkeyHelpTest, MemoListsTheDefaultKeysEachBeforeATabAndItsCommand) {
   const std::vector<std::string> lines = Thotkeydlg::MemoLines();
   ASSERT_EQ(lines.size(), 2u + 36u);
   EXPECT_EQ(lines[0], "系统默认快捷键");
   EXPECT_EQ(lines[1], "");
-  // The command column starts at one place, 4 blanks after the longest keys ("Shift + ← 和 →",
-  // 16 bytes in GBK).
-  const std::size_t column = 20;
-  struct Row {
-    int index;
-    const char* keys;
-    const char* command;
+  const std::vector<std::pair<int, std::string>> rows = {
+      {2, "ESC\t后退"},
+      {3, "F1 或 01\t成交明细列表"},
+      {15, "1 至 9、M、D\t技术分析图周期切换"},
+      {20, "Shift + ← 和 →\t闪电图、技术分析图向左、右移动半屏"},
+      {23, "↑ 和 ↓\t闪电图技术分析图放大、缩小，走势图历史回忆"},
+      {37, "Ctrl+P\t全屏显示"},
   };
-  const Row rows[] = {
-      {2, "ESC", "后退"},
-      {3, "F1 或 01", "成交明细列表"},
-      {14, "0", "闪电图"},
-      {20, "Shift + ← 和 →", "闪电图、技术分析图向左、右移动半屏"},
-      {37, "Ctrl+P", "全屏显示"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.keys);
-    const std::string keys = row.keys;
-    EXPECT_EQ(lines[row.index], keys + std::string(column - keys.size(), ' ') + row.command);
-  }
-  for (std::size_t i = 2; i < lines.size(); ++i) {
-    EXPECT_NE(lines[i][column], ' ') << i;
-    EXPECT_EQ(lines[i][column - 1], ' ') << i;
-  }
+  for (const auto& [index, line] : rows) EXPECT_EQ(lines[index], line);
 
   auto* box = NewForm<Thotkeydlg>(owner);
   EXPECT_EQ(box->Caption(), "快捷键说明");
@@ -53,6 +39,37 @@ TEST_F(HotkeyHelpTest, MemoListsTheDefaultKeysInAPaddedColumn) {
   EXPECT_EQ(box->XPMemo1->Lines()->Get(20), lines[20]);
   EXPECT_TRUE(box->Button1->Default());
   EXPECT_TRUE(box->Button1->Cancel());
+  TComponent::Free(box);
+}
+
+// The client x at which the memo draws the byte at `position` of its text.
+int XOf(TCustomMemo* memo, int position) {
+  return static_cast<short>(LOWORD(static_cast<DWORD>(SendMessageA(memo->Handle(), EM_POSFROMCHAR, position, 0))));
+}
+
+TEST_F(HotkeyHelpTest, TheCommandsStartInOneColumnPastTheWidestKeys) {
+  auto* box = NewForm<Thotkeydlg>(owner);
+  box->Show();
+  zuvo::platform::ProcessPendingMessages();
+  TXPMemo* memo = box->XPMemo1;
+  const std::vector<std::string> lines = Thotkeydlg::MemoLines();
+  int lineStart = 0;   // the byte position of line i in the memo's text (lines end in CR LF)
+  int column = -1;
+  int widestKeyEnd = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t tab = lines[i].find('\t');
+    if (tab != std::string::npos) {
+      SCOPED_TRACE(lines[i]);
+      const int keyEnd = XOf(memo, lineStart + static_cast<int>(tab));
+      const int command = XOf(memo, lineStart + static_cast<int>(tab) + 1);
+      widestKeyEnd = std::max(widestKeyEnd, keyEnd);
+      if (column < 0) column = command;
+      EXPECT_EQ(command, column);
+    }
+    lineStart += static_cast<int>(lines[i].size()) + 2;
+  }
+  // Past the widest keys ("Shift + ← 和 →") by a gap.
+  EXPECT_GT(column, widestKeyEnd + 10);
   TComponent::Free(box);
 }
 

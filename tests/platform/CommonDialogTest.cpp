@@ -1,5 +1,6 @@
 #include "platform/CommonDialog.h"
 
+#include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
@@ -12,6 +13,7 @@
 #include <QPrinterInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -484,6 +486,52 @@ TEST(CommonDialogTest, QtsDialogsWithoutAScreenCancelInsteadOfWaiting) {
   TPrintDialog print(nullptr);
   EXPECT_FALSE(print.Execute());
   SetDialogService(previous);
+}
+
+// A text a trader would read as English: two Latin letters in a row ("打开(&O)" is Chinese,
+// and so is "HTML(&H)：", which names the colour notation).
+bool ReadsAsEnglish(std::string text) {
+  if (const std::size_t at = text.find("HTML"); at != std::string::npos) text.erase(at, 4);
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (std::isalpha(static_cast<unsigned char>(text[i])) && std::isalpha(static_cast<unsigned char>(text[i + 1]))) return true;
+  }
+  return false;
+}
+
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += "[" + text + "]";
+  return all;
+}
+
+TEST(CommonDialogTest, QtsDialogsSpeakChineseAndEnglishWhenTheTranslationsAreMissing) {
+  ASSERT_TRUE(EnsureApplication());
+  struct Expected {
+    DialogKind kind;
+    std::vector<std::string> texts;   // among what the dialog shows
+  };
+  const std::vector<Expected> chinese = {
+      {DialogKind::Open, {"打开", "取消"}},
+      {DialogKind::Save, {"另存为", "取消"}},
+      {DialogKind::Color, {"确定", "取消"}},
+      {DialogKind::Font, {"确定", "取消"}},
+      {DialogKind::Print, {"打印", "确定", "取消"}},
+  };
+  for (const Expected& e : chinese) {
+    SCOPED_TRACE(DialogKindName(e.kind));
+    const std::vector<std::string> texts = StandardDialogTexts(e.kind);
+    SCOPED_TRACE(Joined(texts));
+    for (const std::string& text : e.texts) EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+    for (const std::string& text : texts) EXPECT_FALSE(ReadsAsEnglish(text)) << text;
+  }
+
+  // Without the translations Qt keeps its English words, and nothing breaks.
+  EXPECT_FALSE(LoadQtChineseTexts("/nonexistent/translations"));
+  const std::vector<std::string> english = StandardDialogTexts(DialogKind::Print);
+  EXPECT_NE(std::find(english.begin(), english.end(), "Cancel"), english.end()) << Joined(english);
+  EXPECT_TRUE(LoadQtChineseTexts());
+  const std::vector<std::string> again = StandardDialogTexts(DialogKind::Print);
+  EXPECT_NE(std::find(again.begin(), again.end(), "取消"), again.end()) << Joined(again);
 }
 
 TEST(CommonDialogDeathTest, ADialogWithoutAnAnswerStopsTheRun) {

@@ -733,6 +733,36 @@ TEST_F(FormTest, KeyPreviewAndApplicationOnMessageSeeKeysFirst) {
   EXPECT_EQ(log, std::vector<std::string>({"app X", "form X", "app Y", "form Y", "edit Y"}));
 }
 
+TEST_F(FormTest, AKeyTakenBeforeTranslationMakesNoCharacter) {
+  TForm* form = MakeForm();
+  Owned owned{form};
+  auto* first = new Probe(form, 10, 10);
+  auto* second = new Probe(form, 60, 10);
+  std::string hooked;   // the characters the application's hook saw
+  std::string typed;    // and those the focused control got
+  for (Probe* probe : {first, second}) {
+    probe->OnKeyPress = [&](TObject*, char& key) { typed += key; };
+  }
+  Application->OnMessage = [&](MSG& msg, bool& handled) {
+    if (msg.message == WM_CHAR) hooked += static_cast<char>(msg.wParam);
+    if (msg.message == WM_KEYDOWN && msg.wParam == 'H') handled = true;
+  };
+  form->Show();
+  first->SetFocus();
+  auto type = [&](int key, const char* text) {
+    zuvo::platform::SimulateKey(GetFocus(), key, true, 0, text);
+    zuvo::platform::SimulateKey(GetFocus(), key, false, 0);
+    ProcessPendingMessages();
+  };
+  type('H', "h");      // taken by the hook
+  type('B', "b");      // translated
+  type(VK_TAB, "\t");  // used as a dialog key: the focus moves
+  EXPECT_EQ(GetFocus(), second->Handle());
+  type('C', "c");
+  EXPECT_EQ(hooked, "bc");
+  EXPECT_EQ(typed, "bc");
+}
+
 // ---- Activation and size limits -----------------------------------------------------------
 
 TEST_F(FormTest, PaletteStaysInactiveWhenClicked) {

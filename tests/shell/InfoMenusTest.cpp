@@ -5,9 +5,12 @@
 
 #include "data/Messages.h"
 #include "dialogs/Hotkey.h"
+#include "dialogs/Sethotkey.h"
 #include "platform/DrivenClock.h"
 #include "platform/WinUser.h"
 #include "shell/MessageWindows.h"
+#include "widgets/Xpbutton.h"
+#include "widgets/Xpstringgrid.h"
 
 #include <functional>
 #include <memory>
@@ -388,6 +391,26 @@ TEST_F(InfoMenusTest, HotKeyItemTogglesItsWindow) {
   ProcessPendingMessages();
   EXPECT_EQ(frame->HotkeyDlg, nullptr);
   frame->N47Click(nullptr);
+  EXPECT_NE(frame->HotkeyDlg, nullptr);
+}
+
+TEST_F(InfoMenusTest, TheHelpBoxsCustomKeysButtonOpensTheHotKeyEditor) {
+  frame->N47Click(nullptr);   // 快捷键(&K)
+  ASSERT_NE(frame->HotkeyDlg, nullptr);
+  bool modal = false;
+  runner->Add("SetHotkeyDlg", [&](TForm& form) {
+    modal = ModalDialogOpen();
+    auto& editor = dynamic_cast<TSetHotkeyDlg&>(form);
+    editor.XPStringGrid1->SetCells(1, 43, "F11");   // 即时新闻, command 44
+    editor.XPButton1Click(nullptr);                  // 确定: checks, saves and closes
+  });
+  const std::size_t runs = runner->Ran().size();   // the login's
+  frame->HotkeyDlg->XPButton1->Click();   // 自定义快捷键
+  EXPECT_EQ(runner->Ran().size(), runs + 1);
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(ModalDialogOpen());
+  // The editor's OK rewrote the main window's captions.
+  EXPECT_EQ(frame->N26->Caption(), "即时新闻      F11");
   EXPECT_NE(frame->HotkeyDlg, nullptr);
 }
 

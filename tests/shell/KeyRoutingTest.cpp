@@ -73,6 +73,7 @@ TEST(KeyRoutingTest, DecidesEachMessageByItsState) {
   const auto modal = [](KeyRouteInput& in) { in.modalDepth = 2; };
   const auto edit = [](KeyRouteInput& in) { in.focusInEdit = true; };
   const auto ctrl = [](KeyRouteInput& in) { in.keys = kCtrl; };
+  const auto other = [](KeyRouteInput& in) { in.inOtherWindow = true; };
   const auto active = [](ViewKind kind, std::uint32_t mode = 0, std::uint32_t property = 0, bool side = false) {
     return [=](KeyRouteInput& in) {
       in.mainWindowActive = true;
@@ -114,6 +115,13 @@ TEST(KeyRoutingTest, DecidesEachMessageByItsState) {
       {"Esc", Msg(WM_CHAR, 27), "swallow handled"},
       {"Space", Msg(WM_CHAR, 32), "pass"},
       {"Enter with Ctrl (a control letter)", With(Msg(WM_CHAR, 13), ctrl), "pass"},
+      // Another window of ours (the system message, the hot-key help) keeps its own keys.
+      {"- in another window", With(Msg(WM_KEYDOWN, 0xBD), other), "pass"},
+      {"F3 in another window", With(Msg(WM_KEYDOWN, VK_F1 + 2), other), "pass"},
+      {"Alt+F4 in another window", With(With(Msg(WM_SYSKEYDOWN, VK_F1 + 3), [](KeyRouteInput& in) { in.keys = kAlt; }), other), "pass"},
+      {"a letter in another window", With(Msg(WM_CHAR, 'p'), other), "pass"},
+      {"Tab in another window", With(Msg(WM_CHAR, 9), other), "pass"},
+      {"Enter in another window", With(Msg(WM_CHAR, 13), other), "pass"},
       // The wheel.
       {"wheel up over a K-line", With(Msg(WM_MOUSEWHEEL, WheelUp()), active(VIEW_KLINE)), "wheel 33 handled"},
       {"wheel down over a trend", With(Msg(WM_MOUSEWHEEL, WheelDown()), active(VIEW_TREND)), "wheel 34 handled"},

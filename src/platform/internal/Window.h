@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -247,8 +248,15 @@ void ApplyInput(const MSG& message, int modifiers);
 }  // namespace zuvo::platform::input
 
 namespace zuvo::platform::queue {
-// Posts with an input snapshot (modifier bits: 1 shift, 2 control, 4 alt).
-bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers);
+// Posts with an input snapshot (modifier bits: 1 shift, 2 control, 4 alt). A typed key-down
+// and the characters it makes are posted with one key press (NewKeyPress); other input with 0.
+bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers,
+               std::uint32_t keyPress = 0);
+std::uint32_t NewKeyPress();
+// When `keyDown` is the typed key-down last taken from the queue, the characters it made and
+// still waiting are dropped: the key was consumed before translation (by a hook, or as a dialog
+// key), as the class library does. Anything else is left alone. UI thread.
+void DropCharactersOf(const MSG& keyDown);
 void Wake();
 // Runs the message hooks on a message taken from the queue; true when one handled it.
 bool RunHooks(MSG& message);
