@@ -273,6 +273,13 @@ struct RangeCase {
   const char* text;   // EM_GETTEXTRANGE of the same range
 };
 
+TEST_F(RichEditTest, AnswersTheLineCountAsAnEditControlDoesWithAtLeastOneLine) {
+  // The main window's key hook leaves a key to the focused window when it answers this with 1
+  // or more: an empty pane must answer too.
+  EXPECT_EQ(SendMessageA(MakeRaw(""), EM_GETLINECOUNT, 0, 0), 1);
+  EXPECT_EQ(SendMessageA(MakeRaw("中文ab\r\ncd\r\nef"), EM_GETLINECOUNT, 0, 0), 3);
+}
+
 TEST_F(RichEditTest, RangesCountCharactersAndAreHeldToTheText) {
   // 中文ab, a break, cd: positions 0..7.
   HWND edit = MakeRaw("中文ab\r\ncd");
