@@ -231,7 +231,7 @@ MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed, M
     impl_->held.push_back(std::make_unique<Impl::HeldQuote[]>(market.instruments.size()));
   }
   if (size == MarketSize::kFull) {
-    IndexMembers(impl_->markets, impl_->instruments, &impl_->instruments);
+    detail::IndexMembers(impl_->markets, impl_->instruments, &impl_->instruments);
     // One series per factor key, shared by every instrument that moves with it.
     for (auto& list : impl_->instruments) {
       for (InstrumentInfo& info : list) {
@@ -377,6 +377,16 @@ std::vector<int> MarketModel::CategoryMembers(int market, int category) const {
   if (record == nullptr) return members;
   for (std::size_t i = 0; i < record->instruments.size(); ++i) {
     if (record->instruments[i].category == category) members.push_back(static_cast<int>(i));
+  }
+  return members;
+}
+
+std::vector<MarketModel::IndexMember> MarketModel::IndexMembers(int market, int index) const {
+  std::vector<IndexMember> members;
+  const InstrumentInfo* info = impl_->Info(market, index);
+  if (info == nullptr) return members;
+  for (std::size_t k = 0; k < info->members.size(); ++k) {
+    members.push_back({info->members[k].first, info->members[k].second, info->weights[k]});
   }
   return members;
 }

@@ -251,6 +251,14 @@ class MarketModel {
   int FindInstrument(int market, const char* code, std::size_t maxLength = 12) const;
   // The members of the automatic per-category block (market, category) in name-table order.
   std::vector<int> CategoryMembers(int market, int category) const;
+  // Full size: the members of an index and their weights (shares): the index's day moves by
+  // sum(weight x close) / sum(weight x base) of its members. Empty for anything else.
+  struct IndexMember {
+    int market;
+    int index;
+    double weight;
+  };
+  std::vector<IndexMember> IndexMembers(int market, int index) const;
 
   // ---- Calendar and clock -------------------------------------------------------------------
   // True for Monday..Friday dates from kModelEpoch to kModelEnd (time bits ignored).

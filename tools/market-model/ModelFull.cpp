@@ -298,7 +298,8 @@ DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int
     summary.prevClose = previous == nullptr ? static_cast<std::uint32_t>(info.anchor) : previous->close;
     summary.prevSettlement = summary.prevClose;
     summary.base = summary.prevClose;
-    double sB = 0, sO = 0, sC = 0, sH = 0, sL = 0, volume = 0, turnover = 0;
+    double sB = 0, sO = 0, sC = 0, sH = 0, sL = 0, sCommon = 0, volume = 0, turnover = 0;
+    std::uint64_t factorKey = 0;
     for (std::size_t k = 0; k < info.members.size(); ++k) {
       const InstrumentInfo* member = Info(info.members[k].first, info.members[k].second);
       if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal) continue;
@@ -310,6 +311,9 @@ DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int
       sC += s * d.close;
       sH += s * (top + kIndexExcursion * (d.high - top));
       sL += s * (bottom - kIndexExcursion * (bottom - d.low));
+      // The part of the members' intraday paths their factor moves (GenerateFullPath's scale x rho).
+      sCommon += s * d.base * 0.8 * member->beta * member->factor.sigma;
+      factorKey = member->factor.key;
       volume += d.volume;
       turnover += d.turnover;
     }
@@ -321,8 +325,19 @@ DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int
     summary.open = static_cast<std::uint32_t>(std::max(1.0, std::floor(base * sO / sB + 0.5)));
     summary.close = static_cast<std::uint32_t>(std::max(1.0, std::floor(base * sC / sB + 0.5)));
     const std::uint32_t top = std::max(summary.open, summary.close), bottom = std::min(summary.open, summary.close);
-    summary.high = std::max(top, static_cast<std::uint32_t>(std::floor(base * sH / sB + 0.5)));
-    summary.low = std::min(bottom, static_cast<std::uint32_t>(std::max(1.0, std::floor(base * sL / sB + 0.5))));
+    // The day's range: the line from open to close with the factor's intraday bridge, which the
+    // members share (their own wanders cancel out in the sum), and a little of their own ranges.
+    const std::vector<double> bridge = CommonBridge(seed, factorKey, day, minutes);
+    double high = top, low = bottom;
+    for (std::size_t j = 0; j < minutes; ++j) {
+      const double u = static_cast<double>(j + 1) / static_cast<double>(minutes);
+      const double at = summary.open + (static_cast<double>(summary.close) - summary.open) * u + base * sCommon / sB * bridge[j];
+      high = std::max(high, at);
+      low = std::min(low, at);
+    }
+    const double ownHigh = base * sH / sB - top, ownLow = bottom - base * sL / sB;
+    summary.high = std::max(top, static_cast<std::uint32_t>(std::floor(high + 0.15 * std::max(0.0, ownHigh) + 0.5)));
+    summary.low = std::min(bottom, static_cast<std::uint32_t>(std::max(1.0, std::floor(low - 0.15 * std::max(0.0, ownLow) + 0.5))));
     if (minutes < 3) {
       summary.high = top;
       summary.low = bottom;

@@ -44,7 +44,7 @@ constexpr NamePart kPlaces[] = {
     {"河北", "HB"}, {"山东", "SD"}, {"山西", "SX"}, {"广东", "GD"}, {"广西", "GX"}, {"江西", "JX"},
     {"浙江", "ZJ"}, {"福建", "FJ"}, {"安徽", "AH"}, {"四川", "SC"}, {"贵州", "GZ"}, {"云南", "YN"},
     {"陕西", "SX"}, {"甘肃", "GS"}, {"吉林", "JL"}, {"辽宁", "LN"}, {"海南", "HN"}, {"天津", "TJ"},
-    {"上海", "SH"}, {"北京", "BJ"}, {"深圳", "SZ"}, {"广州", "GZ"}, {"杭州", "HZ"}, {"南京", "NJ"},
+    {"上海", "SH"}, {"北京", "BJ"}, {"深南", "SN"}, {"广州", "GZ"}, {"杭州", "HZ"}, {"南京", "NJ"},
     {"苏州", "SZ"}, {"武汉", "WH"}, {"成都", "CD"}, {"西安", "XA"}, {"青岛", "QD"}, {"大连", "DL"},
     {"宁波", "NB"}, {"福州", "FZ"}, {"合肥", "HF"}, {"郑州", "ZZ"}, {"济南", "JN"}, {"沈阳", "SY"},
     {"昆明", "KM"}, {"南昌", "NC"}, {"贵阳", "GY"}, {"太原", "TY"}, {"兰州", "LZ"}, {"银川", "YC"},
@@ -66,17 +66,17 @@ constexpr NamePart kTrades[] = {
     {"有色", "YS"}, {"黄金", "HJ"}, {"旅游", "LY"}, {"家电", "JD"}, {"照明", "ZM"}, {"光电", "GD"},
     {"生物", "SW"}, {"制药", "ZY"}, {"化纤", "HX"}, {"造纸", "ZZ"}, {"港务", "GW"}, {"高速", "GS"},
     {"航空", "HK"}, {"股份", "GF"}, {"控股", "KG"}, {"集团", "JT"}, {"实业", "SY"}, {"发展", "FZ"},
-    {"投资", "TZ"}, {"置业", "ZY"}, {"信托", "XT"}, {"租赁", "ZL"}, {"百货", "BH"}, {"商贸", "SM"},
+    {"投资", "TZ"}, {"置业", "ZY"}, {"信托", "XT"}, {"资源", "ZY"}, {"百货", "BH"}, {"商贸", "SM"},
     {"超市", "CS"}, {"家居", "JJ"}, {"装饰", "ZS"}, {"建材", "JC"}, {"玻璃", "BL"}, {"陶瓷", "TC"},
     {"电缆", "DL"}, {"精密", "JM"}, {"仪器", "YQ"}, {"芯片", "XP"}, {"网络", "WL"}, {"数据", "SJ"},
-    {"智能", "ZN"}, {"新能", "XN"}, {"锂电", "LD"}, {"储能", "CN"}, {"燃气", "RQ"}, {"水务", "SW"},
+    {"智能", "ZN"}, {"新能", "XN"}, {"电源", "DY"}, {"储能", "CN"}, {"燃气", "RQ"}, {"水务", "SW"},
     {"热电", "RD"}, {"园林", "YL"}, {"环境", "HJ"}, {"种业", "ZY"}, {"牧业", "MY"}, {"渔业", "YY"},
     {"糖业", "TY"}, {"茶业", "CY"}, {"粮油", "LY"}, {"饲料", "SL"}, {"化肥", "HF"}, {"农药", "NY"},
     {"轮胎", "LT"}, {"汽配", "QP"}, {"机电", "JD"}, {"电机", "DJ"}, {"设备", "SB"}, {"工程", "GC"},
     {"勘探", "KT"}, {"油服", "YF"}, {"石化", "SH"}, {"化学", "HX"}, {"塑胶", "SJ"}, {"印务", "YW"},
     {"出版", "CB"}, {"文化", "WH"}, {"影视", "YS"}, {"教育", "JY"}, {"体育", "TY"}, {"酒店", "JD"},
     {"餐饮", "CY"}, {"物业", "WY"}, {"安防", "AF"}, {"军工", "JG"}, {"船舶", "CB"}, {"铝业", "LY"},
-    {"铜业", "TY"}, {"稀土", "XT"}, {"钛业", "TY"}, {"特钢", "TG"}, {"管业", "GY"}, {"阀门", "FM"},
+    {"铜业", "TY"}, {"稀土", "XT"}, {"钢管", "GG"}, {"特钢", "TG"}, {"管业", "GY"}, {"阀门", "FM"},
     {"泵业", "BY"}, {"模具", "MJ"}, {"轴承", "ZC"}, {"电池", "DC"}, {"光伏", "GF"}, {"风电", "FD"},
     {"核电", "HD"}, {"医药", "YY"}, {"生化", "SH"}, {"基因", "JY"}, {"器械", "QX"}, {"眼科", "YK"},
     {"口腔", "KQ"}, {"中药", "ZY"}, {"健康", "JK"}, {"养老", "YL"}, {"通讯", "TX"}, {"卫星", "WX"},
@@ -139,7 +139,7 @@ constexpr Product kProducts[] = {
     {"Y", "豆油", "DY", 1, 1, 0, 2, 7800, Cycle::kOdd, 6, 0.06, 0.013, 500000},
     {"A", "豆一", "DY", 1, 1, 0, 1, 4600, Cycle::kOdd, 6, 0.06, 0.010, 150000},
     {"B", "豆二", "DE", 1, 1, 0, 1, 3900, Cycle::kOdd, 6, 0.06, 0.012, 90000},
-    {"P", "棕榈", "ZL", 1, 1, 0, 2, 7600, Cycle::kOdd, 6, 0.06, 0.016, 450000},
+    {"P", "棕油", "ZY", 1, 1, 0, 2, 7600, Cycle::kOdd, 6, 0.06, 0.016, 450000},
     {"C", "玉米", "YM", 1, 1, 0, 1, 2400, Cycle::kOdd, 6, 0.05, 0.008, 1000000},
     {"CS", "淀粉", "DF", 1, 1, 0, 1, 2800, Cycle::kOdd, 6, 0.05, 0.009, 200000},
     {"JD", "鸡蛋", "JD", 1, 1, 0, 1, 4100, Cycle::kMonthly, 12, 0.06, 0.014, 150000},
@@ -728,7 +728,7 @@ bool FullTraits(const MarketRecord& market, const InstrumentRecord& record, std:
     info->anchor = std::floor((convertible ? 100 + 25 * Unit(h) : 99 + 3 * Unit(h)) * info->priceDivisor + 0.5);
     info->floatShares = convertible ? LogUniform(h2, 2e5, 5e6) : LogUniform(h2, 5e4, 1e6);
     info->turnoverRate = convertible ? 0.08 : 0.02;
-    info->lotSize = std::max<std::uint32_t>(1, record.volumeDivisor);
+    info->lotSize = (record.volumeDivisor == 0 ? 1u : +record.volumeDivisor);
     return true;
   }
   if (fund) {
@@ -742,7 +742,7 @@ bool FullTraits(const MarketRecord& market, const InstrumentRecord& record, std:
     info->anchor = std::floor(LogUniform(h2, 0.8, 4.5) * info->priceDivisor + 0.5);
     info->floatShares = LogUniform(h3, 3e8, 8e9);
     info->turnoverRate = 0.01 + 0.03 * Unit(h3 >> 24);
-    info->lotSize = std::max<std::uint32_t>(1, record.volumeDivisor);
+    info->lotSize = (record.volumeDivisor == 0 ? 1u : +record.volumeDivisor);
     return true;
   }
   info->sort = Sort::kStock;
@@ -753,7 +753,7 @@ bool FullTraits(const MarketRecord& market, const InstrumentRecord& record, std:
   info->idioReversion = 1.0 / 140;
   info->cycleAmplitude = 0.18 * Unit(h2 >> 5);
   info->hasEvents = true;
-  info->lotSize = std::max<std::uint32_t>(1, record.volumeDivisor);
+  info->lotSize = (record.volumeDivisor == 0 ? 1u : +record.volumeDivisor);
   double price;
   if (bShare) {
     price = marketCode == "SH" ? LogUniform(h, 0.35, 2) : LogUniform(h, 2, 14);
