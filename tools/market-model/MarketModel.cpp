@@ -491,7 +491,7 @@ DayInput MarketModel::Impl::InputLocked(const InstrumentInfo& info, std::int64_t
   const std::int64_t dayNumber = DayOfOrdinal(ordinal);
   input.day = DateOfDayNumber(dayNumber);
   if (info.realistic) {
-    const DaySummary& day = SummaryLocked(info, ordinal);
+    const DaySummary day = SummaryLocked(info, ordinal);
     input.prevClose = day.prevClose;
     input.base = day.base;
     input.prevSettlement = day.prevSettlement;
@@ -533,6 +533,47 @@ DayInput MarketModel::Impl::InputLocked(const InstrumentInfo& info, std::int64_t
 
 const DaySummary& MarketModel::Impl::SummaryLocked(const InstrumentInfo& info, std::int64_t ordinal) const {
   InstrumentChain& chain = chains[static_cast<std::size_t>(info.market)][static_cast<std::size_t>(info.index)];
+  if (info.realistic && info.sort != Sort::kIndex && info.sort != Sort::kFutures) {
+    // Walk from the nearest kept day (a checkpoint, or the day asked last when it is nearer).
+    const std::int64_t target = std::max(ordinal, info.firstOrdinal);
+    if (chain.cursorOrdinal == target) return chain.cursor;
+    constexpr std::int64_t kStep = InstrumentChain::kCheckpointDays;
+    DaySummary day;
+    std::int64_t at = -1;
+    if (!chain.checkpoints.empty()) {
+      const std::int64_t c = std::min<std::int64_t>((target - info.firstOrdinal) / kStep,
+                                                    static_cast<std::int64_t>(chain.checkpoints.size()) - 1);
+      day = chain.checkpoints[static_cast<std::size_t>(c)];
+      at = info.firstOrdinal + c * kStep;
+    }
+    if (chain.cursorOrdinal >= 0 && chain.cursorOrdinal <= target && chain.cursorOrdinal > at) {
+      day = chain.cursor;
+      at = chain.cursorOrdinal;
+    }
+    auto record = [&](std::int64_t k, const DaySummary& summary, double sharesBefore) {
+      if (k <= chain.computed) return;
+      chain.computed = k;
+      if ((k - info.firstOrdinal) % kStep == 0) chain.checkpoints.push_back(summary);
+      const std::int64_t dayNumber = DayOfOrdinal(k);
+      if (EventOn(info, dayNumber)) {
+        chain.events.push_back(MakeEvent(info, DateOfDayNumber(dayNumber), summary.prevClose, sharesBefore));
+      }
+    };
+    if (at < 0) {
+      at = info.firstOrdinal;
+      day = FullDayLocked(info, at, nullptr);
+      record(at, day, info.totalShares0);
+    }
+    while (at < target) {
+      const double sharesBefore = day.totalShares;
+      day = FullDayLocked(info, at + 1, &day);
+      ++at;
+      record(at, day, sharesBefore);
+    }
+    chain.cursor = day;
+    chain.cursorOrdinal = target;
+    return chain.cursor;
+  }
   if (info.realistic) {
     // Days from the listing on; callers never ask outside the instrument's life.
     const std::int64_t at = std::max<std::int64_t>(0, ordinal - info.firstOrdinal);
@@ -983,11 +1024,10 @@ std::vector<ChartBar> MarketModel::Bars(int market, int index, int fileKind, Pac
 
   if (fileKind == kBarFileDay) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->SummaryLocked(*info, to);
-    const InstrumentChain& chain = impl_->chains[static_cast<std::size_t>(market)][static_cast<std::size_t>(index)];
+    if (!info->realistic) impl_->SummaryLocked(*info, to);   // the chain grown once
     bars.reserve(static_cast<std::size_t>(to - from + 1));
     for (std::int64_t k = from; k <= to; ++k) {
-      const DaySummary& day = chain.days[static_cast<std::size_t>(k - info->firstOrdinal)];
+      const DaySummary& day = impl_->SummaryLocked(*info, k);
       ChartBar bar{};
       bar.time = DateOfDayNumber(DayOfOrdinal(k));
       bar.open = day.open;

@@ -222,6 +222,13 @@ struct DaySummary {
 struct InstrumentChain {
   std::vector<DaySummary> days;        // by trading ordinal, from the instrument's firstOrdinal
   std::vector<WeightRecord> events;    // ex-rights events passed, oldest first
+  // Full-size shares, funds and bonds keep every kCheckpointDays-th day only (thousands of them
+  // times ten years would not fit in memory) and walk from there; `cursor` is the day asked last.
+  static constexpr std::int64_t kCheckpointDays = 64;
+  std::vector<DaySummary> checkpoints; // day firstOrdinal + c x kCheckpointDays
+  DaySummary cursor;
+  std::int64_t cursorOrdinal = -1;
+  std::int64_t computed = -1;          // the newest ordinal walked (events recorded to there)
 };
 
 

@@ -1,7 +1,8 @@
 // sample-market <root> [--seed N] [--size small|full] [--now UTC]: writes the install tree of
 // the local market under <root>. The small tree (the default) is the tests' fixture, written for
 // kSampleNow with its whole history; the full one holds the full-size universe, listed and
-// quoted at --now (default: the present moment), without history.
+// quoted at --now (default: the present moment), without history, and says so in
+// cfg/market-size ("full").
 #include "MarketModel.h"
 #include "ModelUniverse.h"
 #include "SampleHistory.h"
@@ -87,6 +88,14 @@ int main(int argc, char** argv) {
   if (!(full ? WriteQuotes(root, *model, now) : WriteSampleHistory(root, *model, now))) {
     std::fprintf(stderr, "sample-market: cannot write the history under %s\n", argv[1]);
     return 1;
+  }
+  if (full) {
+    // The tree says its size, so that the scripts start the quote server at the same size.
+    std::FILE* marker = std::fopen((root / "cfg" / "market-size").c_str(), "wb");
+    if (marker == nullptr || std::fputs("full\n", marker) < 0 || std::fclose(marker) != 0) {
+      std::fprintf(stderr, "sample-market: cannot write %s\n", (root / "cfg" / "market-size").c_str());
+      return 1;
+    }
   }
   return 0;
 }
