@@ -495,7 +495,8 @@ DayInput MarketModel::Impl::InputLocked(const InstrumentInfo& info, std::int64_t
     input.prevClose = day.prevClose;
     input.base = day.base;
     input.prevSettlement = day.prevSettlement;
-    input.openInterest = ordinal > info.firstOrdinal ? SummaryLocked(info, ordinal - 1).openInterest : 0.0;
+    // Only futures carry open interest (and keep every day: asking a day back is a look-up).
+    input.openInterest = info.futuresLike && ordinal > info.firstOrdinal ? SummaryLocked(info, ordinal - 1).openInterest : 0.0;
     input.open = day.open;
     input.high = day.high;
     input.low = day.low;
@@ -654,10 +655,13 @@ std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& inf
     GeneratePath(seed, info, Category(info), InputLocked(info, ordinal), path.get());
   }
   if (cache) {
-    constexpr std::size_t kCachedPaths = 256;
+    // The full-size market keeps a day of most of its instruments (some 40 KB each), so that a
+    // sort of a whole market a minute after the last one steps each quote instead of drawing
+    // its day again.
+    const std::size_t cachedPaths = size == MarketSize::kFull ? 4096 : 256;
     pathLru.emplace_front(key, path);
     pathIndex[key] = pathLru.begin();
-    if (pathLru.size() > kCachedPaths) {
+    if (pathLru.size() > cachedPaths) {
       pathIndex.erase(pathLru.back().first);
       pathLru.pop_back();
     }

@@ -47,6 +47,18 @@ double LifeShape(const InstrumentInfo& info, std::int64_t ordinal) {
   return shape;
 }
 
+// The stamp of each trading minute of a day: minutes before the day change on the next date.
+void MinuteStamps(PackedTime day, const CategoryInfo& category, std::vector<PackedTime>* stamps) {
+  const std::int64_t dayNumber = DayNumberOf(day);
+  const PackedTime date = DateOfDayNumber(dayNumber);
+  const PackedTime next = DateOfDayNumber(dayNumber + 1);
+  stamps->clear();
+  stamps->reserve(category.minutes.size());
+  for (const int m : category.minutes) {
+    stamps->push_back((m < category.dayChange ? next : date) | static_cast<PackedTime>((m / 60) << 6 | (m % 60)));
+  }
+}
+
 }  // namespace
 
 namespace detail {
@@ -100,9 +112,21 @@ void FitPath(std::vector<double>* raw, std::uint32_t open, std::uint32_t high, s
   prices->back() = close;
 }
 
-void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, std::uint64_t noiseSeed, DayPath* out) {
+void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, std::uint64_t noiseSeed, DayPath* out,
+                    bool light) {
   const DayInput& input = out->input;
   const std::size_t n = out->trades.size();
+  if (light) {
+    out->moment.resize(n);
+    out->cumVolume.resize(n);
+    double cum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      cum += out->trades[i].volume;
+      out->moment[i] = category.minuteStarts[out->minute[i]] + out->second[i];
+      out->cumVolume[i] = i + 1 == n ? input.volume : cum;
+    }
+    return;
+  }
   out->moment.clear();
   out->cumVolume.clear();
   out->cumTurnover.clear();
@@ -137,9 +161,10 @@ void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, st
   Rng rng(noiseSeed);
   const double change = input.closeOpenInterest - input.openInterest;
   const double wander = std::sqrt(std::max(1.0, volume)) * 0.5;
+  thread_local std::vector<double> walks;
+  walks.assign(info.futuresLike ? n : 0, 0.0);
   double walk = 0;
-  std::vector<double> walks(n, 0.0);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < walks.size(); ++i) {
     walk += rng.Normal();
     walks[i] = walk;
   }
@@ -189,7 +214,7 @@ void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, st
 }
 
 void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const CategoryInfo& category,
-                      const DayInput& input, const std::vector<double>& common, DayPath* out) {
+                      const DayInput& input, const std::vector<double>& common, DayPath* out, bool light) {
   out->input = input;
   out->trades.clear();
   out->minute.clear();
@@ -200,13 +225,12 @@ void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const Cate
     FinishFullPath(info, category, 0, out);
     return;
   }
-  const std::int64_t dayNumber = DayNumberOf(input.day);
-  out->minuteStamps.reserve(minutes);
-  for (int m : category.minutes) out->minuteStamps.push_back(DateOfDayNumber(dayNumber + (m < category.dayChange ? 1 : 0), m));
+  MinuteStamps(input.day, category, &out->minuteStamps);
 
   Rng rng(HashOf({seed, info.key, input.day, kPathTag}));
   // The trades: one to three a minute and the opening trade.
-  std::vector<std::uint32_t> counts(minutes);
+  thread_local std::vector<std::uint32_t> counts;
+  counts.resize(minutes);
   std::size_t n = 0;
   for (std::size_t j = 0; j < minutes; ++j) {
     counts[j] = 1 + rng.Below(3) + (j == 0 ? 1 : 0);
@@ -222,7 +246,8 @@ void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const Cate
   const double rho = std::min(1.0, factorSigma / daySigma);
   const double ownWeight = std::sqrt(std::max(0.0, 1 - rho * rho));
   const double scale = input.base * daySigma * 0.8;
-  std::vector<double> raw(n);
+  thread_local std::vector<double> raw;
+  raw.resize(n);
   double own = 0;
   const double ownStep = 1.0 / std::sqrt(static_cast<double>(n));
   std::size_t t = 0;
@@ -240,17 +265,19 @@ void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const Cate
   for (std::size_t i = 0; i < n; ++i) {
     raw[i] -= scale * ownWeight * own * static_cast<double>(i) / static_cast<double>(n - 1);
   }
-  std::vector<std::uint32_t> prices;
+  thread_local std::vector<std::uint32_t> prices;
   FitPath(&raw, input.open, input.high, input.low, input.close, info.tick, &prices);
 
   // Volumes: whole lots, more at the open and the close, the opening auction larger.
   const double lot = info.lotSize;
   const double lots = std::floor(input.volume / lot + 0.5);
-  std::vector<double> weights(n);
+  thread_local std::vector<double> weights;
+  weights.resize(n);
   double weightSum = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double x = 2.0 * out->minute[i] / static_cast<double>(minutes) - 1.0;
-    weights[i] = (1.0 + 1.5 * x * x) * std::exp(0.6 * rng.Normal()) * (i == 0 ? 8.0 : 1.0);
+    const double u = static_cast<double>(rng.Next() >> 11) * 0x1.0p-53;
+    weights[i] = (1.0 + 1.5 * x * x) * (0.2 + 1.6 * u * u) * (i == 0 ? 8.0 : 1.0);
     weightSum += weights[i];
   }
   const double spare = std::max(0.0, lots - static_cast<double>(n));
@@ -266,7 +293,7 @@ void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const Cate
     trade.time = out->minuteStamps[out->minute[i]];
     trade.price = prices[i];
   }
-  FinishFullPath(info, category, HashOf({seed, info.key, input.day, kPathTag + 1}), out);
+  FinishFullPath(info, category, HashOf({seed, info.key, input.day, kPathTag + 1}), out, light);
 }
 
 }  // namespace detail
@@ -443,8 +470,7 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
   auto path = std::make_shared<DayPath>();
   path->input = input;
   if (minutes == 0 || input.base == 0) return path;
-  const std::int64_t dayNumber = DayNumberOf(input.day);
-  for (int m : category.minutes) path->minuteStamps.push_back(DateOfDayNumber(dayNumber + (m < category.dayChange ? 1 : 0), m));
+  MinuteStamps(input.day, category, &path->minuteStamps);
 
   // The index's ticks: the opening one, then two a minute.
   std::vector<std::int32_t> moments;
@@ -463,11 +489,21 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
   const std::size_t n = moments.size();
   std::vector<double> sums(n, 0.0), volumes(n, 0.0);
   double sB = 0;
+  DayPath light;
   for (std::size_t k = 0; k < info.members.size(); ++k) {
     const InstrumentInfo* member = Info(info.members[k].first, info.members[k].second);
-    if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal) continue;
-    const auto memberPath = Path(*member, input.day, false);
-    if (memberPath == nullptr || memberPath->size() == 0) continue;
+    if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal || !member->realistic) continue;
+    // The member's trades as its own path has them, without the aggregates the index does not use.
+    DayInput memberInput;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      memberInput = InputLocked(*member, ordinal);
+    }
+    const CategoryInfo& memberCategory = Category(*member);
+    GenerateFullPath(seed, *member, memberCategory, memberInput,
+                     CommonBridge(seed, member->factor.key, input.day, memberCategory.minutes.size()), &light, true);
+    const DayPath* memberPath = &light;
+    if (memberPath->size() == 0) continue;
     const double s = info.weights[k];
     sB += s * memberPath->input.base;
     std::size_t t = 0;

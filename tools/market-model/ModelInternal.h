@@ -224,7 +224,7 @@ struct InstrumentChain {
   std::vector<WeightRecord> events;    // ex-rights events passed, oldest first
   // Full-size shares, funds and bonds keep every kCheckpointDays-th day only (thousands of them
   // times ten years would not fit in memory) and walk from there; `cursor` is the day asked last.
-  static constexpr std::int64_t kCheckpointDays = 64;
+  static constexpr std::int64_t kCheckpointDays = 32;
   std::vector<DaySummary> checkpoints; // day firstOrdinal + c x kCheckpointDays
   DaySummary cursor;
   std::int64_t cursorOrdinal = -1;
@@ -253,11 +253,14 @@ DayTotals GenerateTotals(std::uint32_t seed, const InstrumentInfo& info, const C
                          const DayInput& input);
 // Full size: one trading day of an instrument (not an index) drawn from its day; `common` the
 // factor's intraday bridge by trading minute (empty: none).
+// With `light` only the trades, their moments and cumVolume are made (what an index needs of
+// its members).
 void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const CategoryInfo& category,
-                      const DayInput& input, const std::vector<double>& common, DayPath* out);
+                      const DayInput& input, const std::vector<double>& common, DayPath* out, bool light = false);
 // Fills the trades' running aggregates of *out from its trades' prices, volumes, minutes and
 // seconds (already in out->trades, out->minute, out->second), matching the day in out->input.
-void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, std::uint64_t noiseSeed, DayPath* out);
+void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, std::uint64_t noiseSeed, DayPath* out,
+                    bool light = false);
 // Moves raw values to a path whose first value is open, last close, greatest high and least low,
 // monotone in between, rounded to ticks.
 void FitPath(std::vector<double>* raw, std::uint32_t open, std::uint32_t high, std::uint32_t low, std::uint32_t close,

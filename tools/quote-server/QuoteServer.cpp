@@ -320,9 +320,12 @@ bool QuoteServer::Impl::ListServedDate(std::string* error) {
                                  [](const InstrumentRecord& a, const InstrumentRecord& b) { return std::strcmp(a.code, b.code) == 0; });
     if (!same && !tree_.ReplaceNames(m, listed, error)) return false;
   }
-  // Every instrument's history to the served day, so that the first sorts cost no more than
-  // later ones.
+  // Every instrument's history to the served day and its day so far, so that the first sorts
+  // cost no more than later ones.
   model_->Prepare(now);
+  for (int m = 0; m < model_->MarketCount(); ++m) {
+    for (int i = 0; i < model_->InstrumentCount(m); ++i) model_->Quote(m, i, now);
+  }
   return true;
 }
 
