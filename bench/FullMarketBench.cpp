@@ -111,6 +111,14 @@ void BM_FullMinuteBars(benchmark::State& state) {
 }
 BENCHMARK(BM_FullMinuteBars)->Unit(benchmark::kMillisecond);
 
+// The composite index's sixty-minute bars: 250 days of its intraday history.
+void BM_FullIndexHourBars(benchmark::State& state) {
+  MarketModel& model = Model();
+  const int index = model.FindInstrument(0, "000001");
+  for (auto _ : state) benchmark::DoNotOptimize(model.HistoryBars(0, index, kBarFile60Min, kNow));
+}
+BENCHMARK(BM_FullIndexHourBars)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

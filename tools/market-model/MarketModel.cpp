@@ -634,12 +634,13 @@ const DaySummary& MarketModel::Impl::SummaryLocked(const InstrumentInfo& info, s
   return chain.days[static_cast<std::size_t>(ordinal)];
 }
 
-std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& info, PackedTime day, bool cache) const {
+std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& info, PackedTime day, bool cache,
+                                                      bool drawn) const {
   const PackedTime date = CheckedDate(day);
   if (date == 0) return nullptr;
   const std::int64_t ordinal = OrdinalOfDay(DayNumberOf(date));
   if (ordinal < 0 || ordinal < info.firstOrdinal || ordinal > info.lastOrdinal) return nullptr;
-  if (info.realistic && info.sort == Sort::kIndex) return IndexPath(info, ordinal, cache);
+  if (info.realistic && info.sort == Sort::kIndex && !drawn) return IndexPath(info, ordinal, cache);
   std::lock_guard<std::mutex> lock(mutex);
   const PathKey key{info.market, info.index, ordinal};
   if (auto found = pathIndex.find(key); found != pathIndex.end()) {
@@ -1050,7 +1051,7 @@ std::vector<ChartBar> MarketModel::Bars(int market, int index, int fileKind, Pac
   const int period = BarFileMinutes(fileKind);
   if (period == 0) return bars;
   for (std::int64_t k = from; k <= to; ++k) {
-    const auto path = impl_->Path(*info, DateOfDayNumber(DayOfOrdinal(k)), false);
+    const auto path = impl_->Path(*info, DateOfDayNumber(DayOfOrdinal(k)), false, true);
     if (path == nullptr || path->size() == 0) continue;
     const CategoryInfo& category = impl_->Category(*info);
     const std::size_t minutes = category.minutes.size();

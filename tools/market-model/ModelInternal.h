@@ -345,7 +345,11 @@ struct MarketModel::Impl {
   std::shared_ptr<const DayPath> IndexPath(const InstrumentInfo& info, std::int64_t ordinal, bool cache) const;
   mutable std::list<std::pair<PathKey, std::shared_ptr<const DayPath>>> indexPaths;   // newest first
   // The generated day; cached when cache is true. Null for a day that does not trade.
-  std::shared_ptr<const DayPath> Path(const InstrumentInfo& info, PackedTime day, bool cache = true) const;
+  // With `drawn`, a full-size index's day is drawn like any instrument's from its day and its
+  // factor (the shape its members share), not made from its members' trades: the intraday bars
+  // of months of index history would take seconds otherwise.
+  std::shared_ptr<const DayPath> Path(const InstrumentInfo& info, PackedTime day, bool cache = true,
+                                      bool drawn = false) const;
   // The ex-rights events up to the ordinal (chain grown as needed).
   std::vector<WeightRecord> EventsThrough(const InstrumentInfo& info, std::int64_t ordinal) const;
 

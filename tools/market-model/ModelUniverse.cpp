@@ -818,11 +818,18 @@ void IndexMembers(const std::vector<ModelMarket>& markets, const std::vector<std
           return a.market != b.market ? a.market < b.market : a.index < b.index;
         });
       }
+      double betaSum = 0, weightSum = 0;
       for (const Candidate& candidate : candidates) {
         const InstrumentInfo& member = infos[static_cast<std::size_t>(candidate.market)][static_cast<std::size_t>(candidate.index)];
         index.members.push_back({candidate.market, candidate.index});
         index.weights.push_back(member.floatShares);
+        index.factor = member.factor;
+        betaSum += member.floatShares * member.beta;
+        weightSum += member.floatShares;
       }
+      // The shape its members share, for the intraday bars drawn from its day alone.
+      index.beta = weightSum > 0 ? betaSum / weightSum : 0;
+      index.idioSigma = 0.002;
     }
   }
 }
