@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Assembles the install tree <root>/{bin,cfg,data,user} from dist/ and the generated sample market,
+# Assembles the install tree <root>/{bin,cfg,data,user} from dist/ and the generated market at
+# full size (sample-market --size full),
 # then writes the default page cfg/Default.ppg over that market (tools/default-page), copies the
 # system indicator file cfg/ZvIndexS.dat (tools/system-indicators), the formula help page
 # bin/help/formula.htm (tools/formula-help) and the terminal
@@ -24,9 +25,12 @@ if [ ! -x "$generator" ]; then
        "build the target sample-market in $build first" >&2
   exit 1
 fi
+# The market is the full-size local market; data/ holds only the market and the terminal's
+# cache of it, made anew so that no file of an earlier market outlives it.
+rm -rf "$root/data"
 mkdir -p "$root/bin" "$root/cfg" "$root/data" "$root/user"
 cp -rn "$top/dist/." "$root/"
-if ! "$generator" "$root"; then
+if ! "$generator" "$root" --size full; then
   echo "assemble-install: the sample market generator failed; $root/data holds no market data" >&2
   exit 1
 fi

@@ -2,7 +2,8 @@
 # Starts the local quote server as the terminal's default server, and stops it again.
 #
 #   start-quote-server.sh start <quote-server program> <install root> [<terminal>]
-#     Starts `quote-server --data <root> --clock auto --news-every 120` in the background (its
+#     Starts `quote-server --data <root> --size <the tree's size> --clock auto --news-every 120` in
+#     the background (the size from <root>/cfg/market-size, small without it; its
 #     news flashes kept in quote-server-flashes.dat beside the pid file, so that a terminal's
 #     cached flashes keep their texts after a restart) and
 #     waits until its three ports accept. With a terminal program that exists, runs it in
@@ -103,9 +104,14 @@ start() {
     fi
   done
 
+  # The market's size is the tree's: sample-market --size full marks its tree in cfg/market-size.
+  local size=small
+  if [ -f "$root/cfg/market-size" ]; then
+    size=$(tr -d '[:space:]' <"$root/cfg/market-size")
+  fi
   # In the background, immune to the terminal's hang-up, reading no console unless asked to.
   local console=${ZUVO_SERVER_CONSOLE:-/dev/null}
-  ( trap '' HUP; exec "$program" --data "$root" --clock auto --news-every 120 --flash-file "$flash_file" \
+  ( trap '' HUP; exec "$program" --data "$root" --size "$size" --clock auto --news-every 120 --flash-file "$flash_file" \
       --main-port "$main_port" \
       --request-port "$request_port" --push-port "$push_port" <"$console" >"$log_file" 2>&1 ) &
   local pid=$!

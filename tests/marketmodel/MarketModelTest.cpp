@@ -641,6 +641,29 @@ TEST_F(SampleInstallTest, InstalledFilesEqualTheModelsAnswersForTheirDays) {
   }
 }
 
+// The small tree is the tests' fixture: the full-size market must leave it byte for byte as it
+// was. A change here is a change of every test's market; make it on purpose only.
+TEST_F(SampleInstallTest, TheSmallTreeStaysTheTreeTheTestsWereWrittenFor) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(install.root())) {
+    if (entry.is_regular_file()) files.push_back(std::filesystem::relative(entry.path(), install.root()));
+  }
+  std::sort(files.begin(), files.end());
+  std::uint64_t hash = 1469598103934665603ull;
+  auto add = [&](const std::string& bytes) {
+    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  };
+  std::size_t total = 0;
+  for (const auto& file : files) {
+    if (file.begin()->string() != "cfg" && file.begin()->string() != "data") continue;
+    const std::string bytes = ReadBytes(install.root() / file);
+    add(file.generic_string());
+    add(bytes);
+    total += bytes.size();
+  }
+  EXPECT_EQ(hash, 0xb035e70c951742b3ull) << std::hex << hash << std::dec << " over " << total << " bytes";
+}
+
 TEST_F(SampleInstallTest, RankingCategoriesAndTheBrokerListAreInstalled) {
   // Markets 0 and 1 carry categories 0..5, with members in the ranking categories 1, 2 and 5.
   for (int market : {0, 1}) {
@@ -871,6 +894,28 @@ TEST(MarketModelQuoteTest, HeldQuotesAndExtrasGiveTheAnswersOfAFreshModel) {
                 {At(2015, 1, 6, 16, 0), At(2015, 1, 6, 16, 0), At(2015, 1, 6, 15, 55), At(2015, 1, 6, 10, 30, 5),
                  At(2015, 1, 6, 10, 30, 7), At(2015, 1, 6, 16, 0)},
                 "many instruments");
+}
+
+TEST(MarketModelLoadTest, ReadsEveryMarketWhateverTheSizeOfTheNameTablesBeforeIt) {
+  // Market 0's table is larger than the whole market description: the later markets' records
+  // must still be the description's.
+  TempInstall install;
+  std::vector<ModelMarket> markets = TestMarkets();
+  for (int i = 0; i < 400; ++i) {
+    markets[0].instruments.push_back(Instrument(("S" + std::to_string(1000 + i)).c_str(), 1, 100, 100));
+  }
+  std::string config;
+  for (const auto& market : markets) config += Bytes(market.record);
+  WriteBytes(install.cfg() / "mkinfo.cfg", config);
+  for (const auto& market : markets) WriteBytes(install.data() / market.record.code / "nametbl.tst", Bytes(market.instruments));
+  std::string error;
+  const auto model = MarketModel::Load(install.root(), 1, &error);
+  ASSERT_NE(model, nullptr) << error;
+  ASSERT_EQ(model->MarketCount(), 3);
+  EXPECT_STREQ(model->Market(1)->record.code, "FUT");
+  EXPECT_STREQ(model->Market(2)->record.code, "HKM");
+  EXPECT_EQ(model->InstrumentCount(0), 403);
+  EXPECT_EQ(model->FindInstrument(2, "H001"), 1);
 }
 
 TEST(MarketModelLoadTest, RefusesIncompleteInstallTrees) {

@@ -1,6 +1,7 @@
 #include "MarketModel.h"
 
 #include "ModelInternal.h"
+#include "ModelUniverse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -195,8 +196,10 @@ bool PlainName(const char* name) {
 
 }  // namespace
 
-MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed) : impl_(std::make_unique<Impl>()) {
+MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed, MarketSize size)
+    : impl_(std::make_unique<Impl>()) {
   impl_->seed = seed;
+  impl_->size = size;
   if (markets.size() > static_cast<std::size_t>(kMaxMarkets)) markets.resize(kMaxMarkets);
   impl_->markets = std::move(markets);
   for (std::size_t m = 0; m < impl_->markets.size(); ++m) {
@@ -213,6 +216,10 @@ MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed) :
       record.index = static_cast<std::uint16_t>(i);
       if (record.category >= categories.size()) record.category = 0;
       infos.push_back(MakeInstrument(seed, market, static_cast<int>(m), categories, static_cast<int>(i)));
+      if (size == MarketSize::kFull) {
+        InstrumentInfo& info = infos.back();
+        if (!FullTraits(market.record, record, info.key, &info)) info.realistic = false;
+      }
     }
     if (!market.altCodes.empty()) {
       market.altCodes.resize(market.instruments.size());
@@ -223,29 +230,42 @@ MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed) :
     impl_->chains.emplace_back(market.instruments.size());
     impl_->held.push_back(std::make_unique<Impl::HeldQuote[]>(market.instruments.size()));
   }
+  if (size == MarketSize::kFull) {
+    detail::IndexMembers(impl_->markets, impl_->instruments, &impl_->instruments);
+    // One series per factor key, shared by every instrument that moves with it.
+    for (auto& list : impl_->instruments) {
+      for (InstrumentInfo& info : list) {
+        if (!info.realistic || info.factor.key == 0) continue;
+        std::size_t f = 0;
+        while (f < impl_->factors.size() && impl_->factors[f].spec.key != info.factor.key) ++f;
+        if (f == impl_->factors.size()) impl_->factors.push_back({info.factor, {}});
+        info.factorIndex = static_cast<int>(f);
+      }
+    }
+  }
 }
 
 MarketModel::~MarketModel() = default;
 
 std::unique_ptr<MarketModel> MarketModel::Load(const std::filesystem::path& root, std::uint32_t seed,
-                                               std::string* error) {
+                                               std::string* error, MarketSize size, std::int64_t listedAt) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<MarketModel> {
     if (error != nullptr) *error = why;
     return nullptr;
   };
-  // The description stays whole while the name tables are read one by one.
-  std::string configBytes;
+  // The market records stay in their own buffer: the name tables are read into another.
+  std::string records;
   std::string bytes;
   const std::filesystem::path config = root / "cfg" / "mkinfo.cfg";
-  if (!ReadWhole(config, &configBytes)) return fail("cannot read " + config.string());
-  if (configBytes.empty() || configBytes.size() % sizeof(MarketRecord) != 0 ||
-      configBytes.size() / sizeof(MarketRecord) > static_cast<std::size_t>(kMaxMarkets)) {
+  if (!ReadWhole(config, &records)) return fail("cannot read " + config.string());
+  if (records.empty() || records.size() % sizeof(MarketRecord) != 0 ||
+      records.size() / sizeof(MarketRecord) > static_cast<std::size_t>(kMaxMarkets)) {
     return fail(config.string() + " does not hold 1 to 48 whole market records");
   }
-  std::vector<ModelMarket> markets(configBytes.size() / sizeof(MarketRecord));
+  std::vector<ModelMarket> markets(records.size() / sizeof(MarketRecord));
   for (std::size_t m = 0; m < markets.size(); ++m) {
     ModelMarket& market = markets[m];
-    std::memcpy(&market.record, configBytes.data() + m * sizeof(MarketRecord), sizeof(MarketRecord));
+    std::memcpy(&market.record, records.data() + m * sizeof(MarketRecord), sizeof(MarketRecord));
     SanitizeMarket(&market.record);
     if (!PlainName(market.record.code) || !PlainName(market.record.fileExt)) {
       return fail("market " + std::to_string(m) + " has no usable folder name or extension");
@@ -273,18 +293,41 @@ std::unique_ptr<MarketModel> MarketModel::Load(const std::filesystem::path& root
       }
     }
   }
-  return std::make_unique<MarketModel>(std::move(markets), seed);
+  if (size == MarketSize::kFull && listedAt != 0) {
+    for (ModelMarket& market : markets) {
+      std::vector<InstrumentRecord> listed = ListedContracts(market.record, ShownTradingDay(market.record, listedAt));
+      if (!listed.empty()) market.instruments = std::move(listed);
+    }
+  }
+  return std::make_unique<MarketModel>(std::move(markets), seed, size);
 }
 
 std::uint32_t MarketModel::seed() const { return impl_->seed; }
+
+MarketSize MarketModel::size() const { return impl_->size; }
+
+std::vector<InstrumentRecord> MarketModel::NameTable(int market, PackedTime day) const {
+  const ModelMarket* record = Market(market);
+  if (record == nullptr) return {};
+  std::vector<InstrumentRecord> names;
+  if (impl_->size == MarketSize::kFull) names = ListedContracts(record->record, day);
+  if (names.empty()) return record->instruments;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i].market = static_cast<std::uint8_t>(market);
+    names[i].index = static_cast<std::uint16_t>(i);
+  }
+  return names;
+}
 
 void MarketModel::Prepare(std::int64_t now) const {
   for (int market = 0; market < MarketCount(); ++market) {
     for (const InstrumentInfo& info : impl_->instruments[static_cast<std::size_t>(market)]) {
       const PackedTime day = CurrentTradingDay(market, info.category, now);
       if (day == 0) continue;
+      const std::int64_t ordinal = std::min(OrdinalOfDay(DayNumberOf(day)), info.lastOrdinal);
+      if (ordinal < info.firstOrdinal) continue;
       std::lock_guard<std::mutex> lock(impl_->mutex);
-      impl_->SummaryLocked(info, OrdinalOfDay(DayNumberOf(day)));
+      impl_->SummaryLocked(info, ordinal);
     }
   }
 }
@@ -334,6 +377,16 @@ std::vector<int> MarketModel::CategoryMembers(int market, int category) const {
   if (record == nullptr) return members;
   for (std::size_t i = 0; i < record->instruments.size(); ++i) {
     if (record->instruments[i].category == category) members.push_back(static_cast<int>(i));
+  }
+  return members;
+}
+
+std::vector<MarketModel::IndexMember> MarketModel::IndexMembers(int market, int index) const {
+  std::vector<IndexMember> members;
+  const InstrumentInfo* info = impl_->Info(market, index);
+  if (info == nullptr) return members;
+  for (std::size_t k = 0; k < info->members.size(); ++k) {
+    members.push_back({info->members[k].first, info->members[k].second, info->weights[k]});
   }
   return members;
 }
@@ -437,6 +490,23 @@ DayInput MarketModel::Impl::InputLocked(const InstrumentInfo& info, std::int64_t
   input.ordinal = ordinal;
   const std::int64_t dayNumber = DayOfOrdinal(ordinal);
   input.day = DateOfDayNumber(dayNumber);
+  if (info.realistic) {
+    const DaySummary day = SummaryLocked(info, ordinal);
+    input.prevClose = day.prevClose;
+    input.base = day.base;
+    input.prevSettlement = day.prevSettlement;
+    // Only futures carry open interest (and keep every day: asking a day back is a look-up).
+    input.openInterest = info.futuresLike && ordinal > info.firstOrdinal ? SummaryLocked(info, ordinal - 1).openInterest : 0.0;
+    input.open = day.open;
+    input.high = day.high;
+    input.low = day.low;
+    input.close = day.close;
+    input.settlement = day.settlement;
+    input.volume = day.volume;
+    input.turnover = day.turnover;
+    input.closeOpenInterest = day.openInterest;
+    return input;
+  }
   double anchorFactor = 1;
   if (ordinal == 0) {
     input.prevClose = static_cast<std::uint32_t>(info.anchor);
@@ -464,6 +534,67 @@ DayInput MarketModel::Impl::InputLocked(const InstrumentInfo& info, std::int64_t
 
 const DaySummary& MarketModel::Impl::SummaryLocked(const InstrumentInfo& info, std::int64_t ordinal) const {
   InstrumentChain& chain = chains[static_cast<std::size_t>(info.market)][static_cast<std::size_t>(info.index)];
+  if (info.realistic && info.sort != Sort::kIndex && info.sort != Sort::kFutures) {
+    // Walk from the nearest kept day (a checkpoint, or the day asked last when it is nearer).
+    const std::int64_t target = std::max(ordinal, info.firstOrdinal);
+    if (chain.cursorOrdinal == target) return chain.cursor;
+    constexpr std::int64_t kStep = InstrumentChain::kCheckpointDays;
+    DaySummary day;
+    std::int64_t at = -1;
+    if (!chain.checkpoints.empty()) {
+      const std::int64_t c = std::min<std::int64_t>((target - info.firstOrdinal) / kStep,
+                                                    static_cast<std::int64_t>(chain.checkpoints.size()) - 1);
+      day = chain.checkpoints[static_cast<std::size_t>(c)];
+      at = info.firstOrdinal + c * kStep;
+    }
+    if (chain.cursorOrdinal >= 0 && chain.cursorOrdinal <= target && chain.cursorOrdinal > at) {
+      day = chain.cursor;
+      at = chain.cursorOrdinal;
+    }
+    auto record = [&](std::int64_t k, const DaySummary& summary, double sharesBefore) {
+      if (k <= chain.computed) return;
+      chain.computed = k;
+      if ((k - info.firstOrdinal) % kStep == 0) chain.checkpoints.push_back(summary);
+      const std::int64_t dayNumber = DayOfOrdinal(k);
+      if (EventOn(info, dayNumber)) {
+        chain.events.push_back(MakeEvent(info, DateOfDayNumber(dayNumber), summary.prevClose, sharesBefore));
+      }
+    };
+    if (at < 0) {
+      at = info.firstOrdinal;
+      day = FullDayLocked(info, at, nullptr);
+      record(at, day, info.totalShares0);
+    }
+    while (at < target) {
+      const double sharesBefore = day.totalShares;
+      day = FullDayLocked(info, at + 1, &day);
+      ++at;
+      record(at, day, sharesBefore);
+    }
+    chain.cursor = day;
+    chain.cursorOrdinal = target;
+    return chain.cursor;
+  }
+  if (info.realistic) {
+    // Days from the listing on; callers never ask outside the instrument's life.
+    const std::int64_t at = std::max<std::int64_t>(0, ordinal - info.firstOrdinal);
+    if (at < static_cast<std::int64_t>(chain.days.size())) return chain.days[static_cast<std::size_t>(at)];
+    // An index grows its members' chains a day at a time: grow the storage geometrically.
+    if (chain.days.capacity() < static_cast<std::size_t>(at) + 1) {
+      chain.days.reserve(std::max(static_cast<std::size_t>(at) + 1, chain.days.capacity() * 2));
+    }
+    for (std::int64_t k = static_cast<std::int64_t>(chain.days.size()); k <= at; ++k) {
+      const DaySummary summary = FullDayLocked(info, info.firstOrdinal + k, k == 0 ? nullptr : &chain.days.back());
+      const std::int64_t dayNumber = DayOfOrdinal(info.firstOrdinal + k);
+      if (EventOn(info, dayNumber)) {
+        // The same event the day was drawn with.
+        chain.events.push_back(MakeEvent(info, DateOfDayNumber(dayNumber), summary.prevClose,
+                                         k == 0 ? info.totalShares0 : chain.days.back().totalShares));
+      }
+      chain.days.push_back(summary);
+    }
+    return chain.days[static_cast<std::size_t>(at)];
+  }
   if (ordinal < static_cast<std::int64_t>(chain.days.size())) return chain.days[static_cast<std::size_t>(ordinal)];
   const CategoryInfo& category = Category(info);
   chain.days.reserve(static_cast<std::size_t>(ordinal) + 1);
@@ -503,11 +634,13 @@ const DaySummary& MarketModel::Impl::SummaryLocked(const InstrumentInfo& info, s
   return chain.days[static_cast<std::size_t>(ordinal)];
 }
 
-std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& info, PackedTime day, bool cache) const {
+std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& info, PackedTime day, bool cache,
+                                                      bool drawn) const {
   const PackedTime date = CheckedDate(day);
   if (date == 0) return nullptr;
   const std::int64_t ordinal = OrdinalOfDay(DayNumberOf(date));
-  if (ordinal < 0) return nullptr;
+  if (ordinal < 0 || ordinal < info.firstOrdinal || ordinal > info.lastOrdinal) return nullptr;
+  if (info.realistic && info.sort == Sort::kIndex && !drawn) return IndexPath(info, ordinal, cache);
   std::lock_guard<std::mutex> lock(mutex);
   const PathKey key{info.market, info.index, ordinal};
   if (auto found = pathIndex.find(key); found != pathIndex.end()) {
@@ -515,12 +648,21 @@ std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& inf
     return found->second->second;
   }
   auto path = std::make_shared<DayPath>();
-  GeneratePath(seed, info, Category(info), InputLocked(info, ordinal), path.get());
+  if (info.realistic) {
+    const CategoryInfo& category = Category(info);
+    GenerateFullPath(seed, info, category, InputLocked(info, ordinal),
+                     CommonBridge(seed, info.factor.key, date, category.minutes.size()), path.get());
+  } else {
+    GeneratePath(seed, info, Category(info), InputLocked(info, ordinal), path.get());
+  }
   if (cache) {
-    constexpr std::size_t kCachedPaths = 256;
+    // The full-size market keeps a day of most of its instruments (some 40 KB each), so that a
+    // sort of a whole market a minute after the last one steps each quote instead of drawing
+    // its day again.
+    const std::size_t cachedPaths = size == MarketSize::kFull ? 4096 : 256;
     pathLru.emplace_front(key, path);
     pathIndex[key] = pathLru.begin();
-    if (pathLru.size() > kCachedPaths) {
+    if (pathLru.size() > cachedPaths) {
       pathIndex.erase(pathLru.back().first);
       pathLru.pop_back();
     }
@@ -694,12 +836,13 @@ QuoteRecord MarketModel::Impl::BuildQuote(const InstrumentInfo& info, const DayP
                      (static_cast<std::uint32_t>(PackedMinute(last.time)) << 6) | path.second[count - 1];
   if (!Category(info).noDepth) {
     Rng rng(depthSeed);
+    const std::uint32_t tick = info.tick;
     for (std::uint32_t level = 0; level < 5; ++level) {
-      if (last.price > level + 1) {
-        quote.bids[level].price = last.price - (level + 1);
+      if (last.price > (level + 1) * tick) {
+        quote.bids[level].price = last.price - (level + 1) * tick;
         quote.bids[level].volume = static_cast<float>((1 + rng.Below(200)) * info.lotSize);
       }
-      quote.asks[level].price = last.price + level + 1;
+      quote.asks[level].price = last.price + (level + 1) * tick;
       quote.asks[level].volume = static_cast<float>((1 + rng.Below(200)) * info.lotSize);
     }
   }
@@ -866,7 +1009,7 @@ std::uint32_t MarketModel::PrevClose(int market, int index, PackedTime day) cons
   const PackedTime date = CheckedDate(day);
   if (info == nullptr || date == 0) return 0;
   const std::int64_t ordinal = OrdinalOfDay(DayNumberOf(date));
-  if (ordinal < 0) return 0;
+  if (ordinal < 0 || ordinal < info->firstOrdinal || ordinal > info->lastOrdinal) return 0;
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->SummaryLocked(*info, ordinal).base;
 }
@@ -880,17 +1023,16 @@ std::vector<ChartBar> MarketModel::Bars(int market, int index, int fileKind, Pac
   const PackedTime first = CheckedDate(firstDay);
   const PackedTime last = CheckedDate(lastDay);
   if (info == nullptr || first == 0 || last == 0 || last < first) return bars;
-  const std::int64_t from = TradingDaysBefore(DayNumberOf(first));
-  const std::int64_t to = TradingDaysBefore(DayNumberOf(last) + 1) - 1;
+  const std::int64_t from = std::max(TradingDaysBefore(DayNumberOf(first)), info->firstOrdinal);
+  const std::int64_t to = std::min(TradingDaysBefore(DayNumberOf(last) + 1) - 1, info->lastOrdinal);
   if (to < from) return bars;
 
   if (fileKind == kBarFileDay) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->SummaryLocked(*info, to);
-    const InstrumentChain& chain = impl_->chains[static_cast<std::size_t>(market)][static_cast<std::size_t>(index)];
+    if (!info->realistic) impl_->SummaryLocked(*info, to);   // the chain grown once
     bars.reserve(static_cast<std::size_t>(to - from + 1));
     for (std::int64_t k = from; k <= to; ++k) {
-      const DaySummary& day = chain.days[static_cast<std::size_t>(k)];
+      const DaySummary& day = impl_->SummaryLocked(*info, k);
       ChartBar bar{};
       bar.time = DateOfDayNumber(DayOfOrdinal(k));
       bar.open = day.open;
@@ -909,7 +1051,7 @@ std::vector<ChartBar> MarketModel::Bars(int market, int index, int fileKind, Pac
   const int period = BarFileMinutes(fileKind);
   if (period == 0) return bars;
   for (std::int64_t k = from; k <= to; ++k) {
-    const auto path = impl_->Path(*info, DateOfDayNumber(DayOfOrdinal(k)), false);
+    const auto path = impl_->Path(*info, DateOfDayNumber(DayOfOrdinal(k)), false, true);
     if (path == nullptr || path->size() == 0) continue;
     const CategoryInfo& category = impl_->Category(*info);
     const std::size_t minutes = category.minutes.size();
@@ -961,11 +1103,13 @@ PackedTime MarketModel::HistoryFirstDay(int market, int index, int fileKind, std
   if (record == nullptr) return 0;
   const PackedTime last = LastCompletedTradingDay(market, record->category, now);
   if (last == 0) return 0;
-  if (fileKind == kBarFileDay) return kModelEpoch;
+  const InstrumentInfo* info = impl_->Info(market, index);
+  if (info->firstOrdinal > OrdinalOfDay(DayNumberOf(last))) return 0;
+  if (fileKind == kBarFileDay) return DateOfDayNumber(DayOfOrdinal(info->firstOrdinal));
   const int days = HistoryDays(fileKind);
   if (days == 0) return 0;
   const std::int64_t lastOrdinal = OrdinalOfDay(DayNumberOf(last));
-  return DateOfDayNumber(DayOfOrdinal(std::max<std::int64_t>(0, lastOrdinal - (days - 1))));
+  return DateOfDayNumber(DayOfOrdinal(std::max<std::int64_t>(info->firstOrdinal, lastOrdinal - (days - 1))));
 }
 
 std::vector<ChartBar> MarketModel::HistoryBars(int market, int index, int fileKind, std::int64_t now) const {
@@ -1037,8 +1181,8 @@ QuoteExtraEntry MarketModel::QuoteExtra(int market, int index, std::int64_t now)
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (info->futuresLike) {
     entry.refVolume = static_cast<float>(openInterest);
-  } else if (ordinal > 0) {
-    const std::int64_t from = std::max<std::int64_t>(0, ordinal - 5);
+  } else if (ordinal > info->firstOrdinal) {
+    const std::int64_t from = std::max<std::int64_t>(info->firstOrdinal, ordinal - 5);
     double sum = 0;
     for (std::int64_t k = from; k < ordinal; ++k) sum += impl_->SummaryLocked(*info, k).volume;
     entry.refVolume = static_cast<float>(sum / static_cast<double>(ordinal - from));

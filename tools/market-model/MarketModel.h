@@ -24,6 +24,17 @@
 //   a year; on its day the walk starts from the ex-rights reference price, so the day bars
 //   show the gap.
 //
+// - At full size (MarketSize::kFull, the universe of ModelUniverse.h) the rules above hold with
+//   these differences: each day is drawn first (open, high, low, close, volume, amount,
+//   settlement, open interest) and its trades follow it exactly. A price mean-reverts to the
+//   instrument's base level with its factor (the share market, Hong Kong, its futures product),
+//   its own deviation and slow cycles, so levels stay typical of the kind over the whole history;
+//   stocks move within +-10% of the base (+-20% on the growth boards), futures within their
+//   product's limit, in whole price steps (`tick`). An index's open, close and trades are the
+//   share-weighted moves of its members; its volume and amount their sums. A futures contract
+//   trades from its listing to its last trading day, its open interest building up and running
+//   off; the name table of the futures market is that of a date (NameTable).
+//
 // Threads: one MarketModel may be used from any number of threads (its caches are guarded; a
 // quote position kept between calls is used by one thread at a time, another meanwhile computes
 // from scratch); separate instances share nothing.
@@ -190,11 +201,16 @@ struct Broker {
   std::string name;
 };
 
+// The size of the market: the small sample the tests use, or the full universe of the local
+// market (ModelUniverse.h), which also switches to the full-size rules.
+enum class MarketSize { kSmall, kFull };
+
 class MarketModel {
  public:
   // Builds the model over markets given in memory (tests, the generator). Market numbers are
-  // the positions; instrument `index` and `market` fields are set here.
-  MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed);
+  // the positions; instrument `index` and `market` fields are set here. At full size the
+  // instruments the universe knows follow the full-size rules, others the small ones.
+  MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed, MarketSize size = MarketSize::kSmall);
   ~MarketModel();
   MarketModel(const MarketModel&) = delete;
   MarketModel& operator=(const MarketModel&) = delete;
@@ -203,10 +219,20 @@ class MarketModel {
   // number 3) of an install tree. Null with a one-line reason in *error when a file is missing,
   // not a whole number of records, or names an impossible market (no categories, a category
   // out of range in the name table).
+  // At full size with `listedAt` (UTC seconds) not 0, the futures market's table is replaced by
+  // the contracts listed on its trading day at that moment (ListedContracts), whatever the tree
+  // holds.
   static std::unique_ptr<MarketModel> Load(const std::filesystem::path& root, std::uint32_t seed,
-                                           std::string* error);
+                                           std::string* error, MarketSize size = MarketSize::kSmall,
+                                           std::int64_t listedAt = 0);
 
   std::uint32_t seed() const;
+  MarketSize size() const;
+
+  // The name table of a market on a date: the futures contracts listed then in the full-size
+  // futures market, else the table the model was built with (trimmed, `market` and `index`
+  // set to the market and the position). Empty for an unknown market.
+  std::vector<InstrumentRecord> NameTable(int market, PackedTime day) const;
 
   // Computes every instrument's chain of day summaries up to now's trading day, so that the
   // first answers (day bars from the epoch, quotes) are as quick as later ones. Optional:
@@ -225,6 +251,14 @@ class MarketModel {
   int FindInstrument(int market, const char* code, std::size_t maxLength = 12) const;
   // The members of the automatic per-category block (market, category) in name-table order.
   std::vector<int> CategoryMembers(int market, int category) const;
+  // Full size: the members of an index and their weights (shares): the index's day moves by
+  // sum(weight x close) / sum(weight x base) of its members. Empty for anything else.
+  struct IndexMember {
+    int market;
+    int index;
+    double weight;
+  };
+  std::vector<IndexMember> IndexMembers(int market, int index) const;
 
   // ---- Calendar and clock -------------------------------------------------------------------
   // True for Monday..Friday dates from kModelEpoch to kModelEnd (time bits ignored).

@@ -94,6 +94,21 @@ struct CategoryInfo {
   bool noDepth = false;
 };
 
+// What an instrument is at full size, which decides the rules of its prices and volumes;
+// kLegacy for every instrument of the small market (and one the full universe does not know).
+enum class Sort : std::uint8_t { kLegacy, kIndex, kStock, kFund, kBond, kFutures };
+
+// A factor many instruments move with (the share market, a futures product): a mean-reverting
+// log deviation plus a slow cycle, one value per trading day.
+struct FactorSpec {
+  std::uint64_t key = 0;          // 0: none
+  double sigma = 0;               // daily volatility
+  double reversion = 0;           // daily pull back to 0
+  double amplitude = 0;           // of the cycle, log terms
+  double period = 1;              // of the cycle, trading days
+  double phase = 0;
+};
+
 // The fixed traits of one instrument, derived once from its records.
 struct InstrumentInfo {
   int market = 0;
@@ -112,7 +127,38 @@ struct InstrumentInfo {
   std::uint32_t lotScale = 1;     // lots per trade scale (indexes trade in large lots)
   double baseOpenInterest = 0;
   double totalShares0 = 0;        // 10 000 shares at the epoch
+
+  // ---- Full size (realistic): the day is drawn first, its trades follow it ----
+  bool realistic = false;
+  Sort sort = Sort::kLegacy;
+  std::uint32_t tick = 1;         // price step, stored units
+  double limit = 0.10;            // a day's prices stay within +-limit of its base
+  FactorSpec factor;              // the factor it moves with (key 0: none)
+  int factorIndex = -1;           // into MarketModel::Impl::factors
+  double beta = 0;                // exposure to the factor
+  double idioSigma = 0;           // daily volatility of its own deviation
+  double idioReversion = 0;       // daily pull of its own deviation back to 0
+  double cycleAmplitude = 0;      // its own cycle, log terms
+  double cyclePeriod = 1;         // trading days
+  double cyclePhase = 0;
+  double floatShares = 0;         // shares that trade (futures: open interest when most active)
+  double turnoverRate = 0;        // a quiet day's volume over floatShares (futures: over open interest)
+  std::int64_t firstOrdinal = 0;  // the first trading day (a futures contract's listing)
+  std::int64_t lastOrdinal = INT64_MAX;   // the last trading day (a futures contract's expiry)
+  std::int64_t expiryDay = 0;     // day number of the last trading day, futures
+  double carry = 0;               // futures: log premium per year to delivery
+  double indexLevel = 0;          // indexes: the level at the epoch, shown units
+  std::vector<std::pair<int, int>> members;   // indexes: (market, index) of each member
+  std::vector<double> weights;                // indexes: shares of each member
 };
+
+// Full size: sets the traits of the universe's instrument `record` in `market` on *info (whose
+// legacy fields are set); false when the universe does not know it (info unchanged but for
+// `realistic`, which stays false then).
+bool FullTraits(const MarketRecord& market, const InstrumentRecord& record, std::uint64_t key, InstrumentInfo* info);
+// Full size: fills the members and weights of every index in *out (infos of the same markets).
+void IndexMembers(const std::vector<ModelMarket>& markets, const std::vector<std::vector<InstrumentInfo>>& infos,
+                  std::vector<std::vector<InstrumentInfo>>* out);
 
 // What a trading day's walk starts from.
 struct DayInput {
@@ -123,6 +169,15 @@ struct DayInput {
   std::uint32_t prevSettlement = 0;
   double openInterest = 0;        // before the first trade
   double anchor = 0;
+  // Full size: the day as drawn, which the trades must follow exactly.
+  std::uint32_t open = 0;
+  std::uint32_t high = 0;
+  std::uint32_t low = 0;
+  std::uint32_t close = 0;
+  std::uint32_t settlement = 0;
+  double volume = 0;
+  double turnover = 0;
+  double closeOpenInterest = 0;
 };
 
 // One generated trading day with running aggregates for cutting it at any moment.
@@ -161,11 +216,19 @@ struct DaySummary {
   double openInterest = 0;        // at the close
   double anchorFactor = 1;        // product of the ex-rights price ratios so far
   double totalShares = 0;
+  double state = 0;               // full size: the instrument's own deviation (log terms)
 };
 
 struct InstrumentChain {
-  std::vector<DaySummary> days;        // by trading ordinal
+  std::vector<DaySummary> days;        // by trading ordinal, from the instrument's firstOrdinal
   std::vector<WeightRecord> events;    // ex-rights events passed, oldest first
+  // Full-size shares, funds and bonds keep every kCheckpointDays-th day only (thousands of them
+  // times ten years would not fit in memory) and walk from there; `cursor` is the day asked last.
+  static constexpr std::int64_t kCheckpointDays = 32;
+  std::vector<DaySummary> checkpoints; // day firstOrdinal + c x kCheckpointDays
+  DaySummary cursor;
+  std::int64_t cursorOrdinal = -1;
+  std::int64_t computed = -1;          // the newest ordinal walked (events recorded to there)
 };
 
 
@@ -188,6 +251,24 @@ void GeneratePath(std::uint32_t seed, const InstrumentInfo& info, const Category
 // The same day's totals alone, without keeping the trades.
 DayTotals GenerateTotals(std::uint32_t seed, const InstrumentInfo& info, const CategoryInfo& category,
                          const DayInput& input);
+// Full size: one trading day of an instrument (not an index) drawn from its day; `common` the
+// factor's intraday bridge by trading minute (empty: none).
+// With `light` only the trades, their moments and cumVolume are made (what an index needs of
+// its members).
+void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const CategoryInfo& category,
+                      const DayInput& input, const std::vector<double>& common, DayPath* out, bool light = false);
+// Fills the trades' running aggregates of *out from its trades' prices, volumes, minutes and
+// seconds (already in out->trades, out->minute, out->second), matching the day in out->input.
+void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, std::uint64_t noiseSeed, DayPath* out,
+                    bool light = false);
+// Moves raw values to a path whose first value is open, last close, greatest high and least low,
+// monotone in between, rounded to ticks.
+void FitPath(std::vector<double>* raw, std::uint32_t open, std::uint32_t high, std::uint32_t low, std::uint32_t close,
+             std::uint32_t tick, std::vector<std::uint32_t>* prices);
+// The intraday bridge of a factor on a day: one value per trading minute, 0 at both ends,
+// unit variance over the day.
+std::vector<double> CommonBridge(std::uint32_t seed, std::uint64_t factorKey, PackedTime day, std::size_t minutes);
+
 // The ex-rights event of an instrument in a year, when it falls on `dayNumber`; false otherwise.
 bool EventOn(const InstrumentInfo& info, std::int64_t dayNumber);
 // The event record for its day given the previous close and the shares before it.
@@ -231,6 +312,13 @@ struct MarketModel::Impl {
   std::vector<ModelMarket> markets;
   std::vector<std::vector<CategoryInfo>> categories;      // [market][category]
   std::vector<std::vector<InstrumentInfo>> instruments;    // [market][index]
+  MarketSize size = MarketSize::kSmall;
+  // Full size: the factors' values by trading ordinal (grown under the mutex).
+  struct Factor {
+    detail::FactorSpec spec;
+    std::vector<double> values;
+  };
+  mutable std::vector<Factor> factors;
 
   mutable std::mutex mutex;   // guards chains and the path cache
   mutable std::vector<std::vector<InstrumentChain>> chains;
@@ -248,8 +336,20 @@ struct MarketModel::Impl {
   const DaySummary& SummaryLocked(const InstrumentInfo& info, std::int64_t ordinal) const;
   // The walk's input for trading ordinal k. Caller holds the mutex.
   DayInput InputLocked(const InstrumentInfo& info, std::int64_t ordinal) const;
+  // Full size: the summary of ordinal k from the previous one (null at the first day). Caller
+  // holds the mutex.
+  DaySummary FullDayLocked(const InstrumentInfo& info, std::int64_t ordinal, const DaySummary* previous) const;
+  // Full size: the factor's value on ordinal k (cycle included). Caller holds the mutex.
+  double FactorLocked(int factor, std::int64_t ordinal) const;
+  // Full size: an index's day from its members' paths.
+  std::shared_ptr<const DayPath> IndexPath(const InstrumentInfo& info, std::int64_t ordinal, bool cache) const;
+  mutable std::list<std::pair<PathKey, std::shared_ptr<const DayPath>>> indexPaths;   // newest first
   // The generated day; cached when cache is true. Null for a day that does not trade.
-  std::shared_ptr<const DayPath> Path(const InstrumentInfo& info, PackedTime day, bool cache = true) const;
+  // With `drawn`, a full-size index's day is drawn like any instrument's from its day and its
+  // factor (the shape its members share), not made from its members' trades: the intraday bars
+  // of months of index history would take seconds otherwise.
+  std::shared_ptr<const DayPath> Path(const InstrumentInfo& info, PackedTime day, bool cache = true,
+                                      bool drawn = false) const;
   // The ex-rights events up to the ordinal (chain grown as needed).
   std::vector<WeightRecord> EventsThrough(const InstrumentInfo& info, std::int64_t ordinal) const;
 

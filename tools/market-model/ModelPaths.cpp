@@ -192,11 +192,14 @@ WeightRecord MakeEvent(const InstrumentInfo& info, PackedTime day, std::uint32_t
   Rng rng(HashOf({info.key, 0xD1F1Du, day}));
   static constexpr std::uint32_t kBonus[] = {0, 0, 0, 0, 10000, 20000, 30000};
   static constexpr std::uint32_t kConversion[] = {0, 0, 0, 0, 10000};
+  // At full size bonus shares are rarer, so that ten years of events do not shrink a price to
+  // pennies.
+  static constexpr std::uint32_t kFullBonus[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10000, 20000, 30000};
   WeightRecord event{};
   event.date = PackedDate(day);
-  event.bonusShares = kBonus[rng.Below(7)];
-  event.conversionShares = kConversion[rng.Below(5)];
-  if (rng.Below(5) == 0) {
+  event.bonusShares = info.realistic ? kFullBonus[rng.Below(14)] : kBonus[rng.Below(7)];
+  event.conversionShares = info.realistic ? (rng.Below(10) == 0 ? 10000u : 0u) : kConversion[rng.Below(5)];
+  if (rng.Below(info.realistic ? 20 : 5) == 0) {
     event.rightsShares = 15000;
     event.rightsPrice = std::max<std::uint32_t>(1, prevClose * 3 / 4);
   }

@@ -209,6 +209,26 @@ const ServedMarket* InstallTree::Market(int number) const {
   return &markets_[static_cast<std::size_t>(number)];
 }
 
+bool InstallTree::ReplaceNames(int market, std::vector<InstrumentRecord> names, std::string* error) {
+  if (market < 0 || market >= static_cast<int>(markets_.size())) {
+    *error = "no market " + std::to_string(market) + " to list";
+    return false;
+  }
+  ServedMarket& served = markets_[static_cast<std::size_t>(market)];
+  if (names.size() > served.record.capacity) {
+    *error = "market " + std::to_string(market) + " lists " + std::to_string(names.size()) +
+             " instruments, more than its capacity of " + std::to_string(served.record.capacity);
+    return false;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    names[i].market = static_cast<std::uint8_t>(market);
+    names[i].index = static_cast<std::uint16_t>(i);
+  }
+  served.names = std::move(names);
+  if (!served.altCodes.empty()) served.altCodes.resize(served.names.size());
+  return true;
+}
+
 int InstallTree::FindCode(int market, const char* code, std::size_t size) const {
   const ServedMarket* served = Market(market);
   const std::size_t length = strnlen(code, size);

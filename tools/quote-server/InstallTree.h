@@ -44,6 +44,10 @@ class InstallTree {
   const std::vector<ServedMarket>& markets() const { return markets_; }
   // The market with that number, or null.
   const ServedMarket* Market(int number) const;
+  // Replaces a market's name table by the one the model lists for the served date (full size:
+  // the futures contracts of that date). False with *error when the market is unknown or the
+  // table exceeds the market's capacity; the table is left as it was then.
+  bool ReplaceNames(int market, std::vector<InstrumentRecord> names, std::string* error);
   // The index of the instrument with that code (NUL-terminated within `size` bytes, compared
   // exactly) in the market, or -1.
   int FindCode(int market, const char* code, std::size_t size) const;

@@ -169,6 +169,8 @@ class QuoteServer::Impl {
   // The fixture proxies the configuration asks for, forwarding to the ports just bound.
   bool OpenProxies(std::string* error);
   void StartClock();
+  // Full size: reloads the model with the futures listed on the served date and serves its tables.
+  bool ListServedDate(std::string* error);
   void Accept(int listener, PortRole role);
   void Read(Connection* connection);
   void Write(Connection* connection);
@@ -306,6 +308,29 @@ bool QuoteServer::Impl::OpenProxies(std::string* error) {
   return true;
 }
 
+bool QuoteServer::Impl::ListServedDate(std::string* error) {
+  // The full-size model, its futures listed on the served date; every table it serves is the
+  // tree's then, so that indexes agree between the name tables, the answers and the pushes.
+  const std::int64_t now = clock_->Now();
+  model_ = model::MarketModel::Load(config_.dataDir, config_.seed, error, config_.size, now);
+  if (!model_) return false;
+  for (int m = 0; m < model_->MarketCount(); ++m) {
+    const ServedMarket* served = tree_.Market(m);
+    const std::vector<InstrumentRecord>& listed = model_->Market(m)->instruments;
+    const bool same = served != nullptr && served->names.size() == listed.size() &&
+                      std::equal(listed.begin(), listed.end(), served->names.begin(),
+                                 [](const InstrumentRecord& a, const InstrumentRecord& b) { return std::strcmp(a.code, b.code) == 0; });
+    if (!same && !tree_.ReplaceNames(m, listed, error)) return false;
+  }
+  // Every instrument's history to the served day and its day so far, so that the first sorts
+  // cost no more than later ones.
+  model_->Prepare(now);
+  for (int m = 0; m < model_->MarketCount(); ++m) {
+    for (int i = 0; i < model_->InstrumentCount(m); ++i) model_->Quote(m, i, now);
+  }
+  return true;
+}
+
 void QuoteServer::Impl::StartClock() {
   clock_ = std::make_unique<LiveClock>(source_, ticker_);
   switch (config_.clockStart) {
@@ -335,6 +360,7 @@ bool QuoteServer::Impl::Open(std::string* error) {
   }
   if (!config_.flashFile.empty() && !state_.KeepFlashesIn(config_.flashFile, error)) return false;
   StartClock();
+  if (config_.size == model::MarketSize::kFull && !ListServedDate(error)) return false;
   ServerClock now = [this] { return clock_->Now(); };
   answers_ = std::make_unique<RequestAnswers>(config_, tree_, *model_, now, &state_);
   push_ = std::make_unique<PushFeed>(tree_, *model_, &state_);

@@ -1,5 +1,7 @@
 #include "ServerOptions.h"
 
+#include "ModelUniverse.h"
+
 #include <arpa/inet.h>
 
 #include "FaultSwitches.h"
@@ -87,7 +89,8 @@ const char* UsageText() {
          "                    [--news-every 0] [--push-compress none|lzw|zlib]\n"
          "                    [--fault NAME[=VALUE][@request|@push]]...\n"
          "                    [--socks5-port P] [--socks4-port P] [--http-proxy-port P] [--relay-port P]\n"
-         "                    [--proxy-user NAME:PASS] [--login-port P] [--flash-file FILE]\n";
+         "                    [--proxy-user NAME:PASS] [--login-port P] [--flash-file FILE]\n"
+         "                    [--size small|full]\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, ServerConfig* config, bool* help, std::string* error) {
@@ -119,7 +122,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerConfig* config
                                              "--deny",    "--compress", "--clock", "--speed", "--push-ms",
                                              "--news-every", "--push-compress", "--fault", "--socks5-port",
                                              "--socks4-port", "--http-proxy-port", "--relay-port", "--proxy-user",
-                                             "--login-port", "--flash-file"};
+                                             "--login-port", "--flash-file", "--size"};
     bool known = false;
     for (const char* option : kWithValue) known = known || name == option;
     if (!known) {
@@ -155,6 +158,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerConfig* config
     } else if (name == "--seed") {
       if (!ParseNumber<std::uint32_t>(value, 0, std::numeric_limits<std::uint32_t>::max(), &config->seed))
         return bad("an unsigned 32-bit number");
+    } else if (name == "--size") {
+      if (!model::ParseMarketSize(value, &config->size)) return bad("small or full");
     } else if (name == "--page") {
       if (!ParseNumber<std::uint32_t>(value, 1, 1000000, &config->page)) return bad("a bar count 1-1000000");
     } else if (name == "--version") {

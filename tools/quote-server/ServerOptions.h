@@ -5,10 +5,11 @@
 //     [--clock real|auto|HH:MM] [--speed N] [--push-ms 500] [--news-every 0]
 //     [--push-compress none|lzw|zlib] [--fault NAME[=VALUE][@request|@push]]...
 //     [--socks5-port P] [--socks4-port P] [--http-proxy-port P] [--relay-port P]
-//     [--proxy-user NAME:PASS] [--login-port P] [--flash-file FILE]
+//     [--proxy-user NAME:PASS] [--login-port P] [--flash-file FILE] [--size small|full]
 // Each option also takes the form --name=value. A port of 0 lets the system choose one.
 #pragma once
 
+#include "MarketModel.h"
 #include "ServerFrames.h"
 
 #include <array>
@@ -49,6 +50,9 @@ struct ServerConfig {
   std::uint16_t pushPort = 13153;              // real-time pushes
   std::array<std::uint8_t, 4> dataAddress{127, 0, 0, 1};   // handed out in the login block
   std::uint32_t seed = 1;                      // selects the deterministic market
+  // The market's size: the small sample tree, or the full-size universe (the futures market's
+  // name table then is that of the served date, whatever the tree holds).
+  model::MarketSize size = model::MarketSize::kSmall;
   std::uint32_t page = 1000;                   // bars sent when a request names no first date
   std::int32_t version = 0;                    // client version offered; 0: no update
   std::vector<UserEntry> users;                // empty: any name and password log in

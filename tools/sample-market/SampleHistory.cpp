@@ -83,3 +83,15 @@ bool WriteSampleHistory(const std::filesystem::path& root, const MarketModel& mo
   }
   return true;
 }
+
+bool WriteQuotes(const std::filesystem::path& root, const MarketModel& model, std::int64_t now) {
+  for (int market = 0; market < model.MarketCount(); ++market) {
+    const zuvo::model::ModelMarket& description = *model.Market(market);
+    std::vector<QuoteRecord> quotes;
+    for (int index = 0; index < model.InstrumentCount(market); ++index) quotes.push_back(model.Quote(market, index, now));
+    if (!WriteRecords(root / "data" / description.record.code / (std::string("real.") + description.record.fileExt), quotes)) {
+      return false;
+    }
+  }
+  return true;
+}

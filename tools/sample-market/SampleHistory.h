@@ -15,3 +15,6 @@ constexpr int kSampleTrendDays = 6;
 
 // Writes the files under <root>/data/<market folder>/. False when a file cannot be written.
 bool WriteSampleHistory(const std::filesystem::path& root, const zuvo::model::MarketModel& model, std::int64_t now);
+// The full-size tree holds only the quotes (real.<ext>) of `now`: the quote server derives every
+// history on request, and ten years of bars of thousands of instruments would not fit the tree.
+bool WriteQuotes(const std::filesystem::path& root, const zuvo::model::MarketModel& model, std::int64_t now);

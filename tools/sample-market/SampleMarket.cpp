@@ -240,3 +240,35 @@ bool WriteSampleMarkets(const std::filesystem::path& root) {
   }
   return true;
 }
+
+bool WriteModelMarkets(const std::filesystem::path& root, const std::vector<zuvo::model::ModelMarket>& markets) {
+  std::error_code error;
+  std::filesystem::create_directories(root / "cfg", error);
+  if (error) return false;
+  std::vector<MarketRecord> records;
+  for (const zuvo::model::ModelMarket& market : markets) records.push_back(market.record);
+  if (!WriteFile(root / "cfg" / "mkinfo.cfg", records.data(), records.size() * sizeof(MarketRecord))) return false;
+  if (!WriteSysTime(root / "cfg" / "systime.dat")) return false;
+  if (!WriteBrokerList(root / "cfg" / "Brokerlist.dbf")) return false;
+  for (std::size_t m = 0; m < markets.size(); ++m) {
+    const zuvo::model::ModelMarket& market = markets[m];
+    const std::filesystem::path folder = root / "data" / market.record.code;
+    std::filesystem::create_directories(folder, error);
+    if (error) return false;
+    const std::string ext = market.record.fileExt;
+    std::vector<InstrumentRecord> names = market.instruments;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      InstrumentRecord& record = names[i];
+      const std::string code = record.code;
+      SetText(record.code, code.c_str(), 6);
+      record.market = static_cast<std::uint8_t>(m);
+      record.index = static_cast<std::uint16_t>(i);
+    }
+    if (!WriteFile(folder / ("nametbl." + ext), names.data(), names.size() * sizeof(InstrumentRecord))) return false;
+    if (!market.altCodes.empty() &&
+        !WriteFile(folder / ("nametble." + ext), market.altCodes.data(), market.altCodes.size() * sizeof(InstrumentExtRecord))) {
+      return false;
+    }
+  }
+  return true;
+}

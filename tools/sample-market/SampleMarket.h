@@ -7,6 +7,7 @@
 // GBK execution character set).
 #pragma once
 
+#include "MarketModel.h"
 #include "data/Records.h"
 
 #include <cstdint>
@@ -57,3 +58,6 @@ InstrumentRecord SampleInstrumentRecord(const SampleMarket& market, int index);
 // (and nametble.<ext> for market 3) under root, creating folders. False when a file cannot be
 // written.
 bool WriteSampleMarkets(const std::filesystem::path& root);
+// The same files for markets given as the model holds them (the full-size universe): codes
+// blank-padded to six characters as the small tree has them.
+bool WriteModelMarkets(const std::filesystem::path& root, const std::vector<zuvo::model::ModelMarket>& markets);

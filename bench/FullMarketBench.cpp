@@ -1,0 +1,124 @@
+// The full-size local market: what the quote server computes for its answers and its push steps
+// over the whole universe (some 5 000 instruments), from a model prepared as the server
+// prepares it at start. Budgets: any answer under 50 ms; 10 000 pushed quotes a second on less
+// than one core.
+#include "MarketModel.h"
+#include "ModelUniverse.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using zuvo::model::MarketModel;
+
+// Wednesday 2026-06-10, 10:00 in the markets' time: a session in progress.
+const std::int64_t kNow = zuvo::model::UnixFromPacked(MakePackedTime(2026, 6, 10, 10, 0)) - 8 * 3600;
+
+MarketModel& Model() {
+  static std::unique_ptr<MarketModel> model = [] {
+    auto built = std::make_unique<MarketModel>(zuvo::model::FullMarkets(MakePackedTime(2026, 6, 10)), 1,
+                                               zuvo::model::MarketSize::kFull);
+    built->Prepare(kNow);
+    return built;
+  }();
+  return *model;
+}
+
+int Count() {
+  int count = 0;
+  for (int m = 0; m < Model().MarketCount(); ++m) count += Model().InstrumentCount(m);
+  return count;
+}
+
+// The model of the whole universe built and its history computed to the served day: the
+// quote server's start.
+void BM_FullModelStart(benchmark::State& state) {
+  for (auto _ : state) {
+    MarketModel model(zuvo::model::FullMarkets(MakePackedTime(2026, 6, 10)), 1, zuvo::model::MarketSize::kFull);
+    model.Prepare(kNow);
+    benchmark::DoNotOptimize(model.Quote(0, 0, kNow));
+  }
+}
+BENCHMARK(BM_FullModelStart)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One push step over every instrument: each quote three seconds on (the push interval is
+// shorter, so this is more work per step than the server does). quotes/s is the budget's figure.
+void BM_FullPushStep(benchmark::State& state) {
+  MarketModel& model = Model();
+  std::int64_t now = kNow;
+  const int count = Count();
+  for (int m = 0; m < model.MarketCount(); ++m) {
+    for (int i = 0; i < model.InstrumentCount(m); ++i) benchmark::DoNotOptimize(model.Quote(m, i, now));
+  }
+  for (auto _ : state) {
+    now += 3;
+    for (int m = 0; m < model.MarketCount(); ++m) {
+      for (int i = 0; i < model.InstrumentCount(m); ++i) benchmark::DoNotOptimize(model.Quote(m, i, now));
+    }
+  }
+  state.counters["quotes/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullPushStep)->Unit(benchmark::kMillisecond);
+
+// A server-side sort of a whole market: every quote of Shanghai at a moment a minute after the
+// last sort (the quotes moved since).
+void BM_FullSortQuotes(benchmark::State& state) {
+  MarketModel& model = Model();
+  std::int64_t now = kNow + 600;
+  for (auto _ : state) {
+    now += 60;
+    for (int i = 0; i < model.InstrumentCount(0); ++i) benchmark::DoNotOptimize(model.Quote(0, i, now));
+  }
+}
+BENCHMARK(BM_FullSortQuotes)->Unit(benchmark::kMillisecond);
+
+// The answers that cost most: ten years of day bars (a stock, the composite index, a futures
+// contract), today's trades and minutes of the composite index (from its members' trades, a new
+// day each round), a stock's one-minute bars.
+void BM_FullDayBars(benchmark::State& state) {
+  MarketModel& model = Model();
+  const int market = static_cast<int>(state.range(0));
+  const char* code = state.range(1) == 0 ? "600004" : (state.range(1) == 1 ? "000001" : "CU2609");
+  const int index = model.FindInstrument(market, code);
+  if (index < 0) {
+    state.SkipWithError("no such instrument");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(model.HistoryBars(market, index, kBarFileDay, kNow));
+}
+BENCHMARK(BM_FullDayBars)->Args({0, 0})->Args({0, 1})->Args({2, 2})->Unit(benchmark::kMillisecond);
+
+void BM_FullIndexNewDay(benchmark::State& state) {
+  MarketModel& model = Model();
+  const int index = model.FindInstrument(0, "000001");
+  std::int64_t day = 0;
+  for (auto _ : state) {
+    // A day not asked before: the index's trades are made from every member's.
+    const std::int64_t now = kNow - (++day % 400) * 7 * 86400;
+    benchmark::DoNotOptimize(model.TodayDetails(0, index, now));
+  }
+}
+BENCHMARK(BM_FullIndexNewDay)->Unit(benchmark::kMillisecond);
+
+void BM_FullMinuteBars(benchmark::State& state) {
+  MarketModel& model = Model();
+  const int index = model.FindInstrument(1, "300001");
+  for (auto _ : state) benchmark::DoNotOptimize(model.HistoryBars(1, index >= 0 ? index : 10, kBarFile1Min, kNow));
+}
+BENCHMARK(BM_FullMinuteBars)->Unit(benchmark::kMillisecond);
+
+// The composite index's sixty-minute bars: 250 days of its intraday history.
+void BM_FullIndexHourBars(benchmark::State& state) {
+  MarketModel& model = Model();
+  const int index = model.FindInstrument(0, "000001");
+  for (auto _ : state) benchmark::DoNotOptimize(model.HistoryBars(0, index, kBarFile60Min, kNow));
+}
+BENCHMARK(BM_FullIndexHourBars)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,73 @@
+// The quote server over the full-size market (--size full): the futures name table is that of
+// the served date, not of the date the tree was written for.
+#include "quoteserver/ServerFixture.h"
+
+#include "MarketModel.h"
+#include "ModelUniverse.h"
+#include "data/Records.h"
+#include "support/TempInstall.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace quoteservertest {
+namespace {
+
+// UTC seconds of a moment in the markets' time (UTC+8).
+std::int64_t At(int year, int month, int day, int hour, int minute) {
+  return zuvo::model::UnixFromPacked(MakePackedTime(year, month, day, hour, minute)) - 8 * 3600;
+}
+
+std::vector<std::string> Codes(const std::string& data) {
+  std::vector<std::string> codes;
+  for (std::size_t i = 0; i + 32 <= data.size(); i += 32) {
+    InstrumentRecord record{};
+    std::memcpy(&record, data.data() + i, 32);
+    codes.emplace_back(record.code, strnlen(record.code, sizeof record.code));
+  }
+  return codes;
+}
+
+class FullSizeTest : public ServerTest {
+ protected:
+  // A full-size tree written early in the model's history (a short chain of days to compute).
+  void SetUp() override {
+    const std::string command = "\"" + ToolProgram("sample-market", "sample-market").string() + "\" \"" +
+                                tree_.root().string() + "\" --size full --now " + std::to_string(At(2015, 3, 2, 8, 0));
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  testsupport::TempInstall tree_;
+};
+
+TEST_F(FullSizeTest, TheFuturesTableIsTheServedDatesAndTheOthersTheTrees) {
+  auto config = SampleConfig();
+  config.dataDir = tree_.root();
+  config.size = zuvo::model::MarketSize::kFull;
+  now_ = At(2015, 12, 1, 10, 0);
+  StartServer(config);
+
+  MarketRecord futures{};
+  const std::string mkinfo = testsupport::ReadBytes(tree_.root() / "cfg" / "mkinfo.cfg");
+  std::memcpy(&futures, mkinfo.data() + 2 * sizeof(MarketRecord), sizeof futures);
+  std::vector<std::string> expected;
+  for (const InstrumentRecord& record : zuvo::model::ListedContracts(futures, MakePackedTime(2015, 12, 1))) {
+    expected.emplace_back(record.code);
+  }
+  const std::vector<std::string> served = Codes(Ask(6, std::string(1, '\x02')).Data(1));
+  EXPECT_EQ(served, expected);
+  ASSERT_FALSE(served.empty());
+  EXPECT_EQ(served.front(), "CU1512");
+  // The tree was written in March: its table lists March's months.
+  EXPECT_EQ(Codes(testsupport::ReadBytes(tree_.root() / "data" / "QH" / "nametbl.qh")).front().substr(0, 6), "CU1503");
+
+  // The stock markets serve the tree's table.
+  const std::vector<std::string> shanghai = Codes(Ask(6, std::string(1, '\x00')).Data(1));
+  EXPECT_GT(shanghai.size(), 1500u);
+  EXPECT_EQ(shanghai, Codes(testsupport::ReadBytes(tree_.root() / "data" / "SH" / "nametbl.sh")));
+}
+
+}  // namespace
+}  // namespace quoteservertest
