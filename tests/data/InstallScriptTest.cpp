@@ -1,6 +1,7 @@
 // The install tree assembly (scripts/assemble-install.sh): a tree without market data is a
 // failure, never a tree reported ready.
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 const fs::path& SourceTop() {
-  static const fs::path top = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  static const fs::path top = testsupport::SourceTop();
   return top;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -286,7 +287,7 @@ TEST_F(UtilDataTest, ThemeFontsAndColoursFromUserSettings) {
 
 TEST_F(UtilDataTest, ShippedDefaultsStartOutOfTheBox) {
   // The files the install tree is assembled from, as shipped.
-  const fs::path shipped = fs::path(__FILE__).parent_path().parent_path().parent_path() / "dist" / "cfg";
+  const fs::path shipped = testsupport::SourceTop() / "dist" / "cfg";
   ASSERT_TRUE(fs::is_directory(shipped)) << shipped;
   for (const char* name : {"SETTING.INI", "UserPath.INI", "blocks.ini"}) {
     fs::copy_file(shipped / name, install.cfg() / name, fs::copy_options::overwrite_existing);

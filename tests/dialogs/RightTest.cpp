@@ -8,6 +8,7 @@
 #include "platform/Panel.h"
 #include "platform/Shell.h"
 #include "platform/WinUser.h"
+#include "support/install/SourceTree.h"
 #include "widgets/Xpbutton.h"
 
 #include <cstdint>
@@ -123,7 +124,7 @@ TEST_F(AboutBoxTest, WebAddressesGoThroughTheBrowser) {
 
 // The links name pages the install tree carries beside the program (bin\help\).
 TEST(AboutBoxPages, TheLinkedPagesAreShippedInTheProgramFolder) {
-  const fs::path bin = fs::path(__FILE__).parent_path().parent_path().parent_path() / "dist" / "bin";
+  const fs::path bin = testsupport::SourceTop() / "dist" / "bin";
   for (std::string page : {std::string(Trighrbox::kAboutPage), std::string(Trighrbox::kUpdateLogPage)}) {
     SCOPED_TRACE(page);
     ASSERT_EQ(page.rfind(".\\", 0), 0u);

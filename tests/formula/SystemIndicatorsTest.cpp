@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -611,7 +612,7 @@ TEST(SystemIndicatorInstall, TheAssemblyPutsTheGeneratedFileIntoCfgOverAnOlderCo
   testsupport::WriteBytes(build / "tools" / "system-indicators" / "ZvIndexS.dat", generated);
   testsupport::WriteBytes(root / "cfg" / "ZvIndexS.dat", "an older file");
 
-  const fs::path top = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  const fs::path top = testsupport::SourceTop();
   const std::string command = "\"" + (top / "scripts" / "assemble-install.sh").string() + "\" \"" + build.string() +
                               "\" \"" + root.string() + "\" >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);

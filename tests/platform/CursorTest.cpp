@@ -18,6 +18,7 @@
 #include "platform/internal/Cursor.h"
 
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -192,7 +193,7 @@ TEST_F(CursorTest, NothingIsAskedWhileTheMouseIsCaptured) {
 TEST(CursorShapes, LibraryShapesAndTheProgramsPicturesLoadOnceAndBadNamesGiveNull) {
   ASSERT_TRUE(zuvo::platform::EnsureApplication());   // pictures need the application
   testsupport::TempInstall install;
-  const auto shipped = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "dist" / "bin" / "cursors";
+  const auto shipped = testsupport::SourceTop() / "dist" / "bin" / "cursors";
   std::filesystem::copy(shipped, install.bin() / "cursors");
   testsupport::WriteBytes(install.bin() / "cursors" / "IDC_BROKEN.png", "\x89PNG\r\n\x1a\nnot really");
   zuvo::platform::paths::InvalidateCache();

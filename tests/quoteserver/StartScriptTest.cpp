@@ -4,6 +4,7 @@
 // port in use. No case leaves a process behind. And the server list the program folder ships,
 // which points the terminal at that server.
 #include "quoteserver/ServerFixture.h"
+#include "support/install/SourceTree.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& SourceTop() {
-  static const fs::path top = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  static const fs::path top = testsupport::SourceTop();
   return top;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/Profile.h"
 #include "shell/PageFile.h"
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ using testsupport::ReadBytes;
 using testsupport::WriteBytes;
 
 const fs::path& SourceTop() {
-  static const fs::path top = fs::path(__FILE__).parent_path().parent_path().parent_path();
+  static const fs::path top = testsupport::SourceTop();
   return top;
 }
 

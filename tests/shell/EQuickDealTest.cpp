@@ -15,6 +15,7 @@
 #include "platform/Profile.h"
 #include "platform/ToolBar.h"
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 
@@ -431,7 +432,7 @@ TEST_F(QuickDealTest, ButtonPictureLoadsOnlyFromAFileOfSixImagesOfTheListsSize) 
 
   // The picture the program ships.
   const std::filesystem::path shipped =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "dist/bin/images/QuickDeal.bmp";
+      testsupport::SourceTop() / "dist/bin/images/QuickDeal.bmp";
   ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
   std::filesystem::copy_file(shipped, install.bin() / "shipped.bmp");
   TImageList target(nullptr, 38, 13);

@@ -11,6 +11,7 @@
 #include "platform/StringList.h"
 #include "shell/ModalDialog.h"
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 #include "widgets/Xpbutton.h"
 
 #include <gtest/gtest.h>
@@ -408,7 +409,7 @@ namespace {
 // The shipped picture: the window's size, and its view button drawn wholly inside the cover,
 // so that without a link nothing of it shows where it is clicked.
 TEST_F(MessageWindowsTest, TheShippedPictureFitsTheWindowAndItsCover) {
-  const auto shipped = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
+  const auto shipped = testsupport::SourceTop() /
                        "dist/bin/images/OnlineNotice.bmp";
   const std::string bytes = testsupport::ReadBytes(shipped);
   ASSERT_FALSE(bytes.empty());

@@ -16,6 +16,7 @@
 #include "platform/Profile.h"
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
+#include "support/install/SourceTree.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,11 +31,6 @@ namespace testsupport {
 
 // The user page GridPage writes, as the page list would name it.
 inline constexpr const char* kGridPagePath = "..\\USER\\ZVPAGE1.PPG";
-
-inline std::filesystem::path SourceTop() {
-  // Normalised first: reached through another include folder, the name holds "..".
-  return std::filesystem::path(__FILE__).lexically_normal().parent_path().parent_path().parent_path();
-}
 
 // Copies the sample tree's cfg/ and data/ and the shipped settings into `root`, then writes the
 // default page. Empty on success, else the reason.
