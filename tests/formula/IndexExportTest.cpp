@@ -4,6 +4,7 @@
 #include "IndexManagerTestQuestions.h"
 #include "IndexManagerTestUtil.h"
 
+#include "core/CoreUtil.h"
 #include "formula/Cipher.h"
 #include "formula/IndexExport.h"
 #include "formula/IndexManagerActions.h"
@@ -423,7 +424,7 @@ constexpr int kKills = 100;
 TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
   std::vector<RecordSpec> records;
   for (int r = 0; r < 40; ++r) {
-    records.push_back(Record("I" + std::to_string(r), "A:MA(C,N)+" + std::to_string(r) + ";", {{"N", 0, 100, 5, 5}}, 0,
+    records.push_back(Record(FormatText("I%d", r), FormatText("A:MA(C,N)+%d;", r), {{"N", 0, 100, 5, 5}}, 0,
                              "", std::string(400, 'u')));
   }
   Load(manager_, {{"G", records}});

@@ -4,6 +4,7 @@
 // alternates between, and the parameter file holds its one record in one of its two states.
 #include "IndexManagerTestUtil.h"
 
+#include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
 #include "platform/MessageBox.h"
@@ -55,7 +56,7 @@ TEST_F(IndexManagerKillTest, AKilledSaveLeavesEachDefinitionFileOldOrNew) {
   for (int g = 0; g < 6; ++g) {
     GroupSpec group{"group" + std::to_string(g), {}};
     for (int r = 0; r < 20; ++r) {
-      RecordSpec record = Record("I" + std::to_string(g) + "_" + std::to_string(r), "A:MA(C,N)+" + std::to_string(r) + ";",
+      RecordSpec record = Record(FormatText("I%d_%d", g, r), FormatText("A:MA(C,N)+%d;", r),
                                  {{"N", 0, 100, 5, 5}}, r % 2 ? kIndexSystem : 0u, "", std::string(300, 'u'));
       group.records.push_back(record);
     }

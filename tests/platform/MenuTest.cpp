@@ -36,7 +36,7 @@ TEST(MenuTest, CheckingARadioItemUnchecksItsGroupOnly) {
   TPopupMenu menu(nullptr);
   std::vector<TMenuItem*> items;
   for (int i = 0; i < 4; ++i) {
-    TMenuItem* item = Item(&menu, "R" + std::to_string(i), "r");
+    TMenuItem* item = Item(&menu, std::string("R").append(std::to_string(i)), "r");
     item->SetRadioItem(true);
     item->SetGroupIndex(i < 3 ? 1 : 2);
     menu.Items()->Add(item);

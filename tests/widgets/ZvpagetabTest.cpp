@@ -3,6 +3,7 @@
 // the window's image.
 #include "widgets/Zvpagetab.h"
 
+#include "core/CoreUtil.h"
 #include "platform/DrivenClock.h"
 #include "platform/Form.h"
 #include "platform/Message.h"
@@ -237,7 +238,7 @@ TEST_F(ZVPageTabTest, SetActiveTabItemIgnoresBadIndexesAndBringsTheTitleIntoView
 
 TEST_F(ZVPageTabTest, TitlesAreHeldTo128AndBadInputIsIgnored) {
   TStringList many;
-  for (int i = 0; i < 130; ++i) many.Add("t" + std::to_string(i));
+  for (int i = 0; i < 130; ++i) many.Add(FormatText("t%d", i));
   strip_->SetTitles(&many);
   ASSERT_EQ(strip_->Titles()->Count(), 128);
   EXPECT_EQ(strip_->Titles()->Get(127), "t127");
