@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -432,7 +431,8 @@ TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
   auto setVersion = [&](int version) {
     std::snprintf(manager_.GetIndexAt(0)->description, kIndexDescriptionSize, "version %d", version);
   };
-  std::set<std::vector<std::uint8_t>> versions;
+  // A list, not a set: GCC 12 at -O2 wrongly warns (-Wstringop-overread) on ordering byte vectors.
+  std::vector<std::vector<std::uint8_t>> versions;
   for (int version = 0; version < 2; ++version) {
     setVersion(version);
     std::vector<std::uint8_t> plain;
@@ -441,7 +441,7 @@ TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
     for (const CZvIndex* index = manager_.groups->indexes; index; index = index->next) {
       WriteExportIndicator(plain, *index);
     }
-    versions.insert(plain);
+    versions.push_back(plain);
   }
   auto save = [&](int i) {
     setVersion(i % 2);
@@ -458,7 +458,7 @@ TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(killtest::KillASaverAfter(save, static_cast<int>(random() % 4000)));
     std::vector<std::uint8_t> plain;
     ASSERT_EQ(DecipherExportFile("..\\user\\kill.pio", plain), 1);
-    ASSERT_EQ(versions.count(plain), 1u) << "neither version";
+    ASSERT_EQ(std::count(versions.begin(), versions.end(), plain), 1) << "neither version";
   }
 }
 

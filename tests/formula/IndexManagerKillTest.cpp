@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -65,12 +65,13 @@ TEST_F(IndexManagerKillTest, AKilledSaveLeavesEachDefinitionFileOldOrNew) {
   ASSERT_EQ(ReadPlain(manager, FileBytes(groups), false), IndexFileRead::Complete);
   const std::string userPath = std::string(UserDir) + "zvindexu.dat";
 
-  std::set<std::vector<std::uint8_t>> systemVersions;
-  std::set<std::vector<std::uint8_t>> userVersions;
+  // Lists, not sets: GCC 12 at -O2 wrongly warns (-Wstringop-overread) on ordering byte vectors.
+  std::vector<std::vector<std::uint8_t>> systemVersions;
+  std::vector<std::vector<std::uint8_t>> userVersions;
   for (int version = 0; version < 2; ++version) {
     SetVersion(manager, version);
-    systemVersions.insert(WriteIndexDefinitions(manager.groups, IndexFilePart::System));
-    userVersions.insert(WriteIndexDefinitions(manager.groups, IndexFilePart::User));
+    systemVersions.push_back(WriteIndexDefinitions(manager.groups, IndexFilePart::System));
+    userVersions.push_back(WriteIndexDefinitions(manager.groups, IndexFilePart::User));
   }
   SetVersion(manager, 0);
   ASSERT_EQ(SaveIndicatorFiles(&manager), 1);
@@ -90,7 +91,7 @@ TEST_F(IndexManagerKillTest, AKilledSaveLeavesEachDefinitionFileOldOrNew) {
       const CDesEnc cipher(kIndexFileKey);
       std::vector<std::uint8_t> plain;
       ASSERT_EQ(cipher.DecryptFileToBuffer(path.c_str(), plain), 1) << path;
-      ASSERT_EQ(versions->count(plain), 1u) << path << " is neither version";
+      ASSERT_EQ(std::count(versions->begin(), versions->end(), plain), 1) << path << " is neither version";
     }
   }
   CZvIndexManager loaded;
