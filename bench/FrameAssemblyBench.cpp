@@ -2,7 +2,9 @@
 // of a given size (each receive call copies one chunk, as recv would), against a plain memcpy of
 // the same bytes in the same chunks in the same run. Arguments: body bytes per frame, chunk
 // bytes. 8192-byte frames in 1460-byte chunks (one TCP segment) are the case that matters; heartbeat
-// frames (empty bodies) and 1-byte and 64 KB chunks show the ends.
+// frames (empty bodies) and 1-byte and 64 KB chunks show the ends. One notification reads at most
+// kMaxBytesPerNotification, so an iteration runs notifications until the stream is used up, as
+// the socket layer posts them while bytes remain; an iteration that loses a frame is an error.
 #include "net/NetHooks.h"
 #include "net/NormalClnt.h"
 #include "net/RealDataClnt.h"
@@ -20,7 +22,7 @@ namespace {
 
 constexpr int kStreamBytes = 1 << 20;   // about a megabyte of frames per iteration
 
-std::string Stream(int bodyBytes) {
+std::string Frame(int bodyBytes) {
   std::string frame(10 + static_cast<std::size_t>(bodyBytes), '\0');
   frame[0] = '@';
   frame[1] = 8;
@@ -28,6 +30,12 @@ std::string Stream(int bodyBytes) {
   frame[6] = static_cast<char>(bodyBytes & 0xFF);
   frame[7] = static_cast<char>(bodyBytes >> 8);
   for (int i = 0; i < bodyBytes; ++i) frame[10 + static_cast<std::size_t>(i)] = static_cast<char>(i * 31);
+  return frame;
+}
+
+// Whole frames only, so every iteration starts on a frame boundary.
+std::string Stream(int bodyBytes) {
+  const std::string frame = Frame(bodyBytes);
   std::string stream;
   while (stream.size() + frame.size() <= kStreamBytes) stream += frame;
   return stream;
@@ -43,7 +51,7 @@ class Fed : public Client {
     stream_ = stream;
     chunk_ = chunk;
     at_ = 0;
-    this->OnReceive(0);
+    while (at_ < stream_->size() && this->handle != -1) this->OnReceive(0);
   }
   int Receive(void* buffer, int length, int /*flags*/) override {
     const std::size_t left = stream_->size() - at_;
@@ -64,6 +72,7 @@ class Fed : public Client {
 };
 
 long long handledBytes = 0;
+long long handledFrames = 0;
 
 template <class Client>
 void Assembly(benchmark::State& state) {
@@ -72,16 +81,24 @@ void Assembly(benchmark::State& state) {
   const int chunk = static_cast<int>(state.range(1));
   zuvo::net::ScopedReplyHandler reply([](TNormalClnt*, const std::uint8_t* body, int length) {
     handledBytes += length + (length > 0 ? body[0] : 0);
+    ++handledFrames;
     return 0;
   });
   zuvo::net::ScopedPushHandler push([](TRealDataClnt*, const std::uint8_t* body, int length) {
     handledBytes += length + (length > 0 ? body[0] : 0);
+    ++handledFrames;
   });
+  const long long framesPerStream = static_cast<long long>(stream.size() / Frame(static_cast<int>(state.range(0))).size());
   auto client = std::make_unique<Fed<Client>>();
   for (auto _ : state) {
+    const long long framesBefore = handledFrames;
     client->Feed(&stream, chunk);
     if (client->handle == -1) {
       state.SkipWithError("the assembly closed the connection");
+      break;
+    }
+    if (handledFrames - framesBefore != framesPerStream) {
+      state.SkipWithError("the assembly did not hand over every frame");
       break;
     }
   }

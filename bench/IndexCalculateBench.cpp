@@ -14,6 +14,7 @@
 #include "formula/IndexEval.h"
 
 #include "BenchBars.h"
+#include "BenchOnce.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,15 +119,18 @@ void BM_LiveBar(benchmark::State& state) {
   SetColumnEvaluatorEnabled(true);
 }
 
+// The build's check runs every formula and mode once on the smallest series.
 void FullArguments(benchmark::internal::Benchmark* b) {
   for (int column : {1, 0}) {
     for (int formula = 0; formula < 5; ++formula) {
-      for (int bars : {15000, 100000, 1000000}) b->Args({formula, bars, column});
+      for (int bars : {15000, 100000, 1000000}) {
+        if (!benchsupport::RunOnce() || bars == 15000) b->Args({formula, bars, column});
+      }
     }
     // Bar by bar, SUM(C,2000) sums its window afresh at every bar: 100k bars are enough.
     for (int formula = 5; formula < 8; ++formula) {
-      b->Args({formula, 100000, column});
-      if (column) b->Args({formula, 1000000, column});
+      b->Args({formula, benchsupport::RunOnce() ? 15000 : 100000, column});
+      if (column && !benchsupport::RunOnce()) b->Args({formula, 1000000, column});
     }
   }
 }
@@ -135,6 +139,7 @@ void LiveArguments(benchmark::internal::Benchmark* b) {
   for (int column : {1, 0}) {
     for (int formula = 0; formula < 8; ++formula) {
       for (int bars : {15000, 1000000}) {
+        if (benchsupport::RunOnce() && bars != 15000) continue;
         b->Args({formula, bars, 0, column});
         b->Args({formula, bars, 1, column});
       }
@@ -269,8 +274,8 @@ void PrintReference() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // ZUVO_NO_REFERENCE=1 leaves the table out (profiling one benchmark).
-  if (!std::getenv("ZUVO_NO_REFERENCE")) PrintReference();
+  // ZUVO_NO_REFERENCE=1 leaves the table out (profiling one benchmark), as does the build's check.
+  if (!std::getenv("ZUVO_NO_REFERENCE") && !benchsupport::RunOnce()) PrintReference();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/WinUser.h"
 #include "support/install/ScratchInstall.h"
+#include "support/install/SourceTree.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +50,7 @@ class Shipped {
  public:
   Shipped() : install_("zuvo-bench") {
     const fs::path source =
-        fs::path(ZUVO_SOURCE_TOP) / "tools" / "system-indicators" / "indicators.txt";
+        testsupport::SourceTop() / "tools" / "system-indicators" / "indicators.txt";
     std::vector<std::uint8_t> plain;
     error_ = zuvo::tools::sysind::BuildSystemIndicatorBytes(source.string(), plain);
     if (error_.empty()) ReadIndexDefinitions(manager_, plain.data(), plain.size(), false, nullptr);

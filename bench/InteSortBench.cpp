@@ -130,6 +130,9 @@ struct Scene {
     view->InitView();
   }
 
+  // The scene lives to the end of the program; the blocks' member arrays go before the leak check.
+  ~Scene() { ClearBlocks(); }
+
   // Writes the answer's file and applies it as the step the chain waits for.
   void Apply(int result) {
     benchsupport::WriteFile(install.root() / "tmp" / (std::to_string(kAnswerNumber) + ".tmp"), answers[result]);

@@ -3,6 +3,7 @@
 // A4 page at 300 dpi, as the list and chart views print. Counters: the PDF file's size in bytes.
 #include "BenchOffscreenMain.h"
 #include "BenchInstall.h"
+#include "BenchOnce.h"
 
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
@@ -59,7 +60,7 @@ void BM_TwentyPagesOfTextToPdf(benchmark::State& state) {
   });
   state.counters["lines"] = lines;
 }
-BENCHMARK(BM_TwentyPagesOfTextToPdf)->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK(BM_TwentyPagesOfTextToPdf)->Unit(benchmark::kSecond)->Iterations(benchsupport::Iterations(3));
 
 void BM_ViewAsTwoColourImageOnA4(benchmark::State& state) {
   constexpr int w = 1920, h = 1080;
@@ -103,7 +104,7 @@ void BM_ViewAsTwoColourImageOnA4(benchmark::State& state) {
   DeleteObject(viewBitmap);
   DeleteDC(view);
 }
-BENCHMARK(BM_ViewAsTwoColourImageOnA4)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewAsTwoColourImageOnA4)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::Iterations(3));
 
 }  // namespace
 

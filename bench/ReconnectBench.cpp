@@ -7,6 +7,7 @@
 //   keeps ticking. Counters: the longest gap between two handled ticks (gap_ms) and that gap as
 //   a fraction of the connect timeout (gap_of_timeout; target at most 0.05).
 #include "BenchInstall.h"
+#include "BenchOnce.h"
 #include "QuoteServer.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
@@ -235,9 +236,9 @@ void RestartToQuotes(benchmark::State& state) {
   FreeFrame(frame);
 }
 
-BENCHMARK(LoginToDone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoginToDone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsupport::Iterations(3));
 BENCHMARK(QuietReconnectUiGap)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(RestartToQuotes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(RestartToQuotes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(benchsupport::Iterations(2));
 
 }  // namespace
 

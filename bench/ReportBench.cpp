@@ -66,7 +66,10 @@ struct Scene {
     RebuildBlocks();
     // A full hidden list of codes that are not in the block: every row is tested against it.
     std::string hidden;
-    for (int i = 0; hidden.size() + 8 < 4095; ++i) hidden += (hidden.empty() ? "" : ",") + std::to_string(900000 + i);
+    for (int i = 0; hidden.size() + 8 < 4095; ++i) {
+      if (!hidden.empty()) hidden += ',';
+      hidden += std::to_string(900000 + i);
+    }
     benchsupport::WriteFile(install.user() / "HideCode.ini", "[Hide]\r\n上海=" + hidden + "\r\n");
     std::string answer;
     std::mt19937 random(7);

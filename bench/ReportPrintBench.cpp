@@ -5,6 +5,7 @@
 // Last, the whole 打印 of a list window of that size: repaint, copy, transform, page.
 #include "BenchSortClient.h"
 #include "BenchInstall.h"
+#include "BenchOnce.h"
 #include "BenchOffscreenMain.h"
 
 #include "data/BlockGroup.h"
@@ -189,7 +190,7 @@ void BM_PrintListWindow(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages) / static_cast<double>(state.iterations());
   state.counters["failures"] = static_cast<double>(boxes->Count());
 }
-BENCHMARK(BM_PrintListWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PrintListWindow)->Unit(benchmark::kMillisecond)->Iterations(benchsupport::Iterations(5));
 
 }  // namespace
 

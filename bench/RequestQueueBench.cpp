@@ -15,6 +15,7 @@
 // - BuildRequestFrame per kind, ns per frame, into a client that accepts every byte.
 // The summary printed at the end gives the worst-case enqueue as a share of the round trip.
 #include "BenchInstall.h"
+#include "BenchOnce.h"
 #include "BenchServerClient.h"
 #include "BenchServerTree.h"
 #include "QuoteServer.h"
@@ -207,7 +208,7 @@ void EnqueueSnapshotLists(benchmark::State& state) {
   ResetRequestQueue();
 }
 
-BENCHMARK(EnqueueSnapshotLists)->Iterations(200);
+BENCHMARK(EnqueueSnapshotLists)->Iterations(benchsupport::Iterations(200));
 
 // ---- Frames -----------------------------------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "platform/Control.h"
 #include "platform/Form.h"
 #include "platform/Message.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "shell/Cell.h"
 #include "shell/MainFrame.h"
@@ -22,6 +23,7 @@
 #include "shell/Subscription.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
+#include "shell/LoginScript.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,10 +121,13 @@ void FillPage(TMultiViewMain* page) {
 
 // A main window after its offline start-up on the scratch market, with a page of the nine
 // quote lists and 200 minute series in use (instruments 0 to 199, the ones the lists show).
+// The login dialog that FormCreate runs modally answers 脱机浏览 and message boxes are scripted,
+// for the life of the scene: a modal run without a script ends at once and is reported.
 class Scene {
  public:
   Scene() : install_("shellhub") {
     WriteMarket(install_);
+    shelltest::AnswerLoginOffline(*runner_, 1);
     frame = NewForm<TMFrame>(nullptr);
     frame->ReplacePageWindow(PAGE_OPEN_EMPTY);
     FillPage(frame->PageWindow());
@@ -137,10 +143,26 @@ class Scene {
   ~Scene() {
     for (int series : series_) UnsubscribeAgent(series, reinterpret_cast<std::uintptr_t>(frame->Handle()), kSubscribeWindow);
     zuvo::net::ClearServerRights();
+    // The cells were made outside the page's tree, whose nodes would free what they were given
+    // (attribute history and view data): freed here after the window.
+    std::vector<std::pair<EArray<VIEW_ATTR_12>*, MVCDATA_12*>> given;
+    if (TMultiViewMain* page = frame->PageWindow(); page != nullptr) {
+      for (int i = 0; i < page->cells.GetSize(); ++i) {
+        if (page->cells[i]->node == nullptr) given.emplace_back(page->cells[i]->history, page->cells[i]->viewData);
+      }
+    }
     TComponent::Free(frame);
     zuvo::platform::ProcessPendingMessages();
+    for (auto& [history, data] : given) {
+      delete history;
+      delete data;
+    }
   }
-  bool Ready(benchmark::State& state) const {
+  bool Ready(benchmark::State& state) {
+    if (!runner_->Failures().empty()) {
+      state.SkipWithError(runner_->Failures().front().c_str());
+      return false;
+    }
     if (FindBlockByName("SH") == nullptr || frame->PageWindow() == nullptr) {
       state.SkipWithError("the scratch market did not load");
       return false;
@@ -151,6 +173,8 @@ class Scene {
   TMFrame* frame = nullptr;
 
  private:
+  zuvo::platform::ScopedScriptedMessageBoxes boxes_;
+  zuvo::platform::ScopedScriptedModalRunner runner_;
   benchsupport::BenchInstall install_;
   std::vector<int> series_;
 };

@@ -6,6 +6,7 @@
 // cells painted, the resident memory at the first painted page (rss_MB: the largest over the
 // iterations) and the process's peak (peak_MB).
 #include "BenchInstall.h"
+#include "BenchOnce.h"
 #include "BenchOffscreenMain.h"
 
 #include "platform/Kernel.h"
@@ -207,7 +208,7 @@ BENCHMARK(BM_FirstStartToFirstPaintedPage)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(12);
+    ->Iterations(benchsupport::Iterations(12));
 
 // Starts repeated in this process: what a start costs once the window system, fonts and caches
 // are warm (the first iteration is the cold one).
@@ -241,7 +242,7 @@ BENCHMARK(BM_RepeatedStartup)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->Apply(benchsupport::AtLeastSeconds<1>);
 
 }  // namespace
 

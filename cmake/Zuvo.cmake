@@ -139,3 +139,39 @@ function(zuvo_tests folder)
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestSuites.cmake)
   set_tests_properties(${folder}.EverySuiteIsRegistered PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# Definitions that name a path of the build or source tree, given only to the sources of the
+# target that use them (the name appears in the source). The compiler cache hashes a definition
+# as it stands, so in another clone of the tree only those sources are compiled anew. The
+# sources are searched once the directory's CMakeLists has run, so sources added later count;
+# headers are not searched: a header that needs such a path takes it as an argument.
+# zuvo_path_definitions(<target> <NAME="value">...)
+function(zuvo_path_definitions target)
+  foreach(definition IN LISTS ARGN)
+    cmake_language(EVAL CODE
+      "cmake_language(DEFER CALL zuvo_apply_path_definition [==[${target}]==] [==[${definition}]==])")
+  endforeach()
+endfunction()
+
+function(zuvo_apply_path_definition target definition)
+  string(REGEX REPLACE "=.*" "" name "${definition}")
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(used FALSE)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(c|cc|cpp)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${folder})
+    file(READ ${source} content)
+    string(FIND "${content}" "${name}" at)
+    if(at GREATER -1)
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+      set(used TRUE)
+    endif()
+  endforeach()
+  if(NOT used)
+    message(FATAL_ERROR "${target}: no source uses ${name}")
+  endif()
+endfunction()

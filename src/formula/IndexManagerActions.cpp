@@ -135,8 +135,8 @@ IndexManagerChange IndexManagerActions::DeleteGroup(const IndexManagerSelection&
     }
   }
   group->next = nullptr;   // a group destroys the groups chained behind it
-  delete group;
   change.removed.push_back(group);
+  delete group;
   change.changed = true;
   return change;
 }
@@ -230,8 +230,8 @@ bool IndexManagerActions::DeleteOne(CZvIndex* index, IndexManagerChange& change)
   }
   if (group->count) --group->count;
   index->next = nullptr;   // a definition destroys the chain behind it
-  delete index;
   change.removed.push_back(index);
+  delete index;
   return true;
 }
 

@@ -409,7 +409,7 @@ void TIndexManagerDlg::Button8Click(TObject*) {
     return;
   }
   std::memset(PickedName, 0, sizeof PickedName);
-  std::strncpy(PickedName, index->name, sizeof PickedName - 1);
+  std::memcpy(PickedName, index->name, strnlen(index->name, sizeof PickedName - 1));
 }
 
 void TIndexManagerDlg::FormDestroy(TObject*) {

@@ -1,5 +1,6 @@
 #include "formula/Indexparam.h"
 
+#include "core/CoreUtil.h"
 #include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
 #include "platform/Panel.h"
@@ -64,7 +65,7 @@ TIndexParamDlg::TIndexParamDlg(TComponent* owner, CZvIndex* indicator, int chart
     label->SetName("Label" + std::to_string(i + 1));
     label->SetParent(this);
     label->SetBounds(kLabelLeft[column], top + 3, 40, 17);
-    label->SetCaption("P" + std::to_string(i + 1) + ":");
+    label->SetCaption(FormatText("P%d:", i + 1));
     Labels[i] = label;
     auto* edit = new TXPEdit(this);
     edit->SetName("Edit" + std::to_string(i + 1));

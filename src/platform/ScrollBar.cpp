@@ -128,11 +128,17 @@ void DrawTrack(HDC dc, const RECT& r) {
 }
 
 std::string FormatNumber(int value, bool thousands) {
-  std::string digits = std::to_string(value < 0 ? -static_cast<std::int64_t>(value) : value);
-  if (thousands) {
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  const std::string digits = std::to_string(value < 0 ? -static_cast<std::int64_t>(value) : value);
+  // Built front to back by appending: the digits before the first separator, then groups of three.
+  std::string text;
+  if (value < 0) text += '-';
+  const std::size_t lead = thousands ? (digits.size() - 1) % 3 + 1 : digits.size();
+  text.append(digits, 0, lead);
+  for (std::size_t at = lead; at < digits.size(); at += 3) {
+    text += ',';
+    text.append(digits, at, 3);
   }
-  return value < 0 ? "-" + digits : digits;
+  return text;
 }
 
 // A whole number in the text (sign, digits, group commas and surrounding blanks allowed).

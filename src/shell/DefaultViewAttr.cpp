@@ -83,9 +83,8 @@ void FillKLine(VIEW_ATTR_12* attr) {
   char value[kSysBlocksSize] = {};
   GetPrivateProfileStringA("UI", "MainGraph", "K", value, sizeof value, path.c_str());
   std::string_view text(value);
-  std::string mainName = IndicatorName(text.substr(0, std::min(text.find(','), text.size())));
-  if (!HasPlacement(mainName, kMainPlacement)) mainName = "K";
-  SetPaneIndicator(attr, 0, mainName);
+  const std::string mainName = IndicatorName(text.substr(0, std::min(text.find(','), text.size())));
+  SetPaneIndicator(attr, 0, HasPlacement(mainName, kMainPlacement) ? mainName : std::string("K"));
 
   GetPrivateProfileStringA("UI", "SubGraph", "VOL,MACD", value, sizeof value, path.c_str());
   text = value;

@@ -108,7 +108,9 @@ std::optional<ULONGLONG> FreeSpace(LPCSTR folder) {
 void WarnWhenLow(const std::string& folder, ULONGLONG minimum, const char* format, const std::string& title) {
   const std::optional<ULONGLONG> free = FreeSpace(folder.empty() ? nullptr : folder.c_str());
   if (!free || *free >= minimum) return;
-  ShowBox(DrivePrefix(folder) + WithTitle(format, title), "警告", MB_ICONWARNING);
+  std::string text = DrivePrefix(folder);
+  text += WithTitle(format, title);
+  ShowBox(text, "警告", MB_ICONWARNING);
 }
 
 // True when the folder takes a file: ".\___wt___.dat" is created and deleted at once.

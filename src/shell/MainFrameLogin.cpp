@@ -47,6 +47,12 @@ constexpr char kDataFailedText[] = "初始化数据失败。  ";
 // The login names and passwords the main window keeps: at most 30 characters.
 constexpr int kLoginFieldChars = 30;
 
+// A login field set to the terminated `text`, cut to kLoginFieldChars, the rest zeroed.
+void SetLoginField(char (&field)[kLoginFieldChars + 1], const char* text) {
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, text, strnlen(text, kLoginFieldChars));
+}
+
 // Quote-list sort columns sorted locally (position and code columns): no server sort.
 bool SortsLocally(std::uint32_t column) {
   static constexpr std::uint32_t kLocal[] = {0, 1, 9, 22, 23, 30, 31};
@@ -175,11 +181,9 @@ void TMFrame::ReadLoginFields() {
   // The password is on disk only when the user keeps it; the login holds it in memory.
   const zuvo::net::RequestCredentials held = zuvo::net::ReadRequestCredentials();
   GetPrivateProfileStringA("Server", "UserName", "", value, sizeof value, file.c_str());
-  std::memset(UserName, 0, sizeof UserName);
-  std::strncpy(UserName, value[0] != '\0' ? value : held.userName, kLoginFieldChars);
+  SetLoginField(UserName, value[0] != '\0' ? value : held.userName);
   GetPrivateProfileStringA("Server", "Password", "", value, sizeof value, file.c_str());
-  std::memset(Password, 0, sizeof Password);
-  std::strncpy(Password, value[0] != '\0' ? value : held.password, kLoginFieldChars);
+  SetLoginField(Password, value[0] != '\0' ? value : held.password);
   std::memset(value, 0, sizeof value);
 }
 

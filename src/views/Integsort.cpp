@@ -500,10 +500,12 @@ void InteSortChild::Paint(HDC target) {
     DrawRight(dc, std::string(row.name, strnlen(row.name, sizeof row.name)), RECT{0, t, info_->nameWidth, b},
               ColorTable[kColor47]);
     std::string price = FormatText("%.2f", row.price);
-    if (TextWidth(dc, price) > priceRight - info_->nameWidth) price = "*";
+    // A text that does not fit shows as one star; assign(1, '*') because GCC 12 at -O2 wrongly
+    // warns (-Wrestrict) on assigning the literal.
+    if (TextWidth(dc, price) > priceRight - info_->nameWidth) price.assign(1, '*');
     DrawRight(dc, price, RECT{info_->nameWidth, t, priceRight, b}, PriceColour(row.flags));
     std::string value = RankingValueText(number_, row.value);
-    if (TextWidth(dc, value) > valueLimit) value = "*";
+    if (TextWidth(dc, value) > valueLimit) value.assign(1, '*');
     DrawRight(dc, value, RECT{priceRight, t, W - kValueRightInset, b}, ValueColour(row.flags));
   }
   const int selected = owner_->selectedRows[number_];

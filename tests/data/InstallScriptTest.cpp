@@ -1,7 +1,7 @@
 // The install tree assembly (scripts/assemble-install.sh): a tree without market data is a
 // failure, never a tree reported ready.
 #include "support/TempInstall.h"
-#include "support/SourceTree.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 

@@ -33,7 +33,8 @@ class CycleOrderTest : public SmallDialogTest {
   static std::vector<std::string> Rows(TCycleOrder& form) {
     std::vector<std::string> rows;
     for (int i = 0; i < form.XPCheckListBox1->Items()->Count(); ++i) {
-      rows.push_back((form.XPCheckListBox1->Checked(i) ? "+" : "") + form.XPCheckListBox1->Items()->Get(i));
+      std::string row = form.XPCheckListBox1->Checked(i) ? "+" : "";
+      rows.push_back(row.append(form.XPCheckListBox1->Items()->Get(i)));
     }
     return rows;
   }

@@ -588,7 +588,8 @@ TEST_F(QuoteOptionTest, SelectedRowsMoveOnePlaceTogetherAndStayAtTheEnds) {
           std::string order;
           for (int row = 0; row < 6; ++row) {
             const int id = dialog.DetailItemId(row);
-            order += (row > 0 ? "," : "") + std::to_string(id);
+            if (row > 0) order += ',';
+            order += std::to_string(id);
             // Texts, checks and the selection travel with their rows.
             EXPECT_EQ(dialog.XPCheckListBox1->Items()->Get(row), std::to_string(id));
             EXPECT_EQ(dialog.XPCheckListBox1->Checked(row), id % 2 == 0);

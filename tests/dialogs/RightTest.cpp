@@ -8,8 +8,8 @@
 #include "platform/Panel.h"
 #include "platform/Shell.h"
 #include "platform/WinUser.h"
+#include "support/install/SourceTree.h"
 #include "widgets/Xpbutton.h"
-#include "support/SourceTree.h"
 
 #include <cstdint>
 #include <algorithm>

@@ -172,7 +172,7 @@ class FormulaGenerator {
     for (int k = 0; k < statements; ++k) {
       std::string expression = Expression(2 + Pick(3));
       if (k > 0 && Pick(2)) expression = "(" + expression + ")+S" + std::to_string(Pick(k));
-      text += "S" + std::to_string(k) + ":" + expression + ";";
+      text.append("S").append(std::to_string(k)).append(":").append(expression).append(";");
     }
     return text;
   }

@@ -318,7 +318,7 @@ TEST_F(IndexDrawCallsTest, KLineRisingFallingAndHollowByKLineMode) {
     draw.settings.kLineMode = c.kLineMode;
     draw.Run(*index, buffer, chart);
     // Shadows from the high's row to the body and from the body to the low's row.
-    const std::string body = c.hollow ? "#" + std::string(19, '.') + "#" : std::string(21, '#');
+    const std::string body = c.hollow ? std::string("#").append(19, '.').append("#") : std::string(21, '#');
     EXPECT_EQ(buffer.Column(6, 30, 105), std::string(7, '.') + std::string(20, '#') + body + std::string(20, '#') +
                                              std::string(7, '.'));
     EXPECT_EQ(buffer.Row(57, 0, 12), "..########..");
@@ -406,7 +406,7 @@ TEST_F(IndexDrawCallsTest, GradientLeftToRightStopsBeforeTheLastColumn) {
   Buffer buffer(60, 120);
   Draw().Background(*index, buffer, chart);
   // Area x 1 .. 59: lines while x < 58, t = (x - 1) / 59.
-  EXPECT_EQ(buffer.Row(17, 0, 60), "." + std::string(58, '#') + ".");
+  EXPECT_EQ(buffer.Row(17, 0, 60), std::string(".").append(58, '#').append("."));
   EXPECT_EQ(buffer.At(57, 116), RGB(static_cast<int>(255 * 56 / 59.0), 0, 0));
   EXPECT_EQ(buffer.Column(30, 0, 120), std::string(17, '.') + std::string(100, '#') + "...");
 }

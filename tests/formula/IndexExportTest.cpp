@@ -4,6 +4,7 @@
 #include "IndexManagerTestQuestions.h"
 #include "IndexManagerTestUtil.h"
 
+#include "core/CoreUtil.h"
 #include "formula/Cipher.h"
 #include "formula/IndexExport.h"
 #include "formula/IndexManagerActions.h"
@@ -17,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -423,7 +423,7 @@ constexpr int kKills = 100;
 TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
   std::vector<RecordSpec> records;
   for (int r = 0; r < 40; ++r) {
-    records.push_back(Record("I" + std::to_string(r), "A:MA(C,N)+" + std::to_string(r) + ";", {{"N", 0, 100, 5, 5}}, 0,
+    records.push_back(Record(FormatText("I%d", r), FormatText("A:MA(C,N)+%d;", r), {{"N", 0, 100, 5, 5}}, 0,
                              "", std::string(400, 'u')));
   }
   Load(manager_, {{"G", records}});
@@ -431,7 +431,8 @@ TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
   auto setVersion = [&](int version) {
     std::snprintf(manager_.GetIndexAt(0)->description, kIndexDescriptionSize, "version %d", version);
   };
-  std::set<std::vector<std::uint8_t>> versions;
+  // A list, not a set: GCC 12 at -O2 wrongly warns (-Wstringop-overread) on ordering byte vectors.
+  std::vector<std::vector<std::uint8_t>> versions;
   for (int version = 0; version < 2; ++version) {
     setVersion(version);
     std::vector<std::uint8_t> plain;
@@ -440,7 +441,7 @@ TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
     for (const CZvIndex* index = manager_.groups->indexes; index; index = index->next) {
       WriteExportIndicator(plain, *index);
     }
-    versions.insert(plain);
+    versions.push_back(plain);
   }
   auto save = [&](int i) {
     setVersion(i % 2);
@@ -457,7 +458,7 @@ TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
     ASSERT_TRUE(killtest::KillASaverAfter(save, static_cast<int>(random() % 4000)));
     std::vector<std::uint8_t> plain;
     ASSERT_EQ(DecipherExportFile("..\\user\\kill.pio", plain), 1);
-    ASSERT_EQ(versions.count(plain), 1u) << "neither version";
+    ASSERT_EQ(std::count(versions.begin(), versions.end(), plain), 1) << "neither version";
   }
 }
 

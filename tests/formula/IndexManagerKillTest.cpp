@@ -4,6 +4,7 @@
 // alternates between, and the parameter file holds its one record in one of its two states.
 #include "IndexManagerTestUtil.h"
 
+#include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
 #include "platform/MessageBox.h"
@@ -12,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ TEST_F(IndexManagerKillTest, AKilledSaveLeavesEachDefinitionFileOldOrNew) {
   for (int g = 0; g < 6; ++g) {
     GroupSpec group{"group" + std::to_string(g), {}};
     for (int r = 0; r < 20; ++r) {
-      RecordSpec record = Record("I" + std::to_string(g) + "_" + std::to_string(r), "A:MA(C,N)+" + std::to_string(r) + ";",
+      RecordSpec record = Record(FormatText("I%d_%d", g, r), FormatText("A:MA(C,N)+%d;", r),
                                  {{"N", 0, 100, 5, 5}}, r % 2 ? kIndexSystem : 0u, "", std::string(300, 'u'));
       group.records.push_back(record);
     }
@@ -64,12 +65,13 @@ TEST_F(IndexManagerKillTest, AKilledSaveLeavesEachDefinitionFileOldOrNew) {
   ASSERT_EQ(ReadPlain(manager, FileBytes(groups), false), IndexFileRead::Complete);
   const std::string userPath = std::string(UserDir) + "zvindexu.dat";
 
-  std::set<std::vector<std::uint8_t>> systemVersions;
-  std::set<std::vector<std::uint8_t>> userVersions;
+  // Lists, not sets: GCC 12 at -O2 wrongly warns (-Wstringop-overread) on ordering byte vectors.
+  std::vector<std::vector<std::uint8_t>> systemVersions;
+  std::vector<std::vector<std::uint8_t>> userVersions;
   for (int version = 0; version < 2; ++version) {
     SetVersion(manager, version);
-    systemVersions.insert(WriteIndexDefinitions(manager.groups, IndexFilePart::System));
-    userVersions.insert(WriteIndexDefinitions(manager.groups, IndexFilePart::User));
+    systemVersions.push_back(WriteIndexDefinitions(manager.groups, IndexFilePart::System));
+    userVersions.push_back(WriteIndexDefinitions(manager.groups, IndexFilePart::User));
   }
   SetVersion(manager, 0);
   ASSERT_EQ(SaveIndicatorFiles(&manager), 1);
@@ -89,7 +91,7 @@ TEST_F(IndexManagerKillTest, AKilledSaveLeavesEachDefinitionFileOldOrNew) {
       const CDesEnc cipher(kIndexFileKey);
       std::vector<std::uint8_t> plain;
       ASSERT_EQ(cipher.DecryptFileToBuffer(path.c_str(), plain), 1) << path;
-      ASSERT_EQ(versions->count(plain), 1u) << path << " is neither version";
+      ASSERT_EQ(std::count(versions->begin(), versions->end(), plain), 1) << path << " is neither version";
     }
   }
   CZvIndexManager loaded;

@@ -74,7 +74,9 @@ inline std::string Fixed(const std::string& text, std::size_t size) {
 }
 
 inline std::string RecordBytes(const RecordSpec& r) {
-  std::string bytes = "\x01" + Fixed(r.name, 16) + Fixed(r.password, 32);
+  std::string bytes = "\x01";
+  bytes += Fixed(r.name, 16);
+  bytes += Fixed(r.password, 32);
   bytes += Int32(r.descriptionLength.value_or(static_cast<std::int32_t>(r.description.size()))) + r.description;
   bytes += Int32(r.paramCount.value_or(static_cast<std::int32_t>(r.params.size())));
   for (const ParamSpec& p : r.params) {
@@ -118,7 +120,7 @@ inline std::string Listing(const CZvIndexManager& manager) {
   for (const CZvIndexGroup* g = manager.groups; g; g = g->next) {
     if (!text.empty()) text += " | ";
     text += std::string(g->name) + ":";
-    for (const CZvIndex* i = g->indexes; i; i = i->next) text += " " + std::string(i->name, strnlen(i->name, 16));
+    for (const CZvIndex* i = g->indexes; i; i = i->next) text.append(" ").append(i->name, strnlen(i->name, 16));
   }
   return text;
 }

@@ -1,6 +1,7 @@
 // The indicator object model: parameters, reference lines, copying, texts, line colours, the
 // value accessors and the destruction of chains and lists.
 #include "formula/FormulaCompiler.h"
+#include "core/CoreUtil.h"
 #include "formula/IndexModel.h"
 
 #include "core/GuardedAlloc.h"
@@ -50,7 +51,7 @@ TEST(IndexModel, ParametersAreUniqueWithoutRegardToCaseAndAtMostSixteen) {
   EXPECT_TRUE(indicator.AddParam(MakeParam("\x9D" "\x51", 2)));
   EXPECT_EQ(indicator.FindParam("\x9D" "\x71"), 1);
   EXPECT_EQ(indicator.FindParam("\x9D" "\x51"), 2);
-  for (int i = 3; i < 16; ++i) EXPECT_TRUE(indicator.AddParam(MakeParam(("P" + std::to_string(i)).c_str(), i)));
+  for (int i = 3; i < 16; ++i) EXPECT_TRUE(indicator.AddParam(MakeParam(FormatText("P%d", i).c_str(), i)));
   EXPECT_FALSE(indicator.AddParam(MakeParam("P16", 16)));
   EXPECT_EQ(indicator.paramCount, 16u);
 

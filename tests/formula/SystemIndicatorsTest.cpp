@@ -15,7 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "support/TempInstall.h"
-#include "support/SourceTree.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 

@@ -186,7 +186,8 @@ TEST_F(TrendRuns, GeneratedFormulasAgreeInBothEvaluators) {
         formula = "IF(C>O," + formula + "," + call() + ")";
         break;
       case 2:
-        formula += "+" + call();
+        formula += '+';
+        formula += call();
         break;
       default:
         break;

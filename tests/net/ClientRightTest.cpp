@@ -2,6 +2,7 @@
 // boxes, a stand-in main window implementing ILoginHost with the real request client and loader.
 #include "net/ClientRight.h"
 
+#include "core/CoreUtil.h"
 #include "data/DataIO.h"
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
@@ -449,7 +450,7 @@ TEST_F(ClientRightTest, AddAndEditGoThroughTheServerEditor) {
 
 TEST_F(ClientRightTest, NoServerSelectedRefusesAndAFullListIgnoresAdd) {
   std::vector<std::pair<std::string, int>> many;
-  for (int i = 0; i < 32; ++i) many.emplace_back("s" + std::to_string(i), 1);
+  for (int i = 0; i < 32; ++i) many.emplace_back(FormatText("s%d", i), 1);
   ProgramCopy(many, 0);
   Run([&](TClientRight& d) {
     EXPECT_EQ(d.Servers().Count(), 32);

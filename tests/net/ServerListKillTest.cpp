@@ -2,6 +2,7 @@
 // old list or the new one, whole, never a mix or a cut.
 #include "net/ServerList.h"
 
+#include "core/CoreUtil.h"
 #include "platform/Profile.h"
 #include "support/KillTestSupport.h"
 #include "support/TempInstall.h"
@@ -18,7 +19,7 @@ using namespace zuvo::net;
 ServerList ListOf(int n, char tag) {
   ServerList list;
   for (int i = 0; i < n; ++i) {
-    const std::string name = std::string(1, tag) + std::to_string(i);
+    const std::string name = FormatText("%c%d", tag, i);
     list.Insert(i, name.c_str(), (name + ".example").c_str(), 13130 + i, 1 + i % 2);
   }
   return list;

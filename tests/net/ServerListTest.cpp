@@ -1,5 +1,6 @@
 #include "net/ServerList.h"
 
+#include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "platform/Profile.h"
 #include "support/TempInstall.h"
@@ -41,7 +42,7 @@ class ServerListTest : public ::testing::Test {
   static ServerList ListOf(int n) {
     ServerList list;
     for (int i = 0; i < n; ++i) {
-      const std::string name = "s" + std::to_string(i);
+      const std::string name = FormatText("s%d", i);
       EXPECT_EQ(list.Insert(i, name.c_str(), ("10.0.0." + std::to_string(i)).c_str(), 13130 + i, 1), i);
     }
     return list;

@@ -18,7 +18,7 @@
 #include "platform/internal/Cursor.h"
 
 #include "support/TempInstall.h"
-#include "support/SourceTree.h"
+#include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
 

@@ -36,7 +36,7 @@ TEST(MenuTest, CheckingARadioItemUnchecksItsGroupOnly) {
   TPopupMenu menu(nullptr);
   std::vector<TMenuItem*> items;
   for (int i = 0; i < 4; ++i) {
-    TMenuItem* item = Item(&menu, "R" + std::to_string(i), "r");
+    TMenuItem* item = Item(&menu, std::string("R").append(std::to_string(i)), "r");
     item->SetRadioItem(true);
     item->SetGroupIndex(i < 3 ? 1 : 2);
     menu.Items()->Add(item);
@@ -65,7 +65,8 @@ TEST(MenuTest, OnPopupRebuildsASubMenuAndTheScriptChoosesByTag) {
   menu.OnPopup = [&](TObject*) {
     blocks->Clear();
     for (int id : {7, 9, 12}) {
-      TMenuItem* b = Item(&menu, "T" + std::to_string(id), "block " + std::to_string(id));
+      TMenuItem* b =
+          Item(&menu, std::string("T").append(std::to_string(id)), std::string("block ").append(std::to_string(id)));
       b->SetTag(id);
       b->OnClick = [&clickedTag](TObject* sender) { clickedTag = static_cast<TMenuItem*>(sender)->Tag(); };
       blocks->Add(b);

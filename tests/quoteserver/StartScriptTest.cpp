@@ -4,7 +4,7 @@
 // port in use. No case leaves a process behind. And the server list the program folder ships,
 // which points the terminal at that server.
 #include "quoteserver/ServerFixture.h"
-#include "support/SourceTree.h"
+#include "support/install/SourceTree.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -13,6 +13,7 @@
 #include "LoginScript.h"
 #include "ShellSettingsFixture.h"
 
+#include "core/CoreUtil.h"
 #include "data/BlockGroup.h"
 #include "data/HotKeys.h"
 #include "data/MarketData.h"
@@ -171,7 +172,7 @@ class CommandFrameTest : public ::testing::Test {
       if (page->KnownCell(cell) == nullptr) continue;
       std::vector<std::string> lines;
       for (const ViewNotifyRecord& n : Log(cell).notifications)
-        lines.push_back("N" + std::to_string(n.code) + " " + Ref(n.instrument) + " " + std::to_string(n.arg));
+        lines.push_back(FormatText("N%d ", static_cast<int>(n.code)) + Ref(n.instrument) + " " + std::to_string(n.arg));
       for (const std::string& call : Log(cell).calls)
         if (call != "InitView" && call != "ViewApplyColors") lines.push_back(call);
       if (!lines.empty()) activity[name] = lines;

@@ -41,7 +41,10 @@ class DefaultViewAttrTest : public ::testing::Test {
   }
   static std::string SeriesNames(int count) {
     std::string text;
-    for (int i = 1; i <= count; ++i) text += (i > 1 ? " " : "") + SeriesName(i);
+    for (int i = 1; i <= count; ++i) {
+      if (i > 1) text += ' ';
+      text += SeriesName(i);
+    }
     return text;
   }
 

@@ -146,7 +146,7 @@ TEST(EntryTitle, DefaultAndCutWithoutSplittingCharacters) {
       {fifteen, fifteen},
       {fifteen + "己", fifteen},
       // A cut at byte 30 would keep the lead byte of the fifteenth character alone.
-      {"a" + fifteen, "a" + fifteen.substr(0, 28)},
+      {"a" + fifteen, std::string("a").append(fifteen, 0, 28)},
       {std::string(29, 'a') + "终端", std::string(29, 'a')},
   };
   for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(EntryTest, UnreadableProgramPathStopsWithTheTitleInTheMessage) {
   DiskAnswers disk;
   kernel::ScopedDiskFreeSpace space(disk.Source());
   // Unreadable, and too long for the entry's 1024-byte buffer.
-  for (const std::string& path : {std::string(), "\\" + std::string(1100, 'p') + "\\zuvo"}) {
+  for (const std::string& path : {std::string(), std::string("\\").append(1100, 'p').append("\\zuvo")}) {
     kernel::ScopedModuleFileName program(path);
     const std::size_t before = boxes->Count();
     EXPECT_EQ(Run(), 0);

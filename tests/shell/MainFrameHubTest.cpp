@@ -11,6 +11,7 @@
 #include "LoginScript.h"
 #include "ShellSettingsFixture.h"
 
+#include "core/CoreUtil.h"
 #include "core/PackedTime.h"
 #include "data/DataIO.h"
 #include "data/MarketData.h"
@@ -188,7 +189,7 @@ class MainFrameHubTest : public ::testing::Test {
     for (auto& [name, cell] : named) {
       std::vector<std::string> lines;
       for (const ViewNotifyRecord& n : Log(cell).notifications)
-        lines.push_back("N" + std::to_string(n.code) + " " + Ref(n.instrument) + " " + std::to_string(n.arg));
+        lines.push_back(FormatText("N%d ", static_cast<int>(n.code)) + Ref(n.instrument) + " " + std::to_string(n.arg));
       for (const std::string& call : Log(cell).calls) lines.push_back(call);
       if (Log(cell).paints > paints[name]) lines.push_back("painted");
       if (!lines.empty()) activity[name] = lines;

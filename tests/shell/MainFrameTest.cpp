@@ -748,11 +748,13 @@ TEST_F(MainFrameTest, MenuHandlersAndThePageBox) {
   EXPECT_FALSE(frame->AutoSavePage());
   EXPECT_EQ(UserSetting("AutoSavePage"), "0");
 
-  // 新建页面: a blank page window replaces the default page.
-  TMultiViewMain* before = frame->PageWindow();
+  // 新建页面: a blank page window replaces the default page. The old window is freed, so its
+  // address may come back for the new one; window handles are never reused.
+  ASSERT_NE(frame->PageWindow(), nullptr);
+  const HWND before = frame->PageWindow()->Handle();
   frame->N10->Click();
   ASSERT_NE(frame->PageWindow(), nullptr);
-  EXPECT_NE(frame->PageWindow(), before);
+  EXPECT_NE(frame->PageWindow()->Handle(), before);
   EXPECT_EQ(frame->PageWindow()->Parent(), frame->ClientPanel);
   EXPECT_TRUE(frame->PageHasEmptyCell());
 

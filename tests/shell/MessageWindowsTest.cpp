@@ -11,8 +11,8 @@
 #include "platform/StringList.h"
 #include "shell/ModalDialog.h"
 #include "support/TempInstall.h"
+#include "support/install/SourceTree.h"
 #include "widgets/Xpbutton.h"
-#include "support/SourceTree.h"
 
 #include <gtest/gtest.h>
 

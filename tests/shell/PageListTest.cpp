@@ -6,6 +6,7 @@
 #include "PageFileWriter.h"
 #include "ShellSettingsFixture.h"
 
+#include "core/CoreUtil.h"
 #include "platform/Button.h"
 #include "platform/Edit.h"
 #include "platform/FileFaults.h"
@@ -248,7 +249,7 @@ TEST_F(PageListTest, TheListHoldsAt128Pages) {
   std::vector<std::string> listed;
   fs::create_directories(User() / "more");
   for (int n = 0; n < 100; ++n) {
-    testsupport::WriteBytes(User() / "more" / ("p" + std::to_string(n) + ".ppg"), Page("多"));
+    testsupport::WriteBytes(User() / "more" / FormatText("p%d.ppg", n), Page("多"));
     listed.push_back("..\\user\\more\\p" + std::to_string(n) + ".ppg");
   }
   for (int n = 0; n < 64; ++n) {

@@ -98,7 +98,7 @@ class ShellSettings {
     for (const auto& [name, members] : blocks_) {
       text += "\r\n[" + name + "]\r\n";
       for (std::size_t i = 0; i < members.size(); ++i) {
-        text += "I" + std::to_string(i + 1) + "=" + members[i] + "\r\n";
+        text.append("I").append(std::to_string(i + 1)).append("=").append(members[i]).append("\r\n");
       }
     }
     testsupport::WriteBytes(install_.cfg() / "blocks.ini", text);

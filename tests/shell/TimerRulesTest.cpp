@@ -5,6 +5,7 @@
 #include "ShellSettingsFixture.h"
 #include "TimerFrameFixture.h"
 
+#include "core/CoreUtil.h"
 #include "core/PackedTime.h"
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
@@ -532,14 +533,14 @@ TEST_F(FrameTimersTest, TheNextNoticeFollowsThirtyPixelsBehindAndTheFirstIsFreed
 
 TEST_F(FrameTimersTest, AtMostSixtyFourNoticesWaitTheOldestWaitingOneGoes) {
   // Nothing has started: the oldest notices go.
-  for (int i = 0; i < 70; ++i) ASSERT_TRUE(frame->AddTickerNotice(("n" + std::to_string(i)).c_str(), 16));
+  for (int i = 0; i < 70; ++i) ASSERT_TRUE(frame->AddTickerNotice(FormatText("n%d", i).c_str(), 16));
   EXPECT_EQ(TickerLength(), 64);
   EXPECT_EQ(TickerTexts().front(), "n6");
   EXPECT_EQ(TickerTexts().back(), "n69");
 
   // The first one scrolling stays; the ones behind it are capped.
   Scroll(1);
-  for (int i = 70; i < 80; ++i) ASSERT_TRUE(frame->AddTickerNotice(("n" + std::to_string(i)).c_str(), 16));
+  for (int i = 70; i < 80; ++i) ASSERT_TRUE(frame->AddTickerNotice(FormatText("n%d", i).c_str(), 16));
   EXPECT_EQ(TickerLength(), 65);
   const std::vector<std::string> texts = TickerTexts();
   EXPECT_EQ(texts[0], "n6");

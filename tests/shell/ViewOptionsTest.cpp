@@ -126,7 +126,9 @@ TEST(ViewOptionsCommand, ControlsFromTheSettings) {
 std::string ItemList(const std::vector<QuoteOptionsFill::Item>& items) {
   std::string text;
   for (const QuoteOptionsFill::Item& item : items) {
-    text += (text.empty() ? "" : " ") + std::to_string(item.id) + (item.checked ? "+" : "-");
+    if (!text.empty()) text += ' ';
+    text += std::to_string(item.id);
+    text += item.checked ? '+' : '-';
   }
   return text;
 }

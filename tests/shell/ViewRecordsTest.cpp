@@ -32,7 +32,10 @@ TEST(ViewRecordsTest, DetailItemsAndPropertyComeFromDefUiIntoBothRecords) {
   std::vector<int> twentyEight;
   for (int i = 1; i <= 28; ++i) twentyEight.push_back(i);
   std::string twentyEightText;
-  for (int i = 1; i <= 28; ++i) twentyEightText += (i > 1 ? "," : "") + std::to_string(i);
+  for (int i = 1; i <= 28; ++i) {
+    if (i > 1) twentyEightText += ',';
+    twentyEightText += std::to_string(i);
+  }
   const Case cases[] = {
       {nullptr, nullptr, Padded(builtIn, kDetailItemCount), 0},
       {"1,2,3", "96", Padded({1, 2, 3}, kDetailItemCount), 96},

@@ -16,7 +16,7 @@
 #include "platform/Profile.h"
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
-#include "support/SourceTree.h"
+#include "support/install/SourceTree.h"
 
 #include <cstdio>
 #include <cstring>
@@ -31,7 +31,6 @@ namespace testsupport {
 
 // The user page GridPage writes, as the page list would name it.
 inline constexpr const char* kGridPagePath = "..\\USER\\ZVPAGE1.PPG";
-
 
 // Copies the sample tree's cfg/ and data/ and the shipped settings into `root`, then writes the
 // default page. Empty on success, else the reason.

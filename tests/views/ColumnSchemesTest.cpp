@@ -35,7 +35,10 @@ class ColumnSchemes : public ReportFixture {
 
 std::string List(int count, int (*value)(int)) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += (i ? "," : "") + std::to_string(value(i));
+  for (int i = 0; i < count; ++i) {
+    if (i) text += ',';
+    text += std::to_string(value(i));
+  }
   return text;
 }
 
@@ -50,6 +53,7 @@ TEST_F(ColumnSchemes, LoadClampsAndSavesBackClamped) {
     const char* savedIds;
   };
   const std::string sixtyFour = List(64, [](int i) { return i % 39; });
+  const std::string sixtyFourEights = List(64, [](int) { return 8; });
   std::vector<int> sixtyFourIds;
   for (int i = 0; i < 64; ++i) sixtyFourIds.push_back(i % 39);
   const Case cases[] = {
@@ -57,7 +61,7 @@ TEST_F(ColumnSchemes, LoadClampsAndSavesBackClamped) {
        "0,9,1,3,6,10,11,7,24,8,4,5,12,13,21,2"},
       {"count 5 of a longer list", "Count=5\r\nId=1,2,3,4,5,6,7\r\nColWidth=3,4,5,6,7,8,9\r\n", 5, 0, {1, 2, 3, 4, 5},
        {3, 4, 5, 6, 7}, "1,2,3,4,5"},
-      {"64 values", "Count=64\r\nId=" + sixtyFour + "\r\nColWidth=" + List(64, [](int) { return 8; }) + "\r\n", 64, 0,
+      {"64 values", "Count=64\r\nId=" + sixtyFour + "\r\nColWidth=" + sixtyFourEights + "\r\n", 64, 0,
        sixtyFourIds, std::vector<int>(64, 8), nullptr},
       {"count above 64", "Count=99\r\nId=1\r\nColWidth=8\r\n", 64, 0, {}, {}, nullptr},
       {"short id list", "Count=3\r\nId=6\r\nColWidth=8,8,8\r\n", 3, 0, {6, -1, -1}, {8, 8, 8}, "6,-1,-1"},

@@ -3,6 +3,7 @@
 // navigation list.
 #include "F10Fixture.h"
 
+#include "core/CoreUtil.h"
 #include "platform/Gdi.h"
 #include "platform/WinUser.h"
 
@@ -146,7 +147,7 @@ class F10HeaderTest : public F10Fixture {
 
   void WriteSections(STKPTR instrument, int count) {
     std::vector<InfoMineRecord> records;
-    for (int k = 0; k < count; ++k) records.push_back(Rec("节" + std::to_string(k), "k" + std::to_string(k), k, 1));
+    for (int k = 0; k < count; ++k) records.push_back(Rec(FormatText("节%d", k), FormatText("k%d", k), k, 1));
     WriteIndex(instrument, records);
     WriteText(instrument, std::string(64, 'x'));
   }

@@ -2,6 +2,7 @@
 // text rules of the information files, its requests, keys, the double press and the link click.
 #include "InfoMineFixture.h"
 
+#include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "platform/DrivenClock.h"
 #include "platform/Input.h"
@@ -42,7 +43,7 @@ class InfoLinkTest : public infotest::InfoFixture {
     std::vector<InfoMineRecord> records;
     std::string text;
     for (int i = 0; i < count; ++i) {
-      records.push_back(Rec("T" + std::to_string(i), "K" + std::to_string(i), 4 * i, 4,
+      records.push_back(Rec(FormatText("T%d", i), FormatText("K%d", i), 4 * i, 4,
                             20080101 + static_cast<std::uint32_t>(i % 28)));
       char chunk[8];
       std::snprintf(chunk, sizeof chunk, "%04d", i % 10000);

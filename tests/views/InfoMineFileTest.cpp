@@ -2,6 +2,8 @@
 // section ranges held to the text file with the emptiness rule.
 #include "InfoMineFixture.h"
 
+#include "core/CoreUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,7 +18,7 @@ class InfoMineFile : public infotest::InfoFixture {};
 
 std::vector<InfoMineRecord> Numbered(int count) {
   std::vector<InfoMineRecord> records;
-  for (int i = 0; i < count; ++i) records.push_back(Rec("T" + std::to_string(i), "K" + std::to_string(i), i, 2));
+  for (int i = 0; i < count; ++i) records.push_back(Rec(FormatText("T%d", i), FormatText("K%d", i), i, 2));
   return records;
 }
 
@@ -44,10 +46,10 @@ TEST_F(InfoMineFile, IndexHeadHoldsOnlyWholeRecordsUpToSixteen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(FileOf(Sh(0), 1, true));
-    if (c.records >= 0) WriteIndexBytes(Sh(0), 1, infotest::Bytes(Numbered(c.records)) + std::string(c.tail, 'x'));
+    if (c.records >= 0) WriteIndexBytes(Sh(0), 1, infotest::Bytes(Numbered(c.records)).append(c.tail, 'x'));
     const std::vector<InfoMineRecord> head = ReadInfoMineIndexHead(IndexPath(Sh(0), 1));
     ASSERT_EQ(head.size(), c.expected);
-    for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(InfoMineTitle(head[i]), "T" + std::to_string(i));
+    for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(InfoMineTitle(head[i]), FormatText("T%zu", i));
   }
 }
 
@@ -63,7 +65,7 @@ TEST_F(InfoMineFile, FullTitleAndKeyStopAtTheirFieldsWidth) {
 }
 
 TEST_F(InfoMineFile, WindowHoldsTheNewest128InFileOrder) {
-  WriteIndexBytes(Sh(0), 2, infotest::Bytes(Numbered(300)) + std::string(40, 'x'));
+  WriteIndexBytes(Sh(0), 2, infotest::Bytes(Numbered(300)).append(40, 'x'));
   const InfoMineWindow window = ReadInfoMineWindow(IndexPath(Sh(0), 2));
   ASSERT_EQ(window.records.size(), 128u);
   EXPECT_EQ(window.fileRecords, 300u);
@@ -71,7 +73,7 @@ TEST_F(InfoMineFile, WindowHoldsTheNewest128InFileOrder) {
   EXPECT_EQ(InfoMineTitle(window.records.front()), "T172");
   EXPECT_EQ(InfoMineTitle(window.records.back()), "T299");
 
-  WriteIndexBytes(Sh(1), 2, infotest::Bytes(Numbered(5)) + std::string(17, 'x'));
+  WriteIndexBytes(Sh(1), 2, infotest::Bytes(Numbered(5)).append(17, 'x'));
   const InfoMineWindow small = ReadInfoMineWindow(IndexPath(Sh(1), 2));
   EXPECT_EQ(small.records.size(), 5u);
   EXPECT_EQ(small.firstRecord, 0u);

@@ -2,6 +2,7 @@
 // held to their fields, and the rows' dates moved to the display zone in the record's own year.
 #include "ZqNoteFixture.h"
 
+#include "core/CoreUtil.h"
 #include "views/NoteList.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ class NoteListFileTest : public NotesFixture {};
 
 TEST_F(NoteListFileTest, ReadsTheFirstThreeThousandWholeRecordsOfTheFile) {
   std::vector<NoteRecord> records;
-  for (int i = 0; i < 3500; ++i) records.push_back(Note("t" + std::to_string(i), "n" + std::to_string(i)));
+  for (int i = 0; i < 3500; ++i) records.push_back(Note(FormatText("t%d", i), FormatText("n%d", i)));
   WriteList(2, records, std::string(50, 'x'));
   const std::vector<NoteRecord> read = ReadNoteList(NotesListPath(2));
   ASSERT_EQ(read.size(), 3000u);

@@ -1,5 +1,6 @@
 #include "ReportFixture.h"
 
+#include "core/CoreUtil.h"
 #include "core/GuardedAlloc.h"
 #include "shell/FakeShellHost.h"
 #include "platform/MessageBox.h"
@@ -313,7 +314,7 @@ TEST_F(Report, OnlyTheLatestAnswerIsAppliedAndEveryAnswerIsDeleted) {
 TEST_F(Report, AListedSortNamesAtMost256MembersAndTheRestTakeThePlaceholder) {
   TMarketData* big = markets.Add(2, markettest::MakeRecord("BIG", 1, 320, 1, "big"), [] {
     std::vector<InstrumentRecord> names;
-    for (int i = 0; i < 300; ++i) names.push_back(markettest::MakeInstrument(("B" + std::to_string(i)).c_str()));
+    for (int i = 0; i < 300; ++i) names.push_back(markettest::MakeInstrument(FormatText("B%d", i).c_str()));
     return names;
   }());
   ASSERT_NE(big, nullptr);

@@ -2,6 +2,7 @@
 // recording main window and request client, in the foreground and behind another zoomed cell,
 // and the two collections for the subscription and the snapshot request.
 #include "ReportNotifyFixture.h"
+#include "core/CoreUtil.h"
 #include "platform/MessageBox.h"
 #include "platform/WinUser.h"
 
@@ -94,7 +95,7 @@ TEST_F(ReportNotifyTest, ShowBlockRefusesASixtyFifthTabAndKeepsTheSort) {
   RebuildBlocks();
   std::vector<std::uint16_t> ids;
   for (int b = 0; b < 64; ++b) {
-    const BlockRecord* block = FindBlockByName(("B" + std::to_string(b)).c_str());
+    const BlockRecord* block = FindBlockByName(FormatText("B%d", b).c_str());
     ASSERT_NE(block, nullptr) << b;
     ids.push_back(block->id);
   }
@@ -241,7 +242,7 @@ TEST_F(ReportNotifyTest, FastChangeRequestNeedsForegroundClientColumnAndAnotherS
 
 TEST_F(ReportNotifyTest, FastChangeRequestNamesAtMost256Instruments) {
   std::vector<InstrumentRecord> names;
-  for (int i = 0; i < 300; ++i) names.push_back(markettest::MakeInstrument(("B" + std::to_string(1000 + i)).c_str()));
+  for (int i = 0; i < 300; ++i) names.push_back(markettest::MakeInstrument(FormatText("B%d", 1000 + i).c_str()));
   markets.Add(2, markettest::MakeRecord("BIG", 1, 400, 1, "big"), names);
   RebuildBlocks();
   const BlockRecord* big = FindBlockByKey(kBlockPerMarket, 2);

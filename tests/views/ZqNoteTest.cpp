@@ -3,6 +3,7 @@
 // commands, keys and presses, printing without a dialog, and the view as the factory makes it.
 #include "ZqNoteFixture.h"
 
+#include "core/CoreUtil.h"
 #include "data/Messages.h"
 #include "platform/Clipboard.h"
 #include "platform/DrivenClock.h"
@@ -70,7 +71,7 @@ TEST_F(ZqNoteTest, InitViewListsTheCategoryNewestFirstInTheZoneAndAsksForTheList
 
 TEST_F(ZqNoteTest, ALongFileShowsItsFirstThreeThousandTheLastOfThemOnTop) {
   std::vector<NoteRecord> records;
-  for (int i = 0; i < 3500; ++i) records.push_back(Note("t" + std::to_string(i), "n.txt"));
+  for (int i = 0; i < 3500; ++i) records.push_back(Note(FormatText("t%d", i), "n.txt"));
   WriteList(2, records, std::string(60, 'x'));
   TZQNoteView* view = Make(2);
   view->InitView();

@@ -237,7 +237,7 @@ TEST_F(ZVPageTabTest, SetActiveTabItemIgnoresBadIndexesAndBringsTheTitleIntoView
 
 TEST_F(ZVPageTabTest, TitlesAreHeldTo128AndBadInputIsIgnored) {
   TStringList many;
-  for (int i = 0; i < 130; ++i) many.Add("t" + std::to_string(i));
+  for (int i = 0; i < 130; ++i) many.Add(std::string("t").append(std::to_string(i)));
   strip_->SetTitles(&many);
   ASSERT_EQ(strip_->Titles()->Count(), 128);
   EXPECT_EQ(strip_->Titles()->Get(127), "t127");

@@ -159,7 +159,10 @@ class ReportStub final : public TReport, public StubRecorder {
     std::string tabs;
     for (int t = 0; t < TabCount(); ++t) {
       const bool current = attr.blockTabs[t] == attr.currentBlock;
-      tabs += (t > 0 ? " " : "") + (current ? "[" + TabText(t) + "]" : TabText(t));
+      if (t > 0) tabs += ' ';
+      if (current) tabs += '[';
+      tabs += TabText(t);
+      if (current) tabs += ']';
     }
     lines.push_back(tabs);
     ForVisibleRows([&](const ReportRow& row) {

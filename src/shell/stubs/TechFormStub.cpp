@@ -188,7 +188,10 @@ class TechFormStub final : public stubview::ChartStub<TTechForm> {
  protected:
   void Paint() override {
     std::string names;
-    for (int p = 0; p < PaneCount(); ++p) names += (p > 0 ? "," : "") + std::string(panes_[static_cast<std::size_t>(p)].Name());
+    for (int p = 0; p < PaneCount(); ++p) {
+      if (p > 0) names += ',';
+      names += panes_[static_cast<std::size_t>(p)].Name();
+    }
     stubview::PaintLines(*this, *this,
                          {"K线图", FormatText("%d", VIEW_KLINE), stubview::InstrumentText(attr.instrument),
                           FormatText("周期 %u", attr.cycle), names});

@@ -1,4 +1,8 @@
-#include "support/SourceTree.h"
+#include "support/install/SourceTree.h"
 
-// Compiled with the tree's absolute path (see CMakeLists.txt).
-std::filesystem::path testsupport::SourceTop() { return std::filesystem::path(ZUVO_SOURCE_TOP); }
+namespace testsupport {
+
+// Given to this file alone, so that only it is compiled anew in another clone of the tree.
+std::filesystem::path SourceTop() { return ZUVO_SOURCE_TOP; }
+
+}  // namespace testsupport
