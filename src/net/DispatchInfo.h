@@ -48,7 +48,7 @@ std::int64_t CurrentNewsTextId();
 void DiscardUnfinishedReply();
 
 // Forgets the process-wide dispatch state (news id, information-text position, unfinished
-// reply); tests only.
+// reply, the indexes written and the texts refused since the login); tests only.
 void ResetDispatchState();
 
 // Where a ranking sort result's file number k ("%d.tmp", 0 to 32767) is drawn from: by default
