@@ -3,6 +3,7 @@
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
+#include "net/ServerRefusals.h"
 #include "platform/Canvas.h"
 #include "platform/Gdi.h"
 #include "platform/Text.h"
@@ -11,7 +12,6 @@
 #include "shell/ShellHost.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewHelpers.h"
-#include "net/ServerRefusals.h"
 #include "views/InfoRequests.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
+#include "net/ServerRefusals.h"
 #include "platform/Gdi.h"
 #include "platform/WinUser.h"
 #include "shell/ShellHost.h"
-#include "net/ServerRefusals.h"
 #include "views/InfoRequests.h"
 
 #include <cstdio>
