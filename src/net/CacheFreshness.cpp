@@ -10,9 +10,11 @@
 #include "net/RequestRecord.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 using namespace zuvo::platform;
@@ -137,7 +139,33 @@ std::uint32_t IntradayBarsKept(HANDLE file, std::uint32_t bars) {
   return bars - read + first;
 }
 
+// Upper-cased Windows-form paths of the index files replies wrote since the login.
+std::set<std::string>& IndexesWrittenSinceLogin() {
+  static std::set<std::string> written;
+  return written;
+}
+
+std::string IndexKey(const std::string& path) {
+  std::string key = zuvo::platform::gbk::Upper(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
 }  // namespace
+
+namespace zuvo::net {
+
+void NoteInfoIndexWritten(const std::string& path) {
+  if (!path.empty()) IndexesWrittenSinceLogin().insert(IndexKey(path));
+}
+
+bool InfoIndexWrittenSinceLogin(const std::string& path) {
+  return IndexesWrittenSinceLogin().count(IndexKey(path)) != 0;
+}
+
+void ForgetInfoIndexesWritten() { IndexesWrittenSinceLogin().clear(); }
+
+}  // namespace zuvo::net
 
 int BarFileKindForCycle(int cycle, int n) {
   if (cycle >= 0) {
@@ -214,7 +242,10 @@ bool CheckCacheFreshness(int kind, const TMarketData* table, int category, const
       PackedTime writtenUtc = 0;
       PackedTime written = 0;
       // The login time has no seconds: a file of the login's minute counts as written after it.
-      const bool beforeLogin = !LastWriteUtc(file.get(), &writtenUtc) || writtenUtc < loginTime;
+      // A file a reply wrote since the login is never older than the login, whichever clock
+      // stamped it.
+      const bool beforeLogin = !zuvo::net::InfoIndexWrittenSinceLogin(path) &&
+                               (!LastWriteUtc(file.get(), &writtenUtc) || writtenUtc < loginTime);
       const bool current = !beforeLogin && LastWriteInMarketTime(file.get(), table, &written) &&
                            IsCurrentTradingDay(table, category, written);
       if (!current) {

@@ -53,10 +53,27 @@ bool IsCurrentTradingDay(const TMarketData* table, int category, PackedTime loca
 // older bars (older true) up to just before the first bar (*b), unless the file holds
 // MaxDataRecords bars already. Because the file is not stamped here, a reply that never
 // arrives leaves the file as it was and the next test asks again.
-// Index (35): mode (*b on entry) 1 or 2 does not ask again while the file is current; any
-// other mode asks for the records after those held (*a = file size / 256).
+// Index (35): a file written before the login is stale, unless a reply wrote it since the
+// login (NoteInfoIndexWritten); a file of another trading day is stale. Mode (*b on entry) 1
+// or 2 does not ask again while the file is current; any other mode asks for the records after
+// those held (*a = file size / 256).
 bool CheckCacheFreshness(int kind, const TMarketData* table, int category, const char* path,
                          std::uint32_t* a, std::uint32_t* b, bool older, PackedTime loginTime);
+
+namespace zuvo::net {
+
+// The information index files that replies wrote since the request client's last login. Such a
+// file is current for that login whatever its last-write time says: the reply stamps it with the
+// clock word, which the push client sets from the server's clock, while the login time comes from
+// the system clock, so a server whose clock is behind the system's would make every index written
+// since the login look older than the login, and each reply would ask for itself again. Keyed by
+// path without regard to case. UI thread only.
+void NoteInfoIndexWritten(const std::string& path);
+bool InfoIndexWrittenSinceLogin(const std::string& path);
+// A new login: the files written before it are judged by their time again.
+void ForgetInfoIndexesWritten();
+
+}  // namespace zuvo::net
 
 // Before a bar request: when the bar file exists and was last written before the market's
 // current date, cuts the bars that may be incomplete (the day file its last five, an intraday

@@ -9,12 +9,14 @@
 #include "data/NewsIndex.h"
 #include "data/StkPtr.h"
 #include "data/TrendHistory.h"
+#include "net/CacheFreshness.h"
 #include "net/CacheMerge.h"
 #include "net/CacheWrite.h"
 #include "net/NetHooks.h"
 #include "net/NormalClnt.h"
 #include "net/PageCells.h"
 #include "net/RequestQueue.h"
+#include "net/ServerRefusals.h"
 #include "platform/Files.h"
 #include "platform/Kernel.h"
 #include "platform/Paths.h"
@@ -201,13 +203,6 @@ void TrackUnfinished(const Frame& f, const std::string& path) {
 
 // ---- Reply types -----------------------------------------------------------------------------------
 
-void ServerError(TNormalClnt* client, const Frame& f) {
-  if (f.length < 3 || f.body[2] < kShowTextLevel) return;
-  const auto* text = reinterpret_cast<const char*>(f.body + 3);
-  client->SetErrorText(std::string_view(text, strnlen(text, static_cast<std::size_t>(std::min(f.length - 3, kMaxErrorTextBytes)))));
-  PostMessageA(zuvo::net::MainWindow(), MsgServerText, 0, 0);
-}
-
 void NameTable(const Frame& f) {
   TMarketData* table = GetMarketTable(f.body[0]);
   if (table == nullptr || table->names == nullptr) return;
@@ -314,8 +309,12 @@ void Trades(const Frame& f, bool ticks) {
     ReplyFile file(path, cw::Open::kKeep);
     const std::uint32_t size = file.Size();
     const std::uint32_t at = size - size % kRecord;
+    // Both files are stamped with the clock word: their readers judge them by the market's
+    // clock, and an unstamped file would carry the system clock's date instead, which differs
+    // from the market's whenever the two clocks do, and the trades just received would be
+    // thrown away as stale.
     if (file.Write(at, f.Data(head), static_cast<std::uint32_t>(records * kRecord)) &&
-        file.EndAt(at + static_cast<std::uint32_t>(records * kRecord)) && ticks) {
+        file.EndAt(at + static_cast<std::uint32_t>(records * kRecord))) {
       file.Stamp();
     }
   }
@@ -438,6 +437,14 @@ void NotesList(const Frame& f) {
   if (f.last) PostServerData(16, 0, static_cast<LPARAM>(list));
 }
 
+// Every notes view that remembers the note shows it (or why it did not come).
+void OpenRememberedNotes(const char* name) {
+  VisitCellsLastToFirst([name](IPageCells& cells, int cell) {
+    if (cells.CellViewKind(cell) == kViewKindNotes) cells.OpenNoteIfRemembered(cell, name);
+    return false;
+  });
+}
+
 void OneNote(const Frame& f) {
   if (f.first) {
     char asked[kNoteNameBytes] = {};
@@ -449,10 +456,7 @@ void OneNote(const Frame& f) {
   ReplyFile(path, f.first ? cw::Open::kEmpty : cw::Open::kKeep).Append(f.Data(2), static_cast<std::uint32_t>(f.DataLength(2)));
   TrackUnfinished(f, path);
   if (!f.last) return;
-  VisitCellsLastToFirst([](IPageCells& cells, int cell) {
-    if (cells.CellViewKind(cell) == kViewKindNotes) cells.OpenNoteIfRemembered(cell, reply.noteName);
-    return false;
-  });
+  OpenRememberedNotes(reply.noteName);
 }
 
 // Types 18 (weights, appended) and 21 (company text, replaced by frame 0): stamped on the last
@@ -559,7 +563,10 @@ void InfoIndex(const Frame& f) {
     const std::uint32_t size = file.Size();
     const std::uint32_t at = size - size % kRecord;
     const auto bytes = static_cast<std::uint32_t>(f.DataLength(kHead) / kRecord * kRecord);
-    if (file.Write(at, f.Data(kHead), bytes) && file.EndAt(at + bytes) && f.last && !reply.failed) file.Stamp();
+    if (file.Write(at, f.Data(kHead), bytes) && file.EndAt(at + bytes) && f.last && !reply.failed) {
+      file.Stamp();
+      zuvo::net::NoteInfoIndexWritten(path);
+    }
   }
   TrackUnfinished(f, path);
   if (f.last) PostServerData(40, InfoKindParameter(f.body[9]), instrument.Packed());
@@ -598,6 +605,64 @@ void InfoText(const Frame& f) {
     if (file.Write(reply.infoOffset + infoWritePosition, f.Data(kHead), bytes)) infoWritePosition += bytes;
   }
   if (f.last) PostServerData(41, InfoKindParameter(f.body[9]), instrument.Packed());
+}
+
+// ---- Server errors ------------------------------------------------------------------------------------
+
+// The text of a server error: from byte 3 to its terminator, at most 255 bytes.
+std::string_view ServerErrorText(const Frame& f) {
+  if (f.length <= 3) return {};
+  const auto* text = reinterpret_cast<const char*>(f.body + 3);
+  return std::string_view(text, strnlen(text, static_cast<std::size_t>(std::min(f.length - 3, kMaxErrorTextBytes))));
+}
+
+// A server error in place of a text a view waits for: the refusal is kept for the views and
+// they hear of it as of the text itself, so the pane can say why it stays empty. Their arrival
+// handlers never ask again. An index refusal is told only to the F10 views (kind 1), which wait
+// for their index; the other kinds' readers do not wait.
+void TellRefusal(std::string_view text) {
+  RequestRecord asked;
+  if (!RequestAnsweredByError(&asked)) return;
+  char code[sizeof asked.code + 1] = {};
+  std::memcpy(code, asked.code, sizeof asked.code);
+  int market = asked.market;
+  STKPTR stk;
+  switch (asked.kind) {
+    case kRequestNews:
+      if (asked.param != kNewsText) return;
+      zuvo::net::NoteRefusal(zuvo::net::NewsTextKey(asked.value1), std::string(text));
+      PostServerData(15, kNewsText, static_cast<LPARAM>(asked.value1));
+      return;
+    case kRequestNote: {
+      char name[kNoteNameBytes];
+      if (!SafeNoteName(reinterpret_cast<const std::uint8_t*>(asked.text), name)) return;
+      zuvo::net::NoteRefusal(zuvo::net::NoteKey(name), std::string(text));
+      OpenRememberedNotes(name);
+      return;
+    }
+    case kRequestInfoText:
+      if (!FindStkPtrByCode(code, &market, &stk, false) || market != asked.market) return;
+      zuvo::net::NoteRefusal(zuvo::net::InfoTextKey(market, code, asked.param, asked.value1), std::string(text));
+      PostServerData(41, InfoKindParameter(static_cast<std::uint8_t>(asked.param)), static_cast<LPARAM>(StkPtrToWord(stk)));
+      return;
+    case kRequestInfoIndex: {
+      if (!FindStkPtrByCode(code, &market, &stk, false) || market != asked.market) return;
+      const auto kind = static_cast<int>(static_cast<std::int8_t>(asked.value1));
+      zuvo::net::NoteRefusal(zuvo::net::InfoIndexKey(market, code, kind), std::string(text));
+      if (kind == 1) PostServerData(40, 1, static_cast<LPARAM>(StkPtrToWord(stk)));
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void ServerError(TNormalClnt* client, const Frame& f) {
+  const std::string_view text = ServerErrorText(f);
+  if (f.last) TellRefusal(text);
+  if (f.length < 3 || f.body[2] < kShowTextLevel) return;
+  client->SetErrorText(text);
+  PostMessageA(zuvo::net::MainWindow(), MsgServerText, 0, 0);
 }
 
 // ---- Server sorts ------------------------------------------------------------------------------------
@@ -824,6 +889,8 @@ void ResetDispatchState() {
   reply = Reply{};
   currentNewsId = -1;
   infoWritePosition = 0;
+  ForgetInfoIndexesWritten();
+  ForgetRefusals();
 }
 
 SortFileNumberSource SetSortFileNumberSource(SortFileNumberSource source) {

@@ -11,6 +11,12 @@
 // the queue moves on. Paths are built only from the market table's own folder and instrument
 // code (data/CacheFiles.h), never from reply bytes. A write that fails deletes its file.
 //
+// A server error (type 2) that answers a request for a news text, a note, an information text
+// or an information index is kept as a refusal (net/ServerRefusals.h) and told as the text's
+// arrival would be (MsgServerData 15 / 41, the notes views, MsgServerData 40 for an F10 index),
+// so that the waiting view can say why nothing came. Every index a reply writes is noted as
+// written since the login (net/CacheFreshness.h).
+//
 // UI thread only (the request client's read notification).
 #pragma once
 
@@ -48,7 +54,7 @@ std::int64_t CurrentNewsTextId();
 void DiscardUnfinishedReply();
 
 // Forgets the process-wide dispatch state (news id, information-text position, unfinished
-// reply); tests only.
+// reply, the indexes written and the texts refused since the login); tests only.
 void ResetDispatchState();
 
 // Where a ranking sort result's file number k ("%d.tmp", 0 to 32767) is drawn from: by default

@@ -11,10 +11,12 @@
 #include "core/PackedTime.h"
 #include "data/Messages.h"
 #include "data/UtilData.h"
+#include "net/CacheFreshness.h"
 #include "net/NetFrame.h"
 #include "net/NetHooks.h"
 #include "net/RequestFrames.h"
 #include "net/RequestQueue.h"
+#include "net/ServerRefusals.h"
 #include "net/ServerRights.h"
 #include "platform/Files.h"
 #include "platform/Kernel.h"
@@ -229,6 +231,9 @@ void TNormalClnt::SetLoginTime() {
     return;
   }
   const PackedTime now = SystemNow;
+  // What was written or refused before this login is judged again.
+  zuvo::net::ForgetInfoIndexesWritten();
+  zuvo::net::ForgetRefusals();
   loginYear = PackedYear(now);
   loginMonth = PackedMonth(now);
   loginDay = PackedDay(now);

@@ -12,6 +12,7 @@
 #include "net/CacheFreshness.h"
 #include "net/RequestQueue.h"
 #include "net/RequestRecord.h"
+#include "net/ServerRefusals.h"
 #include "net/ServerRights.h"
 
 #include <algorithm>
@@ -181,6 +182,8 @@ void TNormalClnt::RequestNews(bool older, int category) {
 }
 
 void TNormalClnt::RequestNewsText(const NewsRecord& news) {
+  // Asking again forgets what the server answered before.
+  zuvo::net::ForgetRefusal(zuvo::net::NewsTextKey(news.id));
   RequestRecord record = Record(kRequestNews, static_cast<int>(news.categoryAndRead >> 1));
   record.param = kNewsText;
   record.value1 = news.id;
@@ -201,6 +204,7 @@ bool TNormalClnt::RequestInfoMineIndex(int market, int index, int n, std::uint32
                            LoginTimeOf(*this))) {
     return false;
   }
+  zuvo::net::ForgetRefusal(zuvo::net::InfoIndexKey(market, target.code.c_str(), number));
   RequestRecord record = InstrumentRecordFor(kRequestInfoIndex, target, requester);
   record.value1 = static_cast<std::uint32_t>(number);
   // Only index 3 grows by appending; every other number is asked again from its first record.
@@ -213,6 +217,7 @@ void TNormalClnt::RequestInfoMineText(int market, int index, int selector, const
                                       std::uint32_t offset, std::uint32_t length, std::uint32_t requester) {
   Target target;
   if (!FindTarget(market, index, &target)) return;
+  zuvo::net::ForgetRefusal(zuvo::net::InfoTextKey(market, target.code.c_str(), selector, offset));
   RequestRecord record = InstrumentRecordFor(kRequestInfoText, target, requester);
   record.param = selector;
   CopyText(record.text, fileName, sizeof record.text - 1);
@@ -239,6 +244,7 @@ void TNormalClnt::RequestNote(int listNumber, const char* noteFileName, int note
   RequestRecord record = Record(kRequestNote, listNumber);
   record.param = noteNumber;
   CopyText(record.text, noteFileName, 15);
+  zuvo::net::ForgetRefusal(zuvo::net::NoteKey(record.text));
   EnqueueRequest(record);
 }
 

@@ -681,6 +681,13 @@ bool PendingInfoTextOffset(std::uint32_t* offset) {
   return true;
 }
 
+bool RequestAnsweredByError(RequestRecord* out) {
+  const RequestRecord* slot = FirstInFlight(TheQueue(), [](const RequestRecord&) { return true; });
+  if (slot == nullptr || out == nullptr) return slot != nullptr;
+  *out = *slot;
+  return true;
+}
+
 std::int64_t PendingInfoIndexHeld() {
   const RequestRecord* slot =
       FirstInFlight(TheQueue(), [](const RequestRecord& s) { return s.kind == kRequestInfoIndex; });

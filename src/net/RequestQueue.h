@@ -106,6 +106,10 @@ bool PendingInfoTextOffset(std::uint32_t* offset);
 // information-index request (kind 35) in flight, or -1 when none.
 std::int64_t PendingInfoIndexHeld();
 
+// A copy of the request that a server error (type 2) arriving now would complete: the oldest
+// live request in flight. False (out untouched) when none is in flight.
+bool RequestAnsweredByError(RequestRecord* out);
+
 // ---- Queries of the request operations (codes compared exactly, as NUL-terminated text) -----------
 // A kind-14 request for (code, market) pending or in flight, or finished less than 1000 ms
 // ago. The finished region is searched newest first and the search stops at the first finished

@@ -1,7 +1,9 @@
 #include "views/F10form.h"
 
+#include "data/CacheFiles.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
+#include "net/ServerRefusals.h"
 #include "platform/Canvas.h"
 #include "platform/Gdi.h"
 #include "platform/Text.h"
@@ -218,7 +220,8 @@ int TF10View::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t ext
     case VN_INFOLINKS:
       if (instrument != attr.instrument) break;
       if (arg == 0) {
-        Reload();
+        // The index arrived (or was refused): it is read as it is, never asked for again.
+        ReloadArrived();
       } else {
         // An arriving text never asks again, even when the server's text is empty.
         ShowSection(0);
@@ -304,7 +307,26 @@ void TF10View::ShowSection(int request) {
     pane_->LoadText(section.text);
     return;
   }
-  if (request != 0) RequestSection();
+  if (request != 0) {
+    RequestSection();
+  } else if (const std::optional<std::string> refusal = FindRefusal(RefusalKey(false))) {
+    pane_->ShowRefusal(*refusal);
+  }
+}
+
+std::string TF10View::RefusalKey(bool index) const {
+  const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
+  if (record == nullptr) return {};
+  const std::string code = InstrumentCode(record);
+  const int market = attr.instrument.market;
+  if (index) return zuvo::net::InfoIndexKey(market, code.c_str(), static_cast<int>(kF10InfoKind));
+  return zuvo::net::InfoTextKey(market, code.c_str(), static_cast<int>(kF10InfoKind),
+                                static_cast<std::uint32_t>(SectionRecord(section_).offset));
+}
+
+std::optional<std::string> TF10View::FindRefusal(const std::string& key) const {
+  if (key.empty()) return std::nullopt;
+  return zuvo::net::FindRefusal(key);
 }
 
 void TF10View::RequestSection() {
@@ -319,6 +341,16 @@ void TF10View::RequestSection() {
   requests.RequestInfoMineText(instrument.market, instrument.index, static_cast<int>(kF10InfoKind), key.c_str(),
                                static_cast<std::uint32_t>(record.offset), record.length,
                                static_cast<std::uint32_t>(requesterId));
+}
+
+void TF10View::ReloadArrived() {
+  pane_->Clear();
+  LoadIndex();
+  if (InfoMineHasSection(SectionRecord(section_))) {
+    ShowSection(1);
+  } else if (const std::optional<std::string> refusal = FindRefusal(RefusalKey(true))) {
+    pane_->ShowRefusal(*refusal);
+  }
 }
 
 void TF10View::Reload() {

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zuvo::views {
@@ -104,7 +105,8 @@ class TF10View final : public TTextForm {
 
   // ---- The texts ----
   // Shows the current section from the local text file; with `request`, asks the server for it
-  // when the file, the range or its first chunk is missing or its first byte is 0.
+  // when the file, the range or its first chunk is missing or its first byte is 0. Without
+  // `request` (a text arrived), a missing text the server refused shows the refusal instead.
   void ShowSection(int request) override;
   // Index request: nothing without a request client, for markets above 3, without the market
   // right or an instrument record. True only when a request was queued.
@@ -114,8 +116,12 @@ class TF10View final : public TTextForm {
   // Section request: only with a title, a request client, an instrument record and the market
   // right (no market-number limit).
   void RequestSection();
-  // Section 0, empty image and pane, repaint, then InitView again (instrument change, new index).
+  // Section 0, empty image and pane, repaint, then InitView again (instrument change).
   void Reload();
+  // The index arrived: the local index is loaded and section 0 shown (its text asked for when
+  // missing), but the index itself is never asked for again: a reply must not lead to a request
+  // for the same thing. When the server refused the index, the pane says so.
+  void ReloadArrived();
 
   // ---- Form events ----
   void FormPaint(TObject* sender);
@@ -150,6 +156,9 @@ class TF10View final : public TTextForm {
 
  private:
   void BuildForm();
+  // The key of the refusal of the kind-1 index (index true) or of the current section's text.
+  std::string RefusalKey(bool index) const;
+  std::optional<std::string> FindRefusal(const std::string& key) const;
   void MoveToInstrument(bool next);
   void DropNavList();
 

@@ -1,7 +1,9 @@
 #include "views/Infolink.h"
 
+#include "data/CacheFiles.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
+#include "net/ServerRefusals.h"
 #include "platform/Gdi.h"
 #include "platform/WinUser.h"
 #include "shell/ShellHost.h"
@@ -160,11 +162,25 @@ void TInfoLinkDlg::OpenItem(int record, bool ask) {
   const zuvo::views::InfoMineSection section =
       zuvo::views::ReadInfoMineSection(textPath, records_[static_cast<std::size_t>(record)]);
   if (section.empty) {
-    if (ask) RequestItemText(record);
+    if (ask) {
+      RequestItemText(record);
+    } else if (const std::optional<std::string> refusal = ItemRefusal(record)) {
+      // The server refused the text: the pane says why it stays empty.
+      pane_->ShowRefusal(*refusal);
+    }
   } else {
     pane_->LoadText(section.text);
   }
   if (RichEdit1->CanFocus()) RichEdit1->SetFocus();
+}
+
+std::optional<std::string> TInfoLinkDlg::ItemRefusal(int record) const {
+  const InstrumentRecord* named = GetInstrumentRecord(instrument);
+  if (named == nullptr || record < 0 || record >= RecordCount()) return std::nullopt;
+  const std::string code = InstrumentCode(named);
+  const InfoMineRecord& item = records_[static_cast<std::size_t>(record)];
+  return zuvo::net::FindRefusal(
+      zuvo::net::InfoTextKey(instrument.market, code.c_str(), kind, static_cast<std::uint32_t>(item.offset)));
 }
 
 void TInfoLinkDlg::RequestItemText(int record) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ class TInfoLinkDlg final : public TInfoLinkSurface {
   // "%u.%02u.%02u %s (%i字)" (date) for kind 2, "%02u:%02u:%02u %s (%i字)" (time) for others.
   void LoadItemList() override;
   // Shows record `record` (0 = the oldest held) in the text pane, read into memory; a missing
-  // text file or an empty section leaves the pane empty and, with `ask`, requests the text.
+  // text file or an empty section leaves the pane empty and, with `ask`, requests the text;
+  // without `ask`, a text the server refused shows the refusal.
   // Nothing for a record outside those held or an instrument without a record.
   void OpenItem(int record, bool ask);
   // Asks the server for the text of record `record` when a request client exists, the
@@ -78,6 +80,8 @@ class TInfoLinkDlg final : public TInfoLinkSurface {
   void ShowList();
   void ShowText();
   void SelectPosition(int position);
+  // The server's refusal of the record's text, when it refused it.
+  std::optional<std::string> ItemRefusal(int record) const;
 
   std::unique_ptr<zuvo::views::TTextPane> pane_;
   std::vector<InfoMineRecord> records_;   // the newest of the index file, oldest first

@@ -7,6 +7,7 @@
 #include "data/NewsIndex.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
+#include "net/ServerRefusals.h"
 #include "net/ServerRights.h"
 #include "platform/Canvas.h"
 #include "platform/Files.h"
@@ -25,6 +26,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace zuvo::views {
 namespace {
@@ -46,6 +49,14 @@ constexpr char kAllTypes[] = "所有类型";
 constexpr char kAllBranches[] = " 全部 ";
 constexpr char kNoSuchItem[] = "无此项资料";
 constexpr char kMruSection[] = "MRU";
+
+// The server's refusal of the text of "%08u.txt", when it refused it.
+std::optional<std::string> NewsTextRefusal(const std::string& name) {
+  if (name.size() < 8 || !std::all_of(name.begin(), name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const auto id = static_cast<std::uint32_t>(std::stoul(name.substr(0, 8)));
+  return zuvo::net::FindRefusal(zuvo::net::NewsTextKey(id));
+}
 
 // One stored first press shared by every news view.
 DoublePress& NewsDoublePress() {
@@ -235,8 +246,11 @@ void TMsgFormView::RefreshNewsList() {
 void TMsgFormView::ShowNewsText() {
   pane_->Clear();
   ShowPane();
-  // A missing or unreadable file leaves the pane empty: the text may still be on its way.
-  if (!textFileName.empty()) pane_->LoadFile(NewsTextPath(textFileName));
+  // A missing or unreadable file leaves the pane empty while the text may still be on its way;
+  // a text the server refused says so.
+  if (!textFileName.empty() && !pane_->LoadFile(NewsTextPath(textFileName))) {
+    if (const std::optional<std::string> refusal = NewsTextRefusal(textFileName)) pane_->ShowRefusal(*refusal);
+  }
   RichEdit1->SetFocus();
 }
 

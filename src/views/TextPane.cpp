@@ -128,6 +128,10 @@ void TTextPane::Clear() {
   if (edit_) edit_->Clear();
 }
 
+void TTextPane::ShowRefusal(std::string_view serverText) {
+  LoadText(serverText.empty() ? std::string_view("无此项资料") : serverText);
+}
+
 void TTextPane::LoadText(std::string_view bytes) {
   if (!edit_) return;
   std::string text(bytes);

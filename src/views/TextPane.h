@@ -69,6 +69,9 @@ class TTextPane {
   // Loads a whole file (news and notes texts) as LoadText does; false (the pane empty) when the
   // file cannot be read.
   bool LoadFile(const std::string& path);
+  // The server refused the text the pane waits for: shows the server's own words, or
+  // "无此项资料" when it gave none, so that the pane never stays blank without a reason.
+  void ShowRefusal(std::string_view serverText);
   // The lines of the pane as it shows them (GBK, without line breaks).
   std::vector<std::string> TextLines() const;
 

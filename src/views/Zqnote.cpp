@@ -2,6 +2,7 @@
 #include "views/TextPaneView.h"
 
 #include "data/IRequestClient.h"
+#include "net/ServerRefusals.h"
 #include "data/UtilData.h"
 #include "platform/Canvas.h"
 #include "platform/Gdi.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace zuvo::views {
 namespace {
@@ -271,7 +274,11 @@ void TZQNoteView::OpenNote(const NoteRecord& note) {
   const std::string path = NoteTextPath(note);
   if (!textPaneVisible || path.empty() || path != shownPath_) return;
   pane_->Clear();
-  pane_->LoadFile(path);
+  if (pane_->LoadFile(path)) return;
+  // The server refused the note: the pane says why it stays empty.
+  if (const std::optional<std::string> refusal = zuvo::net::FindRefusal(zuvo::net::NoteKey(note.fileName))) {
+    pane_->ShowRefusal(*refusal);
+  }
 }
 
 void TZQNoteView::ShowList() {

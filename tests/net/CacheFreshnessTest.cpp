@@ -8,6 +8,7 @@
 #include "data/UtilData.h"
 #include "net/FreshnessTestSupport.h"
 #include "net/RequestRecord.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,8 @@ TEST(BarFileKindForCycle, EveryCycleHasItsFile) {
 
 class FreshnessTest : public testing::Test {
  protected:
+  // Nothing an earlier test's replies wrote counts as written since this test's login.
+  void SetUp() override { zuvo::net::ForgetInfoIndexesWritten(); }
   fs::path File(const char* sub, const std::string& name) const { return m_.Folder(sub) / name; }
   bool Check(int kind, const char* sub, const std::string& name, std::uint32_t* a, std::uint32_t* b, bool older = false,
              PackedTime login = Day(kWednesday, 6, 0)) {
@@ -203,6 +206,24 @@ TEST_F(FreshnessTest, AnInformationIndexIsKeptOnlyWhileWrittenSinceTheLoginOnThe
   EXPECT_EQ(a, 0u);
   EXPECT_FALSE(fs::exists(File("base", "6000001.idx")));
   EXPECT_FALSE(fs::exists(File("base", "6000001.txt")));
+}
+
+// A reply stamps the index with the clock word, which the push client sets from the server's
+// clock; the login time comes from the system clock. With the server's clock behind, an index a
+// reply wrote since the login still counts as written after it, and a new login forgets that.
+TEST_F(FreshnessTest, AnIndexWrittenSinceTheLoginIsCurrentWhateverItsStampSays) {
+  const PackedTime login = Day(kWednesday, 1, 30);   // UTC: 09:30 in market time
+  const std::string path = CacheMarket::Path("base", "6000001.idx");
+  WriteFileAt(File("base", "6000001.idx"), std::string(256, 'i'), Day(kWednesday, 9, 25));
+  zuvo::net::NoteInfoIndexWritten(zuvo::platform::gbk::Lower(path));
+  std::uint32_t a = 0, b = 1;
+  EXPECT_FALSE(Check(kRequestInfoIndex, "base", "6000001.idx", &a, &b, false, login));
+  EXPECT_TRUE(fs::exists(File("base", "6000001.idx")));
+
+  zuvo::net::ForgetInfoIndexesWritten();
+  b = 1;
+  EXPECT_TRUE(Check(kRequestInfoIndex, "base", "6000001.idx", &a, &b, false, login));
+  EXPECT_FALSE(fs::exists(File("base", "6000001.idx")));
 }
 
 // ---- The trim ---------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "data/UtilData.h"
 #include "net/PageCells.h"
 #include "net/RequestQueue.h"
+#include "net/ServerRefusals.h"
 #include "platform/DrivenClock.h"
 #include "platform/Files.h"
 #include "support/TempInstall.h"
@@ -368,6 +369,7 @@ TEST_F(DispatchInfoTest, TradesSetOnlyTheLastPriceNeverTheDayVolume) {
     // .nnt is replaced by the reply, .tik appended to.
     const std::string replied = Raw(Trade(500, 150)) + Raw(Trade(510, 160));
     EXPECT_EQ(ReadBytes(Data(c.file)), c.type == 11 ? replied : Raw(Trade(9, 1)) + replied);
+    EXPECT_EQ(Stamp(Data(c.file)), SystemNow) << "stamped on the market's clock, as its reader judges it";
     EXPECT_EQ(ServerData(), (Strings{std::to_string(c.type) + ":50:" + Stk(0, 0), std::to_string(c.type) + ":100:" + Stk(0, 0)}));
   }
 }
@@ -397,6 +399,59 @@ TEST_F(DispatchInfoTest, ServerErrorsFromLevel20AreShownAndNeverReadPastTheBody)
   Reply(30, {"x"});
   EXPECT_STREQ(client_.errorText, kPasswordChangedText);
   EXPECT_EQ(recorder_.Of(MsgServerText).size(), 1u);
+}
+
+// A server error in place of a text a view waits for keeps the server's words under the item and
+// tells the views as the text's arrival would; an error for anything else tells nobody.
+TEST_F(DispatchInfoTest, RefusedTextsAreKeptAndToldToTheirViews) {
+  zuvo::net::ForgetRefusals();
+  cells_.cells = {{1, kViewKindNotes}};
+  const std::string refusal = std::string("\0\0\x05", 3) + "no such text";
+  struct Case {
+    const char* what;
+    RequestRecord asked;
+    std::string key;
+    Strings posted;
+    Strings calls;
+  };
+  RequestRecord news = Request(kRequestNews, "", 0);
+  news.param = kNewsText;
+  news.value1 = 42;
+  RequestRecord note = Request(kRequestNote, "", 0);
+  std::strcpy(note.text, "N7.TXT");
+  RequestRecord text = Request(kRequestInfoText, "600001");
+  text.param = 1;
+  text.value1 = 512;
+  RequestRecord index = Request(kRequestInfoIndex, "600001");
+  index.value1 = 1;
+  RequestRecord marks = Request(kRequestInfoIndex, "600001");
+  marks.value1 = 2;
+  RequestRecord list = Request(kRequestNews, "", 0);
+  list.param = kNewsList;
+  const Case cases[] = {
+      {"news text", news, zuvo::net::NewsTextKey(42), {"15:2:42"}, {}},
+      {"note", note, zuvo::net::NoteKey("n7.txt"), {}, {"note 0 N7.TXT"}},
+      {"information text", text, zuvo::net::InfoTextKey(0, "600001", 1, 512), {"41:1:" + Stk(0, 1)}, {}},
+      {"F10 index", index, zuvo::net::InfoIndexKey(0, "600001", 1), {"40:1:" + Stk(0, 1)}, {}},
+      {"chart marks' index: nobody waits", marks, zuvo::net::InfoIndexKey(0, "600001", 2), {}, {}},
+      {"news list: no text", list, "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InFlight(c.asked);
+    Reply(2, {refusal});
+    EXPECT_EQ(InFlightCount(), 0) << "the error completes the request";
+    EXPECT_EQ(ServerData(), c.posted);
+    EXPECT_EQ(cells_.calls, c.calls);
+    cells_.calls.clear();
+    if (!c.key.empty()) {
+      EXPECT_EQ(zuvo::net::FindRefusal(c.key).value_or("(none)"), "no such text");
+    }
+  }
+  // Asking again forgets the refusal.
+  zuvo::net::ForgetRefusal(zuvo::net::NewsTextKey(42));
+  EXPECT_FALSE(zuvo::net::FindRefusal(zuvo::net::NewsTextKey(42)).has_value());
+  zuvo::net::ForgetRefusals();
 }
 
 TEST_F(DispatchInfoTest, SystemAndRealtimeMessagesReplaceTheirFiles) {

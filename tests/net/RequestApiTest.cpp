@@ -6,6 +6,7 @@
 
 #include "core/GuardedAlloc.h"
 #include "data/NewsIndex.h"
+#include "net/CacheFreshness.h"
 #include "net/FreshnessTestSupport.h"
 #include "net/RequestQueue.h"
 #include "net/RequestRecord.h"
@@ -78,6 +79,8 @@ class RequestApiTest : public testing::Test {
   // An empty queue whose flight is full, so that the next request waits with all it carries.
   void Fresh() {
     ResetRequestQueue();
+    // Nothing an earlier test's replies wrote counts as written since a login.
+    zuvo::net::ForgetInfoIndexesWritten();
     for (int i = 0; i < kMaxRequestsInFlight; ++i) {
       RequestRecord filler;
       filler.kind = kRequestSystemMessage;

@@ -122,11 +122,12 @@ TEST_F(F10ViewTest, AQueuedIndexRequestStopsTheLoadUntilTheIndexArrives) {
   EXPECT_EQ(view->SectionCount(), 0);
   EXPECT_EQ(PaneText(view), "");
 
-  // The index arrived: code 14, value 0, this instrument. The client now finds it fresh.
-  requests.indexQueued = false;
+  // The index arrived: code 14, value 0, this instrument. It is read as it is and never asked
+  // for again, even by a client that would still judge the file stale.
   view->ViewNotify(VN_INFOLINKS, Sh(2), 0, 0);
   EXPECT_EQ(view->SectionCount(), 1);
   EXPECT_EQ(PaneText(view), "hello");
+  EXPECT_EQ(requests.Count(false), 1) << "a reply never leads to a request for itself";
 }
 
 TEST_F(F10ViewTest, TheIndexIsAskedOnlyOnlineForMarketsUpToThreeWithTheRight) {

@@ -1,0 +1,89 @@
+#include "views/ViewServerFixture.h"
+
+#include "net/NetHooks.h"
+#include "net/PushRecords.h"
+#include "net/RealDataClnt.h"
+#include "net/RequestQueue.h"
+#include "net/ServerRights.h"
+#include "platform/Form.h"
+#include "platform/Message.h"
+#include "platform/Profile.h"
+#include "shell/Cell.h"
+#include "shell/Commands.h"
+#include "shell/LoginScript.h"
+#include "shell/stubs/FrameStandIns.h"
+#include "views/RegisterViews.h"
+
+#include <chrono>
+
+namespace viewservertest {
+namespace {
+
+bool QueueIdle() {
+  const zuvo::net::RequestQueueState state = zuvo::net::GetRequestQueueState();
+  return state.inFlight == 0 && state.pending == 0;
+}
+
+}  // namespace
+
+void ViewServerTest::SetUp() {
+  RequestServerTest::SetUp();
+  zuvo::net::ResetPushState();
+  zuvo::views::RegisterViews();
+}
+
+void ViewServerTest::TearDown() {
+  window_.reset();
+  if (frame_ != nullptr) TComponent::Free(frame_);
+  frame_ = nullptr;
+  delete RealDataClnt;
+  RealDataClnt = nullptr;
+  delete Alarm;
+  Alarm = nullptr;
+  main_.Pump();
+  RequestServerTest::TearDown();
+  zuvo::net::ResetPushState();
+  zuvo::net::ClearServerRights();
+}
+
+void ViewServerTest::StartFrame(std::int64_t utc, int clockBehind) {
+  Start(utc);
+  Connect();
+  NormalClnt = nullptr;
+  owner_.reset();
+  client_ = nullptr;
+  main_.Pump();
+  zuvo::platform::profile::ClearCache();
+  shelltest::AnswerLoginOffline(*runner_, 1);
+  frame_ = NewForm<TMFrame>(nullptr);
+  ASSERT_FALSE(frame_->CloseForced) << "the stored markets loaded";
+  Connect();
+  window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
+  frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+  ASSERT_NE(frame_->PageWindow(), nullptr);
+  frame_->PageWindow()->SetBounds(0, 0, 1000, 700);
+  frame_->PageWindow()->LayoutPage();
+  if (clockBehind != 0) SetClock(utc - 60 * static_cast<std::int64_t>(clockBehind));
+  Settle(0, 0);
+}
+
+TMultiViewChild* ViewServerTest::Show(VIEW_ATTR_12 attr) {
+  TMultiViewChild* view = frame_->ShowViewOfKind(attr, ShowViewVariant{});
+  if (view == nullptr) return nullptr;
+  Pump([view]() -> bool { return view->initialised; }, 10);
+  return view;
+}
+
+void ViewServerTest::Settle(std::uint8_t type, std::uint64_t before, std::uint64_t most) {
+  // The hub hands the replies over in posted messages, and a view may ask again there: the
+  // queue counts as settled only when it stays idle after everything posted was handled.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int idleRounds = 0;
+  while (idleRounds < 3 && std::chrono::steady_clock::now() < deadline && (type == 0 || Asked(type) <= before + most)) {
+    Pump(QueueIdle, 5);
+    zuvo::platform::ProcessPendingMessages();
+    idleRounds = QueueIdle() ? idleRounds + 1 : 0;
+  }
+}
+
+}  // namespace viewservertest
