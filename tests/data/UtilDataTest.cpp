@@ -315,6 +315,20 @@ TEST_F(UtilDataTest, ShippedDefaultsStartOutOfTheBox) {
     EXPECT_STREQ(FontTable[0].face, "黑体");
     EXPECT_EQ(FontTable[10].height, 32);
     EXPECT_EQ(FontTable[12].style, 1);
+    // The text views (news, F10, notes) take FONT02 as a point size: its letters stand no
+    // taller than the quote list's names (FONT12, a cell height in pixels).
+    EXPECT_LE(FontTable[1].height * 96 / 72, FontTable[11].height);
+  }
+  // The dark themes' text views (COLOR27 their ground, COLOR28 the list, COLOR46 the text) sit
+  // on the theme's own background with a light ink, like the quote list, not on a grey panel.
+  for (int theme : {0, 2, 3}) {
+    SCOPED_TRACE(theme);
+    LoadThemeColors(theme);
+    EXPECT_EQ(ColorTable[26], ColorTable[0]);
+    for (int ink : {27, 45}) {
+      const auto colour = static_cast<std::uint32_t>(ColorTable[ink]);
+      EXPECT_GE((colour & 0xFF) + ((colour >> 8) & 0xFF) + ((colour >> 16) & 0xFF), 3u * 0x80) << "COLOR" << ink + 1;
+    }
   }
 }
 

@@ -108,30 +108,32 @@ TEST_F(DefaultPageToolTest, WritesTheSampleMarketsDefaultPage) {
   EXPECT_STREQ(model.name, "Default");
   EXPECT_EQ(model.version, 12);
 
-  // (quote list | (trend | K-line)) over news.
+  // The quote list over (trend | (K-line | news)), the lower row in thirds.
   const PageModelNode* top = model.top.get();
   ASSERT_TRUE(top != nullptr && !top->IsLeaf());
-  const PageModelNode* upper = top->first.get();
-  const PageModelNode* news = top->second.get();
-  ASSERT_TRUE(upper != nullptr && !upper->IsLeaf());
-  ASSERT_TRUE(news != nullptr && news->IsLeaf());
-  EXPECT_EQ(upper->side, NODE_TOP);
-  EXPECT_EQ(news->side, NODE_BOTTOM);
-  const PageModelNode* report = upper->first.get();
-  const PageModelNode* charts = upper->second.get();
+  const PageModelNode* report = top->first.get();
+  const PageModelNode* lower = top->second.get();
   ASSERT_TRUE(report != nullptr && report->IsLeaf());
-  ASSERT_TRUE(charts != nullptr && !charts->IsLeaf());
-  EXPECT_EQ(report->side, NODE_LEFT);
-  const PageModelNode* trend = charts->first.get();
-  const PageModelNode* kline = charts->second.get();
-  ASSERT_TRUE(trend != nullptr && trend->IsLeaf() && kline != nullptr && kline->IsLeaf());
+  ASSERT_TRUE(lower != nullptr && !lower->IsLeaf());
+  EXPECT_EQ(report->side, NODE_TOP);
+  EXPECT_EQ(lower->side, NODE_BOTTOM);
+  const PageModelNode* trend = lower->first.get();
+  const PageModelNode* right = lower->second.get();
+  ASSERT_TRUE(trend != nullptr && trend->IsLeaf() && right != nullptr && !right->IsLeaf());
+  const PageModelNode* kline = right->first.get();
+  const PageModelNode* news = right->second.get();
+  ASSERT_TRUE(kline != nullptr && kline->IsLeaf() && news != nullptr && news->IsLeaf());
   EXPECT_EQ(trend->side, NODE_LEFT);
-  EXPECT_EQ(kline->side, NODE_RIGHT);
+  EXPECT_EQ(right->side, NODE_RIGHT);
+  EXPECT_EQ(kline->side, NODE_LEFT);
+  EXPECT_EQ(news->side, NODE_RIGHT);
+  EXPECT_NEAR(trend->ratio, 1.0f / 3.0f, 1e-6f);
+  EXPECT_NEAR(kline->ratio, 0.5f, 1e-6f);
   EXPECT_EQ(report->attr.kind, VIEW_REPORT);
   EXPECT_EQ(trend->attr.kind, VIEW_TREND);
   EXPECT_EQ(kline->attr.kind, VIEW_KLINE);
   EXPECT_EQ(news->attr.kind, VIEW_NEWS);
-  for (const PageModelNode* split : {top, upper, charts}) {
+  for (const PageModelNode* split : {top, lower, right}) {
     EXPECT_NEAR(split->first->ratio + split->second->ratio, 1.0f, 1e-6f);
   }
 
