@@ -14,7 +14,8 @@
 # ZUVO_SCREENSHOT_TIMEOUT the seconds to wait for each window (default 60);
 # ZUVO_SCREENSHOT_WAIT seconds to let the terminal run before the photograph (default 0);
 # ZUVO_SCREENSHOT_TYPE text typed into the main window before it (xdotool key names separated by
-# blanks, e.g. "6 0 0" or "Return"). The terminal's output goes to build/screenshot-terminal.log.
+# blanks, e.g. "6 0 0" or "Return"; ZUVO_SCREENSHOT_FOCUS=dialog types them into a dialog the
+# terminal shows, when there is one). The terminal's output goes to build/screenshot-terminal.log.
 # ZUVO_SCREENSHOT_SERIES="N:S" takes N photographs S seconds apart instead of one, written as
 # <output>-1.png .. <output>-N.png, and after each asks the quote server for its `status`, which
 # goes to build/screenshot-status.log. ZUVO_FAKETIME="@YYYY-MM-DD HH:MM:SS" runs the quote
@@ -184,7 +185,15 @@ done
 echo "Main window \"$(xdotool getwindowname "$main" 2>/dev/null)\""
 sleep "${ZUVO_SCREENSHOT_WAIT:-0}"
 if [ -n "${ZUVO_SCREENSHOT_TYPE:-}" ]; then
-  xdotool windowfocus --sync "$main" 2>/dev/null || true
+  # The keys go to the main window, or with ZUVO_SCREENSHOT_FOCUS=dialog to a dialog the terminal
+  # shows (such as the system message) when there is one: with no window manager on the virtual
+  # screen, nothing gives a new window the focus as a desktop would.
+  target=$main
+  if [ "${ZUVO_SCREENSHOT_FOCUS:-main}" = dialog ]; then
+    shown=$(awk '$2 > 0 && $2 < 900 { print $1; exit }' <<<"$(terminal_windows)")
+    [ -z "$shown" ] || target=$shown
+  fi
+  xdotool windowfocus --sync "$target" 2>/dev/null || true
   # shellcheck disable=SC2086 # one key name per word
   for key in $ZUVO_SCREENSHOT_TYPE; do
     xdotool key --clearmodifiers "$key"
