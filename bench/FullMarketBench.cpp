@@ -2,6 +2,7 @@
 // over the whole universe (some 5 000 instruments), from a model prepared as the server
 // prepares it at start. Budgets: any answer under 50 ms; 10 000 pushed quotes a second on less
 // than one core.
+#include "DayWarmer.h"
 #include "MarketModel.h"
 #include "ModelUniverse.h"
 
@@ -75,6 +76,36 @@ void BM_FullSortQuotes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullSortQuotes)->Unit(benchmark::kMillisecond);
+
+// The first whole-market sort of a new trading day (Shanghai at 09:40), the server having run
+// across the day change: with argument 0 nothing ran before it, so the sort works out every
+// instrument's new day; with 1 the server's warm-up noticed the new day at 09:20 and finished
+// first. Each round is a day not asked before.
+void BM_FullNewDayFirstSort(benchmark::State& state) {
+  MarketModel& model = Model();
+  const bool warm = state.range(0) != 0;
+  static PackedTime day = MakePackedTime(2026, 6, 10);
+  const auto at = [](PackedTime date, int hour, int minute) {
+    return zuvo::model::UnixFromPacked(MakePackedTime(PackedYear(date), PackedMonth(date), PackedDay(date), hour, minute)) - 8 * 3600;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    const PackedTime previous = day;
+    day = MarketModel::NextTradingDay(day);
+    // The evening before: the server's view of the previous day.
+    const std::int64_t evening = at(previous, 20, 0);
+    for (int i = 0; i < model.InstrumentCount(0); ++i) benchmark::DoNotOptimize(model.Quote(0, i, evening));
+    if (warm) {
+      zuvo::quoteserver::DayWarmer warmer(model, evening);
+      warmer.Notice(at(day, 9, 20));
+      warmer.Finish();
+    }
+    const std::int64_t now = at(day, 9, 40);
+    state.ResumeTiming();
+    for (int i = 0; i < model.InstrumentCount(0); ++i) benchmark::DoNotOptimize(model.Quote(0, i, now));
+  }
+}
+BENCHMARK(BM_FullNewDayFirstSort)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The answers that cost most: ten years of day bars (a stock, the composite index, a futures
 // contract), today's trades and minutes of the composite index (from its members' trades, a new

@@ -656,10 +656,15 @@ std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& inf
     GeneratePath(seed, info, Category(info), InputLocked(info, ordinal), path.get());
   }
   if (cache) {
-    // The full-size market keeps a day of most of its instruments (some 40 KB each), so that a
-    // sort of a whole market a minute after the last one steps each quote instead of drawing
-    // its day again.
-    const std::size_t cachedPaths = size == MarketSize::kFull ? 4096 : 256;
+    // The full-size market keeps a day of every instrument (some 40 KB each), so that a sort of
+    // a whole market a minute after the last one steps each quote instead of drawing its day
+    // again, and a new day warmed over the whole universe is still there for the first sort.
+    std::size_t cachedPaths = 256;
+    if (size == MarketSize::kFull) {
+      std::size_t universe = 0;
+      for (const auto& listed : instruments) universe += listed.size();
+      cachedPaths = std::max<std::size_t>(4096, universe + 256);
+    }
     pathLru.emplace_front(key, path);
     pathIndex[key] = pathLru.begin();
     if (pathLru.size() > cachedPaths) {

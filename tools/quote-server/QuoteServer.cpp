@@ -1,6 +1,7 @@
 #include "QuoteServer.h"
 
 #include "ClientStream.h"
+#include "DayWarmer.h"
 #include "InstallTree.h"
 #include "MarketModel.h"
 #include "AccountServer.h"
@@ -51,6 +52,8 @@ constexpr std::int64_t kDribbleMs = 1;
 // How soon a failed re-listen after `down` is tried again.
 constexpr std::int64_t kRelistenMs = 1000;
 constexpr int kMaxDownSeconds = 86400;
+// How often a running clock is looked at for a new trading day to warm.
+constexpr std::int64_t kDayCheckMs = 1000;
 
 void CloseFd(int* fd) {
   if (*fd >= 0) ::close(*fd);
@@ -143,6 +146,7 @@ class QuoteServer::Impl {
   void ReleaseHeld();
   std::vector<ConnectionCounts> Counts() const;
   bool AwaitReceived(PortRole role, std::uint8_t type, std::uint64_t total, int timeoutMs);
+  DayWarmer* warmer() const { return warmer_.get(); }
 
   ServerConfig config_;
   ServerClock source_;
@@ -213,6 +217,8 @@ class QuoteServer::Impl {
   InstallTree tree_;
   ServerState state_;
   std::unique_ptr<model::MarketModel> model_;
+  // After model_: it warms that model from its own thread, so it has to go first.
+  std::unique_ptr<DayWarmer> warmer_;
   std::unique_ptr<RequestAnswers> answers_;
   std::unique_ptr<PushFeed> push_;
   std::unique_ptr<ServerProtocol> protocol_;
@@ -374,6 +380,7 @@ bool QuoteServer::Impl::Open(std::string* error) {
     for (int& fd : listeners_) CloseFd(&fd);
     return false;
   }
+  warmer_ = std::make_unique<DayWarmer>(*model_, clock_->Now());
   const std::int64_t ticks = Ticks();
   nextPushMs_ = ticks + config_.pushMs;
   nextNewsMs_ = config_.newsEvery > 0 ? ticks + config_.newsEvery * 1000LL : -1;
@@ -746,6 +753,7 @@ void QuoteServer::Impl::GoDown(int seconds) {
 }
 
 void QuoteServer::Impl::RunTimers(std::int64_t now) {
+  if (warmer_ && warmer_->Notice(clock_->Now()) && config_.verbose) log_("warming the new trading day");
   if (down_ && now >= upAtMs_) {
     std::string error;
     if (ListenAll(&error)) {
@@ -812,6 +820,8 @@ std::int64_t QuoteServer::Impl::NextDeadline(std::int64_t now) {
     if (at >= 0 && (next < 0 || at < next)) next = at;
   };
   if (down_) consider(upAtMs_);
+  // A running clock may pass a day change while nothing else is due: look again shortly.
+  if (clock_->mode() != ClockMode::kManual && clock_->speed() > 0) consider(now + kDayCheckMs);
   if (config_.timedPush && AnyPushOpen()) consider(nextPushMs_);
   consider(nextNewsMs_);
   for (Connection& connection : connections_) {
@@ -1117,6 +1127,12 @@ void QuoteServer::PushStep() {
     impl_->Tick();
     impl_->PushStep();
   });
+}
+
+int QuoteServer::DaysWarmed() {
+  DayWarmer* warmer = nullptr;
+  impl_->Call([&] { warmer = impl_->warmer(); });
+  return warmer == nullptr ? 0 : warmer->Finish();
 }
 
 void QuoteServer::Tick() {

@@ -107,6 +107,9 @@ class QuoteServer {
   // Runs the timed work now: held replies that are due, closing silent connections, the end of
   // `down`. What the connections sent before the call is read first.
   void Tick();
+  // Waits for a warm-up of a new trading day in flight; the number finished since the start
+  // (the start's own preparation not counted).
+  int DaysWarmed();
   // Sends every reply the timing switches hold back, now.
   void ReleaseHeld();
   // The open connections and their frame counts.
