@@ -193,9 +193,15 @@ class FormulaGenerator {
     static const char* const windows[] = {"MA", "EMA", "HHV", "LLV", "SUM", "COUNT", "REF", "STD", "VAR", "VARP",
                                           "AVEDEV", "DEVSQ", "STDP"};
     switch (Pick(6)) {
-      case 0:
-        return "(" + Expression(depth - 1) + operators[Pick(static_cast<int>(std::size(operators)))] +
-               Expression(depth - 1) + ")";
+      case 0: {
+        // Appended piece by piece: GCC 12 wrongly warns -Wrestrict on a literal + a temporary.
+        std::string text = "(";
+        text += Expression(depth - 1);
+        text += operators[Pick(static_cast<int>(std::size(operators)))];
+        text += Expression(depth - 1);
+        text += ')';
+        return text;
+      }
       case 1:
       case 2:
         return std::string(windows[Pick(static_cast<int>(std::size(windows)))]) + "(" + Expression(depth - 1) + "," +

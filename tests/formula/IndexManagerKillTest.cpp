@@ -106,9 +106,9 @@ TEST_F(IndexManagerKillTest, AKilledSaveAfterADamagedSystemFileLeavesTheUserFile
   const std::string userPath = std::string(UserDir) + "zvindexu.dat";
   std::vector<GroupSpec> groups;
   for (int g = 0; g < 3; ++g) {
-    GroupSpec group{"group" + std::to_string(g), {}};
+    GroupSpec group{FormatText("group%d", g), {}};
     for (int r = 0; r < 30; ++r) {
-      group.records.push_back(Record("U" + std::to_string(g) + "_" + std::to_string(r), "A:MA(C,N)+" + std::to_string(r) + ";",
+      group.records.push_back(Record(FormatText("U%d_%d", g, r), FormatText("A:MA(C,N)+%d;", r),
                                      {{"N", 0, 100, 5, 5}}, 0, "", std::string(200, 'u')));
     }
     groups.push_back(group);
@@ -119,10 +119,10 @@ TEST_F(IndexManagerKillTest, AKilledSaveAfterADamagedSystemFileLeavesTheUserFile
   LoadIndicatorFiles(&manager);
   ASSERT_EQ(manager.IndexCount(), 90);
 
-  std::set<std::vector<std::uint8_t>> userVersions;
+  std::vector<std::vector<std::uint8_t>> userVersions;
   for (int version = 0; version < 2; ++version) {
     SetVersion(manager, version);
-    userVersions.insert(WriteIndexDefinitions(manager.groups, IndexFilePart::User));
+    userVersions.push_back(WriteIndexDefinitions(manager.groups, IndexFilePart::User));
   }
   SetVersion(manager, 0);
   ASSERT_EQ(SaveIndicatorFiles(&manager), 1);
@@ -139,7 +139,7 @@ TEST_F(IndexManagerKillTest, AKilledSaveAfterADamagedSystemFileLeavesTheUserFile
     const CDesEnc cipher(kIndexFileKey);
     std::vector<std::uint8_t> plain;
     ASSERT_EQ(cipher.DecryptFileToBuffer(userPath.c_str(), plain), 1);
-    ASSERT_EQ(userVersions.count(plain), 1u) << "the user file is neither version";
+    ASSERT_EQ(std::count(userVersions.begin(), userVersions.end(), plain), 1) << "the user file is neither version";
     ASSERT_EQ(killtest::ReadWhole(install_.cfg() / "ZvIndexS.dat"), "damaged");
   }
 }

@@ -2,6 +2,7 @@
 // ones included), loading both files with their messages, and saving them back.
 #include "IndexManagerTestUtil.h"
 
+#include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
 #include "platform/MessageBox.h"
@@ -140,7 +141,7 @@ TEST_F(IndexManagerTest, ARecordKeepsItsFieldsAndTheCompilersFutureFlag) {
 
 TEST_F(IndexManagerTest, SeventeenParametersKeepSixteenAndARepeatedNameKeepsTheFirst) {
   RecordSpec many = Record("MANY", "X:C;");
-  for (int i = 0; i < 17; ++i) many.params.push_back({"P" + std::to_string(i), 0, 10, 1, 1});
+  for (int i = 0; i < 17; ++i) many.params.push_back({FormatText("P%d", i), 0, 10, 1, 1});
   RecordSpec twice = Record("TWICE", "X:C*N;", {{"N", 0, 10, 1, 4}, {"n", 0, 10, 1, 7}});
   EXPECT_EQ(ReadPlain(manager_, FileBytes({{"g", {many, twice, kMa}}}), false), IndexFileRead::Complete);
   ASSERT_NE(manager_.FindIndex("MANY"), nullptr);

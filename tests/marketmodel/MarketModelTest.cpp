@@ -902,7 +902,9 @@ TEST(MarketModelLoadTest, ReadsEveryMarketWhateverTheSizeOfTheNameTablesBeforeIt
   TempInstall install;
   std::vector<ModelMarket> markets = TestMarkets();
   for (int i = 0; i < 400; ++i) {
-    markets[0].instruments.push_back(Instrument(("S" + std::to_string(1000 + i)).c_str(), 1, 100, 100));
+    char code[8];
+    std::snprintf(code, sizeof code, "S%d", 1000 + i);
+    markets[0].instruments.push_back(Instrument(code, 1, 100, 100));
   }
   std::string config;
   for (const auto& market : markets) config += Bytes(market.record);

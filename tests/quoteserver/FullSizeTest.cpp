@@ -34,8 +34,12 @@ class FullSizeTest : public ServerTest {
  protected:
   // A full-size tree written early in the model's history (a short chain of days to compute).
   void SetUp() override {
-    const std::string command = "\"" + ToolProgram("sample-market", "sample-market").string() + "\" \"" +
-                                tree_.root().string() + "\" --size full --now " + std::to_string(At(2015, 3, 2, 8, 0));
+    std::string command = "\"";
+    command += ToolProgram("sample-market", "sample-market").string();
+    command += "\" \"";
+    command += tree_.root().string();
+    command += "\" --size full --now ";
+    command += std::to_string(At(2015, 3, 2, 8, 0));
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 

@@ -6,6 +6,7 @@
 #include "shell/FakeShellHost.h"
 #include "shell/TestPage.h"
 
+#include "core/CoreUtil.h"
 #include "data/BlockGroup.h"
 #include "data/Messages.h"
 #include "net/PageCells.h"
@@ -339,7 +340,7 @@ TEST_F(ReportServerSort, AUserBlockOfThreeHundredPutsTheMembersBeyondTheRequestL
   for (int i = 0; i < 300; ++i) {
     // From the end of the market backwards: not the block's own order of the market.
     const InstrumentRecord& name = Table(0)->names[Table(0)->count - 1 - i];
-    ini += "I" + std::to_string(i + 1) + "=" + Table(0)->record.code + " " + name.code + "\r\n";
+    ini += FormatText("I%d=%s %s\r\n", i + 1, Table(0)->record.code, name.code);
   }
   testsupport::WriteBytes(install_.user() / "blocks.ini", ini);
   RebuildBlocks();
