@@ -237,7 +237,7 @@ MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed, M
       for (InstrumentInfo& info : list) {
         if (!info.realistic || info.factor.key == 0) continue;
         std::size_t f = 0;
-        while (f < impl_->factors.size() && impl_->factors[f].spec.key != info.factor.key) ++f;
+        while (f < impl_->factors.size() && impl_->factors[f].shape.key != info.factor.key) ++f;
         if (f == impl_->factors.size()) impl_->factors.push_back({info.factor, {}});
         info.factorIndex = static_cast<int>(f);
       }

@@ -127,14 +127,7 @@ void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, st
     }
     return;
   }
-  out->moment.clear();
-  out->cumVolume.clear();
-  out->cumTurnover.clear();
-  out->cumPriceVolume.clear();
-  out->cumBuy.clear();
-  out->cumSell.clear();
-  out->runHigh.clear();
-  out->runLow.clear();
+  out->ClearRunningTotals();
   out->moment.reserve(n);
   out->cumVolume.reserve(n);
   out->cumTurnover.reserve(n);
@@ -304,11 +297,11 @@ double MarketModel::Impl::FactorLocked(int factor, std::int64_t ordinal) const {
   while (static_cast<std::int64_t>(f.values.size()) <= ordinal) {
     const std::int64_t k = static_cast<std::int64_t>(f.values.size());
     const double previous = f.values.empty() ? 0.0 : f.values.back();
-    Rng rng(HashOf({seed, f.spec.key, static_cast<std::uint64_t>(k), kDayTag}));
-    f.values.push_back(previous * (1 - f.spec.reversion) + f.spec.sigma * rng.Normal());
+    Rng rng(HashOf({seed, f.shape.key, static_cast<std::uint64_t>(k), kDayTag}));
+    f.values.push_back(previous * (1 - f.shape.reversion) + f.shape.sigma * rng.Normal());
   }
   return f.values[static_cast<std::size_t>(ordinal)] +
-         f.spec.amplitude * std::sin(kTwoPi * static_cast<double>(ordinal) / f.spec.period + f.spec.phase);
+         f.shape.amplitude * std::sin(kTwoPi * static_cast<double>(ordinal) / f.shape.period + f.shape.phase);
 }
 
 DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int64_t ordinal,

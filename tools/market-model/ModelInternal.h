@@ -100,7 +100,7 @@ enum class Sort : std::uint8_t { kLegacy, kIndex, kStock, kFund, kBond, kFutures
 
 // A factor many instruments move with (the share market, a futures product): a mean-reverting
 // log deviation plus a slow cycle, one value per trading day.
-struct FactorSpec {
+struct FactorShape {
   std::uint64_t key = 0;          // 0: none
   double sigma = 0;               // daily volatility
   double reversion = 0;           // daily pull back to 0
@@ -133,7 +133,7 @@ struct InstrumentInfo {
   Sort sort = Sort::kLegacy;
   std::uint32_t tick = 1;         // price step, stored units
   double limit = 0.10;            // a day's prices stay within +-limit of its base
-  FactorSpec factor;              // the factor it moves with (key 0: none)
+  FactorShape factor;             // the factor it moves with (key 0: none)
   int factorIndex = -1;           // into MarketModel::Impl::factors
   double beta = 0;                // exposure to the factor
   double idioSigma = 0;           // daily volatility of its own deviation
@@ -197,6 +197,17 @@ struct DayPath {
   std::vector<PackedTime> minuteStamps;    // stamp of each trading minute index
 
   std::size_t size() const { return trades.size(); }
+  // Empties the running totals (moment to runLow), keeping their capacity for the next day.
+  void ClearRunningTotals() {
+    moment.clear();
+    cumVolume.clear();
+    cumTurnover.clear();
+    cumPriceVolume.clear();
+    cumBuy.clear();
+    cumSell.clear();
+    runHigh.clear();
+    runLow.clear();
+  }
   // Settlement (volume-weighted average, stored units) over the first n trades.
   std::uint32_t Settlement(std::size_t n) const;
 };
@@ -315,7 +326,7 @@ struct MarketModel::Impl {
   MarketSize size = MarketSize::kSmall;
   // Full size: the factors' values by trading ordinal (grown under the mutex).
   struct Factor {
-    detail::FactorSpec spec;
+    detail::FactorShape shape;
     std::vector<double> values;
   };
   mutable std::vector<Factor> factors;

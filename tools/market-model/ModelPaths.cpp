@@ -42,14 +42,7 @@ void Walk(std::uint32_t seed, const InstrumentInfo& info, const CategoryInfo& ca
     out->trades.clear();
     out->minute.clear();
     out->second.clear();
-    out->moment.clear();
-    out->cumVolume.clear();
-    out->cumTurnover.clear();
-    out->cumPriceVolume.clear();
-    out->cumBuy.clear();
-    out->cumSell.clear();
-    out->runHigh.clear();
-    out->runLow.clear();
+    out->ClearRunningTotals();
     out->minuteStamps.clear();
   }
   const std::size_t minutesPerDay = category.minutes.size();

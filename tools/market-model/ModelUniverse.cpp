@@ -587,7 +587,7 @@ namespace {
 constexpr std::uint64_t kShareFactor = 0xA5A5;
 constexpr std::uint64_t kHongKongFactor = 0x484B;
 
-FactorSpec ShareFactor() { return {kShareFactor, 0.0105, 1.0 / 250, 0.13, 420, 1.1}; }
+FactorShape ShareFactor() { return {kShareFactor, 0.0105, 1.0 / 250, 0.13, 420, 1.1}; }
 
 int Number(const char* code) { return std::atoi(code); }
 
@@ -673,7 +673,7 @@ bool FullTraits(const MarketRecord& market, const InstrumentRecord& record, std:
     info->expiryDay = LastTradingDay(*product, month);
     const bool stockIndex = product->cycle == Cycle::kIndex;
     info->factor = stockIndex ? ShareFactor()
-                              : FactorSpec{KeyOfText(product->code), product->sigma, 1.0 / 250,
+                              : FactorShape{KeyOfText(product->code), product->sigma, 1.0 / 250,
                                            std::min(0.16, product->sigma * (8 + 4 * Unit(h))),
                                            250 + static_cast<double>(h % 400), Unit(h >> 16) * 6.28};
     info->beta = 1;
@@ -695,7 +695,7 @@ bool FullTraits(const MarketRecord& market, const InstrumentRecord& record, std:
   if (marketCode == "HK") {
     info->sort = Sort::kStock;
     info->limit = 0.5;
-    info->factor = FactorSpec{kHongKongFactor, 0.011, 1.0 / 250, 0.12, 380, 2.3};
+    info->factor = FactorShape{kHongKongFactor, 0.011, 1.0 / 250, 0.12, 380, 2.3};
     info->beta = 0.6 + 0.8 * Unit(h);
     info->idioSigma = 0.016;
     info->idioReversion = 1.0 / 150;
