@@ -47,7 +47,6 @@ constexpr int kSearchButtonWidth = 40;
 
 constexpr char kAllTypes[] = "所有类型";
 constexpr char kAllBranches[] = " 全部 ";
-constexpr char kNoSuchItem[] = "无此项资料";
 constexpr char kMruSection[] = "MRU";
 
 // The server's refusal of the text of "%08u.txt", when it refused it.
@@ -562,7 +561,7 @@ void TMsgFormView::OpenRow(int row) {
     textFileName.clear();
     pane_->Clear();
     ShowPane();
-    pane_->LoadText(kNoSuchItem);
+    pane_->LoadText(kNoSuchItemText);
     RichEdit1->SetFocus();
     return;
   }

@@ -129,7 +129,7 @@ void TTextPane::Clear() {
 }
 
 void TTextPane::ShowRefusal(std::string_view serverText) {
-  LoadText(serverText.empty() ? std::string_view("无此项资料") : serverText);
+  LoadText(serverText.empty() ? std::string_view(kNoSuchItemText) : serverText);
 }
 
 void TTextPane::LoadText(std::string_view bytes) {

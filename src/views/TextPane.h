@@ -42,6 +42,9 @@ enum class LinkOutcome {
   Refused,   // not an http, https or ftp address, or the opener failed: "无法启动浏览器。  " shown
 };
 
+// What a pane shows for an item that does not exist or that the server refused without a word.
+inline constexpr char kNoSuchItemText[] = "无此项资料";
+
 class TTextPane {
  public:
   // Over the form's rich edit (not owned, must outlive the pane).

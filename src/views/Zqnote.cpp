@@ -2,8 +2,8 @@
 #include "views/TextPaneView.h"
 
 #include "data/IRequestClient.h"
-#include "net/ServerRefusals.h"
 #include "data/UtilData.h"
+#include "net/ServerRefusals.h"
 #include "platform/Canvas.h"
 #include "platform/Gdi.h"
 #include "platform/Printer.h"
