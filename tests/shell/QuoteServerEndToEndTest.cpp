@@ -5,8 +5,7 @@
 // back as pushed quotes through the main window's quote event to the views and the index slots.
 // On --clock auto outside the sessions the server replays a trading day: the quote list moves
 // and the terminal's trading-day check, on the machine's own date, neither loops nor clears it.
-#include "net/RequestServerFixture.h"
-#include "LoginScript.h"
+#include "FrameServerFixture.h"
 
 #include "core/PackedTime.h"
 #include "data/BlockGroup.h"
@@ -40,43 +39,8 @@ namespace {
 
 using zuvo::quoteserver::PortRole;
 
-class QuoteServerEndToEnd : public nettest::RequestServerTest {
+class QuoteServerEndToEnd : public shelltest::FrameServerTest {
  protected:
-  void SetUp() override {
-    RequestServerTest::SetUp();
-    zuvo::net::ResetPushState();
-  }
-  void TearDown() override {
-    window_.reset();
-    if (frame_ != nullptr) TComponent::Free(frame_);
-    frame_ = nullptr;
-    delete RealDataClnt;
-    RealDataClnt = nullptr;
-    delete Alarm;
-    Alarm = nullptr;
-    main_.Pump();
-    RequestServerTest::TearDown();
-    zuvo::net::ResetPushState();
-    zuvo::net::ClearServerRights();
-  }
-
-  // A login stores the markets in the install tree; the main window starts on them offline,
-  // then the request client logs in again and stays.
-  void StartFrame(std::int64_t utc = nettest::kFridayMorning) {
-    Start(utc);
-    Connect();
-    NormalClnt = nullptr;
-    owner_.reset();
-    client_ = nullptr;
-    main_.Pump();
-    zuvo::platform::profile::ClearCache();
-    shelltest::AnswerLoginOffline(*runner_, 1);
-    frame_ = NewForm<TMFrame>(nullptr);
-    ASSERT_FALSE(frame_->CloseForced) << "the stored markets loaded";
-    Connect();
-    window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
-  }
-
   // The page: a quote list of the first rows of market 0's block and a trend view.
   void MakePage(STKPTR trendInstrument) {
     frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
@@ -177,16 +141,8 @@ class QuoteServerEndToEnd : public nettest::RequestServerTest {
     EXPECT_GE(moved, rows / 2) << "the quote list's quotes move in the replay";
   }
 
-  std::unique_ptr<zuvo::net::ScopedMainWindow> window_;
-  TMFrame* frame_ = nullptr;
   TMultiViewChild* trend_ = nullptr;
   TReport* report_ = nullptr;
-  zuvo::platform::ScopedScriptedMessageBoxes boxes_;
-  zuvo::platform::ScopedScriptedModalRunner runner_;
-  zuvo::platform::ScopedRecordingShell shell_;
-  zuvo::platform::ScopedProcessLauncher launcher_{[](const zuvo::platform::ProcessLaunch&) {
-    return zuvo::platform::LaunchResult{false, ERROR_FILE_NOT_FOUND, 0};
-  }};
 };
 
 TEST_F(QuoteServerEndToEnd, APushedQuoteReachesTheTrendViewAndTheIndexSlotsAndTheServerHasThePagesKeys) {

@@ -1,17 +1,9 @@
 #include "views/ViewServerFixture.h"
 
-#include "net/NetHooks.h"
-#include "net/PushRecords.h"
-#include "net/RealDataClnt.h"
 #include "net/RequestQueue.h"
-#include "net/ServerRights.h"
-#include "platform/Form.h"
 #include "platform/Message.h"
-#include "platform/Profile.h"
 #include "shell/Cell.h"
 #include "shell/Commands.h"
-#include "shell/LoginScript.h"
-#include "shell/stubs/FrameStandIns.h"
 #include "views/RegisterViews.h"
 
 #include <chrono>
@@ -27,38 +19,13 @@ bool QueueIdle() {
 }  // namespace
 
 void ViewServerTest::SetUp() {
-  RequestServerTest::SetUp();
-  zuvo::net::ResetPushState();
+  FrameServerTest::SetUp();
   zuvo::views::RegisterViews();
 }
 
-void ViewServerTest::TearDown() {
-  window_.reset();
-  if (frame_ != nullptr) TComponent::Free(frame_);
-  frame_ = nullptr;
-  delete RealDataClnt;
-  RealDataClnt = nullptr;
-  delete Alarm;
-  Alarm = nullptr;
-  main_.Pump();
-  RequestServerTest::TearDown();
-  zuvo::net::ResetPushState();
-  zuvo::net::ClearServerRights();
-}
-
 void ViewServerTest::StartFrame(std::int64_t utc, int clockBehind) {
-  Start(utc);
-  Connect();
-  NormalClnt = nullptr;
-  owner_.reset();
-  client_ = nullptr;
-  main_.Pump();
-  zuvo::platform::profile::ClearCache();
-  shelltest::AnswerLoginOffline(*runner_, 1);
-  frame_ = NewForm<TMFrame>(nullptr);
-  ASSERT_FALSE(frame_->CloseForced) << "the stored markets loaded";
-  Connect();
-  window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
+  FrameServerTest::StartFrame(utc);
+  if (HasFatalFailure()) return;
   frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
   ASSERT_NE(frame_->PageWindow(), nullptr);
   frame_->PageWindow()->SetBounds(0, 0, 1000, 700);

@@ -6,23 +6,17 @@
 // that each thing was asked for once, however the replies travel.
 #pragma once
 
-#include "net/RequestServerFixture.h"
+#include "shell/FrameServerFixture.h"
 
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/Shell.h"
-#include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace viewservertest {
 
-class ViewServerTest : public nettest::RequestServerTest {
+class ViewServerTest : public shelltest::FrameServerTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Starts the server at `utc`, stores the markets, starts the main window offline on them and
   // connects the request client; the page is one empty cell. With `clockBehind` minutes the
@@ -38,14 +32,6 @@ class ViewServerTest : public nettest::RequestServerTest {
   // The server's count of request frames of a type.
   std::uint64_t Asked(std::uint8_t type) { return Received(type); }
 
-  std::unique_ptr<zuvo::net::ScopedMainWindow> window_;
-  TMFrame* frame_ = nullptr;
-  zuvo::platform::ScopedScriptedMessageBoxes boxes_;
-  zuvo::platform::ScopedScriptedModalRunner runner_;
-  zuvo::platform::ScopedRecordingShell shell_;
-  zuvo::platform::ScopedProcessLauncher launcher_{[](const zuvo::platform::ProcessLaunch&) {
-    return zuvo::platform::LaunchResult{false, ERROR_FILE_NOT_FOUND, 0};
-  }};
 };
 
 }  // namespace viewservertest
