@@ -2,6 +2,7 @@
 #include "shell/Entry.h"
 #include "shell/MainFrame.h"
 #include "views/RegisterViews.h"
+#include "chart/RegisterCharts.h"
 
 #include <string>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   }
   StartupStaticObjects();
   zuvo::views::RegisterViews();
+  zuvo::chart::RegisterCharts();
   const int result = WinMain(nullptr, nullptr, commandLine.data(), 0);
   ShutdownStaticObjects();
   return result;
