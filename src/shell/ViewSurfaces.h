@@ -178,13 +178,16 @@ class TDrawView : public TChildView {
   virtual void ShowContextMenu(int x, int y) = 0;
   // Full refresh: data series again, panes rebuilt, repainted (after a reconnect).
   virtual void RefreshView() = 0;
-  virtual void DrawCrosshair(int x, int y) = 0;
+  // XOR crosshair at a client point; drawOnly leaves the previous one where it is.
+  virtual void DrawCrosshair(int x, int y, bool drawOnly) = 0;
   virtual void InfoPanelToggled() = 0;
   // Deletes the instrument's cache files and subscribes again; ignored within 2000 ms for the
   // same instrument.
   virtual void ReloadData() = 0;
   // Hot-key commands routed to the chart (28 to 31, 77 to 80); other ids do nothing.
   virtual void ViewKeyCommand(int commandId) = 0;
+  // 信息窗口: shows or hides the side panel; the charts re-lay their panes after it.
+  virtual void N5Click(TObject* sender) = 0;
 
   // Appends the view's instrument to the block (no duplicate, at most 7168), saves the blocks
   // and has every view notified with VN_BLOCKCHANGED.
@@ -239,7 +242,6 @@ class TTechForm : public TDrawView {
   virtual void R3Click(TObject* sender) = 0;     // reference lines
   virtual void R1Click(TObject* item) = 0;       // 相对坐标 (tag 0) / 绝对坐标 (tag 1)
   virtual void V1Click(TObject* item) = 0;       // main axis kind
-  virtual void N5Click(TObject* sender) = 0;     // side information panel
 
   // What the page writer reads besides the attributes (pane count and names, current block,
   // detail items, property flags): the pane indicators (null past the pane count), the pane
@@ -263,7 +265,6 @@ class TRendForm : public TDrawView {
   // Flash chart (mode flag 8) or minute trend; no sender toggles; nothing for index-like
   // categories.
   virtual void N16Click(TObject* sender) = 0;
-  virtual void N5Click(TObject* sender) = 0;
   virtual void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) = 0;
   // Shows the minute trend of that trading day (a packed date).
   virtual void ShowHistoryDay(std::uint32_t date) = 0;

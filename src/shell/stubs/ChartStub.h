@@ -60,7 +60,7 @@ class ChartStub : public Surface, public StubRecorder {
 
   void ShowContextMenu(int x, int y) override { calls.push_back(FormatText("ShowContextMenu %d %d", x, y)); }
   void RefreshView() override { calls.push_back("RefreshView"); }
-  void DrawCrosshair(int x, int y) override { calls.push_back(FormatText("DrawCrosshair %d %d", x, y)); }
+  void DrawCrosshair(int x, int y, bool) override { calls.push_back(FormatText("DrawCrosshair %d %d", x, y)); }
   void InfoPanelToggled() override { calls.push_back("InfoPanelToggled"); }
   void ReloadData() override { calls.push_back("ReloadData"); }
 
