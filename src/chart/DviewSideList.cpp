@@ -3,7 +3,6 @@
 // all of them or only the big orders. The list follows the newest trade until the user freezes
 // it with a double click; a frozen list keeps its selection at the same place on screen (the
 // grid's Tag holds its offset from the top row).
-#include "data/MarketData.h"   // before Dview.h, which names TMarketData undeclared
 #include "chart/Dview.h"
 
 #include "chart/BrokerTable.h"
