@@ -548,7 +548,7 @@ void ChartViewBase::StringGrid1MouseDown(TObject*, TMouseButton button, TShiftSt
   view->Activate();
   if (button == mbRight && StringGrid1 != nullptr) {
     const TPoint screen = StringGrid1->ClientToScreen(TPoint(x, y));
-    ShowContextMenu(screen.x, screen.y);
+    view->ShowContextMenu(screen.x, screen.y);
   }
 }
 
