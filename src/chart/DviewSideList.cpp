@@ -126,6 +126,10 @@ TradeView TradesOf(int allTradesSeries, int newestTradesSeries) {
   return trades;
 }
 
+void SetColumnWidth(TDrawGrid* grid, int col, int width) {
+  if (grid->ColWidths(col) != std::max(width, 0)) grid->SetColWidths(col, width);
+}
+
 // Visible rows of the grid at its row height, at least 1.
 int VisibleRows(const TDrawGrid* grid) {
   return std::max(grid->Height() / std::max(grid->DefaultRowHeight(), 1), 1);
@@ -256,17 +260,17 @@ void ChartViewBase::UpdateSideList(bool force) {
   if (market != nullptr && IndexCategory()) {
     grid->SetColCount(3);
     const int nameWidth = 4 * wc + w0;
-    grid->SetColWidths(0, nameWidth);
-    grid->SetColWidths(1, (width - nameWidth - kScrollBarRoom) / 2);
-    grid->SetColWidths(2, (width - nameWidth - kScrollBarRoom) / 2);
+    SetColumnWidth(grid, 0, nameWidth);
+    SetColumnWidth(grid, 1, (width - nameWidth - kScrollBarRoom) / 2);
+    SetColumnWidth(grid, 2, (width - nameWidth - kScrollBarRoom) / 2);
     indexMemberCount = CollectIndexMembers(*market, indexMembers);
     // The grid keeps at least one row; rows past the members draw nothing.
     SetRows(grid, std::max(indexMemberCount, 1), 0);
   } else if (market != nullptr && brokerMode && MarketKind() == kBrokerQueueMarketKind) {
     grid->SetOptions(grid->Options() & ~static_cast<TGridOptions>(goRowSelect));
     grid->SetColCount(2);
-    grid->SetColWidths(0, (width - kScrollBarRoom) / 2);
-    grid->SetColWidths(1, (width - kScrollBarRoom) / 2);
+    SetColumnWidth(grid, 0, (width - kScrollBarRoom) / 2);
+    SetColumnWidth(grid, 1, (width - kScrollBarRoom) / 2);
     SetRows(grid, kBrokerRows, 1);
   } else {
     const int timeWidth = std::max(3 * wc, 5 * w0) + w0;
@@ -274,16 +278,16 @@ void ChartViewBase::UpdateSideList(bool force) {
       const int priceWidth = std::max(2 * wc, 6 * w0) + w0;
       const int lotsWidth = std::max(2 * wc, 5 * w0) + w0;
       grid->SetColCount(5);
-      grid->SetColWidths(0, timeWidth);
-      grid->SetColWidths(1, priceWidth);
-      grid->SetColWidths(2, lotsWidth);
-      grid->SetColWidths(3, lotsWidth);
-      grid->SetColWidths(4, width - timeWidth - priceWidth - 2 * lotsWidth - kScrollBarRoom);
+      SetColumnWidth(grid, 0, timeWidth);
+      SetColumnWidth(grid, 1, priceWidth);
+      SetColumnWidth(grid, 2, lotsWidth);
+      SetColumnWidth(grid, 3, lotsWidth);
+      SetColumnWidth(grid, 4, width - timeWidth - priceWidth - 2 * lotsWidth - kScrollBarRoom);
     } else {
       grid->SetColCount(3);
-      grid->SetColWidths(0, timeWidth);
-      grid->SetColWidths(1, (width - timeWidth - kScrollBarRoom) / 2);
-      grid->SetColWidths(2, (width - timeWidth - kScrollBarRoom) / 2);
+      SetColumnWidth(grid, 0, timeWidth);
+      SetColumnWidth(grid, 1, (width - timeWidth - kScrollBarRoom) / 2);
+      SetColumnWidth(grid, 2, (width - timeWidth - kScrollBarRoom) / 2);
     }
 
     const TradeView trades = TradesOf(allTradesSeries, newestTradesSeries);
