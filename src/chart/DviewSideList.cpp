@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace zuvo::chart {
@@ -381,6 +382,164 @@ void ChartViewBase::MoveSideListRow(WORD key) {
 
 // ---- Drawing -----------------------------------------------------------------------------------
 
+namespace {
+
+// One cell being drawn: its context (digit font selected, transparent text) and place.
+struct CellPaint {
+  HDC dc;
+  FontSelection& fonts;
+  const TRect& rect;
+  int col;
+  int row;
+
+  void Show(const char* text, COLORREF colour, Place place) const {
+    SetTextColor(dc, colour);
+    DrawCellText(dc, rect, text, place);
+  }
+};
+
+// Index members: the name, the last price and its change, two decimals.
+void PaintMemberCell(const CellPaint& cell, const TMarketData& market, const int* members, int memberCount) {
+  if (cell.row < 0 || cell.row >= memberCount) return;
+  const int member = members[cell.row];
+  if (member < 0 || member >= market.count || market.names == nullptr || market.quotes == nullptr) return;
+  const InstrumentRecord& record = market.names[member];
+  const QuoteRecord& quote = market.quotes[member];
+  const double divisor = record.priceDivisor != 0 ? record.priceDivisor : 1;
+  char text[32] = {};
+  if (cell.col == 0) {
+    cell.fonts.Select(SharedViewFont(kLabelFont));
+    std::snprintf(text, sizeof text, "%s", record.name);
+    cell.Show(text, Colour(kSlotMemberText), Place::kLeft);
+    return;
+  }
+  if (cell.col != 1 && cell.col != 2) return;
+  if (quote.last == 0) {
+    std::snprintf(text, sizeof text, "%s.%s", "-----", "--");
+  } else if (cell.col == 1) {
+    std::snprintf(text, sizeof text, "%8.2f", quote.last / divisor);
+  } else {
+    std::snprintf(text, sizeof text, "%8.2f", (static_cast<double>(quote.last) - quote.prevClose) / divisor);
+  }
+  const COLORREF colour = cell.col == 1 ? GetChangeColor(static_cast<std::int32_t>(quote.last),
+                                                         static_cast<std::int32_t>(quote.prevClose))
+                                        : Colour(kSlotMemberText);
+  cell.Show(text, colour, Place::kRight);
+}
+
+// Broker queue: the two sides' headers, then entry k of a side in row k while the side has it.
+void PaintBrokerCell(const CellPaint& cell, const BrokerQueueRecord* queue) {
+  if (cell.col != 0 && cell.col != 1) return;
+  const bool buySide = cell.col == 0;
+  if (cell.row == 0) {
+    cell.fonts.Select(SharedViewFont(kLabelFont));
+    cell.Show(buySide ? "买队列" : "卖队列", Colour(kSlotTradeTime), Place::kRight);
+    return;
+  }
+  if (queue == nullptr || cell.row > kBrokerEntries) return;
+  // The record comes from the server: never more than its 40 entries.
+  const int count = std::min<int>(buySide ? queue->buyCount : queue->sellCount, kBrokerEntries);
+  if (cell.row > count) return;
+  const BrokerQueueEntry entry = (buySide ? queue->buy : queue->sell)[cell.row - 1];
+  const int number = entry.number;
+  char text[16] = {};
+  if (entry.isLevel != 0) {
+    std::snprintf(text, sizeof text, buySide ? "  -%i" : "  +%i", number);
+  } else {
+    std::snprintf(text, sizeof text, "%04d", number);
+  }
+  cell.Show(text, Colour(kSlotTradeTime), Place::kRight);
+}
+
+// Trades, header row: the market's time zone, then the column titles.
+void PaintTradeHeaderCell(const CellPaint& cell, STKPTR stock, bool futures) {
+  static const char* const kTitles[5] = {nullptr, "价格", "现手", "仓差", "性质"};
+  cell.fonts.Select(SharedViewFont(kLabelFont));
+  if (cell.col == 0) {
+    const char* zone = stock.market < kMaxMarkets && stock.category < kMaxCategories
+                           ? TimeZones.effective[stock.market][stock.category].name
+                           : "";
+    char text[40] = {};
+    std::snprintf(text, sizeof text, "%s", zone);
+    cell.Show(text, Colour(kSlotHeader), Place::kLeft);
+  } else if (cell.col > 0 && cell.col < (futures ? 5 : 3)) {
+    cell.Show(kTitles[cell.col], Colour(kSlotHeader), Place::kRight);
+  }
+}
+
+// Trades, one trade: time, price, lots and, for futures, the open-interest change and the
+// nature. Returns, for the first trade's change, whether the extra record was filled.
+std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& market, STKPTR stock,
+                                   const InstrumentRecord& instrument, const TradeView& trades, int index) {
+  const TradeRecord& record = trades.records[index];
+  const double volumeDivisor = instrument.volumeDivisor != 0 ? instrument.volumeDivisor : 1;
+  const bool futures = market.record.kind == kFuturesMarketKind;
+  char text[64] = {};
+  switch (cell.col) {
+    case 0: {
+      int hour = PackedHour(record.time);
+      ShiftHourToZone(stock.market, stock.category, &hour);
+      std::snprintf(text, sizeof text, "%02d:%02d", hour, PackedMinute(record.time));
+      cell.Show(text, Colour(kSlotTradeTime), Place::kLeft);
+      break;
+    }
+    case 1: {
+      const double priceDivisor = instrument.priceDivisor != 0 ? instrument.priceDivisor : 1;
+      const std::uint32_t prevClose = market.quotes != nullptr ? market.quotes[stock.index].prevClose : 0;
+      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(instrument.decimals), record.price / priceDivisor);
+      cell.Show(text, GetChangeColor(static_cast<std::int32_t>(record.price), static_cast<std::int32_t>(prevClose)),
+                Place::kRight);
+      break;
+    }
+    case 2:
+      std::snprintf(text, sizeof text, "%.0f", record.volume / volumeDivisor);
+      cell.Show(text, DirectionColour(record.direction), Place::kRight);
+      break;
+    case 3:
+    case 4: {
+      if (!futures) break;
+      const QuoteExtraRecord* extra = market.extras != nullptr ? &market.extras[stock.index] : nullptr;
+      const TradeNatureResult nature = TradeNature(trades.records, trades.count, index, extra, instrument.volumeDivisor);
+      if (cell.col == 4) {
+        cell.fonts.Select(SharedViewFont(kLabelFont));
+        cell.Show(TradeNatureShortWord(nature.code), DirectionColour(record.direction), Place::kRight);
+        break;
+      }
+      // In lots, as the volume beside it and the nature are.
+      std::snprintf(text, sizeof text, "%+.0f", nature.openInterestChange / volumeDivisor);
+      cell.Show(text, Colour(kSlotChange), Place::kRight);
+      if (index == 0) return nature.referenceFilled;
+      break;
+    }
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The frozen list's selected row: its top and bottom edges in every cell, the outer edges in the
+// first and last columns.
+void FrameFrozenRowCell(HDC dc, const TRect& rect, bool firstColumn, bool lastColumn) {
+  HPEN pen = CreatePen(PS_SOLID, 1, Colour(kSlotFrozenFrame));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  MoveToEx(dc, rect.left, rect.top, nullptr);
+  LineTo(dc, rect.right, rect.top);
+  MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);
+  LineTo(dc, rect.right, rect.bottom - 1);
+  if (firstColumn) {
+    MoveToEx(dc, rect.left, rect.top, nullptr);
+    LineTo(dc, rect.left, rect.bottom);
+  }
+  if (lastColumn) {
+    MoveToEx(dc, rect.right - 1, rect.top, nullptr);
+    LineTo(dc, rect.right - 1, rect.bottom);
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+}  // namespace
+
 void ChartViewBase::StringGrid1DrawCell(TObject*, int col, int row, TRect rect, TGridDrawState) {
   if (StringGrid1 == nullptr || view == nullptr) return;
   TCanvas* canvas = StringGrid1->Canvas();
@@ -393,155 +552,38 @@ void ChartViewBase::StringGrid1DrawCell(TObject*, int col, int row, TRect rect, 
   SetBkMode(dc, TRANSPARENT);
   FontSelection fonts(dc);
   fonts.Select(SharedViewFont(kDigitFont));
+  const CellPaint cell{dc, fonts, rect, col, row};
 
   const TMarketData* market = Market();
   const STKPTR stock = view->attr.instrument;
   const InstrumentRecord* instrument = GetInstrumentRecord(stock);
   // An instrument that does not resolve shows an empty list.
   if (market == nullptr || instrument == nullptr) return;
-  char text[64] = {};
 
   if (IndexCategory()) {
-    if (row < 0 || row >= indexMemberCount) return;
-    const int member = indexMembers[row];
-    if (member < 0 || member >= market->count || market->quotes == nullptr) return;
-    const InstrumentRecord& record = market->names[member];
-    const QuoteRecord& quote = market->quotes[member];
-    const double divisor = record.priceDivisor != 0 ? record.priceDivisor : 1;
-    if (col == 0) {
-      fonts.Select(SharedViewFont(kLabelFont));
-      SetTextColor(dc, Colour(kSlotMemberText));
-      std::snprintf(text, sizeof text, "%s", record.name);
-      DrawCellText(dc, rect, text, Place::kLeft);
-    } else if (col == 1 || col == 2) {
-      if (quote.last == 0) {
-        std::snprintf(text, sizeof text, "%s.%s", "-----", "--");
-      } else if (col == 1) {
-        std::snprintf(text, sizeof text, "%8.2f", quote.last / divisor);
-      } else {
-        std::snprintf(text, sizeof text, "%8.2f", (static_cast<double>(quote.last) - quote.prevClose) / divisor);
-      }
-      SetTextColor(dc, col == 1 ? GetChangeColor(static_cast<std::int32_t>(quote.last),
-                                                 static_cast<std::int32_t>(quote.prevClose))
-                                : Colour(kSlotMemberText));
-      DrawCellText(dc, rect, text, Place::kRight);
-    }
+    PaintMemberCell(cell, *market, indexMembers, indexMemberCount);
   } else if (brokerMode && MarketKind() == kBrokerQueueMarketKind) {
-    SetTextColor(dc, Colour(kSlotTradeTime));
-    if (row == 0) {
-      fonts.Select(SharedViewFont(kLabelFont));
-      if (col == 0 || col == 1) DrawCellText(dc, rect, col == 0 ? "买队列" : "卖队列", Place::kRight);
-    } else if (market->brokerQueues != nullptr && row <= kBrokerEntries && (col == 0 || col == 1)) {
-      const BrokerQueueRecord& queue = market->brokerQueues[stock.index];
-      const bool buySide = col == 0;
-      // The record comes from the server: never more than its 40 entries.
-      const int count = std::min<int>(buySide ? queue.buyCount : queue.sellCount, kBrokerEntries);
-      if (row <= count) {
-        const BrokerQueueEntry entry = (buySide ? queue.buy : queue.sell)[row - 1];
-        const int number = entry.number;
-        if (entry.isLevel != 0) {
-          std::snprintf(text, sizeof text, buySide ? "  -%i" : "  +%i", number);
-        } else {
-          std::snprintf(text, sizeof text, "%04d", number);
-        }
-        DrawCellText(dc, rect, text, Place::kRight);
-      }
-    }
+    PaintBrokerCell(cell, market->brokerQueues != nullptr ? &market->brokerQueues[stock.index] : nullptr);
+  } else if (row == 0) {
+    PaintTradeHeaderCell(cell, stock, market->record.kind == kFuturesMarketKind);
   } else {
-    const bool futures = market->record.kind == kFuturesMarketKind;
-    if (row == 0) {
-      fonts.Select(SharedViewFont(kLabelFont));
-      SetTextColor(dc, Colour(kSlotHeader));
-      static const char* const kHeaders[5] = {nullptr, "价格", "现手", "仓差", "性质"};
-      if (col == 0) {
-        const int category = stock.category;
-        const char* zone = stock.market < kMaxMarkets && category < kMaxCategories
-                               ? TimeZones.effective[stock.market][category].name
-                               : "";
-        std::snprintf(text, sizeof text, "%s", zone);
-        DrawCellText(dc, rect, text, Place::kLeft);
-      } else if (col > 0 && col < (futures ? 5 : 3)) {
-        DrawCellText(dc, rect, kHeaders[col], Place::kRight);
-      }
-    } else {
-      const TradeView trades = TradesOf(allTradesSeries, newestTradesSeries);
-      const bool newestFirst = (view->attr.propertyFlags & kPropertyNewestFirst) != 0;
-      const int dataRow = newestFirst ? StringGrid1->RowCount() - row - 1 : row - 1;
-      long long trade = dataRow;
-      if (bigOrderThreshold > 0) {
-        trade = dataRow >= 0 && dataRow < bigOrderRowCount ? static_cast<long long>(bigOrderRows[dataRow]) : -1;
-      }
-      // A reload can leave the series shorter than the rows (and the big-order map) made for it.
-      if (trade >= 0 && trade < trades.count) {
-        const int index = static_cast<int>(trade);
-        const TradeRecord& record = trades.records[index];
-        const double volumeDivisor = instrument->volumeDivisor != 0 ? instrument->volumeDivisor : 1;
-        switch (col) {
-          case 0: {
-            int hour = PackedHour(record.time);
-            ShiftHourToZone(stock.market, stock.category, &hour);
-            std::snprintf(text, sizeof text, "%02d:%02d", hour, PackedMinute(record.time));
-            SetTextColor(dc, Colour(kSlotTradeTime));
-            DrawCellText(dc, rect, text, Place::kLeft);
-            break;
-          }
-          case 1: {
-            const double priceDivisor = instrument->priceDivisor != 0 ? instrument->priceDivisor : 1;
-            const std::uint32_t prevClose = market->quotes != nullptr ? market->quotes[stock.index].prevClose : 0;
-            std::snprintf(text, sizeof text, "%.*f", static_cast<int>(instrument->decimals), record.price / priceDivisor);
-            SetTextColor(dc, GetChangeColor(static_cast<std::int32_t>(record.price), static_cast<std::int32_t>(prevClose)));
-            DrawCellText(dc, rect, text, Place::kRight);
-            break;
-          }
-          case 2:
-            std::snprintf(text, sizeof text, "%.0f", record.volume / volumeDivisor);
-            SetTextColor(dc, DirectionColour(record.direction));
-            DrawCellText(dc, rect, text, Place::kRight);
-            break;
-          case 3:
-          case 4: {
-            if (!futures) break;
-            const QuoteExtraRecord* extra = market->extras != nullptr ? &market->extras[stock.index] : nullptr;
-            const TradeNatureResult nature =
-                TradeNature(trades.records, trades.count, index, extra, instrument->volumeDivisor);
-            if (col == 3) {
-              if (index == 0) previousOpenInterestKnown = nature.referenceFilled;
-              // In lots, as the volume beside it and the nature are.
-              std::snprintf(text, sizeof text, "%+.0f", nature.openInterestChange / volumeDivisor);
-              SetTextColor(dc, Colour(kSlotChange));
-            } else {
-              fonts.Select(SharedViewFont(kLabelFont));
-              std::snprintf(text, sizeof text, "%s", TradeNatureShortWord(nature.code));
-              SetTextColor(dc, DirectionColour(record.direction));
-            }
-            DrawCellText(dc, rect, text, Place::kRight);
-            break;
-          }
-          default:
-            break;
-        }
-      }
+    const TradeView trades = TradesOf(allTradesSeries, newestTradesSeries);
+    const bool newestFirst = (view->attr.propertyFlags & kPropertyNewestFirst) != 0;
+    const int dataRow = newestFirst ? StringGrid1->RowCount() - row - 1 : row - 1;
+    long long trade = dataRow;
+    if (bigOrderThreshold > 0) {
+      trade = dataRow >= 0 && dataRow < bigOrderRowCount ? static_cast<long long>(bigOrderRows[dataRow]) : -1;
+    }
+    // A reload can leave the series shorter than the rows (and the big-order map) made for it.
+    if (trade >= 0 && trade < trades.count) {
+      const std::optional<bool> filled =
+          PaintTradeCell(cell, *market, stock, *instrument, trades, static_cast<int>(trade));
+      if (filled.has_value()) previousOpenInterestKnown = *filled;
     }
   }
 
-  // A frozen list frames its selected row.
   if (SideListPaused() && StringGrid1->RowCount() > 1 && row == StringGrid1->Row()) {
-    HPEN pen = CreatePen(PS_SOLID, 1, Colour(kSlotFrozenFrame));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    MoveToEx(dc, rect.left, rect.top, nullptr);
-    LineTo(dc, rect.right, rect.top);
-    MoveToEx(dc, rect.left, rect.bottom - 1, nullptr);
-    LineTo(dc, rect.right, rect.bottom - 1);
-    if (col == 0) {
-      MoveToEx(dc, rect.left, rect.top, nullptr);
-      LineTo(dc, rect.left, rect.bottom);
-    }
-    if (col == StringGrid1->ColCount() - 1) {
-      MoveToEx(dc, rect.right - 1, rect.top, nullptr);
-      LineTo(dc, rect.right - 1, rect.bottom);
-    }
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
+    FrameFrozenRowCell(dc, rect, col == 0, col == StringGrid1->ColCount() - 1);
   }
 }
 
