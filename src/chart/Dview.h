@@ -46,6 +46,7 @@
 #include <string>
 
 class TMVCmdBox;
+class TMarketData;
 class CDrawViewDropTarget;
 
 namespace zuvo::chart {
@@ -97,6 +98,11 @@ int SidePanelWidth(int w0, int wc);
 void ClipCursorToClient(TControl* control, int x1, int y1, int x2, int y2);
 void ClipCursorToRect(TControl* control, const RECT* rect);
 inline void ClipCursorToClientRect(TControl* control, const RECT* rect) { ClipCursorToRect(control, rect); }
+
+// The add-alarm command of the alarm windows, for an instrument; the view menu's 加入预警 calls
+// it. None until the alarm windows register theirs: the item then does nothing.
+using AddAlarmCommand = void (*)(STKPTR instrument);
+void SetAddAlarmCommand(AddAlarmCommand command);
 
 class ChartViewBase {
  public:
@@ -257,6 +263,9 @@ class ChartViewBase {
  private:
   void BuildComponents();
   void BuildMenu();
+  // Unsubscribes the view from its three series (minutes, newest trades, all trades) and
+  // forgets them; -1 entries are skipped.
+  void ReleaseSeries();
 };
 
 // The chart's side of the shell's surface: every virtual slot filled by ChartViewBase. A chart
@@ -289,6 +298,8 @@ class DrawView : public Surface, public ChartViewBase {
   void AddToBlock(int blockId) override { ChartViewBase::AddToBlock(blockId); }
   void RepaintSideTradeGrid() override { ChartViewBase::RepaintSideTradeGrid(); }
   bool SidePanelShown() const override { return ChartViewBase::SidePanelShown(); }
+  // The chart's close handler (the cell's runs inside it).
+  void FormClose(TObject* sender, TCloseAction& action) { ChartViewBase::FormClose(sender, action); }
 };
 
 }  // namespace zuvo::chart
