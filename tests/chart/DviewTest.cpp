@@ -13,6 +13,9 @@
 #include "platform/WinUser.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewState.h"
+#include "chart/Selstock.h"
+#include "platform/Form.h"
+#include "widgets/Xplistbox.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +331,37 @@ TEST_F(ChartShellCallsTest, TrendViewOnTheBaseTakesTheShellsCalls) {
 
 TEST_F(ChartShellCallsTest, KLineChartOnTheBaseTakesTheShellsCalls) {
   DriveThroughTheShell<TestKLine>(empty, OpenChartPage(VIEW_KLINE, Shf(0)));
+}
+
+}  // namespace
+
+namespace {
+
+// 变更商品: the picker opens on the chart's market, and the instrument chosen is shown.
+TEST_F(ChartBaseTest, ChangeInstrumentShowsThePickersChoice) {
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  auto* chart = Make<TestKLine>(Sh(0));
+  runner->Add("SelStockDlg", [](TForm& form) {
+    auto& picker = static_cast<TSelStockDlg&>(form);
+    EXPECT_EQ(picker.Mode(), 0);
+    EXPECT_EQ(picker.ListBox2->ItemIndex(), ChartFixture::kShf);
+    picker.ListBox2->SetItemIndex(ChartFixture::kShf);
+    picker.ListBox2Click(nullptr);
+    picker.ListBox1->SetItemIndex(1);
+    picker.ListBox1Click(nullptr);
+    picker.Button1Click(nullptr);
+  });
+  chart->ViewNotify(VN_SHOWINSTRUMENT, Shf(0), kShf, 0);
+  chart->N2->Click();
+  EXPECT_EQ(chart->attr.instrument, Shf(1));
+  EXPECT_EQ(chart->log.notifications.back().code, VN_SHOWINSTRUMENT);
+  EXPECT_EQ(chart->log.notifications.back().arg, kShf);
+  // Cancel leaves the chart as it was.
+  runner->Add("SelStockDlg", [](TForm& form) { static_cast<TSelStockDlg&>(form).SetModalResult(mrCancel); });
+  chart->N2->Click();
+  EXPECT_EQ(chart->attr.instrument, Shf(1));
+  Free(chart);
 }
 
 }  // namespace
