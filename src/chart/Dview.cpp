@@ -4,6 +4,7 @@
 #include "chart/Dview.h"
 
 #include "chart/DviewDrop.h"
+#include "chart/Selstock.h"
 #include "core/CoreUtil.h"
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
@@ -555,7 +556,12 @@ void ChartViewBase::DetailfmClick(TObject*) { view->ViewKeyCommand(28); }
 void ChartViewBase::BarfmClick(TObject*) { view->ViewKeyCommand(30); }
 void ChartViewBase::prtClick(TObject*) { view->ViewPrint(); }
 
-void ChartViewBase::N2Click(TObject*) {}
+void ChartViewBase::N2Click(TObject*) {
+  // The markets lead the picker's groups, so the market number selects the instrument's market.
+  STKPTR chosen;
+  if (RunInstrumentPicker(view, 0, view->attr.instrument.market, chosen) != mrOk) return;
+  view->ViewNotify(VN_SHOWINSTRUMENT, chosen, chosen.market, 0);
+}
 
 void ChartViewBase::A2Click(TObject*) {
   if (addAlarmCommand != nullptr) addAlarmCommand(view->attr.instrument);

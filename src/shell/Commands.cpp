@@ -24,7 +24,7 @@
 #include <optional>
 #include <vector>
 
-TSelStockDlg* SelStockDlg = nullptr;
+TSelStockSurface* SelStockDlg = nullptr;
 
 namespace {
 

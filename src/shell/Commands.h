@@ -57,17 +57,24 @@ struct ShowViewVariant {
   bool flashPreference = false;     // trend views follow 闪电图优先
 };
 
-// The instrument chooser of the chart commands (商品叠加, 套利分析), as the keyboard wizard sees
-// it while it is open: its chosen instrument and its confirmation.
-class TSelStockDlg : public TForm {
+// The second-instrument picker as the shell sees it while one is open (chart/Selstock.h builds
+// it): its chosen instrument, its confirmation and its group refill.
+class TSelStockSurface : public TForm {
  public:
   using TForm::TForm;
-  // Confirms the dialog (modal result 1).
+  // Confirms the dialog: modal result 1 when an instrument is chosen, else 2 (a cancel).
   virtual void Button1Click(TObject* sender) = 0;
-  STKPTR chosen;
+  // Refills the group list from the block tables and selects group `group` (-1 or out of range:
+  // the first), listing its instruments. Called with -1 after the markets were reloaded.
+  virtual void FillGroupList(int group) = 0;
+  // In its modal run and not yet closing. The keyboard wizard's instrument goes only into an
+  // open picker: one that closed while the wizard ran keeps its own result.
+  bool IsOpen() const { return Modal() && ModalResult() == mrNone; }
+  STKPTR chosen;   // none (market 255, index 0xFFFF) until an instrument is chosen
 };
-// The open chooser, set by whoever shows it and cleared after it was freed; null otherwise.
-extern TSelStockDlg* SelStockDlg;
+// The open picker, set by whoever shows it for the run and cleared on every way out of it; null
+// otherwise.
+extern TSelStockSurface* SelStockDlg;
 
 class TMultiViewChild;
 // A navigation list made for a view's attributes: freed on destruction when no view took it over.

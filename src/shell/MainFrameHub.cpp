@@ -24,6 +24,7 @@
 #include "platform/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
+#include "shell/Commands.h"
 #include "shell/InfoLinkSurface.h"
 #include "shell/OpenViewRequest.h"
 #include "shell/ShellClients.h"
@@ -474,7 +475,8 @@ void TMFrame::HubNameTableReplaced(LPARAM market) {
     }
   }
   RebuildBlocks();
-  // The instrument chooser refills its groups once its unit has made it.
+  // An open picker's group entries point into the block table just rebuilt.
+  if (SelStockDlg != nullptr) SelStockDlg->FillGroupList(-1);
   LookUpIndexSlots();
   ReloadMarketAgents(255, 255);
   const STKPTR none(0, 0, 0);

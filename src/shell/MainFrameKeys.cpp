@@ -248,8 +248,11 @@ void TMFrame::AfterKeyboardWizard(MSG& msg, bool& handled) {
 
   const STKPTR instrument = wizard->ResultAttr.instrument;
   if (SelStockDlg != nullptr) {
-    SelStockDlg->chosen = instrument;
-    SelStockDlg->Button1Click(nullptr);
+    // The code was typed for the picker; one that closed meanwhile keeps the result it has.
+    if (SelStockDlg->IsOpen()) {
+      SelStockDlg->chosen = instrument;
+      SelStockDlg->Button1Click(nullptr);
+    }
     return;
   }
   const ViewKind context = wizard->ResultAttr.kind;

@@ -12,6 +12,20 @@ class ModalDialogScope {
   ModalDialogScope& operator=(const ModalDialogScope&) = delete;
 };
 
+// Lifts the count for its lifetime and puts it back after: for a dialog that must take typed
+// codes through the keyboard wizard (the instrument picker) although its opener holds a scope.
+// Scopes made inside it count from zero and are gone before it ends.
+class ModalDialogPause {
+ public:
+  ModalDialogPause();
+  ~ModalDialogPause();
+  ModalDialogPause(const ModalDialogPause&) = delete;
+  ModalDialogPause& operator=(const ModalDialogPause&) = delete;
+
+ private:
+  int saved_;
+};
+
 // True while at least one ModalDialogScope lives.
 bool ModalDialogOpen();
 int ModalDialogDepth();

@@ -22,6 +22,8 @@ IShellDialogs* dialogs = nullptr;
 
 ModalDialogScope::ModalDialogScope() { ++modalDepth; }
 ModalDialogScope::~ModalDialogScope() { --modalDepth; }
+ModalDialogPause::ModalDialogPause() : saved_(modalDepth) { modalDepth = 0; }
+ModalDialogPause::~ModalDialogPause() { modalDepth = saved_; }
 bool ModalDialogOpen() { return modalDepth > 0; }
 int ModalDialogDepth() { return modalDepth; }
 

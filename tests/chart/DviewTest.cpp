@@ -12,6 +12,10 @@
 #include "platform/Menu.h"
 #include "platform/WinUser.h"
 #include "shell/SmallWindows.h"
+#include "shell/ViewState.h"
+#include "chart/Selstock.h"
+#include "platform/Form.h"
+#include "widgets/Xplistbox.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +282,86 @@ TEST_F(ChartBaseTest, SidePanelWidthHoldsTheFiveFuturesColumnsAndTheScrollBar) {
   EXPECT_EQ(zuvo::chart::SidePanelWidth(7, 12), 43 + 49 + 84 + 24 + 7 + 20);
   // Wide label characters take over.
   EXPECT_EQ(zuvo::chart::SidePanelWidth(5, 20), (60 + 5) + (40 + 5) + 2 * (40 + 5) + 40 + 5 + 20);
+}
+
+}  // namespace
+
+namespace {
+
+// What the main window and the page window call of a chart, through the shell's surfaces, on a
+// chart of each kind that the page window made.
+template <class Chart>
+void DriveThroughTheShell(BlockRecord* userBlock, TMultiViewChild* cell) {
+  auto* chart = dynamic_cast<Chart*>(cell);
+  ASSERT_NE(chart, nullptr);
+  auto* surface = dynamic_cast<TDrawView*>(cell);
+  ASSERT_NE(surface, nullptr);
+  // 信息窗口, 数据刷新, reconnect, the chart keys, the reply of code 102.
+  surface->N5Click(nullptr);
+  EXPECT_FALSE(surface->SidePanelShown());
+  surface->ReloadData();
+  surface->RefreshView();
+  surface->ViewKeyCommand(29);
+  surface->RepaintSideTradeGrid();
+  EXPECT_EQ(chart->log.calls,
+            (std::vector<std::string>{"InfoPanelToggled", "ReloadData", "RefreshView", "ViewKeyCommand 29"}));
+  // The page writer stores the side panel's state.
+  SaveViewState(cell);
+  EXPECT_EQ(cell->viewData->sidePanelShown, 0);
+  surface->N5Click(nullptr);
+  SaveViewState(cell);
+  EXPECT_EQ(cell->viewData->sidePanelShown, 1);
+  // The view's right arrow reaches the chart's key handler through the page window.
+  chart->log.calls.clear();
+  ASSERT_NE(chart->commandStrip, nullptr);
+  SendMessageA(chart->commandStrip->handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(17 + 3, 5));
+  SendMessageA(chart->commandStrip->handle, WM_LBUTTONUP, 0, MAKELPARAM(17 + 3, 5));
+  zuvo::platform::ProcessPendingMessages();
+  EXPECT_EQ(chart->log.calls, (std::vector<std::string>{"FormKeyDown " + std::to_string(VK_RIGHT)}));
+  // 加入自选 through the surface.
+  surface->AddToBlock(userBlock->id);
+  EXPECT_EQ(userBlock->memberCount, 1);
+}
+
+class ChartShellCallsTest : public ChartFixture {};
+
+TEST_F(ChartShellCallsTest, TrendViewOnTheBaseTakesTheShellsCalls) {
+  DriveThroughTheShell<TestTrend>(empty, OpenChartPage(VIEW_TREND, Sh(0)));
+}
+
+TEST_F(ChartShellCallsTest, KLineChartOnTheBaseTakesTheShellsCalls) {
+  DriveThroughTheShell<TestKLine>(empty, OpenChartPage(VIEW_KLINE, Shf(0)));
+}
+
+}  // namespace
+
+namespace {
+
+// 变更商品: the picker opens on the chart's market, and the instrument chosen is shown.
+TEST_F(ChartBaseTest, ChangeInstrumentShowsThePickersChoice) {
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  auto* chart = Make<TestKLine>(Sh(0));
+  runner->Add("SelStockDlg", [](TForm& form) {
+    auto& picker = static_cast<TSelStockDlg&>(form);
+    EXPECT_EQ(picker.Mode(), 0);
+    EXPECT_EQ(picker.ListBox2->ItemIndex(), ChartFixture::kShf);
+    picker.ListBox2->SetItemIndex(ChartFixture::kShf);
+    picker.ListBox2Click(nullptr);
+    picker.ListBox1->SetItemIndex(1);
+    picker.ListBox1Click(nullptr);
+    picker.Button1Click(nullptr);
+  });
+  chart->ViewNotify(VN_SHOWINSTRUMENT, Shf(0), kShf, 0);
+  chart->N2->Click();
+  EXPECT_EQ(chart->attr.instrument, Shf(1));
+  EXPECT_EQ(chart->log.notifications.back().code, VN_SHOWINSTRUMENT);
+  EXPECT_EQ(chart->log.notifications.back().arg, kShf);
+  // Cancel leaves the chart as it was.
+  runner->Add("SelStockDlg", [](TForm& form) { static_cast<TSelStockDlg&>(form).SetModalResult(mrCancel); });
+  chart->N2->Click();
+  EXPECT_EQ(chart->attr.instrument, Shf(1));
+  Free(chart);
 }
 
 }  // namespace

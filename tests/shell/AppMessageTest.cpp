@@ -66,6 +66,16 @@ TEST_F(AppMessageTest, FunctionKeysRunCommandsUnlessADialogIsOpen) {
     Post("kline", WM_KEYDOWN, VK_F1);
     Post("kline", WM_CHAR, 'p');   // no wizard: the runner has no script for it
     EXPECT_EQ(Activity(), Activities{});
+    {
+      // A dialog that takes typed codes (the instrument picker) lifts the count while it runs.
+      ModalDialogPause picker;
+      EXPECT_FALSE(ModalDialogOpen());
+      Post("kline", WM_KEYDOWN, VK_F1);
+      EXPECT_EQ(Activity()["kline"], (std::vector<std::string>{"ViewKeyCommand 28"}));
+    }
+    EXPECT_EQ(ModalDialogDepth(), 1);
+    Post("kline", WM_KEYDOWN, VK_F1);
+    EXPECT_EQ(Activity(), Activities{});
   }
   Post("kline", WM_KEYDOWN, VK_HOME);   // 指标上翻
   EXPECT_EQ(Activity()["kline"], (std::vector<std::string>{"ViewKeyCommand 78"}));
@@ -132,21 +142,48 @@ TEST_F(AppMessageTest, WizardCommandAndIndicatorResults) {
   EXPECT_EQ(typed.size(), 3u);
 }
 
+// A picker as the shell sees it: confirming closes its run with OK.
+struct Chooser : TSelStockSurface {
+  using TSelStockSurface::TSelStockSurface;
+  void Button1Click(TObject*) override {
+    ++confirmed;
+    SetModalResult(mrOk);
+  }
+  void FillGroupList(int) override {}
+  int confirmed = 0;
+};
+
 TEST_F(AppMessageTest, WizardInstrumentConfirmsAnOpenChooser) {
-  struct Chooser : TSelStockDlg {
-    using TSelStockDlg::TSelStockDlg;
-    void Button1Click(TObject*) override { ++confirmed; }
-    int confirmed = 0;
-  };
+  StandardPage();
+  auto* chooser = new Chooser(nullptr);
+  chooser->SetName("Chooser");
+  SelStockDlg = chooser;
+  ScriptWizard(Instrument(kSz399001()));
+  runner->Add("Chooser", [](TForm& form) { PostMessageA(form.Handle(), WM_CHAR, '3', 0); });
+  EXPECT_EQ(chooser->ShowModal(), mrOk);
+  SelStockDlg = nullptr;
+  EXPECT_EQ(typed, (std::vector<std::string>{"3"}));
+  EXPECT_EQ(chooser->confirmed, 1);
+  EXPECT_EQ(chooser->chosen, kSz399001());
+  EXPECT_EQ(Cell("kline")->attr.instrument, kSh600000());
+  TComponent::Free(chooser);
+}
+
+TEST_F(AppMessageTest, WizardInstrumentForAClosedChooserDoesNothing) {
+  // The pointer still names a chooser that is not in its run (closed, or never shown): the
+  // typed instrument neither changes its result nor goes to a view.
   StandardPage();
   auto* chooser = new Chooser(nullptr);
   SelStockDlg = chooser;
   ScriptWizard(Instrument(kSz399001()));
   Post("kline", WM_CHAR, '3');
   SelStockDlg = nullptr;
-  EXPECT_EQ(chooser->confirmed, 1);
-  EXPECT_EQ(chooser->chosen, kSz399001());
+  EXPECT_EQ(typed.size(), 1u);
+  EXPECT_EQ(chooser->confirmed, 0);
+  EXPECT_EQ(chooser->chosen, STKPTR());
+  EXPECT_EQ(chooser->ModalResult(), mrNone);
   EXPECT_EQ(Cell("kline")->attr.instrument, kSh600000());
+  EXPECT_EQ(Cell("trend")->attr.instrument, kSh600000());
   TComponent::Free(chooser);
 }
 

@@ -31,6 +31,7 @@
 #include "platform/Profile.h"
 #include "platform/Shell.h"
 #include "shell/Cell.h"
+#include "shell/Commands.h"
 #include "shell/InfoLinkSurface.h"
 #include "shell/NavList.h"
 #include "shell/OpenViewRequest.h"
@@ -415,6 +416,30 @@ TEST_F(MainFrameHubTest, NameTableKeepsTheQuoteStripsBlockByName) {
   char saved[64] = {};
   GetPrivateProfileStringA("Parameter", "QuoteBlock", "", saved, sizeof saved, UserFilePath("SETTING.INI").c_str());
   EXPECT_STREQ(saved, "观察");
+}
+
+TEST_F(MainFrameHubTest, NameTableOfMarketOneRefillsAnOpenPickerFromTheRebuiltBlocks) {
+  struct Picker : TSelStockSurface {
+    using TSelStockSurface::TSelStockSurface;
+    void Button1Click(TObject*) override {}
+    void FillGroupList(int group) override {
+      refills.push_back(group);
+      sawRebuiltBlocks.push_back(FindBlockByName("观察") != nullptr);
+    }
+    std::vector<int> refills;
+    std::vector<bool> sawRebuiltBlocks;
+  };
+  StandardPage();
+  auto* picker = new Picker(nullptr);
+  SelStockDlg = picker;
+  ClearBlocks();   // only a rebuild before the refill brings the blocks back
+  Send(MsgServerData, Codes(6, 0), 0);
+  EXPECT_TRUE(picker->refills.empty());
+  Send(MsgServerData, Codes(6, 0), 1);
+  SelStockDlg = nullptr;
+  EXPECT_EQ(picker->refills, std::vector<int>{-1});
+  EXPECT_EQ(picker->sawRebuiltBlocks, std::vector<bool>{true});
+  TComponent::Free(picker);
 }
 
 // ---- Options -----------------------------------------------------------------------------------
