@@ -3,6 +3,7 @@
 // broker table, and what the cells show, read back as pixels against the same text drawn by
 // hand.
 #include "ChartFixture.h"
+#include "shell/CommandsTestFixture.h"
 
 #include "chart/BrokerTable.h"
 #include "chart/Dview.h"
@@ -21,6 +22,7 @@
 #include "platform/WinUser.h"
 #include "shell/ChildView.h"
 #include "shell/ModalDialog.h"
+#include "shell/SmallWindows.h"
 #include "shell/ViewHelpers.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
@@ -803,6 +805,77 @@ TEST_F(BrokerQueueTest, OnlyMarketsWithBrokerQueuesHaveOne) {
   EXPECT_EQ(chart->StringGrid1->ColCount(), 5) << "the trades of a futures market";
   EXPECT_EQ(client->CountCalls("RequestBrokerQueue"), 0);
   EXPECT_TRUE(boxes->Shown().empty());
+}
+
+// ---- Broker names over the main window -------------------------------------------------------------
+
+// The command tests' main window with a K-line chart (the test chart on the chart base) of SH
+// 600000, its market made one with broker queues.
+class BrokerTooltipTest : public cmdtest::CommandFrameTest {
+ protected:
+  void SetUp() override {
+    CommandFrameTest::SetUp();
+    previousMaker = RegisterViewFactory(VIEW_KLINE, &charttest::MakeTestKLine);
+    MarketTables[0]->record.kind = zuvo::chart::kBrokerQueueMarketKind;
+    BrokerQueueRecord& queue = MarketTables[0]->brokerQueues[1];
+    queue = BrokerQueueRecord{};
+    queue.buyCount = 2;
+    queue.buy[0] = {0, 1001};
+    queue.buy[1] = {0, 999};   // below every range: no name
+    testsupport::WriteBytes(settings.install().cfg() / "Brokerlist.dbf",
+                            BrokerListBytes({{"1000", "甲证券"}, {"1100", "乙证券"}}));
+    zuvo::chart::UnloadBrokerTable();
+    chart = dynamic_cast<TestKLine*>(AddCell("kline", Attr(VIEW_KLINE, cmdtest::kSh600000())));
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->Panel1->Visible());
+    chart->showbrokerClick(nullptr);
+    ASSERT_TRUE(chart->brokerMode);
+    zuvo::platform::ProcessPendingMessages();
+  }
+  void TearDown() override {
+    CommandFrameTest::TearDown();
+    RegisterViewFactory(VIEW_KLINE, previousMaker);
+    zuvo::chart::UnloadBrokerTable();
+  }
+
+  // The pointer moved onto a point of the side list's grid.
+  void PointAt(int x, int y) {
+    const TPoint screen = chart->StringGrid1->ClientToScreen(TPoint(x, y));
+    SetCursorPos(screen.x, screen.y);
+    SendMessageA(chart->StringGrid1->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    zuvo::platform::ProcessPendingMessages();
+  }
+  bool TipShown() const { return frame->ToolTip != nullptr && IsWindowVisible(frame->ToolTip->handle); }
+
+  ViewMaker previousMaker = nullptr;
+  TestKLine* chart = nullptr;
+};
+
+TEST_F(BrokerTooltipTest, NameShowsBesideThePointerAndHidesAtTheEdgeAndOverNobody) {
+  const TRect first = chart->StringGrid1->CellRect(0, 1);
+  PointAt(first.left + 10, first.top + 4);
+  ASSERT_TRUE(TipShown());
+  EXPECT_STREQ(frame->ToolTip->text, "甲证券");
+  // Left by 5 pixels a byte of the name, up by 18, in the main window's client area.
+  const TPoint screen = chart->StringGrid1->ClientToScreen(TPoint(first.left + 10, first.top + 4));
+  POINT expected{screen.x - 5 * 6, screen.y - 18};
+  ScreenToClient(frame->Handle(), &expected);
+  RECT shown{};
+  GetWindowRect(frame->ToolTip->handle, &shown);
+  POINT at{shown.left, shown.top};
+  ScreenToClient(frame->Handle(), &at);
+  EXPECT_EQ(at.x, expected.x);
+  EXPECT_EQ(at.y, expected.y);
+
+  // Within 5 pixels of the grid's edge: hidden.
+  PointAt(3, first.top + 4);
+  EXPECT_FALSE(TipShown());
+  // A broker number below every range of the table: no name, no tip.
+  PointAt(first.left + 10, first.top + 4);
+  ASSERT_TRUE(TipShown());
+  const TRect second = chart->StringGrid1->CellRect(0, 2);
+  PointAt(second.left + 10, second.top + 4);
+  EXPECT_FALSE(TipShown());
 }
 
 }  // namespace
