@@ -30,6 +30,8 @@
 
 namespace {
 
+constexpr zuvo::views::PrintedView kQuoteList = zuvo::views::PrintedView::kQuoteList;
+
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kA4Short = 2480;   // 210 mm at 300 dpi
@@ -65,7 +67,7 @@ void Transform(benchmark::State& state, int pageWidth, int pageHeight) {
     zuvo::views::ComputePrintLayout(kWidth, kHeight, pageWidth, pageHeight, layout);
     const std::vector<std::uint8_t> bits =
         zuvo::views::BuildMonochromeImage(pixels.data(), kWidth, kHeight, layout.turned,
-                                          zuvo::views::PrintWhiteColours(layout.turned));
+                                          zuvo::views::PrintWhiteColours(layout.turned, kQuoteList));
     benchmark::DoNotOptimize(bits.data());
     bytes = bits.size();
     turned = layout.turned;
@@ -93,7 +95,7 @@ void BM_PrintTransformOntoPage(benchmark::State& state) {
     zuvo::views::ComputePrintLayout(kWidth, kHeight, kA4Short, kA4Long, layout);
     const std::vector<std::uint8_t> bits =
         zuvo::views::BuildMonochromeImage(pixels.data(), kWidth, kHeight, layout.turned,
-                                          zuvo::views::PrintWhiteColours(layout.turned));
+                                          zuvo::views::PrintWhiteColours(layout.turned, kQuoteList));
     HDC mono = CreateCompatibleDC(page);
     HBITMAP image = CreateBitmap(layout.imageWidth, layout.imageHeight, 1, 1, bits.data());
     HGDIOBJ old = SelectObject(mono, image);

@@ -5,12 +5,14 @@
 // Property: the text is taken only when a zero byte ends it inside the first 64 bytes of the
 // block and a comma stands before that zero; then exactly one MsgDropInstrument is posted and
 // its file reads back as the text's two codes, and is gone afterwards; otherwise nothing is
-// posted and no drop file is left. A drop file gives codes only when two zero-terminated texts
+// posted and no drop file is left. The chart's drop target takes the same text only when its
+// codes also name a known instrument, and then alone tells the source "copy". A drop file gives codes only when two zero-terminated texts
 // start its first 64 bytes, those texts, and is deleted whatever it held. Codes that resolve
 // name an instrument whose market and own codes equal them without regard to ASCII case.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
+#include "chart/DviewDrop.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "platform/Kernel.h"
@@ -97,6 +99,24 @@ int FuzzDropFile(const std::uint8_t* data, std::size_t size) {
     CheckResolved(*codes);
   }
   FUZZ_CHECK(DropFilesLeft() == 0, "no drop file left behind");
+
+  // The chart's target: the same text, refused on the spot unless it names a known instrument.
+  STKPTR known;
+  const bool resolves = valid && ResolveDroppedInstrument(*ParseDropText(text.data(), text.size()), &known);
+  CDrawViewDropTarget* target = new CDrawViewDropTarget(window);
+  DWORD effect = DROPEFFECT_MOVE;
+  const HRESULT answer = target->Drop(&object, 0, POINTL{5, -5}, &effect);
+  target->Release();
+  FUZZ_CHECK((answer == S_OK) == resolves, "the chart takes exactly the known instruments");
+  FUZZ_CHECK(effect == (resolves ? DROPEFFECT_COPY : DROPEFFECT_NONE), "the source hears what was taken");
+  const bool chartQueued = PeekMessageA(&message, window, MsgDropInstrument, MsgDropInstrument, PM_REMOVE) != FALSE;
+  FUZZ_CHECK(chartQueued == resolves, "one message per taken drop");
+  if (chartQueued) {
+    STKPTR shown;
+    FUZZ_CHECK(TakeDroppedInstrument(static_cast<std::uint32_t>(message.wParam), &shown), "the chart finds it");
+    FUZZ_CHECK(shown == known, "the instrument dropped");
+  }
+  FUZZ_CHECK(DropFilesLeft() == 0, "no drop file left behind by the chart's target");
 
   // A drop file as it may be found: any bytes under the next number.
   std::uint32_t number = 0;

@@ -1,10 +1,88 @@
-// The chart views' instrument drop (placeholder until the drop lands).
+// The chart's drop target and the view's side of a drop: the target writes the dropped codes
+// into a drop file and posts their number; the view takes the file and shows the instrument.
 #include "chart/DviewDrop.h"
 
 #include "chart/Dview.h"
+#include "platform/Kernel.h"
+#include "shell/ViewTypes.h"
+#include "views/ReportDragDrop.h"
+
+#include <atomic>
+#include <optional>
+
+namespace {
+
+std::atomic<int> liveTargets{0};
+
+FORMATETC TextFormat() {
+  return FORMATETC{static_cast<CLIPFORMAT>(CF_TEXT), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+}
+
+}  // namespace
+
+CDrawViewDropTarget::CDrawViewDropTarget(HWND view) : view_(view) { ++liveTargets; }
+
+CDrawViewDropTarget::~CDrawViewDropTarget() { --liveTargets; }
+
+int CDrawViewDropTarget::LiveCount() { return liveTargets.load(); }
+
+HRESULT CDrawViewDropTarget::QueryInterface(REFIID riid, void** object) {
+  if (object == nullptr) return E_NOINTERFACE;
+  if (IsEqualIID(riid, IID_IDropTarget) || IsEqualIID(riid, IID_IUnknown)) {
+    AddRef();
+    *object = static_cast<IDropTarget*>(this);
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG CDrawViewDropTarget::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+
+ULONG CDrawViewDropTarget::Release() {
+  const LONG count = InterlockedDecrement(&references_);
+  if (count <= 0) {
+    delete this;
+    return 0;
+  }
+  return static_cast<ULONG>(count);
+}
+
+HRESULT CDrawViewDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+  if (effect == nullptr) return E_INVALIDARG;
+  *effect = DROPEFFECT_NONE;
+  if (data == nullptr) return E_INVALIDARG;
+  FORMATETC format = TextFormat();
+  if (FAILED(data->QueryGetData(&format))) return E_INVALIDARG;
+  *effect = DROPEFFECT_COPY;
+  return S_OK;
+}
+
+HRESULT CDrawViewDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
+  return effect != nullptr && *effect != DROPEFFECT_NONE ? S_OK : E_INVALIDARG;
+}
+
+HRESULT CDrawViewDropTarget::DragLeave() { return S_OK; }
+
+HRESULT CDrawViewDropTarget::Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
+  // An instrument the markets do not know is refused now, while the source can still be told;
+  // the view resolves the codes again when it takes the file.
+  const std::optional<zuvo::views::DroppedCodes> codes = zuvo::views::ReadDropText(data);
+  STKPTR instrument;
+  const bool posted = codes.has_value() && zuvo::views::ResolveDroppedInstrument(*codes, &instrument) &&
+                      zuvo::views::PostDroppedCodes(*codes, view_, point);
+  if (effect != nullptr) *effect = posted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  return posted ? S_OK : E_INVALIDARG;
+}
 
 namespace zuvo::chart {
 
-void ChartViewBase::ReceiveDroppedInstrument(std::uint32_t) {}
+void ChartViewBase::ReceiveDroppedInstrument(std::uint32_t fileNumber) {
+  view->Activate();
+  // The file goes in every case, whether it named an instrument or not.
+  STKPTR instrument;
+  if (views::TakeDroppedInstrument(fileNumber, &instrument))
+    view->ViewNotify(VN_SHOWINSTRUMENT, instrument, instrument.market, 0);
+}
 
 }  // namespace zuvo::chart

@@ -1,28 +1,46 @@
-// The chart views' instrument drop target (placeholder until the drop lands).
+// The chart views' instrument drop target: an instrument dragged from a quote list (or any text
+// "<market code>,<instrument code>" from another program) and dropped on a chart is shown in
+// that chart. The target never acts inside the drag loop: it hands the two codes over through a
+// drop file of views/ReportDragDrop.h and posts MsgDropInstrument to the view's window, whose
+// procedure takes the file on its own turn (ChartViewBase::ReceiveDroppedInstrument).
+//
+// The view creates the target in InitView and registers it on its window (RegisterDragDrop); a
+// failed registration releases it and the view takes no drops. FormClose revokes and releases
+// it. UI thread only.
 #pragma once
 
 #include "platform/DragDrop.h"
 
 class CDrawViewDropTarget final : public IDropTarget {
  public:
-  explicit CDrawViewDropTarget(HWND view) : view_(view) {}
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (object != nullptr) *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return E_INVALIDARG; }
-  HRESULT DragOver(DWORD, POINTL, DWORD*) override { return E_INVALIDARG; }
-  HRESULT DragLeave() override { return S_OK; }
-  HRESULT Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return E_INVALIDARG; }
+  explicit CDrawViewDropTarget(HWND view);   // reference count 1
+
+  // IID_IDropTarget and IID_IUnknown add a reference and give the target; anything else gives
+  // null and E_NOINTERFACE (a null out pointer too).
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override;
+  // The target deletes itself when the count reaches 0 or less.
+  ULONG Release() override;
+  // Effect := none; when the data offers CF_TEXT in global memory, effect := copy and S_OK;
+  // otherwise (and for a null argument) E_INVALIDARG.
+  HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
+  // The effect is left as it is: S_OK when it is not none, else E_INVALIDARG.
+  HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
+  HRESULT DragLeave() override;   // S_OK
+  // The dropped text's codes, checked against the markets, handed to the view's window
+  // (PostDroppedCodes). When the message was posted the drop is taken: effect := copy and S_OK.
+  // Otherwise (data without CF_TEXT; a text of 64 bytes or more, without a comma or naming a
+  // market or instrument that is not known; a drop file that could not be written; a window
+  // gone) the source is told the drop was refused: effect := none and E_INVALIDARG, nothing
+  // posted, no file left.
+  HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
+
+  HWND View() const { return view_; }
+  // How many targets exist now (for tests that every view releases its target).
+  static int LiveCount();
 
  private:
-  ~CDrawViewDropTarget() = default;
+  ~CDrawViewDropTarget();
   HWND view_;
-  ULONG references_ = 1;
+  volatile LONG references_ = 1;
 };

@@ -304,10 +304,15 @@ bool ResolveDroppedInstrument(const DroppedCodes& codes, STKPTR* instrument) {
 }
 
 bool DropInstrumentText(IDataObject* data, HWND window, POINTL point) {
-  if (data == nullptr) return false;
+  const std::optional<DroppedCodes> codes = ReadDropText(data);
+  return codes.has_value() && PostDroppedCodes(*codes, window, point);
+}
+
+std::optional<DroppedCodes> ReadDropText(IDataObject* data) {
+  if (data == nullptr) return std::nullopt;
   FORMATETC format = TextFormat();
   STGMEDIUM medium{};
-  if (FAILED(data->GetData(&format, &medium))) return false;
+  if (FAILED(data->GetData(&format, &medium))) return std::nullopt;
   std::optional<DroppedCodes> codes;
   if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
     // Never past the block, whatever it holds.
@@ -318,9 +323,12 @@ bool DropInstrumentText(IDataObject* data, HWND window, POINTL point) {
     }
   }
   ReleaseStgMedium(&medium);
-  if (!codes) return false;
+  return codes;
+}
+
+bool PostDroppedCodes(const DroppedCodes& codes, HWND window, POINTL point) {
   std::uint32_t number = 0;
-  if (!WriteInstrumentDropFile(*codes, &number)) return false;
+  if (!WriteInstrumentDropFile(codes, &number)) return false;
   if (!PostMessageA(window, MsgDropInstrument, static_cast<WPARAM>(number), DropPointParam(point))) {
     DeleteFileA(InstrumentDropFilePath(number).c_str());
     return false;

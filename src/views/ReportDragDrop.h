@@ -3,8 +3,10 @@
 // the two codes into an InstrumentDropFile and posts MsgDropInstrument (wParam the file's
 // number, lParam the drop point in screen coordinates, y in the high half) to its view, which
 // takes the file (reads and deletes it) on its own turn of the message loop. The quote list's
-// target is CReportViewDropTarget; every other instrument drop target (the charts') calls the
-// same two routines, DropInstrumentText and TakeDroppedInstrument. UI thread only.
+// target is CReportViewDropTarget; every other instrument drop target (the charts') hands over
+// through the same routines: DropInstrumentText, or its two steps ReadDropText and
+// PostDroppedCodes when it checks the codes in between, and TakeDroppedInstrument. UI thread
+// only.
 //
 // The drop files live in a folder of the user's own ("<UserDir>drop\"), are created exclusively
 // under numbers from a process-wide counter (a number taken already is skipped) and hold at most
@@ -136,11 +138,18 @@ std::optional<DroppedCodes> TakeInstrumentDropFile(std::uint32_t number);
 // market. False (out untouched) when either is unknown.
 bool ResolveDroppedInstrument(const DroppedCodes& codes, STKPTR* instrument);
 
-// The drop of every instrument drop target: the data's CF_TEXT (at most its block's size) into a
-// new drop file, then MsgDropInstrument posted to `window` with the file's number and the point.
-// A text that is not valid (see ParseDropText), a file that cannot be written or a post that
-// fails leaves no file behind and posts nothing. True when the message was posted.
+// The drop of every instrument drop target: ReadDropText, then PostDroppedCodes. True when the
+// message was posted.
 bool DropInstrumentText(IDataObject* data, HWND window, POINTL point);
+
+// The codes of the data's CF_TEXT (at most its block's size, see ParseDropText); nullopt for
+// null data, data without the text or a text that is not valid.
+std::optional<DroppedCodes> ReadDropText(IDataObject* data);
+
+// The hand-over of dropped codes: a new drop file, then MsgDropInstrument posted to `window`
+// with the file's number and the point. A file that cannot be written or a post that fails
+// leaves no file behind and posts nothing. True when the message was posted.
+bool PostDroppedCodes(const DroppedCodes& codes, HWND window, POINTL point);
 
 // The view's side of MsgDropInstrument: TakeInstrumentDropFile, then ResolveDroppedInstrument.
 // The file is gone afterwards in every case.

@@ -11,6 +11,7 @@ namespace {
 
 // The list's backgrounds: odd rows, header, even rows, current row.
 constexpr int kWhiteColourKeys[] = {17, 34, 63, 64};
+constexpr int kChartBackgroundKey = 1;
 
 // A COLORREF (0x00BBGGRR) as a 32-bit DIB pixel (0x00RRGGBB).
 std::uint32_t AsDibPixel(COLORREF colour) {
@@ -73,9 +74,10 @@ bool ComputePrintLayout(int windowWidth, int windowHeight, int pageWidth, int pa
   return true;
 }
 
-std::vector<COLORREF> PrintWhiteColours(bool turned) {
+std::vector<COLORREF> PrintWhiteColours(bool turned, PrintedView view) {
   std::vector<COLORREF> whites;
-  if (turned) whites.push_back(GetSysColor(COLOR_BTNFACE));
+  if (view == PrintedView::kChart) whites.push_back(ColorTable[kChartBackgroundKey - 1]);
+  if (turned || view == PrintedView::kChart) whites.push_back(GetSysColor(COLOR_BTNFACE));
   for (int key : kWhiteColourKeys) whites.push_back(ColorTable[key - 1]);
   return whites;
 }

@@ -1,7 +1,8 @@
-// The quote list's print transform, free of any window or printer: where a window of w x h
-// pixels goes on a page (margins, quarter turn, scale) and the two-colour image it becomes.
-// The view copies its window, calls these, frames the output rectangle and stretches the image
-// onto the page (ReportNotify.cpp). Pure functions; any thread.
+// The views' print transform, free of any window or printer: where a window of w x h pixels
+// goes on a page (margins, quarter turn, scale) and the two-colour image it becomes. The quote
+// list and the charts print alike (WindowPrint.h copies the window, calls these, frames the
+// output rectangle and stretches the image onto the page); only the colours that count as
+// background differ. Pure functions; any thread.
 #pragma once
 
 #include "platform/WinBase.h"
@@ -31,11 +32,15 @@ struct PrintLayout {
 // by zero).
 bool ComputePrintLayout(int windowWidth, int windowHeight, int pageWidth, int pageHeight, PrintLayout& layout);
 
-// The colours that print white: the list's backgrounds COLOR17, COLOR34, COLOR63 and COLOR64;
-// every other colour prints black. Only the turned print also counts the button face (the tab
-// strip, the bars' panels) as background: unturned, those parts print black. The two rules
-// differ; keep them so.
-std::vector<COLORREF> PrintWhiteColours(bool turned);
+// Whose window is printed: each view kind has its own background colours.
+enum class PrintedView { kQuoteList, kChart };
+
+// The colours that print white; every other colour prints black. Both kinds count the list
+// backgrounds COLOR17, COLOR34, COLOR63 and COLOR64.
+// - Quote list: only the turned print also counts the button face (the tab strip, the bars'
+//   panels) as background: unturned, those parts print black. The two rules differ; keep them so.
+// - Chart: also the chart background COLOR01 and the button face, turned or not.
+std::vector<COLORREF> PrintWhiteColours(bool turned, PrintedView view);
 
 // Bytes of one row of a two-colour image `width` pixels wide: whole 16-bit words.
 inline std::size_t MonochromeStride(int width) { return (static_cast<std::size_t>(width) + 15) / 16 * 2; }

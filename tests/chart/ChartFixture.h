@@ -79,7 +79,7 @@ class TestTrend final : public TestChart<TRendForm> {
       : TestChart(VIEW_TREND, owner, source, data, history, node) {}
   const char* ClassName() const override { return "TRendForm"; }
   void N16Click(TObject*) override { log.calls.push_back("N16Click"); }
-  void FormKeyDown(TObject*, WORD&, TShiftState) override {}
+  void FormKeyDown(TObject*, WORD& key, TShiftState) override { log.calls.push_back("FormKeyDown " + std::to_string(key)); }
   void ShowHistoryDay(std::uint32_t) override {}
 };
 
@@ -95,7 +95,7 @@ class TestKLine final : public TestChart<TTechForm> {
   void SetZoomLevel(int) override {}
   void RefreshBars() override {}
   void AttachIndicator(const char*, int) override {}
-  void FormKeyDown(TObject*, WORD&, TShiftState) override {}
+  void FormKeyDown(TObject*, WORD& key, TShiftState) override { log.calls.push_back("FormKeyDown " + std::to_string(key)); }
   void DeleteAllLines() override {}
   void N29Click(TObject*) override {}
   void N20Click(TObject*) override {}

@@ -12,6 +12,7 @@
 #include "platform/Menu.h"
 #include "platform/WinUser.h"
 #include "shell/SmallWindows.h"
+#include "shell/ViewState.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,55 @@ TEST_F(ChartBaseTest, SidePanelWidthHoldsTheFiveFuturesColumnsAndTheScrollBar) {
   EXPECT_EQ(zuvo::chart::SidePanelWidth(7, 12), 43 + 49 + 84 + 24 + 7 + 20);
   // Wide label characters take over.
   EXPECT_EQ(zuvo::chart::SidePanelWidth(5, 20), (60 + 5) + (40 + 5) + 2 * (40 + 5) + 40 + 5 + 20);
+}
+
+}  // namespace
+
+namespace {
+
+// What the main window and the page window call of a chart, through the shell's surfaces, on a
+// chart of each kind that the page window made.
+template <class Chart>
+void DriveThroughTheShell(BlockRecord* userBlock, TMultiViewChild* cell) {
+  auto* chart = dynamic_cast<Chart*>(cell);
+  ASSERT_NE(chart, nullptr);
+  auto* surface = dynamic_cast<TDrawView*>(cell);
+  ASSERT_NE(surface, nullptr);
+  // 信息窗口, 数据刷新, reconnect, the chart keys, the reply of code 102.
+  surface->N5Click(nullptr);
+  EXPECT_FALSE(surface->SidePanelShown());
+  surface->ReloadData();
+  surface->RefreshView();
+  surface->ViewKeyCommand(29);
+  surface->RepaintSideTradeGrid();
+  EXPECT_EQ(chart->log.calls,
+            (std::vector<std::string>{"InfoPanelToggled", "ReloadData", "RefreshView", "ViewKeyCommand 29"}));
+  // The page writer stores the side panel's state.
+  SaveViewState(cell);
+  EXPECT_EQ(cell->viewData->sidePanelShown, 0);
+  surface->N5Click(nullptr);
+  SaveViewState(cell);
+  EXPECT_EQ(cell->viewData->sidePanelShown, 1);
+  // The view's right arrow reaches the chart's key handler through the page window.
+  chart->log.calls.clear();
+  ASSERT_NE(chart->commandStrip, nullptr);
+  SendMessageA(chart->commandStrip->handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(17 + 3, 5));
+  SendMessageA(chart->commandStrip->handle, WM_LBUTTONUP, 0, MAKELPARAM(17 + 3, 5));
+  zuvo::platform::ProcessPendingMessages();
+  EXPECT_EQ(chart->log.calls, (std::vector<std::string>{"FormKeyDown " + std::to_string(VK_RIGHT)}));
+  // 加入自选 through the surface.
+  surface->AddToBlock(userBlock->id);
+  EXPECT_EQ(userBlock->memberCount, 1);
+}
+
+class ChartShellCallsTest : public ChartFixture {};
+
+TEST_F(ChartShellCallsTest, TrendViewOnTheBaseTakesTheShellsCalls) {
+  DriveThroughTheShell<TestTrend>(empty, OpenChartPage(VIEW_TREND, Sh(0)));
+}
+
+TEST_F(ChartShellCallsTest, KLineChartOnTheBaseTakesTheShellsCalls) {
+  DriveThroughTheShell<TestKLine>(empty, OpenChartPage(VIEW_KLINE, Shf(0)));
 }
 
 }  // namespace

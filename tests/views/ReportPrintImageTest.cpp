@@ -99,7 +99,7 @@ TEST_F(ReportMonochromeTest, BackgroundsPrintWhiteAndTheButtonFaceOnlyWhenTurned
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
   for (bool turned : {false, true}) {
     SCOPED_TRACE(turned ? "turned" : "unturned");
-    const std::vector<COLORREF> whites = PrintWhiteColours(turned);
+    const std::vector<COLORREF> whites = PrintWhiteColours(turned, zuvo::views::PrintedView::kQuoteList);
     for (COLORREF c : {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0)})
       EXPECT_NE(std::find(whites.begin(), whites.end(), c), whites.end());
     EXPECT_EQ(std::find(whites.begin(), whites.end(), RGB(5, 0, 0)), whites.end());
