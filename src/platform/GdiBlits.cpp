@@ -57,6 +57,8 @@ BOOL Blit(HDC dest, long long x, long long y, long long width, long long height,
   std::uint32_t probe;
   if (!Combine(rop, 0, 0, 0, &probe)) return Failed(dest);
   QImage src;
+  const QImage* direct = nullptr;   // the source image read in place (SRCCOPY from another image)
+  QPoint directOrigin;
   bool mirrorX = (width < 0) != (sw < 0), mirrorY = (height < 0) != (sh < 0);
   Normalise(x, width);
   Normalise(y, height);
@@ -69,12 +71,21 @@ BOOL Blit(HDC dest, long long x, long long y, long long width, long long height,
     // A copy larger than any image could be is not attempted: it would take gigabytes.
     if (std::max({width, height, sw, sh}) > kDeviceLimit) return Failed(dest);
     QPoint origin = ToQPoint(s.Device(sx, sy));
-    // A copy first, so that a blit within one image reads the pixels as they were.
-    src = s.image->copy(origin.x(), origin.y(), static_cast<int>(sw), static_cast<int>(sh));
-    if (sw != width || sh != height) {
+    const bool plain = sw == width && sh == height && !mirrorX && !mirrorY;
+    const QRect wanted(origin.x(), origin.y(), static_cast<int>(sw), static_cast<int>(sh));
+    if (rop == SRCCOPY && plain && s.image != d.image && s.image->rect().contains(wanted) &&
+        s.image->depth() == 32) {
+      // The common copy of a back buffer onto a window: read the source rows where they are.
+      direct = s.image;
+      directOrigin = origin;
+    } else {
+      // A copy first, so that a blit within one image reads the pixels as they were.
+      src = s.image->copy(origin.x(), origin.y(), static_cast<int>(sw), static_cast<int>(sh));
+    }
+    if (direct == nullptr && (sw != width || sh != height)) {
       src = src.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
-    if (mirrorX || mirrorY) src = src.mirrored(mirrorX, mirrorY);
+    if (direct == nullptr && (mirrorX || mirrorY)) src = src.mirrored(mirrorX, mirrorY);
   }
   std::uint32_t pattern = 0;
   const DcState& st = d.dc->State();
@@ -87,7 +98,19 @@ BOOL Blit(HDC dest, long long x, long long y, long long width, long long height,
   const long long lastCol = std::min<long long>(width - 1, d.clip.right() - to.x);
   for (long long row = firstRow; row <= lastRow; ++row) {
     auto* line = reinterpret_cast<QRgb*>(d.image->scanLine(static_cast<int>(to.y + row)));
-    const QRgb* srcLine = src.isNull() ? nullptr : reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(row)));
+    const QRgb* srcLine = nullptr;
+    if (direct != nullptr) {
+      srcLine = reinterpret_cast<const QRgb*>(direct->constScanLine(directOrigin.y() + static_cast<int>(row))) +
+                directOrigin.x();
+    } else if (!src.isNull()) {
+      srcLine = reinterpret_cast<const QRgb*>(src.constScanLine(static_cast<int>(row)));
+    }
+    if (rop == SRCCOPY && srcLine != nullptr) {
+      // A straight copy needs no raster operation per pixel; the top byte marks the pixel opaque.
+      QRgb* out = line + to.x;
+      for (long long col = firstCol; col <= lastCol; ++col) out[col] = srcLine[col] | 0xFF000000u;
+      continue;
+    }
     for (long long col = firstCol; col <= lastCol; ++col) {
       const long long dx = to.x + col;
       std::uint32_t result = 0;
