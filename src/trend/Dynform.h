@@ -1,0 +1,188 @@
+// The trend view (view kind 4097): one instrument's trading day as the minute trend of today or
+// of up to ten recalled days, or as the flash chart (one point per trade), with the trade detail
+// and price-volume distribution pages in place of the chart. It stands on the chart base
+// (side panel, quote board, side list, view menu, drop target) and never asks the server for live
+// data: it subscribes three shared series of its instrument (all trades, newest trades, today's
+// minutes) and repaints when they notify it.
+//
+// The unit is split by concern, one class:
+//   Dynform.cpp       state, construction, series, notifications, reload, modes, layout, the
+//                     title quote line, the load progress, the view factory's maker;
+//   DynformPaint.cpp  the repaint entry, the minute trend and flash chart painters, the live
+//                     strip repaint, the XOR crosshair, pointer tags and splitter line;
+//   DynformMouse.cpp  the data window WatchPage, the crosshair handlers, the mouse.
+// Everything is drawn into an off-screen bitmap of the chart area that FormPaint copies to the
+// window; only the XOR crosshair, the splitter line and the tags are drawn over it in strips.
+//
+// The shell reaches the view through its surface TRendForm (shell/ViewSurfaces.h). UI thread only.
+#pragma once
+
+#include "chart/Dview.h"
+#include "platform/Grid.h"
+#include "platform/Panel.h"
+#include "trend/FlashChart.h"
+#include "trend/MultiTrend.h"
+#include "trend/TickData.h"
+
+#include <cstdint>
+
+namespace zuvo::trend {
+
+constexpr int kTitleBand = 18;      // title band at the top of the chart area
+constexpr int kTimeAxisBand = 16;   // time-axis band at the bottom
+constexpr int kWatchPageWidth = 56;
+constexpr float kTwoPaneShare = 0.7f;
+constexpr int kSplitterGrip = 5;    // a press closer than this to a splitter drags it
+constexpr int kTagWidth = 80;
+constexpr int kTagHeight = 30;
+constexpr std::uint32_t kModeFlashAtFirstActivation = 16;
+constexpr std::uint32_t kPropertyEnterTogglesCrosshair = 1u << 9;
+
+class TDynForm : public zuvo::chart::DrawView<TRendForm> {
+ public:
+  // Construction in the Part's nine steps: pane count from the view data (0 -> 2, 3 and 4 -> 2,
+  // 5 and more -> 1), an index always in the minute trend, flag 8 turned into 16 (flash at first
+  // activation), flags 2 and 4 never both (the trade page wins).
+  TDynForm(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data, EArray<VIEW_ATTR_12>* history,
+           PageNode* node);
+  ~TDynForm() override;
+  const char* ClassName() const override { return "TRendForm"; }
+
+  // ---- View interface (Dynform.cpp) ----
+  // Codes 0 (own instrument: broker queue), 1 (change instrument, taking the browse list of the
+  // extra record), 8 value 0 (PgDn), 15 (Up/Down), 17 (extra record filled), 19 (a trend day
+  // arrived); returns 0.
+  int ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) override;
+  // Re-runnable: the drop target and command strip are made once; the series are subscribed again.
+  void InitView() override;
+  void ViewApplyColors() override;
+  // The instrument when the user has the right to its market category, without duplicates.
+  void ViewCollectInstruments(EArray<STKMS>& instruments) override;
+  void ViewUpdateHotKeys() override;
+  void RefreshView() override;
+  // Deletes the instrument's four cache files and reloads, at most once per instrument within
+  // 2000 ms (one latch for the process); nothing without a request client or for a code that
+  // cannot name a file.
+  void ReloadData() override;
+  // 28/29 the trade detail page, 30/31 the distribution page; nothing for an index.
+  void ViewKeyCommand(int commandId) override;
+  void WndProc(TMessage& message) override;
+
+  // ---- The surface's operations ----
+  // Flash chart or minute trend (sender tag 1: minute trend; no sender: toggle); nothing for an
+  // index category.
+  void N16Click(TObject* sender) override;
+  // The side panel on or off, then the chart laid out again.
+  void N5Click(TObject* sender) override;
+  // The keys and history recall come with the trend view's pages; until then they do nothing.
+  void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) override;
+  void ShowHistoryDay(std::uint32_t date) override;
+
+  // ---- Life, series and modes (Dynform.cpp) ----
+  void FormCreate(TObject* sender);
+  void FormPaint(TObject* sender);
+  void FormResize(TObject* sender);
+  void FormClose(TObject* sender, TCloseAction& action);
+  // Kinds 3 and 2 always, kind 1 in modes 2, 4 and 8; the flash chart follows again; the side
+  // list refilled; the broker queue asked in broker mode.
+  void SubscribeSeries();
+  void ChangeInstrument(STKPTR instrument, int block, const VIEW_ATTR_12* extra);
+  // The recalled days read again for the instrument, the missing ones asked one at a time.
+  void ReloadHistoryDays();
+  // Code 19: the day of that date read, then the next older missing day asked.
+  void DayArrived(PackedTime date);
+  // The load progress bar over the title band (1..99), nothing again for the same percent; 100
+  // ends it. Percents outside 0..100 are clamped.
+  void ShowProgress(unsigned percent);
+  // Flag 2 (trade detail) or 4 (distribution) shown in place of the chart.
+  void ShowPage(std::uint32_t flag);
+  // The minute chart's geometry from FONT06/FONT07 measures into CMultiTrend.
+  void MinuteChartGeometry();
+  // The chart width (client less the side panel when shown) and the view rectangle from it;
+  // true when the rectangle changed (the bitmap is then made again).
+  bool UpdateViewRect();
+  // "[hh:mm:ss] 最新: ..." at x into `dc` (the window's when null); only with progress 100 and
+  // the side panel hidden.
+  void DrawTitleQuoteLine(HDC dc, int x);
+  // What the engines need of the view: the instrument and the property flags.
+  TrendViewAttrs EngineAttrs() const;
+  bool IndexInstrument() const { return IndexCategory(); }
+
+  // ---- Painting (DynformPaint.cpp) ----
+  // The repaint entry: the page or the chart by mode, into the bitmap, copied to the window,
+  // then the pointer graphics again. `rebuild` hands the series' records to the engines first.
+  void RepaintChart(bool rebuild);
+  void PaintMinuteTrend();
+  void PaintFlashChart();
+  // A live update (MsgAgentData 0) of the minute or trade series: when the engines say only the
+  // last minute (or trade) changed, repaints into the bitmap the strip from the previous minute's
+  // x to the newest, the title quote line and the changed labels, and copies only that strip;
+  // otherwise RepaintChart(true). Returns the pixels copied (for the benchmark).
+  long long RepaintLiveUpdate(int series);
+  void DrawSplitterLine(int x1, int y1, int x2, int y2, int oldX1, int oldY1, int oldX2, int oldY2);
+  void DrawPointerTags(int x, int y, const char* valueText, const char* timeText, int rightEdge, int timeY);
+  void DrawCrosshairAndTags(int x, int y, const char* valueText, const char* timeText, int rightEdge, int timeY);
+  void EraseCrosshair();
+
+  // ---- Crosshair, data window and mouse (DynformMouse.cpp) ----
+  // The data window for a minute point or a trade; null fills it with dashes.
+  void FillWatchPageMinute(const TrendPlotPoint* point);
+  void FillWatchPageTrade(const TradeRecord* trade, int index);
+  void MinuteCrosshair(int x, int y, const TrendPlotPoint* point);
+  void FlashCrosshair(int x, int y, const TradeRecord* trade, bool keyDriven);
+  void FormMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void FormMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void FormDblClick(TObject* sender);
+  // WM_MOUSELEAVE: tracking cleared; the crosshair erased and the data window dashed.
+  void MouseLeft();
+
+  // ---- Engines ----
+  CMultiTrend multiTrend;
+  _Tick flash;
+
+  // ---- State ----
+  unsigned progress = 100;
+  bool crosshairOn = false;
+  int crosshairX = -1;
+  int crosshairY = -1;
+  bool ignoreNextMove = false;
+  bool leaveTracking = false;
+  int cursorChoice = 0;              // 0 arrow, 1 vertical resize, 2 horizontal resize
+  HCURSOR cursors[3] = {};
+  RECT viewRect{};
+  HBITMAP offscreen = nullptr;       // the chart area, viewRect.right x viewRect.bottom
+  bool splitterDrawn = false;
+  int splitterLineY = 0;
+  POINT tagLast{0, 0};               // (0, 0): no crosshair or tags drawn
+  HBITMAP tagBitmaps[2] = {};        // value tag and time tag, 80 x 30, made on first use
+  bool extraSeenFilled = false;      // the extra record was seen filled (code 17)
+  bool engineOutOfMemory = false;    // told once after the paint, again after a success
+  bool outOfMemoryShown = false;
+
+  // ---- Components (owned by the view) ----
+  TLabel* Label5 = nullptr;          // 均价 / 金额 / 持仓 caption
+  TLabel* Label6 = nullptr;          // date
+  TLabel* Label7 = nullptr;          // price
+  TLabel* Label8 = nullptr;          // change
+  TLabel* Label9 = nullptr;          // volume
+  TLabel* Label10 = nullptr;         // average / amount / open interest
+  TLabel* Label11 = nullptr;         // 额/仓 caption
+  TLabel* Label12 = nullptr;         // amount or open interest
+  TLabel* Label13 = nullptr;         // time
+  TLabel* Label17 = nullptr;         // change percent
+  TPanel* Panel2 = nullptr;          // trade detail page
+  TPanel* Panel5 = nullptr;          // its caption
+  TDrawGrid* DrawGrid1 = nullptr;
+  TPanel* Panel3 = nullptr;          // distribution page
+  TDrawGrid* DrawGrid2 = nullptr;
+
+ private:
+  void BuildTrendComponents();
+};
+
+// The view factory's maker for kind 4097.
+TChildView* MakeTrendView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
+                          EArray<VIEW_ATTR_12>* history, PageNode* node);
+
+}  // namespace zuvo::trend
