@@ -252,9 +252,10 @@ class TTechForm : public TDrawView {
   virtual ChartOverlay OverlayAt(int i) const = 0;
 
   bool overlayRelativeAxis = false;
-  bool cycleProjectionShown = false;
   bool overlaySet = false;     // the view holds an overlay set (it may have no overlays yet)
-  bool spiralShown = false;    // 螺历 drawn
+  // 螺历: while set, the chart lays the cycle date table (chart/Luoli.h) over its main pane on
+  // every repaint and crosshair move. The main window's line tool 28 toggles it.
+  bool spiralShown = false;
 };
 
 // ---- Intraday trend (kind 4097) ---------------------------------------------------------------
