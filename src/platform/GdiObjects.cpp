@@ -56,6 +56,7 @@ const char* SubstituteFace(const char* face) {
 }
 
 constexpr int kDefaultPixelHeight = 12;
+constexpr long long kMaxFontPixels = 4096;
 
 QFont BuildFont(const LOGFONTA& lf) {
   char face[LF_FACESIZE + 1] = {};
@@ -75,11 +76,14 @@ QFont BuildFont(const LOGFONTA& lf) {
   font.setItalic(lf.lfItalic != 0);
   font.setUnderline(lf.lfUnderline != 0);
   font.setStrikeOut(lf.lfStrikeOut != 0);
-  if (lf.lfHeight < 0) {
-    font.setPixelSize(std::max(1, static_cast<int>(-lf.lfHeight)));
-  } else if (lf.lfHeight > 0) {
+  // A height from a settings file can be anything: beyond a few thousand pixels no text is
+  // legible, and negating INT_MIN would overflow.
+  const int height = static_cast<int>(std::clamp<long long>(lf.lfHeight, -kMaxFontPixels, kMaxFontPixels));
+  if (height < 0) {
+    font.setPixelSize(std::max(1, -height));
+  } else if (height > 0) {
     // A positive height is the cell height: scale the em size until ascent + descent fits.
-    int target = lf.lfHeight;
+    int target = height;
     int size = target;
     for (int i = 0; i < 3; ++i) {
       font.setPixelSize(std::max(1, size));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -330,6 +332,25 @@ TEST(GdiTest, FontHeightFollowsTheWindowsSignConvention) {
   DeleteDC(dc);
   DeleteObject(byEm);
   DeleteObject(byCell);
+}
+
+// A height read from a settings file may be any int: the extremes give a usable, bounded font
+// (negating the lowest int would overflow).
+TEST(GdiTest, FontHeightsAtTheExtremesOfTheRangeAreBounded) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (int height : {INT_MIN, INT_MIN + 1, INT_MAX}) {
+    SCOPED_TRACE(height);
+    HFONT font = CreateFontA(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    ASSERT_NE(font, nullptr);
+    SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+    EXPECT_GT(metrics.tmHeight, 0);
+    EXPECT_LE(metrics.tmHeight, 8192);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+  DeleteDC(dc);
 }
 
 TEST(GdiTest, FacesThisSystemLacksDrawInTheirInstalledStandIns) {
