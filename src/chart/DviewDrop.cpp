@@ -14,55 +14,13 @@ namespace {
 
 std::atomic<int> liveTargets{0};
 
-FORMATETC TextFormat() {
-  return FORMATETC{static_cast<CLIPFORMAT>(CF_TEXT), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-}
-
 }  // namespace
 
-CDrawViewDropTarget::CDrawViewDropTarget(HWND view) : view_(view) { ++liveTargets; }
+CDrawViewDropTarget::CDrawViewDropTarget(HWND view) : CInstrumentDropTarget(view) { ++liveTargets; }
 
 CDrawViewDropTarget::~CDrawViewDropTarget() { --liveTargets; }
 
 int CDrawViewDropTarget::LiveCount() { return liveTargets.load(); }
-
-HRESULT CDrawViewDropTarget::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_NOINTERFACE;
-  if (IsEqualIID(riid, IID_IDropTarget) || IsEqualIID(riid, IID_IUnknown)) {
-    AddRef();
-    *object = static_cast<IDropTarget*>(this);
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG CDrawViewDropTarget::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
-
-ULONG CDrawViewDropTarget::Release() {
-  const LONG count = InterlockedDecrement(&references_);
-  if (count <= 0) {
-    delete this;
-    return 0;
-  }
-  return static_cast<ULONG>(count);
-}
-
-HRESULT CDrawViewDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
-  if (effect == nullptr) return E_INVALIDARG;
-  *effect = DROPEFFECT_NONE;
-  if (data == nullptr) return E_INVALIDARG;
-  FORMATETC format = TextFormat();
-  if (FAILED(data->QueryGetData(&format))) return E_INVALIDARG;
-  *effect = DROPEFFECT_COPY;
-  return S_OK;
-}
-
-HRESULT CDrawViewDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
-  return effect != nullptr && *effect != DROPEFFECT_NONE ? S_OK : E_INVALIDARG;
-}
-
-HRESULT CDrawViewDropTarget::DragLeave() { return S_OK; }
 
 HRESULT CDrawViewDropTarget::Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
   // An instrument the markets do not know is refused now, while the source can still be told;

@@ -9,24 +9,12 @@
 // it. UI thread only.
 #pragma once
 
-#include "platform/DragDrop.h"
+#include "views/ReportDragDrop.h"
 
-class CDrawViewDropTarget final : public IDropTarget {
+class CDrawViewDropTarget final : public CInstrumentDropTarget {
  public:
   explicit CDrawViewDropTarget(HWND view);   // reference count 1
 
-  // IID_IDropTarget and IID_IUnknown add a reference and give the target; anything else gives
-  // null and E_NOINTERFACE (a null out pointer too).
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override;
-  // The target deletes itself when the count reaches 0 or less.
-  ULONG Release() override;
-  // Effect := none; when the data offers CF_TEXT in global memory, effect := copy and S_OK;
-  // otherwise (and for a null argument) E_INVALIDARG.
-  HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
-  // The effect is left as it is: S_OK when it is not none, else E_INVALIDARG.
-  HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
-  HRESULT DragLeave() override;   // S_OK
   // The dropped text's codes, checked against the markets, handed to the view's window
   // (PostDroppedCodes). When the message was posted the drop is taken: effect := copy and S_OK.
   // Otherwise (data without CF_TEXT; a text of 64 bytes or more, without a comma or naming a
@@ -35,12 +23,9 @@ class CDrawViewDropTarget final : public IDropTarget {
   // posted, no file left.
   HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
 
-  HWND View() const { return view_; }
   // How many targets exist now (for tests that every view releases its target).
   static int LiveCount();
 
  private:
-  ~CDrawViewDropTarget();
-  HWND view_;
-  volatile LONG references_ = 1;
+  ~CDrawViewDropTarget() override;
 };

@@ -122,21 +122,15 @@ HRESULT CDragDropStringObject::DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) 
 HRESULT CDragDropStringObject::DUnadvise(DWORD) { return OLE_E_ADVISENOTSUPPORTED; }
 HRESULT CDragDropStringObject::EnumDAdvise(IEnumSTATDATA**) { return OLE_E_ADVISENOTSUPPORTED; }
 
-// ---- The quote list's drop target -------------------------------------------------------------------
+// ---- Instrument drop targets ---------------------------------------------------------------------
 
-CReportViewDropTarget::CReportViewDropTarget(HWND view) : view_(view) { ++liveTargets; }
-
-CReportViewDropTarget::~CReportViewDropTarget() { --liveTargets; }
-
-int CReportViewDropTarget::LiveCount() { return liveTargets.load(); }
-
-HRESULT CReportViewDropTarget::QueryInterface(REFIID riid, void** object) {
+HRESULT CInstrumentDropTarget::QueryInterface(REFIID riid, void** object) {
   return QueryOne(static_cast<IDropTarget*>(this), IID_IDropTarget, riid, object);
 }
 
-ULONG CReportViewDropTarget::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+ULONG CInstrumentDropTarget::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
 
-ULONG CReportViewDropTarget::Release() {
+ULONG CInstrumentDropTarget::Release() {
   const LONG count = InterlockedDecrement(&references_);
   if (count <= 0) {
     delete this;
@@ -145,7 +139,7 @@ ULONG CReportViewDropTarget::Release() {
   return static_cast<ULONG>(count);
 }
 
-HRESULT CReportViewDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
+HRESULT CInstrumentDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   if (effect == nullptr) return E_INVALIDARG;
   *effect = DROPEFFECT_NONE;
   if (data == nullptr) return E_INVALIDARG;
@@ -155,11 +149,19 @@ HRESULT CReportViewDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD
   return S_OK;
 }
 
-HRESULT CReportViewDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
+HRESULT CInstrumentDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
   return effect != nullptr && *effect != DROPEFFECT_NONE ? S_OK : E_INVALIDARG;
 }
 
-HRESULT CReportViewDropTarget::DragLeave() { return S_OK; }
+HRESULT CInstrumentDropTarget::DragLeave() { return S_OK; }
+
+// ---- The quote list's drop target -------------------------------------------------------------------
+
+CReportViewDropTarget::CReportViewDropTarget(HWND view) : CInstrumentDropTarget(view) { ++liveTargets; }
+
+CReportViewDropTarget::~CReportViewDropTarget() { --liveTargets; }
+
+int CReportViewDropTarget::LiveCount() { return liveTargets.load(); }
 
 HRESULT CReportViewDropTarget::Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
   if (effect != nullptr) *effect = DROPEFFECT_NONE;

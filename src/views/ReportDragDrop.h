@@ -64,15 +64,17 @@ class CDragDropStringObject final : public IDataObject {
   char text_[64] = {};
 };
 
-// The drop target of one quote list: registered on the view's window at InitView, revoked and
-// released when the view closes. Posts MsgDropInstrument to that window.
-class CReportViewDropTarget final : public IDropTarget {
+// What every instrument drop target shares (the quote list's and the charts'): the reference
+// count, the interfaces it answers and the drag answers; each kind says how it takes a drop.
+class CInstrumentDropTarget : public IDropTarget {
  public:
-  explicit CReportViewDropTarget(HWND view);   // reference count 1
+  explicit CInstrumentDropTarget(HWND view) : view_(view) {}   // reference count 1
 
-  // IID_IDropTarget and IID_IUnknown, as the data object's.
+  // IID_IDropTarget and IID_IUnknown add a reference and give the target; anything else gives
+  // null and E_NOINTERFACE (a null out pointer too).
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override;
+  // The target deletes itself when the count reaches 0 or less.
   ULONG Release() override;
   // Effect := none; when the data offers the text format, effect := copy and S_OK; otherwise
   // (and for a null argument) E_INVALIDARG.
@@ -80,17 +82,31 @@ class CReportViewDropTarget final : public IDropTarget {
   // The effect is left as it is: S_OK when it is not none, else E_INVALIDARG.
   HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
   HRESULT DragLeave() override;   // S_OK
+
+  HWND View() const { return view_; }
+
+ protected:
+  virtual ~CInstrumentDropTarget() = default;
+  HWND view_;
+
+ private:
+  volatile LONG references_ = 1;
+};
+
+// The drop target of one quote list: registered on the view's window at InitView, revoked and
+// released when the view closes. Posts MsgDropInstrument to that window.
+class CReportViewDropTarget final : public CInstrumentDropTarget {
+ public:
+  explicit CReportViewDropTarget(HWND view);   // reference count 1
+
   // DropInstrumentText to the view's window; the effect stays none and the answer is
   // E_INVALIDARG (the drop is the view's to take later, not the drag loop's).
   HRESULT Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
 
-  HWND View() const { return view_; }
   static int LiveCount();
 
  private:
-  ~CReportViewDropTarget();
-  HWND view_;
-  volatile LONG references_ = 1;
+  ~CReportViewDropTarget() override;
 };
 
 namespace zuvo::views {

@@ -244,7 +244,9 @@ class SideListTest : public ChartFixture {
     SCOPED_TRACE(testing::Message() << "cell " << col << "," << row << " \"" << shows.text << "\"");
     int ink = 0;
     EXPECT_EQ(DifferingPixels(chart, col, row, shows, &ink), 0);
-    if (!shows.text.empty()) EXPECT_GT(ink, 0) << "the expected text drew nothing";
+    if (!shows.text.empty()) {
+      EXPECT_GT(ink, 0) << "the expected text drew nothing";
+    }
   }
 
   // Whether the row carries the frozen list's frame: its top edge in COLOR14.
