@@ -137,11 +137,17 @@ void TLine::DrawSine(HDC dc) {
   ScopedPen pen(dc, PS_SOLID, ContrastColor(true));
   const Stepper stepper{dc, c};
   // Leftwards from the first anchor to the left edge, then rightwards while x < right.
-  for (std::int64_t x = std::min<std::int64_t>(a.x, c.right); x > c.left; --x) {
-    stepper.Step(x, SineRow(*this, x), x - 1, SineRow(*this, x - 1));
+  std::int64_t x = std::min<std::int64_t>(a.x, c.right);
+  for (int row = SineRow(*this, x); x > c.left; --x) {
+    const int next = SineRow(*this, x - 1);
+    stepper.Step(x, row, x - 1, next);
+    row = next;
   }
-  for (std::int64_t x = std::max<std::int64_t>(a.x, c.left); x < c.right; ++x) {
-    stepper.Step(x, SineRow(*this, x), x + 1, SineRow(*this, x + 1));
+  x = std::max<std::int64_t>(a.x, c.left);
+  for (int row = SineRow(*this, x); x < c.right; ++x) {
+    const int next = SineRow(*this, x + 1);
+    stepper.Step(x, row, x + 1, next);
+    row = next;
   }
 }
 
@@ -199,19 +205,31 @@ void TLine::DrawArc(HDC dc) {
       // Columns x0 + i, i = 1 .. 2a, rows below the centre row y0.
       auto row = [&](std::int64_t i) { return y0 + static_cast<std::int64_t>(EllipseOffset(s.h, s.a, double(a - i))); };
       std::int64_t i = std::max<std::int64_t>(1, c.left - x0 + 1);
-      for (; i <= 2 * a && x0 + i <= c.right; ++i) stepper.Step(x0 + i - 1, row(i - 1), x0 + i, row(i));
+      for (std::int64_t previous = row(i - 1); i <= 2 * a && x0 + i <= c.right; ++i) {
+        const std::int64_t next = row(i);
+        stepper.Step(x0 + i - 1, previous, x0 + i, next);
+        previous = next;
+      }
       break;
     }
     case Half::kRight: {
       auto column = [&](std::int64_t i) { return x0 + static_cast<std::int64_t>(EllipseOffset(s.a, s.h, double(h - i))); };
       std::int64_t i = std::max<std::int64_t>(1, y0 - c.bottom);
-      for (; i <= 2 * h && y0 - i >= c.top; ++i) stepper.Step(column(i - 1), y0 - i + 1, column(i), y0 - i);
+      for (std::int64_t previous = column(i - 1); i <= 2 * h && y0 - i >= c.top; ++i) {
+        const std::int64_t next = column(i);
+        stepper.Step(previous, y0 - i + 1, next, y0 - i);
+        previous = next;
+      }
       break;
     }
     case Half::kLeft: {
       auto column = [&](std::int64_t i) { return x0 - static_cast<std::int64_t>(EllipseOffset(s.a, s.h, double(h - i))); };
       std::int64_t i = std::max<std::int64_t>(1, c.top - y0);
-      for (; i <= 2 * h && y0 + i <= c.bottom; ++i) stepper.Step(column(i - 1), y0 + i - 1, column(i), y0 + i);
+      for (std::int64_t previous = column(i - 1); i <= 2 * h && y0 + i <= c.bottom; ++i) {
+        const std::int64_t next = column(i);
+        stepper.Step(previous, y0 + i - 1, next, y0 + i);
+        previous = next;
+      }
       break;
     }
     case Half::kUpper: {
