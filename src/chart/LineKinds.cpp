@@ -402,16 +402,16 @@ constexpr Marker kUpRight{kRisingColour, {-6, -4, 4, 6}, {{4, -4}, {4, 3}, {2, 1
 constexpr Marker kUpLeft{kRisingColour, {-4, -4, 6, 6}, {{-4, -4}, {-4, 3}, {-2, 1}, {5, 8}, {8, 5}, {1, -2}, {3, -4}}};
 }  // namespace
 
-#define ZUVO_DRAW_MARKER(Method, spec)                                                                    \
+#define ZUVO_DRAW_MARKER(Method, shape)                                                                    \
   void TLine::Method(HDC dc) {                                                                            \
     const std::int64_t x = anchors[0].x, y = anchors[0].y;                                                \
     /* Far-off anchors are never inside the pane: keep the offsets from overflowing. */                   \
     if (std::llabs(x) > kPixelLimit || std::llabs(y) > kPixelLimit) return;                               \
     POINT v[7];                                                                                           \
-    for (int i = 0; i < 7; ++i) v[i] = POINT{static_cast<LONG>(x + spec.vertices[i].x),                   \
-                                             static_cast<LONG>(y + spec.vertices[i].y)};                  \
-    DrawMarker(dc, spec.colour, v, static_cast<int>(x + spec.box[0]), static_cast<int>(y + spec.box[1]),  \
-               static_cast<int>(x + spec.box[2]), static_cast<int>(y + spec.box[3]));                     \
+    for (int i = 0; i < 7; ++i) v[i] = POINT{static_cast<LONG>(x + shape.vertices[i].x),                   \
+                                             static_cast<LONG>(y + shape.vertices[i].y)};                  \
+    DrawMarker(dc, shape.colour, v, static_cast<int>(x + shape.box[0]), static_cast<int>(y + shape.box[1]),  \
+               static_cast<int>(x + shape.box[2]), static_cast<int>(y + shape.box[3]));                     \
   }
 ZUVO_DRAW_MARKER(DrawUpArrow, kUp)
 ZUVO_DRAW_MARKER(DrawDownArrow, kDown)

@@ -27,7 +27,7 @@ bool InkNear(const Image& image, int x, int y, int radius) {
   return false;
 }
 
-TEST_F(LineKindsTest, LevelKindsPlaceTheirRowsAsSpecified) {
+TEST_F(LineKindsTest, LevelKindsPlaceTheirRowsByRatio) {
   struct Case {
     const char* what;
     int kind;
