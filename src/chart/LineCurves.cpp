@@ -198,7 +198,7 @@ void TLine::DrawArc(HDC dc) {
     case Half::kLower: {
       // Columns x0 + i, i = 1 .. 2a, rows below the centre row y0.
       auto row = [&](std::int64_t i) { return y0 + static_cast<std::int64_t>(EllipseOffset(s.h, s.a, double(a - i))); };
-      std::int64_t i = std::max<std::int64_t>(1, c.left - x0);
+      std::int64_t i = std::max<std::int64_t>(1, c.left - x0 + 1);
       for (; i <= 2 * a && x0 + i <= c.right; ++i) stepper.Step(x0 + i - 1, row(i - 1), x0 + i, row(i));
       break;
     }
