@@ -60,6 +60,7 @@ int FuzzIndexFile(const std::uint8_t* data, std::size_t size);
 int FuzzIndexExport(const std::uint8_t* data, std::size_t size);
 int FuzzIndexDraw(const std::uint8_t* data, std::size_t size);
 int FuzzColumnSchemes(const std::uint8_t* data, std::size_t size);
+int FuzzTrendEngines(const std::uint8_t* data, std::size_t size);
 int FuzzLineFiles(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.

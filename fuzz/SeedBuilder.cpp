@@ -273,6 +273,61 @@ void TrendSeeds(const fs::path& out) {
   Put(out, "trend", "history-only", History(10, {d1, d3}));
 }
 
+// Control of the trend engines' target: market kind, two sessions, divisor and decimals, the
+// quote, the clock, a 800 x 450 chart with the view's margins, share, recalled days, a half
+// grid count, a lone day's scale, pixels per trade, the first visible trade and a live trade.
+std::string TrendEngineControl(int kind, std::uint8_t share, int days, std::uint32_t pixelBits,
+                               std::uint32_t previousClose, std::uint32_t livePrice) {
+  std::string c;
+  fuzz::PutU8(c, static_cast<std::uint8_t>(kind));
+  fuzz::PutU8(c, 2);
+  for (std::uint16_t minute : {570, 690, 780, 900}) fuzz::PutU16(c, minute);
+  fuzz::PutU32(c, 100);
+  fuzz::PutU8(c, 2);
+  for (std::uint32_t value : {previousClose, 1003u, 1020u, 980u}) fuzz::PutU32(c, value);
+  fuzz::PutU32(c, MakePackedTime(2024, 3, 13, 10, 0));
+  fuzz::PutU32(c, MakePackedTime(2024, 3, 13));
+  for (std::uint16_t edge : {0, 0, 800, 450}) fuzz::PutU16(c, edge);
+  for (std::uint8_t margin : {60, 50, 18, 30, 16}) fuzz::PutU8(c, margin);
+  fuzz::PutU8(c, share);
+  fuzz::PutU8(c, 0);
+  fuzz::PutU8(c, static_cast<std::uint8_t>(days));
+  fuzz::PutU8(c, 40);
+  for (std::uint32_t value : {1020u, 980u, 1000u, 1u, 0x43480000u, pixelBits, 0xFFFFFFFFu, livePrice}) fuzz::PutU32(c, value);
+  fuzz::PutU8(c, 3);
+  return c;
+}
+
+void TrendEngineSeeds(const fs::path& out) {
+  std::vector<TodayMinuteRecord> records;
+  std::string stored;
+  std::string trades;
+  float volume = 0;
+  for (std::uint32_t i = 0; i < 241; ++i) {
+    volume += 100;
+    const std::uint32_t price = 990 + (i * 7) % 31;
+    records.push_back(TodayMinuteRecord{price, volume, volume * 10, volume * 1000, price, price, price});
+    stored += Bytes(TrendDayMinute{price + 5, 100, i % 7 == 0 ? 0.0f : 5000.0f + static_cast<float>(i)});
+  }
+  records.back().cumVolume -= 60;   // the last minute has only begun, so a live trade fits it
+  const std::string minutes = Bytes(records);
+  for (std::uint32_t i = 0; i < 400; ++i) {
+    TradeRecord trade{};
+    trade.time = MakePackedTime(2024, 3, 13, 9 + static_cast<int>(i / 200), static_cast<int>(30 + i / 10 % 30));
+    trade.price = 995 + i % 11;
+    trade.volume = static_cast<float>(1 + i % 9);
+    trade.openInterest = i % 4 == 0 ? 0.0f : 5000.0f + static_cast<float>(i);
+    trades += Bytes(trade);
+  }
+  Put(out, "trend_engines", "shares",
+      fuzz::JoinParts({TrendEngineControl(1, 140, 0, 0x40800000u, 1000, 1004), minutes, stored, trades}));
+  Put(out, "trend_engines", "futures-recall",
+      fuzz::JoinParts({TrendEngineControl(2, 140, 4, 0x3C800000u, 1000, 1002), minutes, stored, trades}));
+  Put(out, "trend_engines", "one-pane-zero-zoom",
+      fuzz::JoinParts({TrendEngineControl(2, 200, 1, 0, 0, 0), minutes.substr(0, 28 * 30), stored, trades.substr(0, 20 * 3)}));
+  Put(out, "trend_engines", "nothing", fuzz::JoinParts({TrendEngineControl(6, 20, 0, 0x40800000u, 1, 0), "", "", ""}));
+}
+
 ChartBar Bar(PackedTime time, std::uint32_t price) {
   ChartBar bar{};
   bar.time = time;
@@ -906,6 +961,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   FormulaSeeds(out);
   CipherSeeds(out);
   ColumnSchemeSeeds(out);
+  TrendEngineSeeds(out);
   LineFileSeeds(out);
   return ok;
 }

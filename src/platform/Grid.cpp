@@ -1187,6 +1187,12 @@ void TStringGrid::SizeChanged() {
   const int oldCols = cellCols_;
   const int oldRows = oldCols > 0 ? static_cast<int>(cells_.size()) / oldCols : 0;
   if (cols == oldCols && rows == oldRows) return;
+  // Rows are stored one after another: with the columns unchanged, rows come and go at the end
+  // in place, so a list that grows by a row at a time does not copy every cell each time.
+  if (cols == oldCols) {
+    cells_.resize(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
+    return;
+  }
   std::vector<Cell> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
   for (int r = 0; r < std::min(rows, oldRows); ++r)
     for (int c = 0; c < std::min(cols, oldCols); ++c)

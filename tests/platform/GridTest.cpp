@@ -791,9 +791,16 @@ TEST_F(GridTest, StringGridCellsRowsAndColsOutsideTheCountsReadEmptyAndWriteNoth
   // Cells survive growing and shrinking the counts where they still exist.
   g->SetColCount(6);
   EXPECT_EQ(g->Cells(1, 2), "q");
+  g->SetCells(4, 1, "kept");
+  g->SetObjects(5, 1, &tag);
   g->SetRowCount(2);
   g->SetRowCount(4);
   EXPECT_EQ(g->Cells(1, 2), "");
+  EXPECT_EQ(g->Cells(4, 1), "kept");
+  EXPECT_EQ(g->Objects(5, 1), &tag);
+  g->SetRowCount(300);
+  EXPECT_EQ(g->Cells(4, 1), "kept");
+  EXPECT_EQ(g->Cells(5, 299), "");
 }
 
 TEST_F(GridTest, StringGridLineInsertAndDeleteShiftTheCellsAlongTheLine) {
