@@ -54,6 +54,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"indexdraw", FuzzIndexDraw},
     {"columnschemes", FuzzColumnSchemes},
     {"trend_engines", FuzzTrendEngines},
+    {"linefiles", FuzzLineFiles},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

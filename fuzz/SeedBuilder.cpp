@@ -1,6 +1,7 @@
 #include "SeedBuilder.h"
 
 #include "FuzzSupport.h"
+#include "chart/LineFiles.h"
 #include "core/PackedTime.h"
 #include "data/CacheRecords.h"
 #include "data/HotKeys.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -851,6 +853,90 @@ void ColumnSchemeSeeds(const fs::path& out) {
   Put(out, "columnschemes", "empty", "");
 }
 
+// Drawn-line and reference-line files of a daily CU01 chart with panes K, VOL and MACD: sound
+// files of every kind, and the damaged ones (wrong magic, counts beyond the file, a cut record,
+// more than 128 figures, non-finite prices, unknown kinds, duplicate and full reference records).
+std::string LineRecord(const char* pane, std::int32_t period, const char* market, const char* code, int kind,
+                       float price0, float price1, const char* text = "") {
+  LKEEPER record{};
+  std::snprintf(record.paneName, sizeof record.paneName, "%s", pane);
+  record.period = period;
+  std::snprintf(record.marketCode, sizeof record.marketCode, "%s", market);
+  std::snprintf(record.instrumentCode, sizeof record.instrumentCode, "%s", code);
+  record.kind = static_cast<std::uint16_t>(kind);
+  record.times[0] = MakePackedTime(2024, 1, 3);
+  record.times[1] = MakePackedTime(2024, 1, 12);
+  record.prices[0] = price0;
+  record.prices[1] = price1;
+  std::snprintf(record.text, sizeof record.text, "%s", text);
+  record.fontHeight = 15;
+  record.color = 0x0000FF;
+  std::snprintf(record.fontFace, sizeof record.fontFace, "%s", "Tahoma");
+  std::string bytes(kLineRecordSize, '\0');
+  EncodeLineRecord(record, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+std::string RefRecord(const char* market, const char* code, std::initializer_list<double> values) {
+  RefLineRecord record{};
+  std::snprintf(record.marketCode, sizeof record.marketCode, "%s", market);
+  std::snprintf(record.instrumentCode, sizeof record.instrumentCode, "%s", code);
+  int i = 0;
+  for (double value : values) {
+    record.decimals[i] = static_cast<std::uint8_t>(i % 3);
+    record.values[i++] = value;
+  }
+  if (i < kMaxFileRefLines) std::memset(&record.values[i], 0xFF, sizeof(double));
+  std::string bytes(kRefLineRecordSize, '\0');
+  EncodeRefLineRecord(record, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+std::string RecordFile(const char* magic, std::uint32_t count, const std::string& records) {
+  return std::string(magic, 4) + Bytes(count) + records;
+}
+
+void LineFileSeeds(const fs::path& out) {
+  std::string control;
+  fuzz::PutU8(control, 0);             // SHF CU01
+  fuzz::PutU8(control, kCycleDay);
+  for (std::uint8_t pane : {0, 1, 2}) fuzz::PutU8(control, pane);
+  std::string kinds;
+  for (int kind : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27, 29}) {
+    kinds += LineRecord(kind % 3 == 0 ? "K" : kind % 3 == 1 ? "VOL" : "MACD", kCycleDay, "SHF", "CU01", kind,
+                        95.0f + kind, 120.0f - kind, kind == 15 ? "支撑位" : "");
+  }
+  const std::string others = LineRecord("K", kCycleDay, "SHF", "AL01", 2, 10.0f, 11.0f) +
+                             LineRecord("K", kCycle5Min, "shf", "cu01", 5, 12.0f, 13.0f);
+  const std::string refs = RecordFile("PSR1", 2, RefRecord("SHF", "CU01", {20.0, 80.0}) + RefRecord("SHF", "AL01", {1.5}));
+  const std::string lines = RecordFile("PSL6", 28, others + kinds);
+  Put(out, "linefiles", "every-kind", fuzz::JoinParts({control, lines, refs}));
+  Put(out, "linefiles", "wrong-magic", fuzz::JoinParts({control, "PSL5" + lines.substr(4), "PSRX" + refs.substr(4)}));
+  Put(out, "linefiles", "count-beyond-file", fuzz::JoinParts({control, RecordFile("PSL6", 0xFFFFFFF0u, others + kinds.substr(0, 1000)),
+                                                              RecordFile("PSR1", 9, RefRecord("SHF", "CU01", {5.0}))}));
+  std::string many;
+  for (int i = 0; i < 131; ++i) many += LineRecord("K", kCycleDay, "SHF", "CU01", 2, 90.0f + i, 91.0f + i);
+  Put(out, "linefiles", "past-128", fuzz::JoinParts({control, RecordFile("PSL6", 132, many + others.substr(0, kLineRecordSize)), ""}));
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::string odd = LineRecord("K", kCycleDay, "SHF", "CU01", 2, nan, 1.0f) +
+                          LineRecord("K", kCycleDay, "SHF", "CU01", 2, 1.0f, -inf) +
+                          LineRecord("K", kCycleDay, "SHF", "CU01", 2, 1e30f, 1.0f) +
+                          LineRecord("K", kCycleDay, "SHF", "CU01", 18, 1.0f, 1.0f) +
+                          LineRecord("K", kCycleDay, "SHF", "CU01", 0xFFFF, 1.0f, 1.0f) +
+                          std::string(kLineRecordSize, 'x');
+  std::string sixteen = RefRecord("SHF", "CU01", {});
+  for (int i = 0; i < kMaxFileRefLines; ++i) {
+    const double value = 10.0 * (i + 1);
+    std::memcpy(sixteen.data() + 32 + 8 * i, &value, 8);
+  }
+  Put(out, "linefiles", "odd-records",
+      fuzz::JoinParts({control, RecordFile("PSL6", 6, odd) + "cut",
+                       RecordFile("PSR1", 3, RefRecord("SHF", "CU01", {1.0}) + sixteen +
+                                                 RefRecord("SHF", "CU01", {std::numeric_limits<double>::infinity(), 3.0}))}));
+  Put(out, "linefiles", "header-only", fuzz::JoinParts({control, "PSL", "PSR1"}));
+}
+
 }  // namespace
 
 bool WriteBuiltinSeeds(const fs::path& out) {
@@ -876,6 +962,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   CipherSeeds(out);
   ColumnSchemeSeeds(out);
   TrendEngineSeeds(out);
+  LineFileSeeds(out);
   return ok;
 }
 
