@@ -112,28 +112,40 @@ void ThinLine(const Surface& s, DevicePoint a, DevicePoint b) {
   }
   long long period = 0;
   for (int length : pattern) period += length;
+  if (first > last) return;
   const long long error0 = major / 2;
+  // After i steps the error is (error0 - i*minor) mod major, and the minor coordinate has moved
+  // once for every major it wrapped: computed once for the first step inside the clip, then
+  // carried step by step (minor <= major, so one wrap per step at most).
+  const __int128 travelled = static_cast<__int128>(first) * minor;
+  long long error = static_cast<long long>(((error0 - travelled) % major + major) % major);
+  long long moves = static_cast<long long>((error - error0 + travelled) / major);
+  long long position = 0;
+  std::size_t segment = 0;
+  if (period > 0) {
+    position = first % period;
+    while (position >= pattern[segment]) position -= pattern[segment++];
+  }
   for (long long i = first; i <= last; ++i) {
-    // After i steps the error is (error0 - i*minor) mod major, and the minor coordinate has
-    // moved once for every major it wrapped.
-    const __int128 travelled = static_cast<__int128>(i) * minor;
-    const long long error = static_cast<long long>(((error0 - travelled) % major + major) % major);
-    const long long moves = static_cast<long long>((error - error0 + travelled) / major);
-    bool on = true;
-    if (period > 0) {
-      long long position = i % period;
-      std::size_t segment = 0;
-      while (position >= pattern[segment]) position -= pattern[segment++];
-      on = segment % 2 == 0;
-    }
+    const bool on = period == 0 || segment % 2 == 0;
     const long long majorAt = majorStart + majorStep * i;
     const long long minorAt = minorStart + minorStep * moves;
     const DevicePoint at = xMajor ? DevicePoint{majorAt, minorAt} : DevicePoint{minorAt, majorAt};
-    if (!s.Contains(at)) continue;
-    if (on) {
-      PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, color);
-    } else if (st.bkMode == OPAQUE) {
-      PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, gap);
+    if (s.Contains(at)) {
+      if (on) {
+        PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, color);
+      } else if (st.bkMode == OPAQUE) {
+        PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, gap);
+      }
+    }
+    error -= minor;
+    if (error < 0) {
+      error += major;
+      ++moves;
+    }
+    if (period > 0 && ++position >= pattern[segment]) {
+      position = 0;
+      if (++segment == pattern.size()) segment = 0;
     }
   }
 }

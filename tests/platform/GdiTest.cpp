@@ -5,9 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -351,6 +350,52 @@ TEST(GdiTest, FontHeightsAtTheExtremesOfTheRangeAreBounded) {
     DeleteObject(font);
   }
   DeleteDC(dc);
+}
+
+// One-pixel lines, solid and dotted, clipped or not, cover exactly the pixels of the closed
+// form: after i steps along the major axis the error is (major / 2 - i * minor) mod major and
+// the minor coordinate has moved once per wrap; the end point is left out; a dotted pen is on
+// for three pixels and off for three from the line's start.
+TEST(GdiTest, ThinLinesCoverThePixelsOfTheirClosedForm) {
+  constexpr int kSize = 48;
+  std::uint32_t seed = 12345;
+  auto next = [&seed](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(range)) - range / 4;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const bool dotted = round % 3 == 2;
+    const POINT a{next(kSize * 2), next(kSize * 2)};
+    const POINT b{next(kSize * 2), next(kSize * 2)};
+    SCOPED_TRACE(testing::Message() << a.x << "," << a.y << " -> " << b.x << "," << b.y << (dotted ? " dotted" : ""));
+    std::set<std::pair<int, int>> expected;
+    const long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
+    const bool xMajor = dx > dy;
+    const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    for (long long i = 0; i < major; ++i) {
+      if (dotted && (i % 6) >= 3) continue;
+      const long long error = ((major / 2 - i * minor) % major + major) % major;
+      const long long moves = (error - major / 2 + i * minor) / major;
+      const int majorStep = (xMajor ? a.x < b.x : a.y < b.y) ? 1 : -1;
+      const int minorStep = (xMajor ? a.y < b.y : a.x < b.x) ? 1 : -1;
+      const long long x = xMajor ? a.x + majorStep * i : a.x + minorStep * moves;
+      const long long y = xMajor ? a.y + minorStep * moves : a.y + majorStep * i;
+      if (x >= 0 && x < kSize && y >= 0 && y < kSize) expected.insert({static_cast<int>(x), static_cast<int>(y)});
+    }
+    Canvas canvas(kSize, kSize);
+    HPEN pen = CreatePen(dotted ? PS_DOT : PS_SOLID, 1, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    MoveToEx(canvas.dc(), a.x, a.y, nullptr);
+    LineTo(canvas.dc(), b.x, b.y);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+    std::set<std::pair<int, int>> drawn;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        if (GetPixel(canvas.dc(), x, y) != Canvas::kWhite) drawn.insert({x, y});
+    EXPECT_EQ(drawn, expected);
+  }
 }
 
 TEST(GdiTest, FacesThisSystemLacksDrawInTheirInstalledStandIns) {
