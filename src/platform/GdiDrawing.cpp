@@ -126,17 +126,23 @@ void ThinLine(const Surface& s, DevicePoint a, DevicePoint b) {
     position = first % period;
     while (position >= pattern[segment]) position -= pattern[segment++];
   }
+  // The image is written directly: one detach for the whole line, the clip as four integers.
+  uchar* bits = s.image->bits();
+  const long long stride = s.image->bytesPerLine();
+  const long long clipLeft = s.clip.left(), clipRight = s.clip.right();
+  const long long clipTop = s.clip.top(), clipBottom = s.clip.bottom();
+  const int rop = st.rop2;
+  const bool fillGaps = st.bkMode == OPAQUE;
   for (long long i = first; i <= last; ++i) {
     const bool on = period == 0 || segment % 2 == 0;
     const long long majorAt = majorStart + majorStep * i;
     const long long minorAt = minorStart + minorStep * moves;
-    const DevicePoint at = xMajor ? DevicePoint{majorAt, minorAt} : DevicePoint{minorAt, majorAt};
-    if (s.Contains(at)) {
-      if (on) {
-        PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, color);
-      } else if (st.bkMode == OPAQUE) {
-        PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, gap);
-      }
+    const long long x = xMajor ? majorAt : minorAt;
+    const long long y = xMajor ? minorAt : majorAt;
+    if ((on || fillGaps) && x >= clipLeft && x <= clipRight && y >= clipTop && y <= clipBottom) {
+      auto* pixel = reinterpret_cast<QRgb*>(bits + y * stride) + x;
+      const std::uint32_t ink = on ? color : gap;
+      *pixel = 0xFF000000u | (rop == R2_COPYPEN ? ink : Mix(rop, ink, *pixel & 0xFFFFFF));
     }
     error -= minor;
     if (error < 0) {
