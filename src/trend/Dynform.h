@@ -182,6 +182,33 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
  private:
   void BuildTrendComponents();
 
+  // ---- State, reload and load progress: additions (Dynform.cpp) ----
+ public:
+  // The load progress bar of the stored percent into `dc` at the view rectangle's top-left
+  // corner; nothing at 100 or for a view rectangle narrower than 4 pixels. ShowProgress draws it
+  // on the window, the painters into the bitmap.
+  void DrawProgressBar(HDC dc) const;
+  // An engine's result (a load, update, layout or build): a failure is told by TellOutOfMemory
+  // after the paint; a success without a failure pending allows the next failure to be told.
+  void NoteEngineResult(bool succeeded);
+  // After a paint: the message box "内存不足，图形无法显示。" when an engine failed since the last
+  // paint and the failure was not told since the last success. Calling it twice tells once.
+  void TellOutOfMemory();
+
+ private:
+  // RepaintChart, then the out-of-memory report.
+  void RepaintView(bool rebuild);
+  // The browse list carried by `extra` (whose sender added the reference this view now takes)
+  // replaces the one held, which is released; null extra: the held list is dropped unless the
+  // view is paging through it itself.
+  void TakeBrowseList(const VIEW_ATTR_12* extra);
+  // The trade series (kind 1) subscribed when it is missing, the side list refilled.
+  void SubscribeTrades();
+  // Reads the stored day of `day`'s date into it (asking the server with `requester` when it is
+  // not cached); false when it is not in the cache.
+  bool ReadHistoryDay(_TickData* day, std::uint32_t requester);
+  void HandleAgentData(unsigned percent, int series);
+
   // ==== Crosshair, data window and mouse (DynformMouse.cpp) ====
  public:
   // What the mouse handlers asked of the pointer graphics, told before it is drawn. kTags and
@@ -217,6 +244,9 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void RequestErase();
   void SetCursorChoice(int choice);
 };
+
+// Forgets the last instrument ReloadData ran for (the process-wide latch), as at start-up.
+void ForgetReloadLatch();
 
 // The view factory's maker for kind 4097.
 TChildView* MakeTrendView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
