@@ -125,6 +125,12 @@ TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
     previous = LastMinutePrice(*trend);
   }
   EXPECT_GE(moved, 2) << "the pushed quotes moved the last minute";
+  // In the session, the day ends at the current minute, not at the close.
+  const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
+  ASSERT_NE(today, nullptr);
+  const TMarketData* table = Table(0);
+  const int category = GetInstrumentRecord(instrument)->category;
+  EXPECT_LT(today->PointCount(), CategoryMinutesPerDay(table, category) + 1);
 }
 
 }  // namespace
