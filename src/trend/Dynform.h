@@ -207,6 +207,7 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   bool crosshairLinesDrawn = false;  // the XOR crosshair lines at tagLast are in the bitmap
   RECT crosshairLinesPlot{};         // the plot rectangle they were drawn over
   int minutesLaidOut = 0;            // points (minutes or trades) the last repaint laid out
+  long long lastPixelsCopied = 0;    // pixels the last repaint copied to the window
 
  private:
   void BuildTrendComponents();

@@ -736,6 +736,7 @@ int PaintMinuteInto(Painter& painter, const CMultiTrend& trend, const ViewFacts&
 }  // namespace
 
 void TDynForm::RepaintChart(bool rebuild) {
+  lastPixelsCopied = 0;
   const std::uint32_t modes = attr.modeFlags;
   const bool index = IndexCategory();
   // Pages: until their own painters come, the page panel shown in place of the chart is all.
@@ -785,7 +786,7 @@ void TDynForm::RepaintChart(bool rebuild) {
   {
     BitmapContext bitmap(offscreen);
     WindowContext window(*this);
-    window.Copy(bitmap.dc(), viewRect);
+    lastPixelsCopied = window.Copy(bitmap.dc(), viewRect);
   }
 
   // The crosshair, tags and data window follow the new picture.
@@ -831,6 +832,7 @@ void TDynForm::PaintFlashChart() {
 
 long long TDynForm::RepaintLiveUpdate(int series) {
   minutesLaidOut = 0;
+  lastPixelsCopied = 0;
   // Nothing is painted without a bitmap or during a splitter drag; the drag's end rebuilds.
   if (offscreen == nullptr || splitterDrawn || series < 0) return 0;
   const std::uint32_t modes = attr.modeFlags;
@@ -841,7 +843,6 @@ long long TDynForm::RepaintLiveUpdate(int series) {
   }
   const bool flashShown = (modes & kModeAny) != 0;
   if (flashShown && index) return 0;
-  const long long whole = static_cast<long long>(viewRect.right - viewRect.left) * (viewRect.bottom - viewRect.top);
 
   // The series that draws the chart shown is the trades for the flash chart and the minutes
   // for the minute trend; the others change only the title quote line.
@@ -853,7 +854,7 @@ long long TDynForm::RepaintLiveUpdate(int series) {
     // the window is built again, at the cost of the visible trades rather than the day's.
     if (series == allTradesSeries) {
       RepaintChart(true);
-      return whole;
+      return lastPixelsCopied;
     }
   } else {
     if (series == minutesSeries) {
@@ -866,13 +867,13 @@ long long TDynForm::RepaintLiveUpdate(int series) {
       NoteEngineResult(update.result != TrendUpdateResult::kOutOfMemory);
       if (update.result == TrendUpdateResult::kOutOfMemory || update.result == TrendUpdateResult::kNeedsLayout) {
         RepaintChart(false);
-        return whole;
+        return lastPixelsCopied;
       }
       if (update.result == TrendUpdateResult::kLastMinute) {
         // A first minute with volume gives the whole day its average line.
         if (days == 0 || (multiTrend.Day(days - 1)->AveragePath() != nullptr) != hadAverage) {
           RepaintChart(false);
-          return whole;
+          return lastPixelsCopied;
         }
         const RECT plot = multiTrend.PlotRect();
         // Columns from the minute before the last to one past the last (a horizontal last
@@ -913,6 +914,7 @@ long long TDynForm::RepaintLiveUpdate(int series) {
     const int chartWidth = viewRect.right - viewRect.left;
     copied += window.Copy(dc, RECT{quoteX, kQuoteLineTop, chartWidth - 1, kTitleBand});
   }
+  lastPixelsCopied = copied;
   return copied;
 }
 
