@@ -3,6 +3,7 @@
 #include "shell/MainFrame.h"
 #include "views/RegisterViews.h"
 #include "chart/RegisterCharts.h"
+#include "trend/RegisterTrend.h"
 
 #include <string>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   StartupStaticObjects();
   zuvo::views::RegisterViews();
   zuvo::chart::RegisterCharts();
+  zuvo::trend::RegisterTrendViews();
   const int result = WinMain(nullptr, nullptr, commandLine.data(), 0);
   ShutdownStaticObjects();
   return result;

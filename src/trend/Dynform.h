@@ -25,6 +25,8 @@
 #include "trend/TickData.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace zuvo::trend {
 
@@ -37,6 +39,29 @@ constexpr int kTagWidth = 80;
 constexpr int kTagHeight = 30;
 constexpr std::uint32_t kModeFlashAtFirstActivation = 16;
 constexpr std::uint32_t kPropertyEnterTogglesCrosshair = 1u << 9;
+
+// The painters' fonts (FONT06, FONT07, FONT10, FONT16 bold by its flag and at weight 400), kept
+// between paints so that a live strip measures its texts without making fonts, and made again
+// when the user's font scheme changes. Defined in DynformPaint.cpp.
+class TrendPaintFonts {
+ public:
+  TrendPaintFonts() = default;
+  ~TrendPaintFonts();
+  TrendPaintFonts(const TrendPaintFonts&) = delete;
+  TrendPaintFonts& operator=(const TrendPaintFonts&) = delete;
+  // Font table entry `entry` (FONT06 is 5); `weight` 0 takes bold from the entry's flag. Null
+  // when the font cannot be made.
+  HFONT Get(int entry, int weight);
+
+ private:
+  struct Slot {
+    HFONT font = nullptr;
+    int entry = -1;
+    int weight = 0;
+    unsigned char record[20] = {};   // the FontRecord the font was made from
+  };
+  Slot slots_[5];
+};
 
 class TDynForm : public zuvo::chart::DrawView<TRendForm> {
  public:
@@ -177,9 +202,81 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   TPanel* Panel3 = nullptr;          // distribution page
   TDrawGrid* DrawGrid2 = nullptr;
 
+  // ---- Painting: fonts, the XOR lines and the live strip (DynformPaint.cpp) ----
+  TrendPaintFonts paintFonts;
+  bool crosshairLinesDrawn = false;  // the XOR crosshair lines at tagLast are in the bitmap
+  RECT crosshairLinesPlot{};         // the plot rectangle they were drawn over
+  int minutesLaidOut = 0;            // points (minutes or trades) the last repaint laid out
+  long long lastPixelsCopied = 0;    // pixels the last repaint copied to the window
+
  private:
   void BuildTrendComponents();
+
+  // ---- State, reload and load progress: additions (Dynform.cpp) ----
+ public:
+  // The load progress bar of the stored percent into `dc` at the view rectangle's top-left
+  // corner; nothing at 100 or for a view rectangle narrower than 4 pixels. ShowProgress draws it
+  // on the window, the painters into the bitmap.
+  void DrawProgressBar(HDC dc) const;
+  // An engine's result (a load, update, layout or build): a failure is told by TellOutOfMemory
+  // after the paint; a success without a failure pending allows the next failure to be told.
+  void NoteEngineResult(bool succeeded);
+  // After a paint: the message box "内存不足，图形无法显示。" when an engine failed since the last
+  // paint and the failure was not told since the last success. Calling it twice tells once.
+  void TellOutOfMemory();
+
+ private:
+  // RepaintChart, then the out-of-memory report.
+  void RepaintView(bool rebuild);
+  // The browse list carried by `extra` (whose sender added the reference this view now takes)
+  // replaces the one held, which is released; null extra: the held list is dropped unless the
+  // view is paging through it itself.
+  void TakeBrowseList(const VIEW_ATTR_12* extra);
+  // The trade series (kind 1) subscribed when it is missing, the side list refilled.
+  void SubscribeTrades();
+  // Reads the stored day of `day`'s date into it (asking the server with `requester` when it is
+  // not cached); false when it is not in the cache.
+  bool ReadHistoryDay(_TickData* day, std::uint32_t requester);
+  void HandleAgentData(unsigned percent, int series);
+
+  // ==== Crosshair, data window and mouse (DynformMouse.cpp) ====
+ public:
+  // What the mouse handlers asked of the pointer graphics, told before it is drawn. kTags and
+  // kCrosshair carry the pointer (x, y), the two tag texts (empty: that tag is not shown), the
+  // right edge and the time y of the tags; kSplitterLine a line from (x, y) to (lineRight, y),
+  // replacing the one at oldY (0: none); kErase nothing.
+  struct PointerRequest {
+    enum class Kind { kTags, kCrosshair, kSplitterLine, kErase };
+    Kind kind = Kind::kTags;
+    int x = 0;
+    int y = 0;
+    std::string valueText;
+    std::string timeText;
+    int rightEdge = 0;
+    int timeY = 0;
+    int lineRight = 0;
+    int oldY = 0;
+  };
+  // Tests watch the handlers' decisions through it; empty in the program.
+  std::function<void(const PointerRequest&)> pointerProbe;
+
+ private:
+  bool PageShown() const;      // mode flag 2 or 4
+  bool FlashShown() const;     // flag 8 without a page
+  bool MinuteShown() const;    // none of 2, 4, 8
+  PackedTime PointTime(const TrendPlotPoint& point) const;
+  void PrepareWatchPage(bool minute);
+  void DashWatchPage();
+  void FillWatchPageRows(PackedTime time, std::uint32_t price, float volume);
+  void RequestPointer(bool crosshair, int x, int y, const std::string& valueText, const std::string& timeText,
+                      int rightEdge, int timeY);
+  void RequestSplitterLine(int x1, int x2, int y);
+  void RequestErase();
+  void SetCursorChoice(int choice);
 };
+
+// Forgets the last instrument ReloadData ran for (the process-wide latch), as at start-up.
+void ForgetReloadLatch();
 
 // The view factory's maker for kind 4097.
 TChildView* MakeTrendView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
