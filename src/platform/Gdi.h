@@ -123,6 +123,32 @@ struct BITMAP {
 // Null on failure (a width below 0 is taken as 0; width 0 or 1 draws one pixel wide).
 HPEN CreatePen(int style, int width, COLORREF color);
 HPEN CreatePenIndirect(const LOGPEN* pen);
+
+// Pen type, end caps and joins of ExtCreatePen, or-ed with one of the PS_ styles above.
+constexpr DWORD PS_COSMETIC = 0x00000000;
+constexpr DWORD PS_GEOMETRIC = 0x00010000;
+constexpr DWORD PS_TYPE_MASK = 0x000F0000;
+constexpr DWORD PS_ENDCAP_ROUND = 0x00000000;
+constexpr DWORD PS_ENDCAP_SQUARE = 0x00000100;
+constexpr DWORD PS_ENDCAP_FLAT = 0x00000200;
+constexpr DWORD PS_ENDCAP_MASK = 0x00000F00;
+constexpr DWORD PS_JOIN_ROUND = 0x00000000;
+constexpr DWORD PS_JOIN_BEVEL = 0x00001000;
+constexpr DWORD PS_JOIN_MITER = 0x00002000;
+constexpr DWORD PS_JOIN_MASK = 0x0000F000;
+constexpr int PS_USERSTYLE = 7;
+// A pen of a solid brush's colour. Cosmetic pens are one pixel wide (width 1 only) and take
+// CreatePen's patterns. Geometric pens have the width given and patterns measured in widths:
+// PS_DASH 3 on 1 off, PS_DOT 1 on 1 off, PS_DASHDOT 3-1-1-1, PS_DASHDOTDOT 3-1-1-1-1-1, each
+// dash ending where its length ends with PS_ENDCAP_FLAT (square and round caps reach half the
+// width beyond it, so wide round- or square-capped dots touch); the pattern restarts with
+// every line. Styled gaps take the background colour when the mode is OPAQUE, as with
+// CreatePen. Null for another pen type, a style above PS_ALTERNATE, PS_USERSTYLE (custom
+// patterns are not kept here), PS_ALTERNATE on a geometric pen, a cosmetic width other than
+// 1, a geometric width of 0, a brush that is null or not BS_SOLID, or `styleCount` and
+// `styles` other than 0 and null.
+// GetObjectA reads such a pen back as a LOGPEN holding the whole style word.
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,

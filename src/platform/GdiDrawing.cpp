@@ -66,8 +66,22 @@ int PenWidth(const DcState& st) { return st.pen ? std::max<int>(1, st.pen->pen.l
 
 QPointF ToQPointF(DevicePoint p) { return QPointF(static_cast<double>(p.x), static_cast<double>(p.y)); }
 
+bool Geometric(UINT style) { return (style & PS_TYPE_MASK) == PS_GEOMETRIC; }
+
+// Dash pattern of a geometric pen in pen widths: on/off lengths, starting with on.
+std::vector<int> GeometricPattern(UINT style) {
+  switch (style & PS_STYLE_MASK) {
+    case PS_DASH: return {3, 1};
+    case PS_DOT: return {1, 1};
+    case PS_DASHDOT: return {3, 1, 1, 1};
+    case PS_DASHDOTDOT: return {3, 1, 1, 1, 1, 1};
+    default: return {};
+  }
+}
+
 // Dash pattern of a one-pixel pen: on/off lengths, starting with on.
 std::vector<int> Pattern(UINT style) {
+  if (Geometric(style)) return GeometricPattern(style);
   switch (style & PS_STYLE_MASK) {
     case PS_DASH: return {18, 6};
     case PS_DOT: return {3, 3};
@@ -183,11 +197,26 @@ void DrawShape(const Surface& s, const QPainterPath& path, bool fill) {
     qpen.setWidth(width == 1 ? 0 : width);
     qpen.setJoinStyle(Qt::RoundJoin);
     qpen.setCapStyle(Qt::RoundCap);
-    UINT style = st.pen->pen.lopnStyle & PS_STYLE_MASK;
-    if (style == PS_DOT) qpen.setStyle(Qt::DotLine);
-    if (style == PS_DASH) qpen.setStyle(Qt::DashLine);
-    if (style == PS_DASHDOT) qpen.setStyle(Qt::DashDotLine);
-    if (style == PS_DASHDOTDOT) qpen.setStyle(Qt::DashDotDotLine);
+    const UINT whole = st.pen->pen.lopnStyle;
+    UINT style = whole & PS_STYLE_MASK;
+    if (Geometric(whole)) {
+      // Geometric pens keep their own caps and joins, and dashes measured in pen widths.
+      const UINT cap = whole & PS_ENDCAP_MASK;
+      qpen.setCapStyle(cap == PS_ENDCAP_FLAT ? Qt::FlatCap : cap == PS_ENDCAP_SQUARE ? Qt::SquareCap : Qt::RoundCap);
+      const UINT join = whole & PS_JOIN_MASK;
+      qpen.setJoinStyle(join == PS_JOIN_BEVEL ? Qt::BevelJoin : join == PS_JOIN_MITER ? Qt::MiterJoin : Qt::RoundJoin);
+      const std::vector<int> pattern = GeometricPattern(whole);
+      if (!pattern.empty()) {
+        QList<qreal> dashes;
+        for (int length : pattern) dashes << static_cast<qreal>(length);
+        qpen.setDashPattern(dashes);
+      }
+    } else {
+      if (style == PS_DOT) qpen.setStyle(Qt::DotLine);
+      if (style == PS_DASH) qpen.setStyle(Qt::DashLine);
+      if (style == PS_DASHDOT) qpen.setStyle(Qt::DashDotLine);
+      if (style == PS_DASHDOTDOT) qpen.setStyle(Qt::DashDotDotLine);
+    }
     p.setPen(qpen);
     p.setBrush(Qt::NoBrush);
     p.drawPath(local);

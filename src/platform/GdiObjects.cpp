@@ -134,6 +134,23 @@ HPEN CreatePenIndirect(const LOGPEN* pen) {
   return pen == nullptr ? nullptr : CreatePen(static_cast<int>(pen->lopnStyle), pen->lopnWidth.x, pen->lopnColor);
 }
 
+HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount, const DWORD* styles) {
+  if (brush == nullptr || brush->lbStyle != BS_SOLID || styleCount != 0 || styles != nullptr) return nullptr;
+  if ((style & ~(PS_TYPE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK | static_cast<DWORD>(PS_STYLE_MASK))) != 0) return nullptr;
+  if ((style & PS_ENDCAP_MASK) > PS_ENDCAP_FLAT || (style & PS_JOIN_MASK) > PS_JOIN_MITER) return nullptr;
+  const DWORD type = style & PS_TYPE_MASK;
+  const DWORD pattern = style & PS_STYLE_MASK;
+  if (pattern > static_cast<DWORD>(PS_ALTERNATE) || pattern == static_cast<DWORD>(PS_USERSTYLE)) return nullptr;
+  if (type == PS_COSMETIC) {
+    if (width != 1) return nullptr;
+  } else if (type == PS_GEOMETRIC) {
+    if (width == 0 || width > 0x7FFF || pattern == static_cast<DWORD>(PS_ALTERNATE)) return nullptr;
+  } else {
+    return nullptr;
+  }
+  return GdiRegistry().Add(MakePen(static_cast<int>(style), static_cast<int>(width), brush->lbColor));
+}
+
 HBRUSH CreateSolidBrush(COLORREF color) { return GdiRegistry().Add(MakeBrush(BS_SOLID, color)); }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {

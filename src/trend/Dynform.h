@@ -40,6 +40,29 @@ constexpr int kTagHeight = 30;
 constexpr std::uint32_t kModeFlashAtFirstActivation = 16;
 constexpr std::uint32_t kPropertyEnterTogglesCrosshair = 1u << 9;
 
+// The painters' fonts (FONT06, FONT07, FONT10, FONT16 bold by its flag and at weight 400), kept
+// between paints so that a live strip measures its texts without making fonts, and made again
+// when the user's font scheme changes. Defined in DynformPaint.cpp.
+class TrendPaintFonts {
+ public:
+  TrendPaintFonts() = default;
+  ~TrendPaintFonts();
+  TrendPaintFonts(const TrendPaintFonts&) = delete;
+  TrendPaintFonts& operator=(const TrendPaintFonts&) = delete;
+  // Font table entry `entry` (FONT06 is 5); `weight` 0 takes bold from the entry's flag. Null
+  // when the font cannot be made.
+  HFONT Get(int entry, int weight);
+
+ private:
+  struct Slot {
+    HFONT font = nullptr;
+    int entry = -1;
+    int weight = 0;
+    unsigned char record[20] = {};   // the FontRecord the font was made from
+  };
+  Slot slots_[5];
+};
+
 class TDynForm : public zuvo::chart::DrawView<TRendForm> {
  public:
   // Construction in the Part's nine steps: pane count from the view data (0 -> 2, 3 and 4 -> 2,
@@ -178,6 +201,13 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   TDrawGrid* DrawGrid1 = nullptr;
   TPanel* Panel3 = nullptr;          // distribution page
   TDrawGrid* DrawGrid2 = nullptr;
+
+  // ---- Painting: fonts, the XOR lines and the live strip (DynformPaint.cpp) ----
+  TrendPaintFonts paintFonts;
+  bool crosshairLinesDrawn = false;  // the XOR crosshair lines at tagLast are in the bitmap
+  RECT crosshairLinesPlot{};         // the plot rectangle they were drawn over
+  int minutesLaidOut = 0;            // points (minutes or trades) the last repaint laid out
+  long long lastPixelsCopied = 0;    // pixels the last repaint copied to the window
 
  private:
   void BuildTrendComponents();

@@ -241,6 +241,132 @@ TEST(GdiTest, DottedPenLeavesGaps) {
   DeleteObject(dotted);
 }
 
+TEST(GdiTest, GeometricDottedPenWithFlatEndsDrawsOneWidthOnOneOff) {
+  const LOGBRUSH red{BS_SOLID, kRed, 0};
+  const DWORD style = PS_GEOMETRIC | PS_DOT | PS_ENDCAP_FLAT;
+  {
+    SCOPED_TRACE("one pixel wide, horizontal and vertical, the end point left out");
+    HPEN pen = ExtCreatePen(style, 1, &red, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    Canvas canvas(12, 12);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    MoveToEx(canvas.dc(), 0, 0, nullptr);
+    LineTo(canvas.dc(), 11, 0);
+    MoveToEx(canvas.dc(), 0, 2, nullptr);
+    LineTo(canvas.dc(), 0, 12);
+    const std::vector<std::string> rows = canvas.Rows();
+    EXPECT_EQ(rows[0], "#.#.#.#.#.#.");
+    std::string column;
+    for (std::size_t y = 2; y < rows.size(); ++y) column += rows[y][0];
+    EXPECT_EQ(column, "#.#.#.#.#.");
+    EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), kRed);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+  }
+  {
+    SCOPED_TRACE("opaque gaps take the background colour; XOR twice restores the picture");
+    HPEN pen = ExtCreatePen(style, 1, &red, 0, nullptr);
+    Canvas canvas(8, 3);
+    SetBkMode(canvas.dc(), OPAQUE);
+    SetBkColor(canvas.dc(), kBlue);
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    MoveToEx(canvas.dc(), 0, 0, nullptr);
+    LineTo(canvas.dc(), 8, 0);
+    EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), kRed);
+    EXPECT_EQ(GetPixel(canvas.dc(), 1, 0), kBlue);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    const std::vector<COLORREF> before = canvas.All();
+    SetROP2(canvas.dc(), R2_XORPEN);
+    for (int pass = 0; pass < 2; ++pass) {
+      MoveToEx(canvas.dc(), 0, 2, nullptr);
+      LineTo(canvas.dc(), 8, 2);
+    }
+    EXPECT_EQ(canvas.All(), before);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+  }
+  {
+    SCOPED_TRACE("three pixels wide: dots of three, flat at both ends");
+    HPEN pen = ExtCreatePen(style, 3, &red, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    Canvas canvas(16, 7);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    MoveToEx(canvas.dc(), 1, 3, nullptr);
+    LineTo(canvas.dc(), 13, 3);
+    const std::vector<std::string> expected = {
+        "................", "................", ".###...###......", ".###...###......",
+        ".###...###......", "................", "................",
+    };
+    EXPECT_EQ(canvas.Rows(), expected);
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+  }
+}
+
+TEST(GdiTest, GeometricPenEndCapsAndRefusedPens) {
+  const LOGBRUSH red{BS_SOLID, kRed, 0};
+  // A solid five-pixel line from x 3 to x 9: flat ends stop there, square and round ones reach
+  // beyond both ends.
+  struct Cap {
+    DWORD cap;
+    bool reachesBeyond;
+  };
+  for (const Cap& c : {Cap{PS_ENDCAP_FLAT, false}, Cap{PS_ENDCAP_SQUARE, true}, Cap{PS_ENDCAP_ROUND, true}}) {
+    SCOPED_TRACE("cap " + std::to_string(c.cap));
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | c.cap, 5, &red, 0, nullptr);
+    ASSERT_NE(pen, nullptr);
+    Canvas canvas(13, 11);
+    HGDIOBJ old = SelectObject(canvas.dc(), pen);
+    MoveToEx(canvas.dc(), 3, 5, nullptr);
+    LineTo(canvas.dc(), 9, 5);
+    const std::string row = canvas.Rows()[5];
+    EXPECT_EQ(row.substr(3, 6), "######");
+    EXPECT_EQ(row[2] == '#', c.reachesBeyond) << row;
+    EXPECT_EQ(row[9] == '#', c.reachesBeyond) << row;
+    SelectObject(canvas.dc(), old);
+    DeleteObject(pen);
+  }
+  const LOGBRUSH hollow{BS_NULL, kRed, 0};
+  const DWORD one = 1;
+  struct Refused {
+    const char* what;
+    DWORD style;
+    DWORD width;
+    const LOGBRUSH* brush;
+    DWORD styleCount;
+    const DWORD* styles;
+  };
+  const Refused refused[] = {
+      {"cosmetic wider than 1", PS_COSMETIC | PS_DOT, 2, &red, 0, nullptr},
+      {"geometric of width 0", PS_GEOMETRIC | PS_DOT, 0, &red, 0, nullptr},
+      {"no brush", PS_GEOMETRIC | PS_DOT, 1, nullptr, 0, nullptr},
+      {"hollow brush", PS_GEOMETRIC | PS_DOT, 1, &hollow, 0, nullptr},
+      {"user style", PS_GEOMETRIC | PS_USERSTYLE, 1, &red, 1, &one},
+      {"a pattern without user style", PS_GEOMETRIC | PS_DOT, 1, &red, 1, &one},
+      {"alternate on a geometric pen", PS_GEOMETRIC | PS_ALTERNATE, 1, &red, 0, nullptr},
+      {"unknown type", 0x00020000 | PS_DOT, 1, &red, 0, nullptr},
+      {"unknown end cap", PS_GEOMETRIC | PS_DOT | 0x300, 1, &red, 0, nullptr},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_EQ(ExtCreatePen(r.style, r.width, r.brush, r.styleCount, r.styles), nullptr) << r.what;
+  }
+  HPEN cosmetic = ExtCreatePen(PS_COSMETIC | PS_DOT, 1, &red, 0, nullptr);
+  ASSERT_NE(cosmetic, nullptr);
+  Canvas canvas(12, 1);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  HGDIOBJ old = SelectObject(canvas.dc(), cosmetic);
+  MoveToEx(canvas.dc(), 0, 0, nullptr);
+  LineTo(canvas.dc(), 12, 0);
+  EXPECT_EQ(canvas.Rows()[0], "###...###...");   // CreatePen's dots
+  LOGPEN back{};
+  EXPECT_EQ(GetObjectA(cosmetic, sizeof back, &back), static_cast<int>(sizeof back));
+  EXPECT_EQ(back.lopnColor, kRed);
+  SelectObject(canvas.dc(), old);
+  DeleteObject(cosmetic);
+}
+
 TEST(GdiTest, WidePenCoversItsWidthAcrossTheLine) {
   // Across a horizontal line on row 6 and a vertical one on column 6, a pen of width w covers w
   // pixels centred on the line (the extra one of an even width before it); width 0 is one pixel.
