@@ -247,6 +247,11 @@ TEST_F(TrendMouseTest, PressAtTheTopEdgeOfAChartWithoutASplitterDragsNothing) {
       Release(view, 300, 40);
       EXPECT_FLOAT_EQ(view->flash.PriceShare(), c.panes == 1 ? 1.0f : 0.7f);
     }
+    // The minute chart's share is untouched when its days come.
+    minutes = trendtest::Minutes(trendtest::Wander(1000, 30));
+    view->multiTrend.UpdateToday(minutes.data(), 30, view->EngineAttrs());
+    view->MinuteChartGeometry();
+    EXPECT_FLOAT_EQ(view->multiTrend.PriceShare(), c.panes == 1 ? 1.0f : 0.7f);
     Free(view);
   }
 }
@@ -507,6 +512,47 @@ TEST_F(TrendMouseTest, CrosshairOffShowsTagsOnlyAndKeepsTheDataWindowHidden) {
   view->FormMouseMove(view, {}, x + 3, 220);
   EXPECT_TRUE(requests.empty());
   EXPECT_EQ(view->crosshairX, x);
+  Free(view);
+}
+
+// Pixels where the window shows something else than the view's picture, over the areas the
+// tags take: the right axis and the time band under the plot.
+int PointerResidue(TDynForm* view) {
+  HDC window = GetDC(view->Handle());
+  HDC picture = CreateCompatibleDC(window);
+  HGDIOBJ old = SelectObject(picture, view->offscreen);
+  const RECT plot = view->multiTrend.PlotRect();
+  int differing = 0;
+  auto compare = [&](int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) differing += GetPixel(window, x, y) != GetPixel(picture, x, y) ? 1 : 0;
+  };
+  compare(view->viewRect.right - 80, plot.top, view->viewRect.right, plot.bottom);
+  compare(plot.left, plot.bottom + 1, view->viewRect.right, view->viewRect.bottom);
+  SelectObject(picture, old);
+  DeleteDC(picture);
+  ReleaseDC(view->Handle(), window);
+  return differing;
+}
+
+TEST_F(TrendMouseTest, SwitchingTheCrosshairLeavesNoTagsOnTheWindow) {
+  TDynForm* view = MinuteView(Share());
+  view->RepaintChart(false);
+  ASSERT_NE(view->offscreen, nullptr);
+  const int x = MinuteX(view, 30);
+  MoveTo(view, x, 150);
+  ASSERT_GT(PointerResidue(view), 0) << "the tags are shown on the window only";
+
+  // Turned on: the tags drawn while it was off go with the window's next paint.
+  view->FormDblClick(view);
+  zuvo::platform::ProcessPendingMessages();
+  EXPECT_EQ(PointerResidue(view), 0);
+
+  MoveTo(view, x + 4, 170);
+  ASSERT_GT(PointerResidue(view), 0);
+  // Turned off: crosshair and tags erased.
+  view->FormDblClick(view);
+  EXPECT_EQ(PointerResidue(view), 0);
   Free(view);
 }
 
