@@ -127,12 +127,22 @@ void ThinLine(const Surface& s, DevicePoint a, DevicePoint b) {
   long long period = 0;
   for (int length : pattern) period += length;
   const long long error0 = major / 2;
+  long long error = 0;
+  long long moves = 0;
   for (long long i = first; i <= last; ++i) {
-    // After i steps the error is (error0 - i*minor) mod major, and the minor coordinate has
-    // moved once for every major it wrapped.
-    const __int128 travelled = static_cast<__int128>(i) * minor;
-    const long long error = static_cast<long long>(((error0 - travelled) % major + major) % major);
-    const long long moves = static_cast<long long>((error - error0 + travelled) / major);
+    if (i == first) {
+      // After i steps the error is (error0 - i*minor) mod major, and the minor coordinate has
+      // moved once for every major it wrapped; from there on the walk steps as usual.
+      const __int128 travelled = static_cast<__int128>(i) * minor;
+      error = static_cast<long long>(((error0 - travelled) % major + major) % major);
+      moves = static_cast<long long>((error - error0 + travelled) / major);
+    } else {
+      error -= minor;
+      if (error < 0) {
+        error += major;
+        ++moves;
+      }
+    }
     bool on = true;
     if (period > 0) {
       long long position = i % period;

@@ -202,8 +202,9 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
 
   // ---- Painting: fonts, the XOR lines and the live strip (DynformPaint.cpp) ----
   TrendPaintFonts paintFonts;
-  bool crosshairLinesDrawn = false;  // the XOR crosshair lines at tagLast are in the bitmap
-  RECT crosshairLinesPlot{};         // the plot rectangle they were drawn over
+  bool crosshairLinesDrawn = false;  // the XOR crosshair lines are in the bitmap ...
+  POINT crosshairLinesAt{0, 0};      // ... crossing here
+  RECT crosshairLinesPlot{};         // ... over this plot rectangle
   int minutesLaidOut = 0;            // points (minutes or trades) the last repaint laid out
   long long lastPixelsCopied = 0;    // pixels the last repaint copied to the window
 
