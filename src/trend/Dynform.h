@@ -25,6 +25,8 @@
 #include "trend/TickData.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace zuvo::trend {
 
@@ -237,6 +239,41 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   // not cached); false when it is not in the cache.
   bool ReadHistoryDay(_TickData* day, std::uint32_t requester);
   void HandleAgentData(unsigned percent, int series);
+
+  // ==== Crosshair, data window and mouse (DynformMouse.cpp) ====
+ public:
+  // What the mouse handlers asked of the pointer graphics, told before it is drawn. kTags and
+  // kCrosshair carry the pointer (x, y), the two tag texts (empty: that tag is not shown), the
+  // right edge and the time y of the tags; kSplitterLine a line from (x, y) to (lineRight, y),
+  // replacing the one at oldY (0: none); kErase nothing.
+  struct PointerRequest {
+    enum class Kind { kTags, kCrosshair, kSplitterLine, kErase };
+    Kind kind = Kind::kTags;
+    int x = 0;
+    int y = 0;
+    std::string valueText;
+    std::string timeText;
+    int rightEdge = 0;
+    int timeY = 0;
+    int lineRight = 0;
+    int oldY = 0;
+  };
+  // Tests watch the handlers' decisions through it; empty in the program.
+  std::function<void(const PointerRequest&)> pointerProbe;
+
+ private:
+  bool PageShown() const;      // mode flag 2 or 4
+  bool FlashShown() const;     // flag 8 without a page
+  bool MinuteShown() const;    // none of 2, 4, 8
+  PackedTime PointTime(const TrendPlotPoint& point) const;
+  void PrepareWatchPage(bool minute);
+  void DashWatchPage();
+  void FillWatchPageRows(PackedTime time, std::uint32_t price, float volume);
+  void RequestPointer(bool crosshair, int x, int y, const std::string& valueText, const std::string& timeText,
+                      int rightEdge, int timeY);
+  void RequestSplitterLine(int x1, int x2, int y);
+  void RequestErase();
+  void SetCursorChoice(int choice);
 };
 
 // Forgets the last instrument ReloadData ran for (the process-wide latch), as at start-up.

@@ -1,0 +1,136 @@
+// The trend view against the local quote server over loopback: the real main window on the
+// sample markets with a page of the real trend view beside a quote list, the request and push
+// clients connected. The view's instrument reaches the server through the subscription the main
+// window builds from the views; then each pushed quote of a later minute goes from the main
+// window's quote event through the view's minute series into the last minute of its trend.
+#include "shell/FrameServerFixture.h"
+
+#include "core/PackedTime.h"
+#include "data/BlockGroup.h"
+#include "data/DataAgent.h"
+#include "net/RealDataClnt.h"
+#include "shell/PageWindow.h"
+#include "shell/Subscription.h"
+#include "shell/ViewFactory.h"
+#include "trend/Dynform.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+namespace {
+
+using zuvo::quoteserver::PortRole;
+using zuvo::trend::TDynForm;
+
+class TrendEndToEnd : public shelltest::FrameServerTest {
+ protected:
+  void SetUp() override {
+    FrameServerTest::SetUp();
+    previousMaker_ = RegisterViewFactory(VIEW_TREND, &zuvo::trend::MakeTrendView);
+  }
+  void TearDown() override {
+    FrameServerTest::TearDown();
+    RegisterViewFactory(VIEW_TREND, previousMaker_);
+  }
+
+  // The page: a trend view of the instrument, split with a quote list of market 0's block; the
+  // page window initialises both as it does in the program.
+  TDynForm* MakePage(STKPTR instrument) {
+    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+    TMultiViewMain* page = frame_->PageWindow();
+    if (page == nullptr) return nullptr;
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_TREND, &attr);
+    attr.instrument = instrument;
+    auto* trend = dynamic_cast<TDynForm*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
+    if (trend == nullptr) return nullptr;
+    const BlockRecord* block = FindBlockByName(Table(0)->record.name);
+    if (block == nullptr) return nullptr;
+    DefaultViewAttr(VIEW_REPORT, &attr);
+    attr.blockTabs[0] = block->id;
+    attr.blockTabCount = 1;
+    attr.currentBlock = block->id;
+    attr.topRowOrN = 1;
+    page->SplitCell(trend->node, &attr, 0.5f, NODE_RIGHT);
+    page->SetBounds(0, 0, 1000, 800);
+    page->LayoutPage();
+    if (!Pump([&] { return trend->initialised; })) return nullptr;
+    return trend;
+  }
+
+  // The newest day's last minute as the trend view holds it, 0 when it holds none.
+  static std::uint32_t LastMinutePrice(const TDynForm& view) {
+    const int days = view.multiTrend.DayCount();
+    if (days == 0) return 0;
+    const _TickData* today = view.multiTrend.Day(days - 1);
+    return today->PointCount() > 0 ? today->Points()[today->PointCount() - 1].price : 0;
+  }
+  // The same of the view's minute series.
+  static std::uint32_t LastRecordPrice(const TDynForm& view) {
+    TodayMinuteRecord* records = nullptr;
+    int count = 0;
+    CDataAgent::GetRecords(view.minutesSeries, &records, &count);
+    return count > 0 ? records[count - 1].price : 0;
+  }
+
+  ViewMaker previousMaker_ = nullptr;
+};
+
+TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TDynForm* trend = MakePage(instrument);
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  ASSERT_GE(trend->minutesSeries, 0);
+  ASSERT_NE(trend->offscreen, nullptr) << "laid out in its cell";
+  server_->SetManualClock(server_->Now());
+
+  // The push client and the page's subscription, built from the views.
+  WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
+  WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
+  RealDataClnt = new TRealDataClnt();
+  ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
+  UpdateSubscription(frame_, 0);
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+  ASSERT_NE(RealDataClnt->subscription, nullptr);
+  std::set<std::pair<int, int>> sent;
+  for (int i = 0; i < RealDataClnt->subscription->GetSize(); ++i) {
+    const STKMS key = (*RealDataClnt->subscription)[i];
+    sent.insert({static_cast<int>(key.market), static_cast<int>(key.index)});
+  }
+  EXPECT_TRUE(sent.count({0, index})) << "the trend view's instrument is subscribed";
+  const QuoteRecord& quote = Table(0)->quotes[index];
+  ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the snapshot of the trend view's instrument";
+
+  // Minute by minute the server pushes the instrument's new quote; each one is the trend's
+  // last minute once the view has handled its series' notification.
+  int moved = 0;
+  std::uint32_t previous = LastMinutePrice(*trend);
+  for (int minute = 1; minute <= 6; ++minute) {
+    SCOPED_TRACE(minute);
+    const std::uint32_t before = quote.last;
+    server_->StepClock(60);
+    server_->PushStep();
+    Pump([&] { return quote.last != before; }, 5);
+    main_.Pump();
+    if (quote.last == before) continue;   // the instrument did not trade this minute
+    EXPECT_EQ(LastRecordPrice(*trend), quote.last) << "the view's minute series took the quote";
+    EXPECT_EQ(LastMinutePrice(*trend), quote.last) << "the trend's last minute follows the push";
+    if (LastMinutePrice(*trend) != previous) ++moved;
+    previous = LastMinutePrice(*trend);
+  }
+  EXPECT_GE(moved, 2) << "the pushed quotes moved the last minute";
+  // In the session, the day ends at the current minute, not at the close.
+  const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
+  ASSERT_NE(today, nullptr);
+  const TMarketData* table = Table(0);
+  const int category = GetInstrumentRecord(instrument)->category;
+  EXPECT_LT(today->PointCount(), CategoryMinutesPerDay(table, category) + 1);
+}
+
+}  // namespace
