@@ -139,10 +139,14 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void RepaintChart(bool rebuild);
   void PaintMinuteTrend();
   void PaintFlashChart();
-  // A live update (MsgAgentData 0) of the minute or trade series: when the engines say only the
-  // last minute (or trade) changed, repaints into the bitmap the strip from the previous minute's
-  // x to the newest, the title quote line and the changed labels, and copies only that strip;
-  // otherwise RepaintChart(true). Returns the pixels copied (for the benchmark).
+  // A live update (MsgAgentData 0) of the minute or trade series. Minute trend: when the engines
+  // say only the last minute changed, repaints into the bitmap the strip from the previous
+  // minute's x to the newest (the XOR crosshair kept as it is) and the title quote line, and
+  // copies only those; a changed scale or a new minute repaints the whole chart without handing
+  // the records again. The flash chart, whose followed window moves every point with each trade,
+  // is built again (RepaintChart(true)). A series that does not draw the chart shown changes the
+  // title quote line alone; nothing is painted during a splitter drag or without a bitmap.
+  // Returns the pixels copied (also kept in lastPixelsCopied, for the benchmark).
   long long RepaintLiveUpdate(int series);
   void DrawSplitterLine(int x1, int y1, int x2, int y2, int oldX1, int oldY1, int oldX2, int oldY2);
   void DrawPointerTags(int x, int y, const char* valueText, const char* timeText, int rightEdge, int timeY);
@@ -204,8 +208,9 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
 
   // ---- Painting: fonts, the XOR lines and the live strip (DynformPaint.cpp) ----
   TrendPaintFonts paintFonts;
-  bool crosshairLinesDrawn = false;  // the XOR crosshair lines at tagLast are in the bitmap
-  RECT crosshairLinesPlot{};         // the plot rectangle they were drawn over
+  bool crosshairLinesDrawn = false;  // the XOR crosshair lines are in the bitmap ...
+  POINT crosshairLinesAt{0, 0};      // ... crossing here
+  RECT crosshairLinesPlot{};         // ... over this plot rectangle
   int minutesLaidOut = 0;            // points (minutes or trades) the last repaint laid out
   long long lastPixelsCopied = 0;    // pixels the last repaint copied to the window
 

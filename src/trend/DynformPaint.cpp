@@ -712,7 +712,7 @@ ViewFacts FactsOf(const TDynForm& view, int marketKind, bool index) {
   facts.category = view.attr.instrument.category;
   facts.marketKind = marketKind;
   facts.index = index;
-  facts.panelShown = view.SidePanelShown();
+  facts.panelShown = view.Panel1 != nullptr && view.Panel1->Visible();
   facts.panelLeft = (view.attr.propertyFlags & kPanelLeft) != 0;
   if (const InstrumentRecord* record = GetInstrumentRecord(view.attr.instrument)) {
     facts.name = Bounded(record->name, sizeof record->name);
@@ -898,18 +898,18 @@ long long TDynForm::RepaintLiveUpdate(int series) {
   if (stripShown) {
     // The XOR crosshair lines come out of the bitmap while the strip is painted under them and
     // go back in at the same place, so the bitmap outside the strip stays what the window shows.
-    if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, tagLast);
+    if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, crosshairLinesAt);
     {
       const ViewFacts facts = FactsOf(*this, MarketKind(), index);
       Painter painter(dc, &strip, paintFonts);
       PaintMinuteInto(painter, multiTrend, facts);
     }
-    if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, tagLast);
+    if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, crosshairLinesAt);
   }
   long long copied = 0;
   WindowContext window(*this);
   if (stripShown) copied += window.Copy(dc, strip);
-  if (quoteX >= 0 && progress == 100 && !SidePanelShown()) {
+  if (quoteX >= 0 && progress == 100 && !Panel1->Visible()) {
     DrawTitleQuoteLine(dc, quoteX);
     const int chartWidth = viewRect.right - viewRect.left;
     copied += window.Copy(dc, RECT{quoteX, kQuoteLineTop, chartWidth - 1, kTitleBand});
@@ -1001,7 +1001,7 @@ void TDynForm::DrawCrosshairAndTags(int x, int y, const char* valueText, const c
   HDC picture = bitmap.dc();
   WindowContext window(*this);
   const RECT plot = PointerPlot(*this);
-  const POINT old = tagLast;
+  const POINT old = crosshairLinesAt;
   const bool hadLines = crosshairLinesDrawn;
   const RECT oldPlot = crosshairLinesPlot;
   if (picture != nullptr) {
@@ -1009,6 +1009,7 @@ void TDynForm::DrawCrosshairAndTags(int x, int y, const char* valueText, const c
     if (hadLines) XorCrosshairLines(picture, oldPlot, old);
     XorCrosshairLines(picture, plot, POINT{x, y});
     crosshairLinesDrawn = true;
+    crosshairLinesAt = POINT{x, y};
     crosshairLinesPlot = plot;
   }
   if (window.dc() == nullptr) {
@@ -1028,7 +1029,7 @@ void TDynForm::DrawCrosshairAndTags(int x, int y, const char* valueText, const c
 
 void TDynForm::EraseCrosshair() {
   BitmapContext bitmap(offscreen);
-  if (bitmap.dc() != nullptr && crosshairLinesDrawn) XorCrosshairLines(bitmap.dc(), crosshairLinesPlot, tagLast);
+  if (bitmap.dc() != nullptr && crosshairLinesDrawn) XorCrosshairLines(bitmap.dc(), crosshairLinesPlot, crosshairLinesAt);
   crosshairLinesDrawn = false;
   WindowContext window(*this);
   window.Copy(bitmap.dc(), viewRect);

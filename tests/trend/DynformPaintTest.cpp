@@ -166,6 +166,10 @@ class TrendPaintTest : public TrendViewTest {
   // the clock in the last minute.
   TDynForm* MakeDay(STKPTR instrument, const std::vector<std::uint32_t>& prices, std::uint32_t panes = 2,
                     int width = 800, int height = 600) {
+    return MakeDayWith(instrument, prices, ViewData(panes), width, height);
+  }
+  TDynForm* MakeDayWith(STKPTR instrument, const std::vector<std::uint32_t>& prices, MVCDATA_12* data, int width = 800,
+                        int height = 600) {
     if (quiet == nullptr) {
       static bool registered = false;
       if (!registered) {
@@ -182,7 +186,7 @@ class TrendPaintTest : public TrendViewTest {
       SetMinute(instrument, static_cast<int>(i));
       Trade(instrument, prices[i], 100.0f + static_cast<float>((i * 19) % 200));
     }
-    return Make(instrument, 0, ViewData(panes), width, height);
+    return Make(instrument, 0, data, width, height);
   }
 
   // Adds `count` recalled days priced from `base` before today, the oldest first in the list.
@@ -306,6 +310,21 @@ TEST_F(TrendPaintTest, TenDaysLabelPricesLeftOfTheOldestAndDatesInsteadOfTimes) 
   Free(view);
 }
 
+TEST_F(TrendPaintTest, SidePanelIsBorderedOnItsSideOverTheWholeHeight) {
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "panel at the left" : "panel at the right");
+    TDynForm* view = MakeDayWith(Share(), trendtest::Wander(1000, 61), ViewData(2, true, left ? 4u : 0u));
+    ASSERT_TRUE(view->Panel1->Visible());
+    const Picture picture = BitmapOf(*view);
+    const int x = left ? view->viewRect.left : view->viewRect.right - 1;
+    ASSERT_EQ(view->viewRect.left > 0, left);
+    int border = 0;
+    for (int y = 0; y < picture.height; ++y) border += picture.At(x, y) == Slot(kGrid) ? 1 : 0;
+    EXPECT_EQ(border, picture.height);
+    Free(view);
+  }
+}
+
 // ---- The flash chart ----------------------------------------------------------------------------
 
 TEST_F(TrendPaintTest, FlashTimeLabelsNeverRepeatAMinuteAndKeepALabelApart) {
@@ -409,6 +428,8 @@ TEST_F(TrendPaintTest, CrosshairDrawnAndTakenAwayLeavesThePictureAsItWas) {
   EXPECT_EQ(ChangedOutside(before, moved, {RECT{plot.left, 250, plot.right, 251}, RECT{300, plot.top, 301, plot.bottom}}), 0);
   EXPECT_EQ(WindowOf(*view).At(plot.left + 1, 150), before.At(plot.left + 1, 150));
 
+  // Tags alone, drawn elsewhere meanwhile, do not move the lines that erasing takes away.
+  view->DrawPointerTags(400, 300, "1002.00", "03/13 09:50", rightEdge, plot.bottom);
   view->EraseCrosshair();
   EXPECT_EQ(BitmapOf(*view), before);
   EXPECT_EQ(WindowOf(*view), before);
