@@ -7,7 +7,8 @@
 // in the order of a stable sort by date word; both adjustments leave times, volumes, amounts
 // and settlements alone, forward leaves the bars on or after the last event's day as they were
 // and backward those before the first event's day; a live update of the bars from the first
-// changed one equals a full adjustment; HasWeightInRange agrees with a scan of the records.
+// changed one equals a full adjustment, and a full adjustment equals the one-bar adjustments
+// bar by bar; HasWeightInRange agrees with a scan of the records.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "chart/Weights.h"
@@ -96,6 +97,18 @@ int FuzzWeightFile(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(SamePrices(full[b], raw[b]), "backward leaves bars before the first event");
       }
     }
+    // The whole-series walk agrees with the one-bar adjustments as the rules state them.
+    std::vector<ChartBar> oneByOne = raw;
+    int index = 0;
+    for (ChartBar& bar : oneByOne) {
+      if (mode == WeightMode::kForward) {
+        AdjustBarForward(bar, records, n);
+      } else {
+        while (index < n && CompareDate(bar.time, records[index].date) >= 0) ++index;
+        AdjustBarBackward(bar, records, index);
+      }
+    }
+    FUZZ_CHECK(SameBars(oneByOne, full), "the series walk equals the one-bar adjustments");
     // A live update: the bars before firstChanged kept from the last copy, the rest raw again.
     std::vector<ChartBar> live = full;
     std::copy(raw.begin() + firstChanged, raw.end(), live.begin() + firstChanged);

@@ -29,26 +29,58 @@ std::uint32_t ToPrice(double value) {
   return static_cast<std::uint32_t>(value);
 }
 
-// s + 10 + r + z, summed in this order (the order changes the rounding of the result).
-double ShareFactor(const WeightRecord& weight) {
+// The terms of one event as every price adjusted by it uses them: s + 10 + r + z summed in this
+// order (the order changes the rounding of the result), r x Pr, D and the event's day. Worked out
+// once per event, so that a walk over many bars repeats none of it; the results are the same
+// bits as the formulas written out.
+struct EventTerms {
+  PackedTime day;
+  double shareFactor;
+  double rightsAmount;
+  double dividend;
+};
+
+EventTerms TermsOf(const WeightRecord& weight) {
   const double s = weight.bonusShares / kSharesUnit;
   const double r = weight.rightsShares / kSharesUnit;
   const double z = weight.conversionShares / kSharesUnit;
-  return s + 10.0 + r + z;
+  return {PackedDate(weight.date), s + 10.0 + r + z, r * weight.rightsPrice, static_cast<double>(weight.dividend)};
 }
 
-void AdjustPrices(ChartBar& bar, const WeightRecord& weight, std::uint32_t (*price)(std::uint32_t, const WeightRecord&)) {
-  bar.open = price(bar.open, weight);
-  bar.high = price(bar.high, weight);
-  bar.low = price(bar.low, weight);
-  bar.close = price(bar.close, weight);
+std::uint32_t Backward(std::uint32_t price, const EventTerms& terms) {
+  return ToPrice((terms.shareFactor * price - terms.rightsAmount + terms.dividend) * 0.1);
+}
+
+std::uint32_t Forward(std::uint32_t price, const EventTerms& terms) {
+  return ToPrice((terms.rightsAmount + 10.0 * price - terms.dividend) / terms.shareFactor);
+}
+
+template <std::uint32_t (*Price)(std::uint32_t, const EventTerms&)>
+void AdjustPrices(ChartBar& bar, const EventTerms& terms) {
+  bar.open = Price(bar.open, terms);
+  bar.high = Price(bar.high, terms);
+  bar.low = Price(bar.low, terms);
+  bar.close = Price(bar.close, terms);
+}
+
+// Backward: events n - 1 down to 0 while each is on or before the bar's day.
+void BackwardWalk(ChartBar& bar, const EventTerms* terms, int n) {
+  const PackedTime day = PackedDate(bar.time);
+  for (; n > 0 && day >= terms[n - 1].day; --n) AdjustPrices<Backward>(bar, terms[n - 1]);
+}
+
+// Forward: events n - 1 down to 0 while each is after the bar's day.
+void ForwardWalk(ChartBar& bar, const EventTerms* terms, int n) {
+  const PackedTime day = PackedDate(bar.time);
+  for (; n > 0 && day < terms[n - 1].day; --n) AdjustPrices<Forward>(bar, terms[n - 1]);
 }
 
 bool DateBefore(const WeightRecord& a, const WeightRecord& b) { return a.date < b.date; }
 
 // The weight index the backward walk of AdjustBackward reaches at a bar, advanced from `index`.
-int AdvanceBackwardIndex(const ChartBar& bar, const WeightRecord* weights, int n, int index) {
-  while (index < n && CompareDate(bar.time, weights[index].date) >= 0) ++index;
+int AdvanceBackwardIndex(const ChartBar& bar, const EventTerms* terms, int n, int index) {
+  const PackedTime day = PackedDate(bar.time);
+  while (index < n && day >= terms[index].day) ++index;
   return index;
 }
 
@@ -141,31 +173,23 @@ bool LoadWeights(WeightSet& weights, STKPTR instrument, std::uint32_t requester)
 // ---- Prices and bars ---------------------------------------------------------------------------
 
 std::uint32_t BackwardPrice(std::uint32_t price, const WeightRecord& weight) {
-  const double r = weight.rightsShares / kSharesUnit;
-  return ToPrice((ShareFactor(weight) * price - r * weight.rightsPrice + weight.dividend) * 0.1);
+  return Backward(price, TermsOf(weight));
 }
 
 std::uint32_t ForwardPrice(std::uint32_t price, const WeightRecord& weight) {
-  const double r = weight.rightsShares / kSharesUnit;
-  return ToPrice((r * weight.rightsPrice + 10.0 * price - weight.dividend) / ShareFactor(weight));
+  return Forward(price, TermsOf(weight));
 }
 
 void AdjustBarBackward(ChartBar& bar, const WeightRecord* weights, int n) {
   if (!weights) return;
-  for (; n > 0; --n) {
-    const WeightRecord& weight = weights[n - 1];
-    if (CompareDate(bar.time, weight.date) < 0) return;
-    AdjustPrices(bar, weight, BackwardPrice);
-  }
+  const PackedTime day = PackedDate(bar.time);
+  for (; n > 0 && day >= PackedDate(weights[n - 1].date); --n) AdjustPrices<Backward>(bar, TermsOf(weights[n - 1]));
 }
 
 void AdjustBarForward(ChartBar& bar, const WeightRecord* weights, int n) {
   if (!weights) return;
-  for (; n > 0; --n) {
-    const WeightRecord& weight = weights[n - 1];
-    if (CompareDate(bar.time, weight.date) >= 0) return;
-    AdjustPrices(bar, weight, ForwardPrice);
-  }
+  const PackedTime day = PackedDate(bar.time);
+  for (; n > 0 && day < PackedDate(weights[n - 1].date); --n) AdjustPrices<Forward>(bar, TermsOf(weights[n - 1]));
 }
 
 void AdjustBackward(ChartBar* bars, int count, const WeightRecord* weights, int n) {
@@ -195,17 +219,20 @@ void AdjustBarsFrom(WeightMode mode, ChartBar* bars, int count, int firstChanged
                     int n) {
   if (mode == WeightMode::kNone || !bars || count <= 0 || !weights || n <= 0) return;
   const int first = std::clamp(firstChanged, 0, count);
+  std::vector<EventTerms> terms(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) terms[i] = TermsOf(weights[i]);
   if (mode == WeightMode::kForward) {
-    for (int b = first; b < count; ++b) AdjustBarForward(bars[b], weights, n);
+    for (int b = first; b < count; ++b) ForwardWalk(bars[b], terms.data(), n);
     return;
   }
   // The backward walk's index only grows from bar to bar; replaying it over the kept bars (their
-  // times are unchanged) gives the index a full pass would have at the first changed bar.
+  // times are unchanged) gives the index a full pass would have at the first changed bar, even
+  // where a damaged series holds a bar out of time order.
   int index = 0;
-  for (int b = 0; b < first; ++b) index = AdvanceBackwardIndex(bars[b], weights, n, index);
+  for (int b = 0; b < first; ++b) index = AdvanceBackwardIndex(bars[b], terms.data(), n, index);
   for (int b = first; b < count; ++b) {
-    index = AdvanceBackwardIndex(bars[b], weights, n, index);
-    AdjustBarBackward(bars[b], weights, index);
+    index = AdvanceBackwardIndex(bars[b], terms.data(), n, index);
+    BackwardWalk(bars[b], terms.data(), index);
   }
 }
 
