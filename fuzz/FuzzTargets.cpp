@@ -55,6 +55,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"columnschemes", FuzzColumnSchemes},
     {"trend_engines", FuzzTrendEngines},
     {"linefiles", FuzzLineFiles},
+    {"weights", FuzzWeightFile},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

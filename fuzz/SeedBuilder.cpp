@@ -2,6 +2,7 @@
 
 #include "FuzzSupport.h"
 #include "chart/LineFiles.h"
+#include "chart/Weights.h"
 #include "core/PackedTime.h"
 #include "data/CacheRecords.h"
 #include "data/HotKeys.h"
@@ -937,6 +938,53 @@ void LineFileSeeds(const fs::path& out) {
   Put(out, "linefiles", "header-only", fuzz::JoinParts({control, "PSL", "PSR1"}));
 }
 
+
+std::string WeightControl(int bars, std::uint32_t firstBar, std::uint32_t price, std::uint32_t from, std::uint32_t to,
+                          std::uint8_t firstChanged) {
+  std::string control;
+  fuzz::PutU8(control, static_cast<std::uint8_t>(bars));
+  fuzz::PutU32(control, firstBar);
+  fuzz::PutU32(control, 1u << 11);  // one day
+  for (int i = 0; i < bars; ++i) {
+    for (std::uint32_t offset : {0u, 10u, 0u, 5u}) fuzz::PutU32(control, price + offset + 3 * i);
+  }
+  fuzz::PutU32(control, from);
+  fuzz::PutU32(control, to);
+  fuzz::PutU8(control, firstChanged);
+  return control;
+}
+
+std::string WeightEvent(std::uint32_t date, std::uint32_t bonus, std::uint32_t rights, std::uint32_t rightsPrice,
+                        std::uint32_t dividend, std::uint32_t conversion) {
+  WeightRecord record{};
+  record.date = date;
+  record.bonusShares = bonus;
+  record.rightsShares = rights;
+  record.rightsPrice = rightsPrice;
+  record.dividend = dividend;
+  record.conversionShares = conversion;
+  record.totalShares = 120000;
+  record.tradableShares = 80000;
+  return Bytes(record);
+}
+
+void WeightSeeds(const fs::path& out) {
+  const std::uint32_t firstBar = MakePackedTime(2024, 3, 1, 15);
+  const std::string bonus = WeightEvent(MakePackedTime(2024, 3, 6), 30000, 0, 0, 0, 0);
+  const std::string dividend = WeightEvent(MakePackedTime(2024, 3, 12), 0, 0, 0, 25, 0);
+  const std::string rights = WeightEvent(MakePackedTime(2024, 3, 18), 0, 20000, 800, 10, 5000);
+  const std::string control = WeightControl(24, firstBar, 1000, MakePackedTime(2024, 3, 6), MakePackedTime(2024, 3, 7), 20);
+  Put(out, "weights", "three-events", fuzz::JoinParts({control, bonus + dividend + rights}));
+  Put(out, "weights", "unsorted", fuzz::JoinParts({control, rights + bonus + dividend + bonus.substr(0, 4) + rights.substr(4)}));
+  Put(out, "weights", "cut-tail", fuzz::JoinParts({control, (bonus + dividend + rights).substr(0, 100)}));
+  // A dividend beyond ten times the price and rights priced at the top of the word.
+  const std::string extreme = WeightEvent(MakePackedTime(2024, 3, 8), 100000, 100000, 0xFFFFFFFFu, 0xFFFFFFFFu, 0) +
+                              WeightEvent(MakePackedTime(2024, 3, 10), 0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu);
+  Put(out, "weights", "extreme", fuzz::JoinParts({WeightControl(12, firstBar, 0xFFFFFFF0u, 0, 0xFFFFFFFFu, 0), extreme}));
+  Put(out, "weights", "no-file", WeightControl(5, firstBar, 1000, 0, 0, 2) + std::string(fuzz::kPartSeparator));
+  Put(out, "weights", "file-only", bonus + dividend);
+}
+
 }  // namespace
 
 bool WriteBuiltinSeeds(const fs::path& out) {
@@ -963,6 +1011,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   ColumnSchemeSeeds(out);
   TrendEngineSeeds(out);
   LineFileSeeds(out);
+  WeightSeeds(out);
   return ok;
 }
 
