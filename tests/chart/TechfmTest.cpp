@@ -486,3 +486,72 @@ TEST_F(KLineFixture, DeleteLinesOfPaneKeepsTheOrderOfTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+WeightRecord Bonus(PackedTime date, std::uint32_t sharesPer10) {
+  WeightRecord weight{};
+  weight.date = date;
+  weight.bonusShares = sharesPer10 * 10000;
+  return weight;
+}
+
+TEST_F(KLineFixture, ForwardAdjustedBarsOfALiveUpdateEqualAFullAdjustment) {
+  const std::vector<ChartBar> raw = klinetest::DailyBars(60);
+  WriteBars("day", "600000.day", raw);
+  // Written out of order: the set sorts them.
+  const std::vector<WeightRecord> events = {Bonus(raw[40].time, 2), Bonus(raw[10].time, 3)};
+  testsupport::WriteBytes(install.data() / "SH" / "weight" / "600000.wgt", markettest::Bytes(events));
+  TTechFormView* view = MakeKLine(Sh(0), nullptr);
+  ASSERT_EQ(view->weights.count(), 2);
+  view->N25Click(view->N27);
+  ASSERT_EQ(view->RightsMode(), zuvo::chart::WeightMode::kForward);
+  ASSERT_EQ(view->barCount, 60u);
+  EXPECT_LT(view->bars[0].close, raw[0].close);      // before both events: brought down
+  EXPECT_EQ(view->bars[59].close, raw[59].close);    // after both: as it is
+
+  // A live tick changes the newest bar of the series; the copy re-adjusts only what changed.
+  CDataAgent* series = GetAgent(view->barSeries);
+  ASSERT_NE(series, nullptr);
+  auto* records = static_cast<ChartBar*>(series->records);
+  records[59].close += 7;
+  records[59].high += 7;
+  view->CopyBars(false, false, zuvo::chart::kRequestNothing);
+  std::vector<ChartBar> expected(records, records + 60);
+  zuvo::chart::AdjustBars(zuvo::chart::WeightMode::kForward, expected.data(), 60, view->weights.records(),
+                          view->weights.count());
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::memcmp(&view->bars[i], &expected[static_cast<std::size_t>(i)], sizeof(ChartBar)), 0);
+  }
+
+  // Back to unadjusted: every bar raw again.
+  view->N25Click(view->adjustItems[0]);
+  EXPECT_EQ(view->bars[0].close, records[0].close);
+}
+
+TEST_F(KLineFixture, OnADailyChartOnlyAnOverlayStartingOnALaterDayIsAskedForHistory) {
+  WriteBars("day", "600000.day", klinetest::DailyBars(30, 2024, 3, 1));
+  WriteBars("day", "600001.day", klinetest::DailyBars(30, 2024, 3, 1));
+  WriteBars("day", "000001.day", klinetest::DailyBars(30, 2024, 3, 5));
+  MVCDATA_12* data = PageRecord({"K"});
+  data->overlays[0] = Sh(1);
+  data->overlays[1] = Sh(2);
+  TTechFormView* view = MakeKLine(Sh(0), data);
+  ASSERT_EQ(view->OverlayCount(), 2);
+  ASSERT_GE(view->overlays[0].series, 0);
+  ASSERT_GE(view->overlays[1].series, 0);
+  const std::size_t before = client.calls.size();
+  view->CopyBars(false, false, zuvo::chart::kRequestLaterOverlays);
+  int laterAsked = 0, sameAsked = 0;
+  for (std::size_t i = before; i < client.calls.size(); ++i) {
+    const auto& call = client.calls[i];
+    if (call.op != "RequestHistoryBars" || call.args.size() < 2) continue;
+    if (call.args[1] == 2) ++laterAsked;
+    if (call.args[1] == 1) ++sameAsked;
+  }
+  EXPECT_GE(laterAsked, 1);
+  EXPECT_EQ(sameAsked, 0);
+}
+
+}  // namespace
