@@ -555,3 +555,28 @@ TEST_F(KLineFixture, OnADailyChartOnlyAnOverlayStartingOnALaterDayIsAskedForHist
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KLineFixture, APageWithAKLineCellOpensTheRealChart) {
+  WriteBars("day", "600000.day", klinetest::DailyBars(40));
+  TMultiViewChild* cell = OpenChartPage(VIEW_KLINE, Sh(0), false);
+  auto* view = dynamic_cast<TTechFormView*>(cell);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->barCount, 40u);
+  EXPECT_TRUE(view->periodItems[view->attr.cycle] != nullptr);
+}
+
+TEST_F(KLineFixture, AStaleBrowseListIdIsNoList) {
+  VIEW_ATTR_12 attr;
+  DefaultViewAttr(VIEW_KLINE, &attr);
+  attr.instrument = Sh(0);
+  attr.SetNavListId(0x12345678);   // names no live list
+  attr.SetNavPosition(3);
+  auto* view = new TTechFormView(page, &attr, PageRecord({"K"}), nullptr, nullptr);
+  EXPECT_EQ(view->navListId, 0u);
+  EXPECT_EQ(view->navPosition, 0);
+  Free(view);
+}
+
+}  // namespace
