@@ -25,15 +25,17 @@ namespace {
 constexpr int kBars = 15000;
 constexpr int kEvents = 30;
 
-// Consecutive days from 1960 on (the calendar is not checked by the chart), closes around 1000.
-std::vector<ChartBar> DailyBars() {
+// Consecutive days from 1960 on (the calendar is not checked by the chart), closes around 1000
+// repeating every 97 bars as a range-bound price does, or with `distinct` a new close every bar
+// (the adjustment's worst case: no price repeats within a run of bars).
+std::vector<ChartBar> DailyBars(bool distinct) {
   std::vector<ChartBar> bars(kBars);
   int year = 1960, month = 1, day = 1;
   for (int i = 0; i < kBars; ++i) {
     ChartBar& bar = bars[static_cast<std::size_t>(i)];
     bar = ChartBar{};
     bar.time = MakePackedTime(year, month, day);
-    bar.close = 1000 + static_cast<std::uint32_t>(i % 97);
+    bar.close = 1000 + static_cast<std::uint32_t>(distinct ? i * 50 : i % 97);
     bar.open = bar.close - 3;
     bar.high = bar.close + 9;
     bar.low = bar.close - 9;
@@ -50,7 +52,10 @@ std::vector<ChartBar> DailyBars() {
 }
 
 struct Scene {
-  Scene() : install("klinebench") {
+  explicit Scene(bool distinctPrices = false) : install("klinebench") {
+    // Room for every bar of the file beside today's.
+    savedMaxDataRecords = MaxDataRecords;
+    MaxDataRecords = kBars + 1000;
     benchsupport::InstallShMarket({benchsupport::BenchInstrument("600000")});
     std::snprintf(UserDir, sizeof UserDir, "%s", "..\\user\\");
     CreateIndexManager();
@@ -61,7 +66,7 @@ struct Scene {
       group->AddIndex(index);
     }
     IndexManager()->AddGroup(group);
-    const std::vector<ChartBar> bars = DailyBars();
+    const std::vector<ChartBar> bars = DailyBars(distinctPrices);
     benchsupport::WriteFile(install.data() / "SH" / "day" / "600000.day", bars.data(), bars.size() * sizeof(ChartBar));
     std::vector<WeightRecord> events(kEvents);
     for (int k = 0; k < kEvents; ++k) {
@@ -81,6 +86,7 @@ struct Scene {
     FreeAllAgents();
     DestroyIndexManager();
     benchsupport::RemoveShMarket();
+    MaxDataRecords = savedMaxDataRecords;
   }
 
   static MVCDATA_12* SixPanes() {
@@ -106,6 +112,7 @@ struct Scene {
 
   benchsupport::BenchInstall install;
   TMultiViewMain* page = nullptr;
+  int savedMaxDataRecords = 0;
 };
 
 ChartBar* SeriesBars(zuvo::chart::TTechFormView* chart) {
@@ -115,7 +122,7 @@ ChartBar* SeriesBars(zuvo::chart::TTechFormView* chart) {
 
 // Every copy starts from a changed first bar, so every bar is copied and adjusted.
 void BM_CopyBarsForwardFull(benchmark::State& state) {
-  Scene scene;
+  Scene scene(state.range(0) != 0);
   auto* chart = scene.Chart();
   ChartBar* records = SeriesBars(chart);
   if (records == nullptr || chart->barCount != kBars || chart->weights.count() != kEvents) {
@@ -129,7 +136,7 @@ void BM_CopyBarsForwardFull(benchmark::State& state) {
   }
   benchsupport::FreePageWithView(scene.page, chart);
 }
-BENCHMARK(BM_CopyBarsForwardFull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyBarsForwardFull)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A live tick: the newest bar changes, the count stays.
 void BM_CopyBarsLiveTick(benchmark::State& state) {

@@ -119,6 +119,11 @@ std::uint32_t VisibleColumnCount(int stored, int plotWidth, int zoomLevel, std::
 // target is NUL-terminated and zero-filled to 16 bytes. A null source gives an empty name.
 void CopyPaneName(char (&target)[kPaneNameSize], const char* source, std::size_t sourceSize = kPaneNameSize);
 
+// The result of AdjustBarsFrom (chart/Weights.h), computed once per distinct price within each
+// run of bars that the same events apply to: bars of one run share most of their prices, and
+// every price costs a division per event.
+void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChanged, const WeightRecord* weights, int n);
+
 // Forgets the instrument last reloaded (tests).
 void ResetReloadLatch();
 

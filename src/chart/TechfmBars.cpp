@@ -64,6 +64,106 @@ int ParseN(const std::string& text) {
 
 void ResetReloadLatch() { Latch() = ReloadLatch{}; }
 
+void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChanged, const WeightRecord* weights,
+                      int n) {
+  if (mode == WeightMode::kNone || bars == nullptr || weights == nullptr || n <= 0 || count <= 0) return;
+  // Each event's terms, formed as ForwardPrice and BackwardPrice form them, so that a price costs
+  // one division or multiplication per event with bit-identical results.
+  struct Terms {
+    double factor;      // s + 10 + r + z
+    double rightsCost;  // r x rights price
+    double dividend;
+  };
+  // A direct-mapped memo of the prices of one run of bars: price -> its index in `values`.
+  struct Slot {
+    std::uint32_t price;
+    std::uint32_t index;
+    std::uint32_t stamp;
+  };
+  constexpr std::uint32_t kSlots = 4096;
+  static thread_local std::vector<Terms> terms;
+  static thread_local std::vector<Slot> memo(kSlots, Slot{0, 0, 0});
+  static thread_local std::uint32_t stamp = 0;
+  static thread_local std::vector<std::uint32_t> values;        // distinct prices of the run
+  static thread_local std::vector<std::uint32_t*> targets;      // every price of the run ...
+  static thread_local std::vector<std::uint32_t> targetValue;   // ... and its index in values
+
+  terms.resize(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const WeightRecord& w = weights[k];
+    const double s = w.bonusShares / 10000.0;
+    const double r = w.rightsShares / 10000.0;
+    const double z = w.conversionShares / 10000.0;
+    terms[static_cast<std::size_t>(k)] = Terms{s + 10.0 + r + z, r * w.rightsPrice, static_cast<double>(w.dividend)};
+  }
+  const auto toPrice = [](double value) -> std::uint32_t {
+    if (!(value > 0.0)) return 0;
+    if (value >= 4294967295.0) return UINT32_MAX;
+    return static_cast<std::uint32_t>(value);
+  };
+  const bool forward = mode == WeightMode::kForward;
+
+  // The events that apply to a bar: forward those after its day (j..n-1), backward those on or
+  // before it (0..j-1), where j counts the events on or before the bar's day.
+  int j = 0;
+  const auto eventsBefore = [&](const ChartBar& bar) {
+    while (j < n && CompareDate(bar.time, weights[j].date) >= 0) ++j;
+    while (j > 0 && CompareDate(bar.time, weights[j - 1].date) < 0) --j;
+    return j;
+  };
+
+  int b = std::clamp(firstChanged, 0, count);
+  while (b < count) {
+    // One run: consecutive bars with the same events.
+    const int runEvents = eventsBefore(bars[b]);
+    int end = b + 1;
+    while (end < count && eventsBefore(bars[end]) == runEvents) ++end;
+    j = runEvents;
+    if ((forward && runEvents == n) || (!forward && runEvents == 0)) {
+      b = end;
+      continue;
+    }
+    if (++stamp == 0) {
+      std::fill(memo.begin(), memo.end(), Slot{0, 0, 0});
+      stamp = 1;
+    }
+    values.clear();
+    targets.clear();
+    targetValue.clear();
+    for (int i = b; i < end; ++i) {
+      for (std::uint32_t* price : {&bars[i].open, &bars[i].high, &bars[i].low, &bars[i].close}) {
+        Slot& slot = memo[(*price ^ (*price >> 12)) & (kSlots - 1)];
+        std::uint32_t index;
+        if (slot.stamp == stamp && slot.price == *price) {
+          index = slot.index;
+        } else {
+          index = static_cast<std::uint32_t>(values.size());
+          values.push_back(*price);
+          slot = Slot{*price, index, stamp};
+        }
+        targets.push_back(price);
+        targetValue.push_back(index);
+      }
+    }
+    // Latest event first, as the per-bar walks apply them; the prices of a run are independent,
+    // so each event's pass over them overlaps its divisions.
+    const std::size_t distinct = values.size();
+    if (forward) {
+      for (int k = n - 1; k >= runEvents; --k) {
+        const Terms t = terms[static_cast<std::size_t>(k)];
+        for (std::size_t v = 0; v < distinct; ++v) values[v] = toPrice((t.rightsCost + 10.0 * values[v] - t.dividend) / t.factor);
+      }
+    } else {
+      for (int k = runEvents - 1; k >= 0; --k) {
+        const Terms t = terms[static_cast<std::size_t>(k)];
+        for (std::size_t v = 0; v < distinct; ++v) values[v] = toPrice((t.factor * values[v] - t.rightsCost + t.dividend) * 0.1);
+      }
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) *targets[i] = values[targetValue[i]];
+    b = end;
+  }
+}
+
 // ---- First load ---------------------------------------------------------------------------
 
 void TTechFormView::InitView() {
@@ -132,7 +232,7 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
       const std::size_t changed = static_cast<std::size_t>(n - first) * sizeof(ChartBar);
       std::memcpy(rawBars_.data() + first, source + first, changed);
       std::memcpy(bars + first, source + first, changed);
-      AdjustBarsFrom(mode, bars, n, first, weights.records(), weights.count());
+      AdjustBarsCached(mode, bars, n, first, weights.records(), weights.count());
       adjustedValid_ = true;
       adjustedMode_ = mode;
       adjustedGeneration_ = weights.generation();

@@ -580,3 +580,42 @@ TEST_F(KLineFixture, AStaleBrowseListIdIsNoList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TechfmRights, TheCachedAdjustmentEqualsThePerBarOne) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<ChartBar> bars = klinetest::DailyBars(200 + static_cast<int>(random() % 200));
+    for (ChartBar& bar : bars) {
+      bar.close = 900 + random() % 40;   // repeated prices, as real runs have
+      bar.open = random() % 3 == 0 ? random() : bar.close - 1;
+      bar.high = bar.close + random() % 5;
+      bar.low = random() % 50 == 0 ? 0 : bar.close - random() % 5;
+      if (random() % 40 == 0) bar.time |= random() % 0x7FF;   // a time of day on a daily bar
+    }
+    std::vector<WeightRecord> events(random() % 8);
+    for (WeightRecord& event : events) {
+      event = WeightRecord{};
+      event.date = bars[random() % bars.size()].time | (random() % 2 == 0 ? 0u : 5u);
+      event.bonusShares = 10000u * (random() % 4);
+      event.rightsShares = random() % 3 == 0 ? 20000u : 0u;
+      event.rightsPrice = 500;
+      event.dividend = random() % 4 == 0 ? 100000u : random() % 20;   // some drive prices to 0
+    }
+    std::stable_sort(events.begin(), events.end(), [](const WeightRecord& a, const WeightRecord& b) { return a.date < b.date; });
+    for (auto mode : {zuvo::chart::WeightMode::kForward, zuvo::chart::WeightMode::kBackward}) {
+      const int first = static_cast<int>(random() % 3 == 0 ? random() % bars.size() : 0);
+      std::vector<ChartBar> expected = bars;
+      std::vector<ChartBar> cached = bars;
+      zuvo::chart::AdjustBarsFrom(mode, expected.data(), static_cast<int>(expected.size()), first, events.data(),
+                                  static_cast<int>(events.size()));
+      zuvo::chart::AdjustBarsCached(mode, cached.data(), static_cast<int>(cached.size()), first, events.data(),
+                                    static_cast<int>(events.size()));
+      ASSERT_EQ(std::memcmp(expected.data(), cached.data(), expected.size() * sizeof(ChartBar)), 0)
+          << "round " << round << " mode " << static_cast<int>(mode) << " first " << first;
+    }
+  }
+}
+
+}  // namespace
