@@ -241,7 +241,7 @@ class TTechFormView : public DrawView<TTechForm> {
   void N36Click(TObject* sender);
   void NPropertyClick(TObject* sender);
 
-  // ---- Minimal until the painting and indicator issues land ----
+  // ---- Plain forms until the chart's painters and indicator calculation land ----
   // Recalculates the indicators (null instrument: all; incremental: a live update). Counts calls.
   void RecalculateIndicators(const InstrumentRecord* instrument, bool incremental);
   // The time axis from the bars' times.
