@@ -1,9 +1,12 @@
 #include "chart/RegisterCharts.h"
 
+#include "chart/Techfm.h"
+#include "shell/ViewFactory.h"
+
 namespace zuvo::chart {
 
-// No chart kind registers yet: the trend view and the K-line chart take over kinds 4097 and
-// 4098 from the shell's stand-ins when they are built on the chart base.
-void RegisterCharts() {}
+// The K-line chart takes kind 4098 over from the shell's stand-in; the trend view registers its
+// own kind from its folder.
+void RegisterCharts() { RegisterViewFactory(VIEW_KLINE, &MakeKLineView); }
 
 }  // namespace zuvo::chart

@@ -1,0 +1,342 @@
+// The K-line chart (view kind 4098): one instrument's bars in one of 14 periods, split into 1 to
+// 6 panes, each pane headed by an indicator (pane 0 shows the bars through its main indicator
+// and may chain more indicators over them). It stands on the chart base (side panel, quote
+// board, side list, view menu, drop target) and never asks the server for bars itself: it
+// subscribes one shared bar series for its instrument and period (plus one per overlaid
+// instrument) and copies the records into its own bar buffer when they notify it.
+//
+// The unit is split by concern, one class:
+//   Techfm.cpp          settings, tables, construction from the cell's records, the column
+//                       arithmetic, the drawn-line bookkeeping, the view factory's maker;
+//   TechfmBars.cpp      the first load, CopyBars, periods and their checks, the reload, the
+//                       reaction to MsgAgentData, and the minimal painting;
+//   TechfmCommands.cpp  data subscription, refreshes, zoom, context menu, hot keys, the
+//                       indicator and axis commands, the properties dialog, the destructor.
+//
+// Everything read from a page record or SETTING.INI is bounded here: pane count 1..6, names
+// terminated at byte 15, zoom 0..28, period tag 1..14 (else daily), N >= 1, stored ratios only
+// when each is positive and their sum is below 1. A browse-list id that no longer resolves is
+// no list (the base checks it).
+//
+// The shell reaches the view through its surface TTechForm (shell/ViewSurfaces.h). UI thread only.
+#pragma once
+
+#include "chart/ChartLineHost.h"
+#include "chart/Dview.h"
+#include "chart/Weights.h"
+#include "core/PackedTime.h"
+#include "data/Records.h"
+#include "platform/Menu.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CZvIndex;
+class EDibBitmap;
+struct InstrumentRecord;
+
+namespace zuvo::chart {
+
+// ---- Tables and process-wide settings ---------------------------------------------------------
+
+constexpr int kZoomLevelCount = 29;
+constexpr int kMaxZoomLevel = kZoomLevelCount - 1;
+constexpr int kKLineDefaultZoom = 16;
+constexpr int kPeriodCount = 14;
+constexpr int kDailyPeriod = 8;
+constexpr int kAnyMinutesPeriod = 3;
+constexpr int kAnyDaysPeriod = 12;
+constexpr int kMaxOverlays = 8;
+constexpr int kReloadLatchMs = 2000;
+constexpr int kPaneNameSize = 16;
+// A following chart fills this share of its plot width and leaves the rest empty at the right.
+constexpr double kFollowFill = 0.93;
+
+// CopyBars request modes.
+constexpr int kRequestLaterOverlays = 0;   // overlays that start later than the chart's bars
+constexpr int kRequestMoreHistory = 1;     // every series of the chart
+constexpr int kRequestNothing = 2;
+
+// One zoom level: a bar's width and the gap after it, in pixels.
+struct ZoomStep {
+  double width;
+  double gap;
+};
+extern const ZoomStep kZoomTable[kZoomLevelCount];
+// The zoom step of a level, the level clamped into 0..28 first.
+const ZoomStep& ZoomOf(int level);
+
+// The default height ratios of a chart with `paneCount` panes (1..6; clamped), summing to 1.
+const double* DefaultPaneRatios(int paneCount);
+
+// [PARAMETER] of the user SETTING.INI, shared by every K-line chart. klineMode -1 means the keys
+// were not read yet; the first chart constructed reads them.
+struct KLineSettings {
+  bool reverseSub = true;
+  int klineMode = -1;      // 1: rising bars hollow
+  bool maOnK = true;
+  bool antiAlias = true;
+};
+KLineSettings& KLineChartSettings();
+// Reads ReverseSub, KLineMode, MaOnK and AntiAlias when klineMode is still -1, or always with
+// `force`. KLineMode other than 0 and 1 reads as 0.
+void ReadKLineSettings(bool force);
+// [PARAMETER] ZoomLevel (default 16); values outside 0..28 give 16.
+int ReadZoomLevelSetting();
+
+// A period tag as the chart uses it: 1..14 as they stand, anything else the daily tag 8.
+int SanitizePeriod(int tag);
+// N for tags 3 and 12: at least 1.
+int SanitizeN(int n);
+// The bar file kind (1, 4, 7 or 8, as BarFilePath takes it) of a period: 1-minute file for tags
+// 1 and 2, 5-minute for 4, 5, 6, hour for 7, 13, 14, day for 8..12; tag 3 by N (a multiple of
+// 60 the hour file, of 5 the 5-minute file, else the 1-minute file). Unknown tags as daily.
+int BarFileKindOfPeriod(int tag, int n);
+// Whether a period is intraday (tags 1..7, 13, 14).
+bool IsIntradayPeriod(int tag);
+
+// The names the period check touches for a tag: the chart's period item, the main window's period
+// item and its tool button. Null for a tag outside 1..14.
+struct PeriodItemNames {
+  int tag;
+  const char* chartItem;
+  const char* mainItem;
+  const char* toolButton;
+};
+const PeriodItemNames* PeriodItemsOf(int tag);
+
+// Index of the first element of the ascending `times[0..n)` that is not less than t; 0 for an
+// empty array, n when every element is less.
+std::uint32_t LowerBoundTime(const std::uint32_t* times, std::uint32_t n, std::uint32_t t);
+
+// The column arithmetic of a chart: `plotWidth` is the chart rectangle's width less the price-axis
+// band when shown; `stored` the chart's first visible column (-1 follow the newest bar).
+std::uint32_t FirstVisibleColumn(int stored, int plotWidth, int zoomLevel, std::uint32_t columns);
+std::uint32_t VisibleColumnCount(int stored, int plotWidth, int zoomLevel, std::uint32_t columns);
+
+// Copies a pane name of at most 15 bytes, never cutting a GBK double-byte character in two; the
+// target is NUL-terminated and zero-filled to 16 bytes. A null source gives an empty name.
+void CopyPaneName(char (&target)[kPaneNameSize], const char* source, std::size_t sourceSize = kPaneNameSize);
+
+// The result of AdjustBarsFrom (chart/Weights.h), computed once per distinct price within each
+// run of bars that the same events apply to: bars of one run share most of their prices, and
+// every price costs a division per event.
+void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChanged, const WeightRecord* weights, int n);
+
+// Forgets the instrument last reloaded (tests).
+void ResetReloadLatch();
+
+// ---- The view ---------------------------------------------------------------------------------
+
+// One pane indicator (and its chain) as the page writer reads it.
+class PaneIndicatorView final : public IChartIndicator {
+ public:
+  const char* Name() const override;
+  int ParamCount() const override;
+  const std::uint8_t* GetParam(int i) const override;
+  int RefLineCount() const override;
+  const std::uint8_t* GetRefLine(int i) const override;
+  const IChartIndicator* Next() const override { return next; }
+
+  const CZvIndex* index = nullptr;
+  const PaneIndicatorView* next = nullptr;
+};
+
+// One overlaid instrument, or (arbitrage) the partner; its indicator comes with overlays.
+struct KLineOverlay {
+  STKPTR instrument;
+  CZvIndex* indicator = nullptr;   // null for the arbitrage partner
+  int series = -1;                 // bar series of the same kind and period
+};
+
+class TTechFormView : public DrawView<TTechForm> {
+ public:
+  // Built from the cell's records in twelve steps (see Techfm.cpp). The period, N, pane count
+  // and zoom are bounded as the file comment says; a pane whose indicator and fallback both lack
+  // a definition keeps an empty indicator that every operation skips.
+  TTechFormView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
+                EArray<VIEW_ATTR_12>* history, PageNode* node);
+  // Deletes the back buffer (ReleaseChartState frees the rest), then the base.
+  ~TTechFormView() override;
+  // Frees the drawn lines, the indicators, the overlays' indicators and the bar buffer; drops the
+  // bar and overlay series. Safe to call twice.
+  void ReleaseChartState();
+  const char* ClassName() const override { return "TTechForm"; }
+
+  // ---- View interface ----
+  // The first load: base, weights, series, bars, information marks, indicators, handlers.
+  void InitView() override;
+  void ViewApplyColors() override;
+  void ViewUpdateHotKeys() override;
+  void WndProc(TMessage& message) override;
+
+  // ---- Chart slots ----
+  // PopupMenu2 when an indicator is selected, else the view menu.
+  void ShowContextMenu(int x, int y) override;
+  void RefreshView() override;
+  // Deletes the bar and trade cache files of the instrument and overlays and loads again; ignored
+  // within 2000 ms for the same instrument (one latch for every chart).
+  void ReloadData() override;
+
+  // ---- The surface's operations ----
+  // Tags outside 1..14 do nothing; 3 and 12 ask N through ShellDialogs().InputText.
+  void ChangePeriod(int cycle) override;
+  void CheckPeriodItems() override;
+  // Levels 0..28 other than the current one are taken and repainted; others ignored.
+  void SetZoomLevel(int level) override;
+  void RefreshBars() override;
+  // Minimal until indicator attachment lands: a known name is chained behind pane 0's head
+  // (the construction's "MA" over "K"); an unknown name does nothing. `flag` 1 recalculates and
+  // repaints.
+  void AttachIndicator(const char* name, int flag) override;
+  void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) override;
+  // Deletes every drawn line, resets the holding state, saves the file and presents.
+  void DeleteAllLines() override;
+  void N29Click(TObject* sender) override;
+  void N20Click(TObject* sender) override;
+  void NLineClick(TObject* sender) override;
+  void N25Click(TObject* item) override;
+  void N30Click(TObject* sender) override;
+  void N37Click(TObject* sender) override;
+  void N39Click(TObject* sender) override;
+  void N3Click(TObject* sender) override;
+  void R3Click(TObject* sender) override;
+  void R1Click(TObject* item) override;
+  void V1Click(TObject* item) override;
+  const IChartIndicator* PaneIndicator(int pane) const override;
+  double PaneRatio(int pane) const override;
+  int OverlayCount() const override;
+  ChartOverlay OverlayAt(int i) const override;
+
+  // ---- Construction and lines ----
+  // Detaches the form's resize, paint, key and mouse handlers until InitView.
+  void FormCreate(TObject* sender);
+  std::uint32_t FirstVisibleBar() const;
+  std::uint32_t VisibleBarCount() const;
+  // The plot width the column arithmetic uses: chart width less the price-axis band when shown.
+  int PlotWidth() const;
+  // Deletes the lines of `pane`, keeping the order of the rest (their panes not renumbered).
+  void DeleteLinesOfPane(int pane);
+  // Hands every drawn line the chart's current geometry.
+  void UpdateLineGeometry();
+  // Fills the line host's chart fields (instrument, period, panes, zoom, visible range, bars).
+  void FillLineHost();
+
+  // ---- Bars and periods ----
+  // Copies the bar series into the bar buffer and rebuilds what depends on it; false (chart
+  // empty, an error box) when the buffer cannot be allocated.
+  bool CopyBars(bool reloadLines, bool resetPosition, int requestMode);
+  // MsgAgentData (percent, series).
+  void OnAgentData(int percent, int series);
+  // The adjustment the chart's menu asks for: forward with N27, backward with N28, else none.
+  WeightMode RightsMode() const;
+  // Loads the instrument's weight records (none when the file is missing).
+  void LoadWeights();
+
+  // ---- Data subscription and commands ----
+  // Mode 0: drop and subscribe the series again; 1: reload the held ones.
+  void SubscribeData(int mode, bool withOverlays);
+  void RefreshIndex(TObject* item);
+  void N36Click(TObject* sender);
+  void NPropertyClick(TObject* sender);
+
+  // ---- Plain forms until the chart's painters and indicator calculation land ----
+  // Recalculates the indicators (null instrument: all; incremental: a live update). Counts calls.
+  void RecalculateIndicators(const InstrumentRecord* instrument, bool incremental);
+  // The time axis from the bars' times.
+  void BuildTimeAxis();
+  // The title, kind, instrument, period and a few values into the back buffer.
+  void PaintChart();
+  // Copies the back buffer to the window.
+  void PresentChart();
+  // Information marks: none are read yet.
+  void LoadInfoMines(bool request);
+  // The loading percent (1..99) recorded; shown by PaintChart.
+  void SetLoadPercent(int percent);
+  void UpdateDataWindow();
+  void DrawTitleQuote();
+  void FormPaint(TObject* sender);
+  void FormResize(TObject* sender);
+
+  // ---- Components (owned by the view) ----
+  TPopupMenu* PopupMenu2 = nullptr;   // indicator menu
+  TMenuItem* N18 = nullptr;           // 五图组合
+  TMenuItem* N19 = nullptr;           // 六图组合
+  TMenuItem* N36 = nullptr;           // 坐标反转 submenu
+  TMenuItem* N27 = nullptr;           // 前复权 (adjustItems[1])
+  TMenuItem* N28 = nullptr;           // 后复权 (adjustItems[2])
+  TMenuItem* periodMenu = nullptr;    // 分析周期
+  TMenuItem* periodItems[kPeriodCount + 1] = {};   // by tag; [0] unused
+  TMenuItem* DrawGridItem = nullptr;
+
+  // ---- State ----
+  int paneCount = 1;
+  int selectedSubPane = 0;
+  CZvIndex* panes[kMaxPanes] = {};
+  double paneRatios[kMaxPanes] = {1.0};
+  RECT paneRects[kMaxPanes] = {};
+  double paneMin[kMaxPanes] = {};
+  double paneMax[kMaxPanes] = {};
+  int zoomLevel = kKLineDefaultZoom;
+  int axisBandWidth = 0;
+
+  int barSeries = -1;
+  ChartBar* bars = nullptr;          // MaxDataRecords bars from the guarded allocator
+  std::uint32_t barCapacity = 0;     // MaxDataRecords when the buffer was made
+  std::uint32_t barCount = 0;
+  std::vector<PackedTime> timeAxis;
+  int crossColumn = -1;
+  int firstVisible = -1;             // -1: follow the newest bar
+
+  WeightSet weights;                 // the instrument's ex-rights events
+  int infoMineCount = 0;
+
+  std::vector<KLineOverlay> overlays;
+  bool arbitrage = false;            // the overlay list holds the arbitrage partner
+  int arbitrageItem = 0;             // 0 open, 1 high, 2 low, 3 close
+  int arbitrageMode = 1;             // the stored relative flag or arbitrage mode
+  double arbitrageRange[4] = {};     // lowest and highest difference, lowest and highest ratio
+
+  int cursorNumber = 0;
+  HCURSOR cursors[8] = {};
+  bool dragging = false;
+  bool crossShown = false;
+  POINT hoverPoint{-1, -1};
+  POINT tipPoint{-1, -1};
+  bool deferredMainRecalc = false;
+  bool deferredOverlayRecalc = false;
+  int loadPercent = 100;
+
+  ChartLineHost lineHost;            // drawn lines (count and the second counter live here)
+  EDibBitmap* backBuffer = nullptr;
+
+  // What the minimal bodies did (read by tests until the real ones land).
+  int recalcCount = 0;
+  int paintCount = 0;
+  int presentCount = 0;
+
+ private:
+  void BuildKLineMenu();
+  void ReadPanes(const MVCDATA_12* data);
+  void RestoreOverlays(const MVCDATA_12* data);
+  void SetPaneRatios(const MVCDATA_12* data);
+  // Resets the line-holding state so nothing refers to a deleted figure.
+  void ResetLineHolding();
+  void DeleteReloadFiles(STKPTR instrument, bool withTrades, bool* ok);
+
+  // Views of each pane's chain the page writer reads, rebuilt by PaneIndicator for that pane.
+  mutable std::array<std::vector<PaneIndicatorView>, kMaxPanes> indicatorViews_;
+  // The raw bars of the last copy, and what their adjusted copy in `bars` was made with: a live
+  // update that changes only the newest bars re-adjusts only those.
+  std::vector<ChartBar> rawBars_;
+  bool adjustedValid_ = false;
+  WeightMode adjustedMode_ = WeightMode::kNone;
+  std::uint32_t adjustedGeneration_ = 0;
+};
+
+// The view factory's maker for kind 4098.
+TChildView* MakeKLineView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
+                          EArray<VIEW_ATTR_12>* history, PageNode* node);
+
+}  // namespace zuvo::chart
