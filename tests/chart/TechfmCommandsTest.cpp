@@ -4,6 +4,7 @@
 
 #include "chart/Techfm.h"
 #include "data/DataAgent.h"
+#include "data/HotKeys.h"
 #include "data/Messages.h"
 #include "dialogs/Quoteoption.h"
 #include "formula/IndexModel.h"
@@ -270,6 +271,56 @@ TEST_F(KLineCommands, SubscribeModeOneReloadsTheHeldSeriesInOrder) {
     for (int series : watched) UnsubscribeAgent(series, probe.Handle());
     Free(chart);
   }
+}
+
+// ---- Refreshes ---------------------------------------------------------------------------------
+
+TEST_F(KLineCommands, RefreshesReadBarsThatArrivedInTheCacheAndRepaint) {
+  struct Case {
+    const char* name;
+    int instrument;
+    const char* file;
+    bool full;
+  };
+  const Case cases[] = {{"RefreshBars", 0, "600000.day", false}, {"RefreshView", 1, "600001.day", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandsKLine* chart = MakeKLine(Sh(c.instrument));
+    ASSERT_EQ(chart->barCount, 0u);
+    WriteBars("day", c.file, klinetest::DailyBars(30));
+    chart->firstVisible = 3;
+    const int recalcs = chart->recalcCount;
+    const int paints = chart->paintCount;
+    if (c.full) {
+      chart->RefreshView();
+    } else {
+      chart->RefreshBars();
+    }
+    EXPECT_EQ(chart->barCount, 30u);
+    EXPECT_EQ(chart->firstVisible, -1);
+    EXPECT_GT(chart->recalcCount, recalcs);
+    EXPECT_GT(chart->paintCount, paints);
+  }
+}
+
+// ---- Hot keys -----------------------------------------------------------------------------------
+
+TEST_F(KLineCommands, HotKeyCaptionsComeFromTheirEntries) {
+  HotKeyRecord saved[kHotKeyTableSize];
+  std::copy(std::begin(HotKeyTable), std::end(HotKeyTable), saved);
+  ParseHotKey(&HotKeyTable[72 - 1], "CTRL+F");
+  ParseHotKey(&HotKeyTable[10 - 1], "CTRL+D");
+  ParseHotKey(&HotKeyTable[14 - 1], "CTRL+9");
+  ParseHotKey(&HotKeyTable[71 - 1], "");
+  CommandsKLine* chart = MakeKLine(Sh(0));
+  chart->ViewUpdateHotKeys();
+  EXPECT_EQ(chart->N30->Caption(), "指标管理      CTRL+F");
+  EXPECT_EQ(chart->periodItems[8]->Caption(), "日线      CTRL+D");
+  EXPECT_EQ(chart->periodItems[3]->Caption(), "任意分    CTRL+9");
+  EXPECT_EQ(chart->N28->Caption(), "后复权      ");
+  // The base's items follow too.
+  EXPECT_EQ(chart->Keckfm->Caption().rfind("K线图         ", 0), 0u);
+  std::copy(std::begin(saved), std::end(saved), HotKeyTable);
 }
 
 // ---- Zoom ---------------------------------------------------------------------------------------
