@@ -455,6 +455,8 @@ void TTechFormView::ReleaseChartState() {
   barCapacity = 0;
   barCount = 0;
   timeAxis.clear();
+  rawBars_.clear();
+  adjustedValid_ = false;
 }
 
 // ---- Surface --------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 #include "chart/ChartLineHost.h"
 #include "chart/Dview.h"
+#include "chart/Weights.h"
 #include "core/PackedTime.h"
 #include "data/Records.h"
 #include "platform/Menu.h"
@@ -223,8 +224,8 @@ class TTechFormView : public DrawView<TTechForm> {
   bool CopyBars(bool reloadLines, bool resetPosition, int requestMode);
   // MsgAgentData (percent, series).
   void OnAgentData(int percent, int series);
-  // The ex-rights step of CopyBars on the chart's own bars (forward with N27, backward with N28).
-  void AdjustForRights();
+  // The adjustment the chart's menu asks for: forward with N27, backward with N28, else none.
+  WeightMode RightsMode() const;
   // Loads the instrument's weight records (none when the file is missing).
   void LoadWeights();
 
@@ -283,8 +284,7 @@ class TTechFormView : public DrawView<TTechForm> {
   int crossColumn = -1;
   int firstVisible = -1;             // -1: follow the newest bar
 
-  std::vector<std::uint8_t> weights; // the instrument's 36-byte weight records
-  int weightCount = 0;
+  WeightSet weights;                 // the instrument's ex-rights events
   int infoMineCount = 0;
 
   std::vector<KLineOverlay> overlays;
@@ -322,6 +322,12 @@ class TTechFormView : public DrawView<TTechForm> {
 
   // Views of each pane's chain the page writer reads, rebuilt by PaneIndicator for that pane.
   mutable std::array<std::vector<PaneIndicatorView>, kMaxPanes> indicatorViews_;
+  // The raw bars of the last copy, and what their adjusted copy in `bars` was made with: a live
+  // update that changes only the newest bars re-adjusts only those.
+  std::vector<ChartBar> rawBars_;
+  bool adjustedValid_ = false;
+  WeightMode adjustedMode_ = WeightMode::kNone;
+  std::uint32_t adjustedGeneration_ = 0;
 };
 
 // The view factory's maker for kind 4098.

@@ -85,11 +85,15 @@ void TTechFormView::InitView() {
 }
 
 void TTechFormView::LoadWeights() {
-  weights.clear();
-  weightCount = 0;
+  ::LoadWeights(weights, attr.instrument, static_cast<std::uint32_t>(requesterId));
+  adjustedValid_ = false;
 }
 
-void TTechFormView::AdjustForRights() {}
+WeightMode TTechFormView::RightsMode() const {
+  if (N27 != nullptr && N27->Checked()) return WeightMode::kForward;
+  if (N28 != nullptr && N28->Checked()) return WeightMode::kBackward;
+  return WeightMode::kNone;
+}
 
 // ---- Bars ---------------------------------------------------------------------------------
 
@@ -106,6 +110,7 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
       return false;
     }
     barCapacity = capacity;
+    adjustedValid_ = false;
   }
 
   if (barSeries != -1) {
@@ -115,12 +120,29 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
     if (records != nullptr && count > 0) {
       barCount = std::min(static_cast<std::uint32_t>(count), barCapacity);
       // The newest bars when the series holds more than the buffer.
-      std::memcpy(bars, records + (static_cast<std::uint32_t>(count) - barCount), barCount * sizeof(ChartBar));
+      const ChartBar* source = records + (static_cast<std::uint32_t>(count) - barCount);
+      const int n = static_cast<int>(barCount);
+      // Only the chart's own bars are adjusted. When the mode and the weights are those of the
+      // last copy, the bars before the first one that changed keep their adjusted prices.
+      const WeightMode mode = RightsMode();
+      int first = 0;
+      if (adjustedValid_ && mode == adjustedMode_ && weights.generation() == adjustedGeneration_)
+        first = zuvo::chart::FirstDifferentBar(rawBars_.data(), static_cast<int>(rawBars_.size()), source, n);
+      rawBars_.resize(barCount);
+      const std::size_t changed = static_cast<std::size_t>(n - first) * sizeof(ChartBar);
+      std::memcpy(rawBars_.data() + first, source + first, changed);
+      std::memcpy(bars + first, source + first, changed);
+      AdjustBarsFrom(mode, bars, n, first, weights.records(), weights.count());
+      adjustedValid_ = true;
+      adjustedMode_ = mode;
+      adjustedGeneration_ = weights.generation();
+    } else {
+      adjustedValid_ = false;
     }
     if (requestMode == kRequestMoreHistory) CDataAgent::RequestBars(barSeries);
+  } else {
+    adjustedValid_ = false;
   }
-
-  AdjustForRights();
 
   const bool dayBased = attr.cycle >= 8 && attr.cycle <= 12;
   for (const KLineOverlay& overlay : overlays) {
