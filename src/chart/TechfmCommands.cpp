@@ -146,7 +146,9 @@ TTechFormView::~TTechFormView() {
 
 void TTechFormView::SubscribeData(int mode, bool withOverlays) {
   if (mode == 0) {
+    // A view without a window yet has nothing to be told; its first load subscribes.
     HWND window = Handle();
+    if (window == nullptr) return;
     const STKPTR instrument = attr.instrument;
     if (barSeries >= 0) UnsubscribeAgent(barSeries, window);
     barSeries = -1;
