@@ -126,6 +126,13 @@ void ThinLine(const Surface& s, DevicePoint a, DevicePoint b) {
   }
   long long period = 0;
   for (int length : pattern) period += length;
+  // The image's rows, reached once per line rather than once per pixel.
+  uchar* const bits = s.image->bits();
+  const qsizetype stride = s.image->bytesPerLine();
+  const auto put = [&](long long px, long long py, std::uint32_t colour) {
+    auto* pixel = reinterpret_cast<QRgb*>(bits + static_cast<qsizetype>(py) * stride) + px;
+    *pixel = 0xFF000000u | Mix(st.rop2, colour, *pixel & 0xFFFFFF);
+  };
   const long long error0 = major / 2;
   long long error = 0;
   long long moves = 0;
@@ -155,9 +162,9 @@ void ThinLine(const Surface& s, DevicePoint a, DevicePoint b) {
     const DevicePoint at = xMajor ? DevicePoint{majorAt, minorAt} : DevicePoint{minorAt, majorAt};
     if (!s.Contains(at)) continue;
     if (on) {
-      PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, color);
+      put(at.x, at.y, color);
     } else if (st.bkMode == OPAQUE) {
-      PutPixel(s, static_cast<int>(at.x), static_cast<int>(at.y), st.rop2, gap);
+      put(at.x, at.y, gap);
     }
   }
 }
