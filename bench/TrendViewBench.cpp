@@ -2,8 +2,8 @@
 // slots and ten recalled days (nine stored days and today). Each live quote goes the program's
 // road, from the quote handed to the instrument's data series (UpdateAgentsFromQuote) through
 // the series' notification to the strip copied to the window; beside it the strip repaint
-// alone, and the full rebuild (records to the engines, layout, picture, whole copy) that every
-// quote cost before. Counters: the minutes laid out and the pixels copied per repaint. The
+// alone, the title quote line it includes, and the full rebuild (records to the engines,
+// layout, picture, whole copy) that every quote cost before. Counters: the minutes laid out and the pixels copied per repaint. The
 // target: one minute laid out, one strip copied, under 100 us and under a tenth of a rebuild.
 #include "BenchInstall.h"
 #include "BenchOffscreenMain.h"
@@ -183,6 +183,18 @@ void BM_LiveStripRepaint(benchmark::State& state) {
   Report(state, view, copied, repaints);
 }
 BENCHMARK(BM_LiveStripRepaint)->Arg(0)->Arg(9)->ArgName("recalled")->Unit(benchmark::kMicrosecond);
+
+// The title quote line alone, as every live repaint draws it into the bitmap: ten texts.
+void BM_TitleQuoteLine(benchmark::State& state) {
+  Scene scene(0);
+  zuvo::trend::TDynForm& view = scene.view();
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, view.offscreen);
+  for (auto _ : state) view.DrawTitleQuoteLine(dc, 106);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+}
+BENCHMARK(BM_TitleQuoteLine)->Unit(benchmark::kMicrosecond);
 
 // What every quote cost before: the records handed to the engines, every day laid out and
 // painted, the whole chart copied.

@@ -36,7 +36,8 @@ void DrawTextLine(const Surface& s, DevicePoint topLeft, const QString& text, co
   // Printers draw text in solid pixels: at their resolution smoothing only adds grey.
   if (s.dc->device().set) font.setStyleStrategy(QFont::NoAntialias);
   QFontMetrics metrics(font);
-  const int width = knownWidth >= 0 ? knownWidth : metrics.horizontalAdvance(text);
+  // The advance only sizes an opaque background; transparent text is shaped once, to draw.
+  const int width = knownWidth >= 0 ? knownWidth : st.bkMode == OPAQUE ? metrics.horizontalAdvance(text) : 0;
   QPoint at = ToQPoint(topLeft);
   QPainter p(s.image);
   QRect area = clip ? (*clip & s.clip) : s.clip;
@@ -174,13 +175,16 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   }
   QString str = Utf16(text, static_cast<int>(count));
   QFontMetrics metrics(FontOf(st));
-  int width = metrics.horizontalAdvance(str);
+  UINT horizontal = st.textAlign & TA_CENTER;
+  // Shaping is the dear part of a short text: the advance is measured only when the alignment,
+  // the current position or an opaque background needs it.
+  const bool measured = horizontal != TA_LEFT || (st.textAlign & TA_UPDATECP) || st.bkMode == OPAQUE;
+  int width = measured ? metrics.horizontalAdvance(str) : -1;
   long long px = x, py = y;
   if (st.textAlign & TA_UPDATECP) {
     px = st.position.x;
     py = st.position.y;
   }
-  UINT horizontal = st.textAlign & TA_CENTER;
   if (horizontal == TA_CENTER) px -= width / 2;
   else if (horizontal == TA_RIGHT) px -= width;
   UINT vertical = st.textAlign & TA_BASELINE;

@@ -133,6 +133,11 @@ class Painter {
     return left < strip_.right && right > strip_.left && top < strip_.bottom && bottom > strip_.top;
   }
 
+  // Whether a text ending at `right`, or one starting at `left`, may reach the strip: asked
+  // before the text is formatted.
+  bool MayReachLeftOf(int right) const { return !limited_ || right > strip_.left; }
+  bool MayReachFrom(int left) const { return !limited_ || left < strip_.right; }
+
   // Solid pens by width and colour, a dotted geometric pen (1 pixel, flat ends) by colour.
   HPEN Solid(int width, COLORREF colour) { return PenOf(width, colour, false); }
   HPEN Dotted(COLORREF colour) { return PenOf(1, colour, true); }
@@ -367,11 +372,12 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
     if (line.relation == kGridReference) painter.Line(line.x1, line.y1 - 1, line.x2 + 1, line.y1 - 1, thin);
     if (i == gridCount - 1 || !line.visible) continue;
     const COLORREF colour = RelationColour(line.relation);
-    if (oldest) {
+    if (oldest && painter.MayReachLeftOf(line.x1 - 2)) {
       const std::string text = FormatPrice(format, static_cast<double>(unit) * line.value / divisor);
       painter.TextLeftOf(line.x1, 2, line.y1 - 5, text, axisFont, colour);
     }
-    if (newest) painter.Text(line.x2 + 3, line.y1 - 5, FormatText("%+-.2f%%", line.percent), axisFont, colour);
+    if (newest && painter.MayReachFrom(line.x2 + 3))
+      painter.Text(line.x2 + 3, line.y1 - 5, FormatText("%+-.2f%%", line.percent), axisFont, colour);
   }
 
   // 3. Top border and separator.
@@ -425,11 +431,11 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
       }
       painter.Line(line.x1, line.y1, line.x2 + 1, line.y1, thin);
       if (!line.visible) continue;
-      if (oldest) {
+      if (oldest && painter.MayReachLeftOf(line.x1 - 2)) {
         painter.TextLeftOf(line.x1, 2, line.y1 - 5, FormatText("%-.0f", ShownVolume(line.value, facts)), axisFont,
                            caption);
       }
-      if (newest) {
+      if (newest && painter.MayReachFrom(line.x2 + 2)) {
         if (facts.marketKind == 2) {
           if (i <= vcount / 2)
             painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", line.openInterest), axisFont, caption);
