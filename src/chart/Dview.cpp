@@ -88,6 +88,7 @@ void ClipCursorToRect(TControl* control, const RECT* rect) {
 ChartViewBase::ChartViewBase(TDrawView* owner, ViewKind kind, const VIEW_ATTR_12* source) : view(owner) {
   BuildComponents();
   BuildMenu();
+  if (view->HandleAllocated()) subscriberWindow = view->Handle();
 
   // Nothing paints or lays out until InitView hooks the handlers.
   view->OnResize = nullptr;
@@ -304,6 +305,7 @@ int ChartViewBase::ViewNotify(int code, STKPTR instrument, int, std::intptr_t) {
 }
 
 void ChartViewBase::InitView() {
+  if (view->HandleAllocated()) subscriberWindow = view->Handle();
   if (dropTarget == nullptr && view->HandleAllocated()) {
     dropTarget = new CDrawViewDropTarget(view->Handle());
     if (RegisterDragDrop(view->Handle(), dropTarget) != S_OK) {
@@ -580,7 +582,7 @@ void ChartViewBase::NSyncClick(TObject*) {
 void ChartViewBase::ReleaseSeries() {
   // Today's minutes, newest trades, all trades: the order the subscriptions are dropped in.
   for (int* series : {&minutesSeries, &newestTradesSeries, &allTradesSeries}) {
-    if (*series >= 0 && view->HandleAllocated()) UnsubscribeAgent(*series, view->Handle());
+    if (*series >= 0 && SubscriberWindow() != nullptr) UnsubscribeAgent(*series, SubscriberWindow());
     *series = -1;
   }
 }

@@ -250,6 +250,11 @@ class ChartViewBase {
   POINT crosshair{-1, -1};
   int quoteBoardHeight = 0;
 
+  // The window the view's series know it by: its handle from InitView on, kept after the window
+  // is gone so that a view freed without closing still leaves its series.
+  HWND subscriberWindow = nullptr;
+  HWND SubscriberWindow() const { return view->HandleAllocated() ? view->Handle() : subscriberWindow; }
+
   // The side list is paused: the surface's sideListMode, which the shell reads.
   bool SideListPaused() const { return view->sideListMode; }
   void SetSideListPaused(bool paused) { view->sideListMode = paused; }

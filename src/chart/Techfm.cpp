@@ -433,10 +433,11 @@ void TTechFormView::FormCreate(TObject*) {
 
 void TTechFormView::ReleaseChartState() {
   DeleteAllDrawnLines(lineHost);
-  if (HandleAllocated()) {
-    if (barSeries >= 0) UnsubscribeAgent(barSeries, Handle());
+  // Also from the destructor, when the window is gone: the series know the view by its handle.
+  if (HWND window = SubscriberWindow()) {
+    if (barSeries >= 0) UnsubscribeAgent(barSeries, window);
     for (const KLineOverlay& overlay : overlays)
-      if (overlay.series >= 0) UnsubscribeAgent(overlay.series, Handle());
+      if (overlay.series >= 0) UnsubscribeAgent(overlay.series, window);
   }
   barSeries = -1;
   for (KLineOverlay& overlay : overlays) {

@@ -619,3 +619,23 @@ TEST(TechfmRights, TheCachedAdjustmentEqualsThePerBarOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart freed with its page (no close first) leaves no series held in its name: the bar series
+// and the minute series it stands on go with the last holder.
+TEST_F(KLineFixture, AChartFreedWithoutClosingLeavesNoSeriesSubscribed) {
+  auto* view = MakeKLine(Sh(0), nullptr);
+  ASSERT_GE(view->barSeries, 0);
+  const std::uintptr_t window = reinterpret_cast<std::uintptr_t>(view->SubscriberWindow());
+  ASSERT_NE(window, 0u);
+  Free(view);
+  const EArray<CDataAgent>& registry = GetAgentRegistry();
+  for (int i = 0; i < registry.GetSize(); ++i) {
+    const CDataAgent& agent = registry[i];
+    for (std::uint32_t w = 0; w < agent.windowCount; ++w)
+      EXPECT_NE(reinterpret_cast<std::uintptr_t>(agent.windows[w]), window) << "series " << i << " still names the freed chart";
+  }
+}
+
+}  // namespace
