@@ -168,7 +168,10 @@ void BM_ConstructSixPanes(benchmark::State& state) {
     auto* chart = new zuvo::chart::TTechFormView(scene.page, &attr, data, nullptr, nullptr);
     benchmark::DoNotOptimize(chart->paneCount);
     state.PauseTiming();
+    // The cell made its own history; the page would free it with the cell.
+    EArray<VIEW_ATTR_12>* history = chart->history;
     TComponent::Free(chart);
+    delete history;
     delete data;
     state.ResumeTiming();
   }
