@@ -38,7 +38,7 @@ class ESock {
   ESock(const ESock&) = delete;
   ESock& operator=(const ESock&) = delete;
 
-  // Slot order as the Parts list them.
+  // The virtual operations keep their slot order.
   // Accepts a pending connection into `other` (closed first when it holds a socket) and lists it:
   // 1, or 0 with the socket error as the thread's last error (also when the table is full).
   virtual int Accept(ESock* other, SOCKADDR* address, int* addressLength);

@@ -65,7 +65,7 @@ class TrendPaintFonts {
 
 class TDynForm : public zuvo::chart::DrawView<TRendForm> {
  public:
-  // Construction in the Part's nine steps: pane count from the view data (0 -> 2, 3 and 4 -> 2,
+  // Construction: pane count from the view data (0 -> 2, 3 and 4 -> 2,
   // 5 and more -> 1), an index always in the minute trend, flag 8 turned into 16 (flash at first
   // activation), flags 2 and 4 never both (the trade page wins).
   TDynForm(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data, EArray<VIEW_ATTR_12>* history,

@@ -26,7 +26,7 @@ namespace linefilestest {
 
 // A hand-built record: the fields at their stored offsets, strings copied as given (unterminated
 // when they fill the field).
-struct RecordSpec {
+struct HandRecord {
   const char* pane = "K";
   std::int32_t period = kCycleDay;
   const char* market = "SHF";
@@ -49,22 +49,24 @@ void PutValue(std::string& bytes, std::size_t at, T value) {
   std::memcpy(bytes.data() + at, &value, sizeof value);   // the build machine is little-endian
 }
 
-inline std::string RecordBytes(const RecordSpec& spec) {
+// The offsets are written out here rather than taken from the codec, so that a change of the
+// stored layout fails these tests instead of passing through both sides.
+inline std::string RecordBytes(const HandRecord& fields) {
   std::string bytes(kLineRecordSize, '\0');
-  PutField(bytes, 0, 16, spec.pane);
-  PutValue(bytes, 16, spec.period);
-  PutField(bytes, 20, 9, spec.market);
-  PutField(bytes, 29, 7, spec.code);
-  PutValue(bytes, 36, spec.kind);
-  PutValue(bytes, 38, spec.times[0]);
-  PutValue(bytes, 42, spec.times[1]);
-  PutValue(bytes, 48, spec.prices[0]);
-  PutValue(bytes, 52, spec.prices[1]);
-  PutField(bytes, 56, 256, spec.text);
-  PutValue(bytes, 312, spec.fontHeight);
-  PutValue(bytes, 316, spec.color);
-  PutValue(bytes, 320, spec.fontStyle);
-  PutField(bytes, 324, 32, spec.face);
+  PutField(bytes, 0, 16, fields.pane);
+  PutValue(bytes, 16, fields.period);
+  PutField(bytes, 20, 9, fields.market);
+  PutField(bytes, 29, 7, fields.code);
+  PutValue(bytes, 36, fields.kind);
+  PutValue(bytes, 38, fields.times[0]);
+  PutValue(bytes, 42, fields.times[1]);
+  PutValue(bytes, 48, fields.prices[0]);
+  PutValue(bytes, 52, fields.prices[1]);
+  PutField(bytes, 56, 256, fields.text);
+  PutValue(bytes, 312, fields.fontHeight);
+  PutValue(bytes, 316, fields.color);
+  PutValue(bytes, 320, fields.fontStyle);
+  PutField(bytes, 324, 32, fields.face);
   return bytes;
 }
 

@@ -13,9 +13,9 @@ namespace {
 class LineFilesKill : public LineFilesFixture {};
 
 TEST_F(LineFilesKill, EveryFileIsOldOrNewAfterAKill) {
-  RecordSpec al;
+  HandRecord al;
   al.code = "AL01";
-  RecordSpec fiveMinutes;
+  HandRecord fiveMinutes;
   fiveMinutes.period = kCycle5Min;
   const std::string others = RecordBytes(al) + RecordBytes(fiveMinutes);
   WriteLineFile(FileBytes("PSL6", 2, {others}));

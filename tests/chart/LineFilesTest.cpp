@@ -39,20 +39,20 @@ TEST(LineRecordLayout, FieldsSitAtTheirStoredOffsets) {
   std::uint8_t bytes[kLineRecordSize];
   EncodeLineRecord(record, bytes);
 
-  RecordSpec spec;
-  spec.pane = "VOL";
-  spec.period = kCycle15Min;
-  spec.kind = kKindFan;
-  spec.times[0] = record.times[0];
-  spec.times[1] = record.times[1];
-  spec.prices[0] = 1234.5f;
-  spec.prices[1] = -7.25f;
-  spec.text = "注意";
-  spec.fontHeight = -18;
-  spec.color = 0x00ABCDEF;
-  spec.fontStyle = kFontBold | kFontStrikeout;
-  spec.face = "宋体";
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes), RecordBytes(spec));
+  HandRecord fields;
+  fields.pane = "VOL";
+  fields.period = kCycle15Min;
+  fields.kind = kKindFan;
+  fields.times[0] = record.times[0];
+  fields.times[1] = record.times[1];
+  fields.prices[0] = 1234.5f;
+  fields.prices[1] = -7.25f;
+  fields.text = "注意";
+  fields.fontHeight = -18;
+  fields.color = 0x00ABCDEF;
+  fields.fontStyle = kFontBold | kFontStrikeout;
+  fields.face = "宋体";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes), RecordBytes(fields));
 
   const LKEEPER back = DecodeLineRecord(bytes);
   std::uint8_t again[kLineRecordSize];
@@ -197,14 +197,14 @@ TEST_F(LineFiles, OnlyPlacedAndEditedFiguresAreSavedEachFromAClearedRecord) {
 }
 
 TEST_F(LineFiles, SavingReplacesOnlyThisChartsRecordsAndAppendsThem) {
-  RecordSpec al;
+  HandRecord al;
   al.code = "AL01";
-  RecordSpec mine;
+  HandRecord mine;
   mine.prices[0] = 1.0f;
-  RecordSpec sh;
+  HandRecord sh;
   sh.market = "SH";
   sh.code = "600000";
-  RecordSpec fiveMinutes;
+  HandRecord fiveMinutes;
   fiveMinutes.period = kCycle5Min;
   const std::string others[] = {RecordBytes(al), RecordBytes(sh), RecordBytes(fiveMinutes)};
   WriteLineFile(LineFile({others[0], RecordBytes(mine), others[1], RecordBytes(mine), others[2]}));
@@ -233,19 +233,19 @@ TEST_F(LineFiles, NothingToSaveMakesNoFile) {
 }
 
 TEST_F(LineFiles, RecordsAreKeyedByInstrumentPeriodAndPaneName) {
-  RecordSpec lowerCase;   // codes and pane names compare without regard to case
+  HandRecord lowerCase;   // codes and pane names compare without regard to case
   lowerCase.market = "shf";
   lowerCase.code = "cu01";
   lowerCase.pane = "vol";
   lowerCase.prices[0] = 301.0f;
-  RecordSpec goneIndicator;
+  HandRecord goneIndicator;
   goneIndicator.pane = "KDJ";
-  RecordSpec fifteen;
+  HandRecord fifteen;
   fifteen.period = kCycle15Min;
-  RecordSpec five;
+  HandRecord five;
   five.period = kCycle5Min;
   five.prices[0] = 105.0f;
-  RecordSpec otherMarket;
+  HandRecord otherMarket;
   otherMarket.market = "SH";
   WriteLineFile(LineFile({RecordBytes(lowerCase), RecordBytes(goneIndicator), RecordBytes(fifteen),
                           RecordBytes(five), RecordBytes(otherMarket)}));
@@ -273,37 +273,37 @@ TEST_F(LineFiles, OneAnchorFigureLoadsFromTheFirstTimeAndPriceOnly) {
     if (probe && probe->anchorCount == 1) oneAnchorKind = kind;
   }
   ASSERT_NE(oneAnchorKind, 0);
-  RecordSpec spec;
-  spec.kind = static_cast<std::uint16_t>(oneAnchorKind);
-  spec.prices[1] = std::numeric_limits<float>::quiet_NaN();   // left over: carries no meaning
-  spec.times[1] = 0xFFFFFFFFu;
-  WriteLineFile(LineFile({RecordBytes(spec)}));
+  HandRecord fields;
+  fields.kind = static_cast<std::uint16_t>(oneAnchorKind);
+  fields.prices[1] = std::numeric_limits<float>::quiet_NaN();   // left over: carries no meaning
+  fields.times[1] = 0xFFFFFFFFu;
+  WriteLineFile(LineFile({RecordBytes(fields)}));
   ASSERT_EQ(LoadDrawnLines(*host), 1);
-  EXPECT_EQ(host->lines[0]->anchors[0].time, spec.times[0]);
-  EXPECT_EQ(host->lines[0]->anchors[0].price, spec.prices[0]);
+  EXPECT_EQ(host->lines[0]->anchors[0].time, fields.times[0]);
+  EXPECT_EQ(host->lines[0]->anchors[0].price, fields.prices[0]);
 }
 
 // Damaged files: what is sound loads, nothing else of the file is lost, the next save is clean.
 TEST_F(LineFiles, DamagedFilesLoadWhatIsSound) {
-  RecordSpec sound;
-  RecordSpec big;
+  HandRecord sound;
+  HandRecord big;
   big.prices[0] = 1e30f;
-  RecordSpec nan;
+  HandRecord nan;
   nan.prices[1] = std::numeric_limits<float>::quiet_NaN();
-  RecordSpec infinite;
+  HandRecord infinite;
   infinite.prices[0] = -std::numeric_limits<float>::infinity();
-  RecordSpec unknownKind;
+  HandRecord unknownKind;
   unknownKind.kind = 18;
-  RecordSpec hugeKind;
+  HandRecord hugeKind;
   hugeKind.kind = 0xFFFF;
-  RecordSpec longText;
+  HandRecord longText;
   longText.kind = kKindText;
   const std::string filled(300, 'x');
   longText.text = filled.c_str();
   longText.face = filled.c_str();
-  RecordSpec unterminatedCode;   // "CU01" followed by garbage up to the field's end
+  HandRecord unterminatedCode;   // "CU01" followed by garbage up to the field's end
   unterminatedCode.code = "CU01XYZ";
-  RecordSpec al;
+  HandRecord al;
   al.code = "AL01";
   const std::string alRecord = RecordBytes(al);
   auto withCount = [](std::uint32_t count, const std::vector<std::string>& records) {
@@ -370,11 +370,11 @@ TEST_F(LineFiles, DamagedFilesLoadWhatIsSound) {
 TEST_F(LineFiles, AChartLoadsAtMost128FiguresAndLeavesTheRestToItsOwnSave) {
   std::vector<std::string> records;
   for (int i = 0; i < 130; ++i) {
-    RecordSpec spec;
-    spec.prices[0] = 90.0f + i;
-    records.push_back(RecordBytes(spec));
+    HandRecord fields;
+    fields.prices[0] = 90.0f + i;
+    records.push_back(RecordBytes(fields));
   }
-  RecordSpec al;
+  HandRecord al;
   al.code = "AL01";
   records.insert(records.begin() + 64, RecordBytes(al));
   const std::string file = LineFile(records);
@@ -453,9 +453,9 @@ TEST_F(LineFiles, ASaveThatMeetsAWrongMagicKeepsTheFileAsideAndWritesItsFigures)
 }
 
 TEST_F(LineFiles, ASaveFailingAtAnyStepLeavesTheOldFile) {
-  RecordSpec al;
+  HandRecord al;
   al.code = "AL01";
-  WriteLineFile(LineFile({RecordBytes(al), RecordBytes(RecordSpec{})}));
+  WriteLineFile(LineFile({RecordBytes(al), RecordBytes(HandRecord{})}));
   indicators[0]->AddRefLine(10.0, 1);
   ASSERT_TRUE(SaveRefLines(*host));
   const std::string lines = ReadLineFile();
@@ -490,7 +490,7 @@ TEST_F(LineFiles, ASaveFailingAtAnyStepLeavesTheOldFile) {
 }
 
 TEST_F(LineFiles, ASaveThatCannotHoldTheFileInMemoryChangesNothing) {
-  std::vector<std::string> records(40, RecordBytes(RecordSpec{}));
+  std::vector<std::string> records(40, RecordBytes(HandRecord{}));
   WriteLineFile(LineFile(records));
   const std::string before = ReadLineFile();
   AddFigure(*host, kKindSegment, 0, 1, 100.0f, 2, 101.0f);
@@ -503,8 +503,8 @@ TEST_F(LineFiles, ASaveThatCannotHoldTheFileInMemoryChangesNothing) {
 }
 
 TEST_F(LineFiles, AnInstrumentUnknownToTheMarketsTouchesNoFile) {
-  RecordSpec spec;
-  WriteLineFile(LineFile({RecordBytes(spec)}));
+  HandRecord fields;
+  WriteLineFile(LineFile({RecordBytes(fields)}));
   const std::string before = ReadLineFile();
   ChartLineHost* stray = MakeHost(0, 7, kCycleDay);
   AddFigure(*stray, kKindSegment, 0, 1, 100.0f, 2, 101.0f);
