@@ -6,6 +6,7 @@
 #include "chart/DviewDrop.h"
 #include "chart/Selstock.h"
 #include "core/CoreUtil.h"
+#include "core/PackedTime.h"
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
 #include "data/HotKeys.h"
@@ -61,6 +62,25 @@ int TextWidth(HDC dc, HFONT font, const char* text) {
 }  // namespace
 
 void SetAddAlarmCommand(AddAlarmCommand command) { addAlarmCommand = command; }
+
+bool ReloadLatch::Pass(STKPTR instrument) {
+  const DWORD now = GetTickCount();
+  if (instrument == instrument_ && !IntervalElapsed(tick_, now, kQuietMs)) return false;
+  instrument_ = instrument;
+  tick_ = now;
+  return true;
+}
+
+void ChartViewBase::DetachFormHandlers() {
+  view->OnPaint = nullptr;
+  view->OnResize = nullptr;
+  view->OnKeyDown = nullptr;
+  view->OnKeyUp = nullptr;
+  view->OnMouseDown = nullptr;
+  view->OnMouseMove = nullptr;
+  view->OnMouseUp = nullptr;
+  view->OnDblClick = nullptr;
+}
 
 int SidePanelWidth(int w0, int wc) {
   return (std::max(5 * w0, 3 * wc) + w0) + (std::max(6 * w0, 2 * wc) + w0) + 2 * (std::max(5 * w0, 2 * wc) + w0) +

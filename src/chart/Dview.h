@@ -104,6 +104,22 @@ inline void ClipCursorToClientRect(TControl* control, const RECT* rect) { ClipCu
 using AddAlarmCommand = void (*)(STKPTR instrument);
 void SetAddAlarmCommand(AddAlarmCommand command);
 
+// The reload latch of a chart kind: a reload of the instrument reloaded last is ignored within
+// 2000 ms (a held key or a double click must not delete and fetch the cache files twice). One
+// latch serves every chart of its kind; UI thread only.
+class ReloadLatch {
+ public:
+  static constexpr DWORD kQuietMs = 2000;
+  // True (and the latch takes the instrument and the time) unless the same instrument was let
+  // through less than 2000 ms ago.
+  bool Pass(STKPTR instrument);
+  void Reset() { *this = ReloadLatch{}; }
+
+ private:
+  STKPTR instrument_{255, 255, 0xFFFF};
+  DWORD tick_ = 0;
+};
+
 class ChartViewBase {
  public:
   // Steps 2 to 10 of a chart's construction, after the surface (and TChildView) exist: the
@@ -162,6 +178,9 @@ class ChartViewBase {
   void N5Click(TObject* sender);
   void NSyncClick(TObject* sender);
   void prtClick(TObject* sender);
+
+  // Detaches the form's paint, size, key and mouse handlers until InitView installs the chart's.
+  void DetachFormHandlers();
 
   // Places the view's command strip: left of the side panel when it is shown at the right, else
   // left of the cell's own strip.

@@ -422,13 +422,7 @@ void TTechFormView::BuildKLineMenu() {
 
 void TTechFormView::FormCreate(TObject*) {
   // Nothing reaches the chart before its first load; InitView hooks these again.
-  OnResize = nullptr;
-  OnPaint = nullptr;
-  OnKeyDown = nullptr;
-  OnKeyUp = nullptr;
-  OnMouseDown = nullptr;
-  OnMouseMove = nullptr;
-  OnMouseUp = nullptr;
+  DetachFormHandlers();
 }
 
 void TTechFormView::ReleaseChartState() {

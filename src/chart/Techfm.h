@@ -48,7 +48,6 @@ constexpr int kDailyPeriod = 8;
 constexpr int kAnyMinutesPeriod = 3;
 constexpr int kAnyDaysPeriod = 12;
 constexpr int kMaxOverlays = 8;
-constexpr int kReloadLatchMs = 2000;
 constexpr int kPaneNameSize = 16;
 // A following chart fills this share of its plot width and leaves the rest empty at the right.
 constexpr double kFollowFill = 0.93;

@@ -32,11 +32,7 @@ namespace zuvo::chart {
 
 namespace {
 
-struct ReloadLatch {
-  STKPTR instrument{255, 255, kNoInstrument};
-  DWORD tick = 0;
-};
-
+// The K-line charts' one reload latch.
 ReloadLatch& Latch() {
   static ReloadLatch latch;
   return latch;
@@ -62,7 +58,7 @@ int ParseN(const std::string& text) {
 
 }  // namespace
 
-void ResetReloadLatch() { Latch() = ReloadLatch{}; }
+void ResetReloadLatch() { Latch().Reset(); }
 
 void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChanged, const WeightRecord* weights,
                       int n) {
@@ -364,11 +360,7 @@ void TTechFormView::DeleteReloadFiles(STKPTR instrument, bool withTrades, bool* 
 
 void TTechFormView::ReloadData() {
   const STKPTR own = attr.instrument;
-  ReloadLatch& latch = Latch();
-  const DWORD now = GetTickCount();
-  if (latch.instrument == own && !IntervalElapsed(latch.tick, now, kReloadLatchMs)) return;
-  latch.instrument = own;
-  latch.tick = now;
+  if (!Latch().Pass(own)) return;
 
   if (RequestClient() == nullptr || GetInstrumentRecord(own) == nullptr) return;
   DeleteReloadFiles(own, true, nullptr);

@@ -57,7 +57,6 @@ constexpr int kFuturesTradeColumns = 7;
 constexpr int kTradeColumns = 4;
 constexpr int kMaxPaneCount = 2;
 constexpr int kOnePaneFrom = 5;          // a stored pane count of 5 or more shows one pane
-constexpr DWORD kReloadLatchMs = 2000;
 constexpr int kProgressTextX = 2;
 constexpr int kProgressTextY = 3;
 constexpr int kMinimumProgressWidth = 4;
@@ -69,13 +68,9 @@ constexpr int kWatchRowPitch = 14;
 const char kOutOfMemoryText[] = "内存不足，图形无法显示。";
 const char kErrorCaption[] = "错误";
 
-// The one reload latch of the process: the instrument reloaded last and when.
-struct ReloadLatch {
-  STKPTR instrument;   // none at start
-  DWORD time = 0;
-};
-ReloadLatch& Latch() {
-  static ReloadLatch latch;
+// The trend views' one reload latch.
+zuvo::chart::ReloadLatch& Latch() {
+  static zuvo::chart::ReloadLatch latch;
   return latch;
 }
 
@@ -141,7 +136,7 @@ TLabel* NewLabel(TPanel* parent, const char* name, const char* caption, int y) {
 
 }  // namespace
 
-void ForgetReloadLatch() { Latch() = ReloadLatch{}; }
+void ForgetReloadLatch() { Latch().Reset(); }
 
 // ---- Construction ---------------------------------------------------------------------------------
 
@@ -284,14 +279,7 @@ void TDynForm::BuildTrendComponents() {
 
 void TDynForm::FormCreate(TObject*) {
   // Nothing paints, lays out or takes input before InitView installs the handlers.
-  OnPaint = nullptr;
-  OnResize = nullptr;
-  OnKeyDown = nullptr;
-  OnKeyUp = nullptr;
-  OnMouseDown = nullptr;
-  OnMouseMove = nullptr;
-  OnMouseUp = nullptr;
-  OnDblClick = nullptr;
+  DetachFormHandlers();
 }
 
 TChildView* MakeTrendView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
@@ -579,11 +567,7 @@ void TDynForm::DayArrived(PackedTime date) {
 
 void TDynForm::ReloadData() {
   const STKPTR own = attr.instrument;
-  ReloadLatch& latch = Latch();
-  const DWORD now = GetTickCount();
-  if (latch.instrument == own && !IntervalElapsed(latch.time, now, kReloadLatchMs)) return;
-  latch.instrument = own;
-  latch.time = now;
+  if (!Latch().Pass(own)) return;
 
   const InstrumentRecord* record = GetInstrumentRecord(own);
   if (RequestClient() == nullptr || record == nullptr) return;
