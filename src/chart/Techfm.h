@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CZvIndex;
@@ -314,6 +315,8 @@ class TTechFormView : public DrawView<TTechForm> {
   int recalcCount = 0;
   int paintCount = 0;
   int presentCount = 0;
+  // The lines the window showed at its last paint (until the chart draws its bars).
+  std::vector<std::string> shownLines;
 
  private:
   void BuildKLineMenu();

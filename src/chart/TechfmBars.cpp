@@ -26,6 +26,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zuvo::chart {
@@ -465,6 +466,7 @@ void TTechFormView::FormPaint(TObject*) {
   if (loadPercent > 0 && loadPercent < 100) lines.push_back(FormatText("%d%%", loadPercent));
   StubRecorder recorder;
   stubview::PaintLines(*this, recorder, lines);
+  shownLines = std::move(lines);
 }
 
 void TTechFormView::ViewApplyColors() { DrawView<TTechForm>::ViewApplyColors(); }
