@@ -267,7 +267,6 @@ void TTechFormView::ReadPanes(const MVCDATA_12* data) {
   attr.paneCount = static_cast<std::uint32_t>(count);
   for (int i = 0; i < kMaxPanes; ++i) std::memcpy(attr.paneIndicators[i], stored[i], kPaneNameSize);
   selectedSubPane = paneCount - 1;
-  overlays.clear();
 
   CZvIndexManager* manager = IndexManager();
   const int slot = attr.cycle;
@@ -306,29 +305,22 @@ void TTechFormView::ReadPanes(const MVCDATA_12* data) {
 }
 
 void TTechFormView::RestoreOverlays(const MVCDATA_12* data) {
-  overlays.clear();
-  arbitrage = false;
-  arbitrageItem = 0;
-  arbitrageMode = 1;
   if (data == nullptr || IsEndMarker(data->overlays[0])) return;
   if (data->arbitrage != 0) {
     const STKPTR partner = StkPtrFromRecord(&data->overlays[0]);
     if (GetInstrumentRecord(partner) != nullptr) {
-      overlays.push_back(KLineOverlay{partner, nullptr, -1});
-      arbitrage = true;
-      arbitrageItem = std::clamp(data->arbitrageParam, 0, 3);
-      arbitrageMode = data->overlayByte;
+      StartArbitrage(partner, std::clamp(data->arbitrageParam, 0, 3), data->overlayByte, false);
       overlaySet = true;
       return;
     }
   }
+  // Instruments that no longer exist are dropped.
   for (int k = 0; k < kMaxOverlays && !IsEndMarker(data->overlays[k]); ++k) {
     const STKPTR instrument = StkPtrFromRecord(&data->overlays[k]);
-    if (GetInstrumentRecord(instrument) != nullptr) overlays.push_back(KLineOverlay{instrument, nullptr, -1});
+    if (GetInstrumentRecord(instrument) != nullptr) AddOverlay(instrument, data->overlayByte != 0, false);
   }
   overlayRelativeAxis = data->overlayByte != 0;
-  arbitrageMode = data->overlayByte;
-  overlaySet = !overlays.empty();
+  overlaySet = overlayList != nullptr;
 }
 
 void TTechFormView::SetPaneRatios(const MVCDATA_12* data) {
@@ -430,16 +422,11 @@ void TTechFormView::ReleaseChartState() {
   // Also from the destructor, when the window is gone: the series know the view by its handle.
   if (HWND window = SubscriberWindow()) {
     if (barSeries >= 0) UnsubscribeAgent(barSeries, window);
-    for (const KLineOverlay& overlay : overlays)
-      if (overlay.series >= 0) UnsubscribeAgent(overlay.series, window);
+    UnsubscribeOverlaySeries(overlayList, window);
   }
   barSeries = -1;
-  for (KLineOverlay& overlay : overlays) {
-    delete overlay.indicator;
-    overlay.indicator = nullptr;
-    overlay.series = -1;
-  }
-  overlays.clear();
+  delete overlayList;
+  overlayList = nullptr;
   for (CZvIndex*& pane : panes) {
     delete pane;
     pane = nullptr;
@@ -474,39 +461,17 @@ double TTechFormView::PaneRatio(int pane) const {
   return pane >= 0 && pane < paneCount ? paneRatios[pane] : 0.0;
 }
 
-int TTechFormView::OverlayCount() const { return static_cast<int>(overlays.size()); }
+int TTechFormView::OverlayCount() const { return OverlayListLength(); }
 
 ChartOverlay TTechFormView::OverlayAt(int i) const {
-  if (i < 0 || i >= OverlayCount()) return ChartOverlay{};
+  const COverlappedStock* record = OverlayRecord(i);
+  if (record == nullptr) return ChartOverlay{};
   ChartOverlay overlay;
-  overlay.instrument = overlays[static_cast<std::size_t>(i)].instrument;
-  overlay.kind = arbitrage ? 0 : 1;
-  overlay.flag = static_cast<std::uint8_t>(arbitrageMode);
-  overlay.arbitrageParam = arbitrage ? arbitrageItem : 0;
+  overlay.instrument = record->instrument;
+  overlay.kind = InArbitrage() ? 0 : 1;
+  overlay.flag = overlayList->flag;
+  overlay.arbitrageParam = InArbitrage() ? overlayList->dataItem : 0;
   return overlay;
-}
-
-void TTechFormView::AttachIndicator(const char* name, int flag) {
-  CZvIndexManager* manager = IndexManager();
-  if (name == nullptr || manager == nullptr || panes[0] == nullptr) return;
-  char cut[kPaneNameSize];
-  CopyPaneName(cut, name);
-  auto* index = new (std::nothrow) CZvIndex();
-  if (index == nullptr) return;
-  if (manager->CopyIndexByName(cut, index) == 0) {
-    delete index;
-    return;
-  }
-  index->LoadParams(attr.cycle);
-  CZvIndex* tail = panes[0];
-  while (tail->next != nullptr) tail = tail->next;
-  tail->next = index;
-  panes[0]->AssignLineColours(kFirstLineColour);
-  if (flag != 0) {
-    RecalculateIndicators(nullptr, false);
-    PaintChart();
-    PresentChart();
-  }
 }
 
 void TTechFormView::FormKeyDown(TObject*, WORD&, TShiftState) {}

@@ -9,9 +9,14 @@
 //   Techfm.cpp          settings, tables, construction from the cell's records, the column
 //                       arithmetic, the drawn-line bookkeeping, the view factory's maker;
 //   TechfmBars.cpp      the first load, CopyBars, periods and their checks, the reload, the
-//                       reaction to MsgAgentData, and the minimal painting;
+//                       reaction to MsgAgentData and to the indicator messages;
 //   TechfmCommands.cpp  data subscription, refreshes, zoom, context menu, hot keys, the
-//                       indicator and axis commands, the properties dialog, the destructor.
+//                       indicator and axis commands, the properties dialog, the destructor;
+//   TechfmIndicators.cpp  attaching indicators, recalculation and its deferred catch-up;
+//   TechfmOverlay.cpp   overlaid instruments and arbitrage;
+//   TechfmGeometry.cpp, TechfmPaint.cpp, TechfmPresent.cpp, TechfmTitles.cpp
+//                       the rectangles and time axis, painting, presentation, titles and
+//                       read-outs.
 //
 // Everything read from a page record or SETTING.INI is bounded here: pane count 1..6, names
 // terminated at byte 15, zoom 0..28, period tag 1..14 (else daily), N >= 1, stored ratios only
@@ -143,12 +148,40 @@ class PaneIndicatorView final : public IChartIndicator {
   const PaneIndicatorView* next = nullptr;
 };
 
-// One overlaid instrument, or (arbitrage) the partner; its indicator comes with overlays.
-struct KLineOverlay {
-  STKPTR instrument;
-  CZvIndex* indicator = nullptr;   // null for the arbitrage partner
-  int series = -1;                 // bar series of the same kind and period
+// One overlaid instrument, or (arbitrage) the partner: a singly linked list whose head the
+// chart holds. Arbitrage mode is a list of exactly one record without an indicator. Deleting a
+// record deletes its indicator and every later record; it unsubscribes nothing (see
+// UnsubscribeOverlaySeries), so drop the series first.
+struct COverlappedStock {
+  COverlappedStock() = default;
+  ~COverlappedStock();
+  COverlappedStock(const COverlappedStock&) = delete;
+  COverlappedStock& operator=(const COverlappedStock&) = delete;
+
+  STKPTR instrument{};             // all zero bytes until set
+  CZvIndex* indicator = nullptr;   // a copy of pane 0's main indicator; null for the partner
+  // Overlays: 1 relative coordinates, 0 absolute (equal in all records). Partner: the arbitrage
+  // mode, 1 difference, 0 ratio, 2 both.
+  std::uint8_t flag = 1;
+  double range[2] = {};            // the painting's value range of this record
+  std::int32_t dataItem = 0;       // the price compared: 0 open, 1 high, 2 low, else close
+  std::int32_t series = -1;        // bar series of the chart's kind and period; -1 none
+  COverlappedStock* next = nullptr;
 };
+
+// Unsubscribes the series of `record` and of every later record for `window` and sets their
+// series to -1. Null does nothing.
+void UnsubscribeOverlaySeries(COverlappedStock* record, HWND window);
+
+// Arbitrage modes (the partner record's flag).
+constexpr int kArbitrageRatio = 0;
+constexpr int kArbitrageDifference = 1;
+constexpr int kArbitrageBoth = 2;
+// The pseudo-indicator arbitrage puts at the head of pane 0.
+inline constexpr char kArbitrageIndicatorName[] = "套利分析";
+// The message a ninth overlay gets: a page stores eight, and each one costs a key of the
+// real-time subscription.
+inline constexpr char kTooManyOverlaysText[] = "最多只能叠加8个品种。  ";
 
 class TTechFormView : public DrawView<TTechForm> {
  public:
@@ -169,6 +202,8 @@ class TTechFormView : public DrawView<TTechForm> {
   void InitView() override;
   void ViewApplyColors() override;
   void ViewUpdateHotKeys() override;
+  // VN_TIMER 3 runs the deferred recalculation; the rest goes to the chart base.
+  int ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) override;
   void WndProc(TMessage& message) override;
 
   // ---- Chart slots ----
@@ -186,9 +221,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // Levels 0..28 other than the current one are taken and repainted; others ignored.
   void SetZoomLevel(int level) override;
   void RefreshBars() override;
-  // Minimal until indicator attachment lands: a known name is chained behind pane 0's head
-  // (the construction's "MA" over "K"); an unknown name does nothing. `flag` 1 recalculates and
-  // repaints.
+  // Attaches the indicator defined under `name` where its placement bits say (1 over pane 0,
+  // 2 pane 0's main chart type, 0 a sub pane) and posts MsgResubscribe; an unknown name does
+  // nothing at all. `flag` non-zero calculates, paints and presents.
   void AttachIndicator(const char* name, int flag) override;
   void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) override;
   // Deletes every drawn line, resets the holding state, saves the file and presents.
@@ -241,23 +276,65 @@ class TTechFormView : public DrawView<TTechForm> {
   void N36Click(TObject* sender);
   void NPropertyClick(TObject* sender);
 
-  // ---- Plain forms until the chart's painters and indicator calculation land ----
-  // Recalculates the indicators (null instrument: all; incremental: a live update). Counts calls.
+  // ---- Indicators (TechfmIndicators.cpp) ----
+  // Recalculates after bars changed: `instrument` null for everything, else only what depends
+  // on that instrument; `incremental` for a live update, which leaves the chained and sub-pane
+  // indicators to the deferred run.
   void RecalculateIndicators(const InstrumentRecord* instrument, bool incremental);
-  // The time axis from the bars' times.
+  // A formula was edited: every pane's first indicator of that name (case ignored) is copied
+  // again from its definition and recalculated, and with pane 0's main indicator the overlays'.
+  void ReattachIndicator(const char* name);
+  // MsgIndicatorParamsChanged: `periodFilter` 0 or the chart's period tag reloads every
+  // indicator's parameters and recalculates; others are ignored, as is arbitrage mode.
+  void OnIndicatorParamsChanged(int periodFilter);
+  // The per-second catch-up of what live updates deferred; true when anything was calculated
+  // (the chart was then painted and presented).
+  bool RunDeferredRecalculation();
+  // CalculateIndicator on the chart's own bars with its instrument, kind and period.
+  void CalculateOnChart(CZvIndex* index, bool withChain, bool incremental);
+  // The same for an overlay's indicator on its own series' bars and instrument.
+  void CalculateOverlay(COverlappedStock* record, bool withChain, bool incremental);
+  // The series kind and period of the chart's period tag and N.
+  void AgentKindOfPeriod(int* kind, int* period) const;
+
+  // ---- Overlays and arbitrage (TechfmOverlay.cpp) ----
+  // Overlays an instrument (ends arbitrage first). Nothing for the chart's own instrument, one
+  // already overlaid, a ninth overlay (a message box), or a failed allocation. `refresh` off
+  // (construction) calculates and paints nothing.
+  void AddOverlay(STKPTR instrument, bool relative, bool refresh);
+  // Replaces overlays by arbitrage against `partner`; nothing when pane 0 has no indicator.
+  void StartArbitrage(STKPTR partner, int dataItem, int mode, bool refresh);
+  // Fills the arbitrage indicator's lines from the partner's bars (see the header of the unit).
+  void ComputeArbitrage();
+  // Drops every overlay or the partner and gives pane 0 its own indicator (or "K") back.
+  void RemoveOverlays();
+  bool InArbitrage() const { return overlayList != nullptr && overlayList->indicator == nullptr; }
+  int OverlayListLength() const;
+  // The record at position i of the list, null past the end.
+  COverlappedStock* OverlayRecord(int i) const;
+
+  // ---- Geometry, back buffer and time axis (TechfmGeometry.cpp) ----
+  // The time axis: the chart's bar times merged with every overlay's (arbitrage: the chart's own).
   void BuildTimeAxis();
-  // The title, kind, instrument, period and a few values into the back buffer.
+  void FormResize(TObject* sender);
+
+  // ---- Painting (TechfmPaint.cpp) ----
+  // Paints the whole chart into the back buffer.
   void PaintChart();
+  void DrawTitleQuote();
+
+  // ---- Presentation, paint, close and key commands (TechfmPresent.cpp) ----
   // Copies the back buffer to the window.
   void PresentChart();
-  // Information marks: none are read yet.
-  void LoadInfoMines(bool request);
-  // The loading percent (1..99) recorded; shown by PaintChart.
+  // The loading percent (1..99) recorded and shown.
   void SetLoadPercent(int percent);
-  void UpdateDataWindow();
-  void DrawTitleQuote();
   void FormPaint(TObject* sender);
-  void FormResize(TObject* sender);
+
+  // ---- Pane titles, cross-hair read-outs and the data window (TechfmTitles.cpp) ----
+  void UpdateDataWindow();
+
+  // ---- Information marks (until their loader lands: none) ----
+  void LoadInfoMines(bool request);
 
   // ---- Components (owned by the view) ----
   TPopupMenu* PopupMenu2 = nullptr;   // indicator menu
@@ -292,10 +369,7 @@ class TTechFormView : public DrawView<TTechForm> {
   WeightSet weights;                 // the instrument's ex-rights events
   int infoMineCount = 0;
 
-  std::vector<KLineOverlay> overlays;
-  bool arbitrage = false;            // the overlay list holds the arbitrage partner
-  int arbitrageItem = 0;             // 0 open, 1 high, 2 low, 3 close
-  int arbitrageMode = 1;             // the stored relative flag or arbitrage mode
+  COverlappedStock* overlayList = nullptr;   // head; see COverlappedStock
   double arbitrageRange[4] = {};     // lowest and highest difference, lowest and highest ratio
 
   int cursorNumber = 0;
@@ -304,14 +378,16 @@ class TTechFormView : public DrawView<TTechForm> {
   bool crossShown = false;
   POINT hoverPoint{-1, -1};
   POINT tipPoint{-1, -1};
-  bool deferredMainRecalc = false;
-  bool deferredOverlayRecalc = false;
+  // Set by live updates, cleared by the per-second run: the incremental catch-up of the chained
+  // and sub-pane indicators, and the full recalculation of those with future functions.
+  bool deferredIncremental = false;
+  bool deferredFuture = false;
   int loadPercent = 100;
 
   ChartLineHost lineHost;            // drawn lines (count and the second counter live here)
   EDibBitmap* backBuffer = nullptr;
 
-  // What the minimal bodies did (read by tests until the real ones land).
+  // Calls of RecalculateIndicators, and what the minimal painting did (read by tests).
   int recalcCount = 0;
   int paintCount = 0;
   int presentCount = 0;

@@ -242,19 +242,19 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
   }
 
   const bool dayBased = attr.cycle >= 8 && attr.cycle <= 12;
-  for (const KLineOverlay& overlay : overlays) {
-    if (overlay.series == -1) continue;
+  for (const COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next) {
+    if (overlay->series == -1) continue;
     if (requestMode == kRequestMoreHistory) {
-      CDataAgent::RequestBars(overlay.series);
+      CDataAgent::RequestBars(overlay->series);
     } else if (requestMode == kRequestLaterOverlays) {
       ChartBar* records = nullptr;
       int count = 0;
-      CDataAgent::GetRecords(overlay.series, &records, &count);
+      CDataAgent::GetRecords(overlay->series, &records, &count);
       // With no bars of its own the chart has nothing to compare against.
       if (records == nullptr || count <= 0 || barCount == 0) continue;
       PackedTime first = records[0].time;
       if (dayBased) first &= ~kTimeOfDayBits;
-      if (first > bars[0].time) CDataAgent::RequestBars(overlay.series);
+      if (first > bars[0].time) CDataAgent::RequestBars(overlay->series);
     }
   }
   BuildTimeAxis();
@@ -279,11 +279,6 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
     LoadRefLines(lineHost);
   }
   return true;
-}
-
-void TTechFormView::BuildTimeAxis() {
-  timeAxis.resize(barCount);
-  for (std::uint32_t i = 0; i < barCount; ++i) timeAxis[i] = bars[i].time;
 }
 
 // ---- Periods ------------------------------------------------------------------------------
@@ -313,8 +308,8 @@ void TTechFormView::ChangePeriod(int cycle) {
   attr.cycle = static_cast<std::uint8_t>(cycle);
   for (int i = 0; i < paneCount; ++i)
     if (panes[i] != nullptr) panes[i]->LoadParams(cycle);
-  for (KLineOverlay& overlay : overlays)
-    if (overlay.indicator != nullptr) overlay.indicator->LoadParams(cycle);
+  for (COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next)
+    if (overlay->indicator != nullptr) overlay->indicator->LoadParams(cycle);
   SubscribeData(0, true);
   CopyBars(true, true, kRequestLaterOverlays);
   RecalculateIndicators(nullptr, false);
@@ -365,8 +360,8 @@ void TTechFormView::ReloadData() {
 
   if (RequestClient() == nullptr || GetInstrumentRecord(own) == nullptr) return;
   DeleteReloadFiles(own, true, nullptr);
-  for (const KLineOverlay& overlay : overlays)
-    DeleteReloadFiles(overlay.instrument, IsIntradayPeriod(attr.cycle), nullptr);
+  for (const COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next)
+    DeleteReloadFiles(overlay->instrument, IsIntradayPeriod(attr.cycle), nullptr);
 
   SubscribeData(0, true);
   CopyBars(false, true, kRequestNothing);
@@ -398,7 +393,7 @@ void TTechFormView::OnAgentData(int percent, int series) {
     return;
   }
   if (series == barSeries) {
-    if (!complete) deferredMainRecalc = deferredOverlayRecalc = true;
+    if (!complete) deferredIncremental = deferredFuture = true;
     CopyBars(false, false, kRequestNothing);
     RecalculateIndicators(GetInstrumentRecord(attr.instrument), !complete);
     PaintChart();
@@ -406,10 +401,10 @@ void TTechFormView::OnAgentData(int percent, int series) {
     UpdateDataWindow();
     return;
   }
-  for (const KLineOverlay& overlay : overlays) {
-    if (overlay.series != series) continue;
-    if (!complete) deferredMainRecalc = deferredOverlayRecalc = true;
-    const STKPTR instrument = overlay.instrument;
+  for (const COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next) {
+    if (overlay->series != series) continue;
+    if (!complete) deferredIncremental = deferredFuture = true;
+    const STKPTR instrument = overlay->instrument;
     CopyBars(false, false, kRequestNothing);
     RecalculateIndicators(GetInstrumentRecord(instrument), !complete);
     PaintChart();
@@ -420,79 +415,43 @@ void TTechFormView::OnAgentData(int percent, int series) {
 }
 
 void TTechFormView::WndProc(TMessage& message) {
-  if (message.Msg == MsgAgentData) {
-    OnAgentData(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
-    message.Result = 0;
-    return;
+  switch (message.Msg) {
+    case MsgAgentData:
+      OnAgentData(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
+      message.Result = 0;
+      return;
+    case MsgReattachIndicator: {
+      // The name belongs to the sender: copied here (15 bytes at most), the pointer not kept.
+      char name[kPaneNameSize] = {};
+      if (const char* sent = reinterpret_cast<const char*>(message.WParam)) {
+        std::size_t n = 0;
+        while (n < kPaneNameSize - 1 && sent[n] != 0) ++n;
+        std::memcpy(name, sent, n);
+      }
+      if (name[0] != 0) ReattachIndicator(name);
+      message.Result = 0;
+      return;
+    }
+    case MsgIndicatorParamsChanged:
+      OnIndicatorParamsChanged(static_cast<int>(message.LParam));
+      message.Result = 0;
+      return;
+    default: break;
   }
   DrawView<TTechForm>::WndProc(message);
 }
 
-// ---- Plain painting -----------------------------------------------------------------------
-
-void TTechFormView::RecalculateIndicators(const InstrumentRecord*, bool) { ++recalcCount; }
+int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) {
+  // The once-a-second timer catches up on what live updates deferred.
+  if (code == VN_TIMER && arg == 3) {
+    RunDeferredRecalculation();
+    return 0;
+  }
+  return DrawView<TTechForm>::ViewNotify(code, instrument, arg, extra);
+}
 
 void TTechFormView::LoadInfoMines(bool) { infoMineCount = 0; }
 
-void TTechFormView::SetLoadPercent(int percent) {
-  loadPercent = std::clamp(percent, 0, 100);
-  Invalidate();
-}
-
-void TTechFormView::UpdateDataWindow() {}
-void TTechFormView::DrawTitleQuote() {}
-
-void TTechFormView::PaintChart() {
-  ++paintCount;
-  UpdateLineGeometry();
-}
-
-void TTechFormView::PresentChart() {
-  ++presentCount;
-  paintFlags &= ~kPaintRebuildImage;
-  Invalidate();
-}
-
-void TTechFormView::FormPaint(TObject*) {
-  std::string names;
-  for (int p = 0; p < paneCount; ++p) {
-    if (p > 0) names += ',';
-    names += attr.paneIndicators[p];
-  }
-  std::vector<std::string> lines = {"K线图", FormatText("%d", VIEW_KLINE), stubview::InstrumentText(attr.instrument),
-                                    FormatText("周期 %u", attr.cycle), names};
-  if (barCount > 0)
-    lines.push_back(FormatText("%u %u", barCount, bars[barCount - 1].close));
-  if (loadPercent > 0 && loadPercent < 100) lines.push_back(FormatText("%d%%", loadPercent));
-  StubRecorder recorder;
-  stubview::PaintLines(*this, recorder, lines);
-  shownLines = std::move(lines);
-}
-
 void TTechFormView::ViewApplyColors() { DrawView<TTechForm>::ViewApplyColors(); }
-
-void TTechFormView::FormResize(TObject* sender) {
-  ChartViewBase::FormResize(sender);
-  // The chart takes the client less the side panel when shown.
-  if (Panel1 != nullptr && Panel1->Visible()) {
-    if (Panel1->Align() == alLeft)
-      chartRect.left += Panel1->Width();
-    else
-      chartRect.right -= Panel1->Width();
-  }
-  const int height = chartRect.bottom - chartRect.top;
-  int top = chartRect.top;
-  for (int i = 0; i < kMaxPanes; ++i) {
-    if (i >= paneCount) {
-      paneRects[i] = RECT{};
-      continue;
-    }
-    const int bottom = i == paneCount - 1 ? chartRect.bottom : top + static_cast<int>(height * paneRatios[i]);
-    paneRects[i] = RECT{chartRect.left, top, chartRect.right, bottom};
-    top = bottom;
-  }
-  PaintChart();
-  PresentChart();
-}
 
 }  // namespace zuvo::chart

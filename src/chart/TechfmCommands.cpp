@@ -170,9 +170,9 @@ void TTechFormView::SubscribeData(int mode, bool withOverlays) {
     UpdateControlWindow(StringGrid1);
 
     if (withOverlays) {
-      for (KLineOverlay& overlay : overlays) {
-        if (overlay.series >= 0) UnsubscribeAgent(overlay.series, window);
-        overlay.series = SubscribeAgent(overlay.instrument, kind, static_cast<std::uint32_t>(period), window);
+      for (COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next) {
+        if (overlay->series >= 0) UnsubscribeAgent(overlay->series, window);
+        overlay->series = SubscribeAgent(overlay->instrument, kind, static_cast<std::uint32_t>(period), window);
       }
     }
   } else if (mode == 1) {
@@ -186,8 +186,9 @@ void TTechFormView::SubscribeData(int mode, bool withOverlays) {
       CDataAgent::Reload(minutesSeries);
     }
     if (withOverlays) {
-      for (std::size_t i = 0; i < overlays.size(); ++i)
-        if (overlays[i].series >= 0) CDataAgent::Reload(overlays[i].series);
+      // Walked by position: a handler may change the list under the walk.
+      for (int i = 0; OverlayRecord(i) != nullptr; ++i)
+        if (OverlayRecord(i)->series >= 0) CDataAgent::Reload(OverlayRecord(i)->series);
     }
   } else {
     return;
@@ -228,10 +229,10 @@ void TTechFormView::SetZoomLevel(int level) {
 void TTechFormView::ShowContextMenu(int x, int y) {
   const int count = paneCount < 1 ? 1 : (paneCount > kMaxPanes ? kMaxPanes : paneCount);
   bool selected = panes[0] != nullptr && panes[0]->selected != 0;
-  for (std::size_t i = 0; !selected && i < overlays.size(); ++i)
-    selected = overlays[i].indicator != nullptr && overlays[i].indicator->selected != 0;
+  for (const COverlappedStock* overlay = overlayList; !selected && overlay != nullptr; overlay = overlay->next)
+    selected = overlay->indicator != nullptr && overlay->indicator->selected != 0;
   // Over overlaid instruments the main pane's further indicators are not drawn.
-  if (!selected && overlays.empty() && panes[0] != nullptr) selected = AnySelected(panes[0]->next);
+  if (!selected && overlayList == nullptr && panes[0] != nullptr) selected = AnySelected(panes[0]->next);
   for (int pane = 1; !selected && pane < count; ++pane) selected = AnySelected(panes[pane]);
   if (selected && PopupMenu2 != nullptr) {
     PopupMenu2->Popup(x, y);

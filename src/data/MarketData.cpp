@@ -410,6 +410,14 @@ InstrumentRecord* GetInstrumentRecord(STKPTR stk) {
   return &table->names[stk.index];
 }
 
+STKPTR InstrumentRefOf(const InstrumentRecord* record) {
+  if (record == nullptr) return STKPTR();
+  TMarketData* table = GetMarketTable(record->market);
+  if (table == nullptr || table->names == nullptr || record < table->names || record >= table->names + table->count)
+    return STKPTR();
+  return STKPTR(record->market, record->category, static_cast<std::uint16_t>(record - table->names));
+}
+
 InstrumentExtRecord* GetInstrumentExtRecord(STKPTR stk) {
   TMarketData* table = GetMarketTable(stk.market);
   if (table == nullptr || table->altCodes == nullptr || stk.index >= table->count) return nullptr;

@@ -150,6 +150,9 @@ int IndexToMinuteOfDay(const TMarketData* table, int index, int category);
 // The record of the reference's instrument; null when the market is not below MarketCount,
 // the slot is empty or the index is not below the table's count.
 InstrumentRecord* GetInstrumentRecord(STKPTR stk);
+// The reference of a record of a market table (the inverse of GetInstrumentRecord); no
+// instrument (STKPTR()) for a null pointer or one that lies in no table.
+STKPTR InstrumentRefOf(const InstrumentRecord* record);
 // The alternative code of the reference's instrument; null for the same reasons or when the
 // market has no alternative codes.
 InstrumentExtRecord* GetInstrumentExtRecord(STKPTR stk);

@@ -497,6 +497,7 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   bool TrendFirst() override { return MenuItem94 != nullptr && MenuItem94->Checked(); }
   void ClearLinkCheck() override { if (N11 != nullptr) N11->SetChecked(false); }
   void EditBlockSettings() override { MenuItem144Click(nullptr); }
+  void CheckValueAxisItem() override { if (V1 != nullptr) V1->SetChecked(true); }
   bool HasNewsRight(int category);
 
   // ---- IPageHost -----------------------------------------------------------------------------

@@ -42,6 +42,8 @@ class IShellHost {
   virtual void ClearLinkCheck() {}
   // 板块设置(&B): the main window's block settings command.
   virtual void EditBlockSettings() {}
+  // Checks the main window's 数值坐标(&V) (a chart went to value coordinates).
+  virtual void CheckValueAxisItem() {}
 };
 
 IShellHost* ShellHost();

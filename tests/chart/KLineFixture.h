@@ -102,6 +102,8 @@ class KLineFixture : public charttest::ChartFixture {
   static CZvIndex* Definition(const char* name) {
     auto* index = new CZvIndex();
     std::snprintf(index->name, sizeof index->name, "%s", name);
+    // Placement: K the main chart type, MA over the main pane, the rest in sub panes.
+    index->flags = std::strcmp(name, "K") == 0 ? 2u : std::strcmp(name, "MA") == 0 ? 1u : 0u;
     return index;
   }
 
@@ -132,5 +134,18 @@ class KLineFixture : public charttest::ChartFixture {
   cachetest::RecordingClient client;
   ViewMaker previousRealMaker = nullptr;
 };
+
+// Appends a record to the chart's overlay list (as a restored page or AddOverlay would leave it).
+inline zuvo::chart::COverlappedStock* AppendOverlay(zuvo::chart::TTechFormView* view, STKPTR instrument,
+                                                   CZvIndex* indicator = nullptr, int series = -1) {
+  auto* record = new zuvo::chart::COverlappedStock();
+  record->instrument = instrument;
+  record->indicator = indicator;
+  record->series = series;
+  zuvo::chart::COverlappedStock** tail = &view->overlayList;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = record;
+  return record;
+}
 
 }  // namespace klinetest

@@ -31,7 +31,6 @@
 
 using klinetest::KLineFixture;
 using zuvo::chart::KLineChartSettings;
-using zuvo::chart::KLineOverlay;
 using zuvo::chart::TTechFormView;
 
 namespace {
@@ -179,7 +178,7 @@ TEST_F(KLineCommands, SubscribeModeZeroHoldsMinutesNewestTradesAndTheBarsButNotE
 
 TEST_F(KLineCommands, SubscribeModeZeroMovesOverlaysToThePeriodOnlyWhenAsked) {
   CommandsKLine* chart = MakeKLine(Sh(0), 8);
-  chart->overlays.push_back(KLineOverlay{Sh(1), nullptr, -1});
+  klinetest::AppendOverlay(chart, Sh(1));
   chart->SubscribeData(0, true);
   EXPECT_TRUE(HeldBy(chart->Handle()).count({Sh(1), kAgentDayBars, 1}));
 
@@ -196,7 +195,7 @@ TEST_F(KLineCommands, SubscribeModeZeroMovesOverlaysToThePeriodOnlyWhenAsked) {
   held = HeldBy(chart->Handle());
   EXPECT_FALSE(held.count({Sh(1), kAgentDayBars, 1}));
   EXPECT_TRUE(held.count({Sh(1), kAgentWeekBars, 1}));
-  EXPECT_EQ(GetAgent(chart->overlays[0].series)->kind, kAgentWeekBars);
+  EXPECT_EQ(GetAgent(chart->OverlayRecord(0)->series)->kind, kAgentWeekBars);
 }
 
 TEST_F(KLineCommands, SubscribeWithAnUnsetNTakesOneMinute) {
@@ -229,7 +228,7 @@ TEST_F(KLineCommands, SubscribeModeOneReloadsTheHeldSeriesInOrder) {
     CommandsKLine* chart = MakeKLine(Sh(0), 8);
     HWND window = chart->Handle();
     if (c.overlay) {
-      chart->overlays.push_back(KLineOverlay{Sh(1), nullptr, -1});
+      klinetest::AppendOverlay(chart, Sh(1));
       chart->SubscribeData(0, true);
     }
     if (c.allTrades) chart->allTradesSeries = SubscribeAgent(Sh(0), kAgentTicks, 0, window);
@@ -250,7 +249,7 @@ TEST_F(KLineCommands, SubscribeModeOneReloadsTheHeldSeriesInOrder) {
     watch(chart->allTradesSeries);
     watch(chart->minutesSeries);
     watch(chart->barSeries);
-    if (c.overlay) watch(chart->overlays[0].series);
+    if (c.overlay) watch(chart->OverlayRecord(0)->series);
 
     chart->SubscribeData(1, c.withOverlays);
 
@@ -265,7 +264,7 @@ TEST_F(KLineCommands, SubscribeModeOneReloadsTheHeldSeriesInOrder) {
     if (c.allTrades) expected.push_back(chart->allTradesSeries);
     expected.push_back(chart->minutesSeries);
     if (c.bars) expected.push_back(chart->barSeries);
-    if (c.overlay && c.withOverlays) expected.push_back(chart->overlays[0].series);
+    if (c.overlay && c.withOverlays) expected.push_back(chart->OverlayRecord(0)->series);
     EXPECT_EQ(order, expected);
 
     for (int series : watched) UnsubscribeAgent(series, probe.Handle());
@@ -373,12 +372,12 @@ TEST_F(KLineCommands, ContextMenuIsTheIndicatorMenuWhileAnIndicatorIsSelected) {
       chart->panes[1] = chart->panes[1] != nullptr ? chart->panes[1] : new CZvIndex();
       chart->paneCount = 2;
     }
-    if (c.withOverlay) chart->overlays.push_back(KLineOverlay{Sh(1), new CZvIndex(), -1});
+    if (c.withOverlay) klinetest::AppendOverlay(chart, Sh(1), new CZvIndex());
     switch (c.pick) {
       case kNone: break;
       case kMainHead: chart->panes[0]->selected = 1; break;
       case kMainSecond: chart->panes[0]->next->selected = 1; break;
-      case kOverlay: chart->overlays[0].indicator->selected = 1; break;
+      case kOverlay: chart->OverlayRecord(0)->indicator->selected = 1; break;
       case kSubPane: chart->panes[1]->selected = 1; break;
     }
     zuvo::platform::ScopedScriptedMenus menus;

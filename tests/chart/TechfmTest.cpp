@@ -201,7 +201,7 @@ TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesCountOnlyWithoutOverlays)
   chart::KLineChartSettings().maOnK = false;
   chart::KLineChartSettings().klineMode = 0;
   view = MakeKLine(Sh(0), arbitrage);
-  EXPECT_EQ(Chain(view->panes[0]), (std::vector<std::string>{"K"}));
+  EXPECT_EQ(Chain(view->panes[0]), (std::vector<std::string>{chart::kArbitrageIndicatorName}));
   ASSERT_EQ(view->OverlayCount(), 1);
   EXPECT_EQ(view->OverlayAt(0).kind, 0);
   EXPECT_EQ(view->OverlayAt(0).arbitrageParam, 3);
@@ -420,7 +420,7 @@ TEST_F(KLineFixture, AgentDataActsBySeriesAndPercent) {
   WriteBars("day", "600000.day", klinetest::DailyBars(20));
   TTechFormView* view = MakeKLine(Sh(0), nullptr);
   ASSERT_GE(view->barSeries, 0);
-  view->overlays.push_back(chart::KLineOverlay{Sh(1), nullptr, 77});
+  klinetest::AppendOverlay(view, Sh(1), nullptr, 77);
   struct Case {
     int percent;
     int series;   // -2: the bar series
@@ -437,18 +437,19 @@ TEST_F(KLineFixture, AgentDataActsBySeriesAndPercent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.percent << " " << c.series);
-    view->deferredMainRecalc = view->deferredOverlayRecalc = false;
+    view->deferredIncremental = view->deferredFuture = false;
     const int recalcs = view->recalcCount;
     const int paints = view->paintCount;
     const std::uint32_t bars = view->barCount;
     view->Perform(MsgAgentData, static_cast<WPARAM>(c.percent), c.series == -2 ? view->barSeries : c.series);
     EXPECT_EQ(view->recalcCount - recalcs, c.recalcs);
     EXPECT_EQ(view->paintCount - paints, c.paints);
-    EXPECT_EQ(view->deferredMainRecalc, c.deferred);
+    EXPECT_EQ(view->deferredIncremental, c.deferred);
     EXPECT_EQ(view->loadPercent, c.loadPercent);
     EXPECT_EQ(view->barCount, bars);
   }
-  view->overlays.clear();
+  // Not the chart's own series: nothing to let go.
+  view->OverlayRecord(0)->series = -1;
 }
 
 TEST_F(KLineFixture, DeleteAllLinesEmptiesTheListAndResetsTheHoldingState) {
@@ -539,8 +540,8 @@ TEST_F(KLineFixture, OnADailyChartOnlyAnOverlayStartingOnALaterDayIsAskedForHist
   data->overlays[1] = Sh(2);
   TTechFormView* view = MakeKLine(Sh(0), data);
   ASSERT_EQ(view->OverlayCount(), 2);
-  ASSERT_GE(view->overlays[0].series, 0);
-  ASSERT_GE(view->overlays[1].series, 0);
+  ASSERT_GE(view->OverlayRecord(0)->series, 0);
+  ASSERT_GE(view->OverlayRecord(1)->series, 0);
   const std::size_t before = client.calls.size();
   view->CopyBars(false, false, zuvo::chart::kRequestLaterOverlays);
   int laterAsked = 0, sameAsked = 0;

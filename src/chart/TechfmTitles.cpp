@@ -1,0 +1,8 @@
+// The K-line chart's pane titles, cross-hair read-outs and data window.
+#include "chart/Techfm.h"
+
+namespace zuvo::chart {
+
+void TTechFormView::UpdateDataWindow() {}
+
+}  // namespace zuvo::chart
