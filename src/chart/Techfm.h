@@ -55,6 +55,14 @@ constexpr int kAnyMinutesPeriod = 3;
 constexpr int kAnyDaysPeriod = 12;
 constexpr int kMaxOverlays = 8;
 constexpr int kPaneNameSize = 16;
+// The chart's strips, in pixels: the title strip at the top, the time-axis strip at the bottom,
+// a pane's title band, the inset of a plot in its pane, and the band of the price axis and data
+// window beside the plot.
+constexpr int kTitleStripHeight = 18;
+constexpr int kTimeStripHeight = 16;
+constexpr int kPaneTitleHeight = 17;
+constexpr int kPlotInset = 3;
+constexpr int kAxisBandWidth = 61;
 // A following chart fills this share of its plot width and leaves the rest empty at the right.
 constexpr double kFollowFill = 0.93;
 
@@ -314,23 +322,45 @@ class TTechFormView : public DrawView<TTechForm> {
   COverlappedStock* OverlayRecord(int i) const;
 
   // ---- Geometry, back buffer and time axis (TechfmGeometry.cpp) ----
-  // The time axis: the chart's bar times merged with every overlay's (arbitrage: the chart's own).
-  void BuildTimeAxis();
+  // The time axis: the chart's bar times merged with every overlay's (arbitrage: the chart's
+  // own); false when memory ran out.
+  bool BuildTimeAxis();
+  // The pane ratios from the current pane rectangles.
+  void UpdatePaneRatios();
   void FormResize(TObject* sender);
 
   // ---- Painting (TechfmPaint.cpp) ----
   // Paints the whole chart into the back buffer.
   void PaintChart();
-  void DrawTitleQuote();
+  // The mini quote line in the title strip; null draws on the window's own context.
+  void DrawTitleQuote(HDC dc = nullptr);
+  // The guide line of a pane-border drag; null draws into the back buffer.
+  void DrawSplitterGuide(HDC dc = nullptr);
 
   // ---- Presentation, paint, close and key commands (TechfmPresent.cpp) ----
-  // Copies the back buffer to the window.
-  void PresentChart();
+  // show false invalidates (the next paint composes); true composes and copies at once.
+  void PresentChart(bool show = true);
+  void FormPaint(TObject* sender);
+  // XOR outline of the area selection; drawing twice removes it. Null: the window's context.
+  void DrawRubberBand(HDC dc = nullptr);
+  void ShowCycleDates(HDC dc = nullptr);
   // The loading percent (1..99) recorded and shown.
   void SetLoadPercent(int percent);
-  void FormPaint(TObject* sender);
+  void DrawLoadProgress(HDC dc = nullptr);
+  void FormClose(TObject* sender, TCloseAction& action);
+  void ViewKeyCommand(int commandId) override;
+  // Select the previous / next sub-pane indicator (keys 77-80); filled with the keyboard.
+  void PrevSubIndicator();
+  void NextSubIndicator();
 
   // ---- Pane titles, cross-hair read-outs and the data window (TechfmTitles.cpp) ----
+  // Every title band; null draws on the window's context. refresh removes the cross-hair
+  // first and draws it again after.
+  void DrawPaneTitles(HDC dc = nullptr, bool refresh = false);
+  // XOR cross-hair; drawing twice removes it.
+  void DrawCrosshairLines(HDC dc = nullptr);
+  // erase restores both label areas from the back buffer, else draws them.
+  void DrawCrosshairLabels(bool erase, HDC dc = nullptr);
   void UpdateDataWindow();
 
   // ---- Information marks (until their loader lands: none) ----

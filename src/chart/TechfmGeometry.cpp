@@ -6,10 +6,13 @@
 
 namespace zuvo::chart {
 
-void TTechFormView::BuildTimeAxis() {
+bool TTechFormView::BuildTimeAxis() {
   timeAxis.resize(barCount);
   for (std::uint32_t i = 0; i < barCount; ++i) timeAxis[i] = bars[i].time;
+  return true;
 }
+
+void TTechFormView::UpdatePaneRatios() {}
 
 void TTechFormView::FormResize(TObject* sender) {
   ChartViewBase::FormResize(sender);

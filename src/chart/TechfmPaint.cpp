@@ -3,7 +3,8 @@
 
 namespace zuvo::chart {
 
-void TTechFormView::DrawTitleQuote() {}
+void TTechFormView::DrawTitleQuote(HDC) {}
+void TTechFormView::DrawSplitterGuide(HDC) {}
 
 void TTechFormView::PaintChart() {
   ++paintCount;

@@ -17,11 +17,19 @@ void TTechFormView::SetLoadPercent(int percent) {
   Invalidate();
 }
 
-void TTechFormView::PresentChart() {
+void TTechFormView::PresentChart(bool) {
   ++presentCount;
   paintFlags &= ~kPaintRebuildImage;
   Invalidate();
 }
+
+void TTechFormView::DrawRubberBand(HDC) {}
+void TTechFormView::ShowCycleDates(HDC) {}
+void TTechFormView::DrawLoadProgress(HDC) {}
+void TTechFormView::FormClose(TObject* sender, TCloseAction& action) { DrawView<TTechForm>::FormClose(sender, action); }
+void TTechFormView::ViewKeyCommand(int commandId) { DrawView<TTechForm>::ViewKeyCommand(commandId); }
+void TTechFormView::PrevSubIndicator() {}
+void TTechFormView::NextSubIndicator() {}
 
 void TTechFormView::FormPaint(TObject*) {
   std::string names;

@@ -3,6 +3,9 @@
 
 namespace zuvo::chart {
 
+void TTechFormView::DrawPaneTitles(HDC, bool) {}
+void TTechFormView::DrawCrosshairLines(HDC) {}
+void TTechFormView::DrawCrosshairLabels(bool, HDC) {}
 void TTechFormView::UpdateDataWindow() {}
 
 }  // namespace zuvo::chart
