@@ -334,6 +334,10 @@ class TTechFormView : public DrawView<TTechForm> {
   // deliver their records in ascending time; one that does not is still merged correctly. False,
   // with the axis empty and the message "内存不足，无法显示指标。  " shown, when memory ran out.
   bool BuildTimeAxis();
+  // One series' record times merged into an ascending axis: every time not in it yet, in order,
+  // in one pass; the union that inserting each time at its lower bound when absent gives. `times`
+  // may be out of order (it is sorted in place then). Throws std::bad_alloc when memory runs out.
+  static void MergeTimes(std::vector<PackedTime>& axis, std::vector<PackedTime>& times);
   // The pane ratios from the current pane rectangles (their heights over the sum of the heights).
   // Without any height (a window lower than the strips) the ratios stay as they are.
   void UpdatePaneRatios();

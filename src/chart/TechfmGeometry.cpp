@@ -20,33 +20,32 @@ namespace {
 constexpr char kOutOfMemoryText[] = "内存不足，无法显示指标。  ";
 constexpr char kErrorCaption[] = "错误";
 
-// The second buffer of the merge; the axis and it trade places after every overlay, so a live
+// The second buffer of the merge; the axis and it trade places after every series, so a live
 // update allocates nothing once both have grown. UI thread only.
 std::vector<PackedTime>& MergeScratch() {
   static std::vector<PackedTime> scratch;
   return scratch;
 }
 
-// `out` = `axis` with every time of `times[0..n)` that is not in it yet, ascending. `axis` is
-// ascending; `times` must be too (the caller sorts a series that is not). The same union as
-// inserting each time at its lower bound when absent, in one pass.
-void MergeTimes(const std::vector<PackedTime>& axis, const PackedTime* times, std::size_t n,
-                std::vector<PackedTime>& out) {
+}  // namespace
+
+// ---- Time axis ------------------------------------------------------------------------------
+
+void TTechFormView::MergeTimes(std::vector<PackedTime>& axis, std::vector<PackedTime>& times) {
+  // A series out of order is merged as the set it holds, as inserting one by one would.
+  if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
+  std::vector<PackedTime>& out = MergeScratch();
   out.clear();
-  out.reserve(axis.size() + n);
+  out.reserve(axis.size() + times.size());
   std::size_t i = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    const PackedTime t = times[j];
+  for (const PackedTime t : times) {
     while (i < axis.size() && axis[i] <= t) out.push_back(axis[i++]);
     // Everything up to t is out: t is there already when it is the last one written.
     if (out.empty() || out.back() != t) out.push_back(t);
   }
   out.insert(out.end(), axis.begin() + static_cast<std::ptrdiff_t>(i), axis.end());
+  axis.swap(out);
 }
-
-}  // namespace
-
-// ---- Time axis ------------------------------------------------------------------------------
 
 bool TTechFormView::BuildTimeAxis() {
   try {
@@ -76,11 +75,7 @@ bool TTechFormView::BuildTimeAxis() {
       if (records == nullptr || count <= 0) continue;
       times.resize(static_cast<std::size_t>(count));
       for (int k = 0; k < count; ++k) times[static_cast<std::size_t>(k)] = records[k].time;
-      // A series out of order is merged as the set it holds, as inserting one by one would.
-      if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
-      std::vector<PackedTime>& merged = MergeScratch();
-      MergeTimes(timeAxis, times.data(), times.size(), merged);
-      timeAxis.swap(merged);
+      MergeTimes(timeAxis, times);
     }
     return true;
   } catch (const std::bad_alloc&) {
