@@ -422,14 +422,39 @@ class TTechFormView : public DrawView<TTechForm> {
   void NextSubIndicator();
 
   // ---- Pane titles, cross-hair read-outs and the data window (TechfmTitles.cpp) ----
-  // Every title band; null draws on the window's context. refresh removes the cross-hair
-  // first and draws it again after.
+  // The cross-hair point is the base's `crosshair` (where the mouse code last drew it), the
+  // last mouse position `hoverPoint`, the cross-hair flag `crossShown`. Null contexts mean the
+  // window's own context, taken and released inside the call (nothing without a window).
+  //
+  // Every title band: the indicators of each pane with their parameters and the value of each
+  // line at the cross-hair column (the newest column without one), the overlaid instruments
+  // or the arbitrage pair over pane 0; records the title hot spots (CZvIndex::titleRect,
+  // overlayTitleRects). A column outside 0 <= column < axis length reads no bar: the lines
+  // then show 0, and with an empty axis nothing is read from it. refresh removes the
+  // cross-hair labels and lines from the window first and draws them again after.
   void DrawPaneTitles(HDC dc = nullptr, bool refresh = false);
-  // XOR cross-hair; drawing twice removes it.
+  // XOR cross-hair in COLOR16 across the plot area, only while the cross-hair is on and its
+  // point lies in the plot area; drawing twice removes it.
   void DrawCrosshairLines(HDC dc = nullptr);
-  // erase restores both label areas from the back buffer, else draws them.
+  // erase: copies both stored label areas back from the back buffer (the drawn lines crossing
+  // the value label drawn again over it) and forgets them; without a back buffer it only
+  // forgets them. Otherwise, with the cross-hair point in the plot area, draws the value label
+  // of the pane under it and the date label of its column, and stores their rectangles. The
+  // value label maps y over the whole pane height below the title band (to the pane's bottom
+  // edge), while the drawing maps to the plot bottom 3 pixels higher: kept so, the label reads
+  // the value the axis labels use.
   void DrawCrosshairLabels(bool erase, HDC dc = nullptr);
+  // Refills the data window while it is shown: "------" without a bar at the cross-hair
+  // column, else the bar's time, change, range, prices, volume and amount (open interest in
+  // futures markets). Differences of prices are taken in signed 64 bits; a price divisor of 0
+  // counts as 1; the change and range colours follow the change's sign.
   void UpdateDataWindow();
+  // Makes the data window Panel2 (hidden, 60 pixels wide: the price-axis band is one pixel
+  // more) with its caption labels Label1 to Label10 and value labels Label11 to Label20; the
+  // constructor calls it.
+  void BuildDataWindow();
+  // Panel2's colours and its labels' font colours from the current scheme.
+  void ApplyDataWindowColors();
 
   // ---- Information marks (until their loader lands: none) ----
   void LoadInfoMines(bool request);
@@ -492,6 +517,35 @@ class TTechFormView : public DrawView<TTechForm> {
   // What the last paint of the window showed, in words: title, kind, instrument, period, panes,
   // then the bar count and the last close (tests).
   std::vector<std::string> shownLines;
+
+  // Titles and read-outs (TechfmTitles.cpp): the data window and its labels (owned by the
+  // view; Label9 and Label10 captions that change, Label11 to Label20 the values), the stored
+  // rectangles of the value and time labels ({0, 0, 0, 0}: none shown), and the title hot
+  // spot of the overlay at each list position (arbitrage: position 0, the pair's title).
+  TPanel* Panel2 = nullptr;
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TLabel* Label3 = nullptr;
+  TLabel* Label4 = nullptr;
+  TLabel* Label5 = nullptr;
+  TLabel* Label6 = nullptr;
+  TLabel* Label7 = nullptr;
+  TLabel* Label8 = nullptr;
+  TLabel* Label9 = nullptr;
+  TLabel* Label10 = nullptr;
+  TLabel* Label11 = nullptr;
+  TLabel* Label12 = nullptr;
+  TLabel* Label13 = nullptr;
+  TLabel* Label14 = nullptr;
+  TLabel* Label15 = nullptr;
+  TLabel* Label16 = nullptr;
+  TLabel* Label17 = nullptr;
+  TLabel* Label18 = nullptr;
+  TLabel* Label19 = nullptr;
+  TLabel* Label20 = nullptr;
+  RECT valueLabelRect{};
+  RECT timeLabelRect{};
+  RECT overlayTitleRects[kMaxOverlays] = {};
 
   // Presentation (TechfmPresent.cpp): the area selection the mouse handler draws, corners in
   // client pixels.
