@@ -342,7 +342,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // Without any height (a window lower than the strips) the ratios stay as they are.
   void UpdatePaneRatios();
   // The form's resize handler: the base's (side panel, command strip), then the chart rectangle,
-  // the panes, the back buffer (chart.right x chart.bottom), then PaintChart and PresentChart. When
+  // the panes, the back buffer (chart.right x chart.bottom), the data window Panel2 moved into
+  // the band under the title strip, then PaintChart and PresentChart. When
   // the chart rectangle is the one laid out last and the buffer exists, only the last two run.
   void FormResize(TObject* sender);
   // Steps of the resize that other commands repeat: the chart rectangle from the client and the
@@ -364,7 +365,7 @@ class TTechFormView : public DrawView<TTechForm> {
   // Inside the plot area of the chart (where the cross-hair and the mouse count): x from
   // chart.left + BL to chart.right - BR, y from chart.top + 18 to chart.bottom - 16, lower
   // bounds inclusive.
-  bool InPlotArea(POINT point) const;
+  bool PointInPlotArea(POINT point) const;
   // Column arithmetic with the zoom's bar width w and gap g (column width c = w + g), the first
   // visible column f (FirstVisibleBar) and x0 = chart.left + BL. The gap lies left of each bar.
   // ColumnCentre: x0 + trunc((column - f) x c + g + w / 2).

@@ -149,7 +149,12 @@ void TTechFormView::FormResize(TObject* sender) {
   LayOutPanes();
   if (backBuffer == nullptr) backBuffer = new (std::nothrow) EDibBitmap();
   if (backBuffer != nullptr) backBuffer->Create(Canvas() != nullptr ? Canvas()->Handle() : nullptr, chartRect.right, chartRect.bottom);
-  // (The data window beside the price axis has no control yet; it would move to the band's top.)
+  // The data window sits in the price-axis band just under the title strip.
+  if (Panel2 != nullptr) {
+    const bool right = (attr.propertyFlags & kPropertyPriceAxisRight) != 0;
+    Panel2->SetLeft(right ? chartRect.right - axisBandWidth + 1 : chartRect.left + 1);
+    Panel2->SetTop(chartRect.top + kTitleStripHeight + 1);
+  }
   PaintChart();
   PresentChart(true);
 }
@@ -181,7 +186,7 @@ RECT TTechFormView::LabelStrip(int pane) const {
   return RECT{p.left, p.top, p.left + BandLeft(), p.bottom - kPlotInset};
 }
 
-bool TTechFormView::InPlotArea(POINT point) const {
+bool TTechFormView::PointInPlotArea(POINT point) const {
   return point.x >= chartRect.left + BandLeft() && point.x < chartRect.right - BandRight() &&
          point.y >= chartRect.top + kTitleStripHeight && point.y < chartRect.bottom - kTimeStripHeight;
 }

@@ -101,6 +101,10 @@ TEST_F(KLineGeometry, ChartPanesPlotsAndLabelStripsFollowTheClientThePanelAndThe
         EXPECT_EQ(strip.right - strip.left, c.properties == kBandHidden ? 0 : 61);
     }
     EXPECT_RECT(view->PlotRect(3), 0, 0, 0, 0);
+    // The data window in the band, under the title strip.
+    ASSERT_NE(view->Panel2, nullptr);
+    EXPECT_EQ(view->Panel2->Left(), (c.properties & kBandRight) != 0 ? chart.right - 61 + 1 : chart.left + 1);
+    EXPECT_EQ(view->Panel2->Top(), 19);
     // The buffer covers the client from (0, 0) to the chart's bottom right, panel included.
     ASSERT_TRUE(view->HasBackBuffer());
     EXPECT_EQ(view->backBuffer->width, std::max<int>(chart.right, 1));
@@ -124,7 +128,7 @@ TEST_F(KLineGeometry, PlotAreaBoundsAreInclusiveBelowAndExclusiveAbove) {
                {{100, 17}, false}, {{100, 484}, false}, {{400, 300}, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
-    EXPECT_EQ(view->InPlotArea(c.point), c.inside);
+    EXPECT_EQ(view->PointInPlotArea(c.point), c.inside);
   }
 }
 
