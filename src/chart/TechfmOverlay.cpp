@@ -127,7 +127,7 @@ void TTechFormView::AddOverlay(STKPTR instrument, bool relative, bool refresh) {
   int kind = 0;
   int period = 0;
   AgentKindOfPeriod(&kind, &period);
-  if (instrument == attr.instrument) return;
+  if (instrument == attr.instrument || GetInstrumentRecord(instrument) == nullptr) return;
   const HWND window = SubscriberWindow();
 
   COverlappedStock* record = nullptr;
@@ -210,7 +210,7 @@ void TTechFormView::AddOverlay(STKPTR instrument, bool relative, bool refresh) {
 
 void TTechFormView::StartArbitrage(STKPTR partner, int dataItem, int mode, bool refresh) {
   CZvIndex* head = panes[0];
-  if (head == nullptr) return;
+  if (head == nullptr || GetInstrumentRecord(partner) == nullptr) return;
   int kind = 0;
   int period = 0;
   AgentKindOfPeriod(&kind, &period);
