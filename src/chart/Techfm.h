@@ -296,12 +296,14 @@ class TTechFormView : public DrawView<TTechForm> {
   // indicator's parameters and recalculates; others are ignored, as is arbitrage mode.
   void OnIndicatorParamsChanged(int periodFilter);
   // The per-second catch-up of what live updates deferred; true when anything was calculated
-  // (the chart was then painted and presented).
-  bool RunDeferredRecalculation();
-  // CalculateIndicator on the chart's own bars with its instrument, kind and period.
-  void CalculateOnChart(CZvIndex* index, bool withChain, bool incremental);
+  // (the chart was then painted and presented, unless `paint` is off).
+  bool RunDeferredRecalculation(bool paint = true);
+  // CalculateIndicator on the chart's own bars with its instrument, kind and period. Every
+  // calculation of the chart's indicators passes here or through CalculateOverlay (tests record
+  // them); arbitrage's pseudo-indicator is calculated by ComputeArbitrage itself.
+  virtual void CalculateOnChart(CZvIndex* index, bool withChain, bool incremental);
   // The same for an overlay's indicator on its own series' bars and instrument.
-  void CalculateOverlay(COverlappedStock* record, bool withChain, bool incremental);
+  virtual void CalculateOverlay(COverlappedStock* record, bool withChain, bool incremental);
   // The series kind and period of the chart's period tag and N.
   void AgentKindOfPeriod(int* kind, int* period) const;
 

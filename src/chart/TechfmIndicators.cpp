@@ -131,7 +131,7 @@ void TTechFormView::RecalculateIndicators(const InstrumentRecord* instrument, bo
   }
 }
 
-bool TTechFormView::RunDeferredRecalculation() {
+bool TTechFormView::RunDeferredRecalculation(bool paint) {
   bool ran = false;
   if (deferredIncremental) {
     deferredIncremental = false;
@@ -175,7 +175,7 @@ bool TTechFormView::RunDeferredRecalculation() {
           ran = true;
         }
   }
-  if (ran) {
+  if (ran && paint) {
     PaintChart();
     PresentChart();
   }
