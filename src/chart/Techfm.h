@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -330,12 +331,41 @@ class TTechFormView : public DrawView<TTechForm> {
   void FormResize(TObject* sender);
 
   // ---- Painting (TechfmPaint.cpp) ----
-  // Paints the whole chart into the back buffer.
+  // Paints the whole chart into the back buffer: frame, title, period, background drawing calls,
+  // ex-rights and information marks, time labels, every pane's range, scale and indicators (the
+  // main indicator over the overlays), the cross-hair column, titles and splitter guide; then the
+  // drawn lines take the new geometry. Writes paneMin/paneMax, the overlays' ranges and
+  // crossColumn. Without a back buffer (or a failed Create) nothing is drawn; without an
+  // instrument record only the background; without a time axis the ranges keep their values.
+  // Kept as it stands: the cross-hair's value label maps to the pane bottom while the lines use
+  // bottom - 3, and an intraday chart marks every column of an information day.
   void PaintChart();
-  // The mini quote line in the title strip; null draws on the window's own context.
+  // The mini quote line in the title strip (only at 100 % loaded, side panel hidden, a known
+  // instrument); null draws on the window's own context.
   void DrawTitleQuote(HDC dc = nullptr);
-  // The guide line of a pane-border drag; null draws into the back buffer.
+  // The XOR guide line of a pane-border drag at splitterGuideY (nothing while it is -1); null
+  // draws into the back buffer. Drawing twice removes it.
   void DrawSplitterGuide(HDC dc = nullptr);
+  // After a live quote of the chart's own bars: when the bar count, the visible columns, the
+  // layout and settings of the last full paint and every pane's (and overlay's) value range are
+  // unchanged, repaints only the last bar's region (from the centre of the second-to-last
+  // visible column, less the widest pen, to the plot's right edge, in every pane), the title
+  // quote line and the pane titles into the back buffer, and presents just those areas. The
+  // result is the picture a full PaintChart would give. Returns false, having drawn nothing,
+  // when a full PaintChart + PresentChart is needed: no earlier full paint, a new bar, a scrolled
+  // or zoomed view, a changed range or visible extreme, arbitrage, a future-function indicator,
+  // drawing calls, the volume-by-price histogram, drawn lines, a splitter drag.
+  bool RepaintLastBar();
+  // Presentation limited to `area` (clipped to the chart): the back buffer's pixels there with
+  // the selected pane's frame, the drawn lines, the cross-hair and its labels, the rubber band,
+  // the cycle table and the load progress, copied to the window. Nothing without a back buffer
+  // or a window.
+  void PresentChartArea(const RECT& area);
+  // Information marks for the days startDay..endDay (YYYYMMDD). A stand-in: none until the
+  // marks' loader lands.
+  bool FindInfoMineInRange(std::uint32_t startDay, std::uint32_t endDay) const;
+  // What the last full paint was drawn from, and the live repaint's scratch strip.
+  struct PaintMemory;
 
   // ---- Presentation, paint, close and key commands (TechfmPresent.cpp) ----
   // show false invalidates (the next paint composes); true composes and copies at once.
@@ -448,6 +478,16 @@ class TTechFormView : public DrawView<TTechForm> {
   int presentCount = 0;
   // The lines the window showed at its last paint (until the chart draws its bars).
   std::vector<std::string> shownLines;
+
+  // Painting (TechfmPaint.cpp): the main axis kind (0 value 数值坐标, 1 percent 百分比坐标,
+  // 2 logarithmic, painted as value), the guide row of a pane-border drag (-1 none), what the
+  // last full paint was drawn from, and what the last live repaint did (read by tests and the
+  // benchmark).
+  int mainAxisKind = 0;
+  int splitterGuideY = -1;
+  std::shared_ptr<PaintMemory> paintMemory;
+  int liveRepaintCount = 0;
+  long long liveRepaintPixels = 0;
 
   // Titles and read-outs (TechfmTitles.cpp): the data window and its labels (owned by the
   // view; Label9 and Label10 captions that change, Label11 to Label20 the values), the stored

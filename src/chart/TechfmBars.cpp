@@ -396,8 +396,11 @@ void TTechFormView::OnAgentData(int percent, int series) {
     if (!complete) deferredIncremental = deferredFuture = true;
     CopyBars(false, false, kRequestNothing);
     RecalculateIndicators(GetInstrumentRecord(attr.instrument), !complete);
-    PaintChart();
-    PresentChart();
+    // A live quote that changed only the last bar repaints just its region.
+    if (complete || !RepaintLastBar()) {
+      PaintChart();
+      PresentChart();
+    }
     UpdateDataWindow();
     return;
   }
