@@ -228,8 +228,10 @@ class TextState {
     oldFont_ = SelectObject(dc_, font_);
     oldMode_ = SetBkMode(dc_, TRANSPARENT);
     oldColour_ = GetTextColor(dc_);
+    oldAlign_ = SetTextAlign(dc_, TA_LEFT | TA_TOP);
   }
   ~TextState() {
+    SetTextAlign(dc_, oldAlign_);
     SetTextColor(dc_, oldColour_);
     SetBkMode(dc_, oldMode_);
     SelectObject(dc_, oldFont_);
@@ -250,6 +252,7 @@ class TextState {
   HGDIOBJ oldFont_ = nullptr;
   int oldMode_ = 0;
   COLORREF oldColour_ = 0;
+  UINT oldAlign_ = 0;
 };
 
 // One title band and its moving left edge.
@@ -265,9 +268,10 @@ class TitleBand {
   SIZE Draw(const std::string& text, COLORREF colour) {
     const SIZE size = text_.Measure(text);
     if (Room() && !text.empty()) {
-      RECT clip{left, band_.top, band_.right, band_.bottom};
+      // Left and top aligned from the edge, clipped to the rest of the band.
+      const RECT clip{left, band_.top, band_.right, band_.bottom};
       SetTextColor(dc_, colour);
-      DrawTextA(dc_, text.c_str(), static_cast<int>(text.size()), &clip, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+      ExtTextOutA(dc_, left, band_.top, ETO_CLIPPED, &clip, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     }
     return size;
   }
