@@ -27,6 +27,27 @@ std::vector<PackedTime>& MergeScratch() {
   return scratch;
 }
 
+// `axis` becomes itself with every one of the n ascending times timeAt(0..n-1) that it does not
+// hold yet, in one pass over both.
+template <class TimeAt>
+void MergeAscending(std::vector<PackedTime>& axis, std::size_t n, TimeAt timeAt) {
+  std::vector<PackedTime>& out = MergeScratch();
+  out.resize(axis.size() + n);
+  const PackedTime* a = axis.data();
+  const PackedTime* const aEnd = a + axis.size();
+  PackedTime* const begin = out.data();
+  PackedTime* o = begin;
+  for (std::size_t j = 0; j < n; ++j) {
+    const PackedTime t = timeAt(j);
+    while (a != aEnd && *a <= t) *o++ = *a++;
+    // Everything up to t is out: t is there already when it is the last one written.
+    if (o == begin || o[-1] != t) *o++ = t;
+  }
+  while (a != aEnd) *o++ = *a++;
+  out.resize(static_cast<std::size_t>(o - begin));
+  axis.swap(out);
+}
+
 }  // namespace
 
 // ---- Time axis ------------------------------------------------------------------------------
@@ -34,17 +55,8 @@ std::vector<PackedTime>& MergeScratch() {
 void TTechFormView::MergeTimes(std::vector<PackedTime>& axis, std::vector<PackedTime>& times) {
   // A series out of order is merged as the set it holds, as inserting one by one would.
   if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
-  std::vector<PackedTime>& out = MergeScratch();
-  out.clear();
-  out.reserve(axis.size() + times.size());
-  std::size_t i = 0;
-  for (const PackedTime t : times) {
-    while (i < axis.size() && axis[i] <= t) out.push_back(axis[i++]);
-    // Everything up to t is out: t is there already when it is the last one written.
-    if (out.empty() || out.back() != t) out.push_back(t);
-  }
-  out.insert(out.end(), axis.begin() + static_cast<std::ptrdiff_t>(i), axis.end());
-  axis.swap(out);
+  const PackedTime* sorted = times.data();
+  MergeAscending(axis, times.size(), [sorted](std::size_t j) { return sorted[j]; });
 }
 
 bool TTechFormView::BuildTimeAxis() {
@@ -52,7 +64,7 @@ bool TTechFormView::BuildTimeAxis() {
     timeAxis.clear();
     // Room for the longest of the series at once (the bar buffer's MaxDataRecords at least), so
     // that the axis seldom grows later.
-    std::size_t capacity = std::max<std::size_t>(barCount, static_cast<std::size_t>(std::max(MaxDataRecords, 0)));
+    std::size_t capacity = std::max<std::size_t>(bars != nullptr ? barCount : 0, static_cast<std::size_t>(std::max(MaxDataRecords, 0)));
     if (!InArbitrage()) {
       for (const COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next) {
         if (overlay->series == -1) continue;
@@ -63,7 +75,9 @@ bool TTechFormView::BuildTimeAxis() {
       }
     }
     timeAxis.reserve(capacity);
-    for (std::uint32_t i = 0; i < barCount; ++i) timeAxis.push_back(bars[i].time);
+    const std::uint32_t own = bars != nullptr ? barCount : 0;
+    timeAxis.resize(own);
+    for (std::uint32_t i = 0; i < own; ++i) timeAxis[i] = bars[i].time;
     if (InArbitrage()) return true;
 
     std::vector<PackedTime> times;
@@ -73,9 +87,17 @@ bool TTechFormView::BuildTimeAxis() {
       int count = 0;
       CDataAgent::GetRecords(overlay->series, &records, &count);
       if (records == nullptr || count <= 0) continue;
-      times.resize(static_cast<std::size_t>(count));
-      for (int k = 0; k < count; ++k) times[static_cast<std::size_t>(k)] = records[k].time;
-      MergeTimes(timeAxis, times);
+      const ChartBar* series = records;
+      const std::size_t n = static_cast<std::size_t>(count);
+      bool ascending = true;
+      for (std::size_t k = 1; k < n && ascending; ++k) ascending = series[k - 1].time <= series[k].time;
+      if (ascending) {
+        MergeAscending(timeAxis, n, [series](std::size_t j) { return series[j].time; });
+      } else {
+        times.resize(n);
+        for (std::size_t k = 0; k < n; ++k) times[k] = series[k].time;
+        MergeTimes(timeAxis, times);
+      }
     }
     return true;
   } catch (const std::bad_alloc&) {
