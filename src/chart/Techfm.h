@@ -346,8 +346,8 @@ class TTechFormView : public DrawView<TTechForm> {
   void UpdatePaneRatios();
   // The form's resize handler: the base's (side panel, command strip), then the chart rectangle,
   // the panes, the back buffer (chart.right x chart.bottom), the data window Panel2 moved into
-  // the band under the title strip, then PaintChart and PresentChart. When
-  // the chart rectangle is the one laid out last and the buffer exists, only the last two run.
+  // the band under the title strip, then PaintChart and PresentChart. When the chart rectangle
+  // is the one laid out last and the buffer exists, the panes and the buffer stay as they are.
   void FormResize(TObject* sender);
   // Steps of the resize that other commands repeat: the chart rectangle from the client and the
   // side panel, and the panes from the ratios.

@@ -162,16 +162,16 @@ void TTechFormView::FormResize(TObject* sender) {
   const bool sameRect = next.left == before.left && next.top == before.top && next.right == before.right &&
                         next.bottom == before.bottom;
   // Only a layout whose buffer was made counts as done; a failed buffer is tried again.
-  if (sameRect && HasBackBuffer() && backBuffer->width == std::max<int>(next.right, 1) &&
-      backBuffer->height == std::max<int>(next.bottom, 1)) {
-    PaintChart();
-    PresentChart(true);
-    return;
+  const bool laidOut = sameRect && HasBackBuffer() && backBuffer->width == std::max<int>(next.right, 1) &&
+                       backBuffer->height == std::max<int>(next.bottom, 1);
+  if (!laidOut) {
+    LayOutPanes();
+    if (backBuffer == nullptr) backBuffer = new (std::nothrow) EDibBitmap();
+    if (backBuffer != nullptr)
+      backBuffer->Create(Canvas() != nullptr ? Canvas()->Handle() : nullptr, chartRect.right, chartRect.bottom);
   }
-  LayOutPanes();
-  if (backBuffer == nullptr) backBuffer = new (std::nothrow) EDibBitmap();
-  if (backBuffer != nullptr) backBuffer->Create(Canvas() != nullptr ? Canvas()->Handle() : nullptr, chartRect.right, chartRect.bottom);
-  // The data window sits in the price-axis band just under the title strip.
+  // The data window sits in the price-axis band just under the title strip; also when only the
+  // band changed sides (the properties dialog resizes with the same size).
   if (Panel2 != nullptr) {
     const bool right = (attr.propertyFlags & kPropertyPriceAxisRight) != 0;
     Panel2->SetLeft(right ? chartRect.right - axisBandWidth + 1 : chartRect.left + 1);

@@ -169,6 +169,16 @@ TEST_F(KLineGeometry, AMoveOfTheSidePanelToTheOtherSideMovesTheChart) {
   EXPECT_EQ(view->backBuffer->width, 800);
 }
 
+TEST_F(KLineGeometry, TheDataWindowFollowsTheBandToTheOtherSideOnAResizeOfTheSameSize) {
+  TTechFormView* view = MakeKLine(Sh(0), PageRecord({"K"}), 8, 0, 800, 500, kBandLeft);
+  EXPECT_EQ(view->Panel2->Left(), 1);
+  const HBITMAP buffer = view->backBuffer->bitmap;
+  view->attr.propertyFlags = kBandRight;
+  view->FormResize(view);
+  EXPECT_EQ(view->Panel2->Left(), 740);
+  EXPECT_EQ(view->backBuffer->bitmap, buffer);
+}
+
 // ---- Pane ratios --------------------------------------------------------------------------------
 
 TEST_F(KLineGeometry, PaneRatiosComeFromThePaneHeightsAndTheNextResizeAppliesThem) {
