@@ -138,6 +138,17 @@ void CopyPaneName(char (&target)[kPaneNameSize], const char* source, std::size_t
 // every price costs a division per event.
 void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChanged, const WeightRecord* weights, int n);
 
+// Indicator and pane names compare without regard to ASCII case.
+bool SameNameIgnoringCase(const char* a, const char* b);
+// A pane's lines take theme entries from 3 on.
+constexpr int kFirstLineColour = 3;
+// Overlays draw in theme entries 4 to 10, one per record in list order, then 4 again.
+constexpr int kFirstOverlayColour = 4;
+constexpr int kLastOverlayColour = 10;
+int NextOverlayColour(int colour);
+// Every drawn line of the indicator takes theme entry `colour` as its own colour.
+void GiveOverlayColour(CZvIndex* index, int colour);
+
 // Forgets the instrument last reloaded (tests).
 void ResetReloadLatch();
 
