@@ -361,6 +361,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // the cycle table and the load progress, copied to the window. Nothing without a back buffer
   // or a window.
   void PresentChartArea(const RECT& area);
+  // The same for several areas at once; returns the pixels copied to the window.
+  long long PresentChartAreas(const RECT* areas, int count);
   // Information marks for the days startDay..endDay (YYYYMMDD). A stand-in: none until the
   // marks' loader lands.
   bool FindInfoMineInRange(std::uint32_t startDay, std::uint32_t endDay) const;
