@@ -206,6 +206,7 @@ TTechFormView::TTechFormView(TMultiViewMain* owner, const VIEW_ATTR_12* source, 
                              EArray<VIEW_ATTR_12>* history, PageNode* node)
     : DrawView<TTechForm>(VIEW_KLINE, owner, source, data, history, node) {
   BuildKLineMenu();
+  BuildDataWindow();
   FormCreate(this);
 
   // Back buffer none yet; the cursors of the chart's pointer shapes.

@@ -1,11 +1,760 @@
 // The K-line chart's pane titles, cross-hair read-outs and data window.
+//
+// The titles are drawn from a moving left edge across each pane's title band; every text is
+// measured, drawn clipped to the band while the edge is still inside it, and gives the hot spot
+// the mouse code hit-tests. The cross-hair never repaints the chart: its lines are XORed, its
+// labels are removed by copying their areas back from the back buffer (only the drawn lines that
+// can reach the value label are drawn again over it) and drawn anew.
 #include "chart/Techfm.h"
+
+#include "chart/Drawline.h"
+#include "core/CoreUtil.h"
+#include "data/BarFiles.h"
+#include "data/DataAgent.h"
+#include "data/MarketData.h"
+#include "data/TimeZones.h"
+#include "data/UtilData.h"
+#include "formula/DibBitmap.h"
+#include "formula/IndexModel.h"
+#include "formula/IndexScale.h"
+#include "platform/Gdi.h"
+#include "platform/WinUser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 namespace zuvo::chart {
 
-void TTechFormView::DrawPaneTitles(HDC, bool) {}
-void TTechFormView::DrawCrosshairLines(HDC) {}
-void TTechFormView::DrawCrosshairLabels(bool, HDC) {}
-void TTechFormView::UpdateDataWindow() {}
+namespace {
+
+// Colour slots (ColorTable indexes; slot n is COLOR(n + 1)).
+constexpr int kSlotBackground = 0;   // COLOR01
+constexpr int kSlotTitle = 12;       // COLOR13
+constexpr int kSlotCrosshair = 15;   // COLOR16
+constexpr int kSlotDown = 18;        // COLOR19
+constexpr int kSlotLevel = 19;       // COLOR20
+constexpr int kSlotUp = 20;          // COLOR21
+constexpr int kSlotCaption = 30;     // COLOR31
+constexpr int kSlotVolume = 32;      // COLOR33
+constexpr int kTitleFont = 9;        // FONT10
+
+constexpr int kBoldWeight = 700;
+constexpr int kNormalWeight = 400;
+
+// The title band inside a pane: from the plot's left + 2 to its right - 1, rows top + 3 to the
+// end of the pane's title height.
+constexpr int kBandInsetLeft = 2;
+constexpr int kBandInsetRight = 1;
+constexpr int kBandTop = 3;
+// Gaps after a title text: an indicator's name, an overlay's name, the arbitrage texts.
+constexpr int kGapAfterName = 5;
+constexpr int kGapAfterOverlay = 7;
+constexpr int kGapAfterArbitrage = 10;
+constexpr int kGapAfterIndicator = 4;
+
+// Label boxes: the text 2 pixels inside a box 4 pixels larger than the text.
+constexpr int kLabelPadding = 4;
+constexpr int kLabelTextInset = 2;
+// Label colours on a dark and on a light background (COLORREF 0x00BBGGRR).
+constexpr COLORREF kLabelBlue = 0xFF6100;
+constexpr COLORREF kLabelWhite = 0xFFFFFF;
+constexpr double kDarkLuma = 127;
+
+// Decimals shown: prices and values never need more, and names tables are untrusted.
+constexpr int kMaxShownDecimals = 10;
+constexpr int kMaxArbitrageDecimals = 4;
+
+// The data window.
+constexpr int kDataWindowWidth = 60;
+constexpr int kDataWindowRowPitch = 14;
+constexpr int kDataWindowTop = 2;
+constexpr char kNoValue[] = "------";
+constexpr char kAmountCaption[] = "成交金额";
+constexpr char kOpenInterestCaption[] = "持    仓";
+
+constexpr const char* kWeekdayNames[7] = {"日", "一", "二", "三", "四", "五", "六"};
+constexpr const char* kArbitrageItemNames[4] = {"开盘价", "最高价", "最低价", "收盘价"};
+
+COLORREF Colour(int slot) { return ColorTable[slot]; }
+
+std::string Bounded(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+
+std::string InstrumentName(STKPTR instrument) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  return record != nullptr ? Bounded(record->name, sizeof record->name) : std::string();
+}
+
+int InstrumentDecimals(STKPTR instrument) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  return record != nullptr ? std::min<int>(record->decimals, kMaxShownDecimals) : 0;
+}
+
+double PriceDivisor(const InstrumentRecord* record) {
+  return record != nullptr && record->priceDivisor != 0 ? static_cast<double>(record->priceDivisor) : 1.0;
+}
+
+// Futures markets keep open interest where others keep the amount.
+bool IsFuturesKind(int kind) { return kind == 2 || kind == 7; }
+
+bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Equal names with ASCII letters folded; both bytes of a double-byte character compare exactly.
+bool SameName(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
+  if (aLength != bLength) return false;
+  for (std::size_t i = 0; i < aLength; ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]);
+    const unsigned char y = static_cast<unsigned char>(b[i]);
+    if (IsGbkLead(x) && i + 1 < aLength) {
+      if (x != y || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    const auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; };
+    if (fold(x) != fold(y)) return false;
+  }
+  return true;
+}
+
+int ParamCount(const CZvIndex& index) {
+  return index.params != nullptr ? static_cast<int>(std::min<std::uint32_t>(index.paramCount, kMaxIndexParams)) : 0;
+}
+
+// A line named text_PARAM_rest whose PARAM is one of the indicator's parameter names (the last
+// one of that name): its parameter index, and the text before the first underscore. -1 for
+// any other name.
+int ParamOfLineName(const CZvIndex& index, const char* lineName, std::string* prefix) {
+  const std::string name = Bounded(lineName, sizeof CZvIndexVariable::name);
+  const std::size_t first = name.find('_');
+  if (first == std::string::npos) return -1;
+  const std::size_t second = name.find('_', first + 1);
+  if (second == std::string::npos) return -1;
+  const char* param = name.data() + first + 1;
+  const std::size_t length = second - first - 1;
+  for (int i = ParamCount(index) - 1; i >= 0; --i) {
+    const CZvIndexParam& candidate = index.params[i];
+    const std::string candidateName = Bounded(candidate.name, sizeof candidate.name);
+    if (SameName(param, length, candidateName.data(), candidateName.size())) {
+      if (prefix != nullptr) *prefix = name.substr(0, first);
+      return i;
+    }
+  }
+  return -1;
+}
+
+bool IsValueStyle(std::uint8_t style) { return style <= kStyleCircleDot || (style >= kStyleStick && style <= kStyleSslInternal); }
+
+// The indicator's title is left out when a line already names a parameter's value.
+bool HasParamNamedLine(const CZvIndex& index) {
+  for (const CZvIndexVariable* line = index.variables; line != nullptr; line = line->next)
+    if (IsValueStyle(line->style) && line->name[0] != 0 && ParamOfLineName(index, line->name, nullptr) >= 0) return true;
+  return false;
+}
+
+// "NAME" or "NAME(5,10,20)" with the parameters' current values.
+std::string TitleWithParams(const CZvIndex& index) {
+  std::string title = Bounded(index.name, sizeof index.name);
+  const int count = ParamCount(index);
+  if (count == 0) return title;
+  title += '(';
+  for (int i = 0; i < count; ++i) title += FormatText("%.0f,", index.params[i].value);
+  title.back() = ')';
+  return title;
+}
+
+COLORREF LineColour(const CZvIndexVariable& line) {
+  if ((line.flags & kVariableSysColour) != 0)
+    return line.colour < static_cast<std::uint32_t>(kColorCount) ? ColorTable[line.colour] : Colour(kSlotTitle);
+  return line.colour;
+}
+
+// Lines of these styles show in their own colour; the rest (sticks, dots) in the title colour.
+COLORREF ValueColour(const CZvIndexVariable& line) {
+  const bool own = line.style == kStylePlain || line.style == kStyleCircleDot || line.style == kStyleSslInternal;
+  return own ? LineColour(line) : Colour(kSlotTitle);
+}
+
+// The value of a line at a bar; 0 for a bar outside 0 <= bar < computed.
+double ValueAt(const CZvIndexVariable* line, int bar, std::uint32_t computed) {
+  if (line == nullptr || bar < 0 || static_cast<std::uint32_t>(bar) >= computed) return 0;
+  return line->GetValue(static_cast<std::uint32_t>(bar));
+}
+
+const CZvIndexVariable* FirstDrawnLine(const CZvIndex* index) {
+  if (index == nullptr) return nullptr;
+  for (const CZvIndexVariable* line = index->variables; line != nullptr; line = line->next)
+    if ((line->flags & kVariableDrawn) != 0) return line;
+  return index->variables;
+}
+
+int ShownDecimals(double v, int cap) { return std::clamp(CountDecimals(v), 0, std::max(cap, 0)); }
+
+HFONT MakeSchemeFont(int entry) {
+  const FontRecord& record = FontTable[entry];
+  char face[kFontFaceSize + 1] = {};
+  std::memcpy(face, record.face, strnlen(record.face, kFontFaceSize));
+  const int weight = (record.style & 1) != 0 ? kBoldWeight : kNormalWeight;
+  return CreateFontA(record.height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+}
+
+// The given context, or the window's own taken for the call (null without a window).
+class TargetDc {
+ public:
+  TargetDc(TTechFormView& view, HDC given) : view_(view), dc_(given) {
+    if (dc_ == nullptr && view_.HandleAllocated()) {
+      dc_ = GetDC(view_.Handle());
+      owned_ = dc_ != nullptr;
+    }
+  }
+  ~TargetDc() {
+    if (owned_) ReleaseDC(view_.Handle(), dc_);
+  }
+  TargetDc(const TargetDc&) = delete;
+  TargetDc& operator=(const TargetDc&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  TTechFormView& view_;
+  HDC dc_ = nullptr;
+  bool owned_ = false;
+};
+
+// FONT10, transparent text, restored with the text colour when the drawing ends.
+class TextState {
+ public:
+  explicit TextState(HDC dc) : dc_(dc), font_(MakeSchemeFont(kTitleFont)) {
+    oldFont_ = SelectObject(dc_, font_);
+    oldMode_ = SetBkMode(dc_, TRANSPARENT);
+    oldColour_ = GetTextColor(dc_);
+    oldAlign_ = SetTextAlign(dc_, TA_LEFT | TA_TOP);
+  }
+  ~TextState() {
+    SetTextAlign(dc_, oldAlign_);
+    SetTextColor(dc_, oldColour_);
+    SetBkMode(dc_, oldMode_);
+    SelectObject(dc_, oldFont_);
+    if (font_ != nullptr) DeleteObject(font_);
+  }
+  TextState(const TextState&) = delete;
+  TextState& operator=(const TextState&) = delete;
+
+  SIZE Measure(const std::string& text) const {
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &size);
+    return size;
+  }
+
+ private:
+  HDC dc_;
+  HFONT font_;
+  HGDIOBJ oldFont_ = nullptr;
+  int oldMode_ = 0;
+  COLORREF oldColour_ = 0;
+  UINT oldAlign_ = 0;
+};
+
+// One title band and its moving left edge.
+class TitleBand {
+ public:
+  TitleBand(HDC dc, const TextState& text, const RECT& band) : left(band.left), dc_(dc), text_(text), band_(band) {}
+
+  bool Room() const { return left < band_.right; }
+  int Top() const { return band_.top; }
+
+  // Measures the text and draws it from the left edge, clipped to the band, while the edge is
+  // inside the band. The edge does not move.
+  SIZE Draw(const std::string& text, COLORREF colour) {
+    const SIZE size = text_.Measure(text);
+    if (Room() && !text.empty()) {
+      // Left and top aligned from the edge, clipped to the rest of the band.
+      const RECT clip{left, band_.top, band_.right, band_.bottom};
+      SetTextColor(dc_, colour);
+      ExtTextOutA(dc_, left, band_.top, ETO_CLIPPED, &clip, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    }
+    return size;
+  }
+
+  int left;
+
+ private:
+  HDC dc_;
+  const TextState& text_;
+  RECT band_;
+};
+
+void SetHotSpot(std::int32_t (&rect)[4], int left, int top, int right, int bottom) {
+  rect[0] = left;
+  rect[1] = top;
+  rect[2] = right;
+  rect[3] = bottom;
+}
+
+void FillWith(HDC dc, const RECT& rect, COLORREF colour) {
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return;
+  HBRUSH brush = CreateSolidBrush(colour);
+  FillRect(dc, &rect, brush);
+  DeleteObject(brush);
+}
+
+bool HasArea(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
+
+bool Intersects(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+// ---- Geometry shared by the read-outs --------------------------------------------------------
+
+namespace {
+
+struct AxisBand {
+  int left = 0;    // BL: the band's width when it is shown at the left
+  int right = 0;   // BR: the band's width when it is shown at the right
+};
+
+AxisBand BandOf(const TTechFormView& view) {
+  AxisBand band;
+  if ((view.attr.propertyFlags & kPropertyPriceAxisHidden) != 0) return band;
+  if ((view.attr.propertyFlags & kPropertyPriceAxisRight) != 0)
+    band.right = view.axisBandWidth;
+  else
+    band.left = view.axisBandWidth;
+  return band;
+}
+
+// Where the cross-hair and the mouse count as inside the chart: lower bounds inclusive.
+bool InPlotArea(const TTechFormView& view, POINT p) {
+  const AxisBand band = BandOf(view);
+  const RECT& chart = view.chartRect;
+  return p.x >= chart.left + band.left && p.x < chart.right - band.right && p.y >= chart.top + kTitleStripHeight &&
+         p.y < chart.bottom - kTimeStripHeight;
+}
+
+RECT TitleBandOf(const TTechFormView& view, int pane) {
+  const AxisBand band = BandOf(view);
+  const RECT& r = view.paneRects[pane];
+  // A pane shorter than its title height keeps its band inside itself.
+  return RECT{r.left + band.left + kBandInsetLeft, r.top + kBandTop, r.right - band.right - kBandInsetRight,
+              std::min<LONG>(r.top + kPaneTitleHeight, r.bottom)};
+}
+
+}  // namespace
+
+// ---- Pane titles -----------------------------------------------------------------------------
+
+void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
+  TargetDc target(*this, dc);
+  HDC out = target.dc();
+  if (out == nullptr) return;
+  if (refresh) {
+    DrawCrosshairLabels(true, nullptr);
+    if (crossShown) DrawCrosshairLines(out);
+  }
+  {
+    TextState text(out);
+    const COLORREF titleColour = Colour(kSlotTitle);
+
+    // The column read: the cross-hair's, else the newest; none with an empty axis.
+    const int axisLength = static_cast<int>(timeAxis.size());
+    int column = crossColumn;
+    if (column < 0 || column >= axisLength) column = axisLength - 1;
+    const PackedTime columnTime = column >= 0 ? timeAxis[static_cast<std::size_t>(column)] : 0;
+    const int bar = column >= 0 && bars != nullptr ? FindBarByTime(bars, static_cast<int>(barCount), columnTime) : -1;
+
+    CZvIndex* main = panes[0];
+    if (InArbitrage() && main != nullptr) {
+      const RECT bandRect = TitleBandOf(*this, 0);
+      FillWith(out, bandRect, Colour(kSlotBackground));
+      TitleBand band(out, text, bandRect);
+      const COverlappedStock& partner = *overlayList;
+      RECT& hot = overlayTitleRects[0];
+      hot = RECT{};
+
+      const int item = partner.dataItem >= 0 && partner.dataItem <= 2 ? partner.dataItem : 3;
+      const std::string title = FormatText("%s(%s) %s%s%s", Bounded(main->name, sizeof main->name).c_str(),
+                                           kArbitrageItemNames[item], InstrumentName(attr.instrument).c_str(),
+                                           partner.flag != kArbitrageRatio ? "-" : "/",
+                                           InstrumentName(partner.instrument).c_str());
+      SIZE size = band.Draw(title, titleColour);
+      hot = RECT{band.left, band.Top(), band.left + size.cx, band.Top() + size.cy};
+      band.left += size.cx + kGapAfterArbitrage;
+
+      // The pair's values are those of the partner's bar at the column.
+      int k = -1;
+      if (column >= 0 && partner.series >= 0) {
+        ChartBar* records = nullptr;
+        int count = 0;
+        if (CDataAgent::GetRecords(partner.series, &records, &count) != 0 && records != nullptr && count > 0)
+          k = FindBarByTime(records, count, columnTime);
+      }
+      const CZvIndexVariable* first = main->GetVariable(0);
+      const double v = ValueAt(first, k, main->calculatedBarCount);
+      const int cap = partner.flag == kArbitrageRatio
+                          ? kMaxArbitrageDecimals
+                          : std::max(InstrumentDecimals(attr.instrument), InstrumentDecimals(partner.instrument));
+      const int decimals = std::min(ShownDecimals(v, kMaxArbitrageDecimals), cap);
+      size = band.Draw(FormatText("%.*f", decimals, v), first != nullptr ? ValueColour(*first) : titleColour);
+      hot.right = band.left + size.cx;
+      band.left += size.cx + kGapAfterArbitrage;
+
+      if (partner.flag == kArbitrageBoth) {
+        size = band.Draw(FormatText("%s/%s", InstrumentName(attr.instrument).c_str(), InstrumentName(partner.instrument).c_str()),
+                         titleColour);
+        hot.right = band.left + size.cx;
+        band.left += size.cx + kGapAfterArbitrage;
+        // The ratio line is stored on the difference's scale; shown as the ratio again.
+        const CZvIndexVariable* second = main->GetVariable(1);
+        const double stored = ValueAt(second, k, main->calculatedBarCount);
+        const double dmin = arbitrageRange[0], dmax = arbitrageRange[1];
+        const double rmin = arbitrageRange[2], rmax = arbitrageRange[3];
+        const double ratio = dmax != dmin ? rmin + (stored - dmin) / (dmax - dmin) * (rmax - rmin) : rmin;
+        size = band.Draw(FormatText("%.*f", ShownDecimals(ratio, kMaxArbitrageDecimals), ratio),
+                         second != nullptr ? ValueColour(*second) : titleColour);
+        hot.right = band.left + size.cx;
+      }
+    } else if (overlayList != nullptr && main != nullptr) {
+      const RECT bandRect = TitleBandOf(*this, 0);
+      FillWith(out, bandRect, Colour(kSlotBackground));
+      TitleBand band(out, text, bandRect);
+      SIZE size = band.Draw(TitleWithParams(*main) + "  叠加 ", titleColour);
+      band.left += size.cx;
+      int position = 0;
+      for (COverlappedStock* record = overlayList; record != nullptr; record = record->next, ++position) {
+        const CZvIndexVariable* first = FirstDrawnLine(record->indicator);
+        size = band.Draw(InstrumentName(record->instrument), first != nullptr ? LineColour(*first) : titleColour);
+        if (position < kMaxOverlays)
+          overlayTitleRects[position] = RECT{band.left, band.Top(), band.left + size.cx, band.Top() + size.cy};
+        band.left += size.cx + kGapAfterOverlay;
+      }
+      for (; position < kMaxOverlays; ++position) overlayTitleRects[position] = RECT{};
+    }
+
+    for (int p = overlayList != nullptr ? 1 : 0; p < paneCount; ++p) {
+      const RECT bandRect = TitleBandOf(*this, p);
+      FillWith(out, bandRect, Colour(kSlotBackground));
+      TitleBand band(out, text, bandRect);
+      for (CZvIndex* index = panes[p]; index != nullptr; index = index->next) {
+        if (!band.Room() || index->name[0] == 0) {
+          SetHotSpot(index->titleRect, 0, 0, 0, 0);
+          band.left += kGapAfterIndicator;
+          continue;
+        }
+        if (HasParamNamedLine(*index)) {
+          SetHotSpot(index->titleRect, band.left, band.Top(), band.left, band.Top());
+        } else {
+          const SIZE size = band.Draw(TitleWithParams(*index), titleColour);
+          SetHotSpot(index->titleRect, band.left, band.Top(), band.left + size.cx, band.Top() + size.cy);
+          band.left += size.cx + kGapAfterName;
+        }
+        for (const CZvIndexVariable* line = index->variables; line != nullptr && band.Room(); line = line->next) {
+          if ((line->flags & kVariableDrawn) == 0 || !IsValueStyle(line->style)) continue;
+          // A line in the background colour is hidden on purpose: it shows no value either.
+          if ((line->flags & kVariableSysColour) != 0 && line->colour == static_cast<std::uint32_t>(kSlotBackground))
+            continue;
+          const double v = ValueAt(line, bar, index->calculatedBarCount);
+          const int decimals = std::clamp(line->decimals, 0, kMaxShownDecimals);
+          std::string shown;
+          if (line->name[0] != 0) {
+            std::string prefix;
+            const int param = ParamOfLineName(*index, line->name, &prefix);
+            const std::string label =
+                param >= 0 ? prefix + FormatText("%.0f", index->params[param].value + 0.1) : Bounded(line->name, sizeof line->name);
+            shown = FormatText("%s:%.*f ", label.c_str(), decimals, v);
+          } else {
+            shown = FormatText("%.*f ", decimals, v);
+          }
+          const SIZE size = band.Draw(shown, ValueColour(*line));
+          band.left += size.cx;
+          index->titleRect[2] = band.left;
+          index->titleRect[3] = std::max<std::int32_t>(index->titleRect[3], band.Top() + size.cy);
+        }
+        band.left += kGapAfterIndicator;
+      }
+    }
+  }
+  if (refresh) {
+    DrawCrosshairLabels(false, nullptr);
+    if (crossShown) DrawCrosshairLines(out);
+  }
+}
+
+// ---- Cross-hair ------------------------------------------------------------------------------
+
+void TTechFormView::DrawCrosshairLines(HDC dc) {
+  if (!crossShown || !InPlotArea(*this, crosshair)) return;
+  TargetDc target(*this, dc);
+  HDC out = target.dc();
+  if (out == nullptr) return;
+  const AxisBand band = BandOf(*this);
+  HPEN pen = CreatePen(PS_SOLID, 1, Colour(kSlotCrosshair));
+  HGDIOBJ oldPen = SelectObject(out, pen);
+  const int oldMode = SetROP2(out, R2_XORPEN);
+  MoveToEx(out, chartRect.left + band.left, crosshair.y, nullptr);
+  LineTo(out, chartRect.right - band.right, crosshair.y);
+  MoveToEx(out, crosshair.x, chartRect.top + kTitleStripHeight, nullptr);
+  LineTo(out, crosshair.x, chartRect.bottom - kTimeStripHeight);
+  SetROP2(out, oldMode);
+  SelectObject(out, oldPen);
+  DeleteObject(pen);
+}
+
+void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
+  if (erase) {
+    const RECT value = valueLabelRect;
+    const RECT time = timeLabelRect;
+    valueLabelRect = RECT{};
+    timeLabelRect = RECT{};
+    if (!HasArea(value) && !HasArea(time)) return;
+    // Without a picture to restore from there is nothing to put back.
+    if (backBuffer == nullptr || !backBuffer->Exists()) return;
+    TargetDc target(*this, dc);
+    HDC out = target.dc();
+    if (out == nullptr) return;
+
+    const int width = value.right - value.left;
+    const int height = value.bottom - value.top;
+    HDC scratch = nullptr;
+    HBITMAP scratchBitmap = nullptr;
+    HGDIOBJ oldScratch = nullptr;
+    if (HasArea(value)) {
+      // The scratch picture covers the value label only; its origin is moved so that it is
+      // addressed in chart coordinates.
+      scratch = CreateCompatibleDC(out);
+      scratchBitmap = scratch != nullptr ? CreateCompatibleBitmap(out, width, height) : nullptr;
+      if (scratchBitmap != nullptr) oldScratch = SelectObject(scratch, scratchBitmap);
+    }
+    {
+      EDibBitmapDc buffer(*backBuffer, out);
+      if (buffer.dc() != nullptr) {
+        if (scratchBitmap != nullptr) BitBlt(scratch, 0, 0, width, height, buffer.dc(), value.left, value.top, SRCCOPY);
+        if (HasArea(time))
+          BitBlt(out, time.left, time.top, time.right - time.left, time.bottom - time.top, buffer.dc(), time.left,
+                 time.top, SRCCOPY);
+      }
+    }
+    if (scratchBitmap != nullptr) {
+      SetViewportOrgEx(scratch, -value.left, -value.top, nullptr);
+      // Figures draw only inside their own pane: those whose pane misses the label cannot
+      // reach it.
+      for (int i = 0; i < lineHost.lineCount && i < kMaxDrawnLines; ++i) {
+        TLine* line = lineHost.lines[i];
+        if (line == nullptr) continue;
+        const CLineContext& c = line->context;
+        if (!Intersects(RECT{c.left, c.top, c.right, c.bottom}, value)) continue;
+        if (line->state == kLinePlaced)
+          line->RecalcAndDraw(scratch, false);
+        else
+          line->Draw(scratch, false);
+      }
+      SetViewportOrgEx(scratch, 0, 0, nullptr);
+      BitBlt(out, value.left, value.top, width, height, scratch, 0, 0, SRCCOPY);
+      SelectObject(scratch, oldScratch);
+    }
+    if (scratchBitmap != nullptr) DeleteObject(scratchBitmap);
+    if (scratch != nullptr) DeleteDC(scratch);
+    return;
+  }
+
+  if (!InPlotArea(*this, crosshair)) return;
+  TargetDc target(*this, dc);
+  HDC out = target.dc();
+  if (out == nullptr) return;
+  TextState text(out);
+
+  const COLORREF background = Colour(kSlotBackground);
+  const double luma = 0.299 * (background & 0xFF) + 0.587 * ((background >> 8) & 0xFF) + 0.114 * ((background >> 16) & 0xFF);
+  const bool dark = luma <= kDarkLuma;
+  const COLORREF fill = dark ? kLabelBlue : kLabelWhite;
+  const COLORREF ink = dark ? kLabelWhite : kLabelBlue;
+  const AxisBand band = BandOf(*this);
+  HBRUSH fillBrush = CreateSolidBrush(fill);
+  HBRUSH frameBrush = CreateSolidBrush(ink);
+  SetTextColor(out, ink);
+  const auto drawLabel = [&](RECT& stored, const RECT& box, const std::string& shown) {
+    stored = box;
+    FillRect(out, &box, fillBrush);
+    FrameRect(out, &box, frameBrush);
+    TextOutA(out, box.left + kLabelTextInset, box.top + kLabelTextInset, shown.c_str(), static_cast<int>(shown.size()));
+  };
+
+  // The value under the cross-hair in the pane whose plot rows hold it.
+  const int y = crosshair.y;
+  for (int p = 0; p < paneCount; ++p) {
+    const RECT& pane = paneRects[p];
+    if (!(pane.top + kPaneTitleHeight <= y && y < pane.bottom)) continue;
+    const double span = pane.bottom - pane.top - kPaneTitleHeight;
+    const bool reversed = N37 != nullptr && N37->Checked() && (p == 0 || KLineChartSettings().reverseSub);
+    const double offset = reversed ? y - pane.top - kPaneTitleHeight : pane.bottom - y;
+    const double v = paneMin[p] + offset / span * (paneMax[p] - paneMin[p]);
+    const std::string shown = FormatText("%.*f", InstrumentDecimals(attr.instrument), v);
+    const SIZE size = text.Measure(shown);
+    int left = pane.right - band.right - size.cx - kLabelPadding;
+    if (crosshair.x >= left) left = pane.left + band.left;
+    drawLabel(valueLabelRect, RECT{left, y - size.cy - kLabelPadding, left + size.cx + kLabelPadding, y}, shown);
+    break;
+  }
+
+  // The date of the column under the cross-hair, or under the mouse while no column is held.
+  const int axisLength = static_cast<int>(timeAxis.size());
+  int column = crossColumn;
+  if (column == -1 && axisLength > 0) {
+    if (InPlotArea(*this, hoverPoint)) {
+      const ZoomStep& step = ZoomOf(zoomLevel);
+      const double pitch = step.width + step.gap;
+      const double x = hoverPoint.x - chartRect.left - band.left;
+      column = pitch > 0 ? static_cast<int>(FirstVisibleBar()) + static_cast<int>(std::trunc(x / pitch)) : -1;
+    }
+  }
+  if (column >= 0 && column < axisLength) {
+    PackedTime t = timeAxis[static_cast<std::size_t>(column)];
+    std::string shown;
+    if (IsIntradayPeriod(attr.cycle)) {
+      ShiftTimeToZone(attr.instrument.market, attr.instrument.category, &t);
+      shown = FormatText("%02u-%02u %02u:%02u", PackedMonth(t), PackedDay(t), PackedHour(t), PackedMinute(t));
+    } else {
+      shown = FormatText("%u-%02u-%02u(%s)", PackedYear(t), PackedMonth(t), PackedDay(t), kWeekdayNames[GetWeekday(t)]);
+    }
+    const SIZE size = text.Measure(shown);
+    int left = crosshair.x;
+    const int rightEnd = chartRect.right - band.right;
+    if (left + size.cx + kLabelPadding > rightEnd) left = rightEnd - size.cx - kLabelPadding;
+    const int top = chartRect.bottom - kTimeStripHeight;
+    drawLabel(timeLabelRect, RECT{left, top, left + size.cx + kLabelPadding, top + size.cy + kLabelPadding}, shown);
+  }
+  DeleteObject(fillBrush);
+  DeleteObject(frameBrush);
+}
+
+// ---- Data window -----------------------------------------------------------------------------
+
+void TTechFormView::BuildDataWindow() {
+  Panel2 = new TPanel(this);
+  Panel2->SetName("Panel2");
+  Panel2->SetBevelOuter(bvNone);
+  Panel2->SetVisible(false);
+  Panel2->SetParent(this);
+  Panel2->SetBounds(1, kTitleStripHeight + 1, kDataWindowWidth, kDataWindowRowPitch * 20);
+  // Each caption over its value, in label order; the last row (share capital) stays below the
+  // panel's edge.
+  TLabel** captions[10] = {&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8, &Label9, &Label10};
+  TLabel** values[10] = {&Label11, &Label12, &Label13, &Label14, &Label15,
+                         &Label16, &Label17, &Label18, &Label19, &Label20};
+  const char* captionTexts[10] = {"时间", "涨跌", "幅度", "收盘", "开盘", "最高", "最低", "成交量", kAmountCaption, "总股本"};
+  int y = kDataWindowTop;
+  for (int i = 0; i < 10; ++i) {
+    for (int half = 0; half < 2; ++half) {
+      auto* label = new TLabel(Panel2);
+      label->SetName(FormatText("Label%d", i + 1 + half * 10));
+      label->SetParent(Panel2);
+      label->SetTransparent(true);
+      label->SetAutoSize(false);
+      label->SetBounds(2, y, kDataWindowWidth - 4, kDataWindowRowPitch);
+      label->SetCaption(half == 0 ? captionTexts[i] : "");
+      *(half == 0 ? captions[i] : values[i]) = label;
+      y += kDataWindowRowPitch;
+    }
+  }
+  Panel2->SetHeight(Label10->Top() + 1);
+  ApplyDataWindowColors();
+}
+
+void TTechFormView::ApplyDataWindowColors() {
+  if (Panel2 == nullptr) return;
+  Panel2->SetColor(static_cast<TColor>(Colour(kSlotBackground)));
+  Panel2->Font()->SetColor(static_cast<TColor>(Colour(kSlotCaption)));
+  const TColor valueColour = static_cast<TColor>(Colour(kSlotBackground) ^ 0xFFFFFF);
+  for (TLabel* label : {Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20})
+    if (label != nullptr) label->Font()->SetColor(valueColour);
+}
+
+namespace {
+
+void SetValueLabel(TLabel* label, const std::string& text, COLORREF colour) {
+  if (label == nullptr) return;
+  label->SetCaption(text);
+  label->Font()->SetColor(static_cast<TColor>(colour));
+}
+
+COLORREF SignColour(double change) { return Colour(change > 0 ? kSlotUp : change < 0 ? kSlotDown : kSlotLevel); }
+
+COLORREF PriceColour(std::uint32_t value, std::uint32_t reference) { return Colour(PriceColorIndex(value, reference)); }
+
+// The amount in 万, 亿 or 万亿 from 1e4, 1e8 and 1e12 on.
+std::string AmountText(double amount) {
+  if (amount >= 1e12) return FormatText("%.2f万亿", amount * 1e-12);
+  if (amount >= 1e8) return FormatText("%.2f亿", amount * 1e-8);
+  if (amount >= 1e4) return FormatText("%.2f万", amount * 1e-4);
+  return FormatText("%8.2f", amount);
+}
+
+}  // namespace
+
+void TTechFormView::UpdateDataWindow() {
+  if (Panel2 == nullptr || !Panel2->Visible()) return;
+  Panel2->Font()->SetColor(static_cast<TColor>(Colour(kSlotCaption)));
+  const bool futures = IsFuturesKind(MarketKind());
+  if (Label9 != nullptr) Label9->SetCaption(futures ? kOpenInterestCaption : kAmountCaption);
+  if (Label10 != nullptr) Panel2->SetHeight(Label10->Top() + 1);
+
+  TLabel* values[10] = {Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20};
+  const int axisLength = static_cast<int>(timeAxis.size());
+  int k = -1;
+  if (crossColumn >= 0 && crossColumn < axisLength && bars != nullptr)
+    k = FindBarByTime(bars, static_cast<int>(barCount), timeAxis[static_cast<std::size_t>(crossColumn)]);
+  if (k < 0 || static_cast<std::uint32_t>(k) >= barCount) {
+    for (TLabel* label : values)
+      if (label != nullptr) label->SetCaption(kNoValue);
+    return;
+  }
+
+  const ChartBar& bar = bars[k];
+  const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
+  const double divisor = PriceDivisor(record);
+  const int decimals = record != nullptr ? std::min<int>(record->decimals, kMaxShownDecimals) : 0;
+
+  // Differences of unsigned prices are taken in signed 64 bits, so a fall stays negative.
+  std::int64_t reference = k > 0 ? bars[k - 1].close : 0;
+  std::int64_t price = bar.close;
+  bool compare = k > 0;
+  if (attr.cycle == kDailyPeriod) {
+    const TMarketData* table = GetMarketTable(attr.instrument.market);
+    const QuoteRecord* quote = table != nullptr && table->quotes != nullptr && attr.instrument.index < table->count
+                                   ? &table->quotes[attr.instrument.index]
+                                   : nullptr;
+    // Today's bar is measured against the quote: yesterday's close and the last trade (the
+    // bar's close until the first trade).
+    if (quote != nullptr && CompareDate(bar.time, table->now) == 0) {
+      reference = quote->prevClose;
+      if (quote->last != 0) price = quote->last;
+      compare = true;
+    }
+  }
+  const double difference = compare ? static_cast<double>(price - reference) : 0.0;
+  const double change = difference / divisor;
+  const double range = compare && reference != 0 ? difference * 100 / static_cast<double>(reference) : 0.0;
+  const std::uint32_t ref32 = static_cast<std::uint32_t>(std::clamp<std::int64_t>(reference, 0, UINT32_MAX));
+
+  PackedTime t = bar.time;
+  std::string timeText;
+  if (attr.cycle < kDailyPeriod || attr.cycle > kAnyDaysPeriod) {
+    ShiftTimeToZone(attr.instrument.market, attr.instrument.category, &t);
+    timeText = FormatText("%02d%02d%02d%02d", PackedMonth(t), PackedDay(t), PackedHour(t), PackedMinute(t));
+  } else {
+    timeText = FormatText("%04d%02d%02d", PackedYear(t), PackedMonth(t), PackedDay(t));
+  }
+  if (Label11 != nullptr) Label11->SetCaption(timeText);
+  SetValueLabel(Label12, FormatText("%+.*f", decimals, change), SignColour(difference));
+  SetValueLabel(Label13, FormatText("%+.2f%%", range), SignColour(difference));
+  SetValueLabel(Label14, FormatText("%.*f", decimals, bar.close / divisor), PriceColour(bar.close, ref32));
+  SetValueLabel(Label15, FormatText("%.*f", decimals, bar.open / divisor), PriceColour(bar.open, ref32));
+  SetValueLabel(Label16, FormatText("%.*f", decimals, bar.high / divisor), PriceColour(bar.high, ref32));
+  SetValueLabel(Label17, FormatText("%.*f", decimals, bar.low / divisor), PriceColour(bar.low, ref32));
+  SetValueLabel(Label18, FormatText("%.0f", static_cast<double>(bar.volume)), Colour(kSlotVolume));
+  SetValueLabel(Label19, futures ? FormatText("%.0f", static_cast<double>(bar.amount)) : AmountText(bar.amount),
+                Colour(kSlotVolume));
+}
 
 }  // namespace zuvo::chart
