@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -490,6 +491,25 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
   // A second erase with nothing stored touches nothing.
   view->DrawCrosshairLabels(true, image.dc());
   EXPECT_EQ(image.All(), shown);
+
+  // What is restored follows a repainted buffer and a moved figure.
+  const auto restoresComposition = [&](const char* what) {
+    SCOPED_TRACE(what);
+    CopyBuffer(image);
+    PaintDrawnLines(view->lineHost, image.dc());
+    const std::vector<COLORREF> now = image.All();
+    view->DrawCrosshairLabels(false, image.dc());
+    view->DrawCrosshairLabels(true, image.dc());
+    EXPECT_EQ(image.All(), now);
+  };
+  for (int y = 220; y < 250; ++y)
+    for (int x = 61; x < 120; ++x) view->backBuffer->SetPixelDirect(x, y, RGB(x, y, 0));
+  ++view->paintCount;
+  restoresComposition("buffer painted again");
+  line->anchors[0].y = line->anchors[1].y = 240;
+  for (LinePoint& anchor : {std::ref(line->anchors[0]), std::ref(line->anchors[1])})
+    PixelToTimePrice(anchor, line->context, true);
+  restoresComposition("figure moved");
 }
 
 TEST_F(TitlesTest, ErasingWithoutABackBufferOnlyForgetsTheLabels) {
