@@ -207,6 +207,34 @@ TEST_F(TitlesTest, TitleNamesParametersAndShowsEachLineAtTheNewestColumnOrTheCro
   EXPECT_EQ(log.TextsAtRow(21)[1], "12.20 ");
 }
 
+// The shipped definitions of K, MA and MACD: a chain over pane 0 and a sub pane.
+TEST_F(TitlesTest, ShippedIndicatorsTitleTheChainHeadFirstAndColourSticksAsTitles) {
+  CZvIndex* k = Compiled("K", {}, "C,KSTICK;");
+  k->next = Compiled("MA", {{"M1", 5}, {"M2", 10}, {"M3", 20}, {"M4", 60}},
+                     "MA_M1_:MA(CLOSE,M1);\r\nMA_M2_:MA(CLOSE,M2);\r\nMA_M3_:MA(CLOSE,M3);\r\nMA_M4_:MA(CLOSE,M4);");
+  SetPane(0, k);
+  SetPane(1, Compiled("MACD", {{"SHORT", 12}, {"LONG", 26}, {"MID", 9}},
+                      "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\r\nDEA:EMA(DIF,MID);\r\nMACD:(DIF-DEA)*2,COLORSTICK;"));
+  view->panes[1]->AssignLineColours(3);
+  Image image;
+  TextLog log;
+  view->DrawPaneTitles(image.dc(), false);
+  const std::vector<std::string> main = log.TextsAtRow(21);
+  ASSERT_GE(main.size(), 4u);
+  // K shows its name only (a candle has no value line); MA's lines carry its periods.
+  EXPECT_EQ(std::vector<std::string>(main.begin(), main.begin() + 4),
+            (std::vector<std::string>{"K", "MA5:12.7000 ", "MA10:12.4500 ", "MA20:11.9500 "}));
+  // 5 pixels after a name, 4 more after each indicator.
+  EXPECT_EQ(log.Find("MA5:12.7000 ")->x, view->panes[0]->titleRect[2] + 5 + 4);
+  const std::vector<std::string> sub = log.TextsAtRow(300);
+  ASSERT_EQ(sub.size(), 4u);
+  EXPECT_EQ(sub[0], "MACD(12,26,9)");
+  EXPECT_EQ(sub[1].rfind("DIF:", 0), 0u);
+  EXPECT_EQ(sub[3].rfind("MACD:", 0), 0u);
+  EXPECT_EQ(log.Find(sub[1])->colour, ColorTable[3]);
+  EXPECT_EQ(log.Find(sub[3])->colour, kTitleInk);
+}
+
 TEST_F(TitlesTest, LinesNamedAfterAParameterShowItsValueAndLeaveTheTitleOut) {
   struct Case {
     const char* formula;
