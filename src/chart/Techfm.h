@@ -138,6 +138,17 @@ void CopyPaneName(char (&target)[kPaneNameSize], const char* source, std::size_t
 // every price costs a division per event.
 void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChanged, const WeightRecord* weights, int n);
 
+// Indicator and pane names compare without regard to ASCII case.
+bool SameNameIgnoringCase(const char* a, const char* b);
+// A pane's lines take theme entries from 3 on.
+constexpr int kFirstLineColour = 3;
+// Overlays draw in theme entries 4 to 10, one per record in list order, then 4 again.
+constexpr int kFirstOverlayColour = 4;
+constexpr int kLastOverlayColour = 10;
+int NextOverlayColour(int colour);
+// Every drawn line of the indicator takes theme entry `colour` as its own colour.
+void GiveOverlayColour(CZvIndex* index, int colour);
+
 // Forgets the instrument last reloaded (tests).
 void ResetReloadLatch();
 
@@ -297,12 +308,14 @@ class TTechFormView : public DrawView<TTechForm> {
   // indicator's parameters and recalculates; others are ignored, as is arbitrage mode.
   void OnIndicatorParamsChanged(int periodFilter);
   // The per-second catch-up of what live updates deferred; true when anything was calculated
-  // (the chart was then painted and presented).
-  bool RunDeferredRecalculation();
-  // CalculateIndicator on the chart's own bars with its instrument, kind and period.
-  void CalculateOnChart(CZvIndex* index, bool withChain, bool incremental);
+  // (the chart was then painted and presented, unless `paint` is off).
+  bool RunDeferredRecalculation(bool paint = true);
+  // CalculateIndicator on the chart's own bars with its instrument, kind and period. Every
+  // calculation of the chart's indicators passes here or through CalculateOverlay (tests record
+  // them); arbitrage's pseudo-indicator is calculated by ComputeArbitrage itself.
+  virtual void CalculateOnChart(CZvIndex* index, bool withChain, bool incremental);
   // The same for an overlay's indicator on its own series' bars and instrument.
-  void CalculateOverlay(COverlappedStock* record, bool withChain, bool incremental);
+  virtual void CalculateOverlay(COverlappedStock* record, bool withChain, bool incremental);
   // The series kind and period of the chart's period tag and N.
   void AgentKindOfPeriod(int* kind, int* period) const;
 

@@ -404,17 +404,28 @@ void TTechFormView::OnAgentData(int percent, int series) {
     UpdateDataWindow();
     return;
   }
-  for (const COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next) {
+  // An overlay's or the partner's bars, or a series a formula reads (bound for this window).
+  STKPTR instrument;
+  bool held = false;
+  for (const COverlappedStock* overlay = overlayList; overlay != nullptr && !held; overlay = overlay->next) {
     if (overlay->series != series) continue;
-    if (!complete) deferredIncremental = deferredFuture = true;
-    const STKPTR instrument = overlay->instrument;
-    CopyBars(false, false, kRequestNothing);
-    RecalculateIndicators(GetInstrumentRecord(instrument), !complete);
-    PaintChart();
-    PresentChart();
-    return;
+    instrument = overlay->instrument;
+    held = true;
+  }
+  const EArray<CDataAgent>& registry = GetAgentRegistry();
+  const HWND window = SubscriberWindow();
+  if (!held && series < registry.GetSize() && window != nullptr) {
+    const CDataAgent& agent = registry[series];
+    for (std::uint32_t w = 0; w < agent.windowCount && !held; ++w) held = agent.windows[w] == window;
+    instrument = agent.instrument;
   }
   // A series the chart no longer holds (a message queued before it let go): nothing.
+  if (!held) return;
+  if (!complete) deferredIncremental = deferredFuture = true;
+  CopyBars(false, false, kRequestNothing);
+  RecalculateIndicators(GetInstrumentRecord(instrument), !complete);
+  PaintChart();
+  PresentChart();
 }
 
 void TTechFormView::WndProc(TMessage& message) {

@@ -31,9 +31,6 @@ namespace zuvo::chart {
 
 namespace {
 
-constexpr int kFirstLineColour = 3;
-constexpr int kFirstOverlayColour = 4;
-constexpr int kLastOverlayColour = 10;
 // The arbitrage pseudo-indicator's own flag.
 constexpr std::uint32_t kIndexArbitrageFlag = 0x100;
 // The smallest spread the "both" mode scales over.
@@ -52,7 +49,14 @@ double PriceOf(const ChartBar& bar, int item) {
   }
 }
 
-// Every drawn line of the indicator gets entry `colour` of the theme as its own colour.
+void PostResubscribe() {
+  if (IShellHost* host = ShellHost()) host->PostResubscribe();
+}
+
+}  // namespace
+
+int NextOverlayColour(int colour) { return colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1; }
+
 void GiveOverlayColour(CZvIndex* index, int colour) {
   if (index == nullptr) return;
   for (CZvIndexVariable* variable = index->variables; variable != nullptr; variable = variable->next) {
@@ -61,14 +65,6 @@ void GiveOverlayColour(CZvIndex* index, int colour) {
     variable->flags = (variable->flags | kVariableOwnColour) & ~kVariableSysColour;
   }
 }
-
-int NextOverlayColour(int colour) { return colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1; }
-
-void PostResubscribe() {
-  if (IShellHost* host = ShellHost()) host->PostResubscribe();
-}
-
-}  // namespace
 
 COverlappedStock::~COverlappedStock() {
   delete indicator;
@@ -127,7 +123,7 @@ void TTechFormView::AddOverlay(STKPTR instrument, bool relative, bool refresh) {
   int kind = 0;
   int period = 0;
   AgentKindOfPeriod(&kind, &period);
-  if (instrument == attr.instrument) return;
+  if (instrument == attr.instrument || GetInstrumentRecord(instrument) == nullptr) return;
   const HWND window = SubscriberWindow();
 
   COverlappedStock* record = nullptr;
@@ -210,7 +206,7 @@ void TTechFormView::AddOverlay(STKPTR instrument, bool relative, bool refresh) {
 
 void TTechFormView::StartArbitrage(STKPTR partner, int dataItem, int mode, bool refresh) {
   CZvIndex* head = panes[0];
-  if (head == nullptr) return;
+  if (head == nullptr || GetInstrumentRecord(partner) == nullptr) return;
   int kind = 0;
   int period = 0;
   AgentKindOfPeriod(&kind, &period);
@@ -288,8 +284,16 @@ void TTechFormView::ComputeArbitrage() {
 
   double lowDiff = 0, highDiff = 0, lowRatio = 0, highRatio = 0;
   bool anyDiff = false, anyRatio = false;
+  // Both the partner's bars and the axis ascend: one forward walk finds each exact match (what
+  // FindTimeIndex would, without a search per bar); a bar out of order walks again from the start.
+  int walk = 0;
+  PackedTime previous = 0;
   for (std::uint32_t i = 0; i < computed; ++i) {
-    const int j = FindTimeIndex(timeAxis.data(), axisLength, partnerBars[i].time);
+    const PackedTime t = partnerBars[i].time;
+    if (t < previous) walk = 0;
+    previous = t;
+    while (walk < axisLength && timeAxis[static_cast<std::size_t>(walk)] < t) ++walk;
+    const int j = walk < axisLength && timeAxis[static_cast<std::size_t>(walk)] == t ? walk : -1;
     double a = 1.0;
     double b = 1.0;
     // The axis is the chart's own bar times in arbitrage mode; the bound keeps a stale axis safe.

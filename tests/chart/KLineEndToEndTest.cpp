@@ -5,12 +5,16 @@
 #include "shell/FrameServerFixture.h"
 
 #include "chart/Techfm.h"
+#include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "formula/IndexManager.h"
+#include "formula/IndexModel.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -24,9 +28,15 @@ class KLineEndToEnd : public shelltest::FrameServerTest {
   void SetUp() override {
     FrameServerTest::SetUp();
     previousMaker_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
+    // The program makes the indicator manager at start; the main window loads the shipped
+    // indicators of the install tree into it.
+    CreateIndexManager();
+    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
+                               std::filesystem::copy_options::overwrite_existing);
   }
   void TearDown() override {
     FrameServerTest::TearDown();
+    DestroyIndexManager();
     RegisterViewFactory(VIEW_KLINE, previousMaker_);
   }
 
@@ -72,6 +82,47 @@ TEST_F(KLineEndToEnd, OpeningAChartAsksForItsBarsOnceAndShowsThem) {
   ASSERT_FALSE(chart->shownLines.empty());
   EXPECT_EQ(chart->shownLines.back(), expected);
   EXPECT_GT(chart->bars[chart->barCount - 1].close, 0u);
+}
+
+// 商品叠加 and 套利分析 as the trader sees them: the overlaid instrument's bars are asked for once
+// and its copy of the main indicator is calculated over them; arbitrage against it fills one
+// difference per partner bar.
+TEST_F(KLineEndToEnd, AnOverlayAsksForItsBarsOnceAndArbitrageComparesThem) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  const STKPTR other(0, 0, static_cast<unsigned short>(Index(0, "600200")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  ASSERT_NE(chart->panes[0], nullptr);
+  EXPECT_EQ(chart->panes[0]->calculatedBarCount, chart->barCount) << "the main indicator is calculated";
+
+  const std::uint64_t asked = Received(kBarsRequestWire);
+  chart->AddOverlay(other, true, true);
+  ASSERT_EQ(chart->OverlayListLength(), 1);
+  zuvo::chart::COverlappedStock* overlay = chart->OverlayRecord(0);
+  auto overlayBars = [&] {
+    ChartBar* records = nullptr;
+    int count = 0;
+    CDataAgent::GetRecords(overlay->series, &records, &count);
+    return count;
+  };
+  ASSERT_TRUE(Pump([&] {
+    return overlayBars() > 0 && overlay->indicator->calculatedBarCount == static_cast<std::uint32_t>(overlayBars());
+  })) << "the overlay's bars arrived and its indicator was calculated over them";
+  main_.Pump();
+  EXPECT_EQ(Received(kBarsRequestWire) - asked, 1u) << "one request for the overlay's bars";
+  EXPECT_STREQ(overlay->indicator->name, chart->panes[0]->name);
+
+  chart->StartArbitrage(other, 3, zuvo::chart::kArbitrageDifference, true);
+  ASSERT_TRUE(chart->InArbitrage());
+  ASSERT_TRUE(Pump([&] { return chart->panes[0]->calculatedBarCount > 0; }));
+  EXPECT_EQ(chart->panes[0]->calculatedBarCount, static_cast<std::uint32_t>(overlayBars()));
+  const CZvIndexVariable* difference = chart->panes[0]->GetVariable(0);
+  ASSERT_NE(difference, nullptr);
+  const double last = difference->GetValue(chart->panes[0]->calculatedBarCount - 1);
+  EXPECT_TRUE(last == last) << "a number";
 }
 
 }  // namespace

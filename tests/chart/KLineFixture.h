@@ -65,7 +65,7 @@ inline std::vector<ChartBar> FiveMinuteBarsTwoDays() {
 }
 
 // A page record as the page writer leaves it for a chart with these pane names.
-inline MVCDATA_12* PageRecord(std::initializer_list<const char*> paneNames, int count = -1) {
+inline MVCDATA_12* PageRecord(const std::vector<const char*>& paneNames, int count = -1) {
   auto* data = new MVCDATA_12();
   data->sidePanelShown = 0;
   int i = 0;
@@ -116,6 +116,12 @@ class KLineFixture : public charttest::ChartFixture {
   // page record, loaded once. The page frees it with its view data.
   TTechFormView* MakeKLine(STKPTR instrument, MVCDATA_12* data, int cycle = 8, int n = 0, int width = 800,
                            int height = 600, std::uint32_t properties = 0x20) {
+    return MakeKLineOf<TTechFormView>(instrument, data, cycle, n, width, height, properties);
+  }
+  // The same with a chart class derived from the real one (recording what it does).
+  template <class Chart>
+  Chart* MakeKLineOf(STKPTR instrument, MVCDATA_12* data, int cycle = 8, int n = 0, int width = 800,
+                     int height = 600, std::uint32_t properties = 0x20) {
     VIEW_ATTR_12 own;
     DefaultViewAttr(VIEW_KLINE, &own);
     own.instrument = instrument;
@@ -123,7 +129,7 @@ class KLineFixture : public charttest::ChartFixture {
     own.topRowOrN = n;
     if (data == nullptr) data = PageRecord({"K", "VOL"});
     data->propertyFlags = properties;
-    auto* chart = new TTechFormView(page, &own, data, nullptr, nullptr);
+    auto* chart = new Chart(page, &own, data, nullptr, nullptr);
     chart->SetBounds(0, 0, width, height);
     chart->InitView();
     chart->initialised = true;
