@@ -336,12 +336,62 @@ class TTechFormView : public DrawView<TTechForm> {
   COverlappedStock* OverlayRecord(int i) const;
 
   // ---- Geometry, back buffer and time axis (TechfmGeometry.cpp) ----
-  // The time axis: the chart's bar times merged with every overlay's (arbitrage: the chart's
-  // own); false when memory ran out.
+  // Layout, in client pixels (right and bottom exclusive): the chart rectangle is the client less
+  // the side panel when shown; an 18-pixel title strip at its top and a 16-pixel time strip at its
+  // bottom; the panes stacked between them by the pane ratios, full chart width. A pane is never
+  // less than 0 high (a window lower than the two strips gets empty panes, not inverted ones).
+  // The price-axis band (axisBandWidth) sits at the left, at the right with Property 0x40, and is
+  // hidden (width 0) with Property 0x20.
+  //
+  // The time axis: the chart's bar times in order, merged with the record times of every overlay
+  // series that are not there yet (arbitrage: the chart's own times only), ascending. Series
+  // deliver their records in ascending time; one that does not is still merged correctly. False,
+  // with the axis empty and the message "内存不足，无法显示指标。  " shown, when memory ran out.
   bool BuildTimeAxis();
-  // The pane ratios from the current pane rectangles.
+  // One series' record times merged into an ascending axis: every time not in it yet, in order,
+  // in one pass; the union that inserting each time at its lower bound when absent gives. `times`
+  // may be out of order (it is sorted in place then). Throws std::bad_alloc when memory runs out.
+  static void MergeTimes(std::vector<PackedTime>& axis, std::vector<PackedTime>& times);
+  // The pane ratios from the current pane rectangles (their heights over the sum of the heights).
+  // Without any height (a window lower than the strips) the ratios stay as they are.
   void UpdatePaneRatios();
+  // The form's resize handler: the base's (side panel, command strip), then the chart rectangle,
+  // the panes, the back buffer (chart.right x chart.bottom), the data window Panel2 moved into
+  // the band under the title strip, then PaintChart and PresentChart. When
+  // the chart rectangle is the one laid out last and the buffer exists, only the last two run.
   void FormResize(TObject* sender);
+  // Steps of the resize that other commands repeat: the chart rectangle from the client and the
+  // side panel, and the panes from the ratios.
+  void LayOutChart();
+  void LayOutPanes();
+  // The back buffer exists and holds a bitmap (a failed creation leaves none: then painting and
+  // presenting draw nothing and copy nothing).
+  bool HasBackBuffer() const;
+  // The price-axis band's width at the left (BL) and at the right (BR): the band width when it is
+  // shown on that side, else 0.
+  int BandLeft() const;
+  int BandRight() const;
+  // The plot rectangle of a pane: the pane less the band, ending kPlotInset above the pane's
+  // bottom; its top kPaneTitleHeight rows are the title band. The label strip: the band's part
+  // of the pane, same rows (no width with the band hidden). Empty for a pane outside the count.
+  RECT PlotRect(int pane) const;
+  RECT LabelStrip(int pane) const;
+  // Inside the plot area of the chart (where the cross-hair and the mouse count): x from
+  // chart.left + BL to chart.right - BR, y from chart.top + 18 to chart.bottom - 16, lower
+  // bounds inclusive.
+  bool PointInPlotArea(POINT point) const;
+  // Column arithmetic with the zoom's bar width w and gap g (column width c = w + g), the first
+  // visible column f (FirstVisibleBar) and x0 = chart.left + BL. The gap lies left of each bar.
+  // ColumnCentre: x0 + trunc((column - f) x c + g + w / 2).
+  // ColumnAt: f + trunc((x - x0) / c) for x >= x0, -1 left of x0. The result may lie past the
+  // axis: a column is valid only when 0 <= column < timeAxis.size() (IsValidColumn).
+  int ColumnCentre(int column) const;
+  int ColumnAt(int x) const;
+  bool IsValidColumn(int column) const {
+    return column >= 0 && static_cast<std::size_t>(column) < timeAxis.size();
+  }
+  // Columns painting covers: trunc(PlotWidth() / c) (0 for a plot without width).
+  int PaintColumnCount() const;
 
   // ---- Painting (TechfmPaint.cpp) ----
   // Paints the whole chart into the back buffer: frame, title, period, background drawing calls,
@@ -381,16 +431,35 @@ class TTechFormView : public DrawView<TTechForm> {
   struct PaintMemory;
 
   // ---- Presentation, paint, close and key commands (TechfmPresent.cpp) ----
-  // show false invalidates (the next paint composes); true composes and copies at once.
+  // What the window shows is composed on a scratch bitmap of chart.right x chart.bottom: the
+  // chart rectangle of the back buffer, the frame of the selected sub pane's band (COLOR15), the
+  // drawn lines, the cross-hair labels and lines, the rubber band, the cycle date table and the
+  // load progress; then the chart rectangle goes to the window in one copy. The back buffer is
+  // only read. Without a back buffer (or a window) nothing is drawn and the window keeps what it
+  // showed.
+  // show false invalidates (the next paint composes); true repaints first when a full repaint
+  // is pending (kPaintRebuildImage), then composes and copies at once, hot lines with handles.
   void PresentChart(bool show = true);
+  // The paint handler: the same composition onto the form's canvas, lines without handles.
   void FormPaint(TObject* sender);
-  // XOR outline of the area selection; drawing twice removes it. Null: the window's context.
+  // XOR outline (white pen) of the area selection while it is active and has a width and a
+  // height; drawing twice removes it. Null: the window's context.
   void DrawRubberBand(HDC dc = nullptr);
+  // The cycle date table at the top left of pane 0's plot while spiralShown is on and the chart
+  // has bars: for the cross-hair column, or the newest bar's column without a valid cross-hair.
   void ShowCycleDates(HDC dc = nullptr);
-  // The loading percent (1..99) recorded and shown.
+  // Records the percent loaded (clamped to 0..100); a new value below 100 draws the progress at
+  // once on the window.
   void SetLoadPercent(int percent);
+  // While less than 100 % is loaded: the share of the title strip filled in COLOR33 and "37%" in
+  // FONT16, COLOR01. Nothing on a chart narrower than 4 pixels.
   void DrawLoadProgress(HDC dc = nullptr);
+  // The end of the view: tooltip hidden, the base's close, every series given back (overlays
+  // after the head, then the head, then the bars), indicators, axis, bars, weights, drawn lines
+  // and the back buffer freed; action caFree. Nothing of the view is used after it.
   void FormClose(TObject* sender, TCloseAction& action);
+  // 77/78 previous, 79/80 next sub-pane indicator; others nothing. (28/29, the bar table, waits
+  // for the table.)
   void ViewKeyCommand(int commandId) override;
   // Select the previous / next sub-pane indicator (keys 77-80); filled with the keyboard.
   void PrevSubIndicator();
@@ -489,22 +558,13 @@ class TTechFormView : public DrawView<TTechForm> {
   ChartLineHost lineHost;            // drawn lines (count and the second counter live here)
   EDibBitmap* backBuffer = nullptr;
 
-  // Calls of RecalculateIndicators, and what the minimal painting did (read by tests).
+  // Calls of RecalculateIndicators, PaintChart and PresentChart (read by tests).
   int recalcCount = 0;
   int paintCount = 0;
   int presentCount = 0;
-  // The lines the window showed at its last paint (until the chart draws its bars).
+  // What the last paint of the window showed, in words: title, kind, instrument, period, panes,
+  // then the bar count and the last close (tests).
   std::vector<std::string> shownLines;
-
-  // Painting (TechfmPaint.cpp): the main axis kind (0 value 数值坐标, 1 percent 百分比坐标,
-  // 2 logarithmic, painted as value), the guide row of a pane-border drag (-1 none), what the
-  // last full paint was drawn from, and what the last live repaint did (read by tests and the
-  // benchmark).
-  int mainAxisKind = 0;
-  int splitterGuideY = -1;
-  std::shared_ptr<PaintMemory> paintMemory;
-  int liveRepaintCount = 0;
-  long long liveRepaintPixels = 0;
 
   // Titles and read-outs (TechfmTitles.cpp): the data window and its labels (owned by the
   // view; Label9 and Label10 captions that change, Label11 to Label20 the values), the stored
@@ -535,6 +595,22 @@ class TTechFormView : public DrawView<TTechForm> {
   RECT timeLabelRect{};
   RECT overlayTitleRects[kMaxOverlays] = {};
   std::shared_ptr<LabelBackdrop> labelBackdrop;
+
+  // Presentation (TechfmPresent.cpp): the area selection the mouse handler draws, corners in
+  // client pixels.
+  bool rubberBandActive = false;
+  POINT rubberFrom{0, 0};
+  POINT rubberTo{0, 0};
+
+  // Painting (TechfmPaint.cpp): the main axis kind (0 value 数值坐标, 1 percent 百分比坐标,
+  // 2 logarithmic, painted as value), the guide row of a pane-border drag (-1 none), what the
+  // last full paint was drawn from, and what the last live repaint did (read by tests and the
+  // benchmark).
+  int mainAxisKind = 0;
+  int splitterGuideY = -1;
+  std::shared_ptr<PaintMemory> paintMemory;
+  int liveRepaintCount = 0;
+  long long liveRepaintPixels = 0;
 
  private:
   void BuildKLineMenu();

@@ -1,41 +1,217 @@
 // The K-line chart's geometry: the rectangles of the chart and its panes, the back buffer's
-// size, and the time axis the columns stand for.
+// size, the column arithmetic, and the time axis the columns stand for.
 #include "chart/Techfm.h"
 
+#include "data/DataAgent.h"
+#include "data/UtilData.h"
+#include "formula/DibBitmap.h"
+#include "platform/WinUser.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <vector>
 
 namespace zuvo::chart {
 
-bool TTechFormView::BuildTimeAxis() {
-  timeAxis.resize(barCount);
-  for (std::uint32_t i = 0; i < barCount; ++i) timeAxis[i] = bars[i].time;
-  return true;
+namespace {
+
+constexpr char kOutOfMemoryText[] = "内存不足，无法显示指标。  ";
+constexpr char kErrorCaption[] = "错误";
+
+// The second buffer of the merge; the axis and it trade places after every series, so a live
+// update allocates nothing once both have grown. UI thread only.
+std::vector<PackedTime>& MergeScratch() {
+  static std::vector<PackedTime> scratch;
+  return scratch;
 }
 
-void TTechFormView::UpdatePaneRatios() {}
+}  // namespace
 
-void TTechFormView::FormResize(TObject* sender) {
-  ChartViewBase::FormResize(sender);
-  // The chart takes the client less the side panel when shown.
-  if (Panel1 != nullptr && Panel1->Visible()) {
-    if (Panel1->Align() == alLeft)
-      chartRect.left += Panel1->Width();
-    else
-      chartRect.right -= Panel1->Width();
+// ---- Time axis ------------------------------------------------------------------------------
+
+void TTechFormView::MergeTimes(std::vector<PackedTime>& axis, std::vector<PackedTime>& times) {
+  // A series out of order is merged as the set it holds, as inserting one by one would.
+  if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
+  std::vector<PackedTime>& out = MergeScratch();
+  out.clear();
+  out.reserve(axis.size() + times.size());
+  std::size_t i = 0;
+  for (const PackedTime t : times) {
+    while (i < axis.size() && axis[i] <= t) out.push_back(axis[i++]);
+    // Everything up to t is out: t is there already when it is the last one written.
+    if (out.empty() || out.back() != t) out.push_back(t);
   }
-  const int height = chartRect.bottom - chartRect.top;
-  int top = chartRect.top;
+  out.insert(out.end(), axis.begin() + static_cast<std::ptrdiff_t>(i), axis.end());
+  axis.swap(out);
+}
+
+bool TTechFormView::BuildTimeAxis() {
+  try {
+    timeAxis.clear();
+    // Room for the longest of the series at once (the bar buffer's MaxDataRecords at least), so
+    // that the axis seldom grows later.
+    std::size_t capacity = std::max<std::size_t>(barCount, static_cast<std::size_t>(std::max(MaxDataRecords, 0)));
+    if (!InArbitrage()) {
+      for (const COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next) {
+        if (overlay->series == -1) continue;
+        ChartBar* records = nullptr;
+        int count = 0;
+        CDataAgent::GetRecords(overlay->series, &records, &count);
+        if (records != nullptr && count > 0) capacity = std::max(capacity, static_cast<std::size_t>(count));
+      }
+    }
+    timeAxis.reserve(capacity);
+    for (std::uint32_t i = 0; i < barCount; ++i) timeAxis.push_back(bars[i].time);
+    if (InArbitrage()) return true;
+
+    std::vector<PackedTime> times;
+    for (const COverlappedStock* overlay = overlayList; overlay != nullptr; overlay = overlay->next) {
+      if (overlay->series == -1) continue;
+      ChartBar* records = nullptr;
+      int count = 0;
+      CDataAgent::GetRecords(overlay->series, &records, &count);
+      if (records == nullptr || count <= 0) continue;
+      times.resize(static_cast<std::size_t>(count));
+      for (int k = 0; k < count; ++k) times[static_cast<std::size_t>(k)] = records[k].time;
+      MergeTimes(timeAxis, times);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    std::vector<PackedTime>().swap(timeAxis);
+    MessageBoxA(HandleAllocated() ? Handle() : nullptr, kOutOfMemoryText, kErrorCaption, MB_ICONERROR | MB_TOPMOST);
+    return false;
+  }
+}
+
+// ---- Panes ----------------------------------------------------------------------------------
+
+void TTechFormView::UpdatePaneRatios() {
+  const int count = std::clamp(paneCount, 1, kMaxPanes);
+  double total = 0;
+  for (int i = 0; i < count; ++i) total += paneRects[i].bottom - paneRects[i].top;
+  // No height to share (panes never invert, so this is a chart lower than its strips): ratios of
+  // 0/0 would poison every later layout.
+  if (!(total > 0)) return;
+  for (int i = 0; i < count; ++i) paneRatios[i] = (paneRects[i].bottom - paneRects[i].top) / total;
+}
+
+void TTechFormView::LayOutChart() {
+  const TRect client = ClientRect();
+  const bool panelShown = Panel1 != nullptr && Panel1->Visible();
+  const int panelWidth = panelShown ? Panel1->Width() : 0;
+  const int left = panelShown && Panel1->Align() == alLeft ? panelWidth : 0;
+  const int width = std::max(client.Width() - panelWidth, 0);
+  chartRect = RECT{left, 0, left + width, std::max(client.Height(), 0)};
+}
+
+void TTechFormView::LayOutPanes() {
+  const int count = std::clamp(paneCount, 1, kMaxPanes);
+  const int lastBottom = chartRect.bottom - kTimeStripHeight;
+  const double shared = static_cast<double>(chartRect.bottom - chartRect.top - kTitleStripHeight - kTimeStripHeight);
+  int y = chartRect.top + kTitleStripHeight;
   for (int i = 0; i < kMaxPanes; ++i) {
-    if (i >= paneCount) {
+    if (i >= count) {
       paneRects[i] = RECT{};
       continue;
     }
-    const int bottom = i == paneCount - 1 ? chartRect.bottom : top + static_cast<int>(height * paneRatios[i]);
-    paneRects[i] = RECT{chartRect.left, top, chartRect.right, bottom};
-    top = bottom;
+    int bottom = lastBottom;
+    if (i < count - 1) {
+      // trunc(shared x ratio + y), kept between y and the last pane's bottom.
+      const double at = std::trunc(shared * paneRatios[i] + y);
+      bottom = at >= lastBottom ? lastBottom : at > y ? static_cast<int>(at) : y;
+    }
+    bottom = std::max(bottom, y);
+    paneRects[i] = RECT{chartRect.left, y, chartRect.right, bottom};
+    y = bottom;
+  }
+}
+
+bool TTechFormView::HasBackBuffer() const { return backBuffer != nullptr && backBuffer->Exists(); }
+
+void TTechFormView::FormResize(TObject* sender) {
+  // The base lays its own rectangle over the whole client; the chart's is the one laid out last.
+  const RECT before = chartRect;
+  ChartViewBase::FormResize(sender);
+  // (While the bar table is shown the cell's command strip hides; the table does not exist yet.)
+  LayOutChart();
+  const RECT next = chartRect;
+  const bool sameRect = next.left == before.left && next.top == before.top && next.right == before.right &&
+                        next.bottom == before.bottom;
+  // Only a layout whose buffer was made counts as done; a failed buffer is tried again.
+  if (sameRect && HasBackBuffer() && backBuffer->width == std::max<int>(next.right, 1) &&
+      backBuffer->height == std::max<int>(next.bottom, 1)) {
+    PaintChart();
+    PresentChart(true);
+    return;
+  }
+  LayOutPanes();
+  if (backBuffer == nullptr) backBuffer = new (std::nothrow) EDibBitmap();
+  if (backBuffer != nullptr) backBuffer->Create(Canvas() != nullptr ? Canvas()->Handle() : nullptr, chartRect.right, chartRect.bottom);
+  // The data window sits in the price-axis band just under the title strip.
+  if (Panel2 != nullptr) {
+    const bool right = (attr.propertyFlags & kPropertyPriceAxisRight) != 0;
+    Panel2->SetLeft(right ? chartRect.right - axisBandWidth + 1 : chartRect.left + 1);
+    Panel2->SetTop(chartRect.top + kTitleStripHeight + 1);
   }
   PaintChart();
-  PresentChart();
+  PresentChart(true);
+}
+
+// ---- Column arithmetic ----------------------------------------------------------------------
+
+int TTechFormView::BandLeft() const {
+  const std::uint32_t flags = attr.propertyFlags;
+  if ((flags & kPropertyPriceAxisHidden) != 0 || (flags & kPropertyPriceAxisRight) != 0) return 0;
+  return axisBandWidth;
+}
+
+int TTechFormView::BandRight() const {
+  const std::uint32_t flags = attr.propertyFlags;
+  if ((flags & kPropertyPriceAxisHidden) != 0 || (flags & kPropertyPriceAxisRight) == 0) return 0;
+  return axisBandWidth;
+}
+
+RECT TTechFormView::PlotRect(int pane) const {
+  if (pane < 0 || pane >= std::min(paneCount, kMaxPanes)) return RECT{};
+  const RECT& p = paneRects[pane];
+  return RECT{p.left + BandLeft(), p.top, p.right - BandRight(), p.bottom - kPlotInset};
+}
+
+RECT TTechFormView::LabelStrip(int pane) const {
+  if (pane < 0 || pane >= std::min(paneCount, kMaxPanes)) return RECT{};
+  const RECT& p = paneRects[pane];
+  if (BandRight() > 0) return RECT{p.right - BandRight(), p.top, p.right, p.bottom - kPlotInset};
+  return RECT{p.left, p.top, p.left + BandLeft(), p.bottom - kPlotInset};
+}
+
+bool TTechFormView::PointInPlotArea(POINT point) const {
+  return point.x >= chartRect.left + BandLeft() && point.x < chartRect.right - BandRight() &&
+         point.y >= chartRect.top + kTitleStripHeight && point.y < chartRect.bottom - kTimeStripHeight;
+}
+
+int TTechFormView::ColumnCentre(int column) const {
+  const ZoomStep& step = ZoomOf(zoomLevel);
+  const double first = static_cast<double>(FirstVisibleBar());
+  const double offset = std::trunc((column - first) * (step.width + step.gap) + step.gap + step.width * 0.5);
+  // Far-off columns (a stale or foreign index) stay far off instead of overflowing.
+  const double x = std::clamp(chartRect.left + BandLeft() + offset, static_cast<double>(INT_MIN / 2), static_cast<double>(INT_MAX / 2));
+  return static_cast<int>(x);
+}
+
+int TTechFormView::ColumnAt(int x) const {
+  const int x0 = chartRect.left + BandLeft();
+  if (x < x0) return -1;
+  const ZoomStep& step = ZoomOf(zoomLevel);
+  const double column = static_cast<double>(FirstVisibleBar()) + std::trunc((x - x0) / (step.width + step.gap));
+  return column < INT_MAX ? static_cast<int>(column) : INT_MAX;
+}
+
+int TTechFormView::PaintColumnCount() const {
+  const ZoomStep& step = ZoomOf(zoomLevel);
+  const double n = std::trunc(PlotWidth() / (step.width + step.gap));
+  return n > 0 ? static_cast<int>(n) : 0;
 }
 
 }  // namespace zuvo::chart

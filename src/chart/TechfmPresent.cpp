@@ -1,10 +1,21 @@
-// The K-line chart's presentation: the back buffer to the window, the paint handler and the
-// load progress.
+// The K-line chart's presentation: the back buffer composed with what moves with the mouse and
+// copied to the window, the paint handler, the load progress, the close handler and the view's
+// key commands.
 #include "chart/Techfm.h"
 
+#include "chart/Drawline.h"
+#include "chart/Luoli.h"
 #include "core/CoreUtil.h"
+#include "core/GuardedAlloc.h"
+#include "data/DataAgent.h"
+#include "data/UtilData.h"
+#include "formula/DibBitmap.h"
+#include "formula/IndexModel.h"
+#include "platform/Gdi.h"
+#include "platform/WinUser.h"
+#include "shell/MainFrame.h"
+#include "shell/SmallWindows.h"
 #include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
 
 #include <algorithm>
 #include <string>
@@ -12,26 +23,154 @@
 
 namespace zuvo::chart {
 
-void TTechFormView::SetLoadPercent(int percent) {
-  loadPercent = std::clamp(percent, 0, 100);
-  Invalidate();
+namespace {
+
+constexpr int kColor01 = 0;    // background; the progress text
+constexpr int kColor15 = 14;   // frame of the selected sub pane's band
+constexpr int kColor33 = 32;   // the progress bar
+constexpr int kFont16 = 15;    // the progress text
+constexpr COLORREF kRubberBandColour = 0xFFFFFF;
+constexpr int kProgressTextX = 2;
+constexpr int kProgressTextY = 3;
+constexpr int kMinimumProgressWidth = 4;
+
+// A context of the view's window for one drawing, or the caller's when one is given.
+class TargetContext {
+ public:
+  TargetContext(TTechFormView& view, HDC given) : view_(view), dc_(given) {
+    if (dc_ == nullptr && view_.HandleAllocated()) {
+      dc_ = GetDC(view_.Handle());
+      owned_ = dc_ != nullptr;
+    }
+  }
+  ~TargetContext() {
+    if (owned_) ReleaseDC(view_.Handle(), dc_);
+  }
+  TargetContext(const TargetContext&) = delete;
+  TargetContext& operator=(const TargetContext&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  TTechFormView& view_;
+  HDC dc_ = nullptr;
+  bool owned_ = false;
+};
+
+// A scratch bitmap of a size in a memory context compatible with `target`.
+class ScratchImage {
+ public:
+  ScratchImage(HDC target, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    dc_ = CreateCompatibleDC(target);
+    bitmap_ = dc_ != nullptr ? CreateCompatibleBitmap(target, width, height) : nullptr;
+    if (bitmap_ != nullptr) old_ = SelectObject(dc_, bitmap_);
+  }
+  ~ScratchImage() {
+    if (bitmap_ != nullptr) {
+      SelectObject(dc_, old_);
+      DeleteObject(bitmap_);
+    }
+    if (dc_ != nullptr) DeleteDC(dc_);
+  }
+  ScratchImage(const ScratchImage&) = delete;
+  ScratchImage& operator=(const ScratchImage&) = delete;
+  HDC dc() const { return bitmap_ != nullptr ? dc_ : nullptr; }
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+};
+
+HFONT SchemeFont(int entry) {
+  const FontRecord& font = FontTable[entry];
+  return CreateFontA(font.height, 0, 0, 0, font.style == 1 ? 700 : 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, font.face);
 }
 
-void TTechFormView::PresentChart(bool) {
+void CopyArea(HDC to, HDC from, const RECT& area) {
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (to == nullptr || from == nullptr || width <= 0 || height <= 0) return;
+  BitBlt(to, area.left, area.top, width, height, from, area.left, area.top, SRCCOPY);
+}
+
+// The outline of the selected sub pane's part of the price-axis band; none for pane 0, a pane
+// past the count, or a hidden band.
+void FrameSelectedSubPane(const TTechFormView& view, HDC dc) {
+  const int s = view.selectedSubPane;
+  if (s <= 0 || s >= std::min(view.paneCount, kMaxPanes)) return;
+  const RECT& pane = view.paneRects[s];
+  RECT frame{};
+  if (view.BandLeft() > 0) {
+    frame = RECT{pane.left, pane.top + 1, pane.left + view.BandLeft(), pane.bottom};
+  } else if (view.BandRight() > 0) {
+    frame = RECT{pane.right - view.BandRight() + 1, pane.top + 1, pane.right - 1, pane.bottom};
+  } else {
+    return;
+  }
+  HBRUSH brush = CreateSolidBrush(ColorTable[kColor15]);
+  FrameRect(dc, &frame, brush);
+  DeleteObject(brush);
+}
+
+// Every drawn line in list order: a placed one recalculated from its anchors (with its handles
+// when `handles` and the pointer is over it), one being placed or picked up as it stands.
+void DrawLines(ChartLineHost& host, HDC dc, bool handles) {
+  for (int i = 0; i < host.lineCount && i < kMaxDrawnLines; ++i) {
+    TLine* line = host.lines[i];
+    if (line == nullptr) continue;
+    if (line->state == kLinePlaced)
+      line->RecalcAndDraw(dc, handles && line->showHandles != 0);
+    else
+      line->Draw(dc, false);
+  }
+}
+
+// Steps shared by PresentChart and FormPaint: a pending full repaint, then the composition on a
+// scratch bitmap and one copy of the chart rectangle to `target`.
+void ComposeOnto(TTechFormView& view, HDC target, bool handles) {
+  if ((view.paintFlags & kPaintRebuildImage) != 0) {
+    view.paintFlags &= ~kPaintRebuildImage;
+    view.PaintChart();
+  }
+  if (!view.HasBackBuffer() || target == nullptr) return;
+  const RECT chart = view.chartRect;
+  if (chart.right - chart.left <= 0 || chart.bottom - chart.top <= 0) return;
+  ScratchImage scratch(target, chart.right, chart.bottom);
+  HDC dc = scratch.dc();
+  if (dc == nullptr) return;
+  {
+    EDibBitmapDc buffer(*view.backBuffer, target);
+    CopyArea(dc, buffer.dc(), chart);
+  }
+  FrameSelectedSubPane(view, dc);
+  DrawLines(view.lineHost, dc, handles);
+  view.DrawCrosshairLabels(false, dc);
+  view.DrawCrosshairLines(dc);
+  view.DrawRubberBand(dc);
+  view.ShowCycleDates(dc);
+  view.DrawLoadProgress(dc);
+  CopyArea(target, dc, chart);
+}
+
+}  // namespace
+
+// ---- Composition ----------------------------------------------------------------------------
+
+void TTechFormView::PresentChart(bool show) {
   ++presentCount;
-  paintFlags &= ~kPaintRebuildImage;
-  Invalidate();
+  // (While the bar table is shown only the table would repaint; the table does not exist yet.)
+  if (!show) {
+    Invalidate();
+    return;
+  }
+  if (!HasBackBuffer()) return;
+  TargetContext window(*this, nullptr);
+  ComposeOnto(*this, window.dc(), true);
 }
-
-void TTechFormView::DrawRubberBand(HDC) {}
-void TTechFormView::ShowCycleDates(HDC) {}
-void TTechFormView::DrawLoadProgress(HDC) {}
-void TTechFormView::FormClose(TObject* sender, TCloseAction& action) { DrawView<TTechForm>::FormClose(sender, action); }
-void TTechFormView::ViewKeyCommand(int commandId) { DrawView<TTechForm>::ViewKeyCommand(commandId); }
-void TTechFormView::PrevSubIndicator() {}
-void TTechFormView::NextSubIndicator() {}
 
 void TTechFormView::FormPaint(TObject*) {
+  // In words what the window shows, for the tests that follow a chart end to end.
   std::string names;
   for (int p = 0; p < paneCount; ++p) {
     if (p > 0) names += ',';
@@ -39,12 +178,127 @@ void TTechFormView::FormPaint(TObject*) {
   }
   std::vector<std::string> lines = {"K线图", FormatText("%d", VIEW_KLINE), stubview::InstrumentText(attr.instrument),
                                     FormatText("周期 %u", attr.cycle), names};
-  if (barCount > 0)
-    lines.push_back(FormatText("%u %u", barCount, bars[barCount - 1].close));
-  if (loadPercent > 0 && loadPercent < 100) lines.push_back(FormatText("%d%%", loadPercent));
-  StubRecorder recorder;
-  stubview::PaintLines(*this, recorder, lines);
+  if (barCount > 0 && bars != nullptr) lines.push_back(FormatText("%u %u", barCount, bars[barCount - 1].close));
   shownLines = std::move(lines);
+
+  if (!HasBackBuffer()) return;
+  TCanvas* canvas = Canvas();
+  ComposeOnto(*this, canvas != nullptr ? canvas->Handle() : nullptr, false);
 }
+
+// ---- Drawers of the composition -------------------------------------------------------------
+
+void TTechFormView::DrawRubberBand(HDC given) {
+  if (!rubberBandActive || rubberFrom.x == rubberTo.x || rubberFrom.y == rubberTo.y) return;
+  TargetContext target(*this, given);
+  HDC dc = target.dc();
+  if (dc == nullptr) return;
+  HPEN pen = CreatePen(PS_SOLID, 1, kRubberBandColour);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  const int oldMode = SetROP2(dc, R2_XORPEN);
+  const POINT outline[5] = {
+      {rubberFrom.x, rubberFrom.y}, {rubberTo.x, rubberFrom.y}, {rubberTo.x, rubberTo.y}, {rubberFrom.x, rubberTo.y}, {rubberFrom.x, rubberFrom.y}};
+  Polyline(dc, outline, 5);
+  SetROP2(dc, oldMode);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+void TTechFormView::ShowCycleDates(HDC given) {
+  if (!spiralShown || barCount == 0 || timeAxis.empty()) return;
+  // The cross-hair's column, else the newest bar's.
+  int column = IsValidColumn(crossColumn) ? crossColumn : static_cast<int>(barCount) - 1;
+  if (!IsValidColumn(column)) column = static_cast<int>(timeAxis.size()) - 1;
+  TargetContext target(*this, given);
+  if (target.dc() == nullptr) return;
+  DrawCycleDateTable(target.dc(), paneRects[0].left + BandLeft(), paneRects[0].top + kPaneTitleHeight,
+                     CycleDateOf(timeAxis[static_cast<std::size_t>(column)]));
+}
+
+void TTechFormView::SetLoadPercent(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (percent == loadPercent) return;
+  loadPercent = percent;
+  if (percent != 100) DrawLoadProgress(nullptr);
+}
+
+void TTechFormView::DrawLoadProgress(HDC given) {
+  const int percent = loadPercent;
+  const int width = chartRect.right - chartRect.left;
+  if (percent >= 100 || width < kMinimumProgressWidth) return;
+  TargetContext target(*this, given);
+  HDC dc = target.dc();
+  if (dc == nullptr) return;
+  const RECT bar{chartRect.left, chartRect.top, chartRect.left + width * std::max(percent, 0) / 100,
+                 chartRect.top + kTitleStripHeight};
+  HBRUSH brush = CreateSolidBrush(ColorTable[kColor33]);
+  FillRect(dc, &bar, brush);
+  DeleteObject(brush);
+  HFONT font = SchemeFont(kFont16);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = SetTextColor(dc, ColorTable[kColor01]);
+  const std::string text = FormatText("%u%%", static_cast<unsigned>(percent));
+  TextOutA(dc, chartRect.left + kProgressTextX, chartRect.top + kProgressTextY, text.c_str(), static_cast<int>(text.size()));
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+}
+
+// ---- Close ----------------------------------------------------------------------------------
+
+void TTechFormView::FormClose(TObject* sender, TCloseAction& action) {
+  if (MFrame != nullptr && MFrame->ToolTip != nullptr) MFrame->ToolTip->Hide();
+  DrawView<TTechForm>::FormClose(sender, action);
+
+  HWND window = SubscriberWindow();
+  if (overlayList != nullptr) {
+    // The overlays after the head first, then the head; the records go with their indicators.
+    UnsubscribeOverlaySeries(overlayList->next, window);
+    if (overlayList->series >= 0 && window != nullptr) UnsubscribeAgent(overlayList->series, window, kSubscribeWindow);
+    overlayList->series = -1;
+    delete overlayList;
+    overlayList = nullptr;
+  }
+  if (barSeries >= 0 && window != nullptr) UnsubscribeAgent(barSeries, window, kSubscribeWindow);
+  barSeries = -1;
+
+  for (CZvIndex*& pane : panes) {
+    delete pane;
+    pane = nullptr;
+  }
+  std::vector<PackedTime>().swap(timeAxis);
+  if (bars != nullptr) GuardedFree(bars);
+  bars = nullptr;
+  barCapacity = 0;
+  barCount = 0;
+  infoMineCount = 0;
+  weights.Clear();
+  DeleteAllDrawnLines(lineHost);
+  delete backBuffer;
+  backBuffer = nullptr;
+  // What the steps above do not reach (the page writer's views, the raw bar copy) and the line
+  // host's pointers into the freed bars and axis.
+  ReleaseChartState();
+  FillLineHost();
+  action = caFree;
+}
+
+// ---- Key commands ---------------------------------------------------------------------------
+
+void TTechFormView::ViewKeyCommand(int commandId) {
+  switch (commandId) {
+    // 28 and 29 show the bar table, which the chart does not have yet.
+    case 77:
+    case 78: PrevSubIndicator(); break;
+    case 79:
+    case 80: NextSubIndicator(); break;
+    default: break;
+  }
+}
+
+void TTechFormView::PrevSubIndicator() {}
+void TTechFormView::NextSubIndicator() {}
 
 }  // namespace zuvo::chart

@@ -165,7 +165,7 @@ class TitlesTest : public KLineFixture {
 
   // A back buffer of the chart's size filled with the pattern.
   void PatternBuffer() {
-    view->backBuffer = new EDibBitmap();
+    if (view->backBuffer == nullptr) view->backBuffer = new EDibBitmap();   // the resize made one
     ASSERT_TRUE(view->backBuffer->Create(nullptr, 800, 500));
     for (int y = 0; y < 500; ++y)
       for (int x = 0; x < 800; ++x) view->backBuffer->SetPixelDirect(x, y, Pattern(x, y));
@@ -541,6 +541,8 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
 }
 
 TEST_F(TitlesTest, ErasingWithoutABackBufferOnlyForgetsTheLabels) {
+  delete view->backBuffer;
+  view->backBuffer = nullptr;
   Image image;
   view->crosshair = POINT{300, 200};
   view->crossColumn = 3;

@@ -64,6 +64,38 @@ TEST(DibBitmapTest, FailedCreateLeavesNoBufferAndSkipsDrawing) {
   EXPECT_TRUE(dib.Create(nullptr, 10, 10));
 }
 
+TEST(DibBitmapTest, RowsArePaddedToFourBytesAndTheRightmostPixelStaysInItsRow) {
+  // Widths of every remainder modulo 4: 3 x width bytes padded by 3, 2, 1 and 0 bytes.
+  const struct {
+    int width;
+    std::int32_t stride;
+  } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {6, 20}, {101, 304}, {102, 308}, {1921, 5764}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    EDibBitmap dib;
+    ASSERT_TRUE(dib.Create(nullptr, c.width, 3));
+    EXPECT_EQ(dib.stride, c.stride);
+    EXPECT_EQ(dib.size, 3 * c.stride);
+    // The rightmost pixel of the middle row, where the padding follows it.
+    dib.SetPixelDirect(c.width - 1, 1, kColour);
+    const BYTE* p = dib.PixelBytes(c.width - 1, 1, false);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p - dib.bits, c.stride * (3 - 1 - 1) + 3 * (c.width - 1));
+    EXPECT_EQ(dib.GetPixelDirect(c.width - 1, 1), kColour);
+    // Nothing else moved: not the row's first pixel, not the neighbouring rows.
+    for (int y = 0; y < 3; ++y) {
+      for (int x : {0, c.width - 1}) {
+        if (y == 1 && x == c.width - 1) continue;
+        EXPECT_EQ(dib.GetPixelDirect(x, y), RGB(0, 0, 0)) << x << "," << y;
+      }
+    }
+    // One past the right edge is skipped, not written into the padding or the next row.
+    dib.SetPixelDirect(c.width, 1, RGB(1, 2, 3));
+    EXPECT_EQ(dib.GetPixelDirect(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(dib.GetPixelDirect(0, 2), RGB(0, 0, 0));
+  }
+}
+
 TEST(DibBitmapTest, DottedLineSetsOddColumnsOnly) {
   EDibBitmap dib;
   ASSERT_TRUE(dib.Create(nullptr, 40, 5));
