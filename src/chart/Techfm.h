@@ -482,8 +482,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // XOR cross-hair in COLOR16 across the plot area, only while the cross-hair is on and its
   // point lies in the plot area; drawing twice removes it.
   void DrawCrosshairLines(HDC dc = nullptr);
-  // erase: copies both stored label areas back from the back buffer (the drawn lines crossing
-  // the value label drawn again over it) and forgets them; without a back buffer it only
+  // erase: copies both stored label areas back from the back buffer (the value label's with the
+  // drawn lines over it, from labelBackdrop) and forgets them; without a back buffer it only
   // forgets them. Otherwise, with the cross-hair point in the plot area, draws the value label
   // of the pane under it and the date label of its column, and stores their rectangles. The
   // value label maps y over the whole pane height below the title band (to the pane's bottom
@@ -501,6 +501,10 @@ class TTechFormView : public DrawView<TTechForm> {
   void BuildDataWindow();
   // Panel2's colours and its labels' font colours from the current scheme.
   void ApplyDataWindowColors();
+  // The back buffer with every drawn line over it, which the value label's restore copies
+  // from: rebuilt when the buffer was painted again (paintCount, liveRepaintCount, its size) or
+  // a line changed, so a cross-hair move redraws no line.
+  struct LabelBackdrop;
 
   // ---- Information marks (until their loader lands: none) ----
   void LoadInfoMines(bool request);
@@ -592,6 +596,7 @@ class TTechFormView : public DrawView<TTechForm> {
   RECT valueLabelRect{};
   RECT timeLabelRect{};
   RECT overlayTitleRects[kMaxOverlays] = {};
+  std::shared_ptr<LabelBackdrop> labelBackdrop;
 
   // Presentation (TechfmPresent.cpp): the area selection the mouse handler draws, corners in
   // client pixels.
