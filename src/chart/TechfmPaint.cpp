@@ -1072,6 +1072,8 @@ bool TTechFormView::RepaintLastBar() {
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldBackMode);
   }
+  // The buffer changed: whatever keeps a copy of it (the labels' backdrop) looks at this count.
+  ++liveRepaintCount;
   UpdateLineGeometry();
 
   // The window gets the band, the quote line and the pane titles.
@@ -1085,7 +1087,6 @@ bool TTechFormView::RepaintLastBar() {
   }
   const long long pixels = PresentChartAreas(areas.data(), static_cast<int>(areas.size()));
   liveRepaintPixels = pixels;
-  ++liveRepaintCount;
   return true;
 }
 
