@@ -372,8 +372,8 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
       FillWith(out, bandRect, Colour(kSlotBackground));
       TitleBand band(out, text, bandRect);
       const COverlappedStock& partner = *overlayList;
+      for (RECT& spot : overlayTitleRects) spot = RECT{};
       RECT& hot = overlayTitleRects[0];
-      hot = RECT{};
 
       const int item = partner.dataItem >= 0 && partner.dataItem <= 2 ? partner.dataItem : 3;
       const std::string title = FormatText("%s(%s) %s%s%s", Bounded(main->name, sizeof main->name).c_str(),
