@@ -412,8 +412,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // After a live quote of the chart's own bars: when the bar count, the visible columns, the
   // layout and settings of the last full paint and every pane's (and overlay's) value range are
   // unchanged, repaints only the last bar's region (from the centre of the second-to-last
-  // visible column, less the widest pen, to the plot's right edge, in every pane), the title
-  // quote line and the pane titles into the back buffer, and presents just those areas. The
+  // visible column, less the widest pen, to where the last column's drawing ends, in every
+  // pane), the title quote line and the pane titles into the back buffer, and presents just
+  // those areas. The
   // result is the picture a full PaintChart would give. Returns false, having drawn nothing,
   // when a full PaintChart + PresentChart is needed: no earlier full paint, a new bar, a scrolled
   // or zoomed view, a changed range or visible extreme, arbitrage, a future-function indicator,
@@ -424,6 +425,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // the cycle table and the load progress, copied to the window. Nothing without a back buffer
   // or a window.
   void PresentChartArea(const RECT& area);
+  // The same for several areas at once; returns the pixels copied to the window.
+  long long PresentChartAreas(const RECT* areas, int count);
   // Information marks for the days startDay..endDay (YYYYMMDD). A stand-in: none until the
   // marks' loader lands.
   bool FindInfoMineInRange(std::uint32_t startDay, std::uint32_t endDay) const;
