@@ -35,6 +35,11 @@ const ZoomStep kZoomTable[kZoomLevelCount] = {
 
 const ZoomStep& ZoomOf(int level) { return kZoomTable[std::clamp(level, 0, kMaxZoomLevel)]; }
 
+void AssignPaneColours(CZvIndex* head) {
+  int colour = kFirstLineColour;
+  for (CZvIndex* index = head; index != nullptr; index = index->next) colour = index->AssignLineColours(colour);
+}
+
 bool SameNameIgnoringCase(const char* a, const char* b) {
   for (; *a != 0 && *b != 0; ++a, ++b) {
     char x = *a, y = *b;
@@ -300,7 +305,7 @@ void TTechFormView::ReadPanes(const MVCDATA_12* data) {
         }
       }
     }
-    pane->AssignLineColours(kFirstLineColour);
+    AssignPaneColours(pane);
   }
 }
 

@@ -142,6 +142,9 @@ void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChang
 bool SameNameIgnoringCase(const char* a, const char* b);
 // A pane's lines take theme entries from 3 on.
 constexpr int kFirstLineColour = 3;
+// A pane's drawn lines take the theme's line colours in order along its whole chain, from entry
+// kFirstLineColour on (a line with its own colour keeps it).
+void AssignPaneColours(CZvIndex* head);
 // Overlays draw in theme entries 4 to 10, one per record in list order, then 4 again.
 constexpr int kFirstOverlayColour = 4;
 constexpr int kLastOverlayColour = 10;

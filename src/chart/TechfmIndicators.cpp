@@ -188,7 +188,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
         if (manager->CopyIndexByName(cut, index) != 0) {
           index->LoadParams(slot);
           if (refresh) CalculateOnChart(index, true, false);
-          head->AssignLineColours(kFirstLineColour);
+          AssignPaneColours(head);
           if (refresh) {
             PaintChart();
             PresentChart();
@@ -207,7 +207,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
           if (refresh) CalculateOnChart(head, false, false);
         }
         head->next = chain;
-        head->AssignLineColours(kFirstLineColour);
+        AssignPaneColours(head);
         if (KLineChartSettings().maOnK && SameNameIgnoringCase(cut, "K")) AttachIndicator("MA", flag);
       }
       int colour = kFirstOverlayColour;
@@ -234,7 +234,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
           panes[s]->LoadParams(slot);
           if (refresh) CalculateOnChart(panes[s], true, false);
         }
-        panes[s]->AssignLineColours(kFirstLineColour);
+        AssignPaneColours(panes[s]);
         if (refresh) {
           PaintChart();
           PresentChart();
@@ -249,7 +249,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
           index->LoadParams(slot);
           if (refresh) CalculateOnChart(index, true, false);
         }
-        index->AssignLineColours(kFirstLineColour);
+        AssignPaneColours(index);
         paneCount = 2;
         attr.paneCount = 2;
         selectedSubPane = 1;
@@ -305,7 +305,7 @@ void TTechFormView::ReattachIndicator(const char* name) {
       } else {
         delete rest;
       }
-      if (!(p == 0 && arbitrage) && panes[p] != nullptr) panes[p]->AssignLineColours(kFirstLineColour);
+      if (!(p == 0 && arbitrage) && panes[p] != nullptr) AssignPaneColours(panes[p]);
       break;
     }
   }

@@ -154,7 +154,7 @@ void TTechFormView::AddOverlay(STKPTR instrument, bool relative, bool refresh) {
         if (refresh) CalculateOnChart(head, false, false);
       }
       head->next = chain;
-      head->AssignLineColours(kFirstLineColour);
+      AssignPaneColours(head);
     }
   }
 
@@ -241,7 +241,7 @@ void TTechFormView::StartArbitrage(STKPTR partner, int dataItem, int mode, bool 
   head->flags = (head->flags & ~kIndexGraphTypeMask) | kIndexArbitrageFlag | 2;
   CompileFormula(head, mode == kArbitrageBoth ? "0;0;" : "0;", true);
   head->next = chain;
-  head->AssignLineColours(kFirstLineColour);
+  AssignPaneColours(head);
 
   if (refresh) ComputeArbitrage();
   // Value coordinates: the chart's own 数值坐标 item comes with its menus.
@@ -353,7 +353,7 @@ void TTechFormView::RemoveOverlays() {
   if (manager != nullptr && manager->CopyIndexByName(attr.paneIndicators[0], head) != 0) {
     head->LoadParams(attr.cycle);
     head->next = chain;
-    head->AssignLineColours(kFirstLineColour);
+    AssignPaneColours(head);
     CalculateOnChart(head, true, false);
   } else {
     delete chain;

@@ -97,6 +97,11 @@ TEST_F(KLineEndToEnd, AnOverlayAsksForItsBarsOnceAndArbitrageComparesThem) {
   ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
   ASSERT_NE(chart->panes[0], nullptr);
   EXPECT_EQ(chart->panes[0]->calculatedBarCount, chart->barCount) << "the main indicator is calculated";
+  // The moving averages over the bars (MaOnK, on by default), calculated too.
+  ASSERT_STREQ(chart->panes[0]->name, "K");
+  ASSERT_NE(chart->panes[0]->next, nullptr);
+  EXPECT_STREQ(chart->panes[0]->next->name, "MA");
+  EXPECT_EQ(chart->panes[0]->next->calculatedBarCount, chart->barCount);
 
   const std::uint64_t asked = Received(kBarsRequestWire);
   chart->AddOverlay(other, true, true);

@@ -250,6 +250,21 @@ TEST_F(KLineIndicators, ASubPaneIndicatorOnAOnePaneChartMakesTwoPanes) {
   EXPECT_EQ(counting.posts, 1);
 }
 
+TEST_F(KLineIndicators, ChainedIndicatorsContinueThePaneLineColours) {
+  for (int i = 0; i < kColorCount; ++i) ColorTable[i] = static_cast<COLORREF>(0x010101 * (i + 1));
+  KLineChartSettings().maOnK = true;
+  KLineChartSettings().klineMode = 0;
+  RecordingKLine* chart = Chart({"MACD"});
+  chart->AttachIndicator("MA", 1);
+  ASSERT_EQ(Chain(chart->panes[0]), (std::vector<std::string>{"MACD", "MA"}));
+  // MACD's two lines take entries 3 and 4; MA's go on with 5 and 6 (not black, not MACD's).
+  const CZvIndex* ma = chart->panes[0]->next;
+  EXPECT_EQ(chart->panes[0]->GetVariable(0)->colour, ColorTable[3]);
+  EXPECT_EQ(chart->panes[0]->GetVariable(1)->colour, ColorTable[4]);
+  EXPECT_EQ(ma->GetVariable(0)->colour, ColorTable[5]);
+  EXPECT_EQ(ma->GetVariable(1)->colour, ColorTable[6]);
+}
+
 // ---- Recalculation ----------------------------------------------------------------------------
 
 TEST_F(KLineIndicators, EachEventCalculatesWhatDependsOnIt) {
