@@ -489,8 +489,23 @@ class TTechFormView : public DrawView<TTechForm> {
   // Panel2's colours and its labels' font colours from the current scheme.
   void ApplyDataWindowColors();
 
-  // ---- Information marks (until their loader lands: none) ----
+  // ---- Window procedure, notifications and colour settings (TechfmNotify.cpp) ----
+  // WndProc, ViewNotify and ViewApplyColors (declared with the view interface above) live there.
+  // Shows another instrument (ViewNotify code 1); `sender` the notifying view's attributes or null.
+  void ShowInstrument(STKPTR instrument, const VIEW_ATTR_12* sender);
+
+  // ---- Information marks and hover tips (TechfmMarks.cpp) ----
+  // The newest information records of the instrument (asked for with `request` when missing).
   void LoadInfoMines(bool request);
+  // The WM_MOUSEHOVER reaction at a client point: the ex-rights, information or drawn-line tip.
+  void OnMouseHover(POINT point);
+
+  // ---- Keyboard commands (TechfmKeys.cpp) ----
+  void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
+  // A double click at a client point (the window procedure sends WM_LBUTTONDBLCLK here).
+  void ChartDoubleClick(int x, int y);
+  // The mouse-move handler: the idle move (cross-hair follows) here; drags come with the mouse.
+  void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
 
   // ---- Components (owned by the view) ----
   TPopupMenu* PopupMenu2 = nullptr;   // indicator menu
