@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,6 +205,34 @@ TEST_F(TitlesTest, TitleNamesParametersAndShowsEachLineAtTheNewestColumnOrTheCro
   TextLog log;
   view->DrawPaneTitles(image.dc(), false);
   EXPECT_EQ(log.TextsAtRow(21)[1], "12.20 ");
+}
+
+// The shipped definitions of K, MA and MACD: a chain over pane 0 and a sub pane.
+TEST_F(TitlesTest, ShippedIndicatorsTitleTheChainHeadFirstAndColourSticksAsTitles) {
+  CZvIndex* k = Compiled("K", {}, "C,KSTICK;");
+  k->next = Compiled("MA", {{"M1", 5}, {"M2", 10}, {"M3", 20}, {"M4", 60}},
+                     "MA_M1_:MA(CLOSE,M1);\r\nMA_M2_:MA(CLOSE,M2);\r\nMA_M3_:MA(CLOSE,M3);\r\nMA_M4_:MA(CLOSE,M4);");
+  SetPane(0, k);
+  SetPane(1, Compiled("MACD", {{"SHORT", 12}, {"LONG", 26}, {"MID", 9}},
+                      "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\r\nDEA:EMA(DIF,MID);\r\nMACD:(DIF-DEA)*2,COLORSTICK;"));
+  view->panes[1]->AssignLineColours(3);
+  Image image;
+  TextLog log;
+  view->DrawPaneTitles(image.dc(), false);
+  const std::vector<std::string> main = log.TextsAtRow(21);
+  ASSERT_GE(main.size(), 4u);
+  // K shows its name only (a candle has no value line); MA's lines carry its periods.
+  EXPECT_EQ(std::vector<std::string>(main.begin(), main.begin() + 4),
+            (std::vector<std::string>{"K", "MA5:12.7000 ", "MA10:12.4500 ", "MA20:11.9500 "}));
+  // 5 pixels after a name, 4 more after each indicator.
+  EXPECT_EQ(log.Find("MA5:12.7000 ")->x, view->panes[0]->titleRect[2] + 5 + 4);
+  const std::vector<std::string> sub = log.TextsAtRow(300);
+  ASSERT_EQ(sub.size(), 4u);
+  EXPECT_EQ(sub[0], "MACD(12,26,9)");
+  EXPECT_EQ(sub[1].rfind("DIF:", 0), 0u);
+  EXPECT_EQ(sub[3].rfind("MACD:", 0), 0u);
+  EXPECT_EQ(log.Find(sub[1])->colour, ColorTable[3]);
+  EXPECT_EQ(log.Find(sub[3])->colour, kTitleInk);
 }
 
 TEST_F(TitlesTest, LinesNamedAfterAParameterShowItsValueAndLeaveTheTitleOut) {
@@ -490,6 +519,25 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
   // A second erase with nothing stored touches nothing.
   view->DrawCrosshairLabels(true, image.dc());
   EXPECT_EQ(image.All(), shown);
+
+  // What is restored follows a repainted buffer and a moved figure.
+  const auto restoresComposition = [&](const char* what) {
+    SCOPED_TRACE(what);
+    CopyBuffer(image);
+    PaintDrawnLines(view->lineHost, image.dc());
+    const std::vector<COLORREF> now = image.All();
+    view->DrawCrosshairLabels(false, image.dc());
+    view->DrawCrosshairLabels(true, image.dc());
+    EXPECT_EQ(image.All(), now);
+  };
+  for (int y = 220; y < 250; ++y)
+    for (int x = 61; x < 120; ++x) view->backBuffer->SetPixelDirect(x, y, RGB(x, y, 0));
+  ++view->paintCount;
+  restoresComposition("buffer painted again");
+  line->anchors[0].y = line->anchors[1].y = 240;
+  for (LinePoint& anchor : {std::ref(line->anchors[0]), std::ref(line->anchors[1])})
+    PixelToTimePrice(anchor, line->context, true);
+  restoresComposition("figure moved");
 }
 
 TEST_F(TitlesTest, ErasingWithoutABackBufferOnlyForgetsTheLabels) {
@@ -557,6 +605,31 @@ TEST_F(TitlesTest, DataWindowChangeIsSignedAndTheDivisorZeroCountsAsOne) {
   view->UpdateDataWindow();
   EXPECT_EQ(view->Label14->Caption(), "1200.00");
   EXPECT_EQ(view->Label12->Caption(), "-30.00");
+}
+
+TEST_F(TitlesTest, DataWindowMeasuresTodaysDailyBarAgainstTheQuote) {
+  view->Panel2->SetVisible(true);
+  view->crossColumn = 24;   // close 12.40
+  TMarketData* table = GetMarketTable(kSh);
+  ASSERT_NE(table, nullptr);
+  table->now = view->bars[24].time + (10 << 6);   // 10:00 of the bar's day
+  QuoteRecord& quote = table->quotes[0];
+  quote.prevClose = 1200;
+  struct Case {
+    std::uint32_t last;
+    const char* change;
+    const char* range;
+  };
+  // Before the first trade the bar's close stands for the last price.
+  const Case cases[] = {{1260, "+0.60", "+5.00%"}, {0, "+0.40", "+3.33%"}, {1150, "-0.50", "-4.17%"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    quote.last = c.last;
+    view->UpdateDataWindow();
+    EXPECT_EQ(view->Label12->Caption(), c.change);
+    EXPECT_EQ(view->Label13->Caption(), c.range);
+    EXPECT_EQ(view->Label14->Caption(), "12.40");
+  }
 }
 
 TEST_F(TitlesTest, DataWindowAmountsAndDashes) {
