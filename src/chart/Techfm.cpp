@@ -479,7 +479,6 @@ ChartOverlay TTechFormView::OverlayAt(int i) const {
   return overlay;
 }
 
-void TTechFormView::FormKeyDown(TObject*, WORD&, TShiftState) {}
 void TTechFormView::N29Click(TObject*) {}
 void TTechFormView::N20Click(TObject*) {}
 void TTechFormView::NLineClick(TObject*) { NLine->SetChecked(!NLine->Checked()); }

@@ -835,7 +835,6 @@ std::vector<Extremes> ExtremesOf(const std::vector<DrawnIndicator>& drawn, const
 
 // ---- PaintChart -------------------------------------------------------------------------------------
 
-bool TTechFormView::FindInfoMineInRange(std::uint32_t, std::uint32_t) const { return false; }
 
 void TTechFormView::PaintChart() {
   ++paintCount;

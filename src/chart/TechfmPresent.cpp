@@ -309,7 +309,5 @@ void TTechFormView::ViewKeyCommand(int commandId) {
   }
 }
 
-void TTechFormView::PrevSubIndicator() {}
-void TTechFormView::NextSubIndicator() {}
 
 }  // namespace zuvo::chart
