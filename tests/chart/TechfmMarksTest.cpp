@@ -3,11 +3,14 @@
 // Friday 2024-03-01 (weekdays only) with the price band hidden, so column c spans x from
 // c x (width + gap) at every zoom (6 pixels at the default zoom 16).
 #include "chart/KLineFixture.h"
+#include "shell/CommandsTestFixture.h"
 
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
 #include "chart/Weights.h"
 #include "core/GuardedAlloc.h"
+#include "shell/MainFrame.h"
+#include "shell/SmallWindows.h"
 #include "views/InfoMineFile.h"
 #include "views/InfoRequests.h"
 
@@ -495,6 +498,98 @@ TEST(HoverTipPlacementTest, FlipsAtTheMainWindowsRightAndBottomEdges) {
     EXPECT_EQ(at.x, c.at.x);
     EXPECT_EQ(at.y, c.at.y);
   }
+}
+
+// The chart in a main window's page: the tip is the main window's shared tooltip.
+class HoverTipFrameTest : public cmdtest::CommandFrameTest {
+ protected:
+  void SetUp() override {
+    CommandFrameTest::SetUp();
+    previousMaker = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
+    view = dynamic_cast<TTechFormView*>(AddCell("kline", Attr(VIEW_KLINE, cmdtest::kSh600000())));
+    ASSERT_NE(view, nullptr);
+    // 2,000 days from the left edge on, so that every column of the chart holds a day.
+    view->timeAxis.clear();
+    PackedTime day = MakePackedTime(2010, 1, 1);
+    for (int i = 0; i < 2000; ++i, NextDay(&day)) view->timeAxis.push_back(day);
+    view->firstVisible = 0;
+  }
+  void TearDown() override {
+    CommandFrameTest::TearDown();
+    RegisterViewFactory(VIEW_KLINE, previousMaker);
+  }
+
+  // A title as wide as a tip gets (the chart's side panel keeps it from the window's edge).
+  const std::string kTitle = "item" + std::string(59, 'x');
+
+  // An item on the day of the column under x, and the hover there in the information band.
+  std::string ItemAndHover(int x) {
+    const int column = view->ColumnAt(x);
+    EXPECT_TRUE(view->IsValidColumn(column));
+    const PackedTime day = view->timeAxis[static_cast<std::size_t>(column)];
+    InfoMineRecord record{};
+    record.date = static_cast<std::uint32_t>(PackedYear(day) * 10000 + PackedMonth(day) * 100 + PackedDay(day));
+    std::memcpy(record.title, kTitle.data(), kTitle.size());
+    std::string path;
+    EXPECT_TRUE(zuvo::views::InfoMinePaths(view->attr.instrument, 2, &path, nullptr));
+    std::replace(path.begin(), path.end(), '\\', '/');
+    testsupport::WriteBytes(settings.install().bin() / path, std::string(reinterpret_cast<const char*>(&record), sizeof record));
+    view->LoadInfoMines(false);
+    view->hoverArmed = true;
+    view->OnMouseHover(POINT{x, y()});
+    return view->lastTipText;
+  }
+  int y() const { return view->paneRects[0].top + 17; }
+  bool TipShown() const { return frame->ToolTip != nullptr && IsWindowVisible(frame->ToolTip->handle); }
+  // Where the tooltip stands, in the main window's client coordinates.
+  POINT TipAt() const {
+    RECT shown{};
+    GetWindowRect(frame->ToolTip->handle, &shown);
+    POINT at{shown.left, shown.top};
+    ScreenToClient(frame->Handle(), &at);
+    return at;
+  }
+  POINT InFrame(int x, int y) const {
+    POINT p{x, y};
+    ClientToScreen(view->Handle(), &p);
+    ScreenToClient(frame->Handle(), &p);
+    return p;
+  }
+
+  ViewMaker previousMaker = nullptr;
+  TTechFormView* view = nullptr;
+};
+
+TEST_F(HoverTipFrameTest, TipShowsBelowThePointerFlipsAtTheRightEdgeAndHidesOverNothing) {
+  const int left = view->chartRect.left + view->BandLeft() + 20;
+  ASSERT_EQ(ItemAndHover(left), kHeading + kTitle);
+  ASSERT_TRUE(TipShown());
+  EXPECT_STREQ(frame->ToolTip->text, (kHeading + kTitle).c_str());
+  const POINT below = InFrame(left, y() + 21);
+  EXPECT_EQ(TipAt().x, below.x);
+  EXPECT_EQ(TipAt().y, below.y);
+  EXPECT_EQ(view->tipPoint.x, left);
+  EXPECT_EQ(view->tipPoint.y, y());
+
+  // Near the main window's right edge the tip stands left of the pointer.
+  RECT frameRect{};
+  GetWindowRect(frame->Handle(), &frameRect);
+  POINT edge{frameRect.right - 10, 0};
+  ScreenToClient(view->Handle(), &edge);
+  const int right = std::min<int>(edge.x, view->chartRect.right - view->BandRight() - 2);
+  ASSERT_EQ(ItemAndHover(right), kHeading + kTitle);
+  const SIZE size = frame->ToolTip->SetText(frame->ToolTip->text);
+  POINT screen{right, y() + 21};
+  ClientToScreen(view->Handle(), &screen);
+  ASSERT_GT(screen.x + size.cx, frameRect.right) << "the pointer is not near enough to the edge";
+  EXPECT_EQ(TipAt().x, InFrame(right, 0).x - size.cx);
+  EXPECT_EQ(TipAt().y, InFrame(right, y() + 21).y);
+
+  // Over nothing: hidden and forgotten.
+  view->hoverArmed = true;
+  view->OnMouseHover(POINT{left, y() + 100});
+  EXPECT_FALSE(TipShown());
+  EXPECT_EQ(view->tipPoint.x, -1);
 }
 
 }  // namespace
