@@ -245,8 +245,6 @@ bool TTechFormView::WeightTipText(std::string& text, std::size_t capacity, Packe
 // ---- Hover ------------------------------------------------------------------------------------
 
 void TTechFormView::OnMouseHover(POINT point) {
-  if (!hoverArmed) return;
-  hoverArmed = false;
   lastTipText.clear();
   const int x = point.x;
   const int y = point.y;

@@ -96,11 +96,9 @@ class MarksTest : public KLineFixture {
     return text;
   }
 
-  // The hover message at a client point, the flag armed as the mouse move leaves it.
+  // The hover reaction at a client point; the tip text it built.
   static std::string Hover(TTechFormView* view, int x, int y) {
-    view->hoverArmed = true;
     view->OnMouseHover(POINT{x, y});
-    EXPECT_FALSE(view->hoverArmed);
     return view->lastTipText;
   }
   static int InfoBandY(const TTechFormView* view) { return view->paneRects[0].top + 17; }
@@ -431,13 +429,6 @@ TEST_F(MarksTest, HoverWithoutBarsOrOutsideThePanesShowsNothingAndHidesAShownTip
       EXPECT_EQ(view->tipPoint.y, -1);
     }
   }
-  // A hover message whose flag was consumed does nothing.
-  full->lastTipText = "kept";
-  full->tipPoint = POINT{7, 7};
-  full->hoverArmed = false;
-  full->OnMouseHover(POINT{3, InfoBandY(full)});
-  EXPECT_EQ(full->lastTipText, "kept");
-  EXPECT_EQ(full->tipPoint.x, 7);
 }
 
 TEST_F(MarksTest, ALineTipNamesTheKindAndReadsThePriceOnItsOwnPane) {
@@ -535,7 +526,6 @@ class HoverTipFrameTest : public cmdtest::CommandFrameTest {
     std::replace(path.begin(), path.end(), '\\', '/');
     testsupport::WriteBytes(settings.install().bin() / path, std::string(reinterpret_cast<const char*>(&record), sizeof record));
     view->LoadInfoMines(false);
-    view->hoverArmed = true;
     view->OnMouseHover(POINT{x, y()});
     return view->lastTipText;
   }
@@ -586,7 +576,6 @@ TEST_F(HoverTipFrameTest, TipShowsBelowThePointerFlipsAtTheRightEdgeAndHidesOver
   EXPECT_EQ(TipAt().y, InFrame(right, y() + 21).y);
 
   // Over nothing: hidden and forgotten.
-  view->hoverArmed = true;
   view->OnMouseHover(POINT{left, y() + 100});
   EXPECT_FALSE(TipShown());
   EXPECT_EQ(view->tipPoint.x, -1);
