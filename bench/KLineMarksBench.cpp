@@ -136,7 +136,7 @@ class Scene {
       InfoMineRecord& record = records[i];
       record = InfoMineRecord{};
       record.date = DayNumber(chart->timeAxis[kColumns - records.size() + i]);
-      std::snprintf(record.title, sizeof record.title, "公告 %zu：关于召开年度股东大会的通知及其他事项说明", i);
+      std::snprintf(record.title, sizeof record.title, "公告%03d：关于召开年度股东大会的通知及其他事项说明", static_cast<int>(i % 1000));
     }
     std::string path;
     zuvo::views::InfoMinePaths(attr.instrument, 2, &path, nullptr);
@@ -176,8 +176,10 @@ class Scene {
   ~Scene() {
     // The chart was made outside the page's tree: its history and data are freed here.
     MVCDATA_12* data = chart != nullptr ? chart->viewData : nullptr;
+    EArray<VIEW_ATTR_12>* history = chart != nullptr ? chart->history : nullptr;
     TComponent::Free(frame);
     zuvo::platform::ProcessPendingMessages();
+    delete history;
     delete data;
     FreeAllAgents();
   }
@@ -258,6 +260,30 @@ void BM_HoverInformationTip(benchmark::State& state) {
 }
 BENCHMARK(BM_HoverInformationTip)->ArgName("painted")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The parts of the information tip: the text alone, and the tooltip's measuring and showing.
+void BM_InformationTipParts(benchmark::State& state) {
+  Scene scene;
+  if (!scene.Ready(state)) return;
+  const std::uint32_t to = DayNumber(scene.chart->timeAxis[kColumns - 11]);
+  const std::uint32_t from = DayNumber(scene.chart->timeAxis[kColumns - 17]);
+  std::string text;
+  scene.chart->InfoMineTipText(text, from, to);
+  const std::string other = text + " ";
+  EToolTip* tip = scene.frame->ToolTip != nullptr ? scene.frame->ToolTip : (scene.frame->ToolTip = new EToolTip(scene.frame->Handle()));
+  bool flip = false;
+  for (auto _ : state) {
+    flip = !flip;
+    if (state.range(0) == 0) {
+      scene.chart->InfoMineTipText(text, from, to);
+    } else if (state.range(0) == 1) {
+      benchmark::DoNotOptimize(tip->SetText(flip ? text.c_str() : other.c_str()));
+    } else {
+      tip->ShowAt(POINT{flip ? 100 : 110, 100}, flip ? text.c_str() : other.c_str(), scene.frame->Handle());
+    }
+  }
+}
+BENCHMARK(BM_InformationTipParts)->ArgName("text_measure_show")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 void BM_HoverExRightsTip(benchmark::State& state) {
   Scene scene;
   if (!scene.Ready(state)) return;
@@ -278,7 +304,7 @@ void BM_HoverNothingHidesTheTip(benchmark::State& state) {
   Scene scene;
   if (!scene.Ready(state)) return;
   const POINT tip{scene.ColumnX(10), scene.chart->paneRects[0].top + zuvo::chart::kPaneTitleHeight};
-  const POINT nothing{scene.ColumnX(10), scene.chart->paneRects[0].top + 200};
+  const POINT nothing{scene.ColumnX(10), scene.chart->paneRects[0].top + 5};   // the title strip
   Timings timings;
   for (auto _ : state) {
     state.PauseTiming();
