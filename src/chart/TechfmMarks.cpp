@@ -9,4 +9,6 @@ bool TTechFormView::FindInfoMineInRange(std::uint32_t, std::uint32_t) const { re
 
 void TTechFormView::OnMouseHover(POINT) {}
 
+int TTechFormView::InfoMinePosition(std::uint32_t, std::uint32_t) const { return -1; }
+
 }  // namespace zuvo::chart
