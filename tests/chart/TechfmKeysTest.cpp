@@ -5,10 +5,12 @@
 // 600001 (30 bars), 580 pixels wide with the price band (61) at the left: 519 pixels of plot, so
 // at zoom 16 (6 pixels a column) 86 whole columns fit and a following chart shows 80.
 #include "chart/KLineFixture.h"
+#include "shell/FrameServerFixture.h"
 
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
 #include "chart/LineFiles.h"
+#include "data/DataAgent.h"
 #include "data/Messages.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/IndexModel.h"
@@ -20,10 +22,13 @@
 #include "shell/InfoLinkSurface.h"
 #include "shell/ModalDialog.h"
 #include "shell/NavList.h"
+#include "shell/PageWindow.h"
+#include "shell/ViewFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -840,6 +845,87 @@ TEST_F(KeysTest, DoubleClickOnTheMarkStripSearchesUpToTheAxisEndAndOpensTheMark)
   EXPECT_FALSE(view->crossShown) << "the mark opened; the cross-hair stayed as it was";
   TComponent::Free(InfoLinkDlg);
   zuvo::platform::ProcessPendingMessages();
+}
+
+
+// ---- End to end -------------------------------------------------------------------------------
+
+// The real main window on the sample markets with a page of the real K-line chart: keys reach
+// the chart as the program delivers them. A typed arrow goes through the application hook to
+// the focused chart, the wheel becomes a PgDn press and release posted by the hook, and the
+// page window's MsgCellKeyLeft becomes Shift+Left.
+class KeysEndToEnd : public shelltest::FrameServerTest {
+ protected:
+  void SetUp() override {
+    FrameServerTest::SetUp();
+    previousMaker_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
+    CreateIndexManager();
+    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    FrameServerTest::TearDown();
+    DestroyIndexManager();
+    RegisterViewFactory(VIEW_KLINE, previousMaker_);
+  }
+
+  TTechFormView* MakePage(STKPTR instrument) {
+    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+    TMultiViewMain* page = frame_->PageWindow();
+    if (page == nullptr) return nullptr;
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_KLINE, &attr);
+    attr.instrument = instrument;
+    attr.cycle = 8;
+    auto* chart = dynamic_cast<TTechFormView*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
+    if (chart == nullptr) return nullptr;
+    page->SetBounds(0, 0, 1000, 700);
+    page->LayoutPage();
+    if (!Pump([&] { return chart->initialised; })) return nullptr;
+    return chart;
+  }
+
+  ViewMaker previousMaker_ = nullptr;
+};
+
+TEST_F(KeysEndToEnd, KeysTheWheelAndThePageWindowMoveTheChart) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR first(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  TTechFormView* chart = MakePage(first);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  frame_->Show();
+  SetActiveWindow(frame_->Handle());
+  chart->Activate();
+  chart->SetFocus();
+  main_.Pump();
+  ASSERT_EQ(GetFocus(), chart->Handle());
+
+  // A typed Right: the cross-hair comes on at the newest bar.
+  using zuvo::platform::SimulateKey;
+  ASSERT_TRUE(SimulateKey(chart->Handle(), VK_RIGHT, true, 0));
+  SimulateKey(chart->Handle(), VK_RIGHT, false, 0);
+  main_.Pump();
+  EXPECT_TRUE(chart->crossShown);
+  EXPECT_EQ(chart->crossColumn, static_cast<int>(chart->timeAxis.size()) - 1);
+
+  // The page window's Shift+Left: the chart scrolls back half a page.
+  chart->firstVisible = -1;
+  PostMessageA(frame_->PageWindow()->Handle(), MsgCellKeyLeft, 0,
+               reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(chart)));
+  main_.Pump();
+  EXPECT_NE(chart->firstVisible, -1);
+
+  // The wheel turned back: PgDn pressed and released, the next instrument loaded.
+  POINT centre{300, 300};
+  ASSERT_TRUE(zuvo::platform::SimulateWheel(chart->Handle(), -WHEEL_DELTA, centre.x, centre.y));
+  ASSERT_TRUE(Pump([&] { return chart->attr.instrument != first && !chart->instrumentChangePending; }))
+      << "the instrument stepped and its reload ran";
+  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; }));
+  CDataAgent* agent = GetAgent(chart->barSeries);
+  ASSERT_NE(agent, nullptr);
+  EXPECT_EQ(agent->instrument, chart->attr.instrument) << "the bars are the new instrument's";
 }
 
 }  // namespace
