@@ -125,6 +125,8 @@ class KeysTest : public KLineFixture {
       delete line;
       return nullptr;
     }
+    // As loading leaves the list: no figure held.
+    view->lineHost.lineUnderConstruction = view->lineHost.lineCount;
     return line;
   }
 
