@@ -171,7 +171,7 @@ void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
       ::GetCursorPos(&at);
       if (HandleAllocated()) ::ScreenToClient(Handle(), &at);
       if (crossShown && dragIdle && withAxis && IsDailyPeriod(attr.cycle)) {
-        const int k = ColumnAt(std::max(at.x, chartRect.left + BandLeft()));
+        const int k = KeyColumnAt(at.x);
         if (IsValidColumn(k) && page != nullptr && page->HandleAllocated()) {
           ::PostMessageA(page->Handle(), MsgCellShowTrend, timeAxis[static_cast<std::size_t>(k)],
                        reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
