@@ -445,6 +445,9 @@ class TTechFormView : public DrawView<TTechForm> {
   void PresentChart(bool show = true);
   // The paint handler: the same composition onto the form's canvas, lines without handles.
   void FormPaint(TObject* sender);
+  // The composition's scratch bitmap, kept from one presentation to the next while the chart's
+  // size stays (a new full-size bitmap each time costs more than the composition itself).
+  struct PresentScratch;
   // XOR outline (white pen) of the area selection while it is active and has a width and a
   // height; drawing twice removes it. Null: the window's context.
   void DrawRubberBand(HDC dc = nullptr);
@@ -676,6 +679,7 @@ class TTechFormView : public DrawView<TTechForm> {
   bool rubberBandActive = false;
   POINT rubberFrom{0, 0};
   POINT rubberTo{0, 0};
+  std::shared_ptr<PresentScratch> presentScratch;
 
   // Painting (TechfmPaint.cpp): the main axis kind (0 value 数值坐标, 1 percent 百分比坐标,
   // 2 logarithmic, painted as value), the guide row of a pane-border drag (-1 none), what the

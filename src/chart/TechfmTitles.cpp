@@ -223,10 +223,24 @@ class TargetDc {
   bool owned_ = false;
 };
 
+// FONT10 of the current scheme, made again only when the scheme's entry changes: the titles
+// and labels are redrawn on every cross-hair move. UI thread only.
+HFONT TitleFont() {
+  static FontRecord made{};
+  static HFONT font = nullptr;
+  const FontRecord& now = FontTable[kTitleFont];
+  if (font == nullptr || std::memcmp(&made, &now, sizeof made) != 0) {
+    if (font != nullptr) DeleteObject(font);
+    font = MakeSchemeFont(kTitleFont);
+    std::memcpy(&made, &now, sizeof made);
+  }
+  return font;
+}
+
 // FONT10, transparent text, restored with the text colour when the drawing ends.
 class TextState {
  public:
-  explicit TextState(HDC dc) : dc_(dc), font_(MakeSchemeFont(kTitleFont)) {
+  explicit TextState(HDC dc) : dc_(dc), font_(TitleFont()) {
     oldFont_ = SelectObject(dc_, font_);
     oldMode_ = SetBkMode(dc_, TRANSPARENT);
     oldColour_ = GetTextColor(dc_);
@@ -237,7 +251,6 @@ class TextState {
     SetTextColor(dc_, oldColour_);
     SetBkMode(dc_, oldMode_);
     SelectObject(dc_, oldFont_);
-    if (font_ != nullptr) DeleteObject(font_);
   }
   TextState(const TextState&) = delete;
   TextState& operator=(const TextState&) = delete;
