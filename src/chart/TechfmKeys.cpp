@@ -366,7 +366,8 @@ void TTechFormView::ScrollByKey(bool left, bool ctrl) {
       CopyBars(false, false, kRequestMoreHistory);
       RecalculateIndicators(nullptr, false);
     }
-    if (firstVisible >= static_cast<int>(timeAxis.size()))
+    // The copy may have dropped a position past its axis already.
+    if (firstVisible == -1 || firstVisible >= static_cast<int>(timeAxis.size()))
       firstVisible = -1;
     else
       firstVisible = step < firstVisible ? firstVisible - step : 0;
