@@ -386,7 +386,9 @@ TEST_F(KeysTest, EnterOpensTheDayTrendTheQuoteListOrSwitchesTheCrosshair) {
     } else {
       ASSERT_TRUE(TakePosted(page->Handle(), c.posted, &msg));
       EXPECT_EQ(msg.lParam, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(view)));
-      if (c.posted == MsgCellShowTrend) EXPECT_EQ(msg.wParam, view->timeAxis[column]);
+      if (c.posted == MsgCellShowTrend) {
+        EXPECT_EQ(msg.wParam, view->timeAxis[column]);
+      }
     }
     zuvo::platform::ProcessPendingMessages();
   }
