@@ -12,7 +12,6 @@
 #include "formula/IndexDraw.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/Cursor.h"
 #include "platform/Profile.h"
 #include "platform/WinUser.h"
 #include "shell/MainFrame.h"
@@ -27,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
