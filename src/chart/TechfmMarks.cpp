@@ -339,4 +339,8 @@ POINT TTechFormView::PlaceHoverTip(POINT below, SIZE tip, const RECT& frame) {
   return at;
 }
 
+int TTechFormView::InfoMinePosition(std::uint32_t startDay, std::uint32_t endDay) const {
+  return FindInfoMineInRange(startDay, endDay);
+}
+
 }  // namespace zuvo::chart

@@ -68,6 +68,10 @@ void TTechFormView::WndProc(TMessage& message) {
       if (hoverTracking) OnMouseLeave();
       message.Result = 0;
       return;
+    case WM_KILLFOCUS:
+      // A page-key step whose key-up will now go elsewhere completes at once.
+      if (instrumentChangePending) CompleteInstrumentChange();
+      break;
     case MsgAgentData:
       OnAgentData(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
       return;
@@ -178,6 +182,8 @@ void TTechFormView::ShowInstrument(STKPTR instrument, int block, const VIEW_ATTR
   // Released after the new one is taken: the same list handed again keeps the sender's count.
   navlist::Release(previous);
   if (same) return;
+  // A page-key step still waiting for its reload is overtaken by this one.
+  instrumentChangePending = false;
 
   attr.instrument = instrument;
   attr.currentBlock = static_cast<std::uint32_t>(block);
