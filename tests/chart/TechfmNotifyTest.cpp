@@ -52,9 +52,12 @@ class NotedKLine final : public TTechFormView {
       calcs.push_back(std::string(index->name) + (withChain ? "+chain" : "") + (incremental ? " inc" : " full"));
     TTechFormView::CalculateOnChart(index, withChain, incremental);
   }
+  // Keys are noted and kept from the chart: what a posted key does is the keyboard's business.
   void WndProc(TMessage& message) override {
-    if (message.Msg == WM_KEYDOWN || message.Msg == WM_KEYUP)
+    if (message.Msg == WM_KEYDOWN || message.Msg == WM_KEYUP) {
       keys.push_back((message.Msg == WM_KEYDOWN ? "down " : "up ") + std::to_string(message.WParam));
+      return;
+    }
     TTechFormView::WndProc(message);
   }
   std::vector<std::string> calcs;
