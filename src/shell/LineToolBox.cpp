@@ -159,8 +159,8 @@ void PaintGlyph(HDC dc, int tag) {
       g.Line({{0, 15}, {5, 0}});
       g.Line({{0, 15}, {10, 0}});
       break;
-    case 10:  // Fibonacci cycle: 1 2 3 5 8 13
-      for (int x : {1, 2, 3, 5, 8, 13}) g.Line({{x, 1}, {x, 14}});
+    case 10:  // Fibonacci cycle: gaps of 2, 3, 5
+      for (int x : {0, 2, 5, 10, 15}) g.Line({{x, 1}, {x, 14}});
       break;
     case 11:
       for (int x : {1, 5, 9, 13}) g.Line({{x, 1}, {x, 14}});
