@@ -1,12 +1,16 @@
 #include "chart/RegisterCharts.h"
 
 #include "chart/Techfm.h"
+#include "chart/Textline.h"
 #include "shell/ViewFactory.h"
 
 namespace zuvo::chart {
 
-// The K-line chart takes kind 4098 over from the shell's stand-in; the trend view registers its
-// own kind from its folder.
-void RegisterCharts() { RegisterViewFactory(VIEW_KLINE, &MakeKLineView); }
+// The K-line chart takes kind 4098 over from the shell's stand-in, and its text figures ask for
+// their text through the text dialog; the trend view registers its own kind from its folder.
+void RegisterCharts() {
+  RegisterViewFactory(VIEW_KLINE, &MakeKLineView);
+  InstallTextLineDialog();
+}
 
 }  // namespace zuvo::chart

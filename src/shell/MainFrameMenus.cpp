@@ -43,8 +43,8 @@ constexpr DWORD kMaxProgramPath = 1024;
 constexpr std::size_t kMaxProgramName = 259;
 constexpr int kLineToolBoxRightGap = 204;
 constexpr int kLineToolBoxTop = 52;
-constexpr int kDeleteAllLines = 19;
-constexpr int kSpiralTool = 28;
+constexpr int kDeleteAllLines = TLineToolBox::kDeleteAllTool;
+constexpr int kSpiralTool = TLineToolBox::kCycleTableTool;
 constexpr int kIndicatorNameWidth = 16;
 constexpr std::size_t kIndicatorDescriptionBytes = 111;
 constexpr int kIndicatorNameBytes = 15;
@@ -367,7 +367,9 @@ void TMFrame::LineBtnClick(TObject*) {
     if (kline->NLine != nullptr) kline->NLine->SetChecked(true);
   } else {
     box->Hide();
+    // No tool stays chosen behind a hidden palette.
     box->ReleaseToolButton(LineTool);
+    LineTool = -1;
     if (kline->NLine != nullptr) kline->NLine->SetChecked(false);
   }
 }
@@ -382,11 +384,7 @@ void TMFrame::LineClick(TObject* sender) {
   if (box == nullptr) return;
   if (LineTool != -1) box->SetButtonDown(LineTool, false);
   if (tag == kDeleteAllLines) {
-    HWND owner = HandleAllocated() ? Handle() : nullptr;
-    if (MessageBoxA(owner, "删除所有的自画线吗？  ", "确认", MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES) {
-      // The box may have gone with the view while the question was open.
-      if (TTechForm* still = ActiveKLine()) still->DeleteAllLines();
-    }
+    DeleteAllLinesAfterAsking(*this);
     return;
   }
   LineTool = tag;
@@ -408,8 +406,7 @@ void TMFrame::Line28Click(TObject* sender) {
   spiral->SetChecked(!spiral->Checked());
   const bool on = spiral->Checked();
   if (auto* box = dynamic_cast<TLineToolBox*>(LineToolBox)) box->SetButtonDown(kSpiralTool, on);
-  kline->spiralShown = on;
-  kline->Invalidate();
+  ShowCycleDateTable(*kline, on);
 }
 
 // ---- 工具 ----------------------------------------------------------------------------------------

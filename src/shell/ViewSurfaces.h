@@ -254,7 +254,7 @@ class TTechForm : public TDrawView {
   bool overlayRelativeAxis = false;
   bool overlaySet = false;     // the view holds an overlay set (it may have no overlays yet)
   // 螺历: while set, the chart lays the cycle date table (chart/Luoli.h) over its main pane on
-  // every repaint and crosshair move. The main window's line tool 28 toggles it.
+  // every repaint and crosshair move. Line tool 28, from the line menu or the palette, toggles it.
   bool spiralShown = false;
 };
 

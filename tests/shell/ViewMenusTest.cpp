@@ -323,7 +323,8 @@ TEST_F(ViewMenusTest, LineToolsPressTheirButtonAndDeleteAllAsksFirst) {
   EXPECT_NE(Log(KLine()).calls.end(),
             std::find(Log(KLine()).calls.begin(), Log(KLine()).calls.end(), "DeleteAllLines"));
 
-  // Releasing the button hides the box and raises the current tool's button.
+  // Releasing the button hides the box and raises the current tool's button: no tool stays
+  // chosen behind the hidden box.
   LineItem(8)->Click();
   EXPECT_TRUE(Box()->ButtonDown(8));
   frame->LineBtn->SetDown(false);
@@ -331,7 +332,7 @@ TEST_F(ViewMenusTest, LineToolsPressTheirButtonAndDeleteAllAsksFirst) {
   EXPECT_FALSE(Box()->Visible());
   EXPECT_FALSE(Box()->ButtonDown(8));
   EXPECT_FALSE(KLine()->NLine->Checked());
-  EXPECT_EQ(frame->LineTool, 8);
+  EXPECT_EQ(frame->LineTool, -1);
 
   // The 画线工具 menu mirrors the box's buttons.
   Box()->SetButtonDown(5, true);
