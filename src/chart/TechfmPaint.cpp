@@ -839,7 +839,11 @@ std::vector<Extremes> ExtremesOf(const std::vector<DrawnIndicator>& drawn, const
 void TTechFormView::PaintChart() {
   ++paintCount;
   if (paintMemory) paintMemory->valid = false;
-  // The bar table of the chart is not built yet; when it is, it takes the paint here.
+  // While the bar table is shown it takes the paint: only its rows follow the bars.
+  if (BarTableShown()) {
+    RefreshBarTable();
+    return;
+  }
   if (backBuffer == nullptr || !backBuffer->Exists()) {
     UpdateLineGeometry();
     return;
