@@ -243,7 +243,7 @@ void TTechFormView::ViewApplyColors() {
     int colour = kFirstOverlayColour;
     for (COverlappedStock* record = overlayList; record != nullptr; record = record->next) {
       GiveOverlayColour(record->indicator, colour);
-      colour = colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1;
+      colour = NextOverlayColour(colour);
     }
   }
 
