@@ -660,7 +660,8 @@ class TTechFormView : public DrawView<TTechForm> {
   BarTableCell BarTableCellAt(int column, int row) const;
   // The grid's draw-cell and mouse-down handlers: the cell (background widened one pixel to the
   // right, text vertically centred, "***" when it does not fit); any press activates the cell
-  // of the page, the right button then opens the view's context menu at the press point.
+  // of the page (the table keeping the keyboard focus), the right button then opens the view's
+  // context menu at the press point.
   void DrawGrid1DrawCell(TObject* sender, int column, int row, TRect rect, TGridDrawState state);
   void DrawGrid1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   // Construction: the hidden grid; then, once the view's state is set, the table shown when the

@@ -219,6 +219,8 @@ void TTechFormView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect,
 
 void TTechFormView::DrawGrid1MouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
   Activate();
+  // Activating an active cell focuses the view; the keys belong to the table that was pressed.
+  if (BarTableShown() && DrawGrid1->CanFocus() && !DrawGrid1->Focused()) DrawGrid1->SetFocus();
   if (button != mbRight || DrawGrid1 == nullptr) return;
   const TPoint screen = DrawGrid1->ClientToScreen(TPoint(x, y));
   ShowContextMenu(screen.x, screen.y);

@@ -356,7 +356,11 @@ TEST_F(BarTableTest, PressesActivateTheCellAndTheRightButtonOpensTheMenu) {
   MenuChart* chart = MakeKLineOf<MenuChart>(Sh(0), PageRecord({"K", "VOL"}), 8, 0, 800, 500, 0);
   chart->ShowBarTable(true);
   zuvo::platform::ProcessPendingMessages();
-  chart->DrawGrid1MouseDown(chart->DrawGrid1, mbLeft, TShiftState{}, 30, 40);
+  page->SetActiveCell(nullptr);
+  SendMessageA(chart->DrawGrid1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 40));
+  SendMessageA(chart->DrawGrid1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 40));
+  EXPECT_EQ(page->activeCell, chart);
+  EXPECT_TRUE(chart->DrawGrid1->Focused());
   EXPECT_TRUE(chart->menuAt.empty());
   SendMessageA(chart->DrawGrid1->Handle(), WM_RBUTTONDOWN, 0, MAKELPARAM(30, 40));
   SendMessageA(chart->DrawGrid1->Handle(), WM_RBUTTONUP, 0, MAKELPARAM(30, 40));
