@@ -430,7 +430,7 @@ class TTechFormView : public DrawView<TTechForm> {
   // result is the picture a full PaintChart would give. Returns false, having drawn nothing,
   // when a full PaintChart + PresentChart is needed: no earlier full paint, a new bar, a scrolled
   // or zoomed view, a changed range or visible extreme, arbitrage, a future-function indicator,
-  // drawing calls, the volume-by-price histogram, drawn lines, a splitter drag.
+  // drawing calls, the volume-by-price histogram, drawn lines, a splitter drag, the bar table.
   bool RepaintLastBar();
   // Presentation limited to `area` (clipped to the chart): the back buffer's pixels there with
   // the selected pane's frame, the drawn lines, the cross-hair and its labels, the rubber band,

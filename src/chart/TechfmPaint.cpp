@@ -1005,6 +1005,8 @@ void TTechFormView::DrawSplitterGuide(HDC dc) {
 // ---- The live repaint ---------------------------------------------------------------------------
 
 bool TTechFormView::RepaintLastBar() {
+  // The bar table takes the paint while shown (PaintChart refreshes it).
+  if (BarTableShown()) return false;
   PaintMemory* memory = paintMemory.get();
   if (memory == nullptr || !memory->valid || backBuffer == nullptr || !backBuffer->Exists()) return false;
   // Drawn lines are composed over the whole window and some follow the bars; a guide line is

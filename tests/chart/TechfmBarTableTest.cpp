@@ -4,6 +4,7 @@
 // that follows live bars, the mode entered and left through the chart, bad input.
 #include "chart/KLineFixture.h"
 
+#include "data/DataAgent.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
@@ -280,6 +281,22 @@ TEST_F(BarTableTest, LiveBarsAddRowsAndSelectTheLastWhileReloadsNeverShrinkThem)
   PaintGrid(view, log);
   EXPECT_EQ(log.Find("2024-04-12"), nullptr);
   EXPECT_NE(log.Find("时间"), nullptr);
+}
+
+TEST_F(BarTableTest, ALiveQuoteReachesTheTableAndNotTheChart) {
+  view->ShowBarTable(true);
+  CDataAgent* series = GetAgent(view->barSeries);
+  ASSERT_NE(series, nullptr);
+  ASSERT_EQ(series->recordCount, 30);
+  static_cast<ChartBar*>(series->records)[29].close = 1333;
+  const int repaints = view->liveRepaintCount;
+  const int paints = view->paintCount;
+  view->OnAgentData(0, view->barSeries);
+  EXPECT_GT(view->paintCount, paints) << "the paint that refreshes the table";
+  EXPECT_EQ(view->BarTableCellAt(4, 30).text, "13.33   ");
+  EXPECT_EQ(view->BarTableCellAt(4, 30).textSlot, kUp);
+  EXPECT_EQ(view->liveRepaintCount, repaints) << "the hidden chart is not repainted";
+  EXPECT_EQ(view->DrawGrid1->RowCount(), 31);
 }
 
 TEST_F(BarTableTest, WithoutBarsOnlyTheHeaderIsWritten) {
