@@ -174,7 +174,7 @@ TEST_F(KLineNotify, WindowProcedureTakesItsMessagesAndPassesTheRest) {
     LRESULT result;
     HCURSOR cursor;         // the cursor shown after
     bool mouseDownRaised;   // the form's mouse handlers saw the message
-    bool hoverArmed, leaveTracking;
+    bool hoverArmed, hoverTracking;
     POINT hoverPoint, tipPoint;
   };
   const LRESULT kUntouched = 77;
@@ -195,7 +195,7 @@ TEST_F(KLineNotify, WindowProcedureTakesItsMessagesAndPassesTheRest) {
        false, false, false, mouse, none},
       {"a leave while tracked forgets the mouse and the tip", WM_MOUSELEAVE, 0, 0,
        [&] {
-         chart->leaveTracking = true;
+         chart->hoverTracking = true;
          chart->tipPoint = POINT{290, 190};
        },
        0, arrow, false, false, false, none, none},
@@ -208,7 +208,7 @@ TEST_F(KLineNotify, WindowProcedureTakesItsMessagesAndPassesTheRest) {
     SCOPED_TRACE(c.what);
     ::SetCursor(arrow);
     chart->hoverArmed = false;
-    chart->leaveTracking = false;
+    chart->hoverTracking = false;
     chart->hoverPoint = mouse;
     chart->tipPoint = none;
     bool mouseDown = false;
@@ -224,7 +224,7 @@ TEST_F(KLineNotify, WindowProcedureTakesItsMessagesAndPassesTheRest) {
     EXPECT_EQ(::GetCursor(), c.cursor);
     EXPECT_EQ(mouseDown, c.mouseDownRaised);
     EXPECT_EQ(chart->hoverArmed, c.hoverArmed);
-    EXPECT_EQ(chart->leaveTracking, c.leaveTracking);
+    EXPECT_EQ(chart->hoverTracking, c.hoverTracking);
     EXPECT_EQ(chart->hoverPoint.x, c.hoverPoint.x);
     EXPECT_EQ(chart->hoverPoint.y, c.hoverPoint.y);
     EXPECT_EQ(chart->tipPoint.x, c.tipPoint.x);
@@ -258,7 +258,7 @@ TEST_F(KLineNotify, LeavingTheWindowErasesTheCrosshairItDrew) {
   for (std::size_t i = 0; i < std::size(probes); ++i) changed += GetPixel(window, probes[i].x, probes[i].y) != before[i];
   ASSERT_EQ(changed, static_cast<int>(std::size(probes))) << "the cross-hair crosses every probe";
 
-  chart->leaveTracking = true;
+  chart->hoverTracking = true;
   chart->Perform(WM_MOUSELEAVE, 0, 0);
   for (std::size_t i = 0; i < std::size(probes); ++i)
     EXPECT_EQ(GetPixel(window, probes[i].x, probes[i].y), before[i]) << probes[i].x << "," << probes[i].y;
@@ -601,11 +601,11 @@ TEST_F(KLineNotifyFrame, LeavingHidesTheTipEvenWithTheCrosshairOff) {
   ASSERT_TRUE(IsWindowVisible(frame->ToolTip->handle));
   chart->tipPoint = POINT{40, 40};
   chart->crossShown = false;
-  chart->leaveTracking = true;
+  chart->hoverTracking = true;
   chart->Perform(WM_MOUSELEAVE, 0, 0);
   EXPECT_FALSE(IsWindowVisible(frame->ToolTip->handle));
   EXPECT_EQ(chart->tipPoint.x, -1);
-  EXPECT_FALSE(chart->leaveTracking);
+  EXPECT_FALSE(chart->hoverTracking);
 }
 
 // ---- Against the quote server -----------------------------------------------------------------
