@@ -592,7 +592,10 @@ class TTechFormView : public DrawView<TTechForm> {
   // consumed (set to 0), handled or not; in bar-table mode (attr.modeFlags bit 1) only Esc is
   // handled and nothing is cleared. While a modal dialog is open (ModalDialogOpen, or the
   // chart's own sub-pane question) keys are consumed and do nothing. Keys that need bars do
-  // nothing on an empty time axis; the zoom stays within 0..28.
+  // nothing on an empty time axis; the zoom stays within 0..28. Delete removes the first of: the
+  // drawn line under a pointer that holds one, a selected overlay, arbitrage (its indicator
+  // selected), a selected indicator over the main pane, a sub pane with a selected indicator
+  // (after Yes to "删除副图？"); the main pane's own indicator never, and nothing is tried after it.
   //
   // PgUp / PgDn step the instrument (the browse list, else the block, else the market; a list
   // of no instruments is no list and a stored position outside it is clamped) and repaint only

@@ -12,7 +12,6 @@
 #include "formula/IndexDraw.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/Cursor.h"
 #include "platform/Profile.h"
 #include "platform/WinUser.h"
 #include "shell/MainFrame.h"
@@ -27,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,7 +164,7 @@ void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
       ::GetCursorPos(&at);
       if (HandleAllocated()) ::ScreenToClient(Handle(), &at);
       if (crossShown && dragIdle && withAxis && IsDailyPeriod(attr.cycle)) {
-        const int k = ColumnAt(std::max(at.x, chartRect.left + BandLeft()));
+        const int k = KeyColumnAt(at.x);
         if (IsValidColumn(k) && page != nullptr && page->HandleAllocated()) {
           ::PostMessageA(page->Handle(), MsgCellShowTrend, timeAxis[static_cast<std::size_t>(k)],
                        reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
@@ -359,7 +359,8 @@ void TTechFormView::ScrollByKey(bool left, bool ctrl) {
       CopyBars(false, false, kRequestMoreHistory);
       RecalculateIndicators(nullptr, false);
     }
-    if (firstVisible >= static_cast<int>(timeAxis.size()))
+    // The copy may have dropped a position past its axis already.
+    if (firstVisible == -1 || firstVisible >= static_cast<int>(timeAxis.size()))
       firstVisible = -1;
     else
       firstVisible = step < firstVisible ? firstVisible - step : 0;

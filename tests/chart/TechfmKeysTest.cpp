@@ -386,7 +386,9 @@ TEST_F(KeysTest, EnterOpensTheDayTrendTheQuoteListOrSwitchesTheCrosshair) {
     } else {
       ASSERT_TRUE(TakePosted(page->Handle(), c.posted, &msg));
       EXPECT_EQ(msg.lParam, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(view)));
-      if (c.posted == MsgCellShowTrend) EXPECT_EQ(msg.wParam, view->timeAxis[column]);
+      if (c.posted == MsgCellShowTrend) {
+        EXPECT_EQ(msg.wParam, view->timeAxis[column]);
+      }
     }
     zuvo::platform::ProcessPendingMessages();
   }
@@ -849,6 +851,56 @@ TEST_F(KeysTest, DoubleClickOnTheMarkStripSearchesUpToTheAxisEndAndOpensTheMark)
   zuvo::platform::ProcessPendingMessages();
 }
 
+
+// ---- The idle mouse move --------------------------------------------------------------------------
+
+TEST_F(KeysTest, TheIdleMoveSetsTheCursorAndCarriesTheReadoutsWithThePointer) {
+  TTechFormView* view = Chart();
+  const RECT upper = view->paneRects[0];
+  const RECT lower = view->paneRects[1];
+  const int bottom = view->chartRect.bottom;
+  struct Case {
+    const char* what;
+    int x, y;
+    int cursor;
+  };
+  const Case cases[] = {
+      {"time axis", 300, bottom - 16, 7},
+      {"time axis, last row", 300, bottom, 7},
+      {"price band beside the time axis", 30, bottom - 10, 0},
+      {"last row of the upper pane", 300, upper.bottom - 1, 4},
+      {"first row of the lower pane", 300, lower.top, 4},
+      {"second row of the lower pane", 300, lower.top + 1, 4},
+      {"third row of the lower pane", 300, lower.top + 2, 0},
+      {"split row in the price band", 30, lower.top, 0},
+      {"inside a pane", 300, 200, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view->FormMouseMove(nullptr, TShiftState{}, c.x, c.y);
+    EXPECT_EQ(view->cursorNumber, c.cursor);
+    EXPECT_EQ(view->hoverPoint.x, c.x);
+    EXPECT_EQ(view->hoverPoint.y, c.y);
+  }
+
+  // The labels follow the pointer also without the cross-hair; the column only with it.
+  view->FormMouseMove(nullptr, TShiftState{}, view->ColumnCentre(950), 200);
+  EXPECT_EQ(view->crosshair.x, view->ColumnCentre(950));
+  EXPECT_GT(view->valueLabelRect.right, view->valueLabelRect.left);
+  EXPECT_EQ(view->crossColumn, -1);
+  view->ChartDoubleClick(view->ColumnCentre(950), 200);
+  ASSERT_TRUE(view->crossShown);
+  view->FormMouseMove(nullptr, TShiftState{}, view->ColumnCentre(960), 210);
+  EXPECT_EQ(view->crossColumn, 960);
+  EXPECT_EQ(view->crosshair.y, 210);
+
+  // A hover tip goes once the pointer moved more than 3 pixels from it.
+  view->tipPoint = POINT{300, 200};
+  view->FormMouseMove(nullptr, TShiftState{}, 303, 197);
+  EXPECT_EQ(view->tipPoint.x, 300);
+  view->FormMouseMove(nullptr, TShiftState{}, 304, 200);
+  EXPECT_EQ(view->tipPoint.x, -1);
+}
 
 // ---- End to end -------------------------------------------------------------------------------
 
