@@ -824,6 +824,7 @@ class TTechFormView : public DrawView<TTechForm> {
 
   // Bar table (TechfmBarTable.cpp): the grid, a child of the view, hidden until shown.
   TDrawGrid* DrawGrid1 = nullptr;
+
   // Keyboard (TechfmKeys.cpp): a page-key instrument step waiting for its reload, the timer
   // that completes it (owned by the view; made on the first step) and its ticks since the last
   // step; hover tracking started and a hover notification asked for (the window procedure
@@ -831,7 +832,6 @@ class TTechFormView : public DrawView<TTechForm> {
   bool instrumentChangePending = false;
   TTimer* instrumentSettleTimer = nullptr;
   unsigned instrumentSettleTicks = 0;
-  bool hoverTracking = false;
   bool keyQuestionOpen = false;
 
  private:
