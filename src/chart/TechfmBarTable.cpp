@@ -204,6 +204,10 @@ TTechFormView::BarTableCell TTechFormView::BarTableCellAt(int column, int row) c
 
 void TTechFormView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect, TGridDrawState) {
   if (DrawGrid1 == nullptr) return;
+  // The grid cuts a partly visible last column or row at its edge; the text is placed in the
+  // whole cell (and cut by the window), so that it does not turn into "***".
+  rect.right = std::max(rect.right, rect.left + DrawGrid1->ColWidths(column));
+  rect.bottom = std::max(rect.bottom, rect.top + DrawGrid1->RowHeights(row));
   const BarTableCell cell = BarTableCellAt(column, row);
   TCanvas* canvas = DrawGrid1->Canvas();
   canvas->Brush()->SetStyle(bsSolid);

@@ -240,7 +240,12 @@ TEST_F(BarTableTest, CellsAreDrawnWithTheirBackgroundAndStarsWhenTheTextDoesNotF
   // The background runs one pixel past the cell, over the column's grid line.
   EXPECT_EQ(GridPixel(view, odd.right, odd.top + 1), SlotColour(kOdd));
 
-  // A column too narrow for its texts.
+  // A column cut by the window's edge keeps its texts; one too narrow for them shows stars.
+  view->SetBounds(0, 0, grid->CellRect(6, 0).left + 30, 500);
+  ASSERT_LT(grid->ClientWidth(), grid->CellRect(6, 0).left + 60);
+  PaintGrid(view, log);
+  EXPECT_NE(log.Find("    0.10"), nullptr);
+  EXPECT_EQ(log.Find("***"), nullptr);
   grid->SetColWidths(4, 20);
   PaintGrid(view, log);
   EXPECT_NE(log.Find("***"), nullptr);
