@@ -212,6 +212,7 @@ TTechFormView::TTechFormView(TMultiViewMain* owner, const VIEW_ATTR_12* source, 
     : DrawView<TTechForm>(VIEW_KLINE, owner, source, data, history, node) {
   BuildKLineMenu();
   BuildDataWindow();
+  BuildBarTable();
   FormCreate(this);
 
   // Back buffer none yet; the cursors of the chart's pointer shapes.
@@ -252,6 +253,7 @@ TTechFormView::TTechFormView(TMultiViewMain* owner, const VIEW_ATTR_12* source, 
   lineHost = ChartLineHost{};
 
   SetPaneRatios(data);
+  RestoreBarTableMode();
   ViewApplyColors();
   ViewUpdateHotKeys();
 }

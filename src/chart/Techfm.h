@@ -416,6 +416,7 @@ class TTechFormView : public DrawView<TTechForm> {
   // instrument record only the background; without a time axis the ranges keep their values.
   // Kept as it stands: the cross-hair's value label maps to the pane bottom while the lines use
   // bottom - 3, and an intraday chart marks every column of an information day.
+  // While the bar table is shown only RefreshBarTable runs (the buffer keeps its old picture).
   void PaintChart();
   // The mini quote line in the title strip (only at 100 % loaded, side panel hidden, a known
   // instrument); null draws on the window's own context.
@@ -432,7 +433,7 @@ class TTechFormView : public DrawView<TTechForm> {
   // result is the picture a full PaintChart would give. Returns false, having drawn nothing,
   // when a full PaintChart + PresentChart is needed: no earlier full paint, a new bar, a scrolled
   // or zoomed view, a changed range or visible extreme, arbitrage, a future-function indicator,
-  // drawing calls, the volume-by-price histogram, drawn lines, a splitter drag.
+  // drawing calls, the volume-by-price histogram, drawn lines, a splitter drag, the bar table.
   bool RepaintLastBar();
   // Presentation limited to `area` (clipped to the chart): the back buffer's pixels there with
   // the selected pane's frame, the drawn lines, the cross-hair and its labels, the rubber band,
@@ -453,6 +454,7 @@ class TTechFormView : public DrawView<TTechForm> {
   // showed.
   // show false invalidates (the next paint composes); true repaints first when a full repaint
   // is pending (kPaintRebuildImage), then composes and copies at once, hot lines with handles.
+  // While the bar table is shown either only invalidates the table.
   void PresentChart(bool show = true);
   // The paint handler: the same composition onto the form's canvas, lines without handles.
   void FormPaint(TObject* sender);
@@ -475,8 +477,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // after the head, then the head, then the bars), indicators, axis, bars, weights, drawn lines
   // and the back buffer freed; action caFree. Nothing of the view is used after it.
   void FormClose(TObject* sender, TCloseAction& action);
-  // 77/78 previous, 79/80 next sub-pane indicator; others nothing. (28/29, the bar table, waits
-  // for the table.)
+  // 28/29 show the bar table (ShowBarTable(true)), 77/78 previous, 79/80 next sub-pane
+  // indicator; others nothing.
   void ViewKeyCommand(int commandId) override;
   // Select the previous / next sub-pane indicator (keys 77-80); filled with the keyboard.
   void PrevSubIndicator();
@@ -629,6 +631,51 @@ class TTechFormView : public DrawView<TTechForm> {
   // band, drawn lines) are not handled here yet: during one the move only records the pointer.
   void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
 
+  // ---- Bar table (TechfmBarTable.cpp) ----
+  // Instead of the chart the view can show its bars as a table: DrawGrid1, filling the client
+  // beside the side panel, 7 columns of 82 pixels (time, open, high, low, close, volume, amount
+  // or open interest), one fixed header row, whole-row selection, every cell drawn by
+  // DrawGrid1DrawCell. Row r >= 1 shows bar r - 1. Bit 1 of attr.modeFlags (kBarTableMode)
+  // records the mode, so a page reopens the view in it. While shown, the row count only grows
+  // (to bar count + 1, the last row then selected); leaving sets it back to 2. Rows past the bar
+  // count (after a reload with fewer bars) draw their background and no text. A price or volume
+  // divisor of 0 counts as 1; decimals above 10 show as 10.
+  static constexpr std::uint32_t kBarTableMode = 2;
+  static constexpr int kBarTableColumns = 7;
+  static constexpr int kBarTableColumnWidth = 82;
+  // Whether the table is shown (DrawGrid1 visible). In that mode the keyboard handles only Esc
+  // (ShowBarTable(false)) and the chart's mouse handlers do nothing.
+  bool BarTableShown() const;
+  // true (view key commands 28 and 29): the data window hidden (the cross-hair removed and
+  // turned off first), the mode bit set, the rows raised, the table shown with its last row
+  // selected, focused, and the cell's command strip hidden. false (Esc): the mode bit cleared,
+  // the table hidden with 2 rows, the view focused, the chart painted and presented, the
+  // command strip shown again. Showing a shown table (or hiding a hidden one) repeats the steps.
+  void ShowBarTable(bool show);
+  // PaintChart's work while the table is shown: rows raised to bar count + 1 when fewer (then
+  // the last row selected), the table and the side panel (when shown) invalidated.
+  void RefreshBarTable();
+  // One cell as drawn: its text (empty for none), the colour-table slots of text and
+  // background, and the horizontal alignment (0 centred, 2 right, 3 pixels in).
+  struct BarTableCell {
+    std::string text;
+    int textSlot = 0;
+    int backSlot = 0;
+    int align = 0;
+  };
+  BarTableCell BarTableCellAt(int column, int row) const;
+  // The grid's draw-cell and mouse-down handlers: the cell (background widened one pixel to the
+  // right, text vertically centred, "***" when it does not fit); any press activates the cell
+  // of the page (the table keeping the keyboard focus), the right button then opens the view's
+  // context menu at the press point.
+  void DrawGrid1DrawCell(TObject* sender, int column, int row, TRect rect, TGridDrawState state);
+  void DrawGrid1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  // Construction: the hidden grid; then, once the view's state is set, the table shown when the
+  // page record's mode bit says so. Colours: grid COLOR01, fixed cells COLOR34.
+  void BuildBarTable();
+  void RestoreBarTableMode();
+  void ApplyBarTableColors();
+
  private:
   // Steps of the keys and the move.
   void StepInstrument(bool next);
@@ -777,6 +824,9 @@ class TTechFormView : public DrawView<TTechForm> {
   std::array<std::uint32_t, kInfoMineCapacity> infoMineDates{};
   std::array<std::uint8_t, kInfoMineCapacity> infoMinePositions{};
   std::string lastTipText;
+
+  // Bar table (TechfmBarTable.cpp): the grid, a child of the view, hidden until shown.
+  TDrawGrid* DrawGrid1 = nullptr;
 
   // Keyboard (TechfmKeys.cpp): a page-key instrument step waiting for its reload, the timer
   // that completes it (owned by the view; made on the first step) and its ticks since the last

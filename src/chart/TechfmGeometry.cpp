@@ -6,6 +6,7 @@
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "platform/WinUser.h"
+#include "shell/SmallWindows.h"
 
 #include <algorithm>
 #include <climits>
@@ -156,7 +157,8 @@ void TTechFormView::FormResize(TObject* sender) {
   // The base lays its own rectangle over the whole client; the chart's is the one laid out last.
   const RECT before = chartRect;
   ChartViewBase::FormResize(sender);
-  // (While the bar table is shown the cell's command strip hides; the table does not exist yet.)
+  // The base shows the cell's command strip again; the bar table keeps it hidden.
+  if (BarTableShown() && cmdBox != nullptr && cmdBox->handle != nullptr) ShowWindow(cmdBox->handle, SW_HIDE);
   LayOutChart();
   const RECT next = chartRect;
   const bool sameRect = next.left == before.left && next.top == before.top && next.right == before.right &&

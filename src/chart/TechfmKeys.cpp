@@ -34,8 +34,6 @@ namespace zuvo::chart {
 
 namespace {
 
-// Bit 1 of the view's mode flags: the bar table is shown instead of the chart.
-constexpr std::uint32_t kBarTableMode = 2;
 // Property bit 0x200: Enter does not switch the cell to the quote list.
 constexpr std::uint32_t kPropertyEnterStays = 0x200;
 // The eraser among the line tools.
@@ -145,12 +143,7 @@ KeyGeometry GeometryOf(const TTechFormView& view) {
 
 void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
   if ((attr.modeFlags & kBarTableMode) != 0) {
-    if (key != VK_ESCAPE) return;
-    attr.modeFlags &= ~kBarTableMode;
-    SetFocus();
-    PaintChart();
-    PresentChart();
-    if (cmdBox != nullptr && cmdBox->handle != nullptr) ::ShowWindow(cmdBox->handle, SW_SHOW);
+    if (key == VK_ESCAPE) ShowBarTable(false);
     return;
   }
   const WORD pressed = key;

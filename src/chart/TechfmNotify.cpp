@@ -239,6 +239,7 @@ void TTechFormView::ViewApplyColors() {
 
   DrawView<TTechForm>::ViewApplyColors();
   ApplyDataWindowColors();
+  ApplyBarTableColors();
 
   for (int p = 0; p < paneCount && p < kMaxPanes; ++p) {
     int colour = kFirstLineColour;

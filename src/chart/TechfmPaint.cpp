@@ -839,7 +839,11 @@ std::vector<Extremes> ExtremesOf(const std::vector<DrawnIndicator>& drawn, const
 void TTechFormView::PaintChart() {
   ++paintCount;
   if (paintMemory) paintMemory->valid = false;
-  // The bar table of the chart is not built yet; when it is, it takes the paint here.
+  // While the bar table is shown it takes the paint: only its rows follow the bars.
+  if (BarTableShown()) {
+    RefreshBarTable();
+    return;
+  }
   if (backBuffer == nullptr || !backBuffer->Exists()) {
     UpdateLineGeometry();
     return;
@@ -1001,6 +1005,8 @@ void TTechFormView::DrawSplitterGuide(HDC dc) {
 // ---- The live repaint ---------------------------------------------------------------------------
 
 bool TTechFormView::RepaintLastBar() {
+  // The bar table takes the paint while shown (PaintChart refreshes it).
+  if (BarTableShown()) return false;
   PaintMemory* memory = paintMemory.get();
   if (memory == nullptr || !memory->valid || backBuffer == nullptr || !backBuffer->Exists()) return false;
   // Drawn lines are composed over the whole window and some follow the bars; a guide line is

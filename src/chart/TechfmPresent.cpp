@@ -169,7 +169,10 @@ void ComposeOnto(TTechFormView& view, HDC target, bool handles) {
 
 void TTechFormView::PresentChart(bool show) {
   ++presentCount;
-  // (While the bar table is shown only the table would repaint; the table does not exist yet.)
+  if (BarTableShown()) {
+    DrawGrid1->Invalidate();
+    return;
+  }
   if (!show) {
     Invalidate();
     return;
@@ -300,7 +303,8 @@ void TTechFormView::FormClose(TObject* sender, TCloseAction& action) {
 
 void TTechFormView::ViewKeyCommand(int commandId) {
   switch (commandId) {
-    // 28 and 29 show the bar table, which the chart does not have yet.
+    case 28:
+    case 29: ShowBarTable(true); break;
     case 77:
     case 78: PrevSubIndicator(); break;
     case 79:
