@@ -2,7 +2,8 @@
 // overlay), from 15,000 daily bars of the chart and 15,000 of each of eight overlays. Arg 0: the
 // overlays trade on other days than the chart and than each other (the axis grows to 135,000
 // columns); Arg 1: every series trades on the same days (the common case, 15,000 columns); Arg 2:
-// no overlay.
+// no overlay. Also the presentation of a 1920 x 1080 chart: the back buffer composed with what
+// moves with the mouse and copied to the window (PresentChart alone, the buffer already painted).
 #include "BenchInstall.h"
 #include "BenchMarket.h"
 #include "BenchOffscreenMain.h"
@@ -12,6 +13,7 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
+#include "formula/DibBitmap.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
 #include "shell/PageWindow.h"
@@ -107,7 +109,7 @@ struct Scene {
     MaxDataRecords = savedMaxDataRecords;
   }
 
-  zuvo::chart::TTechFormView* Chart(int overlays) {
+  zuvo::chart::TTechFormView* Chart(int overlays, int width = 1600, int height = 900) {
     auto* data = new MVCDATA_12();
     std::snprintf(data->paneIndicators[0], 16, "%s", "K");
     data->klinePaneCount = 1;
@@ -118,7 +120,7 @@ struct Scene {
     attr.instrument = STKPTR(0, 0, 0);
     attr.cycle = 8;
     auto* chart = new zuvo::chart::TTechFormView(page, &attr, data, nullptr, nullptr);
-    chart->SetBounds(0, 0, 1600, 900);
+    chart->SetBounds(0, 0, width, height);
     chart->InitView();
     return chart;
   }
@@ -145,6 +147,19 @@ void BM_BuildTimeAxis(benchmark::State& state) {
   benchsupport::FreePageWithView(scene.page, chart);
 }
 BENCHMARK(BM_BuildTimeAxis)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_PresentChart(benchmark::State& state) {
+  Scene scene(false);
+  auto* chart = scene.Chart(0, 1920, 1080);
+  if (!chart->HasBackBuffer() || chart->backBuffer->width != 1920 || chart->backBuffer->height != 1080) {
+    state.SkipWithError("the chart has no 1920 x 1080 back buffer");
+  } else {
+    chart->selectedSubPane = 0;
+    for (auto _ : state) chart->PresentChart(true);
+  }
+  benchsupport::FreePageWithView(scene.page, chart);
+}
+BENCHMARK(BM_PresentChart)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include "BenchOffscreenMain.h"
 #include "BenchOnce.h"
 #include "BenchViewPage.h"
+#include "chart/ChartLineHost.h"
+#include "chart/Drawline.h"
 #include "chart/Techfm.h"
 #include "core/PackedTime.h"
 #include "data/DataAgent.h"
@@ -286,6 +288,69 @@ BENCHMARK(BM_LiveQuote)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// A cross-hair move over a chart with 128 drawn lines: the lines and labels erased (XOR and the
+// labels' restore), the titles redrawn when the column changes, the lines and labels drawn at the
+// new point and the data window refilled. The argument is the step in pixels: 1 stays mostly in
+// one column, 7 changes column on every move.
+void BM_CrosshairMove(benchmark::State& state) {
+  Scene scene;
+  auto* chart = scene.Chart({"K", "VOL", "MACD"}, 16);
+  chart->UpdateLineGeometry();
+  for (int i = 0; i < kMaxDrawnLines; ++i) {
+    TLine* line = CreateDrawLine(kKindSegment);
+    const int pane = i % 3;
+    if (line == nullptr || !FillLineContext(chart->lineHost, pane, &line->context)) {
+      delete line;
+      break;
+    }
+    const RECT& r = chart->paneRects[pane];
+    const POINT ends[2] = {{70 + (i * 13) % 800, r.top + 20 + (i * 7) % 100},
+                           {900 + (i * 17) % 1000, r.bottom - 10 - (i * 5) % 100}};
+    for (int k = 0; k < 2; ++k) {
+      line->anchors[k].x = ends[k].x;
+      line->anchors[k].y = ends[k].y;
+      PixelToTimePrice(line->anchors[k], line->context, true);
+      line->anchors[k].state = kPointSet;
+    }
+    line->state = kLinePlaced;
+    if (!AppendDrawnLine(chart->lineHost, line)) {
+      delete line;
+      break;
+    }
+  }
+  chart->Panel2->SetVisible(true);
+  chart->crossShown = true;
+  chart->crosshair = chart->hoverPoint = POINT{400, 300};
+  chart->crossColumn = chart->ColumnAt(400);
+  chart->PresentChart(true);
+  const int step = static_cast<int>(state.range(0));
+  int x = 400;
+  int titles = 0;
+  Timings timings;
+  for (auto _ : state) {
+    x = x + step < 1800 ? x + step : 100;
+    timings.Time([&] {
+      chart->DrawCrosshairLines(nullptr);
+      chart->DrawCrosshairLabels(true, nullptr);
+      chart->crosshair = chart->hoverPoint = POINT{x, 300 + x % 200};
+      const int column = chart->ColumnAt(x);
+      if (column != chart->crossColumn) {
+        chart->crossColumn = chart->IsValidColumn(column) ? column : -1;
+        chart->DrawPaneTitles(nullptr, false);
+        ++titles;
+      }
+      chart->DrawCrosshairLines(nullptr);
+      chart->DrawCrosshairLabels(false, nullptr);
+      chart->UpdateDataWindow();
+    });
+  }
+  timings.Report(state);
+  state.counters["lines"] = chart->lineHost.lineCount;
+  state.counters["title_redraws"] = titles;
+  benchsupport::FreePageWithView(scene.page, chart);
+}
+BENCHMARK(BM_CrosshairMove)->Arg(1)->Arg(7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

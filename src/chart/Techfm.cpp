@@ -35,6 +35,16 @@ const ZoomStep kZoomTable[kZoomLevelCount] = {
 
 const ZoomStep& ZoomOf(int level) { return kZoomTable[std::clamp(level, 0, kMaxZoomLevel)]; }
 
+bool SameNameIgnoringCase(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
 namespace {
 
 constexpr double kRatios[kMaxPanes][kMaxPanes] = {
@@ -58,21 +68,10 @@ constexpr PeriodItemNames kPeriodItems[kPeriodCount] = {
 
 // The data window beside the price axis is this wide; the band is one pixel more.
 constexpr int kDataWindowWidth = 60;
-constexpr int kFirstLineColour = 3;
 
 std::string SettingsPath() { return std::string(UserDir) + "SETTING.INI"; }
 
 bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
-bool SameNameIgnoringCase(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 
 bool IsEndMarker(const STKPTR& slot) { return slot.market == 255; }
 

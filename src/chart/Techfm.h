@@ -138,6 +138,17 @@ void CopyPaneName(char (&target)[kPaneNameSize], const char* source, std::size_t
 // every price costs a division per event.
 void AdjustBarsCached(WeightMode mode, ChartBar* bars, int count, int firstChanged, const WeightRecord* weights, int n);
 
+// Indicator and pane names compare without regard to ASCII case.
+bool SameNameIgnoringCase(const char* a, const char* b);
+// A pane's lines take theme entries from 3 on.
+constexpr int kFirstLineColour = 3;
+// Overlays draw in theme entries 4 to 10, one per record in list order, then 4 again.
+constexpr int kFirstOverlayColour = 4;
+constexpr int kLastOverlayColour = 10;
+int NextOverlayColour(int colour);
+// Every drawn line of the indicator takes theme entry `colour` as its own colour.
+void GiveOverlayColour(CZvIndex* index, int colour);
+
 // Forgets the instrument last reloaded (tests).
 void ResetReloadLatch();
 
@@ -401,8 +412,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // After a live quote of the chart's own bars: when the bar count, the visible columns, the
   // layout and settings of the last full paint and every pane's (and overlay's) value range are
   // unchanged, repaints only the last bar's region (from the centre of the second-to-last
-  // visible column, less the widest pen, to the plot's right edge, in every pane), the title
-  // quote line and the pane titles into the back buffer, and presents just those areas. The
+  // visible column, less the widest pen, to where the last column's drawing ends, in every
+  // pane), the title quote line and the pane titles into the back buffer, and presents just
+  // those areas. The
   // result is the picture a full PaintChart would give. Returns false, having drawn nothing,
   // when a full PaintChart + PresentChart is needed: no earlier full paint, a new bar, a scrolled
   // or zoomed view, a changed range or visible extreme, arbitrage, a future-function indicator,
@@ -413,6 +425,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // the cycle table and the load progress, copied to the window. Nothing without a back buffer
   // or a window.
   void PresentChartArea(const RECT& area);
+  // The same for several areas at once; returns the pixels copied to the window.
+  long long PresentChartAreas(const RECT* areas, int count);
   // Information marks for the days startDay..endDay (YYYYMMDD). A stand-in: none until the
   // marks' loader lands.
   bool FindInfoMineInRange(std::uint32_t startDay, std::uint32_t endDay) const;
@@ -431,6 +445,9 @@ class TTechFormView : public DrawView<TTechForm> {
   void PresentChart(bool show = true);
   // The paint handler: the same composition onto the form's canvas, lines without handles.
   void FormPaint(TObject* sender);
+  // The composition's scratch bitmap, kept from one presentation to the next while the chart's
+  // size stays (a new full-size bitmap each time costs more than the composition itself).
+  struct PresentScratch;
   // XOR outline (white pen) of the area selection while it is active and has a width and a
   // height; drawing twice removes it. Null: the window's context.
   void DrawRubberBand(HDC dc = nullptr);
@@ -469,8 +486,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // XOR cross-hair in COLOR16 across the plot area, only while the cross-hair is on and its
   // point lies in the plot area; drawing twice removes it.
   void DrawCrosshairLines(HDC dc = nullptr);
-  // erase: copies both stored label areas back from the back buffer (the drawn lines crossing
-  // the value label drawn again over it) and forgets them; without a back buffer it only
+  // erase: copies both stored label areas back from the back buffer (the value label's with the
+  // drawn lines over it, from labelBackdrop) and forgets them; without a back buffer it only
   // forgets them. Otherwise, with the cross-hair point in the plot area, draws the value label
   // of the pane under it and the date label of its column, and stores their rectangles. The
   // value label maps y over the whole pane height below the title band (to the pane's bottom
@@ -488,6 +505,10 @@ class TTechFormView : public DrawView<TTechForm> {
   void BuildDataWindow();
   // Panel2's colours and its labels' font colours from the current scheme.
   void ApplyDataWindowColors();
+  // The back buffer with every drawn line over it, which the value label's restore copies
+  // from: rebuilt when the buffer was painted again (paintCount, liveRepaintCount, its size) or
+  // a line changed, so a cross-hair move redraws no line.
+  struct LabelBackdrop;
 
   // ---- Window procedure, notifications and colour settings (TechfmNotify.cpp) ----
   // WndProc, ViewNotify and ViewApplyColors (declared with the view interface above) live there.
@@ -594,12 +615,14 @@ class TTechFormView : public DrawView<TTechForm> {
   RECT valueLabelRect{};
   RECT timeLabelRect{};
   RECT overlayTitleRects[kMaxOverlays] = {};
+  std::shared_ptr<LabelBackdrop> labelBackdrop;
 
   // Presentation (TechfmPresent.cpp): the area selection the mouse handler draws, corners in
   // client pixels.
   bool rubberBandActive = false;
   POINT rubberFrom{0, 0};
   POINT rubberTo{0, 0};
+  std::shared_ptr<PresentScratch> presentScratch;
 
   // Painting (TechfmPaint.cpp): the main axis kind (0 value 数值坐标, 1 percent 百分比坐标,
   // 2 logarithmic, painted as value), the guide row of a pane-border drag (-1 none), what the

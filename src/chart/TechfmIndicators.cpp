@@ -25,34 +25,8 @@ namespace zuvo::chart {
 
 namespace {
 
-constexpr int kFirstLineColour = 3;
-constexpr int kFirstOverlayColour = 4;
-constexpr int kLastOverlayColour = 10;
-// The chart's title strip and time strip, in pixels.
-constexpr int kTitleBand = 18;
-constexpr int kTimeBand = 16;
-
-bool SameName(const char* a, const char* b) {
-  for (; *a != 0 && *b != 0; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 bool Uses(const CZvIndex* index) { return index != nullptr && index->name[0] != 0; }
 bool HasFuture(const CZvIndex* index) { return Uses(index) && (index->flags & kIndexFuture) != 0; }
-
-void GiveOverlayColour(CZvIndex* index, int colour) {
-  if (index == nullptr) return;
-  for (CZvIndexVariable* variable = index->variables; variable != nullptr; variable = variable->next) {
-    if ((variable->flags & kVariableDrawn) == 0) continue;
-    variable->colour = ColorTable[colour];
-    variable->flags = (variable->flags | kVariableOwnColour) & ~kVariableSysColour;
-  }
-}
 
 void PostResubscribe() {
   if (IShellHost* host = ShellHost()) host->PostResubscribe();
@@ -199,9 +173,9 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
     CZvIndex* head = panes[0];
     bool present = false;
     for (const CZvIndex* chained = head != nullptr ? head->next : nullptr; chained != nullptr; chained = chained->next)
-      present = present || SameName(chained->name, cut);
+      present = present || SameNameIgnoringCase(chained->name, cut);
     if (head != nullptr && !present) {
-      if (SameName(cut, "MA") && SameName(attr.paneIndicators[0], "K")) {
+      if (SameNameIgnoringCase(cut, "MA") && SameNameIgnoringCase(attr.paneIndicators[0], "K")) {
         KLineChartSettings().maOnK = true;
         const std::string path = std::string(UserDir) + "SETTING.INI";
         WritePrivateProfileStringA("PARAMETER", "MaOnK", "1", path.c_str());
@@ -223,7 +197,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
       }
     }
   } else if (placement == 2) {
-    if (!InArbitrage() && !SameName(attr.paneIndicators[0], cut)) {
+    if (!InArbitrage() && !SameNameIgnoringCase(attr.paneIndicators[0], cut)) {
       CopyPaneName(attr.paneIndicators[0], cut);
       if (CZvIndex* head = panes[0]) {
         CZvIndex* chain = head->next;
@@ -234,7 +208,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
         }
         head->next = chain;
         head->AssignLineColours(kFirstLineColour);
-        if (KLineChartSettings().maOnK && SameName(cut, "K")) AttachIndicator("MA", flag);
+        if (KLineChartSettings().maOnK && SameNameIgnoringCase(cut, "K")) AttachIndicator("MA", flag);
       }
       int colour = kFirstOverlayColour;
       for (COverlappedStock* record = overlayList; record != nullptr; record = record->next) {
@@ -244,7 +218,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
           if (refresh) CalculateOverlay(record, true, false);
         }
         GiveOverlayColour(record->indicator, colour);
-        colour = colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1;
+        colour = NextOverlayColour(colour);
       }
       if (refresh) {
         PaintChart();
@@ -254,7 +228,7 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
   } else if (placement == 0) {
     const int s = selectedSubPane;
     if (s >= 1 && s < paneCount && panes[s] != nullptr) {
-      if (!SameName(attr.paneIndicators[s], cut)) {
+      if (!SameNameIgnoringCase(attr.paneIndicators[s], cut)) {
         CopyPaneName(attr.paneIndicators[s], cut);
         if (manager->CopyIndexByName(cut, panes[s]) != 0) {
           panes[s]->LoadParams(slot);
@@ -294,10 +268,10 @@ void TTechFormView::AttachIndicator(const char* name, int flag) {
             chartRect.right -= Panel1->Width();
         }
         const int height = chartRect.bottom - chartRect.top;
-        const int top = chartRect.top + kTitleBand;
-        const int split = top + static_cast<int>((height - kTitleBand - kTimeBand) * 0.6);
+        const int top = chartRect.top + kTitleStripHeight;
+        const int split = top + static_cast<int>((height - kTitleStripHeight - kTimeStripHeight) * 0.6);
         paneRects[0] = RECT{chartRect.left, top, chartRect.right, split};
-        paneRects[1] = RECT{chartRect.left, split, chartRect.right, chartRect.bottom - kTimeBand};
+        paneRects[1] = RECT{chartRect.left, split, chartRect.right, chartRect.bottom - kTimeStripHeight};
         if (refresh) {
           PaintChart();
           PresentChart();
@@ -320,7 +294,7 @@ void TTechFormView::ReattachIndicator(const char* name) {
     CZvIndex* start = panes[p];
     if (start != nullptr && p == 0 && arbitrage) start = start->next;
     for (CZvIndex* index = start; index != nullptr; index = index->next) {
-      if (!SameName(index->name, cut)) continue;
+      if (!SameNameIgnoringCase(index->name, cut)) continue;
       matched = true;
       CZvIndex* rest = index->next;
       index->next = nullptr;
@@ -335,7 +309,7 @@ void TTechFormView::ReattachIndicator(const char* name) {
       break;
     }
   }
-  if (!arbitrage && SameName(attr.paneIndicators[0], cut)) {
+  if (!arbitrage && SameNameIgnoringCase(attr.paneIndicators[0], cut)) {
     for (COverlappedStock* record = overlayList; record != nullptr; record = record->next) {
       if (record->indicator == nullptr || manager->CopyIndexByName(cut, record->indicator) == 0) continue;
       record->indicator->LoadParams(slot);

@@ -31,9 +31,6 @@ namespace zuvo::chart {
 
 namespace {
 
-constexpr int kFirstLineColour = 3;
-constexpr int kFirstOverlayColour = 4;
-constexpr int kLastOverlayColour = 10;
 // The arbitrage pseudo-indicator's own flag.
 constexpr std::uint32_t kIndexArbitrageFlag = 0x100;
 // The smallest spread the "both" mode scales over.
@@ -52,7 +49,14 @@ double PriceOf(const ChartBar& bar, int item) {
   }
 }
 
-// Every drawn line of the indicator gets entry `colour` of the theme as its own colour.
+void PostResubscribe() {
+  if (IShellHost* host = ShellHost()) host->PostResubscribe();
+}
+
+}  // namespace
+
+int NextOverlayColour(int colour) { return colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1; }
+
 void GiveOverlayColour(CZvIndex* index, int colour) {
   if (index == nullptr) return;
   for (CZvIndexVariable* variable = index->variables; variable != nullptr; variable = variable->next) {
@@ -61,14 +65,6 @@ void GiveOverlayColour(CZvIndex* index, int colour) {
     variable->flags = (variable->flags | kVariableOwnColour) & ~kVariableSysColour;
   }
 }
-
-int NextOverlayColour(int colour) { return colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1; }
-
-void PostResubscribe() {
-  if (IShellHost* host = ShellHost()) host->PostResubscribe();
-}
-
-}  // namespace
 
 COverlappedStock::~COverlappedStock() {
   delete indicator;

@@ -18,6 +18,7 @@
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/IndexDraw.h"
+#include "formula/IndexDrawParts.h"
 #include "formula/IndexModel.h"
 #include "formula/IndexScale.h"
 #include "platform/Gdi.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -572,11 +574,95 @@ void DrawTimeLabels(const TTechFormView& view, const Geometry& geo, HDC dc, cons
   }
 }
 
-// Step 11: scales and indicators of every pane, the main indicator over the overlays.
-void DrawPanes(const TTechFormView& view, const Geometry& geo, const PaintTarget& canvas, const PaneRanges& ranges) {
+// Whether an indicator (with its chain) draws every column from that column's values alone:
+// lines, sticks and dots. The candles' extreme arrows search every visible column, and a selected
+// indicator spaces its handles from the first column on.
+bool ColumnsStandAlone(const CZvIndex* index, bool chain) {
+  for (; index != nullptr; index = chain ? index->next : nullptr) {
+    if (index->selected != 0) return false;
+    for (const CZvIndexVariable* v = index->variables; v != nullptr; v = v->next) {
+      if ((v->flags & kVariableDrawn) == 0) continue;
+      switch (v->style) {
+        case kStylePlain:
+        case kStyleColorStick:
+        case kStyleVolStick:
+        case kStyleCircleDot:
+        case kStyleStick:
+        case kStylePointDot:
+        case kStyleCrossDot:
+          break;
+        default:
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A pass over the columns from *start on that puts every column where the whole pass puts it:
+// the plot's left edge moves right by *shift. The columns before *start draw nothing at or right
+// of fromX (their points, and the segments to the next point, lie `reach` pixels short of it).
+// False when no start within a few tries keeps every column's pixel (a zoom whose column width
+// is not a whole number rounds differently from another start).
+bool ColumnWindow(const Geometry& geo, int fromX, int reach, int* start, int* shift) {
+  const int end = geo.End();
+  int k = end - 1;
+  while (k >= geo.first && geo.Centre(k) + reach >= fromX) --k;
+  const double w = geo.w, g = geo.g;
+  for (int tries = 0; k > geo.first && tries < 64; --k, ++tries) {
+    const int s = static_cast<int>((w + g) * (k - geo.first) + g + w * 0.5) - static_cast<int>((w + g) * 0 + g + w * 0.5);
+    bool exact = true;
+    for (int i = k; i < end && exact; ++i) {
+      exact = static_cast<int>((w + g) * (i - geo.first) + g + w * 0.5) ==
+                  s + static_cast<int>((w + g) * (i - k) + g + w * 0.5) &&
+              static_cast<int>((w + g) * (i - geo.first) + g) == s + static_cast<int>((w + g) * (i - k) + g);
+    }
+    if (exact) {
+      *start = k;
+      *shift = s;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Step 11: scales and indicators of every pane, the main indicator over the overlays. With fromX
+// (the live repaint) an indicator whose columns stand alone is drawn from the first column that
+// can reach fromX on.
+void DrawPanes(const TTechFormView& view, const Geometry& geo, const PaintTarget& canvas, const PaneRanges& ranges,
+               int fromX = INT_MIN, int reach = 0) {
   const bool percent = view.mainAxisKind == 1;
   const bool alignRight = !geo.band.right;
   const int barCount = static_cast<int>(view.barCount);
+  int start = 0, shift = 0;
+  const bool windowed = fromX != INT_MIN && ColumnWindow(geo, fromX, reach, &start, &shift);
+  auto draw = [&](CZvIndex* index, const RECT& plot, const ChartBar* bars, int count, double min, double max,
+                  bool reversed, bool chain) {
+    if (!windowed) {
+      DrawIndicator(index, canvas.dib, plot, geo.first, geo.count, geo.axis, geo.axisLength, bars, count, geo.w,
+                    geo.g, min, max, reversed, chain, geo.allowSmoothing, kNoMarkerValue, geo.settings);
+      return;
+    }
+    // The chain one by one, as the chained drawing walks it: each gets the caller's range, and an
+    // own-scale overlay (ranged over the visible columns, so never windowed) without a range
+    // ends the walk.
+    for (CZvIndex* member = index; member != nullptr; member = chain ? member->next : nullptr) {
+      if (index_draw::IsOwnScaleOverlay(*member)) {
+        double ownMin = 0, ownMax = 0;
+        if (!member->GetValueRange(plot, geo.first, geo.count, geo.axis, geo.axisLength, bars, count, &ownMin,
+                                   &ownMax, reversed, false))
+          return;
+      }
+      if (!index_draw::IsOwnScaleOverlay(*member) && ColumnsStandAlone(member, false)) {
+        const RECT moved{plot.left + shift, plot.top, plot.right, plot.bottom};
+        DrawIndicator(member, canvas.dib, moved, start, geo.End() - start, geo.axis, geo.axisLength, bars, count,
+                      geo.w, geo.g, min, max, reversed, false, geo.allowSmoothing, kNoMarkerValue, geo.settings);
+      } else {
+        DrawIndicator(member, canvas.dib, plot, geo.first, geo.count, geo.axis, geo.axisLength, bars, count, geo.w,
+                      geo.g, min, max, reversed, false, geo.allowSmoothing, kNoMarkerValue, geo.settings);
+      }
+    }
+  };
   CZvIndex* main = view.panes[0];
   if (view.paneCount > 0 && ranges.drawn[0]) {
     const RECT& pane = view.paneRects[0];
@@ -587,21 +673,16 @@ void DrawPanes(const TTechFormView& view, const Geometry& geo, const PaintTarget
     main->DrawScale(canvas.dib, plot, labels, min, max, ranges.base, percent ? 1 : 0, alignRight, geo.reversed);
     if (view.InArbitrage()) {
       const SeriesBars records = BarsOfSeries(view.overlayList->series);
-      DrawIndicator(main, canvas.dib, plot, geo.first, geo.count, geo.axis, geo.axisLength, records.bars,
-                    records.count, geo.w, geo.g, min, max, geo.reversed, false, geo.allowSmoothing, kNoMarkerValue,
-                    geo.settings);
+      draw(main, plot, records.bars, records.count, min, max, geo.reversed, false);
     } else {
       int i = 0;
       for (const COverlappedStock* o = view.overlayList; o != nullptr; o = o->next, ++i) {
         if (!ranges.overlayDrawn[i]) continue;
         const SeriesBars records = BarsOfSeries(o->series);
-        DrawIndicator(o->indicator, canvas.dib, plot, geo.first, geo.count, geo.axis, geo.axisLength, records.bars,
-                      records.count, geo.w, geo.g, ranges.overlays[i][0], ranges.overlays[i][1], geo.reversed, false,
-                      geo.allowSmoothing, kNoMarkerValue, geo.settings);
+        draw(o->indicator, plot, records.bars, records.count, ranges.overlays[i][0], ranges.overlays[i][1],
+             geo.reversed, false);
       }
-      DrawIndicator(main, canvas.dib, plot, geo.first, geo.count, geo.axis, geo.axisLength, view.bars, barCount,
-                    geo.w, geo.g, min, max, geo.reversed, view.overlayList == nullptr, geo.allowSmoothing,
-                    kNoMarkerValue, geo.settings);
+      draw(main, plot, view.bars, barCount, min, max, geo.reversed, view.overlayList == nullptr);
     }
   }
   for (int p = 1; p < view.paneCount && p < kMaxPanes; ++p) {
@@ -611,9 +692,7 @@ void DrawPanes(const TTechFormView& view, const Geometry& geo, const PaintTarget
     const RECT plot = canvas.Shift(geo.Plot(pane));
     index->DrawScale(canvas.dib, plot, canvas.Shift(geo.Labels(pane)), ranges.min[p], ranges.max[p], 0, 0, alignRight,
                      geo.reversedSub);
-    DrawIndicator(index, canvas.dib, plot, geo.first, geo.count, geo.axis, geo.axisLength, view.bars, barCount, geo.w,
-                  geo.g, ranges.min[p], ranges.max[p], geo.reversedSub, true, geo.allowSmoothing, kNoMarkerValue,
-                  geo.settings);
+    draw(index, plot, view.bars, barCount, ranges.min[p], ranges.max[p], geo.reversedSub, true);
   }
 }
 
@@ -952,9 +1031,12 @@ bool TTechFormView::RepaintLastBar() {
   if (!(ExtremesOf(drawn, geo) == memory->extremes)) return false;
 
   // The band: from the centre of the second-to-last column, less what a wide pen, a dot or a
-  // selection handle reaches to the left of a point, to the plot's right edge.
+  // selection handle reaches to the left of a point, to where the last column's drawing ends
+  // (its bar, a wide pen, a smooth line's second pixel), within the plot. Right of that nothing
+  // changes: the extremes' labels stay where they were and the following room stays empty.
   const int plotLeft = geo.chart.left + geo.band.left;
-  const int plotRight = geo.chart.right - geo.band.rightW;
+  const int reach = widestPen + 4 + static_cast<int>(geo.w);
+  const int plotRight = std::min(geo.chart.right - geo.band.rightW, geo.Centre(last) + reach);
   int bandLeft = last - 1 >= geo.first ? geo.Centre(last - 1) : plotLeft;
   bandLeft = std::max(bandLeft - 2 - widestPen, geo.chart.left);
   if (bandLeft >= plotRight) return false;
@@ -974,7 +1056,7 @@ bool TTechFormView::RepaintLastBar() {
     DrawFrame(*this, geo, canvas);
     DrawBackgroundCalls(*this, geo, canvas);
     DrawMarks(*this, geo, canvas, dx);
-    DrawPanes(*this, geo, canvas, ranges);
+    DrawPanes(*this, geo, canvas, ranges, bandLeft, reach);
     SetBkMode(stripDc, oldMode);
 
     EDibBitmapDc backScope(*backBuffer);
@@ -989,6 +1071,8 @@ bool TTechFormView::RepaintLastBar() {
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldBackMode);
   }
+  // The buffer changed: whatever keeps a copy of it (the labels' backdrop) looks at this count.
+  ++liveRepaintCount;
   UpdateLineGeometry();
 
   // The window gets the band, the quote line and the pane titles.
@@ -1000,65 +1084,62 @@ bool TTechFormView::RepaintLastBar() {
     areas.push_back(RECT{pane.left + geo.band.left + 2, pane.top + 3, std::min(pane.right - geo.band.rightW - 1, bandLeft),
                          pane.top + kPaneTitleHeight});
   }
-  long long pixels = 0;
-  for (const RECT& area : areas) {
-    if (area.right <= area.left || area.bottom <= area.top) continue;
-    PresentChartArea(area);
-    pixels += static_cast<long long>(area.right - area.left) * (area.bottom - area.top);
-  }
+  const long long pixels = PresentChartAreas(areas.data(), static_cast<int>(areas.size()));
   liveRepaintPixels = pixels;
-  ++liveRepaintCount;
   return true;
 }
 
-void TTechFormView::PresentChartArea(const RECT& area) {
-  if (backBuffer == nullptr || !backBuffer->Exists() || !HandleAllocated()) return;
-  RECT a{std::max(area.left, chartRect.left), std::max(area.top, chartRect.top), std::min(area.right, chartRect.right),
-         std::min(area.bottom, chartRect.bottom)};
-  const int width = a.right - a.left;
-  const int height = a.bottom - a.top;
-  if (width <= 0 || height <= 0) return;
+void TTechFormView::PresentChartArea(const RECT& area) { PresentChartAreas(&area, 1); }
+
+long long TTechFormView::PresentChartAreas(const RECT* areas, int count) {
+  if (backBuffer == nullptr || !backBuffer->Exists() || !HandleAllocated() || areas == nullptr) return 0;
   HDC window = GetDC(Handle());
-  if (window == nullptr) return;
-  HDC scratch = CreateCompatibleDC(window);
-  HBITMAP bitmap = scratch != nullptr ? CreateCompatibleBitmap(window, width, height) : nullptr;
-  if (bitmap == nullptr) {
-    if (scratch != nullptr) DeleteDC(scratch);
-    ReleaseDC(Handle(), window);
-    return;
-  }
-  HGDIOBJ oldBitmap = SelectObject(scratch, bitmap);
-  // The scratch stands for the area: everything below draws in chart coordinates.
-  SetViewportOrgEx(scratch, -a.left, -a.top, nullptr);
-  {
-    EDibBitmapDc back(*backBuffer);
-    if (back.dc() != nullptr) BitBlt(scratch, a.left, a.top, width, height, back.dc(), a.left, a.top, SRCCOPY);
-  }
-  if (selectedSubPane > 0 && selectedSubPane < paneCount && selectedSubPane < kMaxPanes) {
-    const Geometry geo = GeometryOf(*this);
+  if (window == nullptr) return 0;
+  const Geometry geo = GeometryOf(*this);
+  RECT frame{};
+  if (selectedSubPane > 0 && selectedSubPane < paneCount && selectedSubPane < kMaxPanes && !geo.band.hidden) {
     const RECT& pane = paneRects[selectedSubPane];
-    RECT frame{};
-    if (!geo.band.hidden)
-      frame = geo.band.right ? RECT{pane.right - geo.band.width + 1, pane.top + 1, pane.right - 1, pane.bottom}
-                             : RECT{pane.left, pane.top + 1, pane.left + geo.band.width, pane.bottom};
+    frame = geo.band.right ? RECT{pane.right - geo.band.width + 1, pane.top + 1, pane.right - 1, pane.bottom}
+                           : RECT{pane.left, pane.top + 1, pane.left + geo.band.width, pane.bottom};
+  }
+  long long pixels = 0;
+  EDibBitmapDc back(*backBuffer);
+  for (int i = 0; i < count; ++i) {
+    const RECT a{std::max(areas[i].left, chartRect.left), std::max(areas[i].top, chartRect.top),
+                 std::min(areas[i].right, chartRect.right), std::min(areas[i].bottom, chartRect.bottom)};
+    const int width = a.right - a.left;
+    const int height = a.bottom - a.top;
+    if (width <= 0 || height <= 0 || back.dc() == nullptr) continue;
+    HDC scratch = CreateCompatibleDC(window);
+    HBITMAP bitmap = scratch != nullptr ? CreateCompatibleBitmap(window, width, height) : nullptr;
+    if (bitmap == nullptr) {
+      if (scratch != nullptr) DeleteDC(scratch);
+      continue;
+    }
+    HGDIOBJ oldBitmap = SelectObject(scratch, bitmap);
+    // The scratch stands for the area: everything below draws in chart coordinates.
+    SetViewportOrgEx(scratch, -a.left, -a.top, nullptr);
+    BitBlt(scratch, a.left, a.top, width, height, back.dc(), a.left, a.top, SRCCOPY);
     if (frame.right > frame.left) {
       HBRUSH brush = CreateSolidBrush(ColorTable[kSlotSelectedPane]);
       FrameRect(scratch, &frame, brush);
       DeleteObject(brush);
     }
+    PaintDrawnLines(lineHost, scratch);
+    DrawCrosshairLabels(false, scratch);
+    DrawCrosshairLines(scratch);
+    DrawRubberBand(scratch);
+    ShowCycleDates(scratch);
+    DrawLoadProgress(scratch);
+    SetViewportOrgEx(scratch, 0, 0, nullptr);
+    BitBlt(window, a.left, a.top, width, height, scratch, 0, 0, SRCCOPY);
+    SelectObject(scratch, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(scratch);
+    pixels += static_cast<long long>(width) * height;
   }
-  PaintDrawnLines(lineHost, scratch);
-  DrawCrosshairLabels(false, scratch);
-  DrawCrosshairLines(scratch);
-  DrawRubberBand(scratch);
-  ShowCycleDates(scratch);
-  DrawLoadProgress(scratch);
-  SetViewportOrgEx(scratch, 0, 0, nullptr);
-  BitBlt(window, a.left, a.top, width, height, scratch, 0, 0, SRCCOPY);
-  SelectObject(scratch, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(scratch);
   ReleaseDC(Handle(), window);
+  return pixels;
 }
 
 }  // namespace zuvo::chart

@@ -23,6 +23,25 @@
 
 namespace zuvo::chart {
 
+struct TTechFormView::PresentScratch {
+  PresentScratch() = default;
+  ~PresentScratch() {
+    if (bitmap != nullptr) {
+      SelectObject(dc, old);
+      DeleteObject(bitmap);
+    }
+    if (dc != nullptr) DeleteDC(dc);
+  }
+  PresentScratch(const PresentScratch&) = delete;
+  PresentScratch& operator=(const PresentScratch&) = delete;
+
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
 namespace {
 
 constexpr int kColor01 = 0;    // background; the progress text
@@ -56,31 +75,23 @@ class TargetContext {
   bool owned_ = false;
 };
 
-// A scratch bitmap of a size in a memory context compatible with `target`.
-class ScratchImage {
- public:
-  ScratchImage(HDC target, int width, int height) {
-    if (width <= 0 || height <= 0) return;
-    dc_ = CreateCompatibleDC(target);
-    bitmap_ = dc_ != nullptr ? CreateCompatibleBitmap(target, width, height) : nullptr;
-    if (bitmap_ != nullptr) old_ = SelectObject(dc_, bitmap_);
+// The view's scratch bitmap of width x height in a memory context, made again when the size
+// changed; null when it cannot be made.
+HDC ScratchFor(TTechFormView& view, HDC target, int width, int height) {
+  std::shared_ptr<TTechFormView::PresentScratch>& held = view.presentScratch;
+  if (held == nullptr || held->width != width || held->height != height) {
+    held.reset();
+    auto made = std::make_shared<TTechFormView::PresentScratch>();
+    made->dc = CreateCompatibleDC(target);
+    made->bitmap = made->dc != nullptr ? CreateCompatibleBitmap(target, width, height) : nullptr;
+    if (made->bitmap == nullptr) return nullptr;
+    made->old = SelectObject(made->dc, made->bitmap);
+    made->width = width;
+    made->height = height;
+    held = std::move(made);
   }
-  ~ScratchImage() {
-    if (bitmap_ != nullptr) {
-      SelectObject(dc_, old_);
-      DeleteObject(bitmap_);
-    }
-    if (dc_ != nullptr) DeleteDC(dc_);
-  }
-  ScratchImage(const ScratchImage&) = delete;
-  ScratchImage& operator=(const ScratchImage&) = delete;
-  HDC dc() const { return bitmap_ != nullptr ? dc_ : nullptr; }
-
- private:
-  HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ old_ = nullptr;
-};
+  return held->dc;
+}
 
 HFONT SchemeFont(int entry) {
   const FontRecord& font = FontTable[entry];
@@ -136,8 +147,7 @@ void ComposeOnto(TTechFormView& view, HDC target, bool handles) {
   if (!view.HasBackBuffer() || target == nullptr) return;
   const RECT chart = view.chartRect;
   if (chart.right - chart.left <= 0 || chart.bottom - chart.top <= 0) return;
-  ScratchImage scratch(target, chart.right, chart.bottom);
-  HDC dc = scratch.dc();
+  HDC dc = ScratchFor(view, target, chart.right, chart.bottom);
   if (dc == nullptr) return;
   {
     EDibBitmapDc buffer(*view.backBuffer, target);
@@ -278,6 +288,7 @@ void TTechFormView::FormClose(TObject* sender, TCloseAction& action) {
   DeleteAllDrawnLines(lineHost);
   delete backBuffer;
   backBuffer = nullptr;
+  presentScratch.reset();
   // What the steps above do not reach (the page writer's views, the raw bar copy) and the line
   // host's pointers into the freed bars and axis.
   ReleaseChartState();

@@ -3,8 +3,10 @@
 // The titles are drawn from a moving left edge across each pane's title band; every text is
 // measured, drawn clipped to the band while the edge is still inside it, and gives the hot spot
 // the mouse code hit-tests. The cross-hair never repaints the chart: its lines are XORed, its
-// labels are removed by copying their areas back from the back buffer (only the drawn lines that
-// can reach the value label are drawn again over it) and drawn anew.
+// labels are removed by copying their areas back from the back buffer, the value label's from
+// the buffer with the drawn lines over it when a line's pane lies under it. That picture is
+// made once and kept until the buffer is painted again or a line changes, so a cross-hair move
+// costs two small copies whatever the lines.
 #include "chart/Techfm.h"
 
 #include "chart/Drawline.h"
@@ -221,10 +223,24 @@ class TargetDc {
   bool owned_ = false;
 };
 
+// FONT10 of the current scheme, made again only when the scheme's entry changes: the titles
+// and labels are redrawn on every cross-hair move. UI thread only.
+HFONT TitleFont() {
+  static FontRecord made{};
+  static HFONT font = nullptr;
+  const FontRecord& now = FontTable[kTitleFont];
+  if (font == nullptr || std::memcmp(&made, &now, sizeof made) != 0) {
+    if (font != nullptr) DeleteObject(font);
+    font = MakeSchemeFont(kTitleFont);
+    std::memcpy(&made, &now, sizeof made);
+  }
+  return font;
+}
+
 // FONT10, transparent text, restored with the text colour when the drawing ends.
 class TextState {
  public:
-  explicit TextState(HDC dc) : dc_(dc), font_(MakeSchemeFont(kTitleFont)) {
+  explicit TextState(HDC dc) : dc_(dc), font_(TitleFont()) {
     oldFont_ = SelectObject(dc_, font_);
     oldMode_ = SetBkMode(dc_, TRANSPARENT);
     oldColour_ = GetTextColor(dc_);
@@ -235,7 +251,6 @@ class TextState {
     SetTextColor(dc_, oldColour_);
     SetBkMode(dc_, oldMode_);
     SelectObject(dc_, oldFont_);
-    if (font_ != nullptr) DeleteObject(font_);
   }
   TextState(const TextState&) = delete;
   TextState& operator=(const TextState&) = delete;
@@ -370,8 +385,8 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
       FillWith(out, bandRect, Colour(kSlotBackground));
       TitleBand band(out, text, bandRect);
       const COverlappedStock& partner = *overlayList;
+      for (RECT& spot : overlayTitleRects) spot = RECT{};
       RECT& hot = overlayTitleRects[0];
-      hot = RECT{};
 
       const int item = partner.dataItem >= 0 && partner.dataItem <= 2 ? partner.dataItem : 3;
       const std::string title = FormatText("%s(%s) %s%s%s", Bounded(main->name, sizeof main->name).c_str(),
@@ -501,6 +516,123 @@ void TTechFormView::DrawCrosshairLines(HDC dc) {
   DeleteObject(pen);
 }
 
+// ---- The restore's backdrop -------------------------------------------------------------------
+
+struct TTechFormView::LabelBackdrop {
+  LabelBackdrop() = default;
+  ~LabelBackdrop() { Free(); }
+  LabelBackdrop(const LabelBackdrop&) = delete;
+  LabelBackdrop& operator=(const LabelBackdrop&) = delete;
+
+  void Free() {
+    if (dc != nullptr) SelectObject(dc, oldBitmap);
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    if (dc != nullptr) DeleteDC(dc);
+    dc = nullptr;
+    bitmap = nullptr;
+    oldBitmap = nullptr;
+    valid = false;
+  }
+
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ oldBitmap = nullptr;
+  bool valid = false;
+  // What the picture was made from.
+  const EDibBitmap* buffer = nullptr;
+  int width = 0;
+  int height = 0;
+  int paintCount = -1;
+  int liveRepaintCount = -1;
+  std::uint64_t lines = 0;
+};
+
+namespace {
+
+// FNV-1a over what a figure's drawing depends on besides the chart's bars (a change of those
+// comes with a repaint of the buffer).
+class Signature {
+ public:
+  template <typename T>
+  void Add(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t i = 0; i < sizeof value; ++i) hash_ = (hash_ ^ bytes[i]) * 0x100000001B3ull;
+  }
+  void AddText(const char* text, std::size_t size) {
+    const std::size_t length = strnlen(text, size);
+    Add(length);
+    for (std::size_t i = 0; i < length; ++i) Add(text[i]);
+  }
+  void AddPoint(const LinePoint& p) {
+    Add(p.x);
+    Add(p.y);
+    Add(p.time);
+    Add(p.price);
+    Add(p.state);
+  }
+  std::uint64_t Value() const { return hash_; }
+
+ private:
+  std::uint64_t hash_ = 0xCBF29CE484222325ull;
+};
+
+std::uint64_t LinesSignature(const ChartLineHost& host) {
+  Signature s;
+  s.Add(host.lineCount);
+  for (int i = 0; i < host.lineCount && i < kMaxDrawnLines; ++i) {
+    const TLine* line = host.lines[i];
+    s.Add(line);
+    if (line == nullptr) continue;
+    s.Add(line->kind);
+    s.Add(line->state);
+    s.Add(line->dragMode);
+    s.Add(line->color);
+    s.Add(line->fontHeight);
+    s.Add(line->fontStyle);
+    s.AddText(line->fontFace, sizeof line->fontFace);
+    s.AddText(line->text, sizeof line->text);
+    s.Add(line->textSize.cx);
+    s.Add(line->textSize.cy);
+    s.Add(line->anchorCount);
+    for (int k = 0; k < line->anchorCount && line->anchors != nullptr; ++k) s.AddPoint(line->anchors[k]);
+    s.Add(line->derivedCount);
+    for (int k = 0; k < line->derivedCount && line->derived != nullptr; ++k) s.AddPoint(line->derived[k]);
+    const CLineContext& c = line->context;
+    s.Add(c.pane);
+    s.Add(c.instrument.market);
+    s.Add(c.instrument.index);
+    s.Add(c.times);
+    s.Add(c.timeCount);
+    s.Add(c.bars);
+    s.Add(c.barCount);
+    s.Add(c.first);
+    s.Add(c.visible);
+    s.Add(c.left);
+    s.Add(c.top);
+    s.Add(c.right);
+    s.Add(c.bottom);
+    s.Add(c.minPrice);
+    s.Add(c.maxPrice);
+    s.Add(c.barWidth);
+    s.Add(c.barGap);
+  }
+  return s.Value();
+}
+
+// Every drawn line as the presentation draws it, with no handles.
+void DrawLinesOnto(ChartLineHost& host, HDC dc) {
+  for (int i = 0; i < host.lineCount && i < kMaxDrawnLines; ++i) {
+    TLine* line = host.lines[i];
+    if (line == nullptr) continue;
+    if (line->state == kLinePlaced)
+      line->RecalcAndDraw(dc, false);
+    else
+      line->Draw(dc, false);
+  }
+}
+
+}  // namespace
+
 void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
   if (erase) {
     const RECT value = valueLabelRect;
@@ -514,47 +646,63 @@ void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
     HDC out = target.dc();
     if (out == nullptr) return;
 
-    const int width = value.right - value.left;
-    const int height = value.bottom - value.top;
-    HDC scratch = nullptr;
-    HBITMAP scratchBitmap = nullptr;
-    HGDIOBJ oldScratch = nullptr;
-    if (HasArea(value)) {
-      // The scratch picture covers the value label only; its origin is moved so that it is
-      // addressed in chart coordinates.
-      scratch = CreateCompatibleDC(out);
-      scratchBitmap = scratch != nullptr ? CreateCompatibleBitmap(out, width, height) : nullptr;
-      if (scratchBitmap != nullptr) oldScratch = SelectObject(scratch, scratchBitmap);
+    // Figures draw only inside their own pane: when none has its pane under the value label,
+    // the buffer alone is what was there.
+    bool linesUnder = false;
+    for (int i = 0; i < lineHost.lineCount && i < kMaxDrawnLines && HasArea(value); ++i) {
+      const TLine* line = lineHost.lines[i];
+      if (line == nullptr) continue;
+      const CLineContext& c = line->context;
+      linesUnder = linesUnder || Intersects(RECT{c.left, c.top, c.right, c.bottom}, value);
     }
+    HDC backdrop = nullptr;
+    if (linesUnder) {
+      if (!labelBackdrop) labelBackdrop = std::make_shared<LabelBackdrop>();
+      LabelBackdrop& b = *labelBackdrop;
+      const bool current = b.valid && b.buffer == backBuffer && b.width == backBuffer->width &&
+                           b.height == backBuffer->height && b.paintCount == paintCount &&
+                           b.liveRepaintCount == liveRepaintCount && b.lines == LinesSignature(lineHost);
+      if (!current) {
+        if (b.dc == nullptr || b.width != backBuffer->width || b.height != backBuffer->height) {
+          b.Free();
+          b.dc = CreateCompatibleDC(out);
+          b.bitmap = b.dc != nullptr ? CreateCompatibleBitmap(out, backBuffer->width, backBuffer->height) : nullptr;
+          if (b.bitmap != nullptr) b.oldBitmap = SelectObject(b.dc, b.bitmap);
+        }
+        if (b.bitmap != nullptr) {
+          {
+            EDibBitmapDc buffer(*backBuffer, out);
+            if (buffer.dc() != nullptr)
+              BitBlt(b.dc, 0, 0, backBuffer->width, backBuffer->height, buffer.dc(), 0, 0, SRCCOPY);
+          }
+          DrawLinesOnto(lineHost, b.dc);
+          b.valid = true;
+          b.buffer = backBuffer;
+          b.width = backBuffer->width;
+          b.height = backBuffer->height;
+          b.paintCount = paintCount;
+          b.liveRepaintCount = liveRepaintCount;
+          // Taken after the drawing, which recomputes the figures' pixels.
+          b.lines = LinesSignature(lineHost);
+        } else {
+          b.Free();
+        }
+      }
+      backdrop = b.valid ? b.dc : nullptr;
+    }
+
     {
       EDibBitmapDc buffer(*backBuffer, out);
       if (buffer.dc() != nullptr) {
-        if (scratchBitmap != nullptr) BitBlt(scratch, 0, 0, width, height, buffer.dc(), value.left, value.top, SRCCOPY);
+        if (HasArea(value))
+          BitBlt(out, value.left, value.top, value.right - value.left, value.bottom - value.top,
+                 backdrop != nullptr ? backdrop : buffer.dc(), value.left, value.top, SRCCOPY);
+        // The time strip lies below every pane: no figure reaches it.
         if (HasArea(time))
           BitBlt(out, time.left, time.top, time.right - time.left, time.bottom - time.top, buffer.dc(), time.left,
                  time.top, SRCCOPY);
       }
     }
-    if (scratchBitmap != nullptr) {
-      SetViewportOrgEx(scratch, -value.left, -value.top, nullptr);
-      // Figures draw only inside their own pane: those whose pane misses the label cannot
-      // reach it.
-      for (int i = 0; i < lineHost.lineCount && i < kMaxDrawnLines; ++i) {
-        TLine* line = lineHost.lines[i];
-        if (line == nullptr) continue;
-        const CLineContext& c = line->context;
-        if (!Intersects(RECT{c.left, c.top, c.right, c.bottom}, value)) continue;
-        if (line->state == kLinePlaced)
-          line->RecalcAndDraw(scratch, false);
-        else
-          line->Draw(scratch, false);
-      }
-      SetViewportOrgEx(scratch, 0, 0, nullptr);
-      BitBlt(out, value.left, value.top, width, height, scratch, 0, 0, SRCCOPY);
-      SelectObject(scratch, oldScratch);
-    }
-    if (scratchBitmap != nullptr) DeleteObject(scratchBitmap);
-    if (scratch != nullptr) DeleteDC(scratch);
     return;
   }
 

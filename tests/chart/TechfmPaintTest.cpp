@@ -473,6 +473,29 @@ TEST_F(KLinePaintTest, LiveQuoteRepaintMatchesAFullRepaint) {
   }
 }
 
+// Column widths that are not whole pixels: the band's columns land where the full repaint put
+// them at every zoom.
+TEST_F(KLinePaintTest, LiveQuoteRepaintMatchesAtEveryZoom) {
+  style_->SetFormulaText("M5:MA(C,5);M10:MA(C,10);D:MA(C,3),CIRCLEDOT;S:C-MA(C,20),STICK;");
+  for (int zoom : {0, 3, 6, 9, 11, 13, 14, 16, 17, 28}) {
+    SCOPED_TRACE(zoom);
+    TTechFormView* view = Chart(SwingBars(400), {"STY", "VOL", "MACD"}, 900, 500);
+    view->SetZoomLevel(zoom);
+    view->PaintChart();
+    LiveQuote(view, 60);
+    ASSERT_EQ(view->liveRepaintCount, 1) << "fell back to a full repaint";
+    const std::vector<COLORREF> partial = Pixels(view);
+    view->PaintChart();
+    const std::vector<COLORREF> full = Pixels(view);
+    for (std::size_t i = 0; i < full.size(); ++i) {
+      if (partial[i] != full[i]) {
+        ADD_FAILURE() << "pixel " << i % 900 << "," << i / 900 << " differs";
+        break;
+      }
+    }
+  }
+}
+
 TEST_F(KLinePaintTest, LiveQuotesThatMoveMoreThanTheLastBarRepaintEverything) {
   struct Case {
     const char* name;

@@ -301,14 +301,24 @@ TEST_F(KLinePresent, AfterAFailedBufferPaintingAndPresentingDrawNothingUntilTheN
 }
 
 TEST_F(KLinePresent, TinyAndExtremeChartsPresentWithinTheirBuffer) {
-  WriteBars("day", "600000.day", klinetest::DailyBars(3000));
   WriteBars("day", "600001.day", klinetest::DailyBars(200, 2025, 1, 6));
   struct Case {
     int width, height, zoom;
+    bool onePane;   // else K, VOL, MACD
+    int ownBars;
   };
-  for (const Case& c : {Case{1, 1, 16}, Case{2, 40, 16}, Case{1920, 1080, 0}, Case{1920, 1080, 28}, Case{300, 69, 16}}) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " zoom " << c.zoom);
-    MVCDATA_12* data = PageRecord({"K", "VOL", "MACD"});
+  const Case cases[] = {
+      {1, 1, 16, false, 3000},     {2, 40, 16, false, 3000},
+      {1920, 1080, 0, false, 3000},   // about 3,700 columns of half a pixel
+      {1920, 1080, 28, false, 3000},  {300, 69, 16, false, 3000},
+      {300, 51, 16, true, 3000},   // a pane 17 pixels high: its title band and nothing below
+      {300, 52, 16, true, 3000},   // 18 pixels
+      {800, 500, 16, false, 0},    // no bars of its own, an overlay's only
+  };
+  for (const Case& c : cases) {
+    WriteBars("day", "600000.day", klinetest::DailyBars(c.ownBars));
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " zoom " << c.zoom << " bars " << c.ownBars);
+    MVCDATA_12* data = c.onePane ? PageRecord({"K"}) : PageRecord({"K", "VOL", "MACD"});
     data->overlays[0] = Sh(1);
     TTechFormView* view = Chart(data, c.width, c.height);
     view->zoomLevel = c.zoom;
@@ -327,6 +337,7 @@ TEST_F(KLinePresent, TinyAndExtremeChartsPresentWithinTheirBuffer) {
     ASSERT_TRUE(view->HasBackBuffer());
     EXPECT_EQ(view->backBuffer->width, c.width);
     EXPECT_EQ(view->backBuffer->height, c.height);
+    if (c.onePane && c.height >= 51) EXPECT_EQ(view->paneRects[0].bottom - view->paneRects[0].top, c.height - 34);
     Free(view);
   }
 }

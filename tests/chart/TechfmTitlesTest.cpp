@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -204,6 +205,34 @@ TEST_F(TitlesTest, TitleNamesParametersAndShowsEachLineAtTheNewestColumnOrTheCro
   TextLog log;
   view->DrawPaneTitles(image.dc(), false);
   EXPECT_EQ(log.TextsAtRow(21)[1], "12.20 ");
+}
+
+// The shipped definitions of K, MA and MACD: a chain over pane 0 and a sub pane.
+TEST_F(TitlesTest, ShippedIndicatorsTitleTheChainHeadFirstAndColourSticksAsTitles) {
+  CZvIndex* k = Compiled("K", {}, "C,KSTICK;");
+  k->next = Compiled("MA", {{"M1", 5}, {"M2", 10}, {"M3", 20}, {"M4", 60}},
+                     "MA_M1_:MA(CLOSE,M1);\r\nMA_M2_:MA(CLOSE,M2);\r\nMA_M3_:MA(CLOSE,M3);\r\nMA_M4_:MA(CLOSE,M4);");
+  SetPane(0, k);
+  SetPane(1, Compiled("MACD", {{"SHORT", 12}, {"LONG", 26}, {"MID", 9}},
+                      "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\r\nDEA:EMA(DIF,MID);\r\nMACD:(DIF-DEA)*2,COLORSTICK;"));
+  view->panes[1]->AssignLineColours(3);
+  Image image;
+  TextLog log;
+  view->DrawPaneTitles(image.dc(), false);
+  const std::vector<std::string> main = log.TextsAtRow(21);
+  ASSERT_GE(main.size(), 4u);
+  // K shows its name only (a candle has no value line); MA's lines carry its periods.
+  EXPECT_EQ(std::vector<std::string>(main.begin(), main.begin() + 4),
+            (std::vector<std::string>{"K", "MA5:12.7000 ", "MA10:12.4500 ", "MA20:11.9500 "}));
+  // 5 pixels after a name, 4 more after each indicator.
+  EXPECT_EQ(log.Find("MA5:12.7000 ")->x, view->panes[0]->titleRect[2] + 5 + 4);
+  const std::vector<std::string> sub = log.TextsAtRow(300);
+  ASSERT_EQ(sub.size(), 4u);
+  EXPECT_EQ(sub[0], "MACD(12,26,9)");
+  EXPECT_EQ(sub[1].rfind("DIF:", 0), 0u);
+  EXPECT_EQ(sub[3].rfind("MACD:", 0), 0u);
+  EXPECT_EQ(log.Find(sub[1])->colour, ColorTable[3]);
+  EXPECT_EQ(log.Find(sub[3])->colour, kTitleInk);
 }
 
 TEST_F(TitlesTest, LinesNamedAfterAParameterShowItsValueAndLeaveTheTitleOut) {
@@ -490,6 +519,25 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
   // A second erase with nothing stored touches nothing.
   view->DrawCrosshairLabels(true, image.dc());
   EXPECT_EQ(image.All(), shown);
+
+  // What is restored follows a repainted buffer and a moved figure.
+  const auto restoresComposition = [&](const char* what) {
+    SCOPED_TRACE(what);
+    CopyBuffer(image);
+    PaintDrawnLines(view->lineHost, image.dc());
+    const std::vector<COLORREF> now = image.All();
+    view->DrawCrosshairLabels(false, image.dc());
+    view->DrawCrosshairLabels(true, image.dc());
+    EXPECT_EQ(image.All(), now);
+  };
+  for (int y = 220; y < 250; ++y)
+    for (int x = 61; x < 120; ++x) view->backBuffer->SetPixelDirect(x, y, RGB(x, y, 0));
+  ++view->paintCount;
+  restoresComposition("buffer painted again");
+  line->anchors[0].y = line->anchors[1].y = 240;
+  for (LinePoint& anchor : {std::ref(line->anchors[0]), std::ref(line->anchors[1])})
+    PixelToTimePrice(anchor, line->context, true);
+  restoresComposition("figure moved");
 }
 
 TEST_F(TitlesTest, ErasingWithoutABackBufferOnlyForgetsTheLabels) {
