@@ -222,8 +222,16 @@ class TTechFormView : public DrawView<TTechForm> {
   void InitView() override;
   void ViewApplyColors() override;
   void ViewUpdateHotKeys() override;
-  // VN_TIMER 3 runs the deferred recalculation; the rest goes to the chart base.
+  // The broadcast codes (TechfmNotify.cpp): 0 to the chart base; 1 another instrument
+  // (ShowInstrument); 8 with 0 a posted PgDn, with 3 the deferred recalculation; 14 the
+  // information marks again; 15 a posted Up (value 1) or Down (else); 16 a repaint; 17 the quote
+  // board once the instrument's extra record arrived; 18 the weights again; 20 the
+  // information-link dialog. Codes 14, 16 and 18 act only for the shown instrument; every other
+  // code does nothing. Always 0.
   int ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) override;
+  // WM_SETCURSOR over the chart's own window (the current cursor, result 1), the double click,
+  // the hover and leave notifications (each only while its flag is armed), MsgReattachIndicator,
+  // MsgIndicatorParamsChanged and MsgAgentData; the rest to the chart base.
   void WndProc(TMessage& message) override;
 
   // ---- Chart slots ----
@@ -512,8 +520,27 @@ class TTechFormView : public DrawView<TTechForm> {
 
   // ---- Window procedure, notifications and colour settings (TechfmNotify.cpp) ----
   // WndProc, ViewNotify and ViewApplyColors (declared with the view interface above) live there.
-  // Shows another instrument (ViewNotify code 1); `sender` the notifying view's attributes or null.
-  void ShowInstrument(STKPTR instrument, const VIEW_ATTR_12* sender);
+  // ViewApplyColors: KLineMode, MaOnK and AntiAlias read again (not ReverseSub or ZoomLevel),
+  // the base's colours, the data window's, every pane's line colours from entry 3 along its
+  // chain, the overlays' own colours COLOR05..COLOR11 in list order (then COLOR05 again; not in
+  // arbitrage), a resize once the first load attached the handler, and a presentation.
+  //
+  // Shows another instrument (ViewNotify code 1), in this order: the browse list released and
+  // the sender's taken over (its id from `sender`, who counted the reference; a stale id is
+  // none); the instrument and current block taken; weights, series, bars (the drawn lines
+  // reloaded, the line holding state reset), information marks, indicators; painted and
+  // presented, side list and quote board, data window; MsgLinkInstrument sent to the main window
+  // and MsgResubscribe posted. For the instrument already shown nothing is reloaded and nothing
+  // sent, but a list the sender handed over is still taken (or its reference would never be
+  // given back).
+  void ShowInstrument(STKPTR instrument, int block, const VIEW_ATTR_12* sender);
+  // The WM_MOUSELEAVE reaction: the hover tip hidden, the last mouse position forgotten, the
+  // cross-hair's labels and (when shown) its XOR lines erased.
+  void OnMouseLeave();
+  // ViewNotify code 20: the process's information-link dialog made (kind 2, owned by the main
+  // window) or given the chart's instrument, then shown and focused; nothing when it cannot be
+  // made.
+  void OpenInfoLinkDialog();
 
   // ---- Information marks and hover tips (TechfmMarks.cpp) ----
   // The newest information records of the instrument (asked for with `request` when missing).
@@ -633,6 +660,15 @@ class TTechFormView : public DrawView<TTechForm> {
   std::shared_ptr<PaintMemory> paintMemory;
   int liveRepaintCount = 0;
   long long liveRepaintPixels = 0;
+
+  // Window procedure and notifications (TechfmNotify.cpp): the hover and leave tracking flags
+  // the mouse-move handler arms when it asks for those notifications (the window procedure
+  // clears hoverArmed before OnMouseHover runs, so one hover message is taken per arming), and
+  // whether the shown instrument's extra quote record has arrived (cleared with each new
+  // instrument).
+  bool hoverArmed = false;
+  bool leaveTracking = false;
+  bool extraQuoteSeen = false;
 
  private:
   void BuildKLineMenu();

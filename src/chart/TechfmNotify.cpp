@@ -2,18 +2,88 @@
 // settings.
 #include "chart/Techfm.h"
 
+#include "data/MarketData.h"
 #include "data/Messages.h"
+#include "data/UtilData.h"
+#include "formula/IndexModel.h"
+#include "platform/Profile.h"
+#include "platform/WinUser.h"
+#include "shell/InfoLinkSurface.h"
+#include "shell/MainFrame.h"
+#include "shell/NavList.h"
+#include "shell/ShellHost.h"
+#include "shell/SmallWindows.h"
 #include "shell/ViewTypes.h"
+#include "views/Infolink.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 
 namespace zuvo::chart {
 
+namespace {
+
+constexpr int kFirstLineColour = 3;
+constexpr int kFirstOverlayColour = 4;
+constexpr int kLastOverlayColour = 10;
+constexpr int kCursorCount = static_cast<int>(sizeof(TTechFormView::cursors) / sizeof(HCURSOR));
+// ViewNotify's timer sub-codes: a page-cycling step, and the once-a-second tick.
+constexpr int kTimerPageCycle = 0;
+constexpr int kTimerSecond = 3;
+constexpr int kInfoMineKind = 2;
+
+// Every drawn line of the indicator gets entry `colour` of the scheme as its own colour, so an
+// overlay keeps one colour whatever the scheme gives the chart's own lines.
+void GiveOverlayColour(CZvIndex* index, int colour) {
+  if (index == nullptr) return;
+  for (CZvIndexVariable* variable = index->variables; variable != nullptr; variable = variable->next) {
+    if ((variable->flags & kVariableDrawn) == 0) continue;
+    variable->colour = ColorTable[colour];
+    variable->flags = (variable->flags | kVariableOwnColour) & ~kVariableSysColour;
+  }
+}
+
+// A key press as the keyboard would give it, handled after the current broadcast returns.
+void PostKeyPress(TWinControl* window, WPARAM key) {
+  if (!window->HandleAllocated()) return;
+  PostMessageA(window->Handle(), WM_KEYDOWN, key, 0);
+  PostMessageA(window->Handle(), WM_KEYUP, key, 0);
+}
+
+}  // namespace
+
+// ---- Window procedure -------------------------------------------------------------------------
+
 void TTechFormView::WndProc(TMessage& message) {
   switch (message.Msg) {
+    case WM_SETCURSOR:
+      // A child (the side list, the data window) keeps the cursor the base gives it.
+      if (HandleAllocated() && reinterpret_cast<HWND>(message.WParam) == Handle()) {
+        if (cursorNumber >= 0 && cursorNumber < kCursorCount && cursors[cursorNumber] != nullptr)
+          ::SetCursor(cursors[cursorNumber]);
+        message.Result = 1;
+        return;
+      }
+      break;
+    case WM_LBUTTONDBLCLK:
+      ChartDoubleClick(GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam));
+      message.Result = 0;
+      return;
+    case WM_MOUSEHOVER:
+      // One hover message per arming: the next mouse move asks for another.
+      if (hoverArmed) {
+        hoverArmed = false;
+        OnMouseHover(POINT{GET_X_LPARAM(message.LParam), GET_Y_LPARAM(message.LParam)});
+      }
+      message.Result = 0;
+      return;
+    case WM_MOUSELEAVE:
+      if (leaveTracking) OnMouseLeave();
+      message.Result = 0;
+      return;
     case MsgAgentData:
       OnAgentData(static_cast<int>(message.WParam), static_cast<int>(message.LParam));
-      message.Result = 0;
       return;
     case MsgReattachIndicator: {
       // The name belongs to the sender: copied here (15 bytes at most), the pointer not kept.
@@ -24,30 +94,175 @@ void TTechFormView::WndProc(TMessage& message) {
         std::memcpy(name, sent, n);
       }
       if (name[0] != 0) ReattachIndicator(name);
-      message.Result = 0;
       return;
     }
     case MsgIndicatorParamsChanged:
       OnIndicatorParamsChanged(static_cast<int>(message.LParam));
-      message.Result = 0;
       return;
     default: break;
   }
   DrawView<TTechForm>::WndProc(message);
 }
 
-int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) {
-  // The once-a-second timer catches up on what live updates deferred.
-  if (code == VN_TIMER && arg == 3) {
-    RunDeferredRecalculation();
-    return 0;
+void TTechFormView::OnMouseLeave() {
+  if (tipPoint.x != -1 || tipPoint.y != -1) {
+    tipPoint = POINT{-1, -1};
+    if (MFrame != nullptr && MFrame->ToolTip != nullptr) MFrame->ToolTip->Hide();
   }
-  return DrawView<TTechForm>::ViewNotify(code, instrument, arg, extra);
+  leaveTracking = false;
+  hoverPoint = POINT{-1, -1};
+  DrawCrosshairLabels(true);
+  if (crossShown) {
+    DrawCrosshairLines();
+    crosshair = POINT{-1, -1};
+  }
 }
 
-void TTechFormView::ViewApplyColors() { DrawView<TTechForm>::ViewApplyColors(); }
+// ---- Notifications ----------------------------------------------------------------------------
 
+int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) {
+  const bool shown = instrument == attr.instrument;
+  switch (code) {
+    case VN_QUOTE: DrawView<TTechForm>::ViewNotify(code, instrument, arg, extra); break;
+    case VN_SHOWINSTRUMENT:
+      ShowInstrument(instrument, arg, reinterpret_cast<const VIEW_ATTR_12*>(extra));
+      break;
+    case VN_TIMER:
+      if (arg == kTimerPageCycle)
+        PostKeyPress(this, VK_NEXT);
+      else if (arg == kTimerSecond)
+        RunDeferredRecalculation();
+      break;
+    case VN_INFOLINKS:
+      if (shown) {
+        LoadInfoMines(false);
+        PaintChart();
+        PresentChart(true);
+      }
+      break;
+    case VN_FONTSTEP: PostKeyPress(this, arg == 1 ? VK_UP : VK_DOWN); break;
+    case VN_ADVICE:
+      if (shown) {
+        PaintChart();
+        PresentChart(true);
+      }
+      break;
+    case VN_LISTDATA: {
+      if (extraQuoteSeen) break;
+      const TMarketData* table = Market();
+      const STKPTR own = attr.instrument;
+      if (table == nullptr || table->extras == nullptr || own.index >= table->count) break;
+      if (table->extras[own.index].filled == 0) break;
+      extraQuoteSeen = true;
+      if (Panel1 != nullptr && Panel1->Visible()) {
+        PaintQuoteBoard();
+        StringGrid1->Invalidate();
+        StringGrid1->Update();
+      }
+      break;
+    }
+    case VN_WEIGHTS:
+      if (shown) {
+        LoadWeights();
+        CopyBars(false, false, kRequestNothing);
+        RecalculateIndicators(nullptr, false);
+        PaintChart();
+        PresentChart(true);
+        UpdateDataWindow();
+      }
+      break;
+    case VN_OPENINFOLINK: OpenInfoLinkDialog(); break;
+    default: break;
+  }
+  return 0;
+}
 
-void TTechFormView::ShowInstrument(STKPTR, const VIEW_ATTR_12*) {}
+void TTechFormView::ShowInstrument(STKPTR instrument, int block, const VIEW_ATTR_12* sender) {
+  const bool same = instrument == attr.instrument;
+  // The sender counted a reference for this view whatever it shows: a list that came with the
+  // instrument already shown is still taken, so that reference is given back some day.
+  if (same && sender == nullptr) return;
+  const std::uint32_t previous = navListId;
+  navListId = 0;
+  navPosition = 0;
+  if (sender != nullptr && navlist::Resolve(sender->NavListId()) != nullptr) {
+    navListId = sender->NavListId();
+    navPosition = sender->NavPosition();
+  }
+  // Released after the new one is taken: the same list handed again keeps the sender's count.
+  navlist::Release(previous);
+  if (same) return;
+
+  attr.instrument = instrument;
+  attr.currentBlock = static_cast<std::uint32_t>(block);
+  extraQuoteSeen = false;
+
+  LoadWeights();
+  SubscribeData(0, true);
+  // The new instrument's drawn lines replace the old ones: nothing may keep holding one.
+  ResetLineHolding();
+  CopyBars(true, true, kRequestLaterOverlays);
+  LoadInfoMines(true);
+  RecalculateIndicators(GetInstrumentRecord(instrument), false);
+
+  PaintChart();
+  PresentChart(true);
+  ScrollSideListToNewest();
+  MsgPagePaint(nullptr);
+  UpdateDataWindow();
+
+  IShellHost* host = ShellHost();
+  if (HWND main = host != nullptr ? host->MainWindowHandle() : nullptr; main != nullptr)
+    SendMessageA(main, MsgLinkInstrument, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+  if (host != nullptr) host->PostResubscribe();
+}
+
+void TTechFormView::OpenInfoLinkDialog() {
+  if (InfoLinkDlg == nullptr) {
+    try {
+      new TInfoLinkDlg(kInfoMineKind, MFrame, -1, attr.instrument);
+    } catch (const std::bad_alloc&) {
+      return;   // nothing to show
+    }
+    if (InfoLinkDlg == nullptr) return;
+  } else if (auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg)) {
+    dialog->ShowInstrument(kInfoMineKind, -1, attr.instrument);
+  }
+  InfoLinkDlg->Show();
+  InfoLinkDlg->SetFocus();
+}
+
+// ---- Colour settings --------------------------------------------------------------------------
+
+void TTechFormView::ViewApplyColors() {
+  // The keys a settings dialog may have changed; the pane order and the zoom stay as they are.
+  KLineSettings& settings = KLineChartSettings();
+  const std::string path = std::string(UserDir) + "SETTING.INI";
+  const auto read = [&path](const char* key, int fallback) {
+    return static_cast<int>(GetPrivateProfileIntA("PARAMETER", key, fallback, path.c_str()));
+  };
+  settings.klineMode = read("KLineMode", 0) == 1 ? 1 : 0;
+  settings.maOnK = read("MaOnK", 1) != 0;
+  settings.antiAlias = read("AntiAlias", 1) != 0;
+
+  DrawView<TTechForm>::ViewApplyColors();
+  ApplyDataWindowColors();
+
+  for (int p = 0; p < paneCount && p < kMaxPanes; ++p) {
+    int colour = kFirstLineColour;
+    for (CZvIndex* index = panes[p]; index != nullptr; index = index->next) colour = index->AssignLineColours(colour);
+  }
+  if (!InArbitrage()) {
+    int colour = kFirstOverlayColour;
+    for (COverlappedStock* record = overlayList; record != nullptr; record = record->next) {
+      GiveOverlayColour(record->indicator, colour);
+      colour = colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1;
+    }
+  }
+
+  // Before the first load the chart has no layout to redo.
+  if (OnResize) FormResize(this);
+  PresentChart(true);
+}
 
 }  // namespace zuvo::chart

@@ -210,6 +210,8 @@ TEST_F(KLineIndicators, AttachmentFollowsThePlacementOfTheDefinition) {
     KLineChartSettings().maOnK = c.maOnK;
     KLineChartSettings().klineMode = 0;
     RecordingKLine* chart = MakeKLineOf<RecordingKLine>(Sh(0), klinetest::PageRecord(c.panes));
+    // The chart's colour settings read MaOnK from SETTING.INI again while it is made.
+    KLineChartSettings().maOnK = c.maOnK;
     if (c.arbitrage) chart->StartArbitrage(Sh(1), 3, 1, true);
     counting.posts = 0;
     for (const char* name : c.attach) chart->AttachIndicator(name, 1);
