@@ -41,6 +41,7 @@
 
 class CZvIndex;
 class EDibBitmap;
+struct InfoMineRecord;
 struct InstrumentRecord;
 
 namespace zuvo::chart {
@@ -55,6 +56,8 @@ constexpr int kDailyPeriod = 8;
 constexpr int kAnyMinutesPeriod = 3;
 constexpr int kAnyDaysPeriod = 12;
 constexpr int kMaxOverlays = 8;
+// Information records a chart holds: the newest of its index file.
+constexpr int kInfoMineCapacity = 128;
 constexpr int kPaneNameSize = 16;
 // The chart's strips, in pixels: the title strip at the top, the time-axis strip at the bottom,
 // a pane's title band, the inset of a plot in its pane, and the band of the price axis and data
@@ -435,9 +438,6 @@ class TTechFormView : public DrawView<TTechForm> {
   void PresentChartArea(const RECT& area);
   // The same for several areas at once; returns the pixels copied to the window.
   long long PresentChartAreas(const RECT* areas, int count);
-  // Information marks for the days startDay..endDay (YYYYMMDD). A stand-in: none until the
-  // marks' loader lands.
-  bool FindInfoMineInRange(std::uint32_t startDay, std::uint32_t endDay) const;
   // What the last full paint was drawn from, and the live repaint's scratch strip.
   struct PaintMemory;
 
@@ -543,10 +543,44 @@ class TTechFormView : public DrawView<TTechForm> {
   void OpenInfoLinkDialog();
 
   // ---- Information marks and hover tips (TechfmMarks.cpp) ----
-  // The newest information records of the instrument (asked for with `request` when missing).
-  void LoadInfoMines(bool request);
-  // The WM_MOUSEHOVER reaction at a client point: the ex-rights, information or drawn-line tip.
+  // The information index of the instrument (kind 2, server-written, untrusted) is read whole
+  // records only, at most its newest 128, and sorted by date (stably: the file's order within a
+  // day), since every search below relies on ascending dates. A date is the record's unaligned
+  // word at byte 3 (YYYYMMDD); a title is cut at 63 bytes, never inside a GBK character.
+  //
+  // Reads the records (the buffer made on the first load that finds records, then kept) and, with
+  // `request`, asks the server for a newer index when a request client exists, the market number
+  // is 0 or 1 and the user has the right for the instrument's market and category. A missing,
+  // empty or unreadable file or a failed allocation leaves no records. Returns true.
+  bool LoadInfoMines(bool request);
+  // The newest record dated on or before `toDay` when it is dated on or after `fromDay` (days as
+  // YYYYMMDD), given as the position the information-link dialog selects it by: its place among
+  // the file's newest 128 records in file order (0 the oldest held). -1 when there is none.
+  int FindInfoMineInRange(std::uint32_t fromDay, std::uint32_t toDay) const;
+  // The information tip of the days fromDay..toDay: a heading and the newest 6 titles of the
+  // window, newest first, with a closing line when there are more. False (text empty) when no
+  // record falls into the window. The text stays below 1024 bytes.
+  bool InfoMineTipText(std::string& text, std::uint32_t fromDay, std::uint32_t toDay) const;
+  // The ex-rights tip of the events whose date words lie in [from, to]: the first 3 of them, each
+  // with its date and its non-zero terms (a listing record, all terms 0, its share counts). A
+  // piece that would bring the text to `capacity` bytes ends it there. False when no event falls
+  // into the window or the text stayed empty. A price divisor of 0 counts as 1.
+  bool WeightTipText(std::string& text, std::size_t capacity, PackedTime from, PackedTime to) const;
+  // The WM_MOUSEHOVER reaction at a client point (the window procedure calls it for every hover
+  // message): nothing unless hoverArmed, which it clears. Over the ex-rights band at the bottom of
+  // pane 0 or the information band under its title, the tip of the bars within 3 pixels of the
+  // pointer's column (nothing with an empty time axis); otherwise over a drawn line, while none
+  // is being placed or held, its kind and the price under the pointer on the scale of the line's
+  // own pane. When nothing is shown, a tip shown before is hidden.
   void OnMouseHover(POINT point);
+  // Shows `text` in the main window's shared tooltip below the client point (created with the
+  // main window as parent when it has none) and remembers the point in tipPoint. Nothing without
+  // a main window.
+  void ShowHoverTip(POINT point, const char* text);
+  // Where a tip of size `tip` goes for the screen point `below` (21 pixels under the pointer)
+  // inside the main window's screen rectangle `frame`: above the pointer when it would pass the
+  // frame's bottom, left of it when it would pass the frame's right edge; never negative.
+  static POINT PlaceHoverTip(POINT below, SIZE tip, const RECT& frame);
 
   // ---- Keyboard commands (TechfmKeys.cpp) ----
   void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
@@ -669,6 +703,18 @@ class TTechFormView : public DrawView<TTechForm> {
   bool hoverArmed = false;
   bool leaveTracking = false;
   bool extraQuoteSeen = false;
+
+  // Information marks and hover tips (TechfmMarks.cpp): the records held, ascending by date
+  // (infoMineCount of them), with the date and the dialog position of each; the hover-armed flag
+  // (the mouse move sets it when it asks for a hover message, one hover message consumes it); the
+  // text of the last tip a hover built (read by tests and the benchmark).
+  struct InfoMineBufferFree {
+    void operator()(InfoMineRecord* buffer) const;
+  };
+  std::unique_ptr<InfoMineRecord, InfoMineBufferFree> infoMines;
+  std::array<std::uint32_t, kInfoMineCapacity> infoMineDates{};
+  std::array<std::uint8_t, kInfoMineCapacity> infoMinePositions{};
+  std::string lastTipText;
 
  private:
   void BuildKLineMenu();

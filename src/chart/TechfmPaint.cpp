@@ -527,7 +527,7 @@ void DrawMarks(const TTechFormView& view, const Geometry& geo, const PaintTarget
       static constexpr int kStrokes[7][2] = {{-3, 1}, {3, 1}, {-2, 3}, {2, 3}, {-1, 5}, {1, 5}, {0, 6}};
       for (const auto& stroke : kStrokes) canvas.Line(x + stroke[0], b, x + stroke[0], b - stroke[1]);
     }
-    if (view.FindInfoMineInRange(DayNumber(start), DayNumber(end))) {
+    if (view.FindInfoMineInRange(DayNumber(start), DayNumber(end)) >= 0) {
       const int t = pane0.top + kPaneTitleHeight + kInfoMarkDrop;
       canvas.Fill(RECT{x - 2, t, x + 3, t + 5}, colour);
       static constexpr int kDots[8][2] = {{-3, -1}, {0, -1}, {3, -1}, {-3, 2}, {3, 2}, {-3, 5}, {0, 5}, {3, 5}};
