@@ -24,25 +24,11 @@ namespace zuvo::chart {
 
 namespace {
 
-constexpr int kFirstLineColour = 3;
-constexpr int kFirstOverlayColour = 4;
-constexpr int kLastOverlayColour = 10;
 constexpr int kCursorCount = static_cast<int>(sizeof(TTechFormView::cursors) / sizeof(HCURSOR));
 // ViewNotify's timer sub-codes: a page-cycling step, and the once-a-second tick.
 constexpr int kTimerPageCycle = 0;
 constexpr int kTimerSecond = 3;
 constexpr int kInfoMineKind = 2;
-
-// Every drawn line of the indicator gets entry `colour` of the scheme as its own colour, so an
-// overlay keeps one colour whatever the scheme gives the chart's own lines.
-void GiveOverlayColour(CZvIndex* index, int colour) {
-  if (index == nullptr) return;
-  for (CZvIndexVariable* variable = index->variables; variable != nullptr; variable = variable->next) {
-    if ((variable->flags & kVariableDrawn) == 0) continue;
-    variable->colour = ColorTable[colour];
-    variable->flags = (variable->flags | kVariableOwnColour) & ~kVariableSysColour;
-  }
-}
 
 // A key press as the keyboard would give it, handled after the current broadcast returns.
 void PostKeyPress(TWinControl* window, WPARAM key) {
