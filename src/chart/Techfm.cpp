@@ -206,6 +206,7 @@ TTechFormView::TTechFormView(TMultiViewMain* owner, const VIEW_ATTR_12* source, 
                              EArray<VIEW_ATTR_12>* history, PageNode* node)
     : DrawView<TTechForm>(VIEW_KLINE, owner, source, data, history, node) {
   BuildKLineMenu();
+  BuildLineMenu();
   BuildDataWindow();
   FormCreate(this);
 
@@ -541,7 +542,10 @@ void TTechFormView::UpdateLineGeometry() {
 }
 
 void TTechFormView::ResetLineHolding() {
+  // The list was replaced or emptied: partners named by index no longer mean anything.
   lineHost.lineUnderConstruction = lineHost.lineCount;
+  holdingMode = 0;
+  partnerOf.fill(0);
   dragging = false;
   cursorNumber = 0;
   ClipCursorToRect(this, nullptr);

@@ -1,4 +1,4 @@
-// The K-line chart's keyboard commands, the double click and the idle mouse move.
+// The K-line chart's keyboard commands and the double click.
 #include "chart/Techfm.h"
 
 namespace zuvo::chart {
@@ -8,6 +8,5 @@ void TTechFormView::FormKeyUp(TObject*, WORD&, TShiftState) {}
 void TTechFormView::PrevSubIndicator() {}
 void TTechFormView::NextSubIndicator() {}
 void TTechFormView::ChartDoubleClick(int, int) {}
-void TTechFormView::FormMouseMove(TObject*, TShiftState, int, int) {}
 
 }  // namespace zuvo::chart
