@@ -145,6 +145,13 @@ void TTechFormView::FormMouseDown(TObject*, TMouseButton button, TShiftState, in
 
   // The drawn lines come before anything else under the pointer.
   const bool drawingTool = DrawingToolChosen();
+  if (drawingTool && holdingMode != 1 && lineHost.lineCount >= kMaxDrawnLines) {
+    // No 129th line: the tool goes back and the press selects.
+    ShellHost()->ReleaseLineTool();
+    cursorNumber = 0;
+    SelectAt(g, x, y);
+    return;
+  }
   if (!drawingTool) {
     // A placement whose tool went away (the palette closed) cannot finish: drop the partial line.
     if (holdingMode == 1) EndLineHolding();
