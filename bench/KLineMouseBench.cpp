@@ -259,3 +259,5 @@ void BM_ZoomBandStep(benchmark::State& state) {
 BENCHMARK(BM_ZoomBandStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+ZUVO_OFFSCREEN_BENCHMARK_MAIN();

@@ -5,7 +5,9 @@
 
 #include "formula/FormulaCompiler.h"
 #include "formula/IndexModel.h"
+#include "platform/DrivenClock.h"
 #include "shell/ModalDialog.h"
+#include "shell/SmallWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -311,6 +313,35 @@ TEST_F(KLineMouse, TheCrossHairFollowsTheMouseAndItsColumnUpdatesTheTitles) {
   // Left of the plot the column is the first visible one.
   Move(10, PlotRow(0, 100));
   EXPECT_EQ(view->crossColumn, static_cast<int>(view->FirstVisibleBar()));
+}
+
+// ---- Hover ----------------------------------------------------------------------------------
+
+TEST_F(KLineMouse, AMoveArmsOneHoverAndATipGoesWhenThePointerMovesMoreThanThreePixels) {
+  zuvo::platform::ScopedDrivenClock clock;
+  view->leaveTracking = false;
+  view->hoverArmed = false;
+  Move(400, PlotRow(0, 100));
+  EXPECT_TRUE(view->leaveTracking);
+  EXPECT_TRUE(view->hoverArmed);
+  clock.FastForward(zuvo::platform::kHoverDefaultTime + 50);
+  zuvo::platform::ProcessPendingMessages();
+  EXPECT_FALSE(view->hoverArmed);   // the hover was taken
+  Move(401, PlotRow(0, 100));
+  EXPECT_TRUE(view->hoverArmed);    // and the next move asks for another
+
+  EToolTip tip(view->Handle());
+  host.toolTip = &tip;
+  tip.ShowAt(POINT{10, 10}, "tip", nullptr);
+  ASSERT_TRUE(IsWindowVisible(tip.handle));
+  view->tipPoint = POINT{401, PlotRow(0, 100)};
+  Move(404, PlotRow(0, 100) - 3);
+  EXPECT_TRUE(IsWindowVisible(tip.handle));
+  EXPECT_EQ(view->tipPoint.x, 401);
+  Move(405, PlotRow(0, 100));
+  EXPECT_FALSE(IsWindowVisible(tip.handle));
+  EXPECT_EQ(view->tipPoint.x, -1);
+  host.toolTip = nullptr;
 }
 
 // ---- Input the chart must survive -----------------------------------------------------------
