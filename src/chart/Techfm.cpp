@@ -560,11 +560,12 @@ void TTechFormView::DeleteAllLines() {
 }
 
 void TTechFormView::DeleteLinesOfPane(int pane) {
+  if (holdingMode != 0) EndLineHolding();
   int i = 0;
   while (i < lineHost.lineCount) {
     TLine* line = lineHost.lines[i];
     if (line != nullptr && line->context.pane == pane)
-      DeleteDrawnLine(lineHost, i);   // later ones move forward; look at the same index again
+      RemoveDrawnLine(i);   // later ones (and their partners) move forward; look at the same index again
     else
       ++i;
   }

@@ -283,7 +283,8 @@ class TTechFormView : public DrawView<TTechForm> {
   std::uint32_t VisibleBarCount() const;
   // The plot width the column arithmetic uses: chart width less the price-axis band when shown.
   int PlotWidth() const;
-  // Deletes the lines of `pane`, keeping the order of the rest (their panes not renumbered).
+  // Deletes the lines of `pane`, keeping the order of the rest (their panes not renumbered); any
+  // line placement or hold ends.
   void DeleteLinesOfPane(int pane);
   // Hands every drawn line the chart's current geometry.
   void UpdateLineGeometry();
