@@ -800,13 +800,13 @@ class TTechFormView : public DrawView<TTechForm> {
   int liveRepaintCount = 0;
   long long liveRepaintPixels = 0;
 
-  // Window procedure and notifications (TechfmNotify.cpp): the hover and leave tracking flags
-  // the mouse-move handler arms when it asks for those notifications (the window procedure
-  // clears hoverArmed before OnMouseHover runs, so one hover message is taken per arming), and
-  // whether the shown instrument's extra quote record has arrived (cleared with each new
-  // instrument).
+  // Window procedure and notifications (TechfmNotify.cpp): the flags the mouse-move handler sets
+  // when it asks for a hover notification (hoverArmed; the window procedure clears it before
+  // OnMouseHover runs, so one hover message is taken per request) and for hover and leave
+  // tracking (hoverTracking; WM_MOUSELEAVE clears it), and whether the shown instrument's extra
+  // quote record has arrived (cleared with each new instrument).
   bool hoverArmed = false;
-  bool leaveTracking = false;
+  bool hoverTracking = false;
   bool extraQuoteSeen = false;
 
   // Information marks and hover tips (TechfmMarks.cpp): the records held, ascending by date

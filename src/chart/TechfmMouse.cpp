@@ -298,10 +298,10 @@ void TTechFormView::FormMouseMove(TObject*, TShiftState, int x, int y) {
     track.cbSize = sizeof track;
     track.hwndTrack = Handle();
     track.dwHoverTime = HOVER_DEFAULT;
-    if (!leaveTracking) {
+    if (!hoverTracking) {
       track.dwFlags = TME_HOVER | TME_LEAVE;
       TrackMouseEvent(&track);
-      leaveTracking = true;
+      hoverTracking = true;
       hoverArmed = true;
     } else if (!hoverArmed) {
       track.dwFlags = TME_HOVER;

@@ -65,7 +65,7 @@ void TTechFormView::WndProc(TMessage& message) {
       message.Result = 0;
       return;
     case WM_MOUSELEAVE:
-      if (leaveTracking) OnMouseLeave();
+      if (hoverTracking) OnMouseLeave();
       message.Result = 0;
       return;
     case MsgAgentData:
@@ -95,7 +95,7 @@ void TTechFormView::OnMouseLeave() {
     tipPoint = POINT{-1, -1};
     if (MFrame != nullptr && MFrame->ToolTip != nullptr) MFrame->ToolTip->Hide();
   }
-  leaveTracking = false;
+  hoverTracking = false;
   hoverPoint = POINT{-1, -1};
   DrawCrosshairLabels(true);
   if (crossShown) {
@@ -242,7 +242,7 @@ void TTechFormView::ViewApplyColors() {
     int colour = kFirstOverlayColour;
     for (COverlappedStock* record = overlayList; record != nullptr; record = record->next) {
       GiveOverlayColour(record->indicator, colour);
-      colour = colour >= kLastOverlayColour ? kFirstOverlayColour : colour + 1;
+      colour = NextOverlayColour(colour);
     }
   }
 

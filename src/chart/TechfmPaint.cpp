@@ -410,7 +410,7 @@ Extremes VisibleExtremes(const DrawnIndicator& drawn, const Geometry& geo) {
   return e;
 }
 
-// ---- The canvas -----------------------------------------------------------------------------------
+// ---- The paint target ------------------------------------------------------------------------------
 
 struct PaintTarget {
   EDibBitmap* dib = nullptr;

@@ -176,7 +176,7 @@ TDynForm::TDynForm(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12
   crosshairY = -1;
   splitterDrawn = false;
   offscreen = nullptr;
-  leaveTracking = false;
+  hoverTracking = false;
   ignoreNextMove = false;
 
   // Bits that name no mode are dropped; an index always opens in the minute trend.

@@ -176,7 +176,7 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   int crosshairX = -1;
   int crosshairY = -1;
   bool ignoreNextMove = false;
-  bool leaveTracking = false;
+  bool hoverTracking = false;
   int cursorChoice = 0;              // 0 arrow, 1 vertical resize, 2 horizontal resize
   HCURSOR cursors[3] = {};
   RECT viewRect{};

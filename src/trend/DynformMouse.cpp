@@ -427,10 +427,10 @@ void TDynForm::FormMouseDown(TObject*, TMouseButton button, TShiftState, int x, 
 }
 
 void TDynForm::FormMouseMove(TObject*, TShiftState, int x, int y) {
-  if (!leaveTracking && HandleAllocated()) {
+  if (!hoverTracking && HandleAllocated()) {
     TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_HOVER, Handle(), HOVER_DEFAULT};
     TrackMouseEvent(&track);
-    leaveTracking = true;
+    hoverTracking = true;
   }
   // The view moved the pointer itself (a key walked the crosshair): the move that follows is
   // its own echo.
@@ -496,7 +496,7 @@ void TDynForm::FormDblClick(TObject*) {
 }
 
 void TDynForm::MouseLeft() {
-  leaveTracking = false;
+  hoverTracking = false;
   if (!crosshairOn) return;
   RequestErase();
   if (FlashShown())

@@ -319,10 +319,10 @@ TEST_F(KLineMouse, TheCrossHairFollowsTheMouseAndItsColumnUpdatesTheTitles) {
 
 TEST_F(KLineMouse, AMoveArmsOneHoverAndATipGoesWhenThePointerMovesMoreThanThreePixels) {
   zuvo::platform::ScopedDrivenClock clock;
-  view->leaveTracking = false;
+  view->hoverTracking = false;
   view->hoverArmed = false;
   Move(400, PlotRow(0, 100));
-  EXPECT_TRUE(view->leaveTracking);
+  EXPECT_TRUE(view->hoverTracking);
   EXPECT_TRUE(view->hoverArmed);
   clock.FastForward(zuvo::platform::kHoverDefaultTime + 50);
   zuvo::platform::ProcessPendingMessages();

@@ -5,7 +5,10 @@
 
 #include "chart/Techfm.h"
 #include "chart/Weights.h"
+#include "core/CoreUtil.h"
 #include "data/DataAgent.h"
+#include "data/MarketData.h"
+#include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/FormulaPools.h"
@@ -118,7 +121,7 @@ class KLinePaintTest : public klinetest::KLineFixture {
 
   // Text drawn as the chart draws it, in font entry `font` and COLOR30 over COLOR01, compared
   // with the buffer over the text's extent.
-  static void ExpectTextAt(TTechFormView* view, int x, int y, const char* text, int font) {
+  static void ExpectTextAt(TTechFormView* view, int x, int y, const char* text, int font, COLORREF colour = kText) {
     EDibBitmap reference;
     ASSERT_TRUE(reference.Create(nullptr, view->backBuffer->width, view->backBuffer->height));
     SIZE size{};
@@ -134,7 +137,7 @@ class KLinePaintTest : public klinetest::KLineFixture {
                             0, record.face);
       HGDIOBJ old = SelectObject(dc, f);
       SetBkMode(dc, TRANSPARENT);
-      SetTextColor(dc, kText);
+      SetTextColor(dc, colour);
       TextOutA(dc, x, y, text, static_cast<int>(std::strlen(text)));
       GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
       SelectObject(dc, old);
@@ -160,6 +163,20 @@ class KLinePaintTest : public klinetest::KLineFixture {
     last.close = static_cast<std::uint32_t>(static_cast<int>(last.close) + closeStep);
     last.volume += 7;
     view->OnAgentData(0, view->barSeries);
+  }
+
+  static int WidthOf(const char* text, int font) {
+    HDC dc = GetDC(nullptr);
+    const FontRecord& record = FontTable[font];
+    HFONT f = CreateFontA(record.height, 0, 0, 0, record.style == 1 ? 700 : 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                          record.face);
+    HGDIOBJ old = SelectObject(dc, f);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    ReleaseDC(nullptr, dc);
+    return static_cast<int>(size.cx);
   }
 
   CZvIndex* style_ = nullptr;
@@ -220,6 +237,28 @@ TEST_F(KLinePaintTest, TitleNamesPeriodAndAdjustment) {
     ReleaseDC(nullptr, dc);
     ExpectTextAt(view, 61 - 4 - size.cx, 400 - 16 + 2, c.corner, 6);
   }
+}
+
+// A last price without a previous close reads "---" (in the colour of its comparison with 0), and
+// an open of 0 reads "---" in the no-change colour.
+TEST_F(KLinePaintTest, QuoteLineShowsDashesWithoutAPreviousCloseOrAnOpen) {
+  TMarketData* table = GetMarketTable(0);
+  ASSERT_TRUE(table != nullptr && table->quotes != nullptr);
+  QuoteRecord& quote = table->quotes[0];
+  quote = QuoteRecord{};
+  quote.last = 10500;
+  quote.high = 10600;
+  quote.low = 10400;
+  quote.updateTime = (10u << 12) | (30u << 6) | 5u;
+  TTechFormView* view = Chart(SwingBars(60), {"K"}, 900, 400);
+  int hour = 10;
+  ShiftHourToZone(0, GetInstrumentRecord(Sh(0))->category, &hour);
+  const std::string head = FormatText("[%02d:%02d:%02d] 最新:", hour, 30, 5);
+  ExpectTextAt(view, 180, 3, head.c_str(), 15);
+  const int dashes = 180 + WidthOf(head.c_str(), 15);
+  ExpectTextAt(view, dashes, 3, "---", 15, ColorTable[PriceColorIndex(10500, 0)]);
+  const int open = dashes + WidthOf("---", 15) + 8 + WidthOf("今开:", 15);
+  ExpectTextAt(view, open, 3, "---", 15, kMark);
 }
 
 TEST_F(KLinePaintTest, ExRightsTriangleOfSevenStrokes) {

@@ -607,6 +607,31 @@ TEST_F(TitlesTest, DataWindowChangeIsSignedAndTheDivisorZeroCountsAsOne) {
   EXPECT_EQ(view->Label12->Caption(), "-30.00");
 }
 
+TEST_F(TitlesTest, DataWindowMeasuresTodaysDailyBarAgainstTheQuote) {
+  view->Panel2->SetVisible(true);
+  view->crossColumn = 24;   // close 12.40
+  TMarketData* table = GetMarketTable(kSh);
+  ASSERT_NE(table, nullptr);
+  table->now = view->bars[24].time + (10 << 6);   // 10:00 of the bar's day
+  QuoteRecord& quote = table->quotes[0];
+  quote.prevClose = 1200;
+  struct Case {
+    std::uint32_t last;
+    const char* change;
+    const char* range;
+  };
+  // Before the first trade the bar's close stands for the last price.
+  const Case cases[] = {{1260, "+0.60", "+5.00%"}, {0, "+0.40", "+3.33%"}, {1150, "-0.50", "-4.17%"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    quote.last = c.last;
+    view->UpdateDataWindow();
+    EXPECT_EQ(view->Label12->Caption(), c.change);
+    EXPECT_EQ(view->Label13->Caption(), c.range);
+    EXPECT_EQ(view->Label14->Caption(), "12.40");
+  }
+}
+
 TEST_F(TitlesTest, DataWindowAmountsAndDashes) {
   view->Panel2->SetVisible(true);
   view->crossColumn = 24;

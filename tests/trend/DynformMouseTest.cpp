@@ -699,11 +699,11 @@ TEST_F(TrendMouseTest, MouseLeaveErasesTheCrosshairAndDashesTheDataWindow) {
     TDynForm* view = c.flash ? FlashView(Future(), Trades(30)) : MinuteView(Future());
     view->crosshairOn = true;
     MoveTo(view, c.flash ? TradeX(view, 5) : MinuteX(view, 5), 150);
-    EXPECT_TRUE(view->leaveTracking);
+    EXPECT_TRUE(view->hoverTracking);
     ASSERT_NE(Text(view->Label7), "------");
 
     SendMessageA(view->Handle(), WM_MOUSELEAVE, 0, 0);
-    EXPECT_FALSE(view->leaveTracking);
+    EXPECT_FALSE(view->hoverTracking);
     EXPECT_EQ(Count(Kind::kErase), 1);
     for (TLabel* label : {view->Label6, view->Label7, view->Label8, view->Label17, view->Label9, view->Label10})
       EXPECT_EQ(Text(label), "------") << label->Name();
@@ -714,7 +714,7 @@ TEST_F(TrendMouseTest, MouseLeaveErasesTheCrosshairAndDashesTheDataWindow) {
 
     // The next move asks for the leave notice again.
     MoveTo(view, c.flash ? TradeX(view, 6) : MinuteX(view, 6), 150);
-    EXPECT_TRUE(view->leaveTracking);
+    EXPECT_TRUE(view->hoverTracking);
     Free(view);
   }
 
@@ -724,7 +724,7 @@ TEST_F(TrendMouseTest, MouseLeaveErasesTheCrosshairAndDashesTheDataWindow) {
   MoveTo(view, MinuteX(view, 5), 150);
   SendMessageA(view->Handle(), WM_MOUSELEAVE, 0, 0);
   EXPECT_EQ(Count(Kind::kErase), 0);
-  EXPECT_FALSE(view->leaveTracking);
+  EXPECT_FALSE(view->hoverTracking);
   Free(view);
 }
 
