@@ -568,12 +568,12 @@ class TTechFormView : public DrawView<TTechForm> {
   // piece that would bring the text to `capacity` bytes ends it there. False when no event falls
   // into the window or the text stayed empty. A price divisor of 0 counts as 1.
   bool WeightTipText(std::string& text, std::size_t capacity, PackedTime from, PackedTime to) const;
-  // The WM_MOUSEHOVER reaction at a client point (the window procedure calls it for every hover
-  // message): nothing unless hoverArmed, which it clears. Over the ex-rights band at the bottom of
-  // pane 0 or the information band under its title, the tip of the bars within 3 pixels of the
-  // pointer's column (nothing with an empty time axis); otherwise over a drawn line, while none
-  // is being placed or held, its kind and the price under the pointer on the scale of the line's
-  // own pane. When nothing is shown, a tip shown before is hidden.
+  // The WM_MOUSEHOVER reaction at a client point (the window procedure calls it for a hover
+  // message that arrives while the hover flag is armed, and clears the flag). Over the ex-rights
+  // band at the bottom of pane 0 or the information band under its title, the tip of the bars
+  // within 3 pixels of the pointer's column (nothing with an empty time axis); otherwise over a
+  // drawn line, while none is being placed or held, its kind and the price under the pointer on
+  // the scale of the line's own pane. When nothing is shown, a tip shown before is hidden.
   void OnMouseHover(POINT point);
   // Shows `text` in the main window's shared tooltip below the client point (created with the
   // main window as parent when it has none) and remembers the point in tipPoint. Nothing without
@@ -810,9 +810,8 @@ class TTechFormView : public DrawView<TTechForm> {
   bool extraQuoteSeen = false;
 
   // Information marks and hover tips (TechfmMarks.cpp): the records held, ascending by date
-  // (infoMineCount of them), with the date and the dialog position of each; the hover-armed flag
-  // (the mouse move sets it when it asks for a hover message, one hover message consumes it); the
-  // text of the last tip a hover built (read by tests and the benchmark).
+  // (infoMineCount of them), with the date and the dialog position of each; the text of the last
+  // tip a hover built (read by tests and the benchmark).
   struct InfoMineBufferFree {
     void operator()(InfoMineRecord* buffer) const;
   };

@@ -53,10 +53,12 @@ constexpr int kWeightTipEvents = 3;
 
 // Names of the drawn-line kinds 1 to 27 as the tip gives them (18 and 19 make no line).
 constexpr char kLineKindNames[28][16] = {
-    "",         "两点直线", "两点线段",   "平行线",   "正弦线",   "黄金分割线", "百分比线",
-    "圆弧",     "股票箱",   "甘氏线",     "费波拉契周期线", "周期线", "速阻线", "线性回归带",
-    "线性回归通道", "文字", "上箭头",     "下箭头",   "",         "",           "右下箭头",
-    "左下箭头", "右上箭头", "左上箭头",   "横线",     "竖线",     "上45度",     "下45度"};
+    "",
+    "两点直线", "两点线段", "平行线", "正弦线", "黄金分割线", "百分比线", "圆弧", "股票箱", "甘氏线",
+    "费波拉契周期线", "周期线", "速阻线", "线性回归带", "线性回归通道", "文字", "上箭头", "下箭头",
+    "", "",
+    "右下箭头", "左下箭头", "右上箭头", "左上箭头", "横线", "竖线", "上45度", "下45度",
+};
 
 std::uint32_t DateOf(const InfoMineRecord& record) {
   std::uint32_t date = 0;
@@ -245,8 +247,6 @@ bool TTechFormView::WeightTipText(std::string& text, std::size_t capacity, Packe
 // ---- Hover ------------------------------------------------------------------------------------
 
 void TTechFormView::OnMouseHover(POINT point) {
-  if (!hoverArmed) return;
-  hoverArmed = false;
   lastTipText.clear();
   const int x = point.x;
   const int y = point.y;
