@@ -583,10 +583,44 @@ class TTechFormView : public DrawView<TTechForm> {
   // inside the main window's screen rectangle `frame`: above the pointer when it would pass the
   // frame's bottom, left of it when it would pass the frame's right edge; never negative.
   static POINT PlaceHoverTip(POINT below, SIZE tip, const RECT& frame);
+  // The position of the information record for the days startDay..endDay (YYYYMMDD) as the
+  // information-link dialog counts it, -1 none (the double click opens it).
+  virtual int InfoMinePosition(std::uint32_t startDay, std::uint32_t endDay) const;
 
   // ---- Keyboard commands (TechfmKeys.cpp) ----
+  // FormKeyDown (declared with the surface's operations above): in chart mode every key is
+  // consumed (set to 0), handled or not; in bar-table mode (attr.modeFlags bit 1) only Esc is
+  // handled and nothing is cleared. While a modal dialog is open (ModalDialogOpen, or the
+  // chart's own sub-pane question) keys are consumed and do nothing. Keys that need bars do
+  // nothing on an empty time axis; the zoom stays within 0..28. Delete removes the first of: the
+  // drawn line under a pointer that holds one, a selected overlay, arbitrage (its indicator
+  // selected), a selected indicator over the main pane, a sub pane with a selected indicator
+  // (after Yes to "删除副图？"); the main pane's own indicator never, and nothing is tried after it.
+  //
+  // PgUp / PgDn step the instrument (the browse list, else the block, else the market; a list
+  // of no instruments is no list and a stored position outside it is clamped) and repaint only
+  // the quote board, so a held key steps quickly. The reload for the new instrument
+  // (CompleteInstrumentChange) follows on the key's release, on any other key, when the focus
+  // leaves the view, and at the latest kInstrumentSettleMs after the last step: a release that
+  // never arrives (the platform drops a held key's auto-repeat releases; a modal box takes the
+  // focus) must not leave the old instrument's drawn lines under the new one.
   void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
-  // A double click at a client point (the window procedure sends WM_LBUTTONDBLCLK here).
+  // The reload a page-key step leaves pending: weights, series, bars with the new drawn-line
+  // list (the line holding state reset), information marks, indicators, paint, the side list,
+  // the quote board, MsgLinkInstrument and MsgResubscribe. Nothing when no step is pending.
+  // Call it before anything that saves drawn lines or reads the bars as the instrument's.
+  void CompleteInstrumentChange();
+  static constexpr unsigned kInstrumentSettleMs = 500;
+  // Replaces the selected sub pane's indicator by the previous / next sub-chart definition of
+  // the indicator manager (groups in order; names without regard to case), wrapping. Nothing
+  // with fewer than two panes; Next does nothing for a name not among the definitions.
+  // (PrevSubIndicator and NextSubIndicator are declared with the key commands above.)
+  //
+  // A double click at a client point (the window procedure sends WM_LBUTTONDBLCLK here): on the
+  // information-mark strip under pane 0's title the mark within 3 pixels opens in the
+  // information-link dialog; otherwise the cross-hair and the data window switch on or off.
+  // Nothing in bar-table mode or with an empty time axis. The search window ends at the axis's
+  // last column.
   void ChartDoubleClick(int x, int y);
 
   // ---- Mouse: panes, cross-hair, selection and drags (TechfmMouse.cpp) ----
@@ -694,6 +728,28 @@ class TTechFormView : public DrawView<TTechForm> {
   TMenuItem* A1 = nullptr;            // 全部删除(&A)
   TMenuItem* N35 = nullptr;           // 画线属性(&P)
 
+ private:
+  // Steps of the keys and the move.
+  void StepInstrument(bool next);
+  void SettleTick();
+  void EscapeKey();
+  void DeleteKey();
+  // Removes sub pane `pane` (1..count-1) with its drawn lines: its height goes to pane 0, the
+  // later panes move up one slot with their lines, and the freed last slot is emptied.
+  void RemoveSubPane(int pane);
+  void ScrollByKey(bool left, bool ctrl);
+  void MoveCrosshairByKey(WORD key, TShiftState shift);
+  // The time of the first visible column (0 for an empty axis); the axis rebuilt keeping it at
+  // the left edge unless the chart then follows the newest bar anyway.
+  PackedTime FirstVisibleTime() const;
+  void KeepFirstVisibleTime(PackedTime time);
+  // The column at x, the first visible one left of the plot.
+  int KeyColumnAt(int x) const;
+  // Where the keyboard puts the cross-hair for a column: its centre, at the row of its close
+  // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range.
+  POINT KeyCrosshairPoint(int column) const;
+
+ public:
   // ---- Components (owned by the view) ----
   TPopupMenu* PopupMenu2 = nullptr;   // indicator menu
   TMenuItem* N18 = nullptr;           // 五图组合
@@ -831,6 +887,15 @@ class TTechFormView : public DrawView<TTechForm> {
   // Drawn lines (TechfmLines.cpp): the holding mode, and each line's partner as index + 1 (0 none).
   int holdingMode = 0;
   std::array<std::int16_t, kMaxDrawnLines> partnerOf{};
+
+  // Keyboard (TechfmKeys.cpp): a page-key instrument step waiting for its reload, the timer
+  // that completes it (owned by the view; made on the first step) and its ticks since the last
+  // step; hover tracking started and a hover notification asked for (the window procedure
+  // clears hoverArmed after a WM_MOUSEHOVER); the sub-pane question is open.
+  bool instrumentChangePending = false;
+  TTimer* instrumentSettleTimer = nullptr;
+  unsigned instrumentSettleTicks = 0;
+  bool keyQuestionOpen = false;
 
  private:
   void BuildKLineMenu();

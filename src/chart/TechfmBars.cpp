@@ -175,7 +175,11 @@ void TTechFormView::InitView() {
   OnResize = [this](TObject* sender) { FormResize(sender); };
   FormResize(this);
   MsgPagePaint(nullptr);
+  // The form sees its controls' keys first (the side list's among them).
+  SetKeyPreview(true);
   OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+  OnKeyUp = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyUp(sender, key, shift); };
+  OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) { FormMouseMove(sender, shift, x, y); };
   OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
     FormMouseDown(sender, button, shift, x, y);
   };

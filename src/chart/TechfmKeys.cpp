@@ -1,12 +1,723 @@
-// The K-line chart's keyboard commands and the double click.
+// The K-line chart's keyboard commands, the double click and the sub-pane indicator steps.
 #include "chart/Techfm.h"
+
+#include "chart/Drawline.h"
+#include "chart/LineFiles.h"
+#include "data/BarFiles.h"
+#include "data/DataAgent.h"
+#include "data/MarketData.h"
+#include "data/Messages.h"
+#include "data/UtilData.h"
+#include "formula/IndexDraw.h"
+#include "formula/IndexManager.h"
+#include "formula/IndexModel.h"
+#include "platform/Profile.h"
+#include "platform/WinUser.h"
+#include "shell/MainFrame.h"
+#include "shell/ModalDialog.h"
+#include "shell/NavList.h"
+#include "shell/ShellHost.h"
+#include "shell/SmallWindows.h"
+#include "shell/ViewHelpers.h"
+#include "views/Infolink.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace zuvo::chart {
 
-void TTechFormView::FormKeyDown(TObject*, WORD&, TShiftState) {}
-void TTechFormView::FormKeyUp(TObject*, WORD&, TShiftState) {}
-void TTechFormView::PrevSubIndicator() {}
-void TTechFormView::NextSubIndicator() {}
-void TTechFormView::ChartDoubleClick(int, int) {}
+namespace {
+
+// Bit 1 of the view's mode flags: the bar table is shown instead of the chart.
+constexpr std::uint32_t kBarTableMode = 2;
+// Property bit 0x200: Enter does not switch the cell to the quote list.
+constexpr std::uint32_t kPropertyEnterStays = 0x200;
+// Information kind of the chart's marks in the information-link dialog.
+constexpr int kInfoMineKind = 2;
+// The mark strip lies under pane 0's title: from 2 rows above the title's end to 6 below.
+constexpr int kMarkStripAbove = 2;
+constexpr int kMarkStripBelow = 6;
+// A mark opens when it lies within this many pixels of the double click.
+constexpr double kMarkReach = 3.0;
+// The settle timer looks at the focus this often while a page-key step waits for its reload.
+constexpr unsigned kSettleTickMs = 100;
+
+constexpr char kDeleteSubPaneQuestion[] = "删除副图？  ";
+constexpr char kConfirmCaption[] = "确认";
+
+bool Has(TShiftState shift, TShiftStateBit bit) { return shift.Contains(bit); }
+
+bool IsDailyPeriod(int tag) { return tag >= 8 && tag <= 12; }
+
+std::uint32_t DayNumber(PackedTime t) {
+  return static_cast<std::uint32_t>(PackedYear(t)) * 10000u + static_cast<std::uint32_t>(PackedMonth(t)) * 100u +
+         static_cast<std::uint32_t>(PackedDay(t));
+}
+
+// One minute later: minute 59 carries into the next hour, 23:59 into the next day. A word that
+// is no valid time stays as it is.
+PackedTime MinuteAfter(PackedTime t) {
+  if (!IsValidPackedTime(t)) return t;
+  int hour = PackedHour(t);
+  int minute = PackedMinute(t) + 1;
+  if (minute < 60) return MakePackedTime(PackedYear(t), PackedMonth(t), PackedDay(t), hour, minute);
+  if (++hour < 24) return MakePackedTime(PackedYear(t), PackedMonth(t), PackedDay(t), hour, 0);
+  PackedTime next = PackedDate(t);
+  if (!NextDay(&next)) return t;
+  return next;
+}
+
+// A stored browse-list position kept inside the list, then stepped with wrap-around.
+int StepPosition(int position, int count, bool next) {
+  position = std::clamp(position, 0, count - 1);
+  return next ? (position + 1) % count : (position + count - 1) % count;
+}
+
+bool AnySelected(const CZvIndex* chain) {
+  for (const CZvIndex* index = chain; index != nullptr; index = index->next)
+    if (index->selected != 0) return true;
+  return false;
+}
+
+void PostResubscribe() {
+  if (IShellHost* host = ShellHost()) host->PostResubscribe();
+}
+
+// The sub-chart definitions of the indicator manager in list order: groups in order, each
+// group's definitions in order, without those placed over or as the main chart.
+std::vector<const CZvIndex*> SubChartDefinitions() {
+  std::vector<const CZvIndex*> names;
+  const CZvIndexManager* manager = IndexManager();
+  if (manager == nullptr) return names;
+  for (const CZvIndexGroup* group = manager->groups; group != nullptr; group = group->next)
+    for (const CZvIndex* index = group->indexes; index != nullptr; index = index->next) {
+      const std::uint32_t placement = index->flags & kIndexGraphTypeMask;
+      if (placement != 1 && placement != 2) names.push_back(index);
+    }
+  return names;
+}
+
+}  // namespace
+
+// ---- Small geometry of the keys -----------------------------------------------------------------
+
+namespace {
+
+struct KeyGeometry {
+  int axis = 0;     // time-axis length
+  int n = 0;        // whole columns that fit
+  int d = 0;        // first column while following the newest bar
+  double c = 1;     // column width
+};
+
+KeyGeometry GeometryOf(const TTechFormView& view) {
+  KeyGeometry g;
+  g.axis = static_cast<int>(std::min<std::size_t>(view.timeAxis.size(), INT_MAX / 2));
+  const ZoomStep& step = ZoomOf(view.zoomLevel);
+  g.c = step.width + step.gap;
+  g.n = view.PaintColumnCount();
+  const double m = std::trunc(view.PlotWidth() * kFollowFill / g.c);
+  const int fill = m > 0 ? static_cast<int>(std::min<double>(m, INT_MAX / 2)) : 0;
+  g.d = fill < g.axis ? g.axis - fill : 0;
+  return g;
+}
+
+}  // namespace
+
+// ---- Keys -----------------------------------------------------------------------------------------
+
+void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
+  if ((attr.modeFlags & kBarTableMode) != 0) {
+    if (key != VK_ESCAPE) return;
+    attr.modeFlags &= ~kBarTableMode;
+    SetFocus();
+    PaintChart();
+    PresentChart();
+    if (cmdBox != nullptr && cmdBox->handle != nullptr) ::ShowWindow(cmdBox->handle, SW_SHOW);
+    return;
+  }
+  const WORD pressed = key;
+  key = 0;
+  // Keys a modal dialog let through (posted ones, the page window's calls) must not act behind
+  // it, least of all re-enter the sub-pane question.
+  if (ModalDialogOpen() || keyQuestionOpen) return;
+  if (pressed != VK_PRIOR && pressed != VK_NEXT) CompleteInstrumentChange();
+
+  const KeyGeometry g = GeometryOf(*this);
+  const bool dragIdle = splitterGuideY < 0 && !dragging;
+  const bool withAxis = g.axis > 0;
+  const bool modified = Has(shift, ssShift) || Has(shift, ssCtrl);
+
+  switch (pressed) {
+    case VK_RETURN: {
+      POINT at{};
+      ::GetCursorPos(&at);
+      if (HandleAllocated()) ::ScreenToClient(Handle(), &at);
+      if (crossShown && dragIdle && withAxis && IsDailyPeriod(attr.cycle)) {
+        const int k = KeyColumnAt(at.x);
+        if (IsValidColumn(k) && page != nullptr && page->HandleAllocated()) {
+          ::PostMessageA(page->Handle(), MsgCellShowTrend, timeAxis[static_cast<std::size_t>(k)],
+                       reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+          return;
+        }
+      }
+      if ((attr.propertyFlags & kPropertyEnterStays) == 0) {
+        RepfmClick(nullptr);
+      } else if (dragIdle && withAxis) {
+        ChartDoubleClick(at.x, at.y);
+      }
+      return;
+    }
+    case VK_ESCAPE: EscapeKey(); return;
+    case VK_PRIOR:
+    case VK_NEXT: StepInstrument(pressed == VK_NEXT); return;
+    case VK_END:
+    case VK_HOME:
+      if (!crossShown || !dragIdle || !withAxis) return;
+      if (modified) {
+        firstVisible = pressed == VK_HOME ? 0 : -1;
+        PaintChart();
+        PresentChart();
+      } else {
+        MoveCrosshairByKey(pressed, shift);
+      }
+      return;
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!dragIdle || !withAxis) return;
+      if (modified)
+        ScrollByKey(pressed == VK_LEFT, Has(shift, ssCtrl));
+      else
+        MoveCrosshairByKey(pressed, shift);
+      return;
+    case VK_UP:
+      if (SideListPaused() && SidePanelShown()) {
+        StepSideListRow(VK_UP);
+      } else if (zoomLevel < kMaxZoomLevel && withAxis) {
+        SetZoomLevel(zoomLevel + 1);
+      }
+      return;
+    case VK_DOWN:
+      if (SideListPaused() && SidePanelShown()) {
+        StepSideListRow(VK_DOWN);
+      } else if (zoomLevel > 0 && withAxis) {
+        // The zoom is taken directly: the chart paints once, after the position is settled.
+        zoomLevel -= 1;
+        const KeyGeometry wider = GeometryOf(*this);
+        const double m = std::trunc(PlotWidth() * kFollowFill / wider.c);
+        if (m > wider.axis) {
+          CopyBars(false, true, kRequestMoreHistory);
+          RecalculateIndicators(nullptr, false);
+        }
+        const KeyGeometry now = GeometryOf(*this);
+        if (firstVisible != -1 && firstVisible >= now.d) firstVisible = -1;
+        PaintChart();
+        PresentChart();
+      }
+      return;
+    case VK_DELETE: DeleteKey(); return;
+    default: return;
+  }
+}
+
+void TTechFormView::FormKeyUp(TObject*, WORD& key, TShiftState) {
+  const WORD released = key;
+  key = 0;
+  if ((attr.modeFlags & kBarTableMode) != 0) return;
+  if (released == VK_PRIOR || released == VK_NEXT) CompleteInstrumentChange();
+}
+
+// ---- PgUp / PgDn ----------------------------------------------------------------------------------
+
+void TTechFormView::StepInstrument(bool next) {
+  const STKPTR current = attr.instrument;
+  const SharedInstrumentList* list = navlist::Resolve(navListId);
+  if (list != nullptr && !list->items.empty()) {
+    const int count = static_cast<int>(std::min<std::size_t>(list->items.size(), INT_MAX));
+    navPosition = StepPosition(navPosition, count, next);
+    attr.instrument = list->items[static_cast<std::size_t>(navPosition)];
+  } else {
+    const auto block = static_cast<std::uint16_t>(attr.currentBlock);
+    const STKPTR inBlock = next ? NextInBlock(block, current) : PrevInBlock(block, current);
+    attr.instrument = inBlock != current ? inBlock : (next ? NextInstrument(current) : PrevInstrument(current));
+  }
+  PaintQuoteBoard();
+  if (CanFocus()) SetFocus();
+
+  instrumentChangePending = true;
+  instrumentSettleTicks = 0;
+  if (instrumentSettleTimer == nullptr) {
+    instrumentSettleTimer = new TTimer(this);
+    instrumentSettleTimer->SetEnabled(false);
+    instrumentSettleTimer->SetInterval(kSettleTickMs);
+    instrumentSettleTimer->OnTimer = [this](TObject*) { SettleTick(); };
+  }
+  // Restarted at every step: the ticks count from the newest one.
+  instrumentSettleTimer->SetEnabled(false);
+  instrumentSettleTimer->SetEnabled(true);
+}
+
+void TTechFormView::SettleTick() {
+  if (!instrumentChangePending) {
+    if (instrumentSettleTimer != nullptr) instrumentSettleTimer->SetEnabled(false);
+    return;
+  }
+  const HWND focus = ::GetFocus();
+  const bool focused = HandleAllocated() && focus != nullptr && (focus == Handle() || ::IsChild(Handle(), focus));
+  ++instrumentSettleTicks;
+  if (!focused || instrumentSettleTicks * kSettleTickMs >= kInstrumentSettleMs) CompleteInstrumentChange();
+}
+
+void TTechFormView::CompleteInstrumentChange() {
+  if (!instrumentChangePending) return;
+  instrumentChangePending = false;
+  instrumentSettleTicks = 0;
+  if (instrumentSettleTimer != nullptr) instrumentSettleTimer->SetEnabled(false);
+
+  LoadWeights();
+  SubscribeData(0, true);
+  // The line list is read again for the new instrument; CopyBars drops any held figure.
+  CopyBars(true, true, kRequestLaterOverlays);
+  LoadInfoMines(true);
+  RecalculateIndicators(nullptr, false);
+  PaintChart();
+  PresentChart();
+  ScrollSideListToNewest();
+  MsgPagePaint(nullptr);
+  IShellHost* host = ShellHost();
+  if (HWND main = host != nullptr ? host->MainWindowHandle() : nullptr; main != nullptr)
+    ::SendMessageA(main, MsgLinkInstrument, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+  PostResubscribe();
+}
+
+// ---- Esc ------------------------------------------------------------------------------------------
+
+PackedTime TTechFormView::FirstVisibleTime() const {
+  if (timeAxis.empty()) return 0;
+  const std::size_t first = std::min<std::size_t>(FirstVisibleBar(), timeAxis.size() - 1);
+  return timeAxis[first];
+}
+
+void TTechFormView::KeepFirstVisibleTime(PackedTime time) {
+  BuildTimeAxis();
+  firstVisible = -1;
+  crossColumn = -1;
+  const int found = FindTimeIndex(timeAxis.data(), static_cast<int>(timeAxis.size()), time);
+  firstVisible = found != -1 && found >= static_cast<int>(FirstVisibleBar()) ? -1 : found;
+}
+
+void TTechFormView::EscapeKey() {
+  if (Panel2 != nullptr && Panel2->Visible()) {
+    if (crossShown) {
+      DrawCrosshairLines();
+      crossShown = false;
+      crossColumn = -1;
+      DrawPaneTitles(nullptr, true);
+    }
+    Panel2->SetVisible(false);
+    if (CanFocus()) SetFocus();
+    return;
+  }
+  if (overlayList != nullptr) {
+    if (InArbitrage()) {
+      RemoveOverlays();
+    } else {
+      const PackedTime time = FirstVisibleTime();
+      UnsubscribeOverlaySeries(overlayList, SubscriberWindow());
+      delete overlayList;
+      overlayList = nullptr;
+      overlaySet = false;
+      KeepFirstVisibleTime(time);
+    }
+    PaintChart();
+    PresentChart();
+    PostResubscribe();
+    return;
+  }
+  if (page != nullptr && page->HandleAllocated())
+    ::PostMessageA(page->Handle(), MsgCellBack, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
+}
+
+// ---- Scrolling and the keyboard cross-hair --------------------------------------------------------
+
+void TTechFormView::ScrollByKey(bool left, bool ctrl) {
+  const KeyGeometry g = GeometryOf(*this);
+  if (firstVisible == -1) firstVisible = g.d;
+  const int step = ctrl ? (g.n > 6 ? g.n - 5 : 1) : (g.n > 2 ? g.n / 2 : 1);
+  if (left) {
+    if (step > firstVisible) {
+      CopyBars(false, false, kRequestMoreHistory);
+      RecalculateIndicators(nullptr, false);
+    }
+    // The copy may have dropped a position past its axis already.
+    if (firstVisible == -1 || firstVisible >= static_cast<int>(timeAxis.size()))
+      firstVisible = -1;
+    else
+      firstVisible = step < firstVisible ? firstVisible - step : 0;
+  } else {
+    firstVisible += step;
+    if (firstVisible >= g.d) firstVisible = -1;
+  }
+  PaintChart();
+  PresentChart();
+}
+
+int TTechFormView::KeyColumnAt(int x) const {
+  // Left of the plot the column is the first visible one.
+  return x < chartRect.left + BandLeft() ? static_cast<int>(FirstVisibleBar()) : ColumnAt(x);
+}
+
+POINT TTechFormView::KeyCrosshairPoint(int column) const {
+  POINT at{ColumnCentre(column), hoverPoint.y};
+  if (!IsValidColumn(column)) return at;
+  const PackedTime time = timeAxis[static_cast<std::size_t>(column)];
+  double value = 0;
+  bool found = false;
+  if (InArbitrage()) {
+    ChartBar* records = nullptr;
+    int count = 0;
+    const CZvIndex* main = panes[0];
+    if (main != nullptr && overlayList->series >= 0 && CDataAgent::GetRecords(overlayList->series, &records, &count) != 0 &&
+        records != nullptr && count > 0) {
+      const int bar = FindBarByTime(records, count, time);
+      const CZvIndexVariable* first = main->GetVariable(0);
+      if (bar >= 0 && first != nullptr && static_cast<std::uint32_t>(bar) < main->calculatedBarCount) {
+        value = first->GetValue(static_cast<std::uint32_t>(bar));
+        found = true;
+      }
+    }
+  } else if (bars != nullptr && barCount > 0) {
+    const int bar = FindBarByTime(bars, static_cast<int>(barCount), time);
+    if (bar >= 0) {
+      const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
+      // A divisor of 0 counts as 1.
+      const double divisor = record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1.0;
+      value = bars[bar].close / divisor;
+      found = true;
+    }
+  }
+  const RECT& pane = paneRects[0];
+  const double low = paneMin[0];
+  const double high = paneMax[0];
+  // A pane without a range (nothing painted yet, a flat series) has no row for a value.
+  if (!found || !(high > low) || !std::isfinite(value)) return at;
+  const double rows = pane.bottom - kPlotInset - pane.top - kPaneTitleHeight;
+  const double y = pane.bottom - kPlotInset - std::trunc((value - low) * rows / (high - low));
+  at.y = static_cast<int>(std::clamp(y, static_cast<double>(INT_MIN / 2), static_cast<double>(INT_MAX / 2)));
+  return at;
+}
+
+void TTechFormView::MoveCrosshairByKey(WORD key, TShiftState shift) {
+  const KeyGeometry g = GeometryOf(*this);
+  if (g.n < 1 || g.axis < 1) return;
+  const int last = g.axis - 1;
+  int f = static_cast<int>(FirstVisibleBar());
+  const bool left = key == VK_LEFT;
+  const bool arrow = key == VK_LEFT || key == VK_RIGHT;
+  int k = 0;
+  bool scrolled = false;
+  if (key == VK_HOME) {
+    k = f;
+  } else if (key == VK_END) {
+    k = std::min(g.axis, f + g.n) - 1;
+  } else if (left && crossColumn == 0) {
+    return;
+  } else if (!left && crossColumn == last && firstVisible == -1) {
+    return;
+  } else if (!left && crossColumn == last) {
+    // Scrolled back with the cross-hair on the newest bar: back to following it.
+    firstVisible = -1;
+    PaintChart();
+    PresentChart();
+    scrolled = true;
+    k = last;
+  } else if (crossColumn < 0 || crossColumn < f || crossColumn >= f + g.n) {
+    k = std::min(f + g.n - 1, last);
+  } else {
+    k = crossColumn + (left ? -1 : 1);
+    if (k < f) {
+      firstVisible = k;
+      scrolled = true;
+    } else if (k >= f + g.n) {
+      firstVisible = k - g.n + 1;
+      scrolled = true;
+    }
+    if (scrolled) {
+      PaintChart();
+      PresentChart();
+      f = static_cast<int>(FirstVisibleBar());
+    }
+  }
+  if (!IsValidColumn(k)) return;
+  POINT at = KeyCrosshairPoint(k);
+
+  // The pointer is already on that column's centre (a mouse move got there first): one pixel
+  // on, and at least one column on.
+  if (arrow && !scrolled && at.x == hoverPoint.x) {
+    const int x = at.x + (left ? -1 : 1);
+    int next = std::min(KeyColumnAt(x), last);
+    if (next == k) next = std::clamp(k + (left ? -1 : 1), 0, last);
+    if (IsValidColumn(next)) {
+      k = next;
+      at = KeyCrosshairPoint(k);
+    }
+  }
+  if (arrow && !crossShown) ChartDoubleClick(at.x, at.y);
+
+  crossColumn = -1;
+  if (HandleAllocated()) {
+    POINT screen = at;
+    ::ClientToScreen(Handle(), &screen);
+    ::SetCursorPos(screen.x, screen.y);
+  }
+  FormMouseMove(nullptr, shift, at.x, at.y);
+  if (!arrow && !crossShown) ChartDoubleClick(at.x, at.y);
+}
+
+// ---- Delete ---------------------------------------------------------------------------------------
+
+void TTechFormView::DeleteKey() {
+  // 1. The drawn line under the pointer, while the pointer holds one or is on a handle.
+  if (cursorNumber == 3 || cursorNumber == 6) {
+    const int hit = HitTestDrawnLines(lineHost, hoverPoint, nullptr);
+    if (hit >= 0) {
+      DeleteDrawnLine(lineHost, hit);
+      FillLineHost();
+      SaveDrawnLines(lineHost);
+      ResetLineHolding();
+      if (cursors[0] != nullptr) ::SetCursor(cursors[0]);
+      PresentChart();
+      return;
+    }
+  }
+  // 2. A selected overlay; the rest are coloured again from the first overlay colour.
+  if (overlayList != nullptr && !InArbitrage()) {
+    COverlappedStock** link = &overlayList;
+    while (*link != nullptr && ((*link)->indicator == nullptr || (*link)->indicator->selected == 0)) link = &(*link)->next;
+    if (COverlappedStock* removed = *link) {
+      const PackedTime time = FirstVisibleTime();
+      *link = removed->next;
+      removed->next = nullptr;
+      UnsubscribeOverlaySeries(removed, SubscriberWindow());
+      delete removed;
+      int colour = kFirstOverlayColour;
+      for (COverlappedStock* record = overlayList; record != nullptr; record = record->next) {
+        GiveOverlayColour(record->indicator, colour);
+        colour = NextOverlayColour(colour);
+      }
+      KeepFirstVisibleTime(time);
+      PostResubscribe();
+      PaintChart();
+      PresentChart();
+      return;
+    }
+  }
+  CZvIndex* head = panes[0];
+  // 3. Arbitrage with its indicator selected ends it.
+  if (InArbitrage() && head != nullptr && head->selected != 0) {
+    RemoveOverlays();
+    PostResubscribe();
+    PaintChart();
+    PresentChart();
+    return;
+  }
+  // 4. The main pane's own indicator is never removed.
+  if (head != nullptr && head->selected != 0) return;
+  // 5. An indicator over the main pane.
+  if (head != nullptr) {
+    CZvIndex* before = head;
+    while (before->next != nullptr && before->next->selected == 0) before = before->next;
+    if (CZvIndex* removed = before->next) {
+      before->next = removed->next;
+      removed->next = nullptr;
+      if (SameNameIgnoringCase(removed->name, "MA") && SameNameIgnoringCase(head->name, "K")) {
+        KLineChartSettings().maOnK = false;
+        const std::string path = std::string(UserDir) + "SETTING.INI";
+        WritePrivateProfileStringA("PARAMETER", "MaOnK", "0", path.c_str());
+      }
+      delete removed;
+      head->AssignLineColours(kFirstLineColour);
+      PaintChart();
+      PresentChart();
+      return;
+    }
+  }
+  // 6. A sub pane with a selected indicator, after the user agrees.
+  const int count = std::clamp(paneCount, 1, kMaxPanes);
+  int pane = 1;
+  while (pane < count && !AnySelected(panes[pane])) ++pane;
+  if (pane >= count) return;
+  int answer = IDNO;
+  {
+    ModalDialogScope modal;
+    keyQuestionOpen = true;
+    answer = ::MessageBoxA(HandleAllocated() ? Handle() : nullptr, kDeleteSubPaneQuestion, kConfirmCaption,
+                         MB_YESNO | MB_ICONQUESTION | MB_TOPMOST);
+    keyQuestionOpen = false;
+  }
+  // The box ran a message loop: the pane must still be there.
+  if (answer != IDYES || pane >= std::clamp(paneCount, 1, kMaxPanes)) return;
+  RemoveSubPane(pane);
+  PaintChart();
+  PresentChart();
+}
+
+void TTechFormView::RemoveSubPane(int pane) {
+  const int count = std::clamp(paneCount, 1, kMaxPanes);
+  if (pane < 1 || pane >= count) return;
+  DeleteLinesOfPane(pane);
+  FillLineHost();
+  SaveDrawnLines(lineHost);
+
+  delete panes[pane];
+  panes[pane] = nullptr;
+  const int height = paneRects[pane].bottom - paneRects[pane].top;
+  paneRects[0].bottom += height;
+  for (int p = 1; p < pane; ++p) {
+    paneRects[p].top += height;
+    paneRects[p].bottom += height;
+  }
+  for (int p = pane; p < count - 1; ++p) {
+    panes[p] = panes[p + 1];
+    paneRects[p] = paneRects[p + 1];
+    paneMin[p] = paneMin[p + 1];
+    paneMax[p] = paneMax[p + 1];
+    paneRatios[p] = paneRatios[p + 1];
+    std::memcpy(attr.paneIndicators[p], attr.paneIndicators[p + 1], kPaneNameSize);
+  }
+  // The freed last slot: no pane, rectangle, range or name stays behind in it.
+  const int freed = count - 1;
+  panes[freed] = nullptr;
+  paneRects[freed] = RECT{};
+  paneMin[freed] = 0;
+  paneMax[freed] = 0;
+  paneRatios[freed] = 0;
+  std::memset(attr.paneIndicators[freed], 0, kPaneNameSize);
+  for (int i = 0; i < lineHost.lineCount && i < kMaxDrawnLines; ++i) {
+    TLine* line = lineHost.lines[i];
+    if (line != nullptr && line->context.pane > pane) --line->context.pane;
+  }
+  paneCount = count - 1;
+  attr.paneCount = static_cast<std::uint32_t>(paneCount);
+  if (selectedSubPane >= paneCount) selectedSubPane = paneCount - 1;
+  UpdatePaneRatios();
+  TMenuItem* counts[kMaxPanes] = {N7, N8, N9, N10, N18, N19};
+  for (int i = 0; i < kMaxPanes; ++i)
+    if (counts[i] != nullptr) counts[i]->SetChecked(i == paneCount - 1);
+  FillLineHost();
+}
+
+// ---- Sub-pane indicator steps ---------------------------------------------------------------------
+
+void TTechFormView::PrevSubIndicator() {
+  if (paneCount < 2 || selectedSubPane < 1 || selectedSubPane >= std::min(paneCount, kMaxPanes)) return;
+  const CZvIndex* selected = panes[selectedSubPane];
+  if (selected == nullptr) return;
+  const std::string current = selected->name;
+  const CZvIndex* remembered = nullptr;
+  bool matched = false;
+  for (const CZvIndex* candidate : SubChartDefinitions()) {
+    if (!SameNameIgnoringCase(candidate->name, current.c_str())) {
+      remembered = candidate;
+    } else if (!matched) {
+      matched = true;
+      if (remembered != nullptr) break;
+    }
+  }
+  if (remembered != nullptr) {
+    const std::string name = remembered->name;
+    AttachIndicator(name.c_str(), 1);
+  }
+}
+
+void TTechFormView::NextSubIndicator() {
+  if (paneCount < 2 || selectedSubPane < 1 || selectedSubPane >= std::min(paneCount, kMaxPanes)) return;
+  const CZvIndex* selected = panes[selectedSubPane];
+  if (selected == nullptr) return;
+  const std::string current = selected->name;
+  const std::vector<const CZvIndex*> candidates = SubChartDefinitions();
+  const CZvIndex* chosen = nullptr;
+  bool matched = false;
+  for (const CZvIndex* candidate : candidates) {
+    const bool same = SameNameIgnoringCase(candidate->name, current.c_str());
+    if (!matched) {
+      matched = same;
+    } else if (!same) {
+      chosen = candidate;
+      break;
+    }
+  }
+  if (matched && chosen == nullptr) {
+    for (const CZvIndex* candidate : candidates)
+      if (!SameNameIgnoringCase(candidate->name, current.c_str())) {
+        chosen = candidate;
+        break;
+      }
+  }
+  if (chosen != nullptr) {
+    const std::string name = chosen->name;
+    AttachIndicator(name.c_str(), 1);
+  }
+}
+
+// ---- Double click ---------------------------------------------------------------------------------
+
+void TTechFormView::ChartDoubleClick(int x, int y) {
+  if ((attr.modeFlags & kBarTableMode) != 0 || timeAxis.empty()) return;
+  const int axis = static_cast<int>(std::min<std::size_t>(timeAxis.size(), INT_MAX / 2));
+  const int k = KeyColumnAt(x);
+
+  const int strip = paneRects[0].top + kPaneTitleHeight;
+  if (k >= 0 && k < axis && y >= strip - kMarkStripAbove && y < strip + kMarkStripBelow) {
+    const KeyGeometry g = GeometryOf(*this);
+    const int reach = static_cast<int>(std::trunc(kMarkReach / g.c));
+    const int low = k > reach ? k - reach : 0;
+    // The window ends at the axis's last column: the axis may be longer than the bars.
+    const int high = std::min(k + reach, axis - 1);
+    PackedTime start = timeAxis[static_cast<std::size_t>(low > 0 ? low - 1 : 0)];
+    PackedTime end = timeAxis[static_cast<std::size_t>(high)];
+    if (IsDailyPeriod(attr.cycle)) {
+      start = PackedDate(start);
+      if (low != 0) NextDay(&start);
+      end = PackedDate(end) | MakePackedTime(0, 0, 0, 23, 59);
+    } else if (low != 0) {
+      start = MinuteAfter(start);
+    }
+    const int position = InfoMinePosition(DayNumber(start), DayNumber(end));
+    if (position >= 0) {
+      auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg);
+      if (dialog != nullptr) {
+        dialog->ShowInstrument(kInfoMineKind, position, attr.instrument);
+      } else {
+        dialog = new TInfoLinkDlg(kInfoMineKind, MFrame, position, attr.instrument);
+      }
+      dialog->Show();
+      dialog->SetFocus();
+      return;
+    }
+  }
+
+  if (crossShown) DrawCrosshairLines();
+  crossShown = !crossShown;
+  if (Panel2 != nullptr) Panel2->SetVisible(crossShown);
+  if (!crossShown) {
+    crossColumn = -1;
+    DrawPaneTitles(nullptr, true);
+    return;
+  }
+  const int column = k >= 0 && k < axis ? k : -1;
+  const bool newColumn = column != crossColumn;
+  crossColumn = column;
+  crosshair = hoverPoint;
+  DrawCrosshairLines();
+  // The titles read the cross-hair's column from now on.
+  if (newColumn) DrawPaneTitles(nullptr, true);
+  UpdateDataWindow();
+}
 
 }  // namespace zuvo::chart

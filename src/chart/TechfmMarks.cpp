@@ -339,4 +339,6 @@ POINT TTechFormView::PlaceHoverTip(POINT below, SIZE tip, const RECT& frame) {
   return at;
 }
 
+int TTechFormView::InfoMinePosition(std::uint32_t, std::uint32_t) const { return -1; }
+
 }  // namespace zuvo::chart

@@ -26,6 +26,8 @@ constexpr int kTipSlack = 3;
 // A zoom band of this many columns or fewer is dropped.
 constexpr double kMinimumBandColumns = 4;
 constexpr int kEraserTool = 18;
+// Bit 1 of the view's mode flags: the bar table is shown instead of the chart.
+constexpr std::uint32_t kBarTableMode = 2;
 // Rows of a pane's top that grab the split above it when pressed (the split itself is 2 rows).
 constexpr int kSplitAboveRows = 4;
 
@@ -88,7 +90,7 @@ bool TTechFormView::OnSplitLine(int g, int x, int y) const {
 }
 
 bool TTechFormView::InTimeAxisStrip(int x, int y) const {
-  return y >= chartRect.bottom - kTimeStripHeight && y < chartRect.bottom && x >= chartRect.left + BandLeft() &&
+  return y >= chartRect.bottom - kTimeStripHeight && y <= chartRect.bottom && x >= chartRect.left + BandLeft() &&
          x < chartRect.right - BandRight();
 }
 
@@ -107,6 +109,7 @@ int TTechFormView::ZoomLevelFitting(double pixelsPerColumn) {
 // ---- Press ----------------------------------------------------------------------------------
 
 void TTechFormView::FormMouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
+  if ((attr.modeFlags & kBarTableMode) != 0) return;
   Activate();
   if (button != mbLeft) return;
   // Behind a dialog (the text of a line being placed, the line properties) the chart's state is
@@ -309,13 +312,14 @@ void TTechFormView::FormMouseMove(TObject*, TShiftState, int x, int y) {
       hoverArmed = true;
     }
   }
-  if (tipPoint.x != -1 || tipPoint.y != -1) {
-    if (std::abs(x - tipPoint.x) > kTipSlack || std::abs(y - tipPoint.y) > kTipSlack) {
-      tipPoint = POINT{-1, -1};
-      IShellHost* host = ShellHost();
-      if (EToolTip* tip = host != nullptr ? host->ToolTipWindow() : nullptr) tip->Hide();
-    }
+  const bool tipShown = tipPoint.x != -1 || tipPoint.y != -1;
+  const bool barTable = (attr.modeFlags & kBarTableMode) != 0;
+  if (tipShown && (barTable || std::abs(x - tipPoint.x) > kTipSlack || std::abs(y - tipPoint.y) > kTipSlack)) {
+    tipPoint = POINT{-1, -1};
+    IShellHost* host = ShellHost();
+    if (EToolTip* tip = host != nullptr ? host->ToolTipWindow() : nullptr) tip->Hide();
   }
+  if (barTable) return;
   hoverPoint = POINT{x, y};
 
   if (splitDrag != 0) {
@@ -361,17 +365,24 @@ int TTechFormView::IdleCursorAt(int x, int y) {
 void TTechFormView::IdleMove(int x, int y) {
   cursorNumber = IdleCursorAt(x, y);
   ShowCycleDates();
+  bool newColumn = false;
   if (!timeAxis.empty() && crossShown) {
     int column = ColumnUnder(x);
     if (static_cast<std::size_t>(column) >= timeAxis.size()) column = -1;
     if (column != crossColumn) {
       crossColumn = column;
-      DrawPaneTitles();
+      newColumn = true;
     }
   }
-  if (crosshair.x == x && crosshair.y == y) return;
+  if (crosshair.x == x && crosshair.y == y) {
+    if (newColumn) DrawPaneTitles(nullptr, true);
+    return;
+  }
+  // Both read-outs come off before the titles change under them and go back at the new point
+  // after: the cross-hair is XOR-drawn and must be erased where it was drawn.
   DrawCrosshairLabels(true);
   if (crossShown) DrawCrosshairLines();
+  if (newColumn) DrawPaneTitles();
   crosshair = POINT{x, y};
   DrawCrosshairLabels(false);
   DrawCrosshairLines();
@@ -417,6 +428,7 @@ void TTechFormView::DragTimeAxis(int x) {
 // ---- Release --------------------------------------------------------------------------------
 
 void TTechFormView::FormMouseUp(TObject*, TMouseButton, TShiftState, int x, int y) {
+  if ((attr.modeFlags & kBarTableMode) != 0) return;
   if (splitDrag != 0) {
     const int k = splitDrag;
     ClipCursorToRect(this, nullptr);

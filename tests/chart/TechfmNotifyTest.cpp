@@ -52,9 +52,12 @@ class NotedKLine final : public TTechFormView {
       calcs.push_back(std::string(index->name) + (withChain ? "+chain" : "") + (incremental ? " inc" : " full"));
     TTechFormView::CalculateOnChart(index, withChain, incremental);
   }
+  // The keys are noted and go no further: what a key then does is the keyboard's matter.
   void WndProc(TMessage& message) override {
-    if (message.Msg == WM_KEYDOWN || message.Msg == WM_KEYUP)
+    if (message.Msg == WM_KEYDOWN || message.Msg == WM_KEYUP) {
       keys.push_back((message.Msg == WM_KEYDOWN ? "down " : "up ") + std::to_string(message.WParam));
+      return;
+    }
     TTechFormView::WndProc(message);
   }
   std::vector<std::string> calcs;
