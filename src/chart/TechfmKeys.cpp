@@ -486,10 +486,19 @@ void TTechFormView::DeleteKey() {
   if (cursorNumber == 3 || cursorNumber == 6) {
     const int hit = HitTestDrawnLines(lineHost, hoverPoint, nullptr);
     if (hit >= 0) {
-      DeleteDrawnLine(lineHost, hit);
+      // A hold of another line ends first (that line back in place); indexes may move with it.
+      const TLine* target = lineHost.lines[hit];
+      if (holdingMode != 0 && lineHost.lineUnderConstruction != hit) EndLineHolding();
+      for (int j = 0; j < lineHost.lineCount; ++j) {
+        if (lineHost.lines[j] == target) {
+          RemoveDrawnLine(j);
+          break;
+        }
+      }
       FillLineHost();
       SaveDrawnLines(lineHost);
-      ResetLineHolding();
+      cursorNumber = 0;
+      ClipCursorToRect(this, nullptr);
       if (cursors[0] != nullptr) ::SetCursor(cursors[0]);
       PresentChart();
       return;

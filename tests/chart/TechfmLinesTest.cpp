@@ -431,6 +431,27 @@ TEST_F(KLineLines, ReplacingOrEmptyingTheListEndsTheHoldingAndTheNextPressIsSoun
   }
 }
 
+TEST_F(KLineLines, TheDeleteKeyOnAnotherLineWhileOneIsHeldPutsTheHeldLineBack) {
+  PlaceWithTool(kKindHorizontal, {POINT{300, PlotRow(0, 60)}});
+  PlaceWithTool(kKindHorizontal, {POINT{300, PlotRow(0, 150)}});
+  ASSERT_EQ(view->lineHost.lineCount, 2);
+  TLine* held = Line(1);
+  const LinePoint where = held->anchors[0];
+  const int upper = Line(0)->anchors[0].y;
+  Click(600, where.y);
+  ASSERT_EQ(view->holdingMode, 2);
+  Move(600, upper);   // the held line now lies over the first one, which is hit first
+  PostMessageA(view->Handle(), WM_KEYDOWN, VK_DELETE, 0);
+  PostMessageA(view->Handle(), WM_KEYUP, VK_DELETE, 0);
+  zuvo::platform::ProcessPendingMessages();
+  ASSERT_EQ(view->lineHost.lineCount, 1);
+  EXPECT_EQ(Line(0), held);
+  EXPECT_EQ(held->state, kLinePlaced);
+  EXPECT_EQ(held->anchors[0].y, where.y);
+  EXPECT_EQ(view->holdingMode, 0);
+  EXPECT_EQ(SavedLineCount(), 1);
+}
+
 TEST_F(KLineLines, AHoldingModeWithoutAPickedUpLineIsDroppedWithoutTouchingTheLine) {
   Segment(300, PlotRow(0, 60), 500, PlotRow(0, 150));
   const LinePoint before = Line(0)->anchors[0];
