@@ -186,6 +186,7 @@ TEST_F(KLineMouse, OverAnOverlayListTheOverlaysTitlesWinAndOnlyTheHeadOfThePaneI
   view->overlayList = nullptr;
 }
 
+
 // ---- Time axis ------------------------------------------------------------------------------
 
 TEST_F(KLineMouse, DraggingTheTimeAxisScrollsByWholeColumnsAndTheFirstStepOnlyFixesTheView) {
