@@ -1,16 +1,19 @@
 #include "chart/RegisterCharts.h"
 
+#include "chart/Lineproperty.h"
 #include "chart/Techfm.h"
 #include "chart/Textline.h"
 #include "shell/ViewFactory.h"
 
 namespace zuvo::chart {
 
-// The K-line chart takes kind 4098 over from the shell's stand-in, and its text figures ask for
-// their text through the text dialog; the trend view registers its own kind from its folder.
+// The K-line chart takes kind 4098 over from the shell's stand-in, its text figures ask for
+// their text through the text dialog and its line menu edits a figure in the property dialog;
+// the trend view registers its own kind from its folder.
 void RegisterCharts() {
   RegisterViewFactory(VIEW_KLINE, &MakeKLineView);
   InstallTextLineDialog();
+  TTechFormView::SetLinePropertyRunner(&RunLinePropertyDialog);
 }
 
 }  // namespace zuvo::chart

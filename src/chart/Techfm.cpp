@@ -211,6 +211,7 @@ TTechFormView::TTechFormView(TMultiViewMain* owner, const VIEW_ATTR_12* source, 
                              EArray<VIEW_ATTR_12>* history, PageNode* node)
     : DrawView<TTechForm>(VIEW_KLINE, owner, source, data, history, node) {
   BuildKLineMenu();
+  BuildLineMenu();
   BuildDataWindow();
   BuildBarTable();
   FormCreate(this);
@@ -548,7 +549,10 @@ void TTechFormView::UpdateLineGeometry() {
 }
 
 void TTechFormView::ResetLineHolding() {
+  // The list was replaced or emptied: partners named by index no longer mean anything.
   lineHost.lineUnderConstruction = lineHost.lineCount;
+  holdingMode = 0;
+  partnerOf.fill(0);
   dragging = false;
   cursorNumber = 0;
   ClipCursorToRect(this, nullptr);
@@ -563,11 +567,12 @@ void TTechFormView::DeleteAllLines() {
 }
 
 void TTechFormView::DeleteLinesOfPane(int pane) {
+  if (holdingMode != 0) EndLineHolding();
   int i = 0;
   while (i < lineHost.lineCount) {
     TLine* line = lineHost.lines[i];
     if (line != nullptr && line->context.pane == pane)
-      DeleteDrawnLine(lineHost, i);   // later ones move forward; look at the same index again
+      RemoveDrawnLine(i);   // later ones (and their partners) move forward; look at the same index again
     else
       ++i;
   }

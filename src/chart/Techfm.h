@@ -41,6 +41,7 @@
 
 class CZvIndex;
 class EDibBitmap;
+class TLine;
 struct InfoMineRecord;
 struct InstrumentRecord;
 
@@ -285,7 +286,8 @@ class TTechFormView : public DrawView<TTechForm> {
   std::uint32_t VisibleBarCount() const;
   // The plot width the column arithmetic uses: chart width less the price-axis band when shown.
   int PlotWidth() const;
-  // Deletes the lines of `pane`, keeping the order of the rest (their panes not renumbered).
+  // Deletes the lines of `pane`, keeping the order of the rest (their panes not renumbered); any
+  // line placement or hold ends.
   void DeleteLinesOfPane(int pane);
   // Hands every drawn line the chart's current geometry.
   void UpdateLineGeometry();
@@ -625,11 +627,111 @@ class TTechFormView : public DrawView<TTechForm> {
   // Nothing in bar-table mode or with an empty time axis. The search window ends at the axis's
   // last column.
   void ChartDoubleClick(int x, int y);
-  // The mouse-move handler: hover tracking, the hover tip hidden when the pointer left it, the
-  // cursor number and the idle move (labels follow the pointer, the cross-hair too while it is
-  // on, the titles and data window for a new column). The drags (split line, time axis, zoom
-  // band, drawn lines) are not handled here yet: during one the move only records the pointer.
+
+  // ---- Mouse: panes, cross-hair, selection and drags (TechfmMouse.cpp) ----
+  // Geometry of the pointer: c the zoom's column width, a the band's width when shown (a_L at
+  // the left, a_R at the right). A pane's plot runs from pane.left + a_L to pane.right - a_R,
+  // both ends inclusive; the time-axis strip is the chart's bottom 16 rows; a pane's title strip
+  // its top 17 rows. Rectangles otherwise hold left <= x < right, top <= y < bottom.
+  //
+  // The press: the cell activated, then for the left button the first of: a drag of the time
+  // axis, a drag of the split line under the pointer (3 rows: the upper pane's last, the lower
+  // pane's first two), the drawn lines (pick up, drop, erase), placing with the chosen drawing
+  // tool, else the selection of indicators and overlays and a zoom band. A press while a
+  // modal dialog is open, or outside every pane, only activates the cell. A drag left active
+  // by a release the window never saw ends before the new press acts.
+  void FormMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  // The move (also called by the keyboard after it moved the pointer): hover tracking and the
+  // shown tip, then the active drag, a placed or held line following, or the idle move (cursor
+  // number, cycle table, cross-hair column and titles, cross-hair and labels, data window).
   void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  // The release ends a split drag (the panes resized, ratios updated), a time-axis drag or a zoom
+  // band (zoomed when wider than 4 columns). Every drag is kept inside its rectangle here,
+  // whatever the pointer confinement let through: each pane of a split keeps 32 pixels, a band
+  // stays in its pane's plot. Nothing else happens on a release.
+  void FormMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  // The pane containing the point; -1 when none.
+  int PaneAt(int x, int y) const;
+  // Whether the point lies on a split line of `pane` (see FormMouseDown), and in the time-axis
+  // strip between the band's edges.
+  bool OnSplitLine(int pane, int x, int y) const;
+  bool InTimeAxisStrip(int x, int y) const;
+  // The column at x: FirstVisibleBar, plus whole columns right of the plot's left edge (0 left of
+  // it). May lie past the axis.
+  int ColumnUnder(int x) const;
+  // The highest zoom level whose column (width + gap) fits `pixelsPerColumn`; 0 when none does.
+  static int ZoomLevelFitting(double pixelsPerColumn);
+  // The cursor number of an idle move at the point (0 to 7; see the cursor table).
+  int IdleCursorAt(int x, int y);
+  // Selection of a press in pane g with no line acted on; starts a zoom band in the plot below
+  // the title strip.
+  void SelectAt(int pane, int x, int y);
+  // The idle move at the point, and one step of a time-axis drag to x.
+  void IdleMove(int x, int y);
+  void DragTimeAxis(int x);
+  // Ends whichever drag is active without applying it (the confinement released, its XOR
+  // feedback removed).
+  void AbandonMouseDrag();
+
+  // ---- Drawn lines on the chart: placing, editing and the line menu (TechfmLines.cpp) ----
+  // The drawing tool comes from the main window (ShellHost: -1 none, 18 the eraser, 19 and 28
+  // place nothing). Holding modes: 0 none, 1 a new line is being placed, 2 a placed line is
+  // picked up; lineHost.lineUnderConstruction is the index of that line (the count when none).
+  // Every change that completes is saved to the line file at once, never a move.
+  //
+  // Whether a tool that places a line is chosen (tools 1-17, 20-27, 29 as far as the box goes).
+  bool DrawingToolChosen() const;
+  // The press on a line with no drawing tool chosen and nothing held: the eraser deletes the first
+  // line hit (the tool released), any other press picks it up (by its body or a handle). True
+  // when a line was hit.
+  bool PickUpOrEraseLine(int x, int y);
+  // The press while a line is held: it is dropped at the pointer (a segment's partner follows),
+  // saved, and the holding ends. A holding mode whose slot holds no picked-up line only ends the
+  // holding (false: the press goes on).
+  bool DropHeldLine(int x, int y);
+  // The press with drawing tool `tool` in pane g: the next anchor of the line being placed, or
+  // a new line of that kind. A further press keeps the line in its own pane. Regression tools
+  // only in pane 0 over K, BAR or TWR without overlays (else a message); a press outside the
+  // plot is ignored except for the straight-line tools (1, 2, 3, 9, 12), and a first press
+  // ignored creates nothing. A 129th line is never made: the tool is released instead.
+  void PlaceLine(int pane, int x, int y, int tool);
+  // The move while a line is placed or held: the line follows inside its plot (a whole line
+  // only as far as all of it stays inside).
+  void FollowLine(int x, int y);
+  // The hover of an idle move: each line's hot flag, and the cursor number (2, 3, 5, 6 or 0).
+  int HoverLines(int x, int y);
+  // The right-button popup: the line menu for the first line under the pointer, else the
+  // chart's context menu. Leaves `handled` as it is.
+  void FormContextPopup(TObject* sender, TPoint mousePos, bool& handled);
+  // 删除画线(&E): deletes the line of DelLine's tag (a placement in progress is cancelled first).
+  void DelLineClick(TObject* sender);
+  // 全部删除(&A): every line after a Yes to the question.
+  void A1Click(TObject* sender);
+  // 画线属性(&P): the property dialog for the line of DelLine's tag (none with an empty axis).
+  void N35Click(TObject* sender);
+  // Ends a placement (the partial line deleted) or a hold (the line back where it was) and
+  // resets the holding state.
+  void EndLineHolding();
+  // Deletes line `index` (later ones move forward, partner indexes follow) and ends any holding.
+  // Nothing for an index outside the list.
+  void RemoveDrawnLine(int index);
+  // The partner of a line of kind 1 or 2 (another line of kind 1 or 2 in the list), -1 none.
+  int LinePartner(int index) const;
+  void SetLinePartner(int index, int partner);
+  void SetHoldingMode(int mode);
+  void BuildLineMenu();
+
+  // The property dialog of a drawn line, opened by N35Click: modal with the chart as owner, the
+  // modal-dialog flag set while open; on OK it applies the colour and the edited points (see the
+  // line dialogs) and returns true. None registered: the dialog counts as cancelled.
+  using LinePropertyRunner = bool (*)(TComponent* owner, TLine& line, int period, const std::uint32_t* times,
+                                      std::uint32_t timeCount);
+  static LinePropertyRunner SetLinePropertyRunner(LinePropertyRunner runner);
+
+  TPopupMenu* DelPopMenu = nullptr;   // the line menu
+  TMenuItem* DelLine = nullptr;       // 删除画线(&E); its tag: the line the menu was opened for
+  TMenuItem* A1 = nullptr;            // 全部删除(&A)
+  TMenuItem* N35 = nullptr;           // 画线属性(&P)
 
   // ---- Bar table (TechfmBarTable.cpp) ----
   // Instead of the chart the view can show its bars as a table: DrawGrid1, filling the client
@@ -696,7 +798,6 @@ class TTechFormView : public DrawView<TTechForm> {
   // Where the keyboard puts the cross-hair for a column: its centre, at the row of its close
   // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range.
   POINT KeyCrosshairPoint(int column) const;
-  int CursorNumberAt(int x, int y) const;
 
  public:
   // ---- Components (owned by the view) ----
@@ -827,6 +928,18 @@ class TTechFormView : public DrawView<TTechForm> {
 
   // Bar table (TechfmBarTable.cpp): the grid, a child of the view, hidden until shown.
   TDrawGrid* DrawGrid1 = nullptr;
+
+  // Mouse (TechfmMouse.cpp): the time-axis drag and its anchor x, the split being dragged (0
+  // none, k between panes k - 1 and k) with the guide's position, and the pane of the zoom band
+  // (rubberBandActive with rubberFrom the anchor and rubberTo the corner).
+  bool timeAxisDrag = false;
+  int timeAxisAnchorX = 0;
+  int splitDrag = 0;
+  POINT splitPoint{-1, -1};
+  int zoomBandPane = -1;
+  // Drawn lines (TechfmLines.cpp): the holding mode, and each line's partner as index + 1 (0 none).
+  int holdingMode = 0;
+  std::array<std::int16_t, kMaxDrawnLines> partnerOf{};
 
   // Keyboard (TechfmKeys.cpp): a page-key instrument step waiting for its reload, the timer
   // that completes it (owned by the view; made on the first step) and its ticks since the last

@@ -181,8 +181,13 @@ void TTechFormView::InitView() {
   OnKeyUp = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyUp(sender, key, shift); };
   OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) { FormMouseMove(sender, shift, x, y); };
   OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
-    ChartViewBase::FormMouseDown(sender, button, shift, x, y);
+    FormMouseDown(sender, button, shift, x, y);
   };
+  OnMouseMove = [this](TObject* sender, TShiftState shift, int x, int y) { FormMouseMove(sender, shift, x, y); };
+  OnMouseUp = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+    FormMouseUp(sender, button, shift, x, y);
+  };
+  OnContextPopup = [this](TObject* sender, TPoint point, bool& handled) { FormContextPopup(sender, point, handled); };
 }
 
 void TTechFormView::LoadWeights() {
@@ -274,10 +279,7 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
 
   if (reloadLines) {
     // The line list is replaced: nothing may keep holding a figure of the old one.
-    lineHost.lineUnderConstruction = lineHost.lineCount;
-    dragging = false;
-    cursorNumber = 0;
-    ClipCursorToRect(this, nullptr);
+    ResetLineHolding();
     FillLineHost();
     LoadDrawnLines(lineHost);
     LoadRefLines(lineHost);

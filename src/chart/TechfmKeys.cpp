@@ -1,5 +1,4 @@
-// The K-line chart's keyboard commands, the double click, the sub-pane indicator steps and the
-// idle mouse move (the cross-hair and its read-outs following the pointer).
+// The K-line chart's keyboard commands, the double click and the sub-pane indicator steps.
 #include "chart/Techfm.h"
 
 #include "chart/Drawline.h"
@@ -36,8 +35,6 @@ namespace {
 
 // Property bit 0x200: Enter does not switch the cell to the quote list.
 constexpr std::uint32_t kPropertyEnterStays = 0x200;
-// The eraser among the line tools.
-constexpr int kEraserTool = 18;
 // Information kind of the chart's marks in the information-link dialog.
 constexpr int kInfoMineKind = 2;
 // The mark strip lies under pane 0's title: from 2 rows above the title's end to 6 below.
@@ -45,11 +42,6 @@ constexpr int kMarkStripAbove = 2;
 constexpr int kMarkStripBelow = 6;
 // A mark opens when it lies within this many pixels of the double click.
 constexpr double kMarkReach = 3.0;
-// A hover tip goes once the pointer moved more than this from where it was shown.
-constexpr int kTipSlack = 3;
-// The split line between two panes is grabbed on the upper pane's last row and the lower
-// pane's first two.
-constexpr int kSplitRowsBelow = 2;
 // The settle timer looks at the focus this often while a page-key step waits for its reload.
 constexpr unsigned kSettleTickMs = 100;
 
@@ -92,10 +84,6 @@ bool AnySelected(const CZvIndex* chain) {
 
 void PostResubscribe() {
   if (IShellHost* host = ShellHost()) host->PostResubscribe();
-}
-
-void HideMainToolTip() {
-  if (MFrame != nullptr && MFrame->ToolTip != nullptr) MFrame->ToolTip->Hide();
 }
 
 // The sub-chart definitions of the indicator manager in list order: groups in order, each
@@ -492,10 +480,19 @@ void TTechFormView::DeleteKey() {
   if (cursorNumber == 3 || cursorNumber == 6) {
     const int hit = HitTestDrawnLines(lineHost, hoverPoint, nullptr);
     if (hit >= 0) {
-      DeleteDrawnLine(lineHost, hit);
+      // A hold of another line ends first (that line back in place); indexes may move with it.
+      const TLine* target = lineHost.lines[hit];
+      if (holdingMode != 0 && lineHost.lineUnderConstruction != hit) EndLineHolding();
+      for (int j = 0; j < lineHost.lineCount; ++j) {
+        if (lineHost.lines[j] == target) {
+          RemoveDrawnLine(j);
+          break;
+        }
+      }
       FillLineHost();
       SaveDrawnLines(lineHost);
-      ResetLineHolding();
+      cursorNumber = 0;
+      ClipCursorToRect(this, nullptr);
       if (cursors[0] != nullptr) ::SetCursor(cursors[0]);
       PresentChart();
       return;
@@ -723,83 +720,6 @@ void TTechFormView::ChartDoubleClick(int x, int y) {
   DrawCrosshairLines();
   // The titles read the cross-hair's column from now on.
   if (newColumn) DrawPaneTitles(nullptr, true);
-  UpdateDataWindow();
-}
-
-// ---- Mouse move -----------------------------------------------------------------------------------
-
-int TTechFormView::CursorNumberAt(int x, int y) const {
-  const int bandLeft = BandLeft();
-  const int bandRight = BandRight();
-  if (y >= chartRect.bottom - kTimeStripHeight && y <= chartRect.bottom && x >= chartRect.left + bandLeft &&
-      x <= chartRect.right - bandRight)
-    return 7;
-  const int count = std::clamp(paneCount, 1, kMaxPanes);
-  for (int g = 0; g < count; ++g) {
-    const RECT& pane = paneRects[g];
-    if (x < pane.left || x >= pane.right || y < pane.top || y >= pane.bottom) continue;
-    const bool inPlot = x >= pane.left + bandLeft && x <= pane.right - bandRight;
-    if (inPlot && ((g > 0 && y < pane.top + kSplitRowsBelow) || (g < count - 1 && y >= pane.bottom - 1))) return 4;
-    break;
-  }
-  if (MFrame != nullptr && MFrame->LineToolBox != nullptr && MFrame->LineTool != -1 && MFrame->LineTool != kEraserTool)
-    return 1;
-  return 0;
-}
-
-void TTechFormView::FormMouseMove(TObject*, TShiftState, int x, int y) {
-  if (HandleAllocated() && (!hoverTracking || !hoverArmed)) {
-    TRACKMOUSEEVENT track{};
-    track.cbSize = sizeof track;
-    track.dwFlags = hoverTracking ? TME_HOVER : (TME_HOVER | TME_LEAVE);
-    track.hwndTrack = Handle();
-    track.dwHoverTime = HOVER_DEFAULT;
-    ::TrackMouseEvent(&track);
-    hoverTracking = true;
-    hoverArmed = true;
-  }
-  if ((attr.modeFlags & kBarTableMode) != 0) {
-    if (tipPoint.x != -1) {
-      tipPoint = POINT{-1, -1};
-      HideMainToolTip();
-    }
-    return;
-  }
-  if (tipPoint.x != -1 && (std::abs(x - tipPoint.x) > kTipSlack || std::abs(y - tipPoint.y) > kTipSlack)) {
-    tipPoint = POINT{-1, -1};
-    HideMainToolTip();
-  }
-  hoverPoint = POINT{x, y};
-
-  // The drags and a held or placed figure take the move (their handling comes with the mouse).
-  const bool lineHeld = lineHost.lineUnderConstruction >= 0 && lineHost.lineUnderConstruction < lineHost.lineCount;
-  if (splitterGuideY >= 0 || dragging || rubberBandActive || lineHeld) return;
-
-  cursorNumber = CursorNumberAt(x, y);
-  ShowCycleDates();
-
-  const int axis = static_cast<int>(std::min<std::size_t>(timeAxis.size(), INT_MAX / 2));
-  bool newColumn = false;
-  if (axis > 0 && crossShown) {
-    int column = KeyColumnAt(x);
-    if (column >= axis) column = -1;
-    if (column != crossColumn) {
-      crossColumn = column;
-      newColumn = true;
-    }
-  }
-  if (crosshair.x == x && crosshair.y == y) {
-    if (newColumn) DrawPaneTitles(nullptr, true);
-    return;
-  }
-  // Both read-outs are taken off before the titles change under them, and put back at the new
-  // point after: the cross-hair is XOR-drawn and must be erased where it was drawn.
-  DrawCrosshairLabels(true);
-  if (crossShown) DrawCrosshairLines();
-  if (newColumn) DrawPaneTitles(nullptr, false);
-  crosshair = POINT{x, y};
-  DrawCrosshairLabels(false);
-  DrawCrosshairLines();
   UpdateDataWindow();
 }
 

@@ -25,6 +25,7 @@
 #include "platform/Text.h"
 #include "platform/WinUser.h"
 #include "shell/Cell.h"
+#include "shell/LineToolBox.h"
 #include "shell/ModalDialog.h"
 #include "shell/PageFile.h"
 #include "shell/ProgramDialogs.h"
@@ -704,6 +705,13 @@ void TMFrame::SetLineToolMenuItemVisible(bool visible) {
 void TMFrame::ShowLineToolBox(bool forKLine) {
   if (LineToolBox == nullptr) return;
   LineToolBox->SetVisible(forKLine && LineBtn != nullptr && LineBtn->Down());
+}
+
+int TMFrame::CurrentLineTool() { return LineToolBox != nullptr ? LineTool : -1; }
+
+void TMFrame::ReleaseLineTool() {
+  if (auto* box = dynamic_cast<TLineToolBox*>(LineToolBox)) box->ReleaseToolButton(LineTool);
+  LineTool = -1;
 }
 
 void TMFrame::SetCycleButtonsVisible(bool visible) { SetToolGroupVisible(2, visible); }

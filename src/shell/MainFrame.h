@@ -498,6 +498,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void ClearLinkCheck() override { if (N11 != nullptr) N11->SetChecked(false); }
   void EditBlockSettings() override { MenuItem144Click(nullptr); }
   void CheckValueAxisItem() override { if (V1 != nullptr) V1->SetChecked(true); }
+  int CurrentLineTool() override;
+  void ReleaseLineTool() override;
+  EToolTip* ToolTipWindow() override { return ToolTip; }
   bool HasNewsRight(int category);
 
   // ---- IPageHost -----------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class EToolTip;
 class TMultiViewChild;
 
 class IShellHost {
@@ -44,6 +45,14 @@ class IShellHost {
   virtual void EditBlockSettings() {}
   // Checks the main window's 数值坐标(&V) (a chart went to value coordinates).
   virtual void CheckValueAxisItem() {}
+  // The line tool box's current drawing tool while the box exists (a line kind, or 18 the eraser,
+  // 19 delete all, 28 the cycle display); -1 when none is chosen or the box was never opened.
+  virtual int CurrentLineTool() { return -1; }
+  // Raises the tool box's button of the current tool and makes the current tool -1 (after a
+  // figure was placed or a line erased). Nothing when no tool is chosen.
+  virtual void ReleaseLineTool() {}
+  // The main window's shared tooltip; null when it has none yet (callers then show nothing).
+  virtual EToolTip* ToolTipWindow() { return nullptr; }
 };
 
 IShellHost* ShellHost();

@@ -23,6 +23,17 @@ class FakeShellHost : public IShellHost {
   bool HasMarketRight(int, int) override { return true; }
   void NotifyViews(int, STKPTR, int, std::intptr_t) override {}
   void PostResubscribe() override {}
+  // The line tool box as a number: the current tool (-1 none), and how often it was released.
+  int CurrentLineTool() override { return lineTool; }
+  void ReleaseLineTool() override {
+    if (lineTool != -1) ++releasedTools;
+    lineTool = -1;
+  }
+  EToolTip* ToolTipWindow() override { return toolTip; }
+
+  int lineTool = -1;
+  int releasedTools = 0;
+  EToolTip* toolTip = nullptr;   // not owned
 };
 
 // A main window whose rights are a set of market numbers.
