@@ -521,7 +521,9 @@ std::uint32_t TTechFormView::VisibleBarCount() const {
 // ---- Drawn lines ----------------------------------------------------------------------------
 
 void TTechFormView::FillLineHost() {
-  lineHost.instrument = attr.instrument;
+  // While a page-key step waits for its reload the list still holds the previous instrument's
+  // figures: they keep saving under that instrument, never under the one stepped to.
+  if (!instrumentChangePending) lineHost.instrument = attr.instrument;
   lineHost.period = attr.cycle;
   lineHost.paneCount = paneCount;
   for (int i = 0; i < kMaxPanes; ++i) {

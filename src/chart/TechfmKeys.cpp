@@ -239,11 +239,13 @@ void TTechFormView::StepInstrument(bool next) {
     const STKPTR inBlock = next ? NextInBlock(block, current) : PrevInBlock(block, current);
     attr.instrument = inBlock != current ? inBlock : (next ? NextInstrument(current) : PrevInstrument(current));
   }
+  // Pending from here on: whatever repaints before the reload keeps the figures under the
+  // instrument they belong to.
+  instrumentChangePending = true;
   extraQuoteSeen = false;
   PaintQuoteBoard();
   if (CanFocus()) SetFocus();
 
-  instrumentChangePending = true;
   instrumentSettleTicks = 0;
   if (instrumentSettleTimer == nullptr) {
     instrumentSettleTimer = new TTimer(this);

@@ -488,7 +488,9 @@ void TTechFormView::N35Click(TObject*) {
     if (lineHost.lines[j] == target) index = j;
   LinePropertyRunner runner = PropertyRunner();
   if (index < 0 || runner == nullptr) return;
-  if (!runner(this, *lineHost.lines[index], attr.cycle, timeAxis.data(), static_cast<std::uint32_t>(timeAxis.size())))
+  // The dialog's loop goes on receiving live bars, which rebuild the axis: it snaps to a copy.
+  const std::vector<PackedTime> times(timeAxis.begin(), timeAxis.end());
+  if (!runner(this, *lineHost.lines[index], attr.cycle, times.data(), static_cast<std::uint32_t>(times.size())))
     return;
   FillLineHost();
   SaveDrawnLines(lineHost);

@@ -115,6 +115,9 @@ void TTechFormView::FormMouseDown(TObject*, TMouseButton button, TShiftState, in
   // Behind a dialog (the text of a line being placed, the line properties) the chart's state is
   // half-way through a change: a press must not act on it.
   if (ModalDialogOpen()) return;
+  // A page-key step still waiting for its reload completes first: the press acts on what the
+  // chart now shows.
+  if (instrumentChangePending) CompleteInstrumentChange();
   if (splitDrag != 0 || timeAxisDrag || rubberBandActive) AbandonMouseDrag();
 
   if (!timeAxis.empty() && InTimeAxisStrip(x, y)) {

@@ -733,6 +733,18 @@ TEST_F(KeysTest, AStepWhoseReleaseNeverComesCompletesOnFocusLossOrAfterTheSettle
   Press(view, VK_RIGHT);
   EXPECT_FALSE(view->instrumentChangePending);
   EXPECT_EQ(view->barCount, 30u);
+
+  // A save inside the pending time (the lines deleted from the context menu, say) writes the
+  // list to the instrument its figures belong to (600001, none), never to the one stepped to.
+  Press(view, VK_PRIOR);
+  ASSERT_TRUE(view->instrumentChangePending);
+  ASSERT_EQ(view->attr.instrument, Sh(0));
+  view->FillLineHost();
+  ASSERT_TRUE(SaveDrawnLines(view->lineHost));
+  EXPECT_EQ(view->lineHost.instrument, Sh(1));
+  view->CompleteInstrumentChange();
+  EXPECT_EQ(view->lineHost.instrument, Sh(0));
+  EXPECT_EQ(view->lineHost.lineCount, 1) << "600000's line survived the save";
 }
 
 TEST_F(KeysTest, AHeldPageKeyStepsOnEveryRepeatAndReloadsOnceOnItsRelease) {
