@@ -2,6 +2,7 @@
 // idle mouse move (the cross-hair and its read-outs following the pointer).
 #include "chart/Techfm.h"
 
+#include "chart/ColumnSpanTimes.h"
 #include "chart/Drawline.h"
 #include "chart/LineFiles.h"
 #include "data/BarFiles.h"
@@ -59,24 +60,6 @@ constexpr char kConfirmCaption[] = "确认";
 bool Has(TShiftState shift, TShiftStateBit bit) { return shift.Contains(bit); }
 
 bool IsDailyPeriod(int tag) { return tag >= 8 && tag <= 12; }
-
-std::uint32_t DayNumber(PackedTime t) {
-  return static_cast<std::uint32_t>(PackedYear(t)) * 10000u + static_cast<std::uint32_t>(PackedMonth(t)) * 100u +
-         static_cast<std::uint32_t>(PackedDay(t));
-}
-
-// One minute later: minute 59 carries into the next hour, 23:59 into the next day. A word that
-// is no valid time stays as it is.
-PackedTime MinuteAfter(PackedTime t) {
-  if (!IsValidPackedTime(t)) return t;
-  int hour = PackedHour(t);
-  int minute = PackedMinute(t) + 1;
-  if (minute < 60) return MakePackedTime(PackedYear(t), PackedMonth(t), PackedDay(t), hour, minute);
-  if (++hour < 24) return MakePackedTime(PackedYear(t), PackedMonth(t), PackedDay(t), hour, 0);
-  PackedTime next = PackedDate(t);
-  if (!NextDay(&next)) return t;
-  return next;
-}
 
 // A stored browse-list position kept inside the list, then stepped with wrap-around.
 int StepPosition(int position, int count, bool next) {
@@ -685,16 +668,8 @@ void TTechFormView::ChartDoubleClick(int x, int y) {
     const int low = k > reach ? k - reach : 0;
     // The window ends at the axis's last column: the axis may be longer than the bars.
     const int high = std::min(k + reach, axis - 1);
-    PackedTime start = timeAxis[static_cast<std::size_t>(low > 0 ? low - 1 : 0)];
-    PackedTime end = timeAxis[static_cast<std::size_t>(high)];
-    if (IsDailyPeriod(attr.cycle)) {
-      start = PackedDate(start);
-      if (low != 0) NextDay(&start);
-      end = PackedDate(end) | MakePackedTime(0, 0, 0, 23, 59);
-    } else if (low != 0) {
-      start = MinuteAfter(start);
-    }
-    const int position = InfoMinePosition(DayNumber(start), DayNumber(end));
+    const ColumnTimeRange span = ColumnSpanTimes(timeAxis.data(), low, high, IsDailyPeriod(attr.cycle));
+    const int position = InfoMinePosition(DayNumber(span.start), DayNumber(span.end));
     if (position >= 0) {
       auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg);
       if (dialog != nullptr) {
