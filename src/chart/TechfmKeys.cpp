@@ -300,15 +300,20 @@ void TTechFormView::KeepFirstVisibleTime(PackedTime time) {
   firstVisible = found != -1 && found >= static_cast<int>(FirstVisibleBar()) ? -1 : found;
 }
 
+bool TTechFormView::HideDataWindow() {
+  if (Panel2 == nullptr || !Panel2->Visible()) return false;
+  if (crossShown) {
+    DrawCrosshairLines();
+    crossShown = false;
+    crossColumn = -1;
+    DrawPaneTitles(nullptr, true);
+  }
+  Panel2->SetVisible(false);
+  return true;
+}
+
 void TTechFormView::EscapeKey() {
-  if (Panel2 != nullptr && Panel2->Visible()) {
-    if (crossShown) {
-      DrawCrosshairLines();
-      crossShown = false;
-      crossColumn = -1;
-      DrawPaneTitles(nullptr, true);
-    }
-    Panel2->SetVisible(false);
+  if (HideDataWindow()) {
     if (CanFocus()) SetFocus();
     return;
   }
