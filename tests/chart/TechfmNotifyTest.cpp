@@ -92,13 +92,7 @@ class NotifyHost final : public charttest::RecordingHost {
   std::vector<std::string> order;
 };
 
-CZvIndex* Define(const char* name, std::uint32_t placement, const char* formula) {
-  auto* index = new CZvIndex();
-  std::snprintf(index->name, sizeof index->name, "%s", name);
-  index->flags = placement;
-  index->SetFormulaText(formula);
-  return index;
-}
+using klinetest::Define;
 
 WeightRecord Bonus(PackedTime date) {
   WeightRecord w{};
