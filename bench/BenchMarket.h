@@ -1,6 +1,6 @@
 // Market "SH" of the cache and data-series benchmarks, installed as market 0: one category with
 // sessions 09:00-11:30 and 13:00-15:00 (day change 08:50), hour offset +8, room for 4
-// instruments, files with the extension "sh". Call inside a BenchInstall (the table creates
+// instruments unless asked for more, files with the extension "sh". Call inside a BenchInstall (the table creates
 // ..\data).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include "data/Records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -23,15 +24,14 @@ inline InstrumentRecord BenchInstrument(const char* code, std::uint32_t priceDiv
   return instrument;
 }
 
-// Builds the table with the instruments (at most 4), finishes its name table and installs it
-// as market 0 with MarketCount 1. Returns the table; RemoveShMarket deletes it.
-inline TMarketData* InstallShMarket(const std::vector<InstrumentRecord>& instruments) {
+// The market block of "SH" with room for `capacity` instruments.
+inline MarketRecord ShMarketRecord(std::uint16_t capacity = 4) {
   MarketRecord record{};
   record.kind = 1;
   std::strcpy(record.code, "SH");
   std::strcpy(record.fileExt, "sh");
   record.hourOffset = 8;
-  record.capacity = 4;
+  record.capacity = capacity;
   record.categoryCount = 1;
   record.categories[0].sessionCount = 2;
   record.categories[0].openMinute[0] = 540;
@@ -39,7 +39,13 @@ inline TMarketData* InstallShMarket(const std::vector<InstrumentRecord>& instrum
   record.categories[0].openMinute[1] = 780;
   record.categories[0].closeMinute[1] = 900;
   record.categories[0].dayChangeMinute = 530;
-  auto* table = new TMarketData(0, record);
+  return record;
+}
+
+// Builds the table with the instruments (at most `capacity`), finishes its name table and
+// installs it as market 0 with MarketCount 1. Returns the table; RemoveShMarket deletes it.
+inline TMarketData* InstallShMarket(const std::vector<InstrumentRecord>& instruments, std::uint16_t capacity = 4) {
+  auto* table = new TMarketData(0, ShMarketRecord(capacity));
   int count = 0;
   for (const InstrumentRecord& instrument : instruments) {
     if (count == table->capacity) break;

@@ -46,31 +46,6 @@ std::vector<ChartBar> BarsOnSlots(int stride, int offset) {
   return bars;
 }
 
-// Market 0 "SH" as BenchMarket.h makes it, with room for the chart's instrument and eight
-// overlays.
-void InstallMarket(const std::vector<InstrumentRecord>& instruments) {
-  MarketRecord record{};
-  record.kind = 1;
-  std::strcpy(record.code, "SH");
-  std::strcpy(record.fileExt, "sh");
-  record.hourOffset = 8;
-  record.capacity = static_cast<std::uint16_t>(instruments.size());
-  record.categoryCount = 1;
-  record.categories[0].sessionCount = 2;
-  record.categories[0].openMinute[0] = 540;
-  record.categories[0].closeMinute[0] = 690;
-  record.categories[0].openMinute[1] = 780;
-  record.categories[0].closeMinute[1] = 900;
-  record.categories[0].dayChangeMinute = 530;
-  auto* table = new TMarketData(0, record);
-  int count = 0;
-  for (const InstrumentRecord& instrument : instruments) table->names[count++] = instrument;
-  table->count = count;
-  table->FinishNameTable();
-  MarketTables[0] = table;
-  MarketCount = 1;
-}
-
 struct Scene {
   explicit Scene(bool interleaved) : install("klinegeometrybench") {
     savedMaxDataRecords = MaxDataRecords;
@@ -81,7 +56,8 @@ struct Scene {
       std::snprintf(code, sizeof code, "6000%02d", k);
       instruments.push_back(benchsupport::BenchInstrument(code));
     }
-    InstallMarket(instruments);
+    // Room for the chart's instrument and eight overlays.
+    benchsupport::InstallShMarket(instruments, static_cast<std::uint16_t>(instruments.size()));
     std::snprintf(UserDir, sizeof UserDir, "%s", "..\\user\\");
     CreateIndexManager();
     auto* group = new CZvIndexGroup("g");

@@ -8,6 +8,7 @@
 // - the drawn-line tip over 128 lines, the pointer on the last one (every hit test runs);
 // - a hover over nothing that hides a shown tip.
 #include "BenchInstall.h"
+#include "BenchMarket.h"
 #include "BenchOffscreenMain.h"
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
@@ -49,20 +50,8 @@ constexpr int kZoom = 8;   // 1-pixel columns
 
 // One market "SH" of five shares quoted in thousandths with two decimals.
 void WriteMarket(const benchsupport::BenchInstall& install) {
-  MarketRecord record{};
-  record.kind = 1;
-  std::strcpy(record.code, "SH");
+  MarketRecord record = benchsupport::ShMarketRecord(kInstruments + 8);
   std::strcpy(record.name, "SH");
-  std::strcpy(record.fileExt, "sh");
-  record.hourOffset = 8;
-  record.capacity = kInstruments + 8;
-  record.categoryCount = 1;
-  record.categories[0].sessionCount = 2;
-  record.categories[0].openMinute[0] = 540;
-  record.categories[0].closeMinute[0] = 690;
-  record.categories[0].openMinute[1] = 780;
-  record.categories[0].closeMinute[1] = 900;
-  record.categories[0].dayChangeMinute = 530;
   std::vector<InstrumentRecord> names(kInstruments);
   std::vector<QuoteRecord> quotes(kInstruments);
   for (int i = 0; i < kInstruments; ++i) {

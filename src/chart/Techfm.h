@@ -783,6 +783,9 @@ class TTechFormView : public DrawView<TTechForm> {
   void StepInstrument(bool next);
   void SettleTick();
   void EscapeKey();
+  // Hides the data window when it is shown, taking the cross-hair off first (its lines erased,
+  // the titles back to the newest bar); false when it was not shown.
+  bool HideDataWindow();
   void DeleteKey();
   // Removes sub pane `pane` (1..count-1) with its drawn lines: its height goes to pane 0, the
   // later panes move up one slot with their lines, and the freed last slot is emptied.

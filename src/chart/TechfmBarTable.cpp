@@ -100,15 +100,7 @@ bool TTechFormView::BarTableShown() const { return DrawGrid1 != nullptr && DrawG
 void TTechFormView::ShowBarTable(bool show) {
   if (DrawGrid1 == nullptr) return;
   if (show) {
-    if (Panel2 != nullptr && Panel2->Visible()) {
-      if (crossShown) {
-        DrawCrosshairLines();
-        crossShown = false;
-        crossColumn = -1;
-        DrawPaneTitles(nullptr, true);
-      }
-      Panel2->SetVisible(false);
-    }
+    HideDataWindow();
     attr.modeFlags |= kBarTableMode;
     if (static_cast<std::uint32_t>(DrawGrid1->RowCount()) < barCount + 1)
       DrawGrid1->SetRowCount(static_cast<int>(barCount + 1));

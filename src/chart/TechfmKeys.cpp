@@ -1,6 +1,7 @@
 // The K-line chart's keyboard commands, the double click and the sub-pane indicator steps.
 #include "chart/Techfm.h"
 
+#include "chart/ColumnSpanTimes.h"
 #include "chart/Drawline.h"
 #include "chart/LineFiles.h"
 #include "data/BarFiles.h"
@@ -51,24 +52,6 @@ constexpr char kConfirmCaption[] = "确认";
 bool Has(TShiftState shift, TShiftStateBit bit) { return shift.Contains(bit); }
 
 bool IsDailyPeriod(int tag) { return tag >= 8 && tag <= 12; }
-
-std::uint32_t DayNumber(PackedTime t) {
-  return static_cast<std::uint32_t>(PackedYear(t)) * 10000u + static_cast<std::uint32_t>(PackedMonth(t)) * 100u +
-         static_cast<std::uint32_t>(PackedDay(t));
-}
-
-// One minute later: minute 59 carries into the next hour, 23:59 into the next day. A word that
-// is no valid time stays as it is.
-PackedTime MinuteAfter(PackedTime t) {
-  if (!IsValidPackedTime(t)) return t;
-  int hour = PackedHour(t);
-  int minute = PackedMinute(t) + 1;
-  if (minute < 60) return MakePackedTime(PackedYear(t), PackedMonth(t), PackedDay(t), hour, minute);
-  if (++hour < 24) return MakePackedTime(PackedYear(t), PackedMonth(t), PackedDay(t), hour, 0);
-  PackedTime next = PackedDate(t);
-  if (!NextDay(&next)) return t;
-  return next;
-}
 
 // A stored browse-list position kept inside the list, then stepped with wrap-around.
 int StepPosition(int position, int count, bool next) {
@@ -307,15 +290,20 @@ void TTechFormView::KeepFirstVisibleTime(PackedTime time) {
   firstVisible = found != -1 && found >= static_cast<int>(FirstVisibleBar()) ? -1 : found;
 }
 
+bool TTechFormView::HideDataWindow() {
+  if (Panel2 == nullptr || !Panel2->Visible()) return false;
+  if (crossShown) {
+    DrawCrosshairLines();
+    crossShown = false;
+    crossColumn = -1;
+    DrawPaneTitles(nullptr, true);
+  }
+  Panel2->SetVisible(false);
+  return true;
+}
+
 void TTechFormView::EscapeKey() {
-  if (Panel2 != nullptr && Panel2->Visible()) {
-    if (crossShown) {
-      DrawCrosshairLines();
-      crossShown = false;
-      crossColumn = -1;
-      DrawPaneTitles(nullptr, true);
-    }
-    Panel2->SetVisible(false);
+  if (HideDataWindow()) {
     if (CanFocus()) SetFocus();
     return;
   }
@@ -684,16 +672,8 @@ void TTechFormView::ChartDoubleClick(int x, int y) {
     const int low = k > reach ? k - reach : 0;
     // The window ends at the axis's last column: the axis may be longer than the bars.
     const int high = std::min(k + reach, axis - 1);
-    PackedTime start = timeAxis[static_cast<std::size_t>(low > 0 ? low - 1 : 0)];
-    PackedTime end = timeAxis[static_cast<std::size_t>(high)];
-    if (IsDailyPeriod(attr.cycle)) {
-      start = PackedDate(start);
-      if (low != 0) NextDay(&start);
-      end = PackedDate(end) | MakePackedTime(0, 0, 0, 23, 59);
-    } else if (low != 0) {
-      start = MinuteAfter(start);
-    }
-    const int position = InfoMinePosition(DayNumber(start), DayNumber(end));
+    const ColumnTimeRange span = ColumnSpanTimes(timeAxis.data(), low, high, IsDailyPeriod(attr.cycle));
+    const int position = InfoMinePosition(DayNumber(span.start), DayNumber(span.end));
     if (position >= 0) {
       auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg);
       if (dialog != nullptr) {

@@ -3,6 +3,7 @@
 // ex-rights events, and the reaction to a hover message.
 #include "chart/Techfm.h"
 
+#include "chart/ColumnSpanTimes.h"
 #include "chart/Drawline.h"
 #include "core/GuardedAlloc.h"
 #include "data/MarketData.h"
@@ -72,22 +73,6 @@ void CutTitle(InfoMineRecord& record) {
   const std::size_t length = strnlen(record.title, sizeof record.title);
   const std::size_t kept = zuvo::platform::gbk::CutLength(std::string_view(record.title, length), kTitleShown);
   std::memset(record.title + kept, 0, sizeof record.title - kept);
-}
-
-std::uint32_t DayNumberOf(PackedTime t) {
-  return static_cast<std::uint32_t>(PackedYear(t)) * 10000u + static_cast<std::uint32_t>(PackedMonth(t)) * 100u +
-         static_cast<std::uint32_t>(PackedDay(t));
-}
-
-// One minute on; 23:59 goes to 00:00 of the next day.
-PackedTime MinuteAfter(PackedTime t) {
-  const int minute = PackedMinute(t);
-  const int hour = PackedHour(t);
-  if (minute < 59) return t + 1;
-  if (hour < 23) return (t & ~PackedTime{0x7FF}) | (static_cast<PackedTime>(hour + 1) << 6);
-  PackedTime next = PackedDate(t);
-  NextDay(&next);
-  return next;
 }
 
 // Appends pieces while the text stays below its capacity; the first piece that would reach it
@@ -264,24 +249,15 @@ void TTechFormView::OnMouseHover(POINT point) {
       const std::size_t reach = static_cast<std::size_t>(kHoverReach / step);
       const std::size_t s = reach < c ? c - reach : 0;
       const std::size_t e = std::min(c + reach, columns - 1);
-      PackedTime start = timeAxis[s > 0 ? s - 1 : 0];
-      PackedTime end = timeAxis[e];
       const int period = SanitizePeriod(attr.cycle);
-      if (period >= kDailyPeriod && period <= kAnyDaysPeriod) {
-        // The days after the previous bar up to the end of this one: a weekend's items belong
-        // to the Monday.
-        start = PackedDate(start);
-        if (s > 0) NextDay(&start);
-        end = PackedDate(end) | (PackedTime{23} << 6) | 59;
-      } else if (s > 0 && IsValidPackedTime(start)) {
-        start = MinuteAfter(start);
-      }
+      const auto [start, end] = ColumnSpanTimes(timeAxis.data(), static_cast<int>(s), static_cast<int>(e),
+                                                period >= kDailyPeriod && period <= kAnyDaysPeriod);
       const RECT& pane0 = paneRects[0];
       std::string text;
       if (y > pane0.bottom - kWeightBandTop && y <= pane0.bottom - kWeightBandBottom) {
         WeightTipText(text, kTipCapacity, start, end);
       } else if (y >= pane0.top + kPaneTitleHeight - kInfoBandAbove && y < pane0.top + kPaneTitleHeight + kInfoBandBelow) {
-        InfoMineTipText(text, DayNumberOf(start), DayNumberOf(end));
+        InfoMineTipText(text, DayNumber(start), DayNumber(end));
       }
       if (!text.empty()) {
         ShowHoverTip(point, text.c_str());

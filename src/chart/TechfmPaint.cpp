@@ -9,6 +9,7 @@
 // the old picture. dx is kept even because the dotted grid is drawn on odd columns.
 #include "chart/Techfm.h"
 
+#include "chart/ColumnSpanTimes.h"
 #include "core/CoreUtil.h"
 #include "core/PackedTime.h"
 #include "data/BarFiles.h"
@@ -482,22 +483,6 @@ void DrawBackgroundCalls(const TTechFormView& view, const Geometry& geo, const P
   }
 }
 
-// The next minute of a time: minute 59 to the next hour, hour 23 to the next day.
-PackedTime NextMinute(PackedTime t) {
-  const int minute = PackedMinute(t);
-  const int hour = PackedHour(t);
-  if (minute < 59) return t + 1;
-  if (hour < 23) return (t & ~PackedTime{0x7FF}) | (static_cast<PackedTime>(hour + 1) << 6);
-  PackedTime next = PackedDate(t);
-  NextDay(&next);
-  return next;
-}
-
-std::uint32_t DayNumber(PackedTime t) {
-  return static_cast<std::uint32_t>(PackedYear(t)) * 10000u + static_cast<std::uint32_t>(PackedMonth(t)) * 100u +
-         static_cast<std::uint32_t>(PackedDay(t));
-}
-
 // Step 9: the ex-rights triangle and the information mark of every visible column. The canvas
 // skips columns whose marks cannot reach it.
 void DrawMarks(const TTechFormView& view, const Geometry& geo, const PaintTarget& canvas, int fromX) {
@@ -510,17 +495,7 @@ void DrawMarks(const TTechFormView& view, const Geometry& geo, const PaintTarget
   for (int i = geo.first; i < geo.End(); ++i) {
     const int x = geo.Centre(i);
     if (x + 3 < fromX) continue;
-    const PackedTime prev = geo.axis[i > 0 ? i - 1 : 0];
-    const PackedTime cur = geo.axis[i];
-    PackedTime start = prev;
-    PackedTime end = cur;
-    if (intraday) {
-      if (i > 0 && IsValidPackedTime(prev)) start = NextMinute(prev);
-    } else {
-      start = PackedDate(prev);
-      if (i > 0) NextDay(&start);
-      end = PackedDate(cur) | (PackedTime{23} << 6) | 59;
-    }
+    const auto [start, end] = ColumnSpanTimes(geo.axis, i, i, !intraday);
     if (HasWeightInRange(view.weights.records(), view.weights.count(), start, end)) {
       // A small upward triangle of seven strokes standing on the row b.
       const int b = pane0.bottom - kMarkLift;

@@ -2,7 +2,7 @@
 // sample markets with a page of the real K-line chart. Opening the chart asks the server for the
 // instrument's day bars once; the answer fills the chart, which shows the bar count and the last
 // close.
-#include "shell/FrameServerFixture.h"
+#include "chart/KLineServerFixture.h"
 
 #include "chart/Techfm.h"
 #include "data/DataAgent.h"
@@ -21,44 +21,11 @@ namespace {
 
 using zuvo::chart::TTechFormView;
 
-constexpr std::uint8_t kBarsRequestWire = 12;
+using klinetest::kBarsRequestWire;
 
-class KLineEndToEnd : public shelltest::FrameServerTest {
+class KLineEndToEnd : public klinetest::KLineServerTest {
  protected:
-  void SetUp() override {
-    FrameServerTest::SetUp();
-    previousMaker_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
-    // The program makes the indicator manager at start; the main window loads the shipped
-    // indicators of the install tree into it.
-    CreateIndexManager();
-    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    FrameServerTest::TearDown();
-    DestroyIndexManager();
-    RegisterViewFactory(VIEW_KLINE, previousMaker_);
-  }
-
-  // A page whose one cell holds the K-line chart of the instrument in day bars, laid out and
-  // initialised by the page window as in the program.
-  TTechFormView* MakePage(STKPTR instrument) {
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
-    TMultiViewMain* page = frame_->PageWindow();
-    if (page == nullptr) return nullptr;
-    VIEW_ATTR_12 attr{};
-    DefaultViewAttr(VIEW_KLINE, &attr);
-    attr.instrument = instrument;
-    attr.cycle = 8;   // days
-    auto* chart = dynamic_cast<TTechFormView*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
-    if (chart == nullptr) return nullptr;
-    page->SetBounds(0, 0, 1000, 700);
-    page->LayoutPage();
-    if (!Pump([&] { return chart->initialised; })) return nullptr;
-    return chart;
-  }
-
-  ViewMaker previousMaker_ = nullptr;
+  KLineEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
 };
 
 TEST_F(KLineEndToEnd, OpeningAChartAsksForItsBarsOnceAndShowsThem) {

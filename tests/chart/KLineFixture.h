@@ -16,6 +16,8 @@
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -62,6 +64,33 @@ inline std::vector<ChartBar> FiveMinuteBarsTwoDays() {
     }
   }
   return bars;
+}
+
+// A parameter of a defined indicator: its name and value (range 1..500, step 1).
+struct ParamSpec {
+  const char* name;
+  double value;
+};
+
+// An indicator definition with this name, placement (flags: 2 the main chart type, 1 over the
+// main pane, 0 a sub pane), formula and parameters, for a group of the indicator manager.
+inline CZvIndex* Define(const char* name, std::uint32_t placement, const char* formula,
+                        const std::vector<ParamSpec>& params = {}) {
+  auto* index = new CZvIndex();
+  std::snprintf(index->name, sizeof index->name, "%s", name);
+  index->flags = placement;
+  for (const ParamSpec& p : params) {
+    CZvIndexParam param{};
+    std::snprintf(param.name, sizeof param.name, "%s", p.name);
+    param.minimum = 1;
+    param.maximum = 500;
+    param.defaultValue = p.value;
+    param.step = 1;
+    param.value = p.value;
+    index->AddParam(param);
+  }
+  index->SetFormulaText(formula);
+  return index;
 }
 
 // A page record as the page writer leaves it for a chart with these pane names.

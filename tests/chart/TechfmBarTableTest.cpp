@@ -3,6 +3,7 @@
 // texts and colours, the zone-shifted intraday times, futures and stock amounts, the row count
 // that follows live bars, the mode entered and left through the chart, bad input.
 #include "chart/KLineFixture.h"
+#include "chart/TextLog.h"
 
 #include "data/DataAgent.h"
 #include "data/TimeZones.h"
@@ -37,30 +38,7 @@ constexpr int kSelected = 63;     // COLOR64
 
 COLORREF SlotColour(int slot) { return RGB(10 + slot * 3, 200 - slot * 2, 40 + slot); }
 
-// Every text call while it lives, with its position and colour.
-class TextLog {
- public:
-  struct Entry {
-    int x, y;
-    std::string text;
-    COLORREF colour;
-  };
-  TextLog() { zuvo::platform::SetTextOutObserverForTest(&TextLog::Note, this); }
-  ~TextLog() { zuvo::platform::SetTextOutObserverForTest(nullptr, nullptr); }
-  TextLog(const TextLog&) = delete;
-  TextLog& operator=(const TextLog&) = delete;
-  const Entry* Find(const std::string& text) const {
-    for (const Entry& e : entries)
-      if (e.text == text) return &e;
-    return nullptr;
-  }
-  std::vector<Entry> entries;
-
- private:
-  static void Note(void* context, HDC dc, int x, int y, const char* text, int count) {
-    static_cast<TextLog*>(context)->entries.push_back({x, y, std::string(text, static_cast<std::size_t>(count)), GetTextColor(dc)});
-  }
-};
+using charttest::TextLog;
 
 // A chart that notes where its context menu was asked for.
 class MenuChart : public TTechFormView {

@@ -91,28 +91,8 @@ class CountingHost : public shelltest::FakeShellHost {
   int valueAxisChecks = 0;
 };
 
-struct ParamSpec {
-  const char* name;
-  double value;
-};
-
-CZvIndex* Define(const char* name, std::uint32_t placement, const char* formula, std::vector<ParamSpec> params = {}) {
-  auto* index = new CZvIndex();
-  std::snprintf(index->name, sizeof index->name, "%s", name);
-  index->flags = placement;
-  for (const ParamSpec& p : params) {
-    CZvIndexParam param{};
-    std::snprintf(param.name, sizeof param.name, "%s", p.name);
-    param.minimum = 1;
-    param.maximum = 500;
-    param.defaultValue = p.value;
-    param.step = 1;
-    param.value = p.value;
-    index->AddParam(param);
-  }
-  index->SetFormulaText(formula);
-  return index;
-}
+using klinetest::Define;
+using klinetest::ParamSpec;
 
 std::vector<std::string> Chain(const CZvIndex* head) {
   std::vector<std::string> names;

@@ -5,7 +5,7 @@
 // 600001 (30 bars), 580 pixels wide with the price band (61) at the left: 519 pixels of plot, so
 // at zoom 16 (6 pixels a column) 86 whole columns fit and a following chart shows 80.
 #include "chart/KLineFixture.h"
-#include "shell/FrameServerFixture.h"
+#include "chart/KLineServerFixture.h"
 
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
@@ -920,38 +920,9 @@ TEST_F(KeysTest, TheIdleMoveSetsTheCursorAndCarriesTheReadoutsWithThePointer) {
 // the chart as the program delivers them. A typed arrow goes through the application hook to
 // the focused chart, the wheel becomes a PgDn press and release posted by the hook, and the
 // page window's MsgCellKeyLeft becomes Shift+Left.
-class KeysEndToEnd : public shelltest::FrameServerTest {
+class KeysEndToEnd : public klinetest::KLineServerTest {
  protected:
-  void SetUp() override {
-    FrameServerTest::SetUp();
-    previousMaker_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
-    CreateIndexManager();
-    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    FrameServerTest::TearDown();
-    DestroyIndexManager();
-    RegisterViewFactory(VIEW_KLINE, previousMaker_);
-  }
-
-  TTechFormView* MakePage(STKPTR instrument) {
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
-    TMultiViewMain* page = frame_->PageWindow();
-    if (page == nullptr) return nullptr;
-    VIEW_ATTR_12 attr{};
-    DefaultViewAttr(VIEW_KLINE, &attr);
-    attr.instrument = instrument;
-    attr.cycle = 8;
-    auto* chart = dynamic_cast<TTechFormView*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
-    if (chart == nullptr) return nullptr;
-    page->SetBounds(0, 0, 1000, 700);
-    page->LayoutPage();
-    if (!Pump([&] { return chart->initialised; })) return nullptr;
-    return chart;
-  }
-
-  ViewMaker previousMaker_ = nullptr;
+  KeysEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
 };
 
 TEST_F(KeysEndToEnd, KeysTheWheelAndThePageWindowMoveTheChart) {

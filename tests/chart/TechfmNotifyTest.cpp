@@ -5,7 +5,7 @@
 // and the instrument change against the local quote server.
 #include "chart/KLineFixture.h"
 #include "shell/CommandsTestFixture.h"
-#include "shell/FrameServerFixture.h"
+#include "chart/KLineServerFixture.h"
 
 #include "chart/Techfm.h"
 #include "data/DataAgent.h"
@@ -92,13 +92,7 @@ class NotifyHost final : public charttest::RecordingHost {
   std::vector<std::string> order;
 };
 
-CZvIndex* Define(const char* name, std::uint32_t placement, const char* formula) {
-  auto* index = new CZvIndex();
-  std::snprintf(index->name, sizeof index->name, "%s", name);
-  index->flags = placement;
-  index->SetFormulaText(formula);
-  return index;
-}
+using klinetest::Define;
 
 WeightRecord Bonus(PackedTime date) {
   WeightRecord w{};
@@ -613,40 +607,11 @@ TEST_F(KLineNotifyFrame, LeavingHidesTheTipEvenWithTheCrosshairOff) {
 
 // ---- Against the quote server -----------------------------------------------------------------
 
-constexpr std::uint8_t kBarsRequestWire = 12;
+using klinetest::kBarsRequestWire;
 
-class KLineNotifyEndToEnd : public shelltest::FrameServerTest {
+class KLineNotifyEndToEnd : public klinetest::KLineServerTest {
  protected:
-  void SetUp() override {
-    FrameServerTest::SetUp();
-    previousMaker_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
-    CreateIndexManager();
-    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    FrameServerTest::TearDown();
-    DestroyIndexManager();
-    RegisterViewFactory(VIEW_KLINE, previousMaker_);
-  }
-
-  TTechFormView* MakePage(STKPTR instrument) {
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
-    TMultiViewMain* page = frame_->PageWindow();
-    if (page == nullptr) return nullptr;
-    VIEW_ATTR_12 attr{};
-    DefaultViewAttr(VIEW_KLINE, &attr);
-    attr.instrument = instrument;
-    attr.cycle = 8;
-    auto* chart = dynamic_cast<TTechFormView*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
-    if (chart == nullptr) return nullptr;
-    page->SetBounds(0, 0, 1000, 700);
-    page->LayoutPage();
-    if (!Pump([&] { return chart->initialised; })) return nullptr;
-    return chart;
-  }
-
-  ViewMaker previousMaker_ = nullptr;
+  KLineNotifyEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
 };
 
 TEST_F(KLineNotifyEndToEnd, ShowingAnotherInstrumentAsksForItsBarsOnceAndShowsThem) {

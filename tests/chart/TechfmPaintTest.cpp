@@ -293,19 +293,7 @@ TEST_F(KLinePaintTest, DailyLabelsStartLongThenShortAtMonthChanges) {
   ASSERT_EQ(view->FirstVisibleBar(), 0u);
   const int y = 600 - 16 + 2;
   auto centre = [](int column) { return 61 + static_cast<int>(6.0 * column + 1 + 2.5); };
-  auto widthOf = [](const char* text) {
-    HDC dc = GetDC(nullptr);
-    const FontRecord& record = FontTable[6];
-    HFONT font = CreateFontA(record.height, 0, 0, 0, record.style == 1 ? 700 : 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                             record.face);
-    HGDIOBJ old = SelectObject(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(nullptr, dc);
-    return static_cast<int>(size.cx);
-  };
+  auto widthOf = [](const char* text) { return WidthOf(text, 6); };
   // Column 0 never gets one; column 1 starts from key 0 and gets the long form.
   ExpectTextAt(view, std::max(centre(1) - widthOf("202403") / 2, 63), y, "202403", 6);
   int april = 0;

@@ -3,6 +3,7 @@
 // band 61 wide at the left, pane 0 rows 18-297 with the range 10..20, pane 1 rows 297-484.
 // Indicators are compiled from formulas; texts are read from the text calls, pixels from images.
 #include "chart/KLineFixture.h"
+#include "chart/TextLog.h"
 
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
@@ -36,42 +37,7 @@ constexpr COLORREF kLevel = RGB(128, 128, 128);     // COLOR20
 constexpr COLORREF kVolume = RGB(0, 128, 255);      // COLOR33
 constexpr COLORREF kLabelBlue = 0xFF6100;
 
-// Every text call while it lives, with the text colour it drew in.
-class TextLog {
- public:
-  struct Entry {
-    int x, y;
-    std::string text;
-    COLORREF colour;
-  };
-  TextLog() { zuvo::platform::SetTextOutObserverForTest(&TextLog::Note, this); }
-  ~TextLog() { zuvo::platform::SetTextOutObserverForTest(nullptr, nullptr); }
-  TextLog(const TextLog&) = delete;
-  TextLog& operator=(const TextLog&) = delete;
-
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const Entry& e : entries) texts.push_back(e.text);
-    return texts;
-  }
-  std::vector<std::string> TextsAtRow(int y) const {
-    std::vector<std::string> texts;
-    for (const Entry& e : entries)
-      if (e.y == y) texts.push_back(e.text);
-    return texts;
-  }
-  const Entry* Find(const std::string& text) const {
-    for (const Entry& e : entries)
-      if (e.text == text) return &e;
-    return nullptr;
-  }
-  std::vector<Entry> entries;
-
- private:
-  static void Note(void* context, HDC dc, int x, int y, const char* text, int count) {
-    static_cast<TextLog*>(context)->entries.push_back({x, y, std::string(text, static_cast<std::size_t>(count)), GetTextColor(dc)});
-  }
-};
+using charttest::TextLog;
 
 // A memory context on a bitmap of the chart's size: the window the read-outs draw on.
 class Image {

@@ -1,0 +1,67 @@
+// The K-line chart against the local quote server over loopback: the real main window on the
+// sample markets (FrameServerFixture.h) with the real K-line view registered for its kind, the
+// indicator manager made as the program makes it at start and the shipped indicators copied
+// into the install tree for the main window to load (the file's path, ZUVO_SYSTEM_INDICATOR_FILE
+// of the test's source, is the derived fixture's to give). MakePage puts a chart on a page as the
+// program does; kBarsRequestWire is the wire code of a bars request, for counting what the
+// server received.
+#pragma once
+
+#include "shell/FrameServerFixture.h"
+
+#include "chart/Techfm.h"
+#include "formula/IndexManager.h"
+#include "shell/PageWindow.h"
+#include "shell/ViewFactory.h"
+#include "shell/ViewTypes.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+
+namespace klinetest {
+
+constexpr std::uint8_t kBarsRequestWire = 12;
+
+class KLineServerTest : public shelltest::FrameServerTest {
+ protected:
+  explicit KLineServerTest(std::filesystem::path systemIndicators) : systemIndicators_(std::move(systemIndicators)) {}
+
+  void SetUp() override {
+    FrameServerTest::SetUp();
+    previousMaker_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
+    CreateIndexManager();
+    std::filesystem::copy_file(systemIndicators_, install_.cfg() / "ZvIndexS.dat",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    FrameServerTest::TearDown();
+    DestroyIndexManager();
+    RegisterViewFactory(VIEW_KLINE, previousMaker_);
+  }
+
+  // A page whose one cell holds the K-line chart of the instrument in day bars, laid out and
+  // initialised by the page window as in the program; null when the page or chart was not
+  // made or did not initialise in time.
+  zuvo::chart::TTechFormView* MakePage(STKPTR instrument) {
+    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+    TMultiViewMain* page = frame_->PageWindow();
+    if (page == nullptr) return nullptr;
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_KLINE, &attr);
+    attr.instrument = instrument;
+    attr.cycle = 8;   // days
+    auto* chart = dynamic_cast<zuvo::chart::TTechFormView*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
+    if (chart == nullptr) return nullptr;
+    page->SetBounds(0, 0, 1000, 700);
+    page->LayoutPage();
+    if (!Pump([&] { return chart->initialised; })) return nullptr;
+    return chart;
+  }
+
+ private:
+  std::filesystem::path systemIndicators_;
+  ViewMaker previousMaker_ = nullptr;
+};
+
+}  // namespace klinetest
