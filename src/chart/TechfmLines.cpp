@@ -1,6 +1,7 @@
 // The K-line chart's drawn lines under the mouse: placing with a drawing tool, picking a line up
 // and dropping it, erasing, the hover, and the line menu (delete, delete all, properties).
 #include "chart/Techfm.h"
+#include "shell/ViewHelpers.h"
 
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
@@ -30,27 +31,6 @@ TTechFormView::LinePropertyRunner& PropertyRunner() {
   static TTechFormView::LinePropertyRunner runner = nullptr;
   return runner;
 }
-
-// The window's own context for XOR feedback at once; null without a window.
-class WindowDc {
- public:
-  explicit WindowDc(TWinControl& control) {
-    if (control.HandleAllocated()) {
-      window_ = control.Handle();
-      dc_ = GetDC(window_);
-    }
-  }
-  ~WindowDc() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC dc() const { return dc_; }
-
- private:
-  HWND window_ = nullptr;
-  HDC dc_ = nullptr;
-};
 
 int CurrentTool() {
   IShellHost* host = ShellHost();
@@ -187,7 +167,7 @@ bool TTechFormView::PickUpOrEraseLine(int x, int y) {
   cursorNumber = part == kHitBody ? 3 : 6;
   TLine* line = lineHost.lines[i];
   line->active = static_cast<std::uint32_t>(part);
-  WindowDc window(*this);
+  WindowDc window(HandleAllocated() ? Handle() : nullptr);
   line->Click(x, y, window.dc());
   SetHoldingMode(2);
   return true;
@@ -205,7 +185,7 @@ bool TTechFormView::DropHeldLine(int x, int y) {
     return false;
   }
   const int partner = line->dragMode == kDragAnchor ? LinePartner(slot) : -1;
-  WindowDc window(*this);
+  WindowDc window(HandleAllocated() ? Handle() : nullptr);
   line->Click(x, y, window.dc());
   if (partner >= 0) {
     TLine* other = lineHost.lines[partner];
@@ -281,7 +261,7 @@ void TTechFormView::PlaceLine(int pane, int x, int y, int tool) {
   }
   bool accepted = false;
   {
-    WindowDc window(*this);
+    WindowDc window(HandleAllocated() ? Handle() : nullptr);
     accepted = line->Click(x, y, window.dc());
   }
   if (!accepted) {
@@ -344,7 +324,7 @@ void TTechFormView::FollowLine(int x, int y) {
   x = Keep(x, allowed.left, allowed.right, stayX);
   y = Keep(y, allowed.top, allowed.bottom, stayY);
 
-  WindowDc window(*this);
+  WindowDc window(HandleAllocated() ? Handle() : nullptr);
   const int kind = line->kind;
   if (kind == kKindGolden || kind == kKindPercent || kind == kKindComplexPercent || kind == kKindFibonacciCycle) {
     if (line->state == kLineBeingEdited) {

@@ -1,6 +1,7 @@
 // The K-line chart's mouse apart from the drawn lines: the press, the move and the release, the
 // selection of indicators and overlays, split-line drags, time-axis drags and the zoom band.
 #include "chart/Techfm.h"
+#include "shell/ViewHelpers.h"
 
 #include "chart/Drawline.h"
 #include "data/DataAgent.h"
@@ -43,31 +44,11 @@ double ColumnWidth(int zoomLevel) {
 }
 
 // The window's own context for drawing feedback at once; null without a window.
-class WindowDc {
- public:
-  explicit WindowDc(TWinControl& control) {
-    if (control.HandleAllocated()) {
-      window_ = control.Handle();
-      dc_ = GetDC(window_);
-    }
-  }
-  ~WindowDc() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC dc() const { return dc_; }
-
- private:
-  HWND window_ = nullptr;
-  HDC dc_ = nullptr;
-};
-
 // The split guide goes into the back buffer as well as onto the window, so that a presentation
 // during the drag shows it once and the next XOR step still removes it.
 void XorSplitterGuide(TTechFormView& view) {
   view.DrawSplitterGuide(nullptr);
-  WindowDc window(view);
+  WindowDc window(view.HandleAllocated() ? view.Handle() : nullptr);
   if (window.dc() != nullptr) view.DrawSplitterGuide(window.dc());
 }
 

@@ -13,6 +13,7 @@
 #include "shell/SmallWindows.h"
 #include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
+#include "shell/ViewHelpers.h"
 #include "shell/ViewState.h"
 #include "shell/ViewSurfaces.h"
 
@@ -71,21 +72,6 @@ void FrameNode(HDC dc, const PageNode& node, bool active) {
 }
 
 // A window context of the page for drawing outside its paint.
-class WindowDc {
- public:
-  explicit WindowDc(HWND window) : window_(window), dc_(window != nullptr ? GetDC(window) : nullptr) {}
-  ~WindowDc() {
-    if (dc_ != nullptr) ReleaseDC(window_, dc_);
-  }
-  WindowDc(const WindowDc&) = delete;
-  WindowDc& operator=(const WindowDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HWND window_;
-  HDC dc_;
-};
-
 }  // namespace
 
 IPageHost* PageHost() { return pageHost; }
@@ -406,7 +392,7 @@ void TMultiViewMain::PaintCellFrames(PageNode* node, HDC dc) {
   if (dc == nullptr) {
     if (!HandleAllocated()) return;
     WindowDc window(Handle());
-    PaintCellFrames(node, window.get());
+    PaintCellFrames(node, window.dc());
     return;
   }
   if (node->cell != nullptr) FrameNode(dc, *node, node->cell == activeCell);
@@ -417,7 +403,7 @@ void TMultiViewMain::PaintCellFrames(PageNode* node, HDC dc) {
 void TMultiViewMain::DrawActiveFrames(TMultiViewChild* cell, bool active) {
   if (!HandleAllocated() || cell == nullptr) return;
   WindowDc window(Handle());
-  HDC dc = window.get();
+  HDC dc = window.dc();
   if (dc == nullptr) return;
   if (active) {
     if (zoomedCell != nullptr) {

@@ -10,6 +10,7 @@
 #include "data/Records.h"
 #include "platform/Gdi.h"
 #include "platform/Menu.h"
+#include "platform/WinUser.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +109,25 @@ TMenuItem* AddPopupItem(View* view, TPopupMenu* menu, const char* name, const ch
   menu->Items()->Add(item);
   return item;
 }
+
+// ---- Drawing on a window ------------------------------------------------------------------------
+
+// A window's own device context for a drawing outside the paint handler, released at scope end.
+// A null window gives a null context (nothing to draw on).
+class WindowDc {
+ public:
+  explicit WindowDc(HWND window) : window_(window), dc_(window != nullptr ? GetDC(window) : nullptr) {}
+  ~WindowDc() {
+    if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  }
+  WindowDc(const WindowDc&) = delete;
+  WindowDc& operator=(const WindowDc&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
 
 // ---- Colours and text --------------------------------------------------------------------------
 
