@@ -482,27 +482,6 @@ ChartOverlay TTechFormView::OverlayAt(int i) const {
   return overlay;
 }
 
-void TTechFormView::N29Click(TObject*) {}
-void TTechFormView::N20Click(TObject*) {}
-void TTechFormView::NLineClick(TObject*) { NLine->SetChecked(!NLine->Checked()); }
-void TTechFormView::N3Click(TObject*) {}
-void TTechFormView::R3Click(TObject*) {}
-void TTechFormView::R1Click(TObject* item) {
-  if (auto* component = dynamic_cast<TComponent*>(item)) overlayRelativeAxis = component->Tag() == 0;
-}
-void TTechFormView::V1Click(TObject*) {}
-
-void TTechFormView::N25Click(TObject* item) {
-  auto* clicked = dynamic_cast<TMenuItem*>(item);
-  if (clicked == nullptr || std::find(std::begin(adjustItems), std::end(adjustItems), clicked) == std::end(adjustItems))
-    return;
-  for (TMenuItem* adjust : adjustItems) adjust->SetChecked(adjust == clicked);
-  CopyBars(false, false, kRequestNothing);
-  RecalculateIndicators(nullptr, false);
-  PaintChart();
-  PresentChart();
-}
-
 // ---- Column arithmetic ----------------------------------------------------------------------
 
 int TTechFormView::PlotWidth() const {

@@ -778,6 +778,27 @@ class TTechFormView : public DrawView<TTechForm> {
   void RestoreBarTableMode();
   void ApplyBarTableColors();
 
+  // ==== Chart menus and view commands (TechfmMenus.cpp) ====
+  // The context menu before it opens: items by mode, the period check, 删除指标, the overlay
+  // axis items, 百分比坐标, the indicator groups of 技术分析, then the chart base's own.
+  void PopupMenu1Popup(TObject* sender);
+  // A period item: ChangePeriod with its tag.
+  void N12Click(TObject* item);
+  // A pane-count item (tag 1..6).
+  void N7Click(TObject* item);
+  // 信息窗口: the side panel on or off, then the chart laid out beside it.
+  void N5Click(TObject* sender) override;
+  // 删除指标: a Delete key press and release posted to the view's own window.
+  void EraseIdxClick(TObject* sender);
+  // The instrument and every overlaid instrument the user has the right to, without duplicates.
+  void ViewCollectInstruments(EArray<STKMS>& instruments) override;
+  // (The helper adds its members here.)
+
+  // ==== Indicator parameter, reference-line and formula commands (TechfmFormula.cpp) ====
+  // 修改公式(&F): the selected indicator's definition in the formula editor.
+  void F1Click(TObject* sender);
+  // (The helper adds its members here.)
+
  private:
   // Steps of the keys and the move.
   void StepInstrument(bool next);

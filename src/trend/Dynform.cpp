@@ -660,10 +660,6 @@ void TDynForm::N16Click(TObject* sender) {
   RepaintView(true);
 }
 
-void TDynForm::FormKeyDown(TObject*, WORD&, TShiftState) {}
-
-void TDynForm::ShowHistoryDay(std::uint32_t) {}
-
 // ---- Layout -----------------------------------------------------------------------------------
 
 bool TDynForm::UpdateViewRect() {

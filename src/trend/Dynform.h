@@ -278,6 +278,42 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void RequestSplitterLine(int x1, int x2, int y);
   void RequestErase();
   void SetCursorChoice(int choice);
+
+  // ==== Keys, view menu and properties (DynformKeys.cpp) ====
+ public:
+  void FormKeyUp(TObject* sender, WORD& key, TShiftState shift);
+  // The view menu before it opens (after the chart base's own).
+  void PopupMenu1Popup(TObject* sender);
+  // 一图组合 / 二图组合 (tag 1 or 2).
+  void N7Click(TObject* sender);
+  // 属性(&O): the options dialog in its chart-view layout.
+  void NPropertyClick(TObject* sender);
+  // A press on a page's grid: the cell activated; the right button opens the view menu.
+  void DrawGrid1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void DrawGrid2MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  // (The keys' helper adds its members here.)
+
+  // ==== History recall (DynformHistory.cpp) ====
+ public:
+  // 历史回忆(&H) and its items (tags 0..10), made once with the view.
+  void BuildHistoryMenu();
+  // An item of 历史回忆 (its tag).
+  void HistoryRecall(TObject* sender);
+  // Up (true) and Down in the minute trend: a single history day one trading day earlier or
+  // later, else one day fewer or more.
+  void HistoryKey(bool up);
+  TMenuItem* H1 = nullptr;
+  // (The history helper adds its members here.)
+
+  // ==== Trade detail page (DynformDetail.cpp) ====
+ public:
+  void DrawGrid1DrawCell(TObject* sender, int column, int row, TRect rect, TGridDrawState state);
+  // (The detail page's helper adds its members here.)
+
+  // ==== Price-volume distribution page (DynformDistribute.cpp) ====
+ public:
+  void DrawGrid2DrawCell(TObject* sender, int column, int row, TRect rect, TGridDrawState state);
+  // (The distribution page's helper adds its members here.)
 };
 
 // Forgets the last instrument ReloadData ran for (the process-wide latch), as at start-up.
