@@ -26,7 +26,6 @@ ViewMaker StubViewMaker(ViewKind kind) {
     case VIEW_F10: return &MakeTextFormStub;
     case VIEW_NOTE: return &MakeZQNoteStub;
     case VIEW_TREND: return &MakeRendFormStub;
-    case VIEW_KLINE: return &MakeTechFormStub;
     default: return nullptr;
   }
 }

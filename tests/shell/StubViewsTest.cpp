@@ -15,10 +15,12 @@
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
 #include "shell/stubs/StubViews.h"
+#include "TechFormStandIn.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -323,7 +325,11 @@ TEST_P(StubViewSuite, FontStepStaysWithinZeroToTen) {
   EXPECT_EQ(view->textStep, steps ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, StubViewSuite, ::testing::ValuesIn(kStubViewKinds),
+// The shell's stand-ins and the test programs' K-line stand-in.
+constexpr ViewKind kStandInKinds[] = {VIEW_REPORT, VIEW_INTESORT, VIEW_NEWS, VIEW_F10, VIEW_NOTE, VIEW_TREND, VIEW_KLINE};
+static_assert(std::size(kStandInKinds) == std::size(kStubViewKinds) + 1);
+
+INSTANTIATE_TEST_SUITE_P(AllKinds, StubViewSuite, ::testing::ValuesIn(kStandInKinds),
                          [](const ::testing::TestParamInfo<ViewKind>& info) {
                            return "Kind" + std::to_string(info.param);
                          });
@@ -337,9 +343,15 @@ TChildView* MakeNothing(TMultiViewMain*, const VIEW_ATTR_12*, MVCDATA_12*, EArra
 TEST_F(StubViewsFixture, FactoryServesRegisteredMakersAndNullRestoresTheStub) {
   EXPECT_EQ(CreateView(VIEW_NONE, page, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(CreateView(8194, page, nullptr, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(RegisterViewFactory(VIEW_KLINE, &MakeNothing), StubViewMaker(VIEW_KLINE));
+  EXPECT_EQ(RegisterViewFactory(VIEW_TREND, &MakeNothing), StubViewMaker(VIEW_TREND));
+  EXPECT_EQ(CreateView(VIEW_TREND, page, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(RegisterViewFactory(VIEW_TREND, nullptr), &MakeNothing);
+  EXPECT_NE(Make(VIEW_TREND), nullptr);
+  // The K-line chart has no stand-in in the shell: without a registration there is no view.
+  EXPECT_EQ(StubViewMaker(VIEW_KLINE), nullptr);
+  EXPECT_EQ(RegisterViewFactory(VIEW_KLINE, nullptr), &MakeTechFormStub);
   EXPECT_EQ(CreateView(VIEW_KLINE, page, nullptr, nullptr, nullptr, nullptr), nullptr);
-  EXPECT_EQ(RegisterViewFactory(VIEW_KLINE, nullptr), &MakeNothing);
+  EXPECT_EQ(RegisterViewFactory(VIEW_KLINE, &MakeTechFormStub), nullptr);
   EXPECT_NE(Make(VIEW_KLINE), nullptr);
   // Another kind may be registered and removed again.
   EXPECT_EQ(RegisterViewFactory(8194, &MakeNothing), nullptr);

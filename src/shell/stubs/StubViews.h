@@ -18,9 +18,9 @@ class TChildView;
 class TMultiViewMain;
 struct PageNode;
 
-// The seven kinds that have a stand-in.
-constexpr ViewKind kStubViewKinds[] = {VIEW_REPORT, VIEW_INTESORT, VIEW_NEWS, VIEW_F10,
-                                       VIEW_NOTE,   VIEW_TREND,    VIEW_KLINE};
+// The six kinds that have a stand-in. The K-line chart has none in the program: the shell's and
+// the views' test programs register theirs (tests/support/shell/TechFormStandIn.h).
+constexpr ViewKind kStubViewKinds[] = {VIEW_REPORT, VIEW_INTESORT, VIEW_NEWS, VIEW_F10, VIEW_NOTE, VIEW_TREND};
 
 // One ViewNotify as a stand-in received it.
 struct ViewNotifyRecord {
@@ -54,6 +54,4 @@ TChildView* MakeTextFormStub(TMultiViewMain* owner, const VIEW_ATTR_12* source, 
 TChildView* MakeZQNoteStub(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
                            EArray<VIEW_ATTR_12>* history, PageNode* node);
 TChildView* MakeRendFormStub(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
-                             EArray<VIEW_ATTR_12>* history, PageNode* node);
-TChildView* MakeTechFormStub(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
                              EArray<VIEW_ATTR_12>* history, PageNode* node);

@@ -1,9 +1,13 @@
-// Stand-in K-line chart: keeps what its view data gave it (panes, indicator names, parameter
+// Stand-in K-line chart for the shell's and the views' test programs (the program shows the
+// real chart): keeps what its view data gave it (panes, indicator names, parameter
 // values, reference lines, the indicators over the main pane, overlays and arbitrage, pane
 // ratios, side panel) and hands it back through the surface the page writer reads; the chart's
 // commands are recorded, its menu states kept as checks.
+#include "TechFormStandIn.h"
+
 #include "data/StkPtr.h"
 #include "core/CoreUtil.h"
+#include "shell/ViewFactory.h"
 #include "shell/stubs/ChartStub.h"
 
 #include <array>
@@ -264,3 +268,8 @@ TChildView* MakeTechFormStub(TMultiViewMain* owner, const VIEW_ATTR_12* source, 
                              EArray<VIEW_ATTR_12>* history, PageNode* node) {
   return new TechFormStub(owner, source, data, history, node);
 }
+
+namespace {
+// Linked into a test program, the stand-in serves kind 4098 from its start.
+const ViewMaker kReplacedKLineMaker = RegisterViewFactory(VIEW_KLINE, &MakeTechFormStub);
+}  // namespace
