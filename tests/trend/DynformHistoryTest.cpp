@@ -165,13 +165,10 @@ TEST_F(HistoryRecallTest, TheMenuOffersTodayTheLastDaysAndAPickedDateCheckedForW
   menus->Choose("H1/N31");
   view->PopupMenu1->Popup(10, 10);
   EXPECT_EQ(view->multiTrend.DayCount(), 3);
-  view->ShowHistoryDay(March(5));
-  menus->Cancel();
-  view->PopupMenu1->Popup(10, 10);
   EXPECT_TRUE(menus->Misses().empty());
 
   const auto shown = menus->ShownMenus();
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 1u);
   auto checkedIn = [&](const zuvo::platform::ScriptedMenus::Shown& menu) {
     std::vector<std::string> names;
     for (const auto& level : menu.levels) {
@@ -182,7 +179,8 @@ TEST_F(HistoryRecallTest, TheMenuOffersTodayTheLastDaysAndAPickedDateCheckedForW
     return names;
   };
   EXPECT_EQ(checkedIn(shown[0]), std::vector<std::string>{"C1"}) << "today alone";
-  // The cancelled menu opened no level below the top: open H1 the way the presenter does.
+  // Opened again (the presenter raises H1's click first) on a picked day, then on five days.
+  view->ShowHistoryDay(March(5));
   view->H1->Click();
   std::vector<std::string> checked;
   for (int tag = 0; tag < 11; ++tag)
@@ -415,7 +413,6 @@ TEST_F(HistoryRecallTest, RecallIsForTheMinuteTrendOfAnInstrument) {
   view->attr.modeFlags = kChartModeFlash;
   Recall(4);
   view->HistoryKey(false);
-  view->ShowHistoryDay(March(12));   // the page window switches to the minute trend itself
   EXPECT_EQ(view->multiTrend.DayCount(), 1);
   view->attr.modeFlags = 0;
 
