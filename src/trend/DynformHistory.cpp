@@ -31,11 +31,11 @@ constexpr int kLastPackedYear = 4095;
 const char kNoMoreDaysText[] = "内存不足，无法显示更多数据。";
 const char kNoticeCaption[] = "提示";
 
-struct HistoryItemSpec {
+struct HistoryItemText {
   const char* name;
   const char* caption;
 };
-constexpr HistoryItemSpec kHistoryItems[TDynForm::kHistoryItemCount] = {
+constexpr HistoryItemText kHistoryItems[TDynForm::kHistoryItemCount] = {
     {"C1", "当日走势(&1)"},  {"N21", "最近2日(&2)"},  {"N31", "最近3日(&3)"}, {"N41", "最近4日(&4)"},
     {"N51", "最近5日(&5)"},  {"N61", "最近6日(&6)"},  {"N71", "最近7日(&7)"}, {"N81", "最近8日(&8)"},
     {"N991", "最近9日(&9)"}, {"N101", "最近10日(&0)"}, {"D1", "选择日期(&D)"},
