@@ -144,6 +144,7 @@ TDynForm::TDynForm(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12
                    EArray<VIEW_ATTR_12>* history, PageNode* node)
     : DrawView<TRendForm>(VIEW_TREND, owner, source, data, history, node) {
   BuildTrendComponents();
+  BuildHistoryMenu();
   FormCreate(this);
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 

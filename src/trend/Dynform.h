@@ -304,6 +304,33 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void HistoryKey(bool up);
   TMenuItem* H1 = nullptr;
   // (The history helper adds its members here.)
+  // The recall works in the minute trend only (mode flags 0), on a known instrument, and needs a
+  // latest trading day wherever it counts from today: a market clock that names no day leaves
+  // the shown days as they are. Days not in the trend cache are asked of the server with the
+  // cell's request id, one at a time (DayArrived continues the chain); a day that cannot be
+  // added for lack of memory is told once ("内存不足，无法显示更多数据。") and the recall stops.
+  // ShowHistoryDay (the surface's, above) shows that trading day alone: a weekend date gives the
+  // Friday before, a later date the live day; an invalid date or a year before 1990 does nothing.
+  // The items of 历史回忆 by tag: 当日走势 and 最近2日 .. 最近10日 (0..9), 选择日期 (10).
+  static constexpr int kHistoryItemCount = 11;
+  TMenuItem* historyItems[kHistoryItemCount] = {};
+  // The latest trading day of the instrument's category by its market's clock; 0 for an
+  // unknown instrument or a clock that names no valid day.
+  PackedTime LatestDay() const;
+
+ private:
+  // Tags 0..9: the newest `wanted` days (1..10), kept, dropped or widened with older weekdays.
+  void RecallDays(int wanted);
+  // Tag 10: the date form, then the picked day alone.
+  void PickHistoryDate();
+  // Day 0 becomes the live day of `latest`, filled from the minute series (empty without one).
+  void MakeDayLive(PackedTime latest);
+  // A recalled day read from the cache, or asked of the server (point count -1 until it comes).
+  void LoadRecalledDay(_TickData* day);
+  // One day before the oldest (the weekday before `date`); false when none could be added.
+  bool AddDayBefore(PackedTime date);
+  // The items of 历史回忆 checked for what is shown, as it opens.
+  void CheckHistoryItems();
 
   // ==== Trade detail page (DynformDetail.cpp) ====
  public:
