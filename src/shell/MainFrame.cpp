@@ -288,7 +288,7 @@ void TMFrame::FormCreate(TObject*) {
   CreateQuickDealWindow();
 
   Trace("create", 22);
-  if (Alarm == nullptr) Alarm = new TAlarm();
+  if (Alarm == nullptr) Alarm = MakeAlarmEngine();
 
   Trace("create", 23);
   LookUpIndexSlots();

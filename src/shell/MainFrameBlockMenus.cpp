@@ -172,7 +172,7 @@ void TMFrame::AskToEnableAlarms() {
 
 void TMFrame::S1Click(TObject*) {
   AskToEnableAlarms();
-  if (Alartfm == nullptr) Alartfm = new TAlartfm(this);
+  if (Alartfm == nullptr) Alartfm = MakeAlarmListForm(this);
   Alartfm->Show();
   Alartfm->FillAlarmGrid();
 }
@@ -182,7 +182,7 @@ void TMFrame::L1Click(TObject*) {
   if (AlarmWin != nullptr) {
     AlarmWin->FillTriggeredGrid();
   } else {
-    AlarmWin = new TAlarmWin(nullptr);
+    AlarmWin = MakeTriggeredAlarmWindow(nullptr);
   }
   AlarmWin->Show();
 }

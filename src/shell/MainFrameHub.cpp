@@ -239,7 +239,7 @@ void TMFrame::HubAlarmTriggered() {
   if (AlarmWin != nullptr) {
     AlarmWin->FillTriggeredGrid();
   } else {
-    AlarmWin = new TAlarmWin(nullptr);
+    AlarmWin = MakeTriggeredAlarmWindow(nullptr);
   }
   AlarmWin->Show();
   if (Alartfm != nullptr) Alartfm->FillAlarmGrid();

@@ -11,6 +11,7 @@
 #include "shell/MainFrame.h"
 #include "shell/TimerRules.h"
 #include "shell/ViewSurfaces.h"
+#include "shell/Alarms.h"
 #include "shell/stubs/FrameStandIns.h"
 
 #include <cstddef>

@@ -13,6 +13,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ShellClients.h"
 #include "shell/ViewSurfaces.h"
+#include "shell/Alarms.h"
 #include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>

@@ -15,6 +15,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewHelpers.h"
+#include "shell/Alarms.h"
 #include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>

@@ -236,7 +236,8 @@ TEST_F(BlockMenusTest, AlarmWindowsAreMadeOnceAndRefilled) {
   const std::size_t shown = boxes->Count();
   frame->S1->Click();
   ASSERT_NE(Alartfm, nullptr);
-  TAlartfm* list = Alartfm;
+  StandInAlarmForm* list = AlarmFormStandIn();
+  ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->Owner(), frame);
   EXPECT_TRUE(list->Visible());
   EXPECT_EQ(list->fills, 1);
@@ -246,7 +247,8 @@ TEST_F(BlockMenusTest, AlarmWindowsAreMadeOnceAndRefilled) {
 
   frame->L1->Click();
   ASSERT_NE(AlarmWin, nullptr);
-  TAlarmWin* triggered = AlarmWin;
+  StandInAlarmWindow* triggered = AlarmWindowStandIn();
+  ASSERT_NE(triggered, nullptr);
   EXPECT_EQ(triggered->Owner(), nullptr);
   EXPECT_TRUE(triggered->Visible());
   EXPECT_EQ(triggered->fills, 0);   // a new window fills itself
@@ -262,6 +264,42 @@ TEST_F(BlockMenusTest, AlarmWindowsAreMadeOnceAndRefilled) {
   EXPECT_EQ(Alartfm, nullptr);
   EXPECT_EQ(AlarmWin, nullptr);
   frame->CloseAlarmWindows();   // nothing left to close
+}
+
+// A later folder registers its own windows: the main window makes those, and a null
+// registration gives the shell's stand-ins back.
+class RegisteredAlarmForm final : public TAlartfm {
+ public:
+  using TAlartfm::TAlartfm;
+  void FillAlarmGrid() override { ++fills; }
+  int fills = 0;
+};
+class RegisteredAlarmWindow final : public TAlarmWin {
+ public:
+  using TAlarmWin::TAlarmWin;
+  void FillTriggeredGrid() override { ++fills; }
+  int fills = 0;
+};
+
+TEST_F(BlockMenusTest, AlarmWindowsComeFromTheRegisteredMakers) {
+  AlarmMakers makers;
+  makers.listForm = [](TComponent* owner) -> TAlartfm* { return new RegisteredAlarmForm(owner); };
+  makers.triggeredWindow = [](TComponent* owner) -> TAlarmWin* { return new RegisteredAlarmWindow(owner); };
+  const AlarmMakers previous = RegisterAlarmMakers(makers);
+  frame->S1->Click();
+  frame->L1->Click();
+  auto* list = dynamic_cast<RegisteredAlarmForm*>(Alartfm);
+  auto* triggered = dynamic_cast<RegisteredAlarmWindow*>(AlarmWin);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(triggered, nullptr);
+  EXPECT_EQ(list->fills, 1);
+  EXPECT_EQ(list->Owner(), frame);
+  frame->CloseAlarmWindows();
+  EXPECT_EQ(Alartfm, nullptr);
+
+  RegisterAlarmMakers(previous);
+  frame->S1->Click();
+  EXPECT_NE(AlarmFormStandIn(), nullptr);
 }
 
 TEST_F(BlockMenusTest, AlarmWindowsAskToEnableTheSwitchAndOpenEitherWay) {

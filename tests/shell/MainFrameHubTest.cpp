@@ -382,7 +382,7 @@ TEST_F(MainFrameHubTest, NameTableOfMarketOneClearsBothMarketsAndRefreshesItsCha
   Send(MsgServerData, Codes(6, 0), 0);
   EXPECT_EQ(Activity(), Activities{});
   EXPECT_EQ(QuoteOf(kSh000001).last, 310000u);
-  EXPECT_TRUE(Alarm->calls.empty());
+  EXPECT_TRUE(AlarmStandIn()->calls.empty());
   EXPECT_EQ(Subscriptions(), before);
 
   // Market 1: the quotes of markets 0 and 1 go, the index slots follow the cleared quotes, the
@@ -394,7 +394,7 @@ TEST_F(MainFrameHubTest, NameTableOfMarketOneClearsBothMarketsAndRefreshesItsCha
   EXPECT_EQ(frame->IndexSlots[0].index, 0);
   EXPECT_EQ(frame->IndexSlots[1].index, 0);
   EXPECT_EQ(frame->IndexSlots[1].previousClose, 0);
-  EXPECT_EQ(Alarm->calls, (std::vector<std::string>{"SaveFiles", "LoadFiles"}));
+  EXPECT_EQ(AlarmStandIn()->calls, (std::vector<std::string>{"SaveFiles", "LoadFiles"}));
   EXPECT_EQ(Subscriptions(), before + 1);
   const Activities activity = Activity();
   ASSERT_EQ(activity.count("report"), 1u);
@@ -638,7 +638,7 @@ TEST_F(MainFrameHubTest, QuoteUpdateReachesViewsAlarmsAndTheIndexBar) {
   EXPECT_EQ(activity.size(), named.size()) << "every view hears of the quote";
   for (const auto& [name, lines] : activity) EXPECT_EQ(lines.front(), expected) << name;
   EXPECT_EQ(Log(Cell("report")).notifications.size(), 0u);
-  EXPECT_EQ(Alarm->calls, (std::vector<std::string>{"CheckQuote 0 0"}));
+  EXPECT_EQ(AlarmStandIn()->calls, (std::vector<std::string>{"CheckQuote 0 0"}));
   EXPECT_EQ(frame->IndexSlots[0].last, 312000);
   EXPECT_EQ(frame->IndexSlots[0].previousClose, 300000);
   EXPECT_EQ(frame->IndexSlots[1].last, 0) << "the second index is another market's";
@@ -646,10 +646,10 @@ TEST_F(MainFrameHubTest, QuoteUpdateReachesViewsAlarmsAndTheIndexBar) {
   // The alarm switch off: no alarm check. An instrument without a quote: the views hear of
   // it, nothing reads beyond its market.
   frame->O1->SetChecked(false);
-  Alarm->calls.clear();
+  AlarmStandIn()->calls.clear();
   slot.instrument = STKPTR(0, 0, 500);
   Send(MsgQuoteEvent, kQuoteEventUpdate, reinterpret_cast<LPARAM>(&slot));
-  EXPECT_TRUE(Alarm->calls.empty());
+  EXPECT_TRUE(AlarmStandIn()->calls.empty());
   EXPECT_EQ(Activity().size(), named.size());
   Send(MsgQuoteEvent, kQuoteEventUpdate, 0);
   EXPECT_EQ(Activity(), Activities{});
@@ -823,11 +823,12 @@ TEST_F(MainFrameHubTest, AlarmTriggeredShowsTheWindowAndRefillsTheList) {
   Send(MsgAlarmTriggered, 0, 0);
   ASSERT_NE(AlarmWin, nullptr);
   EXPECT_TRUE(AlarmWin->Visible());
-  EXPECT_EQ(AlarmWin->fills, 0);
-  Alartfm = new TAlartfm(nullptr);
+  ASSERT_NE(AlarmWindowStandIn(), nullptr);
+  EXPECT_EQ(AlarmWindowStandIn()->fills, 0);
+  Alartfm = new StandInAlarmForm(nullptr);
   Send(MsgAlarmTriggered, 0, 0);
-  EXPECT_EQ(AlarmWin->fills, 1);
-  EXPECT_EQ(Alartfm->fills, 1);
+  EXPECT_EQ(AlarmWindowStandIn()->fills, 1);
+  EXPECT_EQ(AlarmFormStandIn()->fills, 1);
 }
 
 TEST_F(MainFrameHubTest, QuickDealPricesFromTheActiveCellsQuote) {

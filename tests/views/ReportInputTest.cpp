@@ -595,7 +595,7 @@ TEST_F(ReportInputTest, NewAlarmNeedsTheEngineAndStopsAtOneHundred) {
   view->N8Click(view->N8);
   EXPECT_TRUE(dialogs.alarms.empty()) << "no editor without the engine";
 
-  TAlarm engine;
+  StandInAlarm engine;
   Alarm = &engine;
   view->N8Click(view->N8);
   ASSERT_EQ(dialogs.alarms.size(), 1u);

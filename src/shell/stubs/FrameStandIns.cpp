@@ -1,5 +1,7 @@
 #include "shell/stubs/FrameStandIns.h"
 
+#include <cstring>
+
 namespace {
 std::vector<std::string>& Log() {
   static std::vector<std::string> log;
@@ -12,20 +14,25 @@ void Note(const char* what) { Log().emplace_back(what); }
 std::vector<std::string> FrameStandInLog() { return Log(); }
 void ClearFrameStandInLog() { Log().clear(); }
 
-TAlarm* Alarm = nullptr;
-TAlartfm* Alartfm = nullptr;
-TAlarmWin* AlarmWin = nullptr;
 TSmartDealTriggeredDlg* SmartDealTriggeredDlg = nullptr;
 
-TAlarm::TAlarm() { Note("TAlarm"); }
-TAlarm::~TAlarm() {
-  Note("~TAlarm");
-  if (Alarm == this) Alarm = nullptr;
-}
+StandInAlarm::StandInAlarm() { Note("TAlarm"); }
+StandInAlarm::~StandInAlarm() { Note("~TAlarm"); }
 
-void TAlarm::CheckQuote(STKPTR instrument, const QuoteRecord*) {
+void StandInAlarm::CheckQuote(STKPTR instrument, const QuoteRecord*) {
   calls.push_back("CheckQuote " + std::to_string(instrument.market) + " " + std::to_string(instrument.index));
 }
+
+int StandInAlarm::AddAlarm(AlarmData* alarm) {
+  if (alarm == nullptr || alarms.GetSize() >= kMaxAlarms) return -1;
+  alarm->reasons = 0;
+  std::memset(alarm->triggerTime, 0, sizeof alarm->triggerTime);
+  return alarms.Add(*alarm);
+}
+
+StandInAlarm* AlarmStandIn() { return dynamic_cast<StandInAlarm*>(Alarm); }
+StandInAlarmForm* AlarmFormStandIn() { return dynamic_cast<StandInAlarmForm*>(Alartfm); }
+StandInAlarmWindow* AlarmWindowStandIn() { return dynamic_cast<StandInAlarmWindow*>(AlarmWin); }
 
 HWND TradeOrderWindow = nullptr;
 
@@ -38,14 +45,8 @@ void SendSmartOrder(STKPTR instrument, int direction, int kind, int lots, double
   SmartOrderLog().push_back(SmartOrderRecord{instrument, direction, kind, lots, price, confirm});
 }
 
-TAlartfm::~TAlartfm() {
-  Note("~TAlartfm");
-  if (Alartfm == this) Alartfm = nullptr;
-}
-TAlarmWin::~TAlarmWin() {
-  Note("~TAlarmWin");
-  if (AlarmWin == this) AlarmWin = nullptr;
-}
+StandInAlarmForm::~StandInAlarmForm() { Note("~TAlartfm"); }
+StandInAlarmWindow::~StandInAlarmWindow() { Note("~TAlarmWin"); }
 
 TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : TForm(owner) {
   SetVisible(false);
