@@ -144,12 +144,14 @@ TableCell TDynForm::TradeCellAt(int column, int row) const {
       break;
     case 1:
     case 2: {
+      const int decimals = static_cast<int>(std::min<std::uint32_t>(in.decimals, kMaxDecimals));
       char format[16];
-      std::snprintf(format, sizeof format, "%%8.%df", static_cast<int>(std::min<std::uint32_t>(in.decimals, kMaxDecimals)));
+      std::snprintf(format, sizeof format, "%%8.%df", decimals);
       const double value = column == 1 ? static_cast<double>(trade.price)
                                        : static_cast<double>(trade.price) - static_cast<double>(previousClose);
       cell.text = Printed(format, value / priceDivisor);
-      cell.textColour = GetChangeColor(static_cast<std::int32_t>(trade.price), static_cast<std::int32_t>(previousClose));
+      cell.textColour =
+          GetChangeColor(static_cast<std::int32_t>(trade.price), static_cast<std::int32_t>(previousClose));
       break;
     }
     case 3:

@@ -76,7 +76,10 @@ class TradePageTest : public TrendViewTest {
   // `count` trades a minute apart, buyer-initiated, open interest rising by their volume.
   static std::vector<TradeRecord> Day(int count, std::uint32_t price = 1000) {
     std::vector<TradeRecord> trades;
-    for (int i = 0; i < count; ++i) trades.push_back(Tick(i % 300, price + static_cast<std::uint32_t>(i % 7), 2, 6000.0f + 2 * i, kTradeBuy));
+    for (int i = 0; i < count; ++i) {
+      const auto step = static_cast<std::uint32_t>(i % 7);
+      trades.push_back(Tick(i % 300, price + step, 2, 6000.0f + 2 * static_cast<float>(i), kTradeBuy));
+    }
     return trades;
   }
 

@@ -141,8 +141,8 @@ TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
   StartFrame();
   if (HasFatalFailure()) return;
   const int index = Index(2, "CU2409");
-  const STKPTR instrument(2, static_cast<unsigned char>(GetInstrumentRecord(STKPTR(2, 0, static_cast<unsigned short>(index)))->category),
-                          static_cast<unsigned short>(index));
+  const auto position = static_cast<unsigned short>(index);
+  const STKPTR instrument(2, GetInstrumentRecord(STKPTR(2, 0, position))->category, position);
   TDynForm* trend = MakePage(instrument);
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
   const QuoteRecord& quote = Table(2)->quotes[index];
