@@ -6,6 +6,7 @@
 #include "chart/Dview.h"
 
 #include "chart/BrokerTable.h"
+#include "chart/TableCells.h"
 #include "chart/TradeNature.h"
 #include "data/DataAgent.h"
 #include "data/IRequestClient.h"
@@ -47,9 +48,6 @@ constexpr int kTextRightInset = 1;
 // Colour slots of ColorTable (slot n is key COLOR(n + 1)).
 constexpr int kSlotBackground = 0;    // COLOR01
 constexpr int kSlotFrozenFrame = 13;  // COLOR14
-constexpr int kSlotSeller = 18;       // COLOR19
-constexpr int kSlotUndetermined = 19; // COLOR20
-constexpr int kSlotBuyer = 20;        // COLOR21
 constexpr int kSlotMemberText = 23;   // COLOR24
 constexpr int kSlotTradeTime = 30;    // COLOR31, also the broker queue
 constexpr int kSlotChange = 32;       // COLOR33
@@ -66,12 +64,6 @@ const char kBrokerListDamaged[] = "经纪商序号文件格式错误，无法显
 const char kWarningCaption[] = "警告";
 
 COLORREF Colour(int slot) { return ColorTable[slot]; }
-
-COLORREF DirectionColour(std::uint8_t direction) {
-  if (direction == kTradeBuy) return Colour(kSlotBuyer);
-  if (direction == kTradeSell) return Colour(kSlotSeller);
-  return Colour(kSlotUndetermined);
-}
 
 // The widths of "0" in the digit font and of "芝" in the label font, and their heights.
 struct SideListMetrics {
@@ -476,13 +468,9 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
   const bool futures = market.record.kind == kFuturesMarketKind;
   char text[64] = {};
   switch (cell.col) {
-    case 0: {
-      int hour = PackedHour(record.time);
-      ShiftHourToZone(stock.market, stock.category, &hour);
-      std::snprintf(text, sizeof text, "%02d:%02d", hour, PackedMinute(record.time));
-      cell.Show(text, Colour(kSlotTradeTime), Place::kLeft);
+    case 0:
+      cell.Show(TradeTimeText(record.time, stock.market, stock.category).c_str(), Colour(kSlotTradeTime), Place::kLeft);
       break;
-    }
     case 1: {
       const double priceDivisor = instrument.priceDivisor != 0 ? instrument.priceDivisor : 1;
       const std::uint32_t prevClose = market.quotes != nullptr ? market.quotes[stock.index].prevClose : 0;
@@ -493,7 +481,7 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
     }
     case 2:
       std::snprintf(text, sizeof text, "%.0f", record.volume / volumeDivisor);
-      cell.Show(text, DirectionColour(record.direction), Place::kRight);
+      cell.Show(text, TradeDirectionColour(record.direction), Place::kRight);
       break;
     case 3:
     case 4: {
@@ -502,7 +490,7 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
       const TradeNatureResult nature = TradeNature(trades.records, trades.count, index, extra, instrument.volumeDivisor);
       if (cell.col == 4) {
         cell.fonts.Select(SharedViewFont(kLabelFont));
-        cell.Show(TradeNatureShortWord(nature.code), DirectionColour(record.direction), Place::kRight);
+        cell.Show(TradeNatureShortWord(nature.code), TradeDirectionColour(record.direction), Place::kRight);
         break;
       }
       // In lots, as the volume beside it and the nature are.

@@ -3,6 +3,8 @@
 // grid asks for it, so live bars need only a row count and an invalidation.
 #include "chart/Techfm.h"
 
+#include "chart/TableCells.h"
+
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
@@ -22,16 +24,13 @@ namespace {
 
 // Colour-table slots (slot n is COLOR(n + 1)).
 constexpr int kSlotBackground = 0;     // COLOR01
-constexpr int kSlotOddRow = 16;        // COLOR17
 constexpr int kSlotLevel = 19;         // COLOR20
 constexpr int kSlotHeaderText = 21;    // COLOR22
 constexpr int kSlotText = 30;          // COLOR31
 constexpr int kSlotHeaderBack = 33;    // COLOR34
-constexpr int kSlotEvenRow = 62;       // COLOR63
-constexpr int kSlotSelected = 63;      // COLOR64
 
-constexpr int kAlignCentre = 0;
-constexpr int kAlignRight = 2;
+constexpr int kAlignCentre = kCellCentred;
+constexpr int kAlignRight = kCellRight;
 
 // Market kinds: 1 and 6 keep the amount (shown in units of 10000), 2 open interest.
 constexpr int kSharesKind = 1;
@@ -136,8 +135,7 @@ void TTechFormView::RefreshBarTable() {
 TTechFormView::BarTableCell TTechFormView::BarTableCellAt(int column, int row) const {
   BarTableCell cell;
   cell.align = column == 0 ? kAlignCentre : kAlignRight;
-  const bool selected = DrawGrid1 != nullptr && row >= kHeaderRows && row == DrawGrid1->Row();
-  cell.backSlot = selected ? kSlotSelected : row < kHeaderRows ? kSlotHeaderBack : row % 2 == 0 ? kSlotEvenRow : kSlotOddRow;
+  cell.backSlot = TableRowBackSlot(row, DrawGrid1 != nullptr ? DrawGrid1->Row() : -1, kHeaderRows);
   if (column < 0 || column >= kBarTableColumns || row < 0) return cell;
   const int kind = MarketKind();
   if (row < kHeaderRows) {
@@ -196,21 +194,9 @@ TTechFormView::BarTableCell TTechFormView::BarTableCellAt(int column, int row) c
 
 void TTechFormView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect, TGridDrawState) {
   if (DrawGrid1 == nullptr) return;
-  // The grid cuts a partly visible last column or row at its edge; the text is placed in the
-  // whole cell (and cut by the window), so that it does not turn into "***".
-  rect.right = std::max(rect.right, rect.left + DrawGrid1->ColWidths(column));
-  rect.bottom = std::max(rect.bottom, rect.top + DrawGrid1->RowHeights(row));
   const BarTableCell cell = BarTableCellAt(column, row);
-  TCanvas* canvas = DrawGrid1->Canvas();
-  canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(static_cast<TColor>(ColorTable[cell.backSlot]));
-  canvas->FillRect(TRect(rect.left, rect.top, rect.right + 1, rect.bottom));
-  if (cell.text.empty()) return;
-  HDC dc = canvas->Handle();
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, ColorTable[cell.textSlot]);
-  DrawTextInRect(this, dc, RECT{rect.left, rect.top, rect.right, rect.bottom}, cell.text.c_str(), cell.align,
-                 kAlignCentre);
+  PaintTableCell(this, DrawGrid1, column, row, rect,
+                 TableCell{cell.text, ColorTable[cell.textSlot], ColorTable[cell.backSlot], cell.align});
 }
 
 void TTechFormView::DrawGrid1MouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {

@@ -65,4 +65,13 @@ TradeNatureResult TradeNature(const TradeRecord* trades, int count, int index, c
   return result;
 }
 
+TradeOpenClose TradeOpenCloseLots(double volume, double openInterestChange, std::uint32_t volumeDivisor,
+                                  int category) {
+  const double divisor = volumeDivisor == 0 ? 1.0 : static_cast<double>(volumeDivisor);
+  const double lots = std::isfinite(volume) ? volume / divisor : 0;
+  const double change = std::isfinite(openInterestChange) ? openInterestChange / divisor : 0;
+  const double factor = category == kUnhalvedOpenCloseCategory ? 1.0 : 0.5;
+  return TradeOpenClose{(lots + change) * factor, (lots - change) * factor};
+}
+
 }  // namespace zuvo::chart

@@ -66,4 +66,17 @@ struct TradeNatureResult {
 TradeNatureResult TradeNature(const TradeRecord* trades, int count, int index,
                               const QuoteExtraRecord* extra, std::uint32_t volumeDivisor);
 
+// The opening and closing parts of one trade, in lots: (A + dOI) / 2 opened and (A - dOI) / 2
+// closed, the volume A and the open-interest change dOI both divided by the volume divisor (0
+// read as 1), not truncated. Instruments of trading category 3 (kUnhalvedOpenCloseCategory)
+// count each side: A + dOI and A - dOI. A volume or change that is not a finite number counts
+// as 0, so a damaged record shows numbers rather than "nan".
+constexpr int kUnhalvedOpenCloseCategory = 3;
+struct TradeOpenClose {
+  double opened = 0;
+  double closed = 0;
+};
+TradeOpenClose TradeOpenCloseLots(double volume, double openInterestChange, std::uint32_t volumeDivisor,
+                                  int category);
+
 }  // namespace zuvo::chart

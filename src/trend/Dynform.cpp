@@ -262,6 +262,7 @@ void TDynForm::BuildTrendComponents() {
   DrawGrid1->SetAlign(alClient);
   DrawGrid1->SetFixedCols(0);
   DrawGrid1->SetOptions(goRowSelect);
+  BuildTradePage();
 
   Panel3 = new TPanel(this);
   Panel3->SetName("Panel3");
@@ -411,6 +412,8 @@ void TDynForm::HandleAgentData(unsigned percent, int series) {
   }
   if (complete) {
     flash.SetFirstVisible(-1);
+    // A reload may bring fewer trades than the rows made for the last load.
+    if (series >= 0 && series == allTradesSeries) ResetTradeRows();
     RepaintView(true);
   } else if (series >= 0 && (series == minutesSeries || series == allTradesSeries)) {
     // A live trade touches the last minute (or the newest trade) only; the painter decides
@@ -781,19 +784,7 @@ void TDynForm::ShowProgress(unsigned percent) {
     DrawProgressBar(dc);
     ReleaseDC(Handle(), dc);
   }
-  if (Panel2->Visible()) {
-    std::string caption;
-    if (percent == 100) {
-      const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
-      const std::string code = InstrumentCode(record);
-      char name[sizeof record->name + 1] = {};
-      if (record != nullptr) std::memcpy(name, record->name, sizeof record->name);
-      caption = FormatText(" 成交明细－%s(%s)", name, code.c_str());
-    } else {
-      caption = FormatText(" 正在读取数据: %u%%", percent);
-    }
-    Panel5->SetCaption(caption);
-  }
+  if (Panel2->Visible()) ShowTradePageCaption();
 }
 
 void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "chart/Dview.h"
+#include "chart/TableCells.h"
 #include "platform/Grid.h"
 #include "platform/Panel.h"
 #include "trend/FlashChart.h"
@@ -335,7 +336,35 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   // ==== Trade detail page (DynformDetail.cpp) ====
  public:
   void DrawGrid1DrawCell(TObject* sender, int column, int row, TRect rect, TGridDrawState state);
-  // (The detail page's helper adds its members here.)
+  // The page lists the day's trades of the trade series, row r >= 1 showing trade r - 1 under
+  // the header row: time (hour in the market's zone), price, change against the previous close,
+  // lots and, for futures (market kind 2: 7 columns, else 4), the opening and closing lots and
+  // the trade's nature (chart/TradeNature.h, the rule the side list and the distribution use).
+  // The grid keeps no texts: every cell is worked out when it is painted, so a live trade costs
+  // a row count and an invalidation.
+  static constexpr int kTradeColumnWidth = 60;
+  static constexpr int kTradeHeaderRows = 1;
+  // With the view's components: DrawGrid1 owner-drawn (row select, column sizing, 60-pixel
+  // columns, font Tahoma, one header row) and the caption strip Panel5 in 宋体.
+  void BuildTradePage();
+  // The page refresh, run by RepaintChart while the page shows: Panel2 shown; when the grid has
+  // fewer rows than trades + 1 they grow to it, and the new last row is selected only when the
+  // last row was selected (the selection follows new trades from the last row and stays on an
+  // older one). Rows never shrink here. Then the caption and the grid invalidated.
+  void RefreshTradePage();
+  // A completed load or reload of the trade series (its 100 notification): the rows set to
+  // trades + 1 (at least 2), also when that is fewer, so that no row outlives its trade; the last
+  // row selected when it was, or when the selected row is gone.
+  void ResetTradeRows();
+  // Panel5 in COLOR34 with text COLOR22: " 正在读取数据: %u%%" while a series loads (progress
+  // below 100), else " 成交明细－%s(%s)" with the instrument's name and code.
+  void ShowTradePageCaption();
+  // One cell as painted. Row 0: the column's header in COLOR22. Trade rows: nothing for an index
+  // category, an instrument that does not resolve or a row past the series (rows left from a
+  // longer series before a reload); "  ---" while the instrument has no last price; else the
+  // column's text and colour. Every row has its background (TableRowBackSlot), columns past the
+  // market's count only that. Divisors of 0 count as 1, decimals above 10 as 10.
+  zuvo::chart::TableCell TradeCellAt(int column, int row) const;
 
   // ==== Price-volume distribution page (DynformDistribute.cpp) ====
  public:

@@ -745,8 +745,11 @@ void TDynForm::RepaintChart(bool rebuild) {
   lastPixelsCopied = 0;
   const std::uint32_t modes = attr.modeFlags;
   const bool index = IndexCategory();
-  // Pages: until their own painters come, the page panel shown in place of the chart is all.
-  if ((modes & kModeTradeList) != 0 && !index) return;
+  // Pages: the page shown in place of the chart refreshes itself.
+  if ((modes & kModeTradeList) != 0 && !index) {
+    RefreshTradePage();
+    return;
+  }
   if ((modes & kModeDistribution) != 0 && !index) return;
   if (offscreen == nullptr || splitterDrawn) return;
 

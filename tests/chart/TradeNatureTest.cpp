@@ -140,4 +140,34 @@ TEST(TradeNatureTest, WholeLotsTruncateTowardZeroAndStayInRange) {
   EXPECT_EQ(WholeLots(std::numeric_limits<double>::infinity(), 100), std::numeric_limits<int>::max());
 }
 
+TEST(TradeNatureTest, OpenAndClosePartsInLots) {
+  struct Case {
+    const char* what;
+    double volume;
+    double change;
+    std::uint32_t divisor;
+    int category;
+    double opened;
+    double closed;
+  } cases[] = {
+      {"10 lots, dOI +10: all opened", 10, 10, 1, 0, 10, 0},
+      {"10 lots, dOI -10: all closed", 10, -10, 1, 0, 0, 10},
+      {"10 lots, dOI +4", 10, 4, 1, 0, 7, 3},
+      {"category 3 counts each side", 10, 4, 1, kUnhalvedOpenCloseCategory, 14, 6},
+      {"dOI -3.7 is not truncated here", 10, -3.7, 1, 0, 3.15, 6.85},
+      // Divisor 10: the change is in the record's units as the volume is, so both are divided.
+      {"divisor 10: 10 lots, dOI 4 lots", 100, 40, 10, 0, 7, 3},
+      {"divisor 0 is read as 1", 10, 4, 0, 0, 7, 3},
+      {"volume 0", 0, 0, 1, 0, 0, 0},
+      {"NaN volume counts as 0", std::nan(""), 4, 1, 0, 2, -2},
+      {"infinite change counts as 0", 10, std::numeric_limits<double>::infinity(), 1, 0, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TradeOpenClose parts = TradeOpenCloseLots(c.volume, c.change, c.divisor, c.category);
+    EXPECT_NEAR(parts.opened, c.opened, 1e-9);
+    EXPECT_NEAR(parts.closed, c.closed, 1e-9);
+  }
+}
+
 }  // namespace

@@ -8,7 +8,10 @@
 #include "core/PackedTime.h"
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
+#include "data/HotKeys.h"
+#include "data/TimeZones.h"
 #include "net/RealDataClnt.h"
+#include "platform/WinUser.h"
 #include "shell/PageWindow.h"
 #include "shell/Subscription.h"
 #include "shell/ViewFactory.h"
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
@@ -131,6 +135,47 @@ TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
   const TMarketData* table = Table(0);
   const int category = GetInstrumentRecord(instrument)->category;
   EXPECT_LT(today->PointCount(), CategoryMinutesPerDay(table, category) + 1);
+}
+
+TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const int index = Index(2, "CU2409");
+  const auto position = static_cast<unsigned short>(index);
+  const STKPTR instrument(2, GetInstrumentRecord(STKPTR(2, 0, position))->category, position);
+  TDynForm* trend = MakePage(instrument);
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const QuoteRecord& quote = Table(2)->quotes[index];
+  ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the instrument's quote";
+
+  // F1 in the active cell: the main window's hot key runs the view's command 28, the trade
+  // page, whose trade series asks the server for the day's trades.
+  // The user's hot keys as the login loads them (the tree has none: the defaults, F1 among them).
+  LoadHotKeys();
+  trend->Activate();
+  PostMessageA(trend->Handle(), WM_KEYDOWN, VK_F1, 0);
+  ASSERT_TRUE(Pump([&] { return trend->Panel2->Visible(); })) << "F1 opened the trade page";
+  const std::vector<TradeRecord> trades = Model().TodayTrades(2, index, ServerNow());
+  ASSERT_GE(trades.size(), 2u) << "the futures market trades at this hour";
+  const int rows = static_cast<int>(trades.size()) + 1;
+  ASSERT_TRUE(Pump([&] { return trend->DrawGrid1->RowCount() == rows; })) << "one row per trade of the server";
+  EXPECT_EQ(trend->DrawGrid1->ColCount(), 7);
+  EXPECT_EQ(trend->DrawGrid1->Row(), rows - 1) << "the newest trade selected";
+  EXPECT_EQ(trend->Panel5->Caption(), " 成交明细－沪铜2409(CU2409)");
+
+  for (const int k : {0, static_cast<int>(trades.size()) / 2, static_cast<int>(trades.size()) - 1}) {
+    SCOPED_TRACE(k);
+    const TradeRecord& trade = trades[static_cast<std::size_t>(k)];
+    int hour = PackedHour(trade.time);
+    ShiftHourToZone(instrument.market, instrument.category, &hour);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d", hour, PackedMinute(trade.time));
+    char price[32];
+    std::snprintf(price, sizeof price, "%8.0f", static_cast<double>(trade.price));
+    EXPECT_EQ(trend->TradeCellAt(0, k + 1).text, time);
+    EXPECT_EQ(trend->TradeCellAt(1, k + 1).text, price);
+    EXPECT_NE(trend->TradeCellAt(6, k + 1).text, "") << "every futures trade has a nature";
+  }
 }
 
 }  // namespace
