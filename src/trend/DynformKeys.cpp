@@ -10,7 +10,6 @@
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "dialogs/Quoteoption.h"
-#include "platform/Cursor.h"
 #include "platform/ListBox.h"
 #include "platform/Menu.h"
 #include "platform/Panel.h"
