@@ -146,6 +146,7 @@ TDynForm::TDynForm(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12
   BuildTrendComponents();
   BuildHistoryMenu();
   FormCreate(this);
+  BindKeysAndMenus();
   OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 
   cursorChoice = 0;
@@ -304,6 +305,7 @@ void TDynForm::InitView() {
   MsgPagePaint(MsgPage);
 
   OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+  OnKeyUp = [this](TObject* sender, WORD& key, TShiftState shift) { FormKeyUp(sender, key, shift); };
   OnMouseDown = [this](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
     FormMouseDown(sender, button, shift, x, y);
   };
@@ -512,7 +514,8 @@ void TDynForm::ChangeInstrument(STKPTR instrument, int block, const VIEW_ATTR_12
   IShellHost* host = ShellHost();
   if (HWND main = host != nullptr ? host->MainWindowHandle() : nullptr; main != nullptr)
     ::SendMessageA(main, MsgLinkInstrument, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));
-  if (host != nullptr) host->PostResubscribe();
+  // A held PgUp/PgDn resubscribes once, at its release.
+  if (host != nullptr && !PagingHeld()) host->PostResubscribe();
 }
 
 bool TDynForm::ReadHistoryDay(_TickData* day, std::uint32_t requester) {

@@ -292,7 +292,45 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   // A press on a page's grid: the cell activated; the right button opens the view menu.
   void DrawGrid1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void DrawGrid2MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
-  // (The keys' helper adds its members here.)
+  // Once, at construction: the form previews keys (Esc reaches it from a page's grid); the view
+  // menu's 闪电图/分时图, 一图组合/二图组合 (tags 1, 2) and 属性 go to this view's handlers and its
+  // popup hook to PopupMenu1Popup; 三图组合, 四图组合 and 技术分析 are hidden, 打印 shown; the
+  // page grids' presses go to DrawGrid1MouseDown / DrawGrid2MouseDown.
+  void BindKeysAndMenus();
+  // PgUp or PgDn was pressed in a trend view and is still down: instrument changes then leave
+  // the live subscription to the key's release. Process-wide; a release that went to another
+  // window (the key state shows it up) ends it.
+  static bool PagingHeld();
+  // What the properties dialog's OK asks for. ApplyProperties applies it in this order: the side
+  // panel (side, then shown or not), the centring of the minute chart, the board items (the
+  // first 26 valid codes, repeats skipped, the rest of the 32-byte list zeroed), the side list's
+  // order (unpauses and refills it), the Enter key.
+  struct PropertyChoice {
+    bool sidePanel = false;
+    bool panelLeft = false;
+    bool bottomUp = false;      // property bit 0
+    bool centred = true;        // property bit 3 clear
+    bool enterCycles = true;    // property bit 9 clear
+    std::vector<int> items;     // checked item codes in list order
+  };
+  void ApplyProperties(const PropertyChoice& choice);
+
+ private:
+  void EnterKey();
+  void EscapeKey();
+  void LeavePage();
+  void StepInstrument(bool next);
+  void HomeEndKey(bool home);
+  void MinuteArrow(bool left);
+  void FlashArrow(bool left, TShiftState shift);
+  void FlashZoom(bool in);
+  void CrosshairOnByKey();
+  void CrosshairOffByKey();
+  // The pointer to a client point; the one move this delivers is ignored (the caller draws).
+  void MovePointerTo(int x, int y);
+  POINT PointerInClient();
+  // The flash cursor onto trade `index` (held within the visible trades); its point into *x, *y.
+  const TradeRecord* PlaceFlashCursor(int index, int* x, int* y);
 
   // ==== History recall (DynformHistory.cpp) ====
  public:
