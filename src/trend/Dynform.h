@@ -10,7 +10,10 @@
 //                     title quote line, the load progress, the view factory's maker;
 //   DynformPaint.cpp  the repaint entry, the minute trend and flash chart painters, the live
 //                     strip repaint, the XOR crosshair, pointer tags and splitter line;
-//   DynformMouse.cpp  the data window WatchPage, the crosshair handlers, the mouse.
+//   DynformMouse.cpp  the data window WatchPage, the crosshair handlers, the mouse;
+//   DynformKeys.cpp   the keys, the view menu additions and the properties dialog;
+//   DynformHistory.cpp  history recall (several days, or one past day);
+//   DynformDetail.cpp, DynformDistribute.cpp  the trade detail and price-volume pages.
 // Everything is drawn into an off-screen bitmap of the chart area that FormPaint copies to the
 // window; only the XOR crosshair, the splitter line and the tags are drawn over it in strips.
 //
@@ -100,7 +103,8 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void N16Click(TObject* sender) override;
   // The side panel on or off, then the chart laid out again.
   void N5Click(TObject* sender) override;
-  // The keys and history recall come with the trend view's pages; until then they do nothing.
+  // The key table by mode (DynformKeys.cpp); the minute trend of one past trading day
+  // (DynformHistory.cpp).
   void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) override;
   void ShowHistoryDay(std::uint32_t date) override;
 
