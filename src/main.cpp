@@ -4,6 +4,7 @@
 #include "views/RegisterViews.h"
 #include "chart/RegisterCharts.h"
 #include "trend/RegisterTrend.h"
+#include "trading/RegisterTrading.h"
 
 #include <string>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   zuvo::views::RegisterViews();
   zuvo::chart::RegisterCharts();
   zuvo::trend::RegisterTrendViews();
+  zuvo::trading::RegisterTrading();
   const int result = WinMain(nullptr, nullptr, commandLine.data(), 0);
   ShutdownStaticObjects();
   return result;

@@ -85,10 +85,18 @@ class TAlarm {
   // record too); the new index, or -1 when the list holds kMaxAlarms alarms already or cannot
   // grow.
   virtual int AddAlarm(AlarmData* alarm) = 0;
+  // Removes entry `index` of list 0 (alarms) or 1 (orders), closing the gap; false for an index
+  // or list outside the range.
+  virtual bool RemoveEntry(int index, int list) = 0;
+  // 中止声音: every pending alarm sound dropped and the one playing stopped.
+  virtual void StopSounds() = 0;
 
   // The alarm list and the conditional-order list.
   EArray<AlarmData> alarms{100};
   EArray<DealData> deals{200};
+  // 预警时播放声音 and 预警时弹出提示窗口 (1 on).
+  std::uint8_t soundSwitch = 1;
+  std::uint8_t popupSwitch = 1;
 };
 // The process-wide engine, null when absent. An engine clears it when it is destroyed.
 extern TAlarm* Alarm;

@@ -30,6 +30,12 @@ int StandInAlarm::AddAlarm(AlarmData* alarm) {
   return alarms.Add(*alarm);
 }
 
+bool StandInAlarm::RemoveEntry(int index, int list) {
+  if (list == 0 && index >= 0 && index < alarms.GetSize()) return alarms.RemoveAt(index, 1), true;
+  if (list == 1 && index >= 0 && index < deals.GetSize()) return deals.RemoveAt(index, 1), true;
+  return false;
+}
+
 StandInAlarm* AlarmStandIn() { return dynamic_cast<StandInAlarm*>(Alarm); }
 StandInAlarmForm* AlarmFormStandIn() { return dynamic_cast<StandInAlarmForm*>(Alartfm); }
 StandInAlarmWindow* AlarmWindowStandIn() { return dynamic_cast<StandInAlarmWindow*>(AlarmWin); }

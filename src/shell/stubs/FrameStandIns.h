@@ -35,6 +35,8 @@ class StandInAlarm final : public TAlarm {
   // Appends a copy of the alarm, armed (its reasons and trigger time cleared in the caller's
   // record too); the new index, or -1 when the list holds 100 alarms already or cannot grow.
   int AddAlarm(AlarmData* alarm) override;
+  bool RemoveEntry(int index, int list) override;
+  void StopSounds() override { calls.emplace_back("StopSounds"); }
   std::vector<std::string> calls;
 };
 class StandInAlarmForm final : public TAlartfm {
