@@ -275,6 +275,7 @@ void TDynForm::BuildTrendComponents() {
   DrawGrid2->SetColCount(3);
   DrawGrid2->SetFixedCols(0);
   DrawGrid2->SetOptions(goRowSelect);
+  BuildDistributionPage();
 }
 
 void TDynForm::FormCreate(TObject*) {
@@ -793,6 +794,7 @@ void TDynForm::ShowProgress(unsigned percent) {
     }
     Panel5->SetCaption(caption);
   }
+  if (Panel3->Visible()) ShowDistributionCaption();
 }
 
 void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {

@@ -747,7 +747,10 @@ void TDynForm::RepaintChart(bool rebuild) {
   const bool index = IndexCategory();
   // Pages: until their own painters come, the page panel shown in place of the chart is all.
   if ((modes & kModeTradeList) != 0 && !index) return;
-  if ((modes & kModeDistribution) != 0 && !index) return;
+  if ((modes & kModeDistribution) != 0 && !index) {
+    RefreshDistributionPage();
+    return;
+  }
   if (offscreen == nullptr || splitterDrawn) return;
 
   minutesLaidOut = 0;
