@@ -15,6 +15,7 @@ namespace zuvo::trend {
 namespace {
 
 constexpr int kBucketGrowStep = 64;
+constexpr int kFuturesMarketKind = 2;
 // GuardedAlloc takes a 32-bit byte count and keeps a few bytes of it for its marks.
 constexpr std::int64_t kMaxCopyBytes = 0xFFFFFFF0;
 
@@ -96,9 +97,11 @@ bool CDistributePrice::Build(const TrendViewAttrs& attrs) {
                                       ? &in.table->extras[attrs.instrument.index]
                                       : nullptr;
 
+  const bool futures = in.marketKind == kFuturesMarketKind;
   EArray<PriceBucket>& table = tables_[1 - shown_];
   table.RemoveAll();
   Totals totals;
+  int hint = 0;
   for (int i = 0; i < tradeCount_; ++i) {
     const TradeRecord& trade = trades_[i];
     // A price of 0 names no traded price.
@@ -107,7 +110,11 @@ bool CDistributePrice::Build(const TrendViewAttrs& attrs) {
     const bool buyerInitiated = trade.direction == kTradeBuy;
 
     const int buckets = table.GetSize();
-    const int slot = BucketSlot(table.GetData(), buckets, trade.price);
+    // Trades run at one price for a while: the last bucket touched is tried first.
+    const int slot = hint < buckets && table[hint].price == trade.price
+                         ? hint
+                         : BucketSlot(table.GetData(), buckets, trade.price);
+    hint = slot;
     if (slot < buckets && table[slot].price == trade.price) {
       AddVolume(buyerInitiated ? table[slot].buyerVolume : table[slot].sellerVolume, volume);
     } else {
@@ -119,6 +126,8 @@ bool CDistributePrice::Build(const TrendViewAttrs& attrs) {
     }
     AddVolume(totals.total, volume);
 
+    // Only futures trades carry an open interest (other markets keep the amount there).
+    if (!futures) continue;
     const chart::TradeNatureResult nature = chart::TradeNature(trades_, tradeCount_, i, extra, lot);
     if (nature.code < 1 || nature.code > kNatureCount) continue;
     AddVolume(totals.natures[nature.code - 1], volume);

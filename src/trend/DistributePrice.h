@@ -1,8 +1,9 @@
 // The price-volume distribution of one instrument's trading day (`CDistributePrice`): for every
 // traded price the volume traded at it, split into seller-side and buyer-initiated volume, with
-// the price's relation to the previous close; the day's total; for futures the volume per trade
-// nature (chart/TradeNature.h, the same rule as the trade list and the trade page) and, for the
-// opening and closing natures, the part of their volume that neither opened nor closed.
+// the price's relation to the previous close; the day's total; for futures (market kind 2) the
+// volume per trade nature (chart/TradeNature.h, the same rule as the trade list and the trade
+// page) and, for the opening and closing natures, the part of their volume that neither opened
+// nor closed. Other markets keep no open interest in their trades: their nature volumes are 0.
 //
 // Fill copies the day's trades into a private buffer and Build computes everything from that
 // copy, so the trade series may grow, move or go while the page shows the last build.
