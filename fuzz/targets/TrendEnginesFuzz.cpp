@@ -1,5 +1,5 @@
-// Fuzz target "trend_engines": the minute trend of one and of several days and the flash chart,
-// fed with records as the cache files and series hold them (any prices, NaN or negative
+// Fuzz target "trend_engines": the minute trend of one and of several days, the flash chart and
+// the price-volume distribution, fed with records as the cache files and series hold them (any prices, NaN or negative
 // volumes and open interest, series longer than the day) over any market plan, divisor, quote,
 // clock, chart rectangle, margins, price share and zoom.
 // Input: a control part (market kind, sessions, divisor and decimals, quote, clock, chart
@@ -9,14 +9,18 @@
 // Property: every count stays within its table and every path within its day; price ranges
 // keep bottom <= top; the flash grid has 4 to 6 intervals and its window lies within the
 // trades; a live update that answers "last minute only" leaves today's day exactly as a fresh
-// layout of the same records would; the trade records are never written.
+// layout of the same records would; the distribution has one bucket per traded price in
+// descending order whose volumes add up to its total, as do a futures market's nature volumes,
+// each remainder within its nature; the trade records are never written.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/MarketData.h"
+#include "trend/DistributePrice.h"
 #include "trend/FlashChart.h"
 #include "trend/MultiTrend.h"
 #include "trend/TickData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -245,6 +249,31 @@ int FuzzTrendEngines(const std::uint8_t* data, std::size_t size) {
     tick.YToPrice(y, round == 0);
     tick.YToVolume(y);
     tick.SetFirstVisible(tick.FirstVisible() - tick.TradesPerPage());
+  }
+
+  // The price-volume distribution of the same trades.
+  zuvo::trend::CDistributePrice distribution;
+  FUZZ_CHECK(distribution.Fill(trades.data(), static_cast<int>(trades.size()), attrs) && distribution.Build(attrs),
+             "a distribution with memory builds");
+  FUZZ_CHECK(distribution.BucketCount() <= static_cast<int>(trades.size()), "at most a bucket a trade");
+  std::uint64_t bucketSum = 0;
+  std::uint64_t largest = 0;
+  for (int i = 0; i < distribution.BucketCount(); ++i) {
+    const zuvo::trend::PriceBucket& bucket = *distribution.Bucket(i);
+    FUZZ_CHECK(bucket.price != 0, "a price of 0 has no bucket");
+    FUZZ_CHECK(i == 0 || distribution.Bucket(i - 1)->price > bucket.price, "one bucket a price, highest first");
+    bucketSum += bucket.Volume();
+    largest = std::max(largest, bucket.Volume());
+  }
+  FUZZ_CHECK(bucketSum == distribution.Total(), "the buckets add up to the total");
+  FUZZ_CHECK(largest == distribution.Largest(), "the largest bucket is found");
+  if (setting.kind == 2) {
+    std::uint64_t natureSum = 0;
+    for (int code = 1; code <= zuvo::trend::kNatureCount; ++code) {
+      natureSum += distribution.NatureVolume(code);
+      FUZZ_CHECK(distribution.Remainder(code) <= distribution.NatureVolume(code), "a remainder within its nature");
+    }
+    FUZZ_CHECK(natureSum == distribution.Total(), "the natures add up to the total");
   }
   FUZZ_CHECK(before.empty() || std::memcmp(before.data(), trades.data(), trades.size() * sizeof(TradeRecord)) == 0,
              "the trade records are never written");

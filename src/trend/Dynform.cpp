@@ -278,6 +278,7 @@ void TDynForm::BuildTrendComponents() {
   DrawGrid2->SetColCount(3);
   DrawGrid2->SetFixedCols(0);
   DrawGrid2->SetOptions(goRowSelect);
+  BuildDistributionPage();
 }
 
 void TDynForm::FormCreate(TObject*) {
@@ -788,6 +789,7 @@ void TDynForm::ShowProgress(unsigned percent) {
     ReleaseDC(Handle(), dc);
   }
   if (Panel2->Visible()) ShowTradePageCaption();
+  if (Panel3->Visible()) ShowDistributionCaption();
 }
 
 void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {

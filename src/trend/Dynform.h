@@ -24,6 +24,7 @@
 #include "chart/TableCells.h"
 #include "platform/Grid.h"
 #include "platform/Panel.h"
+#include "trend/DistributePrice.h"
 #include "trend/FlashChart.h"
 #include "trend/MultiTrend.h"
 #include "trend/TickData.h"
@@ -410,8 +411,22 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
 
   // ==== Price-volume distribution page (DynformDistribute.cpp) ====
  public:
+  // Column 0 the price, column 1 the volume with its seller-side and buyer-initiated bars and
+  // its share of the day, column 2 the buyer-initiated share (竞买率); for futures, after a blank
+  // row, one row per trade nature. Each bar cell is drawn off screen and copied in one piece.
   void DrawGrid2DrawCell(TObject* sender, int column, int row, TRect rect, TGridDrawState state);
-  // (The distribution page's helper adds its members here.)
+  // The page's caption strip Panel4 and the grid's drawing, made once with the view.
+  void BuildDistributionPage();
+  // The page refresh, at every repaint while the page shows: Panel3 and Panel4 shown with the
+  // caption, the distribution filled from the trade series and built again (emptied for a
+  // market of kind 4), the columns sized to the chart width, one row per bucket (and the nature
+  // rows for futures, the last one selected). Out of memory is noted for the view's report,
+  // told once; the last built distribution stays on the page.
+  void RefreshDistributionPage();
+  // Panel4's caption: " 价量分布－name(code)", or the load progress while a series loads.
+  void ShowDistributionCaption();
+  CDistributePrice distribution;
+  TPanel* Panel4 = nullptr;          // the distribution page's caption
 };
 
 // Forgets the last instrument ReloadData ran for (the process-wide latch), as at start-up.

@@ -750,7 +750,10 @@ void TDynForm::RepaintChart(bool rebuild) {
     RefreshTradePage();
     return;
   }
-  if ((modes & kModeDistribution) != 0 && !index) return;
+  if ((modes & kModeDistribution) != 0 && !index) {
+    RefreshDistributionPage();
+    return;
+  }
   if (offscreen == nullptr || splitterDrawn) return;
 
   minutesLaidOut = 0;

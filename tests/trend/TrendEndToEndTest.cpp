@@ -2,15 +2,18 @@
 // sample markets with a page of the real trend view beside a quote list, the request and push
 // clients connected. The view's instrument reaches the server through the subscription the main
 // window builds from the views; then each pushed quote of a later minute goes from the main
-// window's quote event through the view's minute series into the last minute of its trend.
+// window's quote event through the view's minute series into the last minute of its trend. F2
+// shows the price-volume distribution of the day's trades the server sends.
 #include "shell/FrameServerFixture.h"
 
 #include "core/PackedTime.h"
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
 #include "data/HotKeys.h"
+#include "data/Records.h"
 #include "data/TimeZones.h"
 #include "net/RealDataClnt.h"
+#include "platform/Message.h"
 #include "platform/WinUser.h"
 #include "shell/PageWindow.h"
 #include "shell/Subscription.h"
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -176,6 +181,57 @@ TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
     EXPECT_EQ(trend->TradeCellAt(1, k + 1).text, price);
     EXPECT_NE(trend->TradeCellAt(6, k + 1).text, "") << "every futures trade has a nature";
   }
+}
+
+TEST_F(TrendEndToEnd, F2ShowsTheDistributionOfTheServersTrades) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TDynForm* trend = MakePage(instrument);
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  EXPECT_LT(trend->allTradesSeries, 0) << "the minute trend asks for no trade list";
+
+  // F2 in the trend cell: the main window's hot key runs the distribution command on it, which
+  // asks the server for the day's trades. The user's keys, none saved: the defaults.
+  LoadHotKeys();
+  trend->Activate();
+  PostMessageA(trend->Handle(), WM_KEYDOWN, VK_F2, 0);
+  zuvo::platform::ProcessPendingMessages();
+  ASSERT_TRUE(trend->Panel3->Visible()) << "the distribution page shows";
+  ASSERT_GE(trend->allTradesSeries, 0);
+  const std::vector<TradeRecord> served = Model().TodayTrades(0, index, ServerNow());
+  ASSERT_FALSE(served.empty()) << "the instrument has traded";
+  ASSERT_TRUE(Pump([&] { return trend->distribution.TradeCount() == static_cast<int>(served.size()); }))
+      << "the page was built from the trades the server sent";
+
+  // One bucket per price the server traded, highest first, holding the volume on its side of
+  // the trades the view's series made of the server's reply.
+  TradeRecord* received = nullptr;
+  int count = 0;
+  CDataAgent::GetRecords(trend->allTradesSeries, &received, &count);
+  ASSERT_EQ(count, static_cast<int>(served.size()));
+  std::map<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>, std::greater<>> sides;
+  std::uint64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(received[i].price, served[static_cast<std::size_t>(i)].price) << i;
+    const auto volume = static_cast<std::uint64_t>(received[i].volume);
+    (received[i].direction == kTradeBuy ? sides[received[i].price].second : sides[received[i].price].first) += volume;
+    total += volume;
+  }
+  const auto& distribution = trend->distribution;
+  ASSERT_EQ(distribution.BucketCount(), static_cast<int>(sides.size()));
+  int row = 0;
+  for (const auto& [price, volumes] : sides) {
+    SCOPED_TRACE(price);
+    const zuvo::trend::PriceBucket* bucket = distribution.Bucket(row++);
+    ASSERT_NE(bucket, nullptr);
+    EXPECT_EQ(bucket->price, price);
+    EXPECT_EQ(bucket->sellerVolume, volumes.first);
+    EXPECT_EQ(bucket->buyerVolume, volumes.second);
+  }
+  EXPECT_EQ(distribution.Total(), total);
+  EXPECT_EQ(trend->DrawGrid2->RowCount(), distribution.BucketCount() + 1) << "a header and one row per price";
 }
 
 }  // namespace
