@@ -850,7 +850,8 @@ long long TDynForm::RepaintLiveUpdate(int series) {
   const std::uint32_t modes = attr.modeFlags;
   const bool index = IndexCategory();
   if ((modes & (kModeTradeList | kModeDistribution)) != 0 && !index) {
-    RepaintChart(true);
+    // A page shows the trade series alone; the chart is built again when the page is left.
+    if (series == allTradesSeries) RepaintChart(true);
     return 0;
   }
   const bool flashShown = (modes & kModeAny) != 0;
