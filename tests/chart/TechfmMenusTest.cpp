@@ -3,12 +3,14 @@
 // pane count, weight, overlay-coordinate, axis, side panel and indicator deletion commands, the
 // instruments the chart asks quotes for, and the instrument picker behind 商品叠加 and 套利分析.
 #include "chart/KLineFixture.h"
+#include "chart/KLineServerFixture.h"
 
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
 #include "chart/Selstock.h"
 #include "chart/Techfm.h"
 #include "core/EArray.h"
+#include "data/DataAgent.h"
 #include "data/HotKeys.h"
 #include "data/StkPtr.h"
 #include "formula/IndexManager.h"
@@ -17,10 +19,12 @@
 #include "platform/Menu.h"
 #include "platform/Message.h"
 #include "platform/Panel.h"
+#include "platform/ToolBar.h"
 #include "shell/Commands.h"
 #include "shell/FakeShellHost.h"
 #include "shell/IndexManagerCatalog.h"
 #include "shell/IndicatorCatalog.h"
+#include "shell/MainFrame.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpradiobutton.h"
 
@@ -612,6 +616,96 @@ TEST_F(MenusTest, ThePickerFeedsOverlaysAndArbitrageAndIsForgottenOnEveryWayOut)
   EXPECT_THROW(view->N20Click(nullptr), std::runtime_error);
   EXPECT_EQ(SelStockDlg, nullptr);
   EXPECT_TRUE(view->InArbitrage());
+}
+
+// ---- Against the quote server ----------------------------------------------------------------
+
+class MenusEndToEnd : public klinetest::KLineServerTest {
+ protected:
+  MenusEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
+  ScopedScriptedMenus menus;
+};
+
+// 商品叠加 from the main window's menu: the trader picks the second instrument, whose bars come
+// from the server and carry the chart's main indicator.
+TEST_F(MenusEndToEnd, TheMainWindowsOverlayCommandPicksAnInstrumentWhoseBarsArrive) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  const STKPTR other(0, 0, static_cast<unsigned short>(Index(0, "600200")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  // The fixture's modal runner (which answered the login) runs the picker too.
+  runner_->Add("TSelStockDlg", [other](TForm& form) {
+    auto& picker = static_cast<TSelStockDlg&>(form);
+    EXPECT_EQ(SelStockDlg, &picker);
+    picker.chosen = other;
+    picker.Button1->Click();
+  });
+  frame_->N65Click(nullptr);
+  EXPECT_EQ(SelStockDlg, nullptr);
+  ASSERT_EQ(chart->OverlayListLength(), 1) << "the main window reached the chart";
+  COverlappedStock* overlay = chart->OverlayRecord(0);
+  EXPECT_EQ(overlay->instrument, other);
+  auto overlayBars = [&] {
+    ChartBar* records = nullptr;
+    int count = 0;
+    CDataAgent::GetRecords(overlay->series, &records, &count);
+    return count;
+  };
+  ASSERT_TRUE(Pump([&] {
+    return overlayBars() > 0 && overlay->indicator->calculatedBarCount == static_cast<std::uint32_t>(overlayBars());
+  })) << "the overlay's bars arrived and its indicator was calculated over them";
+  EXPECT_STREQ(overlay->indicator->name, chart->panes[0]->name);
+}
+
+// 五图组合 from the chart's own menu and 百分比坐标 from the main window's: the painted chart shows
+// the new panes over the server's bars, and both menus agree on the axis.
+TEST_F(MenusEndToEnd, PaneCountFromTheChartsMenuAndPercentAxisFromTheMainWindow) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  const int panes = chart->paneCount;
+  ASSERT_LT(panes, 5);
+
+  menus->Choose("N6/N18");
+  chart->ShowContextMenu(100, 100);
+  EXPECT_TRUE(menus->Misses().empty());
+  ASSERT_EQ(chart->paneCount, 5);
+  for (int p = panes; p < 5; ++p) {
+    ASSERT_NE(chart->panes[p], nullptr);
+    EXPECT_EQ(chart->panes[p]->calculatedBarCount, chart->barCount) << p;
+  }
+  frame_->Show();
+  chart->Invalidate();
+  main_.Pump();
+  ASSERT_GE(chart->shownLines.size(), 5u);
+  const std::string& names = chart->shownLines[4];
+  EXPECT_NE(names.find("AMOUNT,RSI"), std::string::npos) << names;
+
+  ASSERT_NE(frame_->P1, nullptr);
+  frame_->P1->Click();
+  EXPECT_EQ(chart->mainAxisKind, 1);
+  EXPECT_TRUE(chart->P1->Checked());
+  EXPECT_TRUE(frame_->P1->Checked());
+  chart->V1Click(chart->V1);
+  EXPECT_EQ(chart->mainAxisKind, 0);
+  EXPECT_TRUE(frame_->V1->Checked()) << "the main window's twin follows the chart's item";
+
+  // 画线工具 flips the main window's button and shows or hides its line tool box.
+  ASSERT_NE(frame_->LineBtn, nullptr);
+  for (bool down : {true, false}) {
+    SCOPED_TRACE(down);
+    chart->NLine->Click();
+    EXPECT_EQ(frame_->LineBtn->Down(), down);
+    EXPECT_EQ(chart->NLine->Checked(), down);
+    ASSERT_NE(frame_->LineToolBox, nullptr);
+    EXPECT_EQ(frame_->LineToolBox->Visible(), down);
+  }
 }
 
 }  // namespace
