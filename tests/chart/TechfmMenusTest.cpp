@@ -474,6 +474,11 @@ TEST_F(MenusTest, AxisKindChecksItsItemAndRepaints) {
       if (other != c.checked) EXPECT_FALSE(other->Checked());
     EXPECT_GT(view->paintCount, paints);
   }
+  // Arbitrage draws in value coordinates.
+  view->V1Click(view->P1);
+  view->StartArbitrage(Sh(1), 3, zuvo::chart::kArbitrageDifference, true);
+  EXPECT_EQ(view->mainAxisKind, 0);
+  EXPECT_TRUE(view->V1->Checked());
   // Without a main window the line tool command does nothing.
   const bool line = view->NLine->Checked();
   view->NLine->Click();
