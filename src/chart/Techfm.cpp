@@ -364,53 +364,115 @@ void TTechFormView::BuildKLineMenu() {
     if (parent != nullptr) parent->Add(made);
     return made;
   };
+  auto radio = [](TMenuItem* made, int tag, int group) {
+    made->SetTag(tag);
+    made->SetRadioItem(true);
+    made->SetGroupIndex(group);
+  };
+  TMenuItem* root = PopupMenu1->Items();
+  // Items of the chart's own go where they belong among the base's: `before` keeps its place
+  // after them.
+  auto insertBefore = [root](TMenuItem* before, TMenuItem* made) { root->Insert(root->IndexOf(before), made); };
+
   N18 = item(N6, "N18", "五图组合(&5)");
   N19 = item(N6, "N19", "六图组合(&6)");
+  int paneTag = 1;
   for (TMenuItem* count : {N7, N8, N9, N10, N18, N19}) {
-    count->SetRadioItem(true);
-    count->SetGroupIndex(1);
+    radio(count, paneTag++, 1);
+    count->OnClick = [this](TObject* sender) { N7Click(sender); };
   }
 
-  periodMenu = item(PopupMenu1->Items(), "N11", "分析周期(&C)");
-  const char* captions[kPeriodCount + 1] = {"",       "1分钟",   "3分钟",  "任意分", "5分钟",  "15分钟", "30分钟", "60分钟",
-                                            "日线",   "周线",    "月线",   "季线",   "任意天", "120分钟", "240分钟"};
+  // The chart shows neither itself nor the price distribution among its other views, and
+  // prints.
+  Keckfm->SetVisible(false);
+  Barfm->SetVisible(false);
+  prt->SetVisible(true);
+
+  N29 = item(nullptr, "N29", "商品叠加      Ctrl+O");
+  D1 = item(nullptr, "D1", "叠加坐标(&D)");
+  R1 = item(D1, "R1", "相对坐标(&R)");
+  R2 = item(D1, "R2", "绝对坐标(&A)");
+  radio(R1, 0, 5);
+  radio(R2, 1, 5);
+  D1->SetVisible(false);
+  N20 = item(nullptr, "N20", "套利分析      Ctrl+A");
+  NLine = item(nullptr, "NLine", "画线工具      Alt+F12");
+  for (TMenuItem* made : {N29, D1, N20, NLine}) insertBefore(N2, made);
+
+  // 技术分析: the axis kind, axis reversal, the selected indicator's commands, the manager, then
+  // (after the separator) the indicator groups.
+  C1 = item(nullptr, "C1", "主图坐标(&C)");
+  V1 = item(C1, "V1", "数值坐标(&V)");
+  P1 = item(C1, "P1", "百分比坐标(&P)");
+  L1 = item(C1, "L1", "对数坐标(&L)");
+  radio(V1, 0, 4);
+  radio(P1, 1, 4);
+  radio(L1, 2, 4);
+  V1->SetChecked(true);
+  L1->SetVisible(false);
+  N36 = item(nullptr, "N36", "坐标反转(&E)");
+  N37 = item(N36, "N37", "启用          Ctrl+R");
+  N39 = item(N36, "N39", "反转副图(&S)");
+  EraseIdx = item(nullptr, "EraseIdx", "删除指标(&D)");
+  EraseIdx->SetVisible(false);
+  int at = Nanaly->IndexOf(N3);
+  for (TMenuItem* made : {C1, N36, EraseIdx}) Nanaly->Insert(at++, made);
+  N3->SetCaption("指标参数(&P)");
+  N3->SetEnabled(true);
+  R3 = item(Nanaly, "R3", "参考线(&R)");
+  N30 = item(Nanaly, "N30", "指标管理      Ctrl+F");
+  NanalyLine = item(Nanaly, "Nanalysp", "-");
+
+  periodMenu = item(nullptr, "N1", "变换周期(&C)");
+  insertBefore(N6, periodMenu);
+  const char* captions[kPeriodCount + 1] = {"",
+                                            "1分钟       1",
+                                            "3分钟",
+                                            "任意分      M",
+                                            "5分钟       2",
+                                            "15分钟      3",
+                                            "30分钟      4",
+                                            "60分钟      5",
+                                            "日线        6",
+                                            "周线        7",
+                                            "月线        8",
+                                            "季线        9",
+                                            "任意天      D",
+                                            "120分钟",
+                                            "240分钟"};
   const int order[kPeriodCount] = {8, 9, 10, 11, 12, 1, 2, 4, 5, 6, 7, 13, 14, 3};
   for (int tag : order) {
     TMenuItem* period = item(periodMenu, kPeriodItems[tag - 1].chartItem, captions[tag]);
-    period->SetTag(tag);
-    period->SetRadioItem(true);
-    period->SetGroupIndex(2);
-    period->OnClick = [this](TObject* sender) {
-      if (auto* clicked = dynamic_cast<TMenuItem*>(sender)) ChangePeriod(clicked->Tag());
-    };
+    radio(period, tag, 2);
+    period->OnClick = [this](TObject* sender) { N12Click(sender); };
     periodItems[tag] = period;
   }
 
-  TMenuItem* rights = item(PopupMenu1->Items(), "N24", "除权(&Q)");
-  const char* rightsNames[3] = {"N26", "N27", "N28"};
-  const char* rightsCaptions[3] = {"不除权", "前复权", "后复权"};
+  NWeight = item(nullptr, "NWeight", "除权状态(&W)");
+  insertBefore(N6, NWeight);
+  const char* rightsNames[3] = {"N25", "N27", "N28"};
+  const char* rightsCaptions[3] = {"不除权(&R)", "前复权      Ctrl+V", "后复权      Ctrl+B"};
   for (int i = 0; i < 3; ++i) {
-    TMenuItem* adjust = item(rights, rightsNames[i], rightsCaptions[i]);
-    adjust->SetTag(i);
-    adjust->SetRadioItem(true);
-    adjust->SetGroupIndex(3);
+    TMenuItem* adjust = item(NWeight, rightsNames[i], rightsCaptions[i]);
+    radio(adjust, i, 3);
     adjust->OnClick = [this](TObject* sender) { N25Click(sender); };
     adjustItems[i] = adjust;
   }
   adjustItems[0]->SetChecked(true);
+  N25 = adjustItems[0];
   N27 = adjustItems[1];
   N28 = adjustItems[2];
 
-  N29 = item(PopupMenu1->Items(), "N29", "商品叠加      Ctrl+O");
-  N20 = item(PopupMenu1->Items(), "N20", "套利分析      Ctrl+T");
-  NLine = item(PopupMenu1->Items(), "NLine", "画线工具      Alt+F12");
-  N30 = item(Nanaly, "N30", "指标管理      Ctrl+F");
-  N36 = item(PopupMenu1->Items(), "N36", "坐标反转(&E)");
-  N37 = item(N36, "N37", "启用          Ctrl+R");
-  N39 = item(N36, "N39", "反转副图(&S)");
+  PopupMenu1->OnPopup = [this](TObject* sender) { PopupMenu1Popup(sender); };
   N29->OnClick = [this](TObject* sender) { N29Click(sender); };
   N20->OnClick = [this](TObject* sender) { N20Click(sender); };
   NLine->OnClick = [this](TObject* sender) { NLineClick(sender); };
+  for (TMenuItem* axis : {R1, R2}) axis->OnClick = [this](TObject* sender) { R1Click(sender); };
+  for (TMenuItem* axis : {V1, P1, L1}) axis->OnClick = [this](TObject* sender) { V1Click(sender); };
+  EraseIdx->OnClick = [this](TObject* sender) { EraseIdxClick(sender); };
+  N3->OnClick = [this](TObject* sender) { N3Click(sender); };
+  R3->OnClick = [this](TObject* sender) { R3Click(sender); };
+  N5->OnClick = [this](TObject* sender) { N5Click(sender); };
   N30->OnClick = [this](TObject* sender) { N30Click(sender); };
   N36->OnClick = [this](TObject* sender) { N36Click(sender); };
   N37->OnClick = [this](TObject* sender) { N37Click(sender); };

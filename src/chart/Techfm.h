@@ -792,7 +792,30 @@ class TTechFormView : public DrawView<TTechForm> {
   void EraseIdxClick(TObject* sender);
   // The instrument and every overlaid instrument the user has the right to, without duplicates.
   void ViewCollectInstruments(EArray<STKMS>& instruments) override;
-  // (The helper adds its members here.)
+  // The chart's handlers of the surface's commands (declared with the surface's operations):
+  // N29Click and N20Click run the instrument picker (overlay, arbitrage) for the instrument's
+  // market, SelStockDlg naming it only while it runs; a cancel, or a picker gone or answered
+  // without an instrument, changes nothing. N25Click: one of adjustItems (others ignored); a mode
+  // already checked changes nothing. R1Click: tag 1 absolute, else relative; only with overlays
+  // (never in arbitrage, whose record's flag is its mode) whose flag differs. V1Click: tag 1
+  // percent, 2 logarithmic, else value; the chart's and the main window's items checked.
+  // NLineClick: the main window's line tool button flipped and its handler run (nothing without
+  // a main window).
+  //
+  // 技术分析's items, 叠加坐标's, 变换周期 (periodMenu) and 除权状态. After Nanaly's last separator
+  // PopupMenu1Popup puts one item per indicator group.
+  TMenuItem* C1 = nullptr;         // 主图坐标(&C)
+  TMenuItem* V1 = nullptr;         // 数值坐标(&V), tag 0
+  TMenuItem* P1 = nullptr;         // 百分比坐标(&P), tag 1
+  TMenuItem* L1 = nullptr;         // 对数坐标(&L), tag 2, hidden
+  TMenuItem* EraseIdx = nullptr;   // 删除指标(&D)
+  TMenuItem* R3 = nullptr;         // 参考线(&R)
+  TMenuItem* NanalyLine = nullptr; // the separator before the indicator groups
+  TMenuItem* D1 = nullptr;         // 叠加坐标(&D)
+  TMenuItem* R1 = nullptr;         // 相对坐标(&R), tag 0
+  TMenuItem* R2 = nullptr;         // 绝对坐标(&A), tag 1
+  TMenuItem* NWeight = nullptr;    // 除权状态(&W)
+  TMenuItem* N25 = nullptr;        // 不除权(&R) (adjustItems[0])
 
   // ==== Indicator parameter, reference-line and formula commands (TechfmFormula.cpp) ====
   // 修改公式(&F): the selected indicator's definition in the formula editor.
@@ -831,7 +854,7 @@ class TTechFormView : public DrawView<TTechForm> {
   TMenuItem* N36 = nullptr;           // 坐标反转 submenu
   TMenuItem* N27 = nullptr;           // 前复权 (adjustItems[1])
   TMenuItem* N28 = nullptr;           // 后复权 (adjustItems[2])
-  TMenuItem* periodMenu = nullptr;    // 分析周期
+  TMenuItem* periodMenu = nullptr;    // 变换周期 (N1)
   TMenuItem* periodItems[kPeriodCount + 1] = {};   // by tag; [0] unused
   TMenuItem* DrawGridItem = nullptr;
 

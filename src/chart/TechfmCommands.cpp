@@ -250,14 +250,14 @@ void TTechFormView::ViewUpdateHotKeys() {
   const Caption captions[] = {
       {N29, "商品叠加      %s", 67},       {N20, "套利分析      %s", 68},
       {NLine, "画线工具      %s", 69},     {N37, "启用          %s", 73},
-      {N30, "指标管理      %s", 72},       {periodItems[8], "日线      %s", 10},
-      {periodItems[9], "周线      %s", 11},   {periodItems[10], "月线      %s", 12},
-      {periodItems[11], "季线      %s", 13},  {periodItems[12], "任意天    %s", 15},
-      {periodItems[1], "1分钟     %s", 2},    {periodItems[2], "3分钟     %s", 3},
-      {periodItems[4], "5分钟     %s", 4},    {periodItems[5], "15分钟    %s", 5},
-      {periodItems[6], "30分钟    %s", 6},    {periodItems[7], "60分钟    %s", 7},
-      {periodItems[13], "120分钟   %s", 8},   {periodItems[14], "240分钟   %s", 9},
-      {periodItems[3], "任意分    %s", 14},   {N27, "前复权      %s", 70},
+      {N30, "指标管理      %s", 72},       {periodItems[8], "日线        %s", 10},
+      {periodItems[9], "周线        %s", 11},   {periodItems[10], "月线        %s", 12},
+      {periodItems[11], "季线        %s", 13},  {periodItems[12], "任意天      %s", 15},
+      {periodItems[1], "1分钟       %s", 2},    {periodItems[2], "3分钟       %s", 3},
+      {periodItems[4], "5分钟       %s", 4},    {periodItems[5], "15分钟      %s", 5},
+      {periodItems[6], "30分钟      %s", 6},    {periodItems[7], "60分钟      %s", 7},
+      {periodItems[13], "120分钟     %s", 8},   {periodItems[14], "240分钟     %s", 9},
+      {periodItems[3], "任意分      %s", 14},   {N27, "前复权      %s", 70},
       {N28, "后复权      %s", 71},
   };
   for (const Caption& caption : captions) {
@@ -266,6 +266,10 @@ void TTechFormView::ViewUpdateHotKeys() {
     FormatHotKeyCaption(HotKeyTable[caption.entry - 1], key, sizeof key);
     char text[kHotKeyTextSize + 32];
     std::snprintf(text, sizeof text, caption.format, key);
+    // A command without a key shows its name alone, not a run of blanks.
+    std::size_t end = std::strlen(text);
+    while (end > 0 && text[end - 1] == ' ') --end;
+    text[end] = '\0';
     caption.item->SetCaption(text);
   }
   DrawView<TTechForm>::ViewUpdateHotKeys();

@@ -244,8 +244,10 @@ void TTechFormView::StartArbitrage(STKPTR partner, int dataItem, int mode, bool 
   AssignPaneColours(head);
 
   if (refresh) ComputeArbitrage();
-  // Value coordinates: the chart's own 数值坐标 item comes with its menus.
+  // Value coordinates, in the chart's menu and the main window's.
   if (IShellHost* host = ShellHost()) host->CheckValueAxisItem();
+  if (V1 != nullptr) V1->SetChecked(true);
+  mainAxisKind = 0;
   if (refresh) {
     for (int p = 1; p < paneCount; ++p)
       if (panes[p] != nullptr) CalculateOnChart(panes[p], true, false);

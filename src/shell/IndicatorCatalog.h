@@ -4,6 +4,7 @@
 // built-in stand-in with the common indicators serves (stubs/IndicatorStandIn.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 struct IndicatorDef {
@@ -34,3 +35,11 @@ class IIndicatorCatalog {
 IIndicatorCatalog& IndicatorCatalog();
 // Registers a catalog (not owned; null restores the stand-in); returns the previous one.
 IIndicatorCatalog* SetIndicatorCatalog(IIndicatorCatalog* catalog);
+
+// The caption of a definition in the indicator menus (the main window's 选择指标 and the chart's
+// 技术分析): its name padded with spaces to 16 bytes, then at most 111 bytes of its description,
+// never ending inside a GBK double-byte character. The clicked item's handler reads the name
+// back from the first 15 bytes.
+constexpr int kIndicatorMenuNameWidth = 16;
+constexpr std::size_t kIndicatorMenuDescriptionBytes = 111;
+std::string IndicatorMenuCaption(const IndicatorDef& def);

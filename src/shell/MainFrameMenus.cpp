@@ -45,8 +45,6 @@ constexpr int kLineToolBoxRightGap = 204;
 constexpr int kLineToolBoxTop = 52;
 constexpr int kDeleteAllLines = TLineToolBox::kDeleteAllTool;
 constexpr int kSpiralTool = TLineToolBox::kCycleTableTool;
-constexpr int kIndicatorNameWidth = 16;
-constexpr std::size_t kIndicatorDescriptionBytes = 111;
 constexpr int kIndicatorNameBytes = 15;
 constexpr int kZoomCommand = 40;
 constexpr int kCompanyInfoCommand = 46;
@@ -260,11 +258,8 @@ void TMFrame::MenuItem117Click(TObject*) {
     for (int i = 0; i < size; ++i, ++n) {
       const IndicatorDef* def = catalog.GetIndexAt(n);
       if (def == nullptr) continue;
-      std::string caption(def->name, strnlen(def->name, sizeof def->name));
-      if (caption.size() < static_cast<std::size_t>(kIndicatorNameWidth)) caption.resize(kIndicatorNameWidth, ' ');
-      caption += CutOnCharacter(def->description, kIndicatorDescriptionBytes);
       auto* entry = new TMenuItem(group);
-      entry->SetCaption(caption);
+      entry->SetCaption(IndicatorMenuCaption(*def));
       entry->OnClick = [this](TObject* s) { RefreshIndex(s); };
       group->Add(entry);
     }

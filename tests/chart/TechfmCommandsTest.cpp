@@ -314,9 +314,10 @@ TEST_F(KLineCommands, HotKeyCaptionsComeFromTheirEntries) {
   CommandsKLine* chart = MakeKLine(Sh(0));
   chart->ViewUpdateHotKeys();
   EXPECT_EQ(chart->N30->Caption(), "指标管理      CTRL+F");
-  EXPECT_EQ(chart->periodItems[8]->Caption(), "日线      CTRL+D");
-  EXPECT_EQ(chart->periodItems[3]->Caption(), "任意分    CTRL+9");
-  EXPECT_EQ(chart->N28->Caption(), "后复权      ");
+  EXPECT_EQ(chart->periodItems[8]->Caption(), "日线        CTRL+D");
+  EXPECT_EQ(chart->periodItems[3]->Caption(), "任意分      CTRL+9");
+  // Without a key the name stands alone.
+  EXPECT_EQ(chart->N28->Caption(), "后复权");
   // The base's items follow too.
   EXPECT_EQ(chart->Keckfm->Caption().rfind("K线图         ", 0), 0u);
   std::copy(std::begin(saved), std::end(saved), HotKeyTable);
