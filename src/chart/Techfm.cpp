@@ -418,6 +418,7 @@ void TTechFormView::BuildKLineMenu() {
   NProperty->OnClick = [this](TObject* sender) { NPropertyClick(sender); };
 
   PopupMenu2 = new TPopupMenu(this);
+  BuildIndicatorMenu();
 }
 
 void TTechFormView::FormCreate(TObject*) {
