@@ -820,8 +820,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // indicator manager's lock until it returns on every path (the save worker waits), modifies
   // the definition of that name as the indicator manager's 修改 does (system confirmation,
   // password, the formula editor, MsgReattachIndicator to the main window when what a chart
-  // draws changed) and starts the background save after a change. Nothing without a manager or
-  // a definition of the name.
+  // draws changed) and starts the background save after a change. Nothing without a manager, a
+  // lock that could not be taken, or a definition of the name.
   //
   // Builds PopupMenu2: D2 删除指标(&D), P2 指标参数(&P), F1 修改公式(&F) (Techfm.cpp calls it).
   void BuildIndicatorMenu();

@@ -207,6 +207,7 @@ void TTechFormView::F1Click(TObject*) {
   // while a definition is half edited. The section is recursive: a command nested in this one on
   // the same thread may take it again.
   EAutoLock lock(&manager->lock);
+  if (!lock.held()) return;   // never edit what the save worker may be writing
   IndexManagerSelection selection;
   selection.index = manager->FindIndex(name.c_str());
   if (selection.index == nullptr) return;
