@@ -362,16 +362,21 @@ TEST_F(KLineFormula, FormulaCommandEditsTheDefinitionUnderTheManagersLock) {
     std::function<void(FormulaKLine*)> verify;
   };
   const Case cases[] = {
-      {"nothing selected", {"K", "MACD"}, -1, {}, {}, {{"请先选中要修改的指标。  ", kNotice, MB_ICONINFORMATION}}, false, {}, nullptr},
-      {"arbitrage", {"K", "MACD"}, -2, {}, {}, {{"套利分析的公式不可修改。  ", kNotice, MB_ICONINFORMATION}}, false, {}, nullptr},
-      {"a built-in main-chart indicator", {"BAR", "MACD"}, 0, {}, {}, {{"指标 BAR 不可修改。  ", kNotice, MB_ICONWARNING}}, false, {}, nullptr},
+      {"nothing selected", {"K", "MACD"}, -1, {}, {},
+       {{"请先选中要修改的指标。  ", kNotice, MB_ICONINFORMATION}}, false, {}, nullptr},
+      {"arbitrage", {"K", "MACD"}, -2, {}, {},
+       {{"套利分析的公式不可修改。  ", kNotice, MB_ICONINFORMATION}}, false, {}, nullptr},
+      {"a built-in main-chart indicator", {"BAR", "MACD"}, 0, {}, {},
+       {{"指标 BAR 不可修改。  ", kNotice, MB_ICONWARNING}}, false, {}, nullptr},
       {"a wrong password asks again; a description-only edit saves and tells nobody",
        {"K", "SECRET"},
        1,
        {},
        {{"TInputTextDlg", password("wrong")},
         {"TInputTextDlg", password("oPEN")},
-        {"TIndexEditorDlg", edit([](CZvIndex& index) { std::snprintf(index.description, sizeof index.description, "%s", "新说明"); })}},
+        {"TIndexEditorDlg", edit([](CZvIndex& index) {
+           std::snprintf(index.description, sizeof index.description, "%s", "新说明");
+         })}},
        {},
        true,
        {},
@@ -390,7 +395,8 @@ TEST_F(KLineFormula, FormulaCommandEditsTheDefinitionUnderTheManagersLock) {
        1,
        {IDNO},
        {},
-       {{"确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ", "确认", MB_ICONQUESTION}},
+       {{"确定要修改系统指标吗？指标修改后不可恢复，并且修改的内容有可能在软件更新时被覆盖。  ", "确认",
+         MB_ICONQUESTION}},
        false,
        {},
        nullptr},
