@@ -480,6 +480,7 @@ void TTechFormView::BuildKLineMenu() {
   NProperty->OnClick = [this](TObject* sender) { NPropertyClick(sender); };
 
   PopupMenu2 = new TPopupMenu(this);
+  BuildIndicatorMenu();
 }
 
 void TTechFormView::FormCreate(TObject*) {

@@ -821,6 +821,53 @@ class TTechFormView : public DrawView<TTechForm> {
   // 修改公式(&F): the selected indicator's definition in the formula editor.
   void F1Click(TObject* sender);
   // (The helper adds its members here.)
+  //
+  // Which indicator 指标参数 and 修改公式 act on, and whether PopupMenu2 opens, the first of:
+  // pane 0's head selected (in arbitrage: the arbitrage pseudo-indicator, refused); an overlay's
+  // indicator selected: pane 0's head, whose parameters and formula the overlays share; without
+  // overlays or arbitrage, an indicator chained after pane 0's head; the first sub pane whose
+  // chain holds a selected indicator. The messages these commands show ("提示", information
+  // icon, warnings with the warning icon) are top-most.
+  //
+  // N3Click (declared above): the parameter dialog for the target and the chart's period. On OK
+  // each value read from its edit that differs from the current one and lies within the
+  // parameter's range (inclusive) becomes current; others are dropped silently. When anything
+  // changed, or "应用到所有周期" is checked, the values are saved for every period (checked) or
+  // the chart's period, copied to every overlay's indicator when the target is pane 0's head,
+  // the overlays and the target recalculated, the chart painted and presented, and
+  // MsgIndicatorParamsChanged posted to the main window (wParam the view, lParam 0 for every
+  // period, else the period tag) for the other charts.
+  // R3Click (declared above): the reference-line dialog for pane 0's head (nothing without one);
+  // on OK painted, presented and the instrument's reference lines saved.
+  // F1Click: refuses K, TWR, BAR and OX by name before anything else; then, holding the
+  // indicator manager's lock until it returns on every path (the save worker waits), modifies
+  // the definition of that name as the indicator manager's 修改 does (system confirmation,
+  // password, the formula editor, MsgReattachIndicator to the main window when what a chart
+  // draws changed) and starts the background save after a change. Nothing without a manager, a
+  // lock that could not be taken, or a definition of the name.
+  //
+  // Builds PopupMenu2: D2 删除指标(&D), P2 指标参数(&P), F1 修改公式(&F) (Techfm.cpp calls it).
+  void BuildIndicatorMenu();
+  TMenuItem* D2 = nullptr;
+  TMenuItem* P2 = nullptr;
+  TMenuItem* F1 = nullptr;
+
+  // The target walk, without messages: `found` when something counts as selected (ShowContextMenu
+  // opens PopupMenu2 then); `index` the indicator acted on (null when pane 0 has none);
+  // `arbitrage` when it is the arbitrage pseudo-indicator.
+  struct IndicatorTarget {
+    bool found = false;
+    bool arbitrage = false;
+    CZvIndex* index = nullptr;
+  };
+
+ private:
+  IndicatorTarget SelectedIndicator() const;
+  // The target for a command, or null after the arbitrage or the none-selected message.
+  CZvIndex* CommandTarget(const char* arbitrageText, const char* noneText);
+  int ShowNotice(const char* text, UINT icon);
+
+ public:
 
  private:
   // Steps of the keys and the move.

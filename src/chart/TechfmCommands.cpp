@@ -46,12 +46,6 @@ constexpr char kEnableReversalQuestion[] = "坐标反转尚未启用。是否现
 
 std::uint32_t WithBit(std::uint32_t flags, std::uint32_t bit, bool on) { return on ? (flags | bit) : (flags & ~bit); }
 
-bool AnySelected(const CZvIndex* chain) {
-  for (const CZvIndex* index = chain; index != nullptr; index = index->next)
-    if (index->selected != 0) return true;
-  return false;
-}
-
 // The indicator manager's lock for a scope: the one the main window's 指标管理 takes, so the
 // dialog never runs while the save worker writes the definition files (the section is
 // recursive, so a nested holder on this thread does not deadlock).
@@ -227,14 +221,7 @@ void TTechFormView::SetZoomLevel(int level) {
 // ---- Context menu and hot keys --------------------------------------------------------------
 
 void TTechFormView::ShowContextMenu(int x, int y) {
-  const int count = paneCount < 1 ? 1 : (paneCount > kMaxPanes ? kMaxPanes : paneCount);
-  bool selected = panes[0] != nullptr && panes[0]->selected != 0;
-  for (const COverlappedStock* overlay = overlayList; !selected && overlay != nullptr; overlay = overlay->next)
-    selected = overlay->indicator != nullptr && overlay->indicator->selected != 0;
-  // Over overlaid instruments the main pane's further indicators are not drawn.
-  if (!selected && overlayList == nullptr && panes[0] != nullptr) selected = AnySelected(panes[0]->next);
-  for (int pane = 1; !selected && pane < count; ++pane) selected = AnySelected(panes[pane]);
-  if (selected && PopupMenu2 != nullptr) {
+  if (SelectedIndicator().found && PopupMenu2 != nullptr) {
     PopupMenu2->Popup(x, y);
   } else {
     PopupMenu1->Popup(x, y);

@@ -24,13 +24,7 @@ std::string_view PasswordOf(const CZvIndex& index) {
   return {index.password, strnlen(index.password, sizeof index.password)};
 }
 
-// Definitions that are part of every chart and may not be changed.
-bool IsUnmodifiable(const CZvIndex& index) {
-  for (const char* name : {"K", "TWR", "BAR", "OX"}) {
-    if (EqualsNoCase(NameOf(index), name)) return true;
-  }
-  return false;
-}
+bool IsUnmodifiable(const CZvIndex& index) { return IsUnmodifiableIndicator(NameOf(index)); }
 
 bool IsUndeletable(const CZvIndex& index) {
   return EqualsNoCase(NameOf(index), "K") || EqualsNoCase(NameOf(index), "VOL");
@@ -68,6 +62,13 @@ bool EndsWithExportExtension(std::string_view path) {
 }
 
 }  // namespace
+
+bool IsUnmodifiableIndicator(std::string_view name) {
+  for (const char* fixed : {"K", "TWR", "BAR", "OX"}) {
+    if (EqualsNoCase(name, fixed)) return true;
+  }
+  return false;
+}
 
 IndexManagerActions::IndexManagerActions(CZvIndexManager& manager, IIndexManagerQuestions& questions)
     : manager_(manager), questions_(questions) {}

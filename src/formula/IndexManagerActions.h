@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The texts the actions show (GBK).
@@ -55,6 +56,11 @@ inline constexpr char kNothingExported[] = "没有导出任何指标。  ";
 inline constexpr char kExportedFormat[] = "共导出 %d 个指标。  ";
 inline constexpr char kExportExtension[] = ".pio";
 }  // namespace index_manager_texts
+
+// The definitions that are part of every chart and may not be modified: K, TWR, BAR and OX,
+// case ignored. ModifyIndicator refuses them itself; a command that refuses before it looks the
+// definition up asks here.
+bool IsUnmodifiableIndicator(std::string_view name);
 
 // The selection of the dialog when an action starts.
 struct IndexManagerSelection {

@@ -86,11 +86,11 @@ bool SelectListItem(TXPListBox* list, const void* object) {
   return true;
 }
 
-bool RunFileDialog(TIndexManagerDlg& dialog, bool saving, std::string* path) {
+bool RunFileDialog(TWinControl& owner, bool saving, std::string* path) {
   char fileName[kFileNameBytes] = {};
   OPENFILENAMEA record{};
   record.lStructSize = sizeof record;
-  record.hwndOwner = dialog.Handle();
+  record.hwndOwner = owner.Handle();
   record.lpstrFilter = kExportFilter;
   record.nFilterIndex = 1;
   record.lpstrFile = fileName;
@@ -109,11 +109,11 @@ bool RunFileDialog(TIndexManagerDlg& dialog, bool saving, std::string* path) {
 // ---- The questions ---------------------------------------------------------------------------
 
 int TIndexManagerQuestions::Message(const std::string& text, const std::string& caption, UINT type) {
-  return MessageBoxA(dialog_.Handle(), text.c_str(), caption.c_str(), type | MB_TOPMOST);
+  return MessageBoxA(owner_.Handle(), text.c_str(), caption.c_str(), type | MB_TOPMOST);
 }
 
 bool TIndexManagerQuestions::InputText(const IndexTextQuestion& question, std::string* text, bool* checked) {
-  auto* input = NewForm<TInputTextDlg>(&dialog_);
+  auto* input = NewForm<TInputTextDlg>(&owner_);
   input->Setup(question.caption.c_str(), question.prompt.c_str(),
                question.checkCaption.empty() ? nullptr : question.checkCaption.c_str(), question.password ? 1 : 0,
                question.maxLength);
@@ -126,12 +126,12 @@ bool TIndexManagerQuestions::InputText(const IndexTextQuestion& question, std::s
   return ok;
 }
 
-bool TIndexManagerQuestions::OpenExportFile(std::string* path) { return RunFileDialog(dialog_, false, path); }
+bool TIndexManagerQuestions::OpenExportFile(std::string* path) { return RunFileDialog(owner_, false, path); }
 
-bool TIndexManagerQuestions::SaveExportFile(std::string* path) { return RunFileDialog(dialog_, true, path); }
+bool TIndexManagerQuestions::SaveExportFile(std::string* path) { return RunFileDialog(owner_, true, path); }
 
 bool TIndexManagerQuestions::EditIndicator(const CZvIndex* source, CZvIndex* edited) {
-  auto* editor = NewForm<TIndexEditorDlg>(&dialog_);
+  auto* editor = NewForm<TIndexEditorDlg>(&owner_);
   if (source != nullptr) editor->SetIndex(source);
   const bool ok = editor->ShowModal() == mrOk;
   if (ok && edited != nullptr) edited->Assign(editor->Indicator());
@@ -140,7 +140,7 @@ bool TIndexManagerQuestions::EditIndicator(const CZvIndex* source, CZvIndex* edi
 }
 
 void TIndexManagerQuestions::PostReattach(const char* name) {
-  const HWND target = dialog_.ReattachTarget();
+  const HWND target = ReattachTarget();
   if (target == nullptr || name == nullptr) return;
   auto* copy = new char[kIndexNameSize]();
   std::strncpy(copy, name, kIndexNameSize - 1);
@@ -148,7 +148,7 @@ void TIndexManagerQuestions::PostReattach(const char* name) {
 }
 
 void TIndexManagerQuestions::SendReattach(const char* name) {
-  const HWND target = dialog_.ReattachTarget();
+  const HWND target = ReattachTarget();
   if (target == nullptr || name == nullptr) return;
   char copy[kIndexNameSize] = {};
   std::strncpy(copy, name, kIndexNameSize - 1);

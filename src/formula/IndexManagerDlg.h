@@ -11,7 +11,9 @@
 #include "formula/IndexManagerActions.h"
 #include "platform/Form.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 class TLabel;
 class TMainMenu;
@@ -25,14 +27,15 @@ namespace zuvo::widgets {
 class TXPButton;
 }  // namespace zuvo::widgets
 
-class TIndexManagerDlg;
-
-// The dialog's answers to the actions' questions: top-most message boxes owned by the dialog,
-// the one-line input dialog, the open and save dialogs of ".pio" files, the formula editor, and
-// MsgReattachIndicator to the main window.
+// The answers to the actions' questions for a window that runs them (the manager dialog, or a
+// chart's formula command): top-most message boxes owned by that window, the one-line input
+// dialog, the open and save dialogs of ".pio" files and the formula editor, each owned by it,
+// and MsgReattachIndicator to the window the target function names (none: nothing is sent).
 class TIndexManagerQuestions : public IIndexManagerQuestions {
  public:
-  explicit TIndexManagerQuestions(TIndexManagerDlg& dialog) : dialog_(dialog) {}
+  using ReattachTargetFn = std::function<HWND()>;
+  TIndexManagerQuestions(TWinControl& owner, ReattachTargetFn reattachTarget)
+      : owner_(owner), reattachTarget_(std::move(reattachTarget)) {}
   int Message(const std::string& text, const std::string& caption, UINT type) override;
   bool InputText(const IndexTextQuestion& question, std::string* text, bool* checked) override;
   bool OpenExportFile(std::string* path) override;
@@ -44,7 +47,10 @@ class TIndexManagerQuestions : public IIndexManagerQuestions {
   void SendReattach(const char* name) override;
 
  private:
-  TIndexManagerDlg& dialog_;
+  HWND ReattachTarget() const { return reattachTarget_ ? reattachTarget_() : nullptr; }
+
+  TWinControl& owner_;
+  ReattachTargetFn reattachTarget_;
 };
 
 class TIndexManagerDlg : public TForm {
@@ -127,6 +133,6 @@ class TIndexManagerDlg : public TForm {
   void SelectGroup(CZvIndexGroup* group);
   void IndicatorDoubleClick();
 
-  TIndexManagerQuestions questions_{*this};
+  TIndexManagerQuestions questions_{*this, [this] { return ReattachTarget(); }};
   IndexManagerActions actions_;
 };

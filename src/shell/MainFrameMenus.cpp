@@ -313,14 +313,20 @@ void TMFrame::R3Click(TObject*) {
 }
 
 void TMFrame::N81Click(TObject*) {
-  // The indicator save worker takes the same lock: the dialog edits the list alone.
-  IIndicatorCatalog& catalog = IndicatorCatalog();
-  catalog.Lock();
-  {
-    ModalDialogScope modal;
-    ShellDialogs().ManageIndicators(this);
-  }
-  catalog.Unlock();
+  // The indicator save worker takes the same lock: the dialog edits the list alone. Left on
+  // every way out, an exception from the dialog included, or the next save would wait forever.
+  class CatalogLock {
+   public:
+    explicit CatalogLock(IIndicatorCatalog& catalog) : catalog_(catalog) { catalog_.Lock(); }
+    ~CatalogLock() { catalog_.Unlock(); }
+    CatalogLock(const CatalogLock&) = delete;
+    CatalogLock& operator=(const CatalogLock&) = delete;
+
+   private:
+    IIndicatorCatalog& catalog_;
+  } lock(IndicatorCatalog());
+  ModalDialogScope modal;
+  ShellDialogs().ManageIndicators(this);
 }
 
 void TMFrame::RefreshIndex(TObject* sender) {

@@ -403,7 +403,7 @@ TEST_F(IndexManagerDlgTest, ModifyThroughTheEditorPostsTheNameByValue) {
 
 TEST_F(IndexManagerDlgTest, PostedNamesAreCopiesAndSurviveTheSender) {
   TIndexManagerDlg* dialog = Open();
-  TIndexManagerQuestions questions(*dialog);
+  TIndexManagerQuestions questions(*dialog, [dialog] { return dialog->ReattachTarget(); });
   {
     char name[16] = "FIRST";
     questions.PostReattach(name);
@@ -426,7 +426,7 @@ TEST_F(IndexManagerDlgTest, PostedNamesAreCopiesAndSurviveTheSender) {
 
 TEST_F(IndexManagerDlgTest, InputQuestionsUseTheInputDialog) {
   TIndexManagerDlg* dialog = Open();
-  TIndexManagerQuestions questions(*dialog);
+  TIndexManagerQuestions questions(*dialog, [dialog] { return dialog->ReattachTarget(); });
   IndexTextQuestion question;
   question.caption = "输入密码";
   question.prompt = "请输入指标 MACD 的密码:";
@@ -471,7 +471,7 @@ TEST_F(IndexManagerDlgTest, InputQuestionsUseTheInputDialog) {
 TEST_F(IndexManagerDlgTest, FileDialogsAskForPioFilesOwnedByTheDialog) {
   zuvo::platform::ScopedScriptedDialogs dialogs;
   TIndexManagerDlg* dialog = Open();
-  TIndexManagerQuestions questions(*dialog);
+  TIndexManagerQuestions questions(*dialog, [dialog] { return dialog->ReattachTarget(); });
   std::string path;
   dialogs->Cancel();
   EXPECT_FALSE(questions.OpenExportFile(&path));
