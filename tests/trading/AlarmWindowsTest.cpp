@@ -13,6 +13,7 @@
 #include "chart/Dview.h"
 #include "chart/Selstock.h"
 #include "data/TimeZones.h"
+#include "platform/CommonDialog.h"
 #include "platform/Form.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
@@ -325,6 +326,29 @@ TEST_F(AlarmWindowsTest, PlayButtonPlaysTheChosenOrTheDefaultSoundOnce) {
   EXPECT_EQ(played[0].mode, SoundMode::kAsync);
   EXPECT_EQ(played[1].name, ".\\Alarm.wav");
   EXPECT_EQ(boxes->Count(), 1u);
+}
+
+TEST_F(AlarmWindowsTest, BrowseOffersWaveFilesAndTakesTheChoice) {
+  ScopedScriptedDialogs dialogs;
+  testsupport::WriteBytes(install.user() / "ring.wav", Wave());
+  TModifyAlert* editor = Editor(Alarmed(Sh(0), 10));
+  editor->XPEdit1->SetText("old.wav");
+  dialogs->Cancel();
+  editor->XPButton1->Click();
+  EXPECT_EQ(editor->XPEdit1->Text(), "old.wav");
+  dialogs->AnswerFile((install.user() / "ring.wav").string());
+  editor->XPButton1->Click();
+  EXPECT_EQ(editor->XPEdit1->Text(), "..\\user\\ring.wav");
+  ASSERT_EQ(dialogs->Count(), 2u);
+  const DialogRequest asked = dialogs->Asked()[0];
+  EXPECT_EQ(asked.kind, DialogKind::Open);
+  EXPECT_EQ(asked.title, "选择预警声音");
+  EXPECT_EQ(asked.fileName, "old.wav");
+  EXPECT_EQ(asked.initialDir, ".\\");
+  EXPECT_EQ(asked.filters, (std::vector<FileFilter>{{"声音波形文件(*.wav)", "*.wav"}}));
+  EXPECT_TRUE(asked.options.Contains(ofFileMustExist));
+  EXPECT_TRUE(asked.options.Contains(ofHideReadOnly));
+  EXPECT_TRUE(asked.options.Contains(ofEnableSizing));
 }
 
 TEST_F(AlarmWindowsTest, PlayButtonDrawsItsTriangle) {
