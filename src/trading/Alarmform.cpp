@@ -4,6 +4,7 @@
 #include "data/MarketData.h"
 #include "platform/Gdi.h"
 #include "platform/Menu.h"
+#include "platform/Panel.h"
 #include "platform/ToolBar.h"
 #include "platform/WinUser.h"
 #include "shell/ShellHost.h"
@@ -28,7 +29,6 @@ constexpr int kToolBarHeight = 26;
 constexpr int kGridHeight = 260;
 constexpr int kBottomStrip = 30;
 constexpr int kEscape = 27;
-constexpr int kMaxDataRows = TAlarm::kMaxAlarms;
 // The picker opens on the preset blocks' first group.
 constexpr int kPickerGroup = 3;
 
@@ -102,7 +102,25 @@ void TAlartfm::BuildControls() {
   BRemoveAll = button("BRemoveAll", "清空列表", &TAlartfm::BRemoveAllClick);
   tbToolBar1 = button("tbToolBar1", "报警记录", &TAlartfm::tbToolBar1Click);
 
+  // The check boxes along the bottom, the grid taking the rest (and the tool bar's room when
+  // the tool bar is hidden).
+  Panel1 = PlaceControl<TPanel>(this, this, "Panel1", 0, kToolBarHeight + kGridHeight, ClientWidth(), kBottomStrip);
+  Panel1->SetAlign(alBottom);
+  Panel1->SetBevelOuter(bvNone);
+  Panel1->SetCaption("");
+  CBSound = PlaceControl<TXPCheckBox>(Panel1, this, "CBSound", 8, 7, 160, 17);
+  CBSound->SetCaption("预警时播放声音");
+  CBSound->OnKeyDown = Handler(this, &TAlartfm::BaseGridKeyDown);
+  CBSound->OnClick = Handler(this, &TAlartfm::CBSoundClick);
+  CBPopWin = PlaceControl<TXPCheckBox>(Panel1, this, "CBPopWin", 176, 7, 180, 17);
+  CBPopWin->SetCaption("预警时弹出提示窗口");
+  // Hidden: the popup switch keeps its default or what the file says.
+  CBPopWin->SetVisible(false);
+  CBPopWin->OnKeyDown = Handler(this, &TAlartfm::BaseGridKeyDown);
+  CBPopWin->OnClick = Handler(this, &TAlartfm::CBPopWinClick);
+
   BaseGrid = PlaceControl<TStringGrid>(this, this, "BaseGrid", 0, kToolBarHeight, ClientWidth(), kGridHeight);
+  BaseGrid->SetAlign(alClient);
   BaseGrid->SetColCount(kColumns);
   BaseGrid->SetRowCount(2);
   BaseGrid->SetFixedCols(0);
@@ -111,17 +129,6 @@ void TAlartfm::BuildControls() {
   BaseGrid->OnDrawCell = Handler(this, &TAlartfm::BaseGridDrawCell);
   BaseGrid->OnDblClick = Handler(this, &TAlartfm::BModifyClick);
   BaseGrid->OnKeyDown = Handler(this, &TAlartfm::BaseGridKeyDown);
-
-  const int checkTop = kToolBarHeight + kGridHeight + 7;
-  CBSound = PlaceControl<TXPCheckBox>(this, this, "CBSound", 8, checkTop, 160, 17);
-  CBSound->SetCaption("预警时播放声音");
-  CBSound->OnKeyDown = Handler(this, &TAlartfm::BaseGridKeyDown);
-  CBSound->OnClick = Handler(this, &TAlartfm::CBSoundClick);
-  CBPopWin = PlaceControl<TXPCheckBox>(this, this, "CBPopWin", 176, checkTop, 180, 17);
-  CBPopWin->SetCaption("预警时弹出提示窗口");
-  CBPopWin->SetVisible(false);
-  CBPopWin->OnKeyDown = Handler(this, &TAlartfm::BaseGridKeyDown);
-  CBPopWin->OnClick = Handler(this, &TAlartfm::CBPopWinClick);
 
   MainMenu1 = new TMainMenu(this);
   MainMenu1->SetName("MainMenu1");
@@ -155,7 +162,6 @@ void TAlartfm::FormCreate(TObject*) {
   BaseGrid->SetColWidths(kStateColumn, 28);
   BaseGrid->SetDefaultRowHeight(canvas->TextHeight("商") + 4);
   SetWidth(33 * w + 118);
-  BaseGrid->SetWidth(ClientWidth());
   if (Alarm != nullptr) {
     CBSound->SetChecked(Alarm->soundSwitch != 0);
     CBPopWin->SetChecked(Alarm->popupSwitch != 0);
@@ -164,7 +170,7 @@ void TAlartfm::FormCreate(TObject*) {
 }
 
 void TAlartfm::FillAlarmGrid() {
-  const int count = Alarm != nullptr ? std::min(Alarm->alarms.GetSize(), kMaxDataRows) : 0;
+  const int count = Alarm != nullptr ? Alarm->alarms.GetSize() : 0;
   BaseGrid->SetRowCount(1 + std::max(count, 1));
   for (int c = 0; c < kColumns; ++c) BaseGrid->SetCells(c, 1, "");
   for (int i = 0; i < count; ++i) {

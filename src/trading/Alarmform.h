@@ -19,6 +19,7 @@
 class TImageList;
 class TMainMenu;
 class TMenuItem;
+class TPanel;
 class TStringGrid;
 class TToolBar;
 class TToolButton;
@@ -83,6 +84,7 @@ class TAlartfm final : public ::TAlartfm {
   TMenuItem* N6 = nullptr;    // 关闭(&C)
   TMenuItem* N7 = nullptr;    // 显示(&V)
   TMenuItem* N8 = nullptr;    // 工具栏(&T), checked
+  TPanel* Panel1 = nullptr;   // holds the check boxes
   zuvo::widgets::TXPCheckBox* CBSound = nullptr;    // 预警时播放声音
   zuvo::widgets::TXPCheckBox* CBPopWin = nullptr;   // 预警时弹出提示窗口 (hidden)
   TImageList* ImageList1 = nullptr;   // 0 fired, 1 armed

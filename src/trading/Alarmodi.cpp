@@ -9,12 +9,14 @@
 #include "platform/WinUser.h"
 #include "shell/ModalDialog.h"
 #include "shell/ProgramDialogs.h"
+#include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpedit.h"
 #include "widgets/Xppriceedit.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include "data/Records.h"
 #include "platform/Form.h"
 #include "shell/Alarms.h"
-#include "shell/ShellDialogs.h"
 
+#include <cstddef>
 #include <string>
 
 class TLabel;

@@ -49,7 +49,7 @@ TAlarmWin::TAlarmWin(TComponent* owner) : ::TAlarmWin(owner) {
   SetPosition(poScreenCenter);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-12);
-  SetClientHeight(kGridTop + kGridHeight + 70);
+  SetClientHeight(kGridTop + kGridHeight + 80);
   BuildControls();
   OnClose = Handler(this, &TAlarmWin::FormClose);
   FillTriggeredGrid();
@@ -77,9 +77,12 @@ void TAlarmWin::BuildControls() {
   SetWidth(total + 30);
   AlarmGrid->SetWidth(ClientWidth() - 16);
 
-  Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, kGridTop + kGridHeight + 8, ClientWidth() - 16, 17);
+  // The hint is wider than the grid: it takes two lines.
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, kGridTop + kGridHeight + 6, ClientWidth() - 16, 34);
+  Label1->SetAutoSize(false);
+  Label1->SetWordWrap(true);
   Label1->SetCaption("提示: 已经报警过的项目，不会继续报警。          除非再次对其进行设置。");
-  const int buttonTop = kGridTop + kGridHeight + 34;
+  const int buttonTop = kGridTop + kGridHeight + 44;
   auto button = [this, buttonTop](const char* name, const char* caption, int slot, void (TAlarmWin::*click)(TObject*)) {
     auto* b = PlaceControl<TXPButton>(this, this, name, 8 + slot * (kButtonWidth + 6), buttonTop, kButtonWidth, kButtonHeight);
     b->SetCaption(caption);
