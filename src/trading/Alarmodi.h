@@ -4,10 +4,11 @@
 // was. Also the views' 加入预警 for an instrument, and the editor behind the shell's
 // IShellDialogs::EditNewAlarm.
 //
-// OK accepts a threshold only as a finite decimal number above 0 (the price edits drop typed
-// non-digits, but text set from code or a paste refused by nobody else could still hold "abc",
-// which would read as 0 and fire at once); a bad one keeps the dialog open with a message. A
-// sound path that names no file, or is longer than the record holds (259 bytes), is offered
+// OK accepts a threshold only as a finite decimal number above 0: the price edits drop typed
+// non-digits, but text that reaches them otherwise could still hold "abc", which a plain
+// conversion reads as 0, a threshold that fires at once. A bad one keeps the dialog open with
+// "报警条件必须是大于 0 的数值。  ". A sound path that names no file, or is longer than the
+// record holds (259 bytes; it is never cut, as the cut path could name another file), is offered
 // for a new choice; declined, the alarm keeps no path and plays the default sound.
 //
 // UI thread only; text is GBK.
