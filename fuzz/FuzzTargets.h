@@ -63,6 +63,7 @@ int FuzzColumnSchemes(const std::uint8_t* data, std::size_t size);
 int FuzzTrendEngines(const std::uint8_t* data, std::size_t size);
 int FuzzLineFiles(const std::uint8_t* data, std::size_t size);
 int FuzzWeightFile(const std::uint8_t* data, std::size_t size);
+int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];

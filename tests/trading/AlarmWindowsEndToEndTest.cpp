@@ -1,0 +1,170 @@
+// The alarm windows in the real main window offscreen (two hand-made markets, a page of stand-in
+// views): 预警设置 from the menu adds an alarm through the picker and the editor and shows it in
+// its grid; 预警列表 shows the fired alarm and its 查看走势 brings the instrument into a trend view
+// in the mode 闪电图优先 asks for.
+#include "shell/CommandsTestFixture.h"
+
+#include "chart/Selstock.h"
+#include "data/Messages.h"
+#include "platform/Gdi.h"
+#include "trading/Alarmform.h"
+#include "trading/Alarmodi.h"
+#include "trading/Alarmwindow.h"
+#include "widgets/Xpbutton.h"
+#include "widgets/Xpcheckbox.h"
+#include "widgets/Xplistbox.h"
+#include "widgets/Xppriceedit.h"
+#include "widgets/Xpstringgrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace cmdtest;
+using AlarmList = zuvo::trading::TAlartfm;
+using TriggeredWindow = zuvo::trading::TAlarmWin;
+using zuvo::trading::TModifyAlert;
+
+class AlarmWindowsEndToEnd : public CommandFrameTest {
+ protected:
+  void SetUp() override {
+    previousMakers_ = RegisterAlarmMakers(
+        {nullptr, &zuvo::trading::NewAlarmListForm, &zuvo::trading::NewTriggeredAlarmWindow});
+    CommandFrameTest::SetUp();
+  }
+  void TearDown() override {
+    // The triggered-alarm window has no owner: it would outlive the main window.
+    frame->CloseAlarmWindows();
+    CommandFrameTest::TearDown();
+    RegisterAlarmMakers(previousMakers_);
+  }
+
+ private:
+  AlarmMakers previousMakers_;
+};
+
+TEST_F(AlarmWindowsEndToEnd, AlarmListFromTheMenuAddsAnAlarmThroughThePickerAndTheEditor) {
+  frame->O1->SetChecked(true);
+  frame->S1->Click();
+  auto* list = dynamic_cast<AlarmList*>(Alartfm);
+  ASSERT_NE(list, nullptr) << "the registered list form";
+  EXPECT_TRUE(list->Visible());
+  ASSERT_NE(Alarm, nullptr);
+
+  runner->Add("SelStockDlg", [](TForm& form) {
+    auto& picker = static_cast<TSelStockDlg&>(form);
+    // The user picks the preset block 自选 and its one member.
+    for (int i = 0; i < picker.ListBox2->Items()->Count(); ++i) {
+      if (picker.ListBox2->Items()->Get(i) == "自选") picker.ListBox2->SetItemIndex(i);
+    }
+    picker.ListBox2Click(picker.ListBox2);
+    EXPECT_EQ(picker.chosen, kSh600000());
+    picker.Button1->Click();
+  });
+  runner->Add("ModifyAlert", [](TForm& form) {
+    auto& editor = static_cast<TModifyAlert&>(form);
+    EXPECT_NE(editor.Label5->Caption().find("(600000)"), std::string::npos) << editor.Label5->Caption();
+    editor.CheckBox1->SetChecked(true);
+    editor.Edit_Up->SetText("12");
+    editor.Button1->Click();
+  });
+  ASSERT_TRUE(list->BAdd->OnClick);
+  list->BAdd->OnClick(list->BAdd);
+
+  ASSERT_EQ(Alarm->alarms.GetSize(), 1);
+  EXPECT_EQ(Alarm->alarms[0].stk, kSh600000());
+  EXPECT_EQ(Alarm->alarms[0].priceUpper, 12.0f);
+  EXPECT_EQ(list->BaseGrid->Cells(0, 1), "600000");
+  EXPECT_EQ(list->BaseGrid->Cells(2, 1), "12");
+  EXPECT_EQ(list->BaseGrid->Cells(7, 1), AlarmList::kArmedText);
+  EXPECT_EQ(Posted(frame->Handle(), MsgResubscribe).size(), 1u);
+  const std::vector<std::string> calls = AlarmStandIn()->calls;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "SaveFiles"), calls.end());
+
+  // The armed state image (green) in the state column.
+  list->BaseGrid->Invalidate();
+  UpdateWindow(list->BaseGrid->Handle());
+  ProcessPendingMessages();
+  const TRect cell = list->BaseGrid->CellRect(7, 1);
+  HDC dc = GetDC(list->BaseGrid->Handle());
+  const COLORREF centre = GetPixel(dc, cell.left + 5 + 8, cell.top + 1 + 8);
+  ReleaseDC(list->BaseGrid->Handle(), dc);
+  EXPECT_EQ(centre, RGB(0x20, 0xA0, 0x20));
+}
+
+TEST_F(AlarmWindowsEndToEnd, TriggeredWindowShowsTheFiredAlarmAndOpensItsTrend) {
+  AddCell("report", Attr(VIEW_REPORT, kSh000001()));
+  ASSERT_NE(Alarm, nullptr);
+  AlarmData fired = zuvo::trading::NewAlarmFor(kSh600000());
+  fired.priceUpper = 10;
+  fired.reasons = 0x01;
+  const std::uint16_t time[8] = {2026, 12, 5, 4, 10, 15, 0, 0};
+  std::memcpy(fired.triggerTime, time, sizeof time);
+  Alarm->alarms.Add(fired);
+
+  // The switch off and left off: the window opens all the same, filled.
+  frame->O1->SetChecked(false);
+  boxes->Answer(IDNO);
+  frame->L1->Click();
+  EXPECT_FALSE(frame->O1->Checked());
+  auto* window = dynamic_cast<TriggeredWindow*>(AlarmWin);
+  ASSERT_NE(window, nullptr) << "the registered window";
+  EXPECT_TRUE(window->Visible());
+  ASSERT_EQ(window->RowCount(), 1);
+  EXPECT_EQ(window->AlarmGrid->Cells(1, 1), "2026-12-04 10:15");
+  EXPECT_EQ(window->AlarmGrid->Cells(3, 1), "超过价格上限");
+
+  // No trend view in the page: the active cell turns into one, in the minute trend that an
+  // unchecked 闪电图优先 asks for.
+  frame->T1->SetChecked(false);
+  window->AlarmGrid->SetRow(1);
+  window->XPButton1->Click();
+  ProcessPendingMessages();
+  EXPECT_FALSE(window->Visible());
+  TMultiViewChild* trend = page->activeCell;
+  ASSERT_NE(trend, nullptr);
+  ASSERT_EQ(trend->attr.kind, VIEW_TREND);
+  EXPECT_EQ(trend->attr.instrument, kSh600000());
+  EXPECT_FALSE(IsFlashChart(*trend));
+
+  // A linked trend view in the page showing a flash chart of another instrument, another cell
+  // active: the trend view is told the instrument, activated, and switched to the minute trend.
+  trend->linkFlag = true;
+  AddCell("other", Attr(VIEW_REPORT, kSh000001()));
+  Activate("other");
+  trend->ViewNotify(VN_SHOWINSTRUMENT, kSh000001(), 0, 0);
+  trend->attr.modeFlags |= kChartModeFlash;
+  Log(trend).calls.clear();
+  frame->L1->Click();
+  ASSERT_TRUE(window->Visible());
+  window->AlarmGrid->SetRow(1);
+  window->XPButton1->Click();
+  ProcessPendingMessages();
+  EXPECT_EQ(page->activeCell, trend);
+  EXPECT_EQ(trend->attr.instrument, kSh600000());
+  EXPECT_TRUE(Log(trend).Called("N16Click"));
+  EXPECT_FALSE(IsFlashChart(*trend));
+
+  // A fired alarm whose instrument is gone from the tables: nothing opens, the window stays.
+  Alarm->alarms.SetSize(0);
+  fired.stk = STKPTR(0, 0, 60);
+  Alarm->alarms.Add(fired);
+  frame->L1->Click();
+  window->AlarmGrid->SetRow(1);
+  Log(trend).calls.clear();
+  window->XPButton1->Click();
+  EXPECT_TRUE(window->Visible());
+  EXPECT_FALSE(Log(trend).Called("N16Click"));
+
+  // 设置: this window goes, the alarm list comes.
+  frame->O1->SetChecked(true);
+  window->XPButton2->Click();
+  EXPECT_FALSE(window->Visible());
+  ASSERT_NE(dynamic_cast<AlarmList*>(Alartfm), nullptr);
+  EXPECT_TRUE(Alartfm->Visible());
+}
+
+}  // namespace
