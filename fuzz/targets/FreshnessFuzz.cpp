@@ -18,7 +18,7 @@
 // whole bar. A tick or trade-details file is deleted exactly when the tick cache's stale rule
 // says so, the request asks exactly on a weekday of the trading day, for the records after
 // those the file keeps, and the tick cache's reader counts the same records; the quote takes
-// only the last record's price (and the minute's volume) when that shows more volume. An
+// the last record's price and cumulative volume only when that shows more volume. An
 // index, ex-rights file or notes list is kept exactly while written on the market's trading
 // day (an index also since the login), and a kept one is asked again only where its kind says.
 #include "FuzzSupport.h"
@@ -381,11 +381,14 @@ void CheckTradeFile(TNormalClnt& client, TMarketData* table, Files& f, const Set
     } else {
       TradeRecord trade{};
       std::memcpy(&trade, bytes.data() + lastAt, sizeof trade);
-      if (s.quoteVolume < trade.volume) price = trade.price;
+      if (s.quoteVolume < trade.volume) {
+        price = trade.price;
+        volume = trade.volume;
+      }
     }
   }
   FUZZ_CHECK(quote.last == price && std::memcmp(&quote.volume, &volume, sizeof volume) == 0,
-             "the quote takes the last record's price (and a minute's volume) only when it shows more volume");
+             "the quote takes the last record's price and volume only when it shows more volume");
 }
 
 // ---- Index, ex-rights file, notes list ---------------------------------------------------------

@@ -234,6 +234,17 @@ void ToPerTradeVolumes(CDataAgent* agent, int count) {
   }
 }
 
+// A newest-trades cache holding all the trades asked for starts within the day: its first
+// record's volume is the day's volume up to that trade, not the trade's own, which no record
+// tells. That record only gave the next one its volume; it leaves the series. (One holding
+// fewer starts at the day's first trade, whose cumulative volume is its own.)
+int DropCumulativeBase(CDataAgent* agent, int count) {
+  if (count <= 0) return count;
+  auto* records = static_cast<TradeRecord*>(agent->records);
+  std::memmove(records, records + 1, static_cast<std::size_t>(count - 1) * sizeof(TradeRecord));
+  return count - 1;
+}
+
 // The day totals of a tick series: buy and sell volume (undetermined trades half to each) and,
 // outside stock-like markets once the day has volume, the turnover and volume sums.
 void CountTickTotals(CDataAgent* agent, const Instrument& in) {
@@ -273,9 +284,11 @@ bool LoadTrades(int series, bool downloads, bool recent) {
   const bool loaded = Resolve(agent->instrument, &in) &&
                       ReadTradeCache(agent, in, static_cast<int>(tail.size()), downloads, recent, &count);
   if (loaded) {
+    const int cached = count;
     RepairTrades(static_cast<TradeRecord*>(agent->records), count, in);
     count = AppendSetAsideTrades(agent, in, tail, count);
     ToPerTradeVolumes(agent, count);
+    if (recent && cached >= kRecentTradesRequested) count = DropCumulativeBase(agent, count);
     agent->recordCount = count;
     if (!recent) CountTickTotals(agent, in);
   }

@@ -8,7 +8,10 @@
 //   last load are set aside, the cache is read (with downloads, the series' requestTag asks the
 //   server for what is missing), zero prices and cumulative volumes that step back are repaired,
 //   the set-aside trades the cache lacks are appended again (those whose volumes still fit below
-//   the quote's day volume), and cumulative volumes become per-trade volumes. The buffer holds
+//   the quote's day volume), and cumulative volumes become per-trade volumes (the cache and the
+//   server's replies carry the day's running volume in each trade). A newest-trades cache that
+//   holds all the 30 trades asked for begins within the day: its first record, whose own
+//   volume is unknown, only serves the next one and is left out. The buffer holds
 //   the cache, the set-aside trades and 516 more (ticks at least 12800, newest trades 546).
 //   Ticks also keep the day totals. False (series empty, records null) when memory is short.
 //   Note: the load raises the instrument's quote high and lowers its low to the trades read.

@@ -322,8 +322,11 @@ bool CheckTradeFileRule(TMarketData* table, int index, const char* path, bool tr
       }
     } else {
       TradeRecord trade{};
-      // One trade's volume says nothing of the day's volume: only the price is taken.
-      if (ReadAt(file.get(), lastAt, &trade, recordBytes) && quote.volume < trade.volume) quote.last = trade.price;
+      // The last trade carries the day's cumulative volume: a quote behind it catches up.
+      if (ReadAt(file.get(), lastAt, &trade, recordBytes) && quote.volume < trade.volume) {
+        quote.last = trade.price;
+        quote.volume = trade.volume;
+      }
     }
   }
   file.Close();

@@ -85,8 +85,8 @@ void TrimBarFile(const char* path, const TMarketData* table, int fileKind);
 // minutes, else .tik with 20-byte trades). Returns true when the server must be asked and sets
 // *held to the records to keep (0 after a stale file was deleted). The stale test is the tick
 // cache's own (data/TickCache.h), so the reader and the request agree. When the file is current
-// and its last record shows a bigger volume than the quote's day volume, the quote's `last`
-// takes the record's price; trade details also set the day `volume` from the minute's
-// cumulative volume (a single trade says nothing of the day's volume, so ticks leave it).
+// and its last record shows a bigger cumulative volume than the quote's day volume, the
+// quote's `last` and `volume` take the record's price and cumulative volume (a trade's, or
+// the last minute's).
 bool CheckTradeFileRule(TMarketData* table, int index, const char* path, bool tradeDetails,
                         std::uint32_t* held);

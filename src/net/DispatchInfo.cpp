@@ -246,11 +246,11 @@ void ListQuotes(const Frame& f) {
   if (f.last) PostServerData(9, 0, 0);
 }
 
-// Types 10, 11 and 20 bring today's trades up to the quote: the day's volume only from the
-// cumulative minutes, the last price from either.
-void RaiseQuote(QuoteRecord* quote, float volume, std::uint32_t price, bool setVolume) {
+// Types 10, 11 and 20 bring the quote up to today's trades: the minutes and the trades both
+// carry the day's cumulative volume.
+void RaiseQuote(QuoteRecord* quote, float volume, std::uint32_t price) {
   if (quote == nullptr || !(quote->volume < volume)) return;
-  if (setVolume) quote->volume = volume;
+  quote->volume = volume;
   quote->last = price;
 }
 
@@ -286,7 +286,7 @@ void TradeDetails(const Frame& f) {
   if (f.last && records > 0) {
     TodayMinuteRecord minute{};
     std::memcpy(&minute, data + lead + (records - 1) * kRecord, sizeof minute);
-    RaiseQuote(QuoteOf(instrument), minute.cumVolume, minute.price, true);
+    RaiseQuote(QuoteOf(instrument), minute.cumVolume, minute.price);
   }
   if (records > 0 || f.last) PostServerData(10, static_cast<unsigned>(f.percent), instrument.Packed());
 }
@@ -321,8 +321,8 @@ void Trades(const Frame& f, bool ticks) {
   if (f.last && records > 0) {
     TradeRecord trade{};
     std::memcpy(&trade, f.Data(head) + (records - 1) * kRecord, sizeof trade);
-    // One trade's volume is no day volume: only the price is taken.
-    RaiseQuote(QuoteOf(instrument), trade.volume, trade.price, false);
+    // A trade's volume is the day's cumulative volume after it: a quote behind it catches up.
+    RaiseQuote(QuoteOf(instrument), trade.volume, trade.price);
   }
   if (records > 0 || f.last) PostServerData(ticks ? 20 : 11, static_cast<unsigned>(f.percent), instrument.Packed());
 }

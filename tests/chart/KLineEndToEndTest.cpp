@@ -1,12 +1,14 @@
 // The K-line chart against the local quote server over loopback: the real main window on the
 // sample markets with a page of the real K-line chart. Opening the chart asks the server for the
 // instrument's day bars once; the answer fills the chart, which shows the bar count and the last
-// close.
+// close. Its side list shows the newest trades the server sends, each with its own volume.
 #include "chart/KLineServerFixture.h"
 
 #include "chart/Techfm.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/Records.h"
+#include "data/TickCache.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
 #include "shell/PageWindow.h"
@@ -16,6 +18,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +52,42 @@ TEST_F(KLineEndToEnd, OpeningAChartAsksForItsBarsOnceAndShowsThem) {
   ASSERT_FALSE(chart->shownLines.empty());
   EXPECT_EQ(chart->shownLines.back(), expected);
   EXPECT_GT(chart->bars[chart->barCount - 1].close, 0u);
+}
+
+// The side list's newest trades as the server sends them, with the day's running volume in
+// each: the list shows every trade with its own volume, as the market made it. The oldest of
+// the 30 sent only tells where the day stood before the next one.
+TEST_F(KLineEndToEnd, TheSideListShowsTheNewestTradesWithTheirOwnVolumes) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
+  ASSERT_GE(chart->newestTradesSeries, 0) << "the chart holds the newest trades for its side list";
+  const std::vector<TradeRecord> day = Model().TodayTrades(0, index, ServerNow());
+  ASSERT_GT(day.size(), static_cast<std::size_t>(kRecentTradesRequested)) << "the stock has traded all morning";
+  const std::vector<TradeRecord> shown(day.end() - (kRecentTradesRequested - 1), day.end());
+  TradeRecord* records = nullptr;
+  int count = 0;
+  ASSERT_TRUE(Pump([&] {
+    CDataAgent::GetRecords(chart->newestTradesSeries, &records, &count);
+    return records != nullptr && count == static_cast<int>(shown.size());
+  })) << "the newest trades arrived: " << count;
+
+  int differentVolumes = 0;
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const TradeRecord& expected = shown[static_cast<std::size_t>(i)];
+    EXPECT_EQ(records[i].time, expected.time);
+    EXPECT_EQ(records[i].price, expected.price);
+    EXPECT_EQ(records[i].volume, expected.volume) << "the trade's own volume";
+    if (i > 0 && expected.volume != shown[static_cast<std::size_t>(i) - 1].volume) ++differentVolumes;
+  }
+  EXPECT_GT(differentVolumes, 0) << "the trades are not all of one size";
+  ASSERT_NE(chart->StringGrid1, nullptr);
+  chart->UpdateSideList(true);
+  EXPECT_EQ(chart->StringGrid1->RowCount(), count + 1) << "a header and one row per trade";
 }
 
 // 商品叠加 and 套利分析 as the trader sees them: the overlaid instrument's bars are asked for once

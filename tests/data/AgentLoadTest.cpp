@@ -1,6 +1,7 @@
 // Loading the series from the cache files and the live update from pushed quotes.
 #include "data/AgentTestMarket.h"
 
+#include "data/TickCache.h"
 #include "platform/Profile.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,48 @@ TEST_F(AgentTest, TickLoadFillsPriceGapsAndCountersThatStepBack) {
   const auto* request = client->LastCall("RequestTicks");
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->args[2], Agent(index).requestTag);
+}
+
+TEST_F(AgentTest, NewestTradesGetTheirOwnVolumesFromTheDaysRunningVolume) {
+  // The server sends the newest trades with the day's volume after each; sizes 1 to 4 lots.
+  const PackedTime t = At(agenttest::kWednesday, 10, 0);
+  const auto newest = [&](int count, float before) {
+    std::vector<TradeRecord> trades;
+    for (int i = 0; i < count; ++i) {
+      before += static_cast<float>(100 * (1 + i % 4));
+      trades.push_back(Trade(t, 1000u + static_cast<std::uint32_t>(i), before));
+    }
+    return trades;
+  };
+  struct Case {
+    const char* what;
+    int cached;
+    float before;       // the day's volume before the first cached trade
+    int shown;          // trades the series holds
+    int firstShown;     // the cached trade it starts with
+  } cases[] = {
+      {"all 30 asked for: the first only tells where the day stood", kRecentTradesRequested, 250000, 29, 1},
+      {"fewer than asked: the day's first trade leads", 12, 0, 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto cached = newest(c.cached, c.before);
+    WriteCache("tick", "600000.nnt", cached);
+    QuoteOf() = Pushed(1000, cached.back().volume, 100);
+    const int index = SubscribeAgent(Stock(), kAgentRecentTrades, 0, FakeWindow(1));
+    const auto trades = Records<TradeRecord>(index);
+    ASSERT_EQ(static_cast<int>(trades.size()), c.shown);
+    for (int i = 0; i < c.shown; ++i) {
+      const int k = c.firstShown + i;
+      EXPECT_EQ(trades[i].price, 1000u + static_cast<std::uint32_t>(k)) << i;
+      EXPECT_FLOAT_EQ(trades[i].volume, static_cast<float>(100 * (1 + k % 4))) << i;
+    }
+    // The next pushed trade follows on with its own volume.
+    Push(Stock(), QuoteOf(), Pushed(1100, cached.back().volume + 300, 300));
+    ASSERT_EQ(Agent(index).recordCount, c.shown + 1);
+    EXPECT_FLOAT_EQ(Records<TradeRecord>(index).back().volume, 300);
+    UnsubscribeAgent(index, FakeWindow(1));
+  }
 }
 
 TEST_F(AgentTest, ReloadAppendsTheLiveTradesTheCacheHasNotCaughtUpWith) {

@@ -381,6 +381,10 @@ TEST_F(FullMarketTest, AMajorCompanyTradesMoreMoneyThanASmallOneAndTradesMatchTh
     const QuoteRecord quote = model.Quote(market, index, At(2024, 6, 28, 16, 0));
     EXPECT_FLOAT_EQ(quote.volume, bar.volume) << code;
     EXPECT_FLOAT_EQ(quote.amount, bar.amount) << code;
+    // The tick cache's cumulative volume ends at the day's volume the quote shows.
+    const std::vector<TradeRecord> ticks = model.DayTicks(market, index, kDay);
+    ASSERT_EQ(ticks.size(), trades.size()) << code;
+    EXPECT_EQ(ticks.back().volume, quote.volume) << code;
   }
 }
 

@@ -407,6 +407,22 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
     EXPECT_GE(details.minutes[i].high, details.minutes[i].price);
   }
 
+  // The ticks the caches and the server's replies carry: the same trades with the day's
+  // cumulative volume, stepping by each trade's own volume up to the quote's day volume.
+  const auto ticks = model.TodayTicks(0, 1, lunch);
+  ASSERT_EQ(ticks.size(), morning.size());
+  float before = 0;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    SCOPED_TRACE(i);
+    TradeRecord own = ticks[i];
+    own.volume = morning[i].volume;
+    ASSERT_EQ(std::memcmp(&own, &morning[i], sizeof own), 0) << "only the volume differs";
+    ASSERT_EQ(ticks[i].volume - before, morning[i].volume);
+    before = ticks[i].volume;
+  }
+  EXPECT_EQ(ticks.back().volume, quote.volume);
+  EXPECT_EQ(ticks.back().volume, details.minutes.back().cumVolume);
+
   // Within one minute: a trade at second s has happened from second s on.
   const auto atTen = model.TodayTrades(0, 1, At(2024, 6, 27, 10, 0, 0));
   const auto atTenLater = model.TodayTrades(0, 1, At(2024, 6, 27, 10, 0, 59));
@@ -416,6 +432,7 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
   // Closed: every minute, the whole day.
   EXPECT_EQ(model.TodayDetails(0, 1, At(2024, 6, 27, 20, 0)).minutes.size(), 240u);
   EXPECT_EQ(model.TodayTrades(0, 1, At(2024, 6, 27, 20, 0)).size(), trades.size());
+  EXPECT_EQ(Bytes(model.TodayTicks(0, 1, At(2024, 6, 27, 20, 0))), Bytes(model.DayTicks(0, 1, day)));
 
   // Futures before the first trade keep the open interest and quote the previous settlement.
   const QuoteRecord futures = model.Quote(1, 0, At(2024, 6, 27, 8, 55));
@@ -614,8 +631,8 @@ TEST_F(SampleInstallTest, InstalledFilesEqualTheModelsAnswersForTheirDays) {
       EXPECT_EQ(ReadBytes(folder / "hour" / (code + ".hr")), Bytes(model->HistoryBars(market, index, kBarFile60Min, now)));
       EXPECT_EQ(ReadBytes(folder / "min" / (code + ".min")), Bytes(model->HistoryBars(market, index, kBarFile5Min, now)));
       EXPECT_EQ(ReadBytes(folder / "min1" / (code + ".m1")), Bytes(model->HistoryBars(market, index, kBarFile1Min, now)));
-      EXPECT_EQ(ReadBytes(folder / "tick" / (code + ".tik")), Bytes(model->DayTrades(market, index, last)));
-      EXPECT_EQ(ReadBytes(folder / "tick" / (code + ".tik")), Bytes(model->TodayTrades(market, index, now)));
+      EXPECT_EQ(ReadBytes(folder / "tick" / (code + ".tik")), Bytes(model->DayTicks(market, index, last)));
+      EXPECT_EQ(ReadBytes(folder / "tick" / (code + ".tik")), Bytes(model->TodayTicks(market, index, now)));
       const auto weights = model->Weights(market, index, last);
       EXPECT_EQ(ReadBytes(folder / "weight" / (code + ".wgt")), Bytes(weights));
 
@@ -661,7 +678,7 @@ TEST_F(SampleInstallTest, TheSmallTreeStaysTheTreeTheTestsWereWrittenFor) {
     add(bytes);
     total += bytes.size();
   }
-  EXPECT_EQ(hash, 0xb035e70c951742b3ull) << std::hex << hash << std::dec << " over " << total << " bytes";
+  EXPECT_EQ(hash, 0xbb221eb5e9f0e4c0ull) << std::hex << hash << std::dec << " over " << total << " bytes";
 }
 
 TEST_F(SampleInstallTest, RankingCategoriesAndTheBrokerListAreInstalled) {

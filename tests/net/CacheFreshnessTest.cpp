@@ -275,12 +275,13 @@ TEST_F(TrimTest, AnIntradayFileFromBeforeTodayLosesItsLastDate) {
 
 class TradeFileTest : public FreshnessTest {
  protected:
+  // Trades with the day's cumulative volume, one lot each, the last one reaching lastVolume.
   std::string TickBytes(int count, float lastVolume = 10) {
     std::vector<TradeRecord> trades(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       trades[static_cast<std::size_t>(i)].time = Day(kWednesday, 9, 30 + i);
       trades[static_cast<std::size_t>(i)].price = 1000u + static_cast<std::uint32_t>(i);
-      trades[static_cast<std::size_t>(i)].volume = i + 1 == count ? lastVolume : 1;
+      trades[static_cast<std::size_t>(i)].volume = i + 1 == count ? lastVolume : static_cast<float>(i + 1);
     }
     return Bytes(trades);
   }
@@ -324,14 +325,14 @@ TEST_F(TradeFileTest, TheTickFileOfTheTradingDayIsAskedFromTheRecordsHeld) {
   EXPECT_EQ(held, 0u);
 }
 
-TEST_F(TradeFileTest, TheLastTradeGivesTheQuoteItsPriceOnly) {
+TEST_F(TradeFileTest, TheLastTradeBringsTheQuoteUpToItsCumulativeVolume) {
   WriteFileAt(File("tick", "600000.tik"), TickBytes(3, 500), Day(kWednesday, 9, 40));
   Quote().volume = 400;
   Quote().last = 1;
   std::uint32_t held = 0;
   EXPECT_TRUE(Rule("600000.tik", false, &held));
   EXPECT_EQ(Quote().last, 1002u);
-  EXPECT_EQ(Quote().volume, 400.0f);
+  EXPECT_EQ(Quote().volume, 500.0f) << "the trade carries the day's volume after it";
 
   // A quote that has seen more volume keeps its price.
   Quote().last = 1;

@@ -350,7 +350,7 @@ TEST_F(DispatchInfoTest, TradeDetailsRewriteTheLastHeldMinuteAndRaiseTheQuote) {
   EXPECT_EQ(ServerData(), (Strings{"10:50:" + Stk(0, 0), "10:100:" + Stk(0, 0)}));
 }
 
-TEST_F(DispatchInfoTest, TradesSetOnlyTheLastPriceNeverTheDayVolume) {
+TEST_F(DispatchInfoTest, TradesBringTheQuoteUpToTheLastTradesCumulativeVolume) {
   struct Case {
     std::uint8_t type;
     std::string head;
@@ -365,12 +365,20 @@ TEST_F(DispatchInfoTest, TradesSetOnlyTheLastPriceNeverTheDayVolume) {
     WriteBytes(Data(c.file), Raw(Trade(9, 1)));
     Reply(c.type, {c.head + Raw(Trade(500, 150)), c.head + Raw(Trade(510, 160)) + "xx"});
     EXPECT_EQ(sh_->quotes[0].last, 510u);
-    EXPECT_EQ(sh_->quotes[0].volume, 100.0f) << "one trade's volume is no day volume";
+    EXPECT_EQ(sh_->quotes[0].volume, 160.0f) << "the last trade's cumulative volume";
     // .nnt is replaced by the reply, .tik appended to.
     const std::string replied = Raw(Trade(500, 150)) + Raw(Trade(510, 160));
     EXPECT_EQ(ReadBytes(Data(c.file)), c.type == 11 ? replied : Raw(Trade(9, 1)) + replied);
     EXPECT_EQ(Stamp(Data(c.file)), SystemNow) << "stamped on the market's clock, as its reader judges it";
     EXPECT_EQ(ServerData(), (Strings{std::to_string(c.type) + ":50:" + Stk(0, 0), std::to_string(c.type) + ":100:" + Stk(0, 0)}));
+
+    // A quote already past the reply keeps its price and volume.
+    sh_->quotes[0].volume = 200;
+    sh_->quotes[0].last = 1;
+    Reply(c.type, {c.head + Raw(Trade(520, 170))});
+    EXPECT_EQ(sh_->quotes[0].last, 1u);
+    EXPECT_EQ(sh_->quotes[0].volume, 200.0f);
+    ServerData();
   }
 }
 

@@ -239,7 +239,7 @@ TEST_F(RequestEndToEnd, TodaysTradeFilesFillAndGrowAsTheDayGoesOn) {
   Connect();
   const int index = Index(0, "600100");
   TMarketData* table = Table(0);
-  std::vector<TradeRecord> trades = Model().TodayTrades(0, index, ServerNow());
+  std::vector<TradeRecord> trades = Model().TodayTicks(0, index, ServerNow());
   ASSERT_FALSE(trades.empty());
 
   client_->RequestTicks(0, index, kRequester);
@@ -249,9 +249,9 @@ TEST_F(RequestEndToEnd, TodaysTradeFilesFillAndGrowAsTheDayGoesOn) {
   ASSERT_FALSE(ServerData(20).empty());
   EXPECT_EQ(ServerData(20).back().wParam & 0xFFFF, 100u);
   EXPECT_EQ(ServerData(20).back().lParam, Packed(0, index));
-  // One trade tells the last price, not the day's volume.
+  // The last trade carries the day's volume so far: the quote catches up with it.
   EXPECT_EQ(table->quotes[index].last, trades.back().price);
-  EXPECT_EQ(table->quotes[index].volume, 0.0f);
+  EXPECT_EQ(table->quotes[index].volume, Model().Quote(0, index, ServerNow()).volume);
 
   client_->RequestTradeDetails(0, index, kRequester);
   Answered(10, 1);
@@ -287,7 +287,7 @@ TEST_F(RequestEndToEnd, TodaysTradeFilesFillAndGrowAsTheDayGoesOn) {
   client_->RequestTradeDetails(0, index, kRequester);
   Answered(10, 2);
   ASSERT_EQ(Received(20), 2u);
-  trades = Model().TodayTrades(0, index, ServerNow());
+  trades = Model().TodayTicks(0, index, ServerNow());
   details = Model().TodayDetails(0, index, ServerNow());
   EXPECT_GT(trades.size(), read.size());
   EXPECT_EQ(BytesOf(ReadTicks(0, index)), BytesOf(trades));
@@ -887,7 +887,7 @@ TEST_F(RequestEndToEnd, RepliesInReverseOrderStillFillTheirOwnFiles) {
   ExpireRequests();
   ASSERT_TRUE(AwaitIdle());
   EXPECT_EQ(FileBytes(NotesPath(name)), notes[0].text);
-  EXPECT_EQ(BytesOf(ReadTicks(0, index)), BytesOf(Model().TodayTrades(0, index, ServerNow())));
+  EXPECT_EQ(BytesOf(ReadTicks(0, index)), BytesOf(Model().TodayTicks(0, index, ServerNow())));
 }
 
 // ---- The version check at login --------------------------------------------------------------------------

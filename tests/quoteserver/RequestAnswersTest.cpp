@@ -273,6 +273,14 @@ TEST_F(RequestAnswersTest, TradesAndDetailsStartWhereTheClientStands) {
   const Reply fromFive = Ask(10, HeldBody(1, 0, "600300", 5));
   EXPECT_EQ(fromFive.Data(14).substr(0, 16), all.Data(14).substr(0, 16));
   EXPECT_EQ(fromFive.Data(14).substr(16), minutes.substr(4 * 28));
+
+  // Trades carry the day's running volume, as the client's trade caches hold it: it never
+  // falls and ends at the day volume of the last minute.
+  const auto trades = Records<TradeRecord>(ticks);
+  for (std::size_t i = 1; i < trades.size(); ++i) ASSERT_GT(trades[i].volume, trades[i - 1].volume) << i;
+  const auto lastMinute = Records<TodayMinuteRecord>(minutes.substr(minutes.size() - 28));
+  ASSERT_EQ(lastMinute.size(), 1u);
+  EXPECT_EQ(trades.back().volume, lastMinute[0].cumVolume);
 }
 
 TEST_F(RequestAnswersTest, NewsCatchUpPagesToTheEndAndPagesBack) {

@@ -2,8 +2,9 @@
 // sample markets with a page of the real trend view beside a quote list, the request and push
 // clients connected. The view's instrument reaches the server through the subscription the main
 // window builds from the views; then each pushed quote of a later minute goes from the main
-// window's quote event through the view's minute series into the last minute of its trend. F2
-// shows the price-volume distribution of the day's trades the server sends.
+// window's quote event through the view's minute series into the last minute of its trend. F1's
+// trade page lists the day's trades the server sends, each with its own lots, and F2 shows their
+// price-volume distribution.
 #include "shell/FrameServerFixture.h"
 
 #include "core/PackedTime.h"
@@ -68,6 +69,15 @@ class TrendEndToEnd : public shelltest::FrameServerTest {
     page->LayoutPage();
     if (!Pump([&] { return trend->initialised; })) return nullptr;
     return trend;
+  }
+
+  // A volume as the trade page's lots column prints it.
+  static std::string LotsText(STKPTR instrument, float volume) {
+    const InstrumentRecord* record = GetInstrumentRecord(instrument);
+    const double divisor = record != nullptr && record->volumeDivisor != 0 ? record->volumeDivisor : 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "%8.0f", static_cast<double>(volume) / divisor);
+    return text;
   }
 
   // The newest day's last minute as the trend view holds it, 0 when it holds none.
@@ -179,8 +189,39 @@ TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
     std::snprintf(price, sizeof price, "%8.0f", static_cast<double>(trade.price));
     EXPECT_EQ(trend->TradeCellAt(0, k + 1).text, time);
     EXPECT_EQ(trend->TradeCellAt(1, k + 1).text, price);
+    EXPECT_EQ(trend->TradeCellAt(3, k + 1).text, LotsText(instrument, trade.volume)) << "the trade's own lots";
     EXPECT_NE(trend->TradeCellAt(6, k + 1).text, "") << "every futures trade has a nature";
   }
+}
+
+TEST_F(TrendEndToEnd, TheTradePageShowsEachTradesOwnVolume) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  // The server sends the trades with the day's running volume; the page shows each trade's own
+  // lots, as the market made them.
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TDynForm* trend = MakePage(instrument);
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const QuoteRecord& quote = Table(0)->quotes[index];
+  ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the instrument's quote";
+  LoadHotKeys();
+  trend->Activate();
+  PostMessageA(trend->Handle(), WM_KEYDOWN, VK_F1, 0);
+  ASSERT_TRUE(Pump([&] { return trend->Panel2->Visible(); })) << "F1 opened the trade page";
+  const std::vector<TradeRecord> trades = Model().TodayTrades(0, index, ServerNow());
+  ASSERT_GE(trades.size(), 2u) << "the stock market trades at this hour";
+  const int rows = static_cast<int>(trades.size()) + 1;
+  ASSERT_TRUE(Pump([&] { return trend->DrawGrid1->RowCount() == rows; })) << "one row per trade of the server";
+
+  int differentVolumes = 0;
+  for (std::size_t k = 0; k < trades.size(); ++k) {
+    SCOPED_TRACE(k);
+    const int row = static_cast<int>(k) + 1;
+    ASSERT_EQ(trend->TradeCellAt(3, row).text, LotsText(instrument, trades[k].volume));
+    if (k > 0 && trades[k].volume != trades[k - 1].volume) ++differentVolumes;
+  }
+  EXPECT_GT(differentVolumes, 0) << "the day's trades are not all of one size";
 }
 
 TEST_F(TrendEndToEnd, F2ShowsTheDistributionOfTheServersTrades) {
@@ -205,18 +246,13 @@ TEST_F(TrendEndToEnd, F2ShowsTheDistributionOfTheServersTrades) {
   ASSERT_TRUE(Pump([&] { return trend->distribution.TradeCount() == static_cast<int>(served.size()); }))
       << "the page was built from the trades the server sent";
 
-  // One bucket per price the server traded, highest first, holding the volume on its side of
-  // the trades the view's series made of the server's reply.
-  TradeRecord* received = nullptr;
-  int count = 0;
-  CDataAgent::GetRecords(trend->allTradesSeries, &received, &count);
-  ASSERT_EQ(count, static_cast<int>(served.size()));
+  // One bucket per price the server traded, highest first, holding on its side the model's
+  // own volumes of the trades (the reply carried them as the day's running volume).
   std::map<std::uint32_t, std::pair<std::uint64_t, std::uint64_t>, std::greater<>> sides;
   std::uint64_t total = 0;
-  for (int i = 0; i < count; ++i) {
-    ASSERT_EQ(received[i].price, served[static_cast<std::size_t>(i)].price) << i;
-    const auto volume = static_cast<std::uint64_t>(received[i].volume);
-    (received[i].direction == kTradeBuy ? sides[received[i].price].second : sides[received[i].price].first) += volume;
+  for (const TradeRecord& trade : served) {
+    const auto volume = static_cast<std::uint64_t>(trade.volume);
+    (trade.direction == kTradeBuy ? sides[trade.price].second : sides[trade.price].first) += volume;
     total += volume;
   }
   const auto& distribution = trend->distribution;

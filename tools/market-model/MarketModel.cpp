@@ -715,6 +715,25 @@ std::vector<TradeRecord> MarketModel::DayTrades(int market, int index, PackedTim
 
 namespace {
 
+// The first `count` trades of a path with the day's running volume in place of their own, as
+// float as the quote's day volume is, so that the last one equals it.
+std::vector<TradeRecord> CumulativeTrades(const DayPath& path, std::size_t count) {
+  std::vector<TradeRecord> ticks(path.trades.begin(), path.trades.begin() + static_cast<std::ptrdiff_t>(count));
+  for (std::size_t i = 0; i < count; ++i) ticks[i].volume = static_cast<float>(path.cumVolume[i]);
+  return ticks;
+}
+
+}  // namespace
+
+std::vector<TradeRecord> MarketModel::DayTicks(int market, int index, PackedTime day) const {
+  const InstrumentInfo* info = impl_->Info(market, index);
+  if (info == nullptr) return {};
+  const auto path = impl_->Path(*info, day);
+  return path == nullptr ? std::vector<TradeRecord>{} : CumulativeTrades(*path, path->size());
+}
+
+namespace {
+
 // The trades of the current trading day that have happened by now.
 struct TodayCut {
   std::shared_ptr<const DayPath> path;
@@ -734,6 +753,17 @@ std::vector<TradeRecord> MarketModel::TodayTrades(int market, int index, std::in
   const PackedTime local = MarketTime(market, now, &second);
   const std::size_t count = Impl::CutAt(*path, local, second);
   return std::vector<TradeRecord>(path->trades.begin(), path->trades.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::vector<TradeRecord> MarketModel::TodayTicks(int market, int index, std::int64_t now) const {
+  const InstrumentInfo* info = impl_->Info(market, index);
+  if (info == nullptr) return {};
+  const PackedTime day = CurrentTradingDay(market, info->category, now);
+  const auto path = impl_->Path(*info, day);
+  if (path == nullptr) return {};
+  int second = 0;
+  const PackedTime local = MarketTime(market, now, &second);
+  return CumulativeTrades(*path, Impl::CutAt(*path, local, second));
 }
 
 TradeDetails MarketModel::TodayDetails(int market, int index, std::int64_t now) const {

@@ -283,10 +283,15 @@ class MarketModel {
 
   // ---- A trading day of one instrument (empty vectors for an unknown instrument or a day that
   // does not trade) -------------------------------------------------------------------------
-  // Every trade of the day, oldest first, stamped in market time (.tik).
+  // Every trade of the day, oldest first, stamped in market time, each with its own volume.
   std::vector<TradeRecord> DayTrades(int market, int index, PackedTime day) const;
   // The trades of CurrentTradingDay up to now (the whole day once it has closed).
   std::vector<TradeRecord> TodayTrades(int market, int index, std::int64_t now) const;
+  // The same trades as the tick caches (.tik, .nnt) and the server's trade replies carry them:
+  // each `volume` is the day's cumulative volume after the trade (the last one equals the
+  // quote's day volume), which the client turns back into per-trade volumes.
+  std::vector<TradeRecord> DayTicks(int market, int index, PackedTime day) const;
+  std::vector<TradeRecord> TodayTicks(int market, int index, std::int64_t now) const;
   // The .TRD contents of CurrentTradingDay at now: the header (buyer- and seller-initiated
   // volume so far, refPrice = previous close, refAmount = open interest before the first
   // trade in kinds 2 and 7, else 0) and one record per minute index from 0 to the minute in

@@ -343,7 +343,8 @@ void RequestAnswers::RecentTrades(const Request& request, ReplyWriter* writer, s
     writer->Error(kQuietLevel);
     return;
   }
-  const std::vector<TradeRecord> trades = model_.TodayTrades(body[0], index, request.now);
+  // Trades travel with the day's cumulative volume, as the client's trade caches hold them.
+  const std::vector<TradeRecord> trades = model_.TodayTicks(body[0], index, request.now);
   const std::size_t count = std::min<std::size_t>(Get32(body + 9), trades.size());
   writer->Records(kRecentRequest, request.head, trades.data() + (trades.size() - count), sizeof(TradeRecord), count);
 }
@@ -367,7 +368,8 @@ void RequestAnswers::Ticks(const Request& request, ReplyWriter* writer, std::str
     writer->Error(kQuietLevel);
     return;
   }
-  const std::vector<TradeRecord> trades = model_.TodayTrades(body[1], index, request.now);
+  // The day's running volume in each trade, as for the newest trades.
+  const std::vector<TradeRecord> trades = model_.TodayTicks(body[1], index, request.now);
   const std::size_t from = std::min<std::size_t>(Get32(body + 10), trades.size());
   writer->Records(kTicksRequest, request.head, trades.data() + from, sizeof(TradeRecord), trades.size() - from);
 }

@@ -8,6 +8,8 @@
 // knows (an unknown instrument, list, file name, selector or sort code, a body shorter than
 // its layout) is refused with a quiet type-2 reply, so the client's queue moves on. Names a
 // client sends (note files, information text files) only select among what the model made.
+// Ticks and the newest trades carry in each trade's volume the day's cumulative volume after
+// it, as the client's trade caches hold them (MarketModel::TodayTicks).
 #pragma once
 
 #include "InstallTree.h"

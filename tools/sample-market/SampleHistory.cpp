@@ -61,7 +61,8 @@ bool WriteInstrumentHistory(const std::filesystem::path& folder, const MarketMod
   }
   if (!WriteFile(folder / "trend" / (code + ".trn"), trend.data(), trend.size())) return false;
 
-  if (!WriteRecords(folder / "tick" / (code + ".tik"), model.DayTrades(market, index, last))) return false;
+  // The tick cache holds cumulative volumes, as the server's tick replies fill it.
+  if (!WriteRecords(folder / "tick" / (code + ".tik"), model.DayTicks(market, index, last))) return false;
 
   const std::vector<zuvo::model::WeightRecord> weights = model.Weights(market, index, last);
   if (!weights.empty() && !WriteRecords(folder / "weight" / (code + ".wgt"), weights)) return false;
