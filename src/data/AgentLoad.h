@@ -59,10 +59,15 @@ extern AgentLoadCounters AgentCounters;
 // date. False for a null table or a category out of range.
 bool IsTradingDayToday(const TMarketData* table, int category);
 // How many minutes of the category's day have begun: its minutes per day, or, when the trading
-// day is today, 0 before the first session opens, minuteIndex + 1 during the sessions and the
-// minutes per day after the last close. A minute series holds at most this + 1 records (the
-// first record is the opening before the first minute).
+// day is today, SessionMinuteLimit. A minute series holds at most this + 1 records (the first
+// record is the opening before the first minute).
 int TodayMinuteLimit(const TMarketData* table, int category);
+// How many of the category's session minutes the market clock's time of day has reached, whatever
+// its date: 0 before the first session opens, minuteIndex + 1 during the sessions and the minutes
+// per day from the last close on. The time of day is the server's (its clock records) while the
+// date is the client's own calendar, so this is the position of a trade the server pushes now.
+// 0 for a null table or a category out of range.
+int SessionMinuteLimit(const TMarketData* table, int category);
 
 // Turns today's minute records of the instrument into one-minute bars in `bars` (room for 1444):
 // as many bars as the category's minutes per day (when the trading day is today, minuteIndex +
