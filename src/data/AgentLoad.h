@@ -26,7 +26,9 @@
 // AppendTick / AppendRecentTrade / UpdateMinute (series, quote, flags): the live update of kinds
 //   1, 2, 3; nothing without flag 0x100, nor when the quote's day volume is not ahead of the last
 //   one the series saw (except in markets without a volume check). A buffer close to full grows
-//   in memory; it is never reloaded from the cache for lack of room.
+//   in memory; it is never reloaded from the cache for lack of room. UpdateMinute puts the trade
+//   at the market clock's session minute (SessionMinuteLimit), whatever day the calendar gives,
+//   and fills the quiet minutes before it; a series already past that minute is left alone.
 #pragma once
 
 #include "data/CacheRecords.h"
