@@ -657,10 +657,16 @@ bool IsTradingDayToday(const TMarketData* table, int category) {
 
 int TodayMinuteLimit(const TMarketData* table, int category) {
   if (table == nullptr || category < 0 || category >= kMaxCategories) return 0;
+  if (!IsTradingDayToday(table, category)) return table->record.categories[category].minutesPerDay;
+  return SessionMinuteLimit(table, category);
+}
+
+int SessionMinuteLimit(const TMarketData* table, int category) {
+  if (table == nullptr || category < 0 || category >= kMaxCategories) return 0;
   const CategoryRecord& record = table->record.categories[category];
   const int perDay = record.minutesPerDay;
   const int sessions = std::min<int>(record.sessionCount, kMaxSessions);
-  if (!IsTradingDayToday(table, category) || sessions == 0) return perDay;
+  if (sessions == 0) return perDay;
   if (table->minuteOfDay < record.openMinute[0]) return 0;
   if (table->minuteOfDay >= record.closeMinute[sessions - 1]) return perDay;
   return std::min(record.minuteIndex + 1, perDay);
@@ -829,7 +835,11 @@ void CDataAgent::UpdateMinute(int series, const QuoteRecord& quote, std::uint32_
   if (count > 0 && static_cast<const TodayMinuteRecord*>(agent->records)[count - 1].cumVolume >= quote.volume &&
       !HasNoVolumeCheck(in))
     return;
-  const int m = TodayMinuteLimit(in.table, in.category);
+  // The trade happened at the server's current minute. The calendar's verdict that the day is
+  // not today (the clock record brings no date: a server replaying a Friday to a client whose
+  // calendar says Saturday, or a quote before the day change) must not move it to the close,
+  // which would invent every minute up to there at this price and overwrite the day's last one.
+  const int m = SessionMinuteLimit(in.table, in.category);
   if (count > m + 1) return;
   if (m + 1 + kAppendReserve >= Capacity(*agent)) {
     if (!EnsureCapacity(agent, std::max(kMinMinuteRecords, m + 1) + kAppendReserve + 1, count)) return;

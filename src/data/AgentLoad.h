@@ -29,7 +29,9 @@
 // AppendTick / AppendRecentTrade / UpdateMinute (series, quote, flags): the live update of kinds
 //   1, 2, 3; nothing without flag 0x100, nor when the quote's day volume is not ahead of the last
 //   one the series saw (except in markets without a volume check). A buffer close to full grows
-//   in memory; it is never reloaded from the cache for lack of room.
+//   in memory; it is never reloaded from the cache for lack of room. UpdateMinute puts the trade
+//   at the market clock's session minute (SessionMinuteLimit), whatever day the calendar gives,
+//   and fills the quiet minutes before it; a series already past that minute is left alone.
 #pragma once
 
 #include "data/CacheRecords.h"
@@ -62,10 +64,15 @@ extern AgentLoadCounters AgentCounters;
 // date. False for a null table or a category out of range.
 bool IsTradingDayToday(const TMarketData* table, int category);
 // How many minutes of the category's day have begun: its minutes per day, or, when the trading
-// day is today, 0 before the first session opens, minuteIndex + 1 during the sessions and the
-// minutes per day after the last close. A minute series holds at most this + 1 records (the
-// first record is the opening before the first minute).
+// day is today, SessionMinuteLimit. A minute series holds at most this + 1 records (the first
+// record is the opening before the first minute).
 int TodayMinuteLimit(const TMarketData* table, int category);
+// How many of the category's session minutes the market clock's time of day has reached, whatever
+// its date: 0 before the first session opens, minuteIndex + 1 during the sessions and the minutes
+// per day from the last close on. The time of day is the server's (its clock records) while the
+// date is the client's own calendar, so this is the position of a trade the server pushes now.
+// 0 for a null table or a category out of range.
+int SessionMinuteLimit(const TMarketData* table, int category);
 
 // Turns today's minute records of the instrument into one-minute bars in `bars` (room for 1444):
 // as many bars as the category's minutes per day (when the trading day is today, minuteIndex +

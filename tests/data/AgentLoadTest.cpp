@@ -325,6 +325,52 @@ TEST_F(AgentTest, QuietMinutesFilledLiveCarryTheDaysAmount) {
   EXPECT_FLOAT_EQ(amount, 150500);
 }
 
+// The market clock is the server's time of day on the client's own date: a client whose
+// calendar says Saturday, or a quote before the day change, still gets each pushed trade at the
+// server's current minute, never at the close.
+TEST_F(AgentTest, APushedTradeLandsOnTheServersMinuteWhateverTheCalendarSays) {
+  constexpr PackedTime kSaturday = MakePackedTime(2024, 3, 16);
+  std::vector<TodayMinuteRecord> served;   // the opening and 09:00 to 09:03, as the server sent them
+  for (int i = 0; i < 5; ++i) served.push_back(Minute(1000 + i, 100.0f * (i + 1)));
+  std::vector<TodayMinuteRecord> wholeDay;   // a day the server has finished
+  for (int i = 0; i <= 270; ++i) wholeDay.push_back(Minute(900 + i % 50, 10.0f * (i + 1)));
+  struct Case {
+    const char* what;
+    PackedTime day, tradingDay;
+    int hour, minute;
+    const std::vector<TodayMinuteRecord>* cache;
+    int records;                  // after the push
+    std::uint32_t lastPrice;      // of the last record after the push
+  } cases[] = {
+      {"a trading day", agenttest::kWednesday, agenttest::kWednesday, 9, 5, &served, 7, 1050},
+      {"the calendar on Saturday", kSaturday, kSaturday, 9, 5, &served, 7, 1050},
+      {"the calendar on Saturday, the day before", kSaturday, agenttest::kWednesday, 9, 5, &served, 7, 1050},
+      {"before the day change", agenttest::kWednesday, kTuesday, 8, 55, &wholeDay, 271, wholeDay.back().price},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteDetails(*c.cache);
+    // Written at 09:30 of the client's date, as the client stamps the server's reply.
+    cachetest::SetWriteTimeUtc(CacheFile("tick", "600000.TRD"), PackedYear(c.day), PackedMonth(c.day),
+                               PackedDay(c.day), 1, 30);
+    SetClock(c.hour, c.minute, c.day, c.tradingDay);
+    QuoteOf() = Pushed(1004, c.cache->back().cumVolume, 0);
+    const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+    ASSERT_EQ(Agent(index).recordCount, static_cast<int>(c.cache->size()));
+    Push(Stock(), QuoteOf(), Pushed(1050, c.cache->back().cumVolume + 50, 50));
+    const auto records = Records<TodayMinuteRecord>(index);
+    ASSERT_EQ(static_cast<int>(records.size()), c.records);
+    EXPECT_EQ(records.back().price, c.lastPrice);
+    if (c.cache == &served) {
+      EXPECT_EQ(records[5].price, 1004u) << "the quiet 09:04 carries 09:03";
+      EXPECT_FLOAT_EQ(records[6].cumVolume, 550);
+    } else {
+      EXPECT_FLOAT_EQ(records.back().cumVolume, wholeDay.back().cumVolume) << "the finished day keeps its close";
+    }
+    UnsubscribeAgent(index, FakeWindow(1));
+  }
+}
+
 class AgentBarTest : public AgentTest {
  protected:
   void SetUp() override {

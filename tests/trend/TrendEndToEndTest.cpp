@@ -152,6 +152,65 @@ TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
   EXPECT_LT(today->PointCount(), CategoryMinutesPerDay(table, category) + 1);
 }
 
+// The server replays Friday morning while the client's own clock says Saturday evening: the
+// server's clock records bring only the time of day, so the market clock is the server's minute
+// on the client's Saturday. The trend still ends at the server's current minute, minute by
+// minute, and never runs flat to the close.
+TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSaturday) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  server_->SetManualClock(server_->Now());
+  // The client's calendar: Saturday 18:04 UTC, Sunday 02:04 in the market, as at its start.
+  SetClock(quoteservertest::kSampleNow + 18 * 3600 + 4 * 60);
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TDynForm* trend = MakePage(instrument);
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  ASSERT_GE(trend->minutesSeries, 0);
+  TMarketData* table = Table(0);
+  const int category = GetInstrumentRecord(instrument)->category;
+  const int perDay = CategoryMinutesPerDay(table, category);
+  auto records = [&] {
+    TodayMinuteRecord* minutes = nullptr;
+    int count = 0;
+    CDataAgent::GetRecords(trend->minutesSeries, &minutes, &count);
+    return count;
+  };
+  ASSERT_TRUE(Pump([&] { return records() > 1; })) << "the server's minutes of the morning";
+  EXPECT_LT(records(), perDay) << "the server sent its morning, not a whole day";
+
+  WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
+  WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
+  RealDataClnt = new TRealDataClnt();
+  ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
+  UpdateSubscription(frame_, 0);
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+  const QuoteRecord& quote = table->quotes[index];
+  ASSERT_TRUE(Pump([&] { return quote.last != 0 && PackedHour(table->now) == 10; })) << "the server's clock record";
+  EXPECT_EQ(GetWeekday(table->now), 6) << "the server's time of day on the client's Saturday";
+
+  int traded = 0;
+  for (int minute = 1; minute <= 6; ++minute) {
+    SCOPED_TRACE(minute);
+    const float volumeBefore = quote.volume;
+    server_->StepClock(60);
+    server_->PushStep();
+    Pump([&] { return quote.volume != volumeBefore; }, 5);
+    main_.Pump();
+    if (quote.volume == volumeBefore) continue;   // the instrument did not trade this minute
+    ++traded;
+    // 10:30 + minute: the opening and the minutes from 09:30 up to the server's.
+    const int serverMinutes = 60 + minute + 1;
+    EXPECT_EQ(records(), serverMinutes + 1) << "the series ends at the server's minute";
+    EXPECT_EQ(LastRecordPrice(*trend), quote.last);
+    const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(today->PointCount(), serverMinutes + 1) << "the trend stops there too";
+    EXPECT_EQ(LastMinutePrice(*trend), quote.last);
+  }
+  EXPECT_GE(traded, 2) << "the server's trades reached the series";
+}
+
 TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
   StartFrame();
   if (HasFatalFailure()) return;
