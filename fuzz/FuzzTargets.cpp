@@ -56,6 +56,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"trend_engines", FuzzTrendEngines},
     {"linefiles", FuzzLineFiles},
     {"weights", FuzzWeightFile},
+    {"alarmfiles", FuzzAlarmFiles},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

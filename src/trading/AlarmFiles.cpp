@@ -216,10 +216,13 @@ ListFileReport ParseAlarmFile(const std::uint8_t* bytes, std::size_t size, EArra
   const std::size_t records = (size - kAlarmFileHeaderSize) / recordSize;
   // Bytes after the last whole record: a save cut short, never a record to guess at.
   if ((size - kAlarmFileHeaderSize) % recordSize != 0) report.damaged = true;
-  if (records == 0) return report;   // the switches stay as they were
+  // The switches are saved with every change, also while no alarm is set, so a whole header is
+  // believed: taking them only from a file with records would lose a switch turned off while the
+  // list was empty.
   const std::uint32_t switches = Get32(bytes + 6);
   soundSwitch = (switches & 1) != 0 ? 1 : 0;
   popupSwitch = (switches & 2) != 0 ? 1 : 0;
+  if (records == 0) return report;
 
   for (std::size_t r = 0; r < records; ++r) {
     const std::uint8_t* record = bytes + kAlarmFileHeaderSize + r * recordSize;

@@ -80,7 +80,8 @@ struct ListFileReport {
 };
 
 // Reads an alarm file image into `alarms` (emptied first), every alarm armed. The switches are
-// taken from the file only when it holds at least one whole record.
+// taken from every whole header, also of a file without records (they are saved with each
+// change, and an empty list must not lose them); a file without a whole header leaves them.
 ListFileReport ParseAlarmFile(const std::uint8_t* bytes, std::size_t size, EArray<AlarmData>& alarms,
                               std::uint8_t& soundSwitch, std::uint8_t& popupSwitch);
 // Reads an order file image into `deals` (emptied first). Leg 1 must resolve, and leg 2 for a

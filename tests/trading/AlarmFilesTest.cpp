@@ -170,11 +170,14 @@ TEST_F(AlarmFiles, OlderLayoutIsReadAndTheNewOneWritten) {
   EXPECT_EQ(saved.size(), 10u + 2 * 296);
 }
 
-TEST_F(AlarmFiles, SwitchesStayWhenTheFileHoldsNoRecord) {
-  WriteUserFile("ALARM.SET", AlarmFile("ZVAS04", 0, {}));
-  EXPECT_EQ(Engine().soundSwitch, 1);
-  EXPECT_EQ(Engine().popupSwitch, 1);
-  EXPECT_EQ(Engine().alarms.GetSize(), 0);
+TEST_F(AlarmFiles, SwitchesTurnedOffWithoutAlarmsSurviveARestart) {
+  Engine().soundSwitch = 0;
+  Engine().SaveFiles();
+  EXPECT_EQ(ReadUserFile("ALARM.SET").size(), 10u);
+  trading::TAlarm reread;
+  EXPECT_EQ(reread.soundSwitch, 0);
+  EXPECT_EQ(reread.popupSwitch, 1);
+  EXPECT_EQ(reread.alarms.GetSize(), 0);
 }
 
 TEST_F(AlarmFiles, AShorterListLeavesNoStaleRecords) {
@@ -308,7 +311,7 @@ TEST_F(AlarmFiles, AFileCutAtEveryLengthKeepsItsWholeRecords) {
     const std::size_t whole = length < 10 ? 0 : (length - 10) / 296;
     ASSERT_EQ(alarmList.GetSize(), static_cast<int>(whole)) << length;
     EXPECT_EQ(report.damaged, length != 0 && (length < 10 || (length - 10) % 296 != 0)) << length;
-    EXPECT_EQ(sound, whole > 0 ? 1 : 7) << length;
+    EXPECT_EQ(sound, length >= 10 ? 1 : 7) << length;
   }
   for (std::size_t length = 0; length <= deals.size(); ++length) {
     const auto report =
