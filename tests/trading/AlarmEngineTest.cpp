@@ -7,6 +7,8 @@
 #include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace alarmtest;
 using zuvo::platform::files::FileCall;
@@ -186,11 +188,15 @@ TEST_F(AlarmEngine, VisibleWindowsAreRefilledWhenAnAlarmFires) {
 
 class AlarmSound : public AlarmFixture {
  protected:
-  // Moves the driven clock in small steps until `count` sounds have ended.
+  // Moves the driven clock in small steps, each once the sound thread waits on it, until `count`
+  // sounds have started. The thread may lag behind the clock; only a fault keeps it from getting
+  // there within the real-time bound.
   void PlayUntil(std::size_t count) {
-    for (int step = 0; step < 4000 && sounds->Sounds().size() < count; ++step) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sounds->Sounds().size() < count && std::chrono::steady_clock::now() < giveUp) {
       clock.AwaitWaitingThreads(1);
       clock.Advance(50);
+      std::this_thread::yield();
     }
   }
   std::vector<std::string> Played() {
