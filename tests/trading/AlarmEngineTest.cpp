@@ -2,6 +2,8 @@
 #include "AlarmFixture.h"
 
 #include "core/GuardedAlloc.h"
+#include "data/Messages.h"
+#include "net/NetTestSupport.h"
 #include "platform/FileFaults.h"
 #include "platform/Kernel.h"
 #include "shell/stubs/FrameStandIns.h"
@@ -182,6 +184,43 @@ TEST_F(AlarmEngine, VisibleWindowsAreRefilledWhenAnAlarmFires) {
   EXPECT_EQ(list.fills, 1);
   AlarmWin = nullptr;
   Alartfm = nullptr;
+}
+
+TEST_F(AlarmEngine, TheMainWindowIsAskedForThePopupUnlessSwitchedOffOrTheWindowShows) {
+  nettest::MessageRecorder mainWindow;
+  host.window = mainWindow.window();
+  StandInAlarmWindow triggered(nullptr);
+  struct Case {
+    const char* what;
+    std::uint8_t popup;
+    bool windowExists;
+    bool windowShown;
+    std::size_t posts;
+    int fills;
+  };
+  const std::vector<Case> cases = {
+      {"popup on, no window", 1, false, false, 1, 0},
+      {"popup on, the window hidden", 1, true, false, 1, 0},
+      {"popup off, the window hidden", 0, true, false, 0, 0},
+      {"the window shown is refilled instead", 1, true, true, 0, 1},
+      {"the window shown is refilled with the popup off too", 0, true, true, 0, 1},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Engine().alarms.RemoveAll();
+    Engine().alarms.Add(MakeAlarm(kCu01, {.priceUpper = 10}));
+    Engine().popupSwitch = test.popup;
+    AlarmWin = test.windowExists ? &triggered : nullptr;
+    triggered.SetVisible(test.windowShown);
+    triggered.fills = 0;
+    mainWindow.Clear();
+    const QuoteRecord quote = Quote(1000);
+    Engine().CheckQuote(kCu01, &quote);
+    EXPECT_EQ(mainWindow.Of(MsgAlarmTriggered).size(), test.posts);
+    EXPECT_EQ(triggered.fills, test.fills);
+  }
+  AlarmWin = nullptr;
+  host.window = nullptr;
 }
 
 // ---- Sound ------------------------------------------------------------------------------------

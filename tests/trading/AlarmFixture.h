@@ -38,7 +38,9 @@ inline const STKPTR kPf(1, 0, 0);
 class CountingHost : public shelltest::FakeShellHost {
  public:
   void PostResubscribe() override { ++resubscribes; }
+  HWND MainWindowHandle() override { return window; }
   int resubscribes = 0;
+  HWND window = nullptr;
 };
 
 struct Thresholds {
