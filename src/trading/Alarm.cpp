@@ -102,11 +102,13 @@ std::uint32_t DivisorOf(const InstrumentRecord* record, bool volume) {
 
 // A threshold in shown units as a count of price units of 1 / divisor (a float such as 10.1f is
 // 10.1000004: rounding makes it exactly 1010 hundredths).
+// Rounded half away from zero by a plain conversion: this runs for every armed alarm of the
+// quoted instrument on every quote, and a library rounding call would cost more than the rest.
 std::int64_t InPriceUnits(double shown, std::uint32_t divisor) {
-  const double units = std::nearbyint(shown * static_cast<double>(divisor));
+  const double units = shown * static_cast<double>(divisor);
   if (units >= 9.0e18) return INT64_MAX;
   if (units <= -9.0e18) return INT64_MIN;
-  return static_cast<std::int64_t>(units);
+  return static_cast<std::int64_t>(units >= 0 ? units + 0.5 : units - 0.5);
 }
 
 bool Reached(__int128 value, __int128 trigger, int compare) {
