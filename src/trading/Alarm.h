@@ -56,7 +56,8 @@ class TAlarm final : public ::TAlarm {
   // Stops the sound thread, saves both lists, frees everything.
   ~TAlarm() override;
 
-  // Writes both files (see above); false when either could not be written.
+  // Writes both files (see above). SaveFilesChecked is the same with the outcome: false when
+  // either file could not be written (the old one then stays, and the failure was shown once).
   void SaveFiles() override;
   bool SaveFilesChecked();
   // Replaces both lists with the files' contents, every alarm armed.
