@@ -57,6 +57,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"linefiles", FuzzLineFiles},
     {"weights", FuzzWeightFile},
     {"thresholds", FuzzAlarmThreshold},
+    {"alarmfiles", FuzzAlarmFiles},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

@@ -57,6 +57,7 @@ int FuzzNewsTypes(const std::uint8_t* data, std::size_t size);
 int FuzzNewsList(const std::uint8_t* data, std::size_t size);
 int FuzzNoteList(const std::uint8_t* data, std::size_t size);
 int FuzzIndexFile(const std::uint8_t* data, std::size_t size);
+int FuzzAlarmFiles(const std::uint8_t* data, std::size_t size);
 int FuzzIndexExport(const std::uint8_t* data, std::size_t size);
 int FuzzIndexDraw(const std::uint8_t* data, std::size_t size);
 int FuzzColumnSchemes(const std::uint8_t* data, std::size_t size);

@@ -10,6 +10,7 @@
 #include "data/Records.h"
 #include "formula/Cipher.h"
 #include "platform/ChannelFrame.h"
+#include "trading/AlarmFiles.h"
 
 #include <algorithm>
 #include <cctype>
@@ -985,6 +986,61 @@ void WeightSeeds(const fs::path& out) {
   Put(out, "weights", "file-only", bonus + dividend);
 }
 
+// ---- Alarm and order lists ------------------------------------------------------------------
+std::string AlarmSeedRecord(const char* market, const char* code, float upper, float volume, const char* sound,
+                            std::size_t size) {
+  std::string bytes(size, '\0');
+  std::memcpy(bytes.data(), market, std::strlen(market));
+  std::memcpy(bytes.data() + 9, code, std::strlen(code));
+  const float unset = std::numeric_limits<float>::quiet_NaN();
+  const float values[5] = {upper, unset, unset, volume, unset};
+  std::memcpy(bytes.data() + 16, values, sizeof values);
+  if (size > 36) std::memcpy(bytes.data() + 36, sound, std::strlen(sound));
+  return bytes;
+}
+
+std::string DealSeedRecord(std::int16_t kind, int state, float trigger, const char* m1, const char* c1, const char* m2,
+                           const char* c2) {
+  DealData deal;
+  deal.kind = kind;
+  deal.lots1 = 2;
+  deal.lots2 = kind == 1 ? 0 : 3;
+  deal.trigger = trigger;
+  deal.state = static_cast<std::int16_t>(state);
+  if (state == 2) {
+    deal.split = 1;
+    deal.lotsPerBatch = 1;
+    deal.interval = 10;
+  }
+  std::string bytes(zuvo::trading::kDealSaveRecordSize, '\0');
+  zuvo::trading::EncodeDealData(deal, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  std::memcpy(bytes.data() + 72, m1, std::strlen(m1));
+  std::memcpy(bytes.data() + 81, c1, std::strlen(c1));
+  std::memcpy(bytes.data() + 88, m2, std::strlen(m2));
+  std::memcpy(bytes.data() + 97, c2, std::strlen(c2));
+  return bytes;
+}
+
+void AlarmFileSeeds(const fs::path& out) {
+  const std::string alarms = std::string("ZVAS04") + Bytes(std::uint32_t{3}) +
+                             AlarmSeedRecord("SHF", "CU01", 10.1f, 500, "", 296) +
+                             AlarmSeedRecord("sh", "600000", 7.5f, 0, ".\\gone.wav", 296) +
+                             AlarmSeedRecord("GONE", "X1", 1, 1, "", 296);
+  const std::string deals = std::string("ZVDL03") + DealSeedRecord(1, 0, 10.5f, "SHF", "CU01", "", "") +
+                            DealSeedRecord(2, 1, 0.5f, "SHF", "CU01", "SHF", "AL01") +
+                            DealSeedRecord(3, 0, 1.2f, "SH", "600000", "SHF", "GONE") +
+                            DealSeedRecord(1, 2, 9.0f, "SHF", "AL01", "", "");
+  Put(out, "alarmfiles", "two-lists", fuzz::JoinParts({alarms, deals}));
+  const std::string old = std::string("ZVAS03") + Bytes(std::uint32_t{2}) +
+                          AlarmSeedRecord("SHF", "AL01", 9.5f, 0, "", 36) + AlarmSeedRecord("SH", "600000", 3, 0, "", 36);
+  Put(out, "alarmfiles", "older-layout", fuzz::JoinParts({old, ""}));
+  Put(out, "alarmfiles", "cut-records", fuzz::JoinParts({alarms.substr(0, 400), deals.substr(0, 250)}));
+  std::string unterminated = alarms;
+  std::memset(unterminated.data() + 10, 'A', 16);
+  Put(out, "alarmfiles", "names-without-nul", fuzz::JoinParts({unterminated, "ZVDL03" + std::string(104, 'B')}));
+  Put(out, "alarmfiles", "wrong-magic", fuzz::JoinParts({"ZVAS05" + alarms.substr(6), "ZVDL02" + deals.substr(6)}));
+}
+
 }  // namespace
 
 bool WriteBuiltinSeeds(const fs::path& out) {
@@ -1012,6 +1068,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   TrendEngineSeeds(out);
   LineFileSeeds(out);
   WeightSeeds(out);
+  AlarmFileSeeds(out);
   return ok;
 }
 

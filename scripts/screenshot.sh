@@ -13,6 +13,8 @@
 # none with ZUVO_SCREENSHOT_NO_BUILD=1 (while another build runs in that folder, say);
 # ZUVO_SCREENSHOT_TIMEOUT the seconds to wait for each window (default 60);
 # ZUVO_SCREENSHOT_WAIT seconds to let the terminal run before the photograph (default 0);
+# ZUVO_SCREENSHOT_CLICK screen points "x,y x,y,3" pressed with the left button (or the button
+# after a second comma), after the typing; ZUVO_SCREENSHOT_KEYS_AFTER keys typed after them.
 # ZUVO_SCREENSHOT_TYPE text typed into the main window before it (xdotool key names separated by
 # blanks, e.g. "6 0 0" or "Return"; ZUVO_SCREENSHOT_FOCUS=dialog types them into a dialog the
 # terminal shows, when there is one). The terminal's output goes to build/screenshot-terminal.log.
@@ -196,6 +198,23 @@ if [ -n "${ZUVO_SCREENSHOT_TYPE:-}" ]; then
   xdotool windowfocus --sync "$target" 2>/dev/null || true
   # shellcheck disable=SC2086 # one key name per word
   for key in $ZUVO_SCREENSHOT_TYPE; do
+    xdotool key --clearmodifiers "$key"
+    sleep 0.3
+  done
+fi
+
+if [ -n "${ZUVO_SCREENSHOT_CLICK:-}" ]; then
+  # Presses a button at each "x,y" (the left one) or "x,y,b" (button b, 3 the right one) of the
+  # screen in turn: a cell to activate, a context menu, an item.
+  for point in $ZUVO_SCREENSHOT_CLICK; do
+    IFS=, read -r x y button <<<"$point"
+    xdotool mousemove --sync "$x" "$y" click "${button:-1}"
+    sleep 0.5
+  done
+fi
+if [ -n "${ZUVO_SCREENSHOT_KEYS_AFTER:-}" ]; then
+  # Keys after the presses go to whatever has the focus then (the cell pressed, a menu).
+  for key in $ZUVO_SCREENSHOT_KEYS_AFTER; do
     xdotool key --clearmodifiers "$key"
     sleep 0.3
   done

@@ -86,6 +86,22 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // STILL_ACTIVE while the thread runs, then its procedure's result. FALSE for a bad handle.
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 
+// Thread priorities. The scheduler is not asked to change anything (an idle-priority worker
+// still gets its share of a core); the priority is kept with the thread and read back, so a
+// caller's choice can be checked. SetThreadPriority is FALSE (ERROR_INVALID_HANDLE) for a handle
+// that is not a thread and FALSE (ERROR_INVALID_PARAMETER) for a value outside the list;
+// GetThreadPriority is THREAD_PRIORITY_ERROR_RETURN for a bad handle and starts at NORMAL.
+constexpr int THREAD_PRIORITY_IDLE = -15;
+constexpr int THREAD_PRIORITY_LOWEST = -2;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
+BOOL SetThreadPriority(HANDLE thread, int priority);
+int GetThreadPriority(HANDLE thread);
+
 namespace zuvo::platform::kernel {
 // Kernel objects that WaitForSingleObject can wait on (threads, events; other platform units
 // may add their own, e.g. processes). WaitFor returns WAIT_OBJECT_0 or WAIT_TIMEOUT; a timeout

@@ -38,6 +38,8 @@ class ThreadObject final : public kernel::FinishableObject {
 
   void SetSuspended() { resumed_ = false; }
 
+  std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+
  private:
   bool resumed_ = true;
 };
@@ -149,6 +151,37 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
   }
   *exitCode = object->ExitCode();
   return TRUE;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int priority) {
+  auto object = handles::LookupAs<ThreadObject>(thread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  switch (priority) {
+    case THREAD_PRIORITY_IDLE:
+    case THREAD_PRIORITY_LOWEST:
+    case THREAD_PRIORITY_BELOW_NORMAL:
+    case THREAD_PRIORITY_NORMAL:
+    case THREAD_PRIORITY_ABOVE_NORMAL:
+    case THREAD_PRIORITY_HIGHEST:
+    case THREAD_PRIORITY_TIME_CRITICAL:
+      object->priority.store(priority);
+      return TRUE;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+}
+
+int GetThreadPriority(HANDLE thread) {
+  auto object = handles::LookupAs<ThreadObject>(thread);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  return object->priority.load();
 }
 
 void InitializeCriticalSection(CRITICAL_SECTION* section) {

@@ -170,7 +170,11 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   // The messenger process this program started (0 none): only its window gets the login block.
   DWORD MessengerProcessId = 0;
   bool RestoredOnce = false;          // a window-menu restore went through once
-  int PreviousServerClock = 0;        // the clock before the last MsgQuoteEvent 2, to see midnight
+  int PreviousServerClock = 0;        // the clock before the last MsgQuoteEvent 2
+  // The day in China (UTC+8) of the server clock when the alarms were last armed; 0 before the
+  // first clock update (the lists were just read, every alarm armed). A clock of another day
+  // arms them again, however long the connection was down over midnight.
+  PackedTime LastRearmDate = 0;
 
   // ---- commands ----
   // Carries out command 1..81 (hot keys, the keyboard wizard, menus, tool buttons, the status

@@ -548,9 +548,17 @@ void TMFrame::QuoteEvent(TMessage& message) {
       const int clock = static_cast<int>(message.LParam);
       ServerClock = clock;
       if (StatusBox5 != nullptr) StatusBox5->Invalidate();
-      auto hourUtc8 = [](int minutes) { return ((minutes / 60 + 8) % 24 + 24) % 24; };
-      if (hourUtc8(PreviousServerClock) == 23 && hourUtc8(clock) == 0) {
-        // A new day in China: every alarm may fire again.
+      // The clock is UTC minutes of the day; its date is the clock word's. A new day in China
+      // lets every alarm fire again.
+      constexpr int kDayMinutes = 24 * 60;
+      const int minutes = ((clock % kDayMinutes) + kDayMinutes) % kDayMinutes;
+      const PackedTime utc = PackedDate(SystemNow) | (static_cast<PackedTime>(minutes / 60) << 6) |
+                             static_cast<PackedTime>(minutes % 60);
+      const PackedTime chinaDate = PackedDate(AddHoursWithDayCarry(utc, 8));
+      if (LastRearmDate == 0) {
+        LastRearmDate = chinaDate;
+      } else if (chinaDate != LastRearmDate) {
+        LastRearmDate = chinaDate;
         if (Alarm != nullptr) {
           for (int i = 0; i < Alarm->alarms.GetSize(); ++i) {
             AlarmData& alarm = Alarm->alarms[i];

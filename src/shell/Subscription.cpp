@@ -77,7 +77,9 @@ void CollectSubscription(const SubscriptionSources& sources, EArray<STKMS>& push
     for (int i = 0; i < sources.deals->GetSize(); ++i) {
       const DealData& deal = (*sources.deals)[i];
       if (deal.state != 0) continue;
-      const bool twoLegs = deal.kind == 2 || deal.kind == 3;
+      // A ratio order whose second instrument no longer resolves (no instrument) watches its
+      // first leg only.
+      const bool twoLegs = (deal.kind == 2 || deal.kind == 3) && Record(deal.stk2.market, deal.stk2.index) != nullptr;
       if (!Entitled(sources, deal.stk1.market, deal.stk1.index)) continue;
       if (twoLegs && !Entitled(sources, deal.stk2.market, deal.stk2.index)) continue;
       AddSubscriptionKey(push, Key(deal.stk1.market, deal.stk1.index));

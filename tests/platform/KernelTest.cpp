@@ -309,6 +309,29 @@ TEST(ThreadTest, RunsWaitsAndReportsTheExitCode) {
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_FAILED);
 }
 
+TEST(ThreadTest, PriorityIsKeptWithTheThreadAndRefusedForOtherHandles) {
+  ThreadProbe probe;
+  probe.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(probe.go, nullptr);
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, probeThread, &probe, 0, nullptr));
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_NORMAL);
+  EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_IDLE));
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_IDLE);
+  SetLastError(0);
+  EXPECT_FALSE(SetThreadPriority(thread, 7));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_IDLE);
+  // An event is no thread.
+  EXPECT_FALSE(SetThreadPriority(probe.go, THREAD_PRIORITY_IDLE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(GetThreadPriority(probe.go), THREAD_PRIORITY_ERROR_RETURN);
+  SetEvent(probe.go);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  CloseHandle(probe.go);
+}
+
 TEST(ThreadTest, ClosingTheHandleLetsTheThreadRunOnAndSuspendedThreadsWaitForResume) {
   ThreadProbe probe;
   probe.go = CreateEventA(nullptr, TRUE, FALSE, nullptr);

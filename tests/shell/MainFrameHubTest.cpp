@@ -677,7 +677,7 @@ TEST_F(MainFrameHubTest, NotifyViewsSkipsUninitialisedAndEmptyCells) {
   }
 }
 
-TEST_F(MainFrameHubTest, ClockMidnightInChinaRearmsAlarms) {
+TEST_F(MainFrameHubTest, ClockOfANewDayInChinaRearmsAlarms) {
   Online();
   ASSERT_NE(Alarm, nullptr);
   AlarmData fired;
@@ -687,26 +687,50 @@ TEST_F(MainFrameHubTest, ClockMidnightInChinaRearmsAlarms) {
   Alarm->alarms.Add(fired);
 
   struct Row {
-    int previous;
-    int clock;
+    const char* what;
+    PackedTime lastRearm;   // the China date of the last re-arm (0: none yet)
+    PackedTime utcDate;     // the clock word's date
+    int clock;              // UTC minutes
     bool rearmed;
   };
-  // UTC minutes: 959 is 23:59 in UTC+8, 960 is 00:00.
+  const PackedTime mar5 = MakePackedTime(2024, 3, 5);
+  const PackedTime mar6 = MakePackedTime(2024, 3, 6);
+  const PackedTime mar7 = MakePackedTime(2024, 3, 7);
+  // UTC 15:59 is 23:59 in UTC+8, UTC 16:00 is 00:00 of the next day there.
+  const std::uint32_t savedNow = SystemNow;
   const std::vector<Row> rows = {
-      {959, 960, true}, {900, 1000, true}, {899, 900, false}, {960, 1020, false}, {1439, 0, false}, {0, 60, false},
+      {"23:59 -> 00:00 in China", mar5, mar5, 960, true},
+      {"still 23:59 in China", mar5, mar5, 959, false},
+      {"the same day later", mar6, mar6, 300, false},
+      {"UTC midnight is 08:00 in China: no new day", mar6, mar6, 0, false},
+      {"a gap over midnight: 22:00 -> 01:00 in China", mar5, mar5, 1020, true},
+      {"a gap of days", mar5, mar7, 120, true},
+      {"00:00 UTC of the 6th is the 6th in China", mar5, mar6, 0, true},
+      {"the first clock only takes note of the day", 0, mar6, 60, false},
+      {"the date is of the clock word, not of the clock alone", mar6, mar6, 1439, true},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
     Alarm->alarms[0] = fired;
-    frame->PreviousServerClock = row.previous;
+    frame->LastRearmDate = row.lastRearm;
+    SystemNow = row.utcDate;
     clients.calls.clear();
     clients.subscribeResult = -1;   // no subscription kept: every rebuild sends
     Send(MsgQuoteEvent, kQuoteEventClock, row.clock);
     EXPECT_EQ(frame->ServerClock, row.clock);
-    EXPECT_EQ(frame->PreviousServerClock, row.clock);
-    EXPECT_EQ(Alarm->alarms[0].reasons == 0, row.rearmed) << row.previous << " -> " << row.clock;
+    EXPECT_EQ(Alarm->alarms[0].reasons == 0, row.rearmed);
     EXPECT_EQ(Alarm->alarms[0].triggerTime[7] == 0, row.rearmed);
-    EXPECT_EQ(Subscriptions(), row.rearmed ? 1 : 0) << row.previous << " -> " << row.clock;
+    EXPECT_EQ(Subscriptions(), row.rearmed ? 1 : 0);
+    EXPECT_NE(frame->LastRearmDate, 0u);
   }
+  // Once re-armed, further clocks of that day arm nothing again.
+  frame->LastRearmDate = mar5;
+  SystemNow = mar5;
+  Send(MsgQuoteEvent, kQuoteEventClock, 960);
+  Alarm->alarms[0] = fired;
+  Send(MsgQuoteEvent, kQuoteEventClock, 961);
+  EXPECT_EQ(Alarm->alarms[0].reasons, 3u);
+  SystemNow = savedNow;
 }
 
 TEST_F(MainFrameHubTest, OpenViewEventFillsTheActiveCellInThePreferredTrendMode) {

@@ -272,6 +272,13 @@ TEST_F(SubscriptionTest, TheIndexKeysAreAddedOnceWithoutTheRightsTest) {
   }
 }
 
+TEST_F(SubscriptionTest, ARatioOrderWithoutItsSecondInstrumentWatchesItsFirstLeg) {
+  Deal(3, P(sh, 1), STKPTR());
+  Deal(2, P(sh, 2), STKPTR());   // the engine keeps no such spread; it would be treated alike
+  sources.deals = &deals;
+  EXPECT_EQ(Text(Collect()), Text({K(sh, 1), K(sh, 2)}));
+}
+
 TEST_F(SubscriptionTest, NoSourceBringsAnInstrumentWithoutRights) {
   Alarm(P(xx, 0));
   Deal(1, P(xx, 1), P(0, 0));
