@@ -12,6 +12,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewHelpers.h"
+#include "support/HeldKey.h"
 #include "trend/Dynform.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +47,7 @@ TEST_F(TrendKeysEndToEnd, AHeldPageDownShowsTheNextInstrumentsMinutesAndResubscr
   trend->SetFocus();
   main_.Pump();
   using zuvo::platform::SimulateKey;
-  ASSERT_TRUE(SimulateKey(trend->Handle(), VK_NEXT, true, 0));
-  for (int repeat = 0; repeat < 2; ++repeat) {
-    SimulateKey(trend->Handle(), VK_NEXT, false, 0, nullptr, true);
-    SimulateKey(trend->Handle(), VK_NEXT, true, 0, nullptr, true);
-  }
+  ASSERT_TRUE(testsupport::HoldKey(trend->Handle(), VK_NEXT, 2)) << "pressed, then two repeats";
   main_.Pump();
   STKPTR expected = first;
   for (int step = 0; step < 3; ++step) expected = NextInBlock(block->id, expected);

@@ -43,12 +43,9 @@ class HistoryRecallEndToEnd : public trendservertest::TrendServerTest {
 };
 
 TEST_F(HistoryRecallEndToEnd, RecalledAndPickedDaysComeFromTheServerOneAfterAnother) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const STKPTR instrument = Instrument(0, "600100");
-  const int index = instrument.index;
-  TDynForm* trend = MakePage(instrument);
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100");
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   ASSERT_EQ(trend->multiTrend.DayCount(), 1);
   const PackedTime latest = LatestTradingDay(Table(0), GetInstrumentRecord(instrument)->category);
   ASSERT_EQ(latest, MakePackedTime(2024, 6, 28)) << "the server's Friday";

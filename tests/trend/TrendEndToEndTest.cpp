@@ -44,12 +44,9 @@ std::string LotsText(STKPTR instrument, float volume) {
 }
 
 TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const STKPTR instrument = Instrument(0, "600100");
-  const int index = instrument.index;
-  TDynForm* trend = MakePage(instrument, {.quoteList = true});
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   ASSERT_GE(trend->minutesSeries, 0);
   ASSERT_NE(trend->offscreen, nullptr) << "laid out in its cell";
   server_->SetManualClock(server_->Now());
@@ -89,12 +86,9 @@ TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
 }
 
 TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const STKPTR instrument = Instrument(2, "CU2409");
-  const int index = instrument.index;
-  TDynForm* trend = MakePage(instrument, {.quoteList = true});
+  const auto [trend, instrument] = StartWithTrendPage(2, "CU2409", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   const QuoteRecord& quote = Table(2)->quotes[index];
   ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the instrument's quote";
 
@@ -160,12 +154,9 @@ TEST_F(TrendEndToEnd, TheTradePageShowsEachTradesOwnVolume) {
 }
 
 TEST_F(TrendEndToEnd, F2ShowsTheDistributionOfTheServersTrades) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const STKPTR instrument = Instrument(0, "600100");
-  const int index = instrument.index;
-  TDynForm* trend = MakePage(instrument, {.quoteList = true});
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   EXPECT_LT(trend->allTradesSeries, 0) << "the minute trend asks for no trade list";
 
   // F2 in the trend cell: the main window's hot key runs the distribution command on it, which

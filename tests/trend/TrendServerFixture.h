@@ -64,6 +64,20 @@ class TrendServerTest : public shelltest::FrameServerTest {
     return LayOutPage(trend, 1000, 800) ? trend : nullptr;
   }
 
+  // The frame started (StartFrame) and a page made (MakePage) of the trend view of market's
+  // instrument `code`: the view (null when the frame did not start or the page was not made)
+  // and the instrument.
+  struct StartedPage {
+    TDynForm* trend = nullptr;
+    STKPTR instrument;
+  };
+  StartedPage StartWithTrendPage(int market, const char* code, PageOptions options = {}) {
+    StartFrame();
+    if (HasFatalFailure()) return {};
+    const STKPTR instrument = Instrument(market, code);
+    return {MakePage(instrument, options), instrument};
+  }
+
   // The newest day's last minute as the trend view holds it, 0 when it holds none.
   static std::uint32_t LastMinutePrice(const TDynForm& view) {
     const int days = view.multiTrend.DayCount();
