@@ -18,6 +18,7 @@
 #include "shell/PageWindow.h"
 #include "trend/Dynform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -59,6 +60,19 @@ class TrendBenchScene {
   static STKPTR Instrument() { return STKPTR(0, 0, 0); }
   static QuoteRecord& Quote() { return MarketTables[0]->quotes[0]; }
   zuvo::trend::TDynForm& view() { return *view_; }
+
+  // The quote moved by a trade of `volume` at `price`: the last price, the open at the first
+  // trade, the high and low, the day's and the last volume. The caller hands it to the series.
+  static QuoteRecord& TradeOnQuote(std::uint32_t price, float volume) {
+    QuoteRecord& quote = Quote();
+    quote.last = price;
+    if (quote.open == 0) quote.open = price;
+    quote.high = std::max(quote.high, price);
+    quote.low = quote.low == 0 ? price : std::min(quote.low, price);
+    quote.volume += volume;
+    quote.lastVolume = volume;
+    return quote;
+  }
 
  protected:
   // The install `installName`; market 0 made from `record` with `instrument` alone, every

@@ -50,14 +50,8 @@ class TradePageScene : public benchsupport::TrendBenchScene {
   // Live trade number n: a price wandering around the previous close, open interest moving by
   // at most the trade's lots, directions in turn.
   static void Trade(int n) {
-    QuoteRecord& quote = Quote();
     const float volume = static_cast<float>(1 + n % 9);
-    quote.last = 68000 + static_cast<std::uint32_t>((n * 37) % 201) - 100;
-    if (quote.open == 0) quote.open = quote.last;
-    quote.high = std::max(quote.high, quote.last);
-    quote.low = quote.low == 0 ? quote.last : std::min(quote.low, quote.last);
-    quote.volume += volume;
-    quote.lastVolume = volume;
+    QuoteRecord& quote = TradeOnQuote(68000 + static_cast<std::uint32_t>((n * 37) % 201) - 100, volume);
     quote.amount += static_cast<float>((n % 3) - 1) * volume;
     const std::uint32_t direction[3] = {kQuoteBuyerInitiated, kQuoteSellerInitiated, 0};
     UpdateAgentsFromQuote(Instrument(), &quote, kQuoteNewTrade | direction[n % 3]);

@@ -62,14 +62,7 @@ class Scene : public benchsupport::TrendBenchScene {
 
   // A live trade: the quote changed and handed to the instrument's series, which notify.
   static void Trade(std::uint32_t price, float volume) {
-    QuoteRecord& quote = Quote();
-    quote.last = price;
-    if (quote.open == 0) quote.open = price;
-    quote.high = std::max(quote.high, price);
-    quote.low = quote.low == 0 ? price : std::min(quote.low, price);
-    quote.volume += volume;
-    quote.lastVolume = volume;
-    UpdateAgentsFromQuote(Instrument(), &quote, 0x100);
+    UpdateAgentsFromQuote(Instrument(), &TradeOnQuote(price, volume), 0x100);
   }
 
  private:
