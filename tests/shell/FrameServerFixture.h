@@ -1,6 +1,7 @@
 // The real main window against the local quote server over loopback: a login stores the
 // markets in the install tree, the main window starts offline on them, then the request client
-// logs in again and stays. The shell's and the views' end-to-end tests stand on it.
+// logs in again and stays. The shell's and the views' end-to-end tests stand on it: a page with
+// a view, laid out and initialised; the push client connected and the page's subscription sent.
 #pragma once
 
 #include "net/RequestServerFixture.h"
