@@ -124,14 +124,11 @@ TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
 }
 
 TEST_F(TrendEndToEnd, TheTradePageShowsEachTradesOwnVolume) {
-  StartFrame();
-  if (HasFatalFailure()) return;
   // The server sends the trades with the day's running volume; the page shows each trade's own
   // lots, as the market made them.
-  const STKPTR instrument = Instrument(0, "600100");
-  const int index = instrument.index;
-  TDynForm* trend = MakePage(instrument, {.quoteList = true});
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   const QuoteRecord& quote = Table(0)->quotes[index];
   ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the instrument's quote";
   LoadHotKeys();
