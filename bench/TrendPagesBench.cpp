@@ -7,8 +7,9 @@
 // it the page refresh alone, and the grid's paint of its visible rows, every cell worked out
 // from the series. The target: the refresh for one live trade under 0.3 ms. The iterations are
 // fixed so that the day stays near 50,000 trades.
-#include "BenchInstall.h"
+#include "BenchMarket.h"
 #include "BenchOffscreenMain.h"
+#include "BenchTrendScene.h"
 #include "data/AgentLoad.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
@@ -27,116 +28,45 @@ namespace {
 
 constexpr PackedTime kTradeDay = MakePackedTime(2024, 3, 13);
 
-LRESULT QuietTradeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 // Market 0 "QH" (kind 2, futures, 09:00-11:30 and 13:30-15:00) with one instrument, CU2409
 // (divisor 1, no decimals); its trade series filled with `trades` live trades held by a quiet
 // window; a page window and a trend view of it on the trade page.
-class TradePageScene {
+class TradePageScene : public benchsupport::TrendBenchScene {
  public:
-  explicit TradePageScene(int trades) : install_("zuvo-bench-tradepage") {
-    for (int i = 0; i < kColorCount; ++i) ColorTable[i] = RGB(i * 3 % 256, (i * 37 + 11) % 256, (i * 91 + 23) % 256);
-    MarketRecord record{};
-    record.kind = 2;
-    std::strcpy(record.code, "QH");
-    std::strcpy(record.fileExt, "tst");
-    record.hourOffset = 8;
-    record.capacity = 4;
-    record.categoryCount = 1;
-    record.categories[0].sessionCount = 2;
-    record.categories[0].openMinute[0] = 540;
-    record.categories[0].closeMinute[0] = 690;
-    record.categories[0].openMinute[1] = 810;
-    record.categories[0].closeMinute[1] = 900;
-    table_ = new TMarketData(0, record);
-    std::strcpy(table_->names[0].code, "CU2409");
-    table_->names[0].priceDivisor = 1;
-    table_->names[0].volumeDivisor = 1;
-    table_->count = 1;
-    table_->FinishNameTable();
-    for (PackedTime& date : table_->tradingDate) date = kTradeDay;
-    table_->now = kTradeDay | (10u << 6);
-    table_->minuteOfDay = 600;
-    table_->UpdateMinuteIndexes();
-    table_->extras[0].filled = 1;
-    table_->extras[0].refVolume = 100000;
-    MarketTables[0] = table_;
-    MarketCount = 1;
-
-    QuoteRecord& quote = Quote();
-    quote = QuoteRecord{};
-    quote.prevClose = 68000;
-    quote.amount = 100000;
-    quote.updateTime = (10u << 12) | 5u;
-
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = &QuietTradeProc;
-    windowClass.lpszClassName = "TradePageBenchQuiet";
-    RegisterClassA(&windowClass);
-    quiet_ = CreateWindowExA(0, "TradePageBenchQuiet", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    SubscribeAgent(Instrument(), kAgentTicks, 0, quiet_);
+  explicit TradePageScene(int trades)
+      : TrendBenchScene("zuvo-bench-tradepage", Market(), benchsupport::BenchInstrument("CU2409", 1, 1), kTradeDay,
+                        68000, (10u << 12) | 5u, "TradePageBenchQuiet") {
+    table().now = kTradeDay | (10u << 6);
+    table().minuteOfDay = 600;
+    table().UpdateMinuteIndexes();
+    table().extras[0].filled = 1;
+    table().extras[0].refVolume = 100000;
+    Quote().amount = 100000;
+    HoldSeries(kAgentTicks);
     for (int i = 0; i < trades; ++i) Trade(i);
-
-    page_ = new TMultiViewMain(nullptr);
-    page_->SetBounds(0, 0, 1280, 900);
-    page_->Show();
-    VIEW_ATTR_12 attr;
-    DefaultViewAttr(VIEW_TREND, &attr);
-    attr.instrument = Instrument();
-    attr.modeFlags = kChartModeTradeList;
-    auto* data = new MVCDATA_12();
-    data->trendPaneCount = 2;
-    view_ = new zuvo::trend::TDynForm(page_, &attr, data, nullptr, nullptr);
-    view_->SetBounds(0, 0, 1280, 900);
-    view_->InitView();
-    view_->initialised = true;
-    zuvo::platform::ProcessPendingMessages();
+    OpenView(kChartModeTradeList);
   }
-
-  ~TradePageScene() {
-    auto* history = view_->history;
-    auto* data = view_->viewData;
-    TComponent::Free(page_);
-    delete history;
-    delete data;
-    zuvo::platform::ProcessPendingMessages();
-    FreeAllAgents();
-    DestroyWindow(quiet_);
-    delete table_;
-    MarketTables[0] = nullptr;
-    MarketCount = 0;
-  }
-  TradePageScene(const TradePageScene&) = delete;
-  TradePageScene& operator=(const TradePageScene&) = delete;
-
-  static STKPTR Instrument() { return STKPTR(0, 0, 0); }
-  static QuoteRecord& Quote() { return MarketTables[0]->quotes[0]; }
-  zuvo::trend::TDynForm& view() { return *view_; }
 
   // Live trade number n: a price wandering around the previous close, open interest moving by
   // at most the trade's lots, directions in turn.
   static void Trade(int n) {
-    QuoteRecord& quote = Quote();
     const float volume = static_cast<float>(1 + n % 9);
-    quote.last = 68000 + static_cast<std::uint32_t>((n * 37) % 201) - 100;
-    if (quote.open == 0) quote.open = quote.last;
-    quote.high = std::max(quote.high, quote.last);
-    quote.low = quote.low == 0 ? quote.last : std::min(quote.low, quote.last);
-    quote.volume += volume;
-    quote.lastVolume = volume;
+    QuoteRecord& quote = TradeOnQuote(68000 + static_cast<std::uint32_t>((n * 37) % 201) - 100, volume);
     quote.amount += static_cast<float>((n % 3) - 1) * volume;
     const std::uint32_t direction[3] = {kQuoteBuyerInitiated, kQuoteSellerInitiated, 0};
     UpdateAgentsFromQuote(Instrument(), &quote, kQuoteNewTrade | direction[n % 3]);
   }
 
  private:
-  benchsupport::BenchInstall install_;
-  TMarketData* table_ = nullptr;
-  HWND quiet_ = nullptr;
-  TMultiViewMain* page_ = nullptr;
-  zuvo::trend::TDynForm* view_ = nullptr;
+  static MarketRecord Market() {
+    MarketRecord record = benchsupport::TrendBenchMarketRecord(2, "QH");
+    record.categories[0].sessionCount = 2;
+    record.categories[0].openMinute[0] = 540;
+    record.categories[0].closeMinute[0] = 690;
+    record.categories[0].openMinute[1] = 810;
+    record.categories[0].closeMinute[1] = 900;
+    return record;
+  }
 };
 
 constexpr int kDayTrades = 50000;

@@ -48,6 +48,7 @@
 class TMVCmdBox;
 class TMarketData;
 class CDrawViewDropTarget;
+class TQuoteOptionDlg;
 
 namespace zuvo::chart {
 
@@ -187,6 +188,13 @@ class ChartViewBase {
   void PlaceCommandStrip();
 
   // ---- Quote board ----
+  // Readies the properties dialog (TQuoteOptionDlg) for this view's own settings: the view's
+  // instrument given; the side-panel page shown alone where the dialog's page list was, OK and
+  // Cancel moved onto it and the dialog narrowed to it; the board item list filled with the
+  // view's items in their order, checked, then the rest of the full set, unchecked. An index of
+  // a share market shows the fixed index board, so there the list and its buttons are disabled.
+  // The caller hides the controls that are not its view's and sets the check boxes.
+  void PrepareViewProperties(TQuoteOptionDlg& dialog) const;
   void PaintQuoteBoard();
   void MsgPagePaint(TObject* sender);
   QuoteItemText FormatQuoteItem(int type) const;

@@ -9,9 +9,14 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
+#include "dialogs/Quoteoption.h"
 #include "formula/SmoothOutput.h"
+#include "platform/Panel.h"
 #include "shell/ChildView.h"
 #include "shell/ViewHelpers.h"
+#include "widgets/Xpbutton.h"
+#include "widgets/Xpchecklistbox.h"
+#include "widgets/Xplistbox.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,6 +43,11 @@ constexpr int kLabelFont = 1;   // FONT04
 constexpr int kDigitFont = 2;   // FONT05
 
 constexpr char kNoValue[] = "---";
+
+// The properties dialog narrowed to its side-panel page.
+constexpr int kOkButtonOffset = 286;       // OK and Cancel sit this far right of the page's left edge
+constexpr int kCancelButtonOffset = 365;
+constexpr int kDialogRightMargin = 10;
 
 // The item codes of the five bid and the five ask levels.
 constexpr int kFirstBidCode = 17;
@@ -335,6 +345,39 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
 
 void ChartViewBase::MsgPagePaint(TObject*) {
   if (Panel1 != nullptr && Panel1->Visible()) PaintQuoteBoard();
+}
+
+void ChartViewBase::PrepareViewProperties(TQuoteOptionDlg& dialog) const {
+  dialog.Instrument = view->attr.instrument;
+  dialog.XPListBox1->SetVisible(false);
+  dialog.Panel2->SetVisible(false);
+  dialog.Panel1->SetVisible(true);
+  dialog.Panel1->SetLeft(dialog.XPListBox1->Left());
+  dialog.XPButton1->SetLeft(dialog.Panel1->Left() + kOkButtonOffset);
+  dialog.XPButton2->SetLeft(dialog.Panel1->Left() + kCancelButtonOffset);
+  dialog.SetWidth(dialog.Panel1->Left() + dialog.Panel1->Width() + kDialogRightMargin);
+
+  const bool stockLike = StockLike(MarketKind());
+  std::uint8_t listed[kQuoteItemsMax] = {};
+  const int listedCount = ReadQuoteItems(view->attr.detailItems, listed);
+  bool shown[256] = {};
+  dialog.XPCheckListBox1->Items()->Clear();
+  for (int i = 0; i < listedCount; ++i) {
+    const char* caption = dialogs::DetailItemCaption(listed[i], stockLike);
+    if (caption == nullptr) continue;
+    dialog.AddDetailItem(listed[i], caption, true);
+    shown[listed[i]] = true;
+  }
+  for (int id : dialogs::DetailItemIds()) {
+    if (id < 0 || id > 255 || shown[id]) continue;
+    if (const char* caption = dialogs::DetailItemCaption(id, stockLike)) dialog.AddDetailItem(id, caption, false);
+  }
+  if (stockLike && IndexCategory()) {
+    dialog.Label5->SetEnabled(false);
+    dialog.XPCheckListBox1->SetEnabled(false);
+    dialog.XPButton3->SetEnabled(false);
+    dialog.XPButton4->SetEnabled(false);
+  }
 }
 
 void ChartViewBase::PaintQuoteBoard() {

@@ -37,9 +37,6 @@ namespace zuvo::chart {
 namespace {
 
 constexpr std::size_t kIndicatorCaptionBytes = 15;
-constexpr int kOkButtonOffset = 286;       // OK and Cancel sit this far right of the panel's left
-constexpr int kCancelButtonOffset = 365;
-constexpr int kDialogRightMargin = 10;
 constexpr int kItemListBytes = 26;         // the board items the dialog can hold (the full set)
 
 constexpr char kEnableReversalQuestion[] = "坐标反转尚未启用。是否现在启用？  ";
@@ -321,16 +318,8 @@ void TTechFormView::N39Click(TObject*) {
 void TTechFormView::NPropertyClick(TObject*) {
   using zuvo::widgets::TXPCheckBox;
   TQuoteOptionDlg* dialog = NewForm<TQuoteOptionDlg>(this);
-  dialog->Instrument = attr.instrument;
-
   // Only the side panel, axis, board-item, side-list and Enter controls of the dialog remain.
-  dialog->XPListBox1->SetVisible(false);
-  dialog->Panel1->SetVisible(true);
-  dialog->Panel2->SetVisible(false);
-  dialog->Panel1->SetLeft(dialog->XPListBox1->Left());
-  dialog->XPButton1->SetLeft(dialog->Panel1->Left() + kOkButtonOffset);
-  dialog->XPButton2->SetLeft(dialog->Panel1->Left() + kCancelButtonOffset);
-  dialog->SetWidth(dialog->Panel1->Left() + dialog->Panel1->Width() + kDialogRightMargin);
+  PrepareViewProperties(*dialog);
   dialog->GroupBox2->SetVisible(false);
   // The chart-wide settings (indicators, default period, zoom, hollow bars, smoothing) belong
   // to the options command, not to one view.
@@ -350,31 +339,6 @@ void TTechFormView::NPropertyClick(TObject*) {
   dialog->XPCheckBox4->SetChecked((flags & TQuoteOptionDlg::kAxisRight) != 0);
   dialog->XPCheckBox7->SetChecked((flags & TQuoteOptionDlg::kDetailBottomUp) != 0);
   dialog->XPCheckBox10->SetChecked((flags & TQuoteOptionDlg::kEnterNoCycle) == 0);
-
-  // The board's items in their order, checked; then the rest of the full set, unchecked.
-  const int kind = MarketKind();
-  const bool stockLike = kind == 1 || kind == 6;
-  std::uint8_t listed[kQuoteItemsMax] = {};
-  const int listedCount = ReadQuoteItems(attr.detailItems, listed);
-  bool shown[256] = {};
-  dialog->XPCheckListBox1->Items()->Clear();
-  for (int i = 0; i < listedCount; ++i) {
-    const char* caption = dialogs::DetailItemCaption(listed[i], stockLike);
-    if (caption == nullptr) continue;
-    dialog->AddDetailItem(listed[i], caption, true);
-    shown[listed[i]] = true;
-  }
-  for (int id : dialogs::DetailItemIds()) {
-    if (id < 0 || id > 255 || shown[id]) continue;
-    if (const char* caption = dialogs::DetailItemCaption(id, stockLike)) dialog->AddDetailItem(id, caption, false);
-  }
-  // An index of a share market shows the fixed index board: its items cannot be chosen.
-  if (stockLike && IndexCategory()) {
-    dialog->Label5->SetEnabled(false);
-    dialog->XPCheckListBox1->SetEnabled(false);
-    dialog->XPButton3->SetEnabled(false);
-    dialog->XPButton4->SetEnabled(false);
-  }
 
   if (dialog->ShowModal() == mrOk) ApplyViewProperties(*this, *dialog, todayMinOnly);
   TComponent::Free(dialog);

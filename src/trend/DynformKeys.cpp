@@ -41,11 +41,6 @@ constexpr std::uint32_t kPropertyPanelLeft = TQuoteOptionDlg::kInfoLeft;
 constexpr std::uint32_t kPropertyNotCentred = TQuoteOptionDlg::kTrendNotCentred;
 static_assert(kPropertyEnterTogglesCrosshair == TQuoteOptionDlg::kEnterNoCycle);
 
-constexpr int kOkButtonOffset = 286;       // OK and Cancel sit this far right of Panel1's left edge
-constexpr int kCancelButtonOffset = 365;
-constexpr int kDialogRightMargin = 10;
-constexpr int kStockLikeKind1 = 1;
-constexpr int kStockLikeKind6 = 6;
 
 // PgUp or PgDn was pressed in a trend view and its release has not come yet.
 bool pagingFlag = false;
@@ -437,18 +432,10 @@ void TDynForm::DrawGrid2MouseDown(TObject* sender, TMouseButton button, TShiftSt
 
 void TDynForm::NPropertyClick(TObject*) {
   TQuoteOptionDlg* dialog = NewForm<TQuoteOptionDlg>(this);
-  dialog->Instrument = attr.instrument;
-
   // The view's own settings only: side panel, side list, Enter, the minute chart's centre, the
   // board items.
-  dialog->XPListBox1->SetVisible(false);
-  dialog->Panel2->SetVisible(false);
+  PrepareViewProperties(*dialog);
   dialog->GroupBox1->SetVisible(false);
-  dialog->Panel1->SetVisible(true);
-  dialog->Panel1->SetLeft(dialog->XPListBox1->Left());
-  dialog->XPButton1->SetLeft(dialog->Panel1->Left() + kOkButtonOffset);
-  dialog->XPButton2->SetLeft(dialog->Panel1->Left() + kCancelButtonOffset);
-  dialog->SetWidth(dialog->Panel1->Left() + dialog->Panel1->Width() + kDialogRightMargin);
 
   const std::uint32_t flags = attr.propertyFlags;
   dialog->XPCheckBox2->SetChecked(SidePanelShown());
@@ -456,31 +443,6 @@ void TDynForm::NPropertyClick(TObject*) {
   dialog->XPCheckBox7->SetChecked((flags & kPropertyBottomUp) != 0);
   dialog->XPCheckBox10->SetChecked((flags & kPropertyEnterTogglesCrosshair) == 0);
   dialog->XPCheckBox5->SetChecked((flags & kPropertyNotCentred) == 0);
-
-  // The board's items in their order, checked; then the rest of the full set, unchecked.
-  const int kind = MarketKind();
-  const bool stockLike = kind == kStockLikeKind1 || kind == kStockLikeKind6;
-  std::uint8_t listed[chart::kQuoteItemsMax] = {};
-  const int listedCount = chart::ReadQuoteItems(attr.detailItems, listed);
-  bool shown[256] = {};
-  dialog->XPCheckListBox1->Items()->Clear();
-  for (int i = 0; i < listedCount; ++i) {
-    const char* caption = dialogs::DetailItemCaption(listed[i], stockLike);
-    if (caption == nullptr) continue;
-    dialog->AddDetailItem(listed[i], caption, true);
-    shown[listed[i]] = true;
-  }
-  for (int id : dialogs::DetailItemIds()) {
-    if (id < 0 || id > 255 || shown[id]) continue;
-    if (const char* caption = dialogs::DetailItemCaption(id, stockLike)) dialog->AddDetailItem(id, caption, false);
-  }
-  // An index of a share market shows the fixed index board: its items cannot be chosen.
-  if (stockLike && IndexCategory()) {
-    dialog->Label5->SetEnabled(false);
-    dialog->XPCheckListBox1->SetEnabled(false);
-    dialog->XPButton3->SetEnabled(false);
-    dialog->XPButton4->SetEnabled(false);
-  }
 
   TModalResult result = mrCancel;
   {

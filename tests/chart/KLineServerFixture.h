@@ -44,18 +44,12 @@ class KLineServerTest : public shelltest::FrameServerTest {
   // initialised by the page window as in the program; null when the page or chart was not
   // made or did not initialise in time.
   zuvo::chart::TTechFormView* MakePage(STKPTR instrument) {
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
-    TMultiViewMain* page = frame_->PageWindow();
-    if (page == nullptr) return nullptr;
     VIEW_ATTR_12 attr{};
     DefaultViewAttr(VIEW_KLINE, &attr);
     attr.instrument = instrument;
     attr.cycle = 8;   // days
-    auto* chart = dynamic_cast<zuvo::chart::TTechFormView*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
-    if (chart == nullptr) return nullptr;
-    page->SetBounds(0, 0, 1000, 700);
-    page->LayoutPage();
-    if (!Pump([&] { return chart->initialised; })) return nullptr;
+    auto* chart = dynamic_cast<zuvo::chart::TTechFormView*>(NewPageWithView(attr));
+    if (chart == nullptr || !LayOutPage(chart, 1000, 700)) return nullptr;
     return chart;
   }
 

@@ -23,7 +23,9 @@
 #include "shell/ModalDialog.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"
+#include "shell/TestPage.h"
 #include "shell/ViewFactory.h"
+#include "support/HeldKey.h"
 
 #include <gtest/gtest.h>
 
@@ -94,14 +96,6 @@ class KeysTest : public KLineFixture {
   static WORD Release(TTechFormView* view, WORD key) {
     view->FormKeyUp(nullptr, key, TShiftState{});
     return key;
-  }
-
-  // Takes a message posted to `window` (the page window) without handling it.
-  static bool TakePosted(HWND window, UINT message, MSG* taken = nullptr) {
-    MSG msg{};
-    if (!PeekMessageA(&msg, window, message, message, PM_REMOVE)) return false;
-    if (taken != nullptr) *taken = msg;
-    return true;
   }
 
   // A placed segment in `pane` from (120, top + 30) to (400, bottom - 20).
@@ -758,12 +752,7 @@ TEST_F(KeysTest, AHeldPageKeyStepsOnEveryRepeatAndReloadsOnceOnItsRelease) {
   zuvo::platform::ProcessPendingMessages();
   const int recalculated = view->recalcCount;
   using zuvo::platform::SimulateKey;
-  ASSERT_TRUE(SimulateKey(view->Handle(), VK_NEXT, true, 0));
-  for (int repeat = 0; repeat < 2; ++repeat) {
-    // The windowing system repeats a held key as release and press pairs.
-    SimulateKey(view->Handle(), VK_NEXT, false, 0, nullptr, true);
-    SimulateKey(view->Handle(), VK_NEXT, true, 0, nullptr, true);
-  }
+  ASSERT_TRUE(testsupport::HoldKey(view->Handle(), VK_NEXT, 2)) << "pressed, then two repeats";
   zuvo::platform::ProcessPendingMessages();
   EXPECT_EQ(view->attr.instrument, Sh(3)) << "three steps";
   EXPECT_EQ(view->recalcCount, recalculated) << "nothing reloaded while the key is held";

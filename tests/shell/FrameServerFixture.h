@@ -1,6 +1,7 @@
 // The real main window against the local quote server over loopback: a login stores the
 // markets in the install tree, the main window starts offline on them, then the request client
-// logs in again and stays. The shell's and the views' end-to-end tests stand on it.
+// logs in again and stays. The shell's and the views' end-to-end tests stand on it: a page with
+// a view, laid out and initialised; the push client connected and the page's subscription sent.
 #pragma once
 
 #include "net/RequestServerFixture.h"
@@ -15,11 +16,17 @@
 #include "platform/Process.h"
 #include "platform/Profile.h"
 #include "platform/Shell.h"
+#include "shell/Cell.h"
 #include "shell/MainFrame.h"
+#include "shell/PageWindow.h"
+#include "shell/ViewFactory.h"
 #include "shell/stubs/FrameStandIns.h"
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace shelltest {
 
@@ -58,6 +65,48 @@ class FrameServerTest : public nettest::RequestServerTest {
     ASSERT_FALSE(frame_->CloseForced) << "the stored markets loaded";
     Connect();
     window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
+  }
+
+  // A new empty page whose first cell holds a view made from `attr` by the view factory; null
+  // when the page or the view was not made. The page is not laid out yet.
+  TMultiViewChild* NewPageWithView(const VIEW_ATTR_12& attr) {
+    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+    TMultiViewMain* page = frame_->PageWindow();
+    if (page == nullptr) return nullptr;
+    return page->ChangeCellView(page->cells[0]->node, &attr, 0);
+  }
+  // The page laid out at width x height, then pumped until `view` (one of its cells) is
+  // initialised by the page window, as in the program; false when it was not in time.
+  bool LayOutPage(TMultiViewChild* view, int width, int height) {
+    TMultiViewMain* page = frame_->PageWindow();
+    page->SetBounds(0, 0, width, height);
+    page->LayoutPage();
+    return Pump([&] { return view->initialised; });
+  }
+
+  // The push client connected and logged in to the server's push port, which server.ini names
+  // as the login leaves it.
+  void ConnectPushClient() {
+    WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
+    WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
+    RealDataClnt = new TRealDataClnt();
+    ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
+  }
+  // The main window's full subscription of the page's keys sent, and the server's receipt of
+  // its `total`th subscription awaited.
+  void SubscribePage(int total = 1) {
+    UpdateSubscription(frame_, 0);
+    ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kPush, kSubscriptionType, total, 20000));
+  }
+  // The (market, index) keys of the push client's last subscription; none without one.
+  static std::set<std::pair<int, int>> SubscribedKeys() {
+    std::set<std::pair<int, int>> sent;
+    if (RealDataClnt == nullptr || RealDataClnt->subscription == nullptr) return sent;
+    for (int i = 0; i < RealDataClnt->subscription->GetSize(); ++i) {
+      const STKMS key = (*RealDataClnt->subscription)[i];
+      sent.insert({static_cast<int>(key.market), static_cast<int>(key.index)});
+    }
+    return sent;
   }
 
   std::unique_ptr<zuvo::net::ScopedMainWindow> window_;

@@ -43,14 +43,12 @@ class QuoteServerEndToEnd : public shelltest::FrameServerTest {
  protected:
   // The page: a quote list of the first rows of market 0's block and a trend view.
   void MakePage(STKPTR trendInstrument) {
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
-    TMultiViewMain* page = frame_->PageWindow();
-    ASSERT_NE(page, nullptr);
     VIEW_ATTR_12 attr{};
     DefaultViewAttr(VIEW_TREND, &attr);
     attr.instrument = trendInstrument;
-    trend_ = page->ChangeCellView(page->cells[0]->node, &attr, 0);
+    trend_ = NewPageWithView(attr);
     ASSERT_NE(trend_, nullptr);
+    TMultiViewMain* page = frame_->PageWindow();
     trend_->initialised = true;
     const BlockRecord* block = FindBlockByName(Table(0)->record.name);
     ASSERT_NE(block, nullptr) << "market 0's block";
@@ -70,12 +68,8 @@ class QuoteServerEndToEnd : public shelltest::FrameServerTest {
   // The push client connected to the server from server.ini, and the page's full subscription
   // sent; pumps until the trend view's instrument has its quote.
   void ConnectPushAndSubscribe(int trendIndex) {
-    WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
-    WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
-    RealDataClnt = new TRealDataClnt();
-    ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
-    UpdateSubscription(frame_, 0);
-    ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+    ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
+    ASSERT_NO_FATAL_FAILURE(SubscribePage());
     ASSERT_TRUE(Pump([&] { return Table(0)->quotes[trendIndex].last != 0; })) << "the trend view's quote";
   }
 
@@ -153,16 +147,12 @@ TEST_F(QuoteServerEndToEnd, APushedQuoteReachesTheTrendViewAndTheIndexSlotsAndTh
   MakePage(STKPTR(0, 0, static_cast<unsigned short>(trendIndex)));
   if (HasFatalFailure()) return;
 
-  WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
-  WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
-  RealDataClnt = new TRealDataClnt();
-  ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
+  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
   ASSERT_EQ(GetConnectionState(), 3);
 
   // The full subscription: the trend view's instrument and the two indexes.
   frame_->IndexSlots[0].last = 0;
-  UpdateSubscription(frame_, 0);
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+  ASSERT_NO_FATAL_FAILURE(SubscribePage());
   std::size_t subscribed = 0;
   for (const auto& connection : server_->Connections()) {
     if (connection.role == PortRole::kPush) subscribed = connection.subscribed;
@@ -170,11 +160,7 @@ TEST_F(QuoteServerEndToEnd, APushedQuoteReachesTheTrendViewAndTheIndexSlotsAndTh
   ASSERT_NE(RealDataClnt->subscription, nullptr);
   EXPECT_EQ(subscribed, static_cast<std::size_t>(RealDataClnt->subscription->GetSize()))
       << "the server holds every key sent";
-  std::set<std::pair<int, int>> sent;
-  for (int i = 0; i < RealDataClnt->subscription->GetSize(); ++i) {
-    const STKMS key = (*RealDataClnt->subscription)[i];
-    sent.insert({static_cast<int>(key.market), static_cast<int>(key.index)});
-  }
+  const std::set<std::pair<int, int>> sent = SubscribedKeys();
   EXPECT_TRUE(sent.count({0, trendIndex}));
   EXPECT_TRUE(sent.count({0, frame_->IndexSlots[0].index}));
   const STKPTR firstRow = report_->RowInstrument(0);

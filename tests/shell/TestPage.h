@@ -1,7 +1,9 @@
 // Frees a page window made by a test, then what its cells were given (attribute history and
 // view data), which the page's owner frees in the program; `keep` is view data the test owns.
+// TakePosted takes a message a view posted to a window (the page window) without handling it.
 #pragma once
 
+#include "platform/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/PageWindow.h"
 
@@ -17,4 +19,13 @@ inline void FreeTestPage(TMultiViewMain* page, const MVCDATA_12* keep = nullptr)
     delete history;
     if (data != keep) delete data;
   }
+}
+
+// Takes the first `message` posted to `window` from the queue, unhandled, into `taken` when
+// given; false when none waits.
+inline bool TakePosted(HWND window, UINT message, MSG* taken = nullptr) {
+  MSG msg{};
+  if (!PeekMessageA(&msg, window, message, message, PM_REMOVE)) return false;
+  if (taken != nullptr) *taken = msg;
+  return true;
 }

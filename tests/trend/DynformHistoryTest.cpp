@@ -31,7 +31,6 @@ namespace {
 using trendviewtest::TrendViewTest;
 using zuvo::trend::TDynForm;
 
-constexpr int kShareSlots = 241;
 
 PackedTime March(int day) { return MakePackedTime(2024, 3, day); }
 
@@ -63,16 +62,6 @@ class HistoryRecallTest : public TrendViewTest {
     view = Make(instrument);
     ASSERT_EQ(view->multiTrend.DayCount(), 1) << "the live day";
     client->calls.clear();
-  }
-  // The share's cached days: head 241 and one block per date (prices 800 + the day of month).
-  void Cache(std::vector<PackedTime> dates) {
-    std::sort(dates.begin(), dates.end());
-    std::string bytes = markettest::Bytes(static_cast<std::uint32_t>(kShareSlots));
-    for (PackedTime date : dates) {
-      bytes += markettest::Bytes(date);
-      bytes += markettest::Bytes(trendtest::StoredDay(800 + PackedDay(date), kShareSlots));
-    }
-    testsupport::WriteBytes(markets.install.data() / "SH" / "trend" / "600000.trn", bytes);
   }
   void ClearCache() { std::filesystem::remove(markets.install.data() / "SH" / "trend" / "600000.trn"); }
   // Every weekday of March 2024 up to the 12th, and the last days of February.
@@ -160,7 +149,7 @@ TEST_F(HistoryRecallTest, TheMenuOffersTodayTheLastDaysAndAPickedDateCheckedForW
   EXPECT_EQ(view->H1->Items(10)->Name(), "D1");
 
   // Chosen through the view menu; each opening checks the item of what is shown.
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   zuvo::platform::ScopedScriptedMenus menus;
   menus->Choose("H1/N31");
   view->PopupMenu1->Popup(10, 10);
@@ -197,7 +186,7 @@ TEST_F(HistoryRecallTest, TheMenuOffersTodayTheLastDaysAndAPickedDateCheckedForW
 
 TEST_F(HistoryRecallTest, TheLastDaysSkipWeekendsAndNarrowingKeepsTheNewestWithoutReading) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   Recall(4);   // 最近5日 on a Wednesday
   EXPECT_EQ(Days(), (std::vector<Shown>{Read(March(7)), Read(March(8)), Read(March(11)), Read(March(12)),
                                         Live(March(13))}));
@@ -216,7 +205,7 @@ TEST_F(HistoryRecallTest, TheLastDaysSkipWeekendsAndNarrowingKeepsTheNewestWitho
   Recall(1);
   EXPECT_EQ(view->multiTrend.DayCount(), 2);
 
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   Recall(9);   // 最近10日 reaches into February
   const std::vector<Shown> ten{Read(MakePackedTime(2024, 2, 29)), Read(March(1)), Read(March(4)), Read(March(5)),
                                Read(March(6)),  Read(March(7)),  Read(March(8)),  Read(March(11)),
@@ -229,15 +218,15 @@ TEST_F(HistoryRecallTest, TheLastDaysSkipWeekendsAndNarrowingKeepsTheNewestWitho
 
 TEST_F(HistoryRecallTest, UncachedDaysAreAskedOneAtATimeAsEachArrives) {
   Open();
-  Cache({March(8)});
+  WriteShareHistory({March(8)});
   Recall(3);   // 最近4日: the 12th and 11th are not cached
   EXPECT_EQ(Days(), (std::vector<Shown>{Asked(March(8)), Asked(March(11)), Asked(March(12)), Live(March(13))}));
   EXPECT_EQ(Requested(), std::vector<PackedTime>{March(12)}) << "only the newest missing day";
 
-  Cache({March(8), March(12)});
+  WriteShareHistory({March(8), March(12)});
   view->ViewNotify(VN_TICKS, Share(), static_cast<int>(March(12)), 0);
   EXPECT_EQ(Requested(), (std::vector<PackedTime>{March(12), March(11)}));
-  Cache({March(8), March(11), March(12)});
+  WriteShareHistory({March(8), March(11), March(12)});
   view->ViewNotify(VN_TICKS, Share(), static_cast<int>(March(11)), 0);
   EXPECT_EQ(Days(), (std::vector<Shown>{Read(March(8)), Read(March(11)), Read(March(12)), Live(March(13))}))
       << "the cached 8th read on the way";
@@ -246,7 +235,7 @@ TEST_F(HistoryRecallTest, UncachedDaysAreAskedOneAtATimeAsEachArrives) {
 
 TEST_F(HistoryRecallTest, TodayAloneIsTheLatestTradingDayLive) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   // Monday before the market's trading date moved on: Friday is the latest trading day.
   SetClock(March(11), 8, March(8));
   ShowOnly(March(5));
@@ -263,7 +252,7 @@ TEST_F(HistoryRecallTest, TodayAloneIsTheLatestTradingDayLive) {
 
 TEST_F(HistoryRecallTest, NoMemoryForAnotherDayIsToldOnceAndKeepsTheDaysShown) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
   {
     ScopedGuardedAllocLimit limit(1000);
@@ -285,7 +274,7 @@ TEST_F(HistoryRecallTest, NoMemoryForAnotherDayIsToldOnceAndKeepsTheDaysShown) {
 
 TEST_F(HistoryRecallTest, ShowHistoryDayTakesTheWeekdayBeforeAWeekendAndTheLiveDayForTheFuture) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   struct {
     const char* name;
     PackedTime clock;         // a Wednesday, also the trading date
@@ -327,7 +316,7 @@ TEST_F(HistoryRecallTest, ShowHistoryDayTakesTheWeekdayBeforeAWeekendAndTheLiveD
 
 TEST_F(HistoryRecallTest, ADamagedClockOrDateLeavesTheViewAsItIs) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   ShowOnly(March(12));
   SetClock(0, 0, March(13));   // a clock that names no day
   const std::vector<Shown> picked = Days();
@@ -359,7 +348,7 @@ TEST_F(HistoryRecallTest, ADamagedClockOrDateLeavesTheViewAsItIs) {
 
 TEST_F(HistoryRecallTest, UpAndDownMoveASingleDayOrNarrowAndWiden) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   struct {
     const char* name;
     std::function<void()> start;
@@ -399,7 +388,7 @@ TEST_F(HistoryRecallTest, UpAndDownMoveASingleDayOrNarrowAndWiden) {
 
 TEST_F(HistoryRecallTest, DownAsksAnUncachedDayOnlyAfterTheNewerOneIsHeld) {
   Open();
-  Cache({});
+  WriteShareHistory({});
   view->HistoryKey(false);
   EXPECT_EQ(Days(), (std::vector<Shown>{Asked(March(12)), Live(March(13))}));
   view->HistoryKey(false);
@@ -409,7 +398,7 @@ TEST_F(HistoryRecallTest, DownAsksAnUncachedDayOnlyAfterTheNewerOneIsHeld) {
 
 TEST_F(HistoryRecallTest, RecallIsForTheMinuteTrendOfAnInstrument) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   view->attr.modeFlags = kChartModeFlash;
   Recall(4);
   view->HistoryKey(false);
@@ -429,7 +418,7 @@ TEST_F(HistoryRecallTest, RecallIsForTheMinuteTrendOfAnInstrument) {
 
 TEST_F(HistoryRecallTest, ADayAskedOfAViewWithoutDaysIsShownAlone) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   view->multiTrend.Clear();
   view->ShowHistoryDay(March(7));
   EXPECT_EQ(Days(), (std::vector<Shown>{Read(March(7))}));
@@ -444,7 +433,7 @@ TEST_F(HistoryRecallTest, ADayAskedOfAViewWithoutDaysIsShownAlone) {
 
 TEST_F(HistoryRecallTest, APickedDateIsShownAloneUnderTheModalFlag) {
   Open();
-  Cache(AllPastDays());
+  WriteShareHistory(AllPastDays());
   zuvo::platform::ScopedScriptedModalRunner runner;
   runner->OnFailure = [](const std::string& failure) { ADD_FAILURE() << failure; };
   auto pick = [&](int year, int month, int day) {

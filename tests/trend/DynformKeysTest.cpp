@@ -13,6 +13,7 @@
 #include "platform/ListBox.h"
 #include "platform/Menu.h"
 #include "shell/ModalDialog.h"
+#include "support/HeldKey.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpchecklistbox.h"
@@ -31,9 +32,6 @@ namespace {
 using trendviewtest::TrendViewTest;
 using zuvo::trend::TDynForm;
 
-constexpr std::uint32_t kTrade = kChartModeTradeList;
-constexpr std::uint32_t kSpread = kChartModePriceSpread;
-constexpr std::uint32_t kFlash = kChartModeFlash;
 constexpr std::uint32_t kEnterToggles = zuvo::trend::kPropertyEnterTogglesCrosshair;
 
 enum class Mode { kMinute, kFlash, kTradePage, kSpreadPage };
@@ -127,13 +125,6 @@ class TrendKeysTest : public TrendViewTest {
     GetCursorPos(&at);
     ScreenToClient(view->Handle(), &at);
     return at;
-  }
-
-  static bool TakePosted(HWND window, UINT message, MSG* taken = nullptr) {
-    MSG msg{};
-    if (!PeekMessageA(&msg, window, message, message, PM_REMOVE)) return false;
-    if (taken != nullptr) *taken = msg;
-    return true;
   }
 
   static int FirstShown(const TDynForm* view) { return view->flash.EndVisible() - view->flash.VisibleCount(); }
@@ -366,12 +357,7 @@ TEST_F(TrendKeysTest, AHeldPageKeyStepsOnEveryRepeatAndResubscribesOnceAtItsRele
   zuvo::platform::ProcessPendingMessages();
   const int resubscribes = host.resubscribes;
   using zuvo::platform::SimulateKey;
-  ASSERT_TRUE(SimulateKey(view->Handle(), VK_NEXT, true, 0));
-  for (int repeat = 0; repeat < 2; ++repeat) {
-    // The windowing system repeats a held key as release and press pairs.
-    SimulateKey(view->Handle(), VK_NEXT, false, 0, nullptr, true);
-    SimulateKey(view->Handle(), VK_NEXT, true, 0, nullptr, true);
-  }
+  ASSERT_TRUE(testsupport::HoldKey(view->Handle(), VK_NEXT, 2)) << "pressed, then two repeats";
   zuvo::platform::ProcessPendingMessages();
   EXPECT_EQ(view->attr.instrument, Currency()) << "three steps";
   EXPECT_TRUE(TDynForm::PagingHeld());

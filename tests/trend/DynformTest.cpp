@@ -23,11 +23,7 @@ namespace {
 using trendviewtest::TrendViewTest;
 using zuvo::trend::TDynForm;
 
-constexpr std::uint32_t kTrade = kChartModeTradeList;
-constexpr std::uint32_t kSpread = kChartModePriceSpread;
-constexpr std::uint32_t kFlash = kChartModeFlash;
 constexpr std::uint32_t kFlashFirst = zuvo::trend::kModeFlashAtFirstActivation;
-constexpr int kShareSlots = 241;   // 09:00-11:30 and 13:30-15:00, and the opening
 
 PackedTime March(int day, int hour = 0, int minute = 0) { return MakePackedTime(2024, 3, day, hour, minute); }
 
@@ -547,16 +543,6 @@ class TrendHistoryChainTest : public TrendViewTest {
     TrendViewTest::SetUp();
     client = owner.Install(std::make_unique<FakeRequestClient>());
   }
-  // The instrument's stored days: head 241 and one block per date, ascending.
-  void WriteHistory(std::vector<PackedTime> dates) {
-    std::sort(dates.begin(), dates.end());
-    std::string bytes = markettest::Bytes(static_cast<std::uint32_t>(kShareSlots));
-    for (PackedTime date : dates) {
-      bytes += markettest::Bytes(date);
-      bytes += markettest::Bytes(trendtest::StoredDay(800 + PackedDay(date), kShareSlots));
-    }
-    testsupport::WriteBytes(markets.install.data() / "SH" / "trend" / "600000.trn", bytes);
-  }
   std::vector<PackedTime> Requested() const {
     std::vector<PackedTime> dates;
     for (const auto& call : client->calls) {
@@ -594,7 +580,7 @@ class TrendHistoryChainTest : public TrendViewTest {
 
 TEST_F(TrendHistoryChainTest, OlderDaysAreAskedOneAtATimeEachAfterTheNewerOneArrived) {
   view = Make(Share());
-  WriteHistory({March(8)});
+  WriteShareHistory({March(8)});
   Recall({March(7), March(8), March(11), March(12)});
   client->calls.clear();
 
@@ -615,7 +601,7 @@ TEST_F(TrendHistoryChainTest, OlderDaysAreAskedOneAtATimeEachAfterTheNewerOneArr
   for (const auto& step : arrivals) {
     SCOPED_TRACE(step.arrived);
     cached.push_back(March(step.arrived));
-    WriteHistory(cached);
+    WriteShareHistory(cached);
     EXPECT_EQ(view->ViewNotify(VN_TICKS, Share(), static_cast<int>(March(step.arrived)), 0), 0);
     EXPECT_EQ(Requested(), step.requested);
     EXPECT_EQ(CountOf(March(step.arrived)), kShareSlots);
@@ -637,7 +623,7 @@ TEST_F(TrendHistoryChainTest, ASingleRecalledDayIsReadAgainForTheNewInstrument) 
   const auto points = trendtest::StoredDay(700, kShareSlots);
   ASSERT_TRUE(trend.AddHistoryDay(points.data(), kShareSlots, view->EngineAttrs()));
   trend.Day(0)->SetDate(March(11));
-  WriteHistory({March(11)});
+  WriteShareHistory({March(11)});
   client->calls.clear();
   view->ViewNotify(VN_SHOWINSTRUMENT, Share(), 0, 0);
   ASSERT_EQ(trend.DayCount(), 1);

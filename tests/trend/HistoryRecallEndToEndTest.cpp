@@ -2,7 +2,7 @@
 // main window on the sample markets with a page holding the trend view. The days it recalls are
 // not cached: each is asked of the server in turn, merged into the instrument's trend history
 // when it arrives, and shown with the minutes the server's market model gives for that day.
-#include "shell/FrameServerFixture.h"
+#include "trend/TrendServerFixture.h"
 
 #include "core/PackedTime.h"
 #include "data/Messages.h"
@@ -22,33 +22,8 @@ using zuvo::trend::TDynForm;
 
 constexpr std::uint8_t kTrendDayFrame = 31;   // a day's trend asked on the request port
 
-class HistoryRecallEndToEnd : public shelltest::FrameServerTest {
+class HistoryRecallEndToEnd : public trendservertest::TrendServerTest {
  protected:
-  void SetUp() override {
-    FrameServerTest::SetUp();
-    previousMaker_ = RegisterViewFactory(VIEW_TREND, &zuvo::trend::MakeTrendView);
-  }
-  void TearDown() override {
-    FrameServerTest::TearDown();
-    RegisterViewFactory(VIEW_TREND, previousMaker_);
-  }
-
-  // A page of one cell holding the trend view of the instrument, initialised by the page window.
-  TDynForm* MakePage(STKPTR instrument) {
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
-    TMultiViewMain* page = frame_->PageWindow();
-    if (page == nullptr) return nullptr;
-    VIEW_ATTR_12 attr{};
-    DefaultViewAttr(VIEW_TREND, &attr);
-    attr.instrument = instrument;
-    auto* trend = dynamic_cast<TDynForm*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
-    if (trend == nullptr) return nullptr;
-    page->SetBounds(0, 0, 1000, 800);
-    page->LayoutPage();
-    if (!Pump([&] { return trend->initialised; })) return nullptr;
-    return trend;
-  }
-
   // Every recalled day holds its minutes.
   static bool AllRead(const TDynForm& view) {
     for (int i = 0; i < view.multiTrend.DayCount(); ++i) {
@@ -65,17 +40,12 @@ class HistoryRecallEndToEnd : public shelltest::FrameServerTest {
     ASSERT_EQ(day.PointCount(), static_cast<int>(expected.size()));
     EXPECT_EQ(std::memcmp(day.Points(), expected.data(), expected.size() * sizeof(TrendDayMinute)), 0);
   }
-
-  ViewMaker previousMaker_ = nullptr;
 };
 
 TEST_F(HistoryRecallEndToEnd, RecalledAndPickedDaysComeFromTheServerOneAfterAnother) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const int index = Index(0, "600100");
-  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
-  TDynForm* trend = MakePage(instrument);
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100");
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   ASSERT_EQ(trend->multiTrend.DayCount(), 1);
   const PackedTime latest = LatestTradingDay(Table(0), GetInstrumentRecord(instrument)->category);
   ASSERT_EQ(latest, MakePackedTime(2024, 6, 28)) << "the server's Friday";

@@ -5,7 +5,7 @@
 // window's quote event through the view's minute series into the last minute of its trend. F1's
 // trade page lists the day's trades the server sends, each with its own lots, and F2 shows their
 // price-volume distribution.
-#include "shell/FrameServerFixture.h"
+#include "trend/TrendServerFixture.h"
 
 #include "core/PackedTime.h"
 #include "data/BlockGroup.h"
@@ -17,7 +17,6 @@
 #include "platform/Message.h"
 #include "platform/WinUser.h"
 #include "shell/PageWindow.h"
-#include "shell/Subscription.h"
 #include "shell/ViewFactory.h"
 #include "trend/Dynform.h"
 
@@ -26,103 +25,37 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 
 namespace {
 
-using zuvo::quoteserver::PortRole;
 using zuvo::trend::TDynForm;
 
-class TrendEndToEnd : public shelltest::FrameServerTest {
- protected:
-  void SetUp() override {
-    FrameServerTest::SetUp();
-    previousMaker_ = RegisterViewFactory(VIEW_TREND, &zuvo::trend::MakeTrendView);
-  }
-  void TearDown() override {
-    FrameServerTest::TearDown();
-    RegisterViewFactory(VIEW_TREND, previousMaker_);
-  }
+using TrendEndToEnd = trendservertest::TrendServerTest;
 
-  // The page: a trend view of the instrument, split with a quote list of market 0's block; the
-  // page window initialises both as it does in the program.
-  TDynForm* MakePage(STKPTR instrument) {
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
-    TMultiViewMain* page = frame_->PageWindow();
-    if (page == nullptr) return nullptr;
-    VIEW_ATTR_12 attr{};
-    DefaultViewAttr(VIEW_TREND, &attr);
-    attr.instrument = instrument;
-    auto* trend = dynamic_cast<TDynForm*>(page->ChangeCellView(page->cells[0]->node, &attr, 0));
-    if (trend == nullptr) return nullptr;
-    const BlockRecord* block = FindBlockByName(Table(0)->record.name);
-    if (block == nullptr) return nullptr;
-    DefaultViewAttr(VIEW_REPORT, &attr);
-    attr.blockTabs[0] = block->id;
-    attr.blockTabCount = 1;
-    attr.currentBlock = block->id;
-    attr.topRowOrN = 1;
-    page->SplitCell(trend->node, &attr, 0.5f, NODE_RIGHT);
-    page->SetBounds(0, 0, 1000, 800);
-    page->LayoutPage();
-    if (!Pump([&] { return trend->initialised; })) return nullptr;
-    return trend;
-  }
-
-  // A volume as the trade page's lots column prints it.
-  static std::string LotsText(STKPTR instrument, float volume) {
-    const InstrumentRecord* record = GetInstrumentRecord(instrument);
-    const double divisor = record != nullptr && record->volumeDivisor != 0 ? record->volumeDivisor : 1;
-    char text[32];
-    std::snprintf(text, sizeof text, "%8.0f", static_cast<double>(volume) / divisor);
-    return text;
-  }
-
-  // The newest day's last minute as the trend view holds it, 0 when it holds none.
-  static std::uint32_t LastMinutePrice(const TDynForm& view) {
-    const int days = view.multiTrend.DayCount();
-    if (days == 0) return 0;
-    const _TickData* today = view.multiTrend.Day(days - 1);
-    return today->PointCount() > 0 ? today->Points()[today->PointCount() - 1].price : 0;
-  }
-  // The same of the view's minute series.
-  static std::uint32_t LastRecordPrice(const TDynForm& view) {
-    TodayMinuteRecord* records = nullptr;
-    int count = 0;
-    CDataAgent::GetRecords(view.minutesSeries, &records, &count);
-    return count > 0 ? records[count - 1].price : 0;
-  }
-
-  ViewMaker previousMaker_ = nullptr;
-};
+// A volume as the trade page's lots column prints it.
+std::string LotsText(STKPTR instrument, float volume) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  const double divisor = record != nullptr && record->volumeDivisor != 0 ? record->volumeDivisor : 1;
+  char text[32];
+  std::snprintf(text, sizeof text, "%8.0f", static_cast<double>(volume) / divisor);
+  return text;
+}
 
 TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const int index = Index(0, "600100");
-  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
-  TDynForm* trend = MakePage(instrument);
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   ASSERT_GE(trend->minutesSeries, 0);
   ASSERT_NE(trend->offscreen, nullptr) << "laid out in its cell";
   server_->SetManualClock(server_->Now());
 
   // The push client and the page's subscription, built from the views.
-  WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
-  WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
-  RealDataClnt = new TRealDataClnt();
-  ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
-  UpdateSubscription(frame_, 0);
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
+  ASSERT_NO_FATAL_FAILURE(SubscribePage());
   ASSERT_NE(RealDataClnt->subscription, nullptr);
-  std::set<std::pair<int, int>> sent;
-  for (int i = 0; i < RealDataClnt->subscription->GetSize(); ++i) {
-    const STKMS key = (*RealDataClnt->subscription)[i];
-    sent.insert({static_cast<int>(key.market), static_cast<int>(key.index)});
-  }
-  EXPECT_TRUE(sent.count({0, index})) << "the trend view's instrument is subscribed";
+  EXPECT_TRUE(SubscribedKeys().count({0, index})) << "the trend view's instrument is subscribed";
   const QuoteRecord& quote = Table(0)->quotes[index];
   ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the snapshot of the trend view's instrument";
 
@@ -212,13 +145,9 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
 }
 
 TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const int index = Index(2, "CU2409");
-  const auto position = static_cast<unsigned short>(index);
-  const STKPTR instrument(2, GetInstrumentRecord(STKPTR(2, 0, position))->category, position);
-  TDynForm* trend = MakePage(instrument);
+  const auto [trend, instrument] = StartWithTrendPage(2, "CU2409", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   const QuoteRecord& quote = Table(2)->quotes[index];
   ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the instrument's quote";
 
@@ -254,14 +183,11 @@ TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
 }
 
 TEST_F(TrendEndToEnd, TheTradePageShowsEachTradesOwnVolume) {
-  StartFrame();
-  if (HasFatalFailure()) return;
   // The server sends the trades with the day's running volume; the page shows each trade's own
   // lots, as the market made them.
-  const int index = Index(0, "600100");
-  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
-  TDynForm* trend = MakePage(instrument);
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   const QuoteRecord& quote = Table(0)->quotes[index];
   ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the instrument's quote";
   LoadHotKeys();
@@ -284,12 +210,9 @@ TEST_F(TrendEndToEnd, TheTradePageShowsEachTradesOwnVolume) {
 }
 
 TEST_F(TrendEndToEnd, F2ShowsTheDistributionOfTheServersTrades) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  const int index = Index(0, "600100");
-  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
-  TDynForm* trend = MakePage(instrument);
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100", {.quoteList = true});
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  const int index = instrument.index;
   EXPECT_LT(trend->allTradesSeries, 0) << "the minute trend asks for no trade list";
 
   // F2 in the trend cell: the main window's hot key runs the distribution command on it, which

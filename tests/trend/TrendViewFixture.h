@@ -85,6 +85,13 @@ class RecordingHost : public shelltest::FakeShellHost {
 
 class TrendViewTest : public ::testing::Test {
  protected:
+  // The view's chart modes.
+  static constexpr std::uint32_t kTrade = kChartModeTradeList;
+  static constexpr std::uint32_t kSpread = kChartModePriceSpread;
+  static constexpr std::uint32_t kFlash = kChartModeFlash;
+  // The minute slots of a share's day: 09:00-11:30 and 13:30-15:00, and the opening.
+  static constexpr int kShareSlots = 241;
+
   void SetUp() override {
     std::copy(std::begin(ColorTable), std::end(ColorTable), savedColors);
     // Distinct colours, so pixels tell what drew them.
@@ -204,6 +211,18 @@ class TrendViewTest : public ::testing::Test {
     if (kind == kAgentRecentTrades) return view.newestTradesSeries;
     if (kind == kAgentMinutes) return view.minutesSeries;
     return -1;
+  }
+
+  // The share's stored trend days (600000.trn in the install): the head of 241 slots and one
+  // block per date, ascending, each day priced 800 + its day of month.
+  void WriteShareHistory(std::vector<PackedTime> dates) {
+    std::sort(dates.begin(), dates.end());
+    std::string bytes = markettest::Bytes(static_cast<std::uint32_t>(kShareSlots));
+    for (PackedTime date : dates) {
+      bytes += markettest::Bytes(date);
+      bytes += markettest::Bytes(trendtest::StoredDay(800 + PackedDay(date), kShareSlots));
+    }
+    testsupport::WriteBytes(markets.install.data() / "SH" / "trend" / "600000.trn", bytes);
   }
 
   // The pixel of the view's window (its backing image) at a client point.
