@@ -30,6 +30,7 @@
 
 namespace {
 
+using zuvo::quoteserver::PortRole;
 using zuvo::trend::TDynForm;
 
 using TrendEndToEnd = trendservertest::TrendServerTest;
