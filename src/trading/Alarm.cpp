@@ -286,30 +286,36 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
   bool alarmFired = false;
   bool orderFired = false;
   bool defaultSound = false;
-  const InstrumentRecord* record = nullptr;
-  bool recordLooked = false;
+  // What every alarm of the instrument compares with, worked out at its first alarm: the price
+  // divisor, and 现手 and 成交量 in shown units (the editor takes them so).
+  bool instrumentLooked = false;
+  std::uint32_t priceDivisor = 1;
+  double shownLastVolume = 0;
+  double shownVolume = 0;
 
   const int alarmCount = alarms.GetSize();
   AlarmData* alarmItems = alarms.GetData();
   for (int i = 0; i < alarmCount; ++i) {
     AlarmData& alarm = alarmItems[i];
     if (alarm.reasons != 0 || alarm.stk.market != stk.market || alarm.stk.index != stk.index) continue;
-    if (!recordLooked) {
-      record = GetInstrumentRecord(stk);
-      recordLooked = true;
+    if (!instrumentLooked) {
+      const InstrumentRecord* record = GetInstrumentRecord(stk);
+      priceDivisor = DivisorOf(record, false);
+      const double volumeDivisor = DivisorOf(record, true);
+      shownLastVolume = quote->lastVolume / volumeDivisor;
+      shownVolume = quote->volume / volumeDivisor;
+      instrumentLooked = true;
     }
     std::uint32_t reasons = 0;
     const float prices[2] = {alarm.priceUpper, alarm.priceLower};
     for (int p = 0; p < 2; ++p) {
       if (!ThresholdIsSet(prices[p])) continue;
-      const std::int64_t threshold = InPriceUnits(prices[p], DivisorOf(record, false));
+      const std::int64_t threshold = InPriceUnits(prices[p], priceDivisor);
       const std::int64_t last = quote->last;
       if (p == 0 ? last >= threshold : last <= threshold) reasons |= kPriceReasons[p];
     }
-    // The editor takes 现手 and 成交量 in shown units.
-    const double volumeDivisor = DivisorOf(record, true);
-    if (ThresholdIsSet(alarm.tradeVolUpper) && quote->lastVolume / volumeDivisor >= alarm.tradeVolUpper) reasons |= 0x10;
-    if (ThresholdIsSet(alarm.volumeUpper) && quote->volume / volumeDivisor >= alarm.volumeUpper) reasons |= 0x20;
+    if (ThresholdIsSet(alarm.tradeVolUpper) && shownLastVolume >= alarm.tradeVolUpper) reasons |= 0x10;
+    if (ThresholdIsSet(alarm.volumeUpper) && shownVolume >= alarm.volumeUpper) reasons |= 0x20;
     if (ThresholdIsSet(alarm.amountUpper) && quote->amount >= alarm.amountUpper) reasons |= 0x40;
     if (reasons == 0) continue;
 
