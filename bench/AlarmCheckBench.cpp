@@ -3,6 +3,7 @@
 // instruments, (c) 100 armed alarms on the quoted instrument, none firing, (d) 1000 such alarms.
 // Nothing fires, so the engine's promise is no heap allocation and no file call per quote: both
 // are counted (heap_allocations, file_calls) and must stay 0.
+#include "BenchHeapCount.h"
 #include "BenchInstall.h"
 #include "BenchMarket.h"
 #include "data/UtilData.h"
@@ -20,29 +21,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> heapAllocations{0};
-
-void* CountedAllocation(std::size_t size) noexcept {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size != 0 ? size : 1);
-}
-void* CountedAllocationOrThrow(std::size_t size) {
-  if (void* block = CountedAllocation(size)) return block;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every heap allocation of the program is counted, so the benchmark can report its own.
-void* operator new(std::size_t size) { return CountedAllocationOrThrow(size); }
-void* operator new[](std::size_t size) { return CountedAllocationOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -107,9 +85,9 @@ void BM_CheckQuoteNoFire(benchmark::State& state) {
       ScopedFileFault removes(FileCall::kRemove, INT_MAX);
       for (auto _ : state) {
         quote.last = 10000 + (quote.last & 1);   // a new price each time, never a threshold
-        const std::uint64_t before = heapAllocations.load(std::memory_order_relaxed);
+        const std::uint64_t before = benchsupport::HeapAllocations();
         engine->CheckQuote(quoted, &quote);
-        allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+        allocations += benchsupport::HeapAllocations() - before;
         benchmark::ClobberMemory();
       }
       fileCalls = creates.Calls() + writes.Calls() + syncs.Calls() + renames.Calls() + removes.Calls();

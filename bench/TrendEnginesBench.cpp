@@ -3,6 +3,7 @@
 // minute set against the full reload and layout of the same day that it saves. The update has
 // to cost under 5 % of the full layout and allocate nothing: each iteration runs with the
 // guarded allocator refusing everything, and the heap allocations of the loop are counted.
+#include "BenchHeapCount.h"
 #include "BenchInstall.h"
 #include "core/GuardedAlloc.h"
 #include "data/MarketData.h"
@@ -17,33 +18,6 @@
 #include <cstring>
 #include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> heapAllocations{0};
-}  // namespace
-
-// Every heap allocation of the program is counted, so a benchmark can report its own. The whole
-// family of plain forms is replaced, so that each block is freed by the allocator it came from.
-namespace {
-void* CountedAllocation(std::size_t size) noexcept {
-  heapAllocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size != 0 ? size : 1);
-}
-void* CountedAllocationOrThrow(std::size_t size) {
-  if (void* block = CountedAllocation(size)) return block;
-  throw std::bad_alloc();
-}
-}  // namespace
-void* operator new(std::size_t size) { return CountedAllocationOrThrow(size); }
-void* operator new[](std::size_t size) { return CountedAllocationOrThrow(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -253,9 +227,9 @@ void BM_LiveTradeLastMinuteUpdate(benchmark::State& state) {
       records.back().price = 10000 + (++tick % 2);
       records.back().cumVolume += tick % 2 != 0 ? 1.0f : -1.0f;
       BenchMarkets::Quote(market).last = records.back().price;
-      const std::uint64_t before = heapAllocations.load(std::memory_order_relaxed);
+      const std::uint64_t before = benchsupport::HeapAllocations();
       const TrendUpdate update = chart.UpdateToday(records.data(), slots, attrs);
-      allocations += heapAllocations.load(std::memory_order_relaxed) - before;
+      allocations += benchsupport::HeapAllocations() - before;
       if (update.result != TrendUpdateResult::kLastMinute) {
         state.SkipWithError("the trade asked for a layout");
         break;

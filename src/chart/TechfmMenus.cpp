@@ -90,25 +90,9 @@ void TTechFormView::PopupMenu1Popup(TObject* sender) {
     last = Nanaly->Count() - 1;
   }
   while (Nanaly->Count() > last + 1) Nanaly->Delete(Nanaly->Count() - 1);
-  IIndicatorCatalog& catalog = IndicatorCatalog();
-  const int groups = catalog.GroupCount();
-  int n = 0;
-  // Each item is owned by the item above it (not the view, whose component list would grow and
-  // shrink by hundreds on every opening).
-  for (int g = 0; g < groups; ++g) {
-    auto* group = new TMenuItem(Nanaly);
-    group->SetCaption(catalog.GroupName(g));
-    Nanaly->Add(group);
-    const int size = catalog.GroupSize(g);
-    for (int i = 0; i < size; ++i, ++n) {
-      const IndicatorDef* def = catalog.GetIndexAt(n);
-      if (def == nullptr) continue;
-      auto* entry = new TMenuItem(group);
-      entry->SetCaption(IndicatorMenuCaption(*def));
-      entry->OnClick = [this](TObject* item) { RefreshIndex(item); };
-      group->Add(entry);
-    }
-  }
+  // Owned by the items above them, not by the view, whose component list would otherwise grow
+  // and shrink by hundreds on every opening.
+  AddIndicatorMenuItems(Nanaly, IndicatorCatalog(), [this](TObject* item) { RefreshIndex(item); });
 
   ChartViewBase::PopupMenu1Popup(sender);
 }

@@ -2,6 +2,7 @@
 // takes the catalog's lock from its own thread.
 #include "shell/IndicatorCatalog.h"
 
+#include "platform/Menu.h"
 #include "platform/Text.h"
 #include "shell/stubs/IndicatorStandIn.h"
 
@@ -27,4 +28,24 @@ std::string IndicatorMenuCaption(const IndicatorDef& def) {
   const std::size_t cut = zuvo::platform::gbk::CutLength(def.description, kIndicatorMenuDescriptionBytes);
   caption.append(def.description, 0, cut);
   return caption;
+}
+
+void AddIndicatorMenuItems(TMenuItem* parent, IIndicatorCatalog& catalog,
+                           const std::function<void(TObject*)>& onClick) {
+  const int groups = catalog.GroupCount();
+  int n = 0;
+  for (int g = 0; g < groups; ++g) {
+    auto* group = new TMenuItem(parent);
+    group->SetCaption(catalog.GroupName(g));
+    parent->Add(group);
+    const int size = catalog.GroupSize(g);
+    for (int i = 0; i < size; ++i, ++n) {
+      const IndicatorDef* def = catalog.GetIndexAt(n);
+      if (def == nullptr) continue;
+      auto* entry = new TMenuItem(group);
+      entry->SetCaption(IndicatorMenuCaption(*def));
+      entry->OnClick = onClick;
+      group->Add(entry);
+    }
+  }
 }

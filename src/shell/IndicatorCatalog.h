@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+
+class TMenuItem;
+class TObject;
 
 struct IndicatorDef {
   char name[16];             // GBK, at most 15 characters
@@ -43,3 +47,11 @@ IIndicatorCatalog* SetIndicatorCatalog(IIndicatorCatalog* catalog);
 constexpr int kIndicatorMenuNameWidth = 16;
 constexpr std::size_t kIndicatorMenuDescriptionBytes = 111;
 std::string IndicatorMenuCaption(const IndicatorDef& def);
+
+// Fills an indicator menu (the main window's 选择指标, the chart's 技术分析): adds to parent one
+// item per group of the catalog and, under each, one item per definition of that group captioned
+// by IndicatorMenuCaption, whose click runs onClick with the clicked item. Each item is owned by
+// the item above it, so removing the parent's items frees them. Definitions the catalog cannot
+// give (null) are left out.
+void AddIndicatorMenuItems(TMenuItem* parent, IIndicatorCatalog& catalog,
+                           const std::function<void(TObject*)>& onClick);

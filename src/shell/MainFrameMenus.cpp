@@ -248,22 +248,7 @@ void TMFrame::MenuItem117Click(TObject*) {
   if (active == nullptr || SelectIndex1 == nullptr) return;
   // Removing an item frees it with its sub-items.
   SelectIndex1->Clear();
-  IIndicatorCatalog& catalog = IndicatorCatalog();
-  int n = 0;
-  for (int g = 0; g < catalog.GroupCount(); ++g) {
-    auto* group = new TMenuItem(SelectIndex1);
-    group->SetCaption(catalog.GroupName(g));
-    SelectIndex1->Add(group);
-    const int size = catalog.GroupSize(g);
-    for (int i = 0; i < size; ++i, ++n) {
-      const IndicatorDef* def = catalog.GetIndexAt(n);
-      if (def == nullptr) continue;
-      auto* entry = new TMenuItem(group);
-      entry->SetCaption(IndicatorMenuCaption(*def));
-      entry->OnClick = [this](TObject* s) { RefreshIndex(s); };
-      group->Add(entry);
-    }
-  }
+  AddIndicatorMenuItems(SelectIndex1, IndicatorCatalog(), [this](TObject* s) { RefreshIndex(s); });
 }
 
 void TMFrame::N40Click(TObject* sender) {

@@ -39,7 +39,7 @@ TEST_F(KLineEndToEnd, OpeningAChartAsksForItsBarsOnceAndShowsThem) {
   const std::uint64_t asked = Received(kBarsRequestWire);
   TTechFormView* chart = MakePage(instrument);
   ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
   main_.Pump();
   EXPECT_EQ(Received(kBarsRequestWire) - asked, 1u) << "one request for the chart's bars, never twice";
 
@@ -100,7 +100,7 @@ TEST_F(KLineEndToEnd, AnOverlayAsksForItsBarsOnceAndArbitrageComparesThem) {
   const STKPTR other(0, 0, static_cast<unsigned short>(Index(0, "600200")));
   TTechFormView* chart = MakePage(instrument);
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
   ASSERT_NE(chart->panes[0], nullptr);
   EXPECT_EQ(chart->panes[0]->calculatedBarCount, chart->barCount) << "the main indicator is calculated";
   // The moving averages over the bars (MaOnK, on by default), calculated too.
@@ -113,15 +113,8 @@ TEST_F(KLineEndToEnd, AnOverlayAsksForItsBarsOnceAndArbitrageComparesThem) {
   chart->AddOverlay(other, true, true);
   ASSERT_EQ(chart->OverlayListLength(), 1);
   zuvo::chart::COverlappedStock* overlay = chart->OverlayRecord(0);
-  auto overlayBars = [&] {
-    ChartBar* records = nullptr;
-    int count = 0;
-    CDataAgent::GetRecords(overlay->series, &records, &count);
-    return count;
-  };
-  ASSERT_TRUE(Pump([&] {
-    return overlayBars() > 0 && overlay->indicator->calculatedBarCount == static_cast<std::uint32_t>(overlayBars());
-  })) << "the overlay's bars arrived and its indicator was calculated over them";
+  ASSERT_TRUE(PumpUntilOverlayCalculated(overlay))
+      << "the overlay's bars arrived and its indicator was calculated over them";
   main_.Pump();
   EXPECT_EQ(Received(kBarsRequestWire) - asked, 1u) << "one request for the overlay's bars";
   EXPECT_STREQ(overlay->indicator->name, chart->panes[0]->name);
@@ -129,7 +122,7 @@ TEST_F(KLineEndToEnd, AnOverlayAsksForItsBarsOnceAndArbitrageComparesThem) {
   chart->StartArbitrage(other, 3, zuvo::chart::kArbitrageDifference, true);
   ASSERT_TRUE(chart->InArbitrage());
   ASSERT_TRUE(Pump([&] { return chart->panes[0]->calculatedBarCount > 0; }));
-  EXPECT_EQ(chart->panes[0]->calculatedBarCount, static_cast<std::uint32_t>(overlayBars()));
+  EXPECT_EQ(chart->panes[0]->calculatedBarCount, static_cast<std::uint32_t>(OverlayBarCount(overlay)));
   const CZvIndexVariable* difference = chart->panes[0]->GetVariable(0);
   ASSERT_NE(difference, nullptr);
   const double last = difference->GetValue(chart->panes[0]->calculatedBarCount - 1);

@@ -9,6 +9,8 @@
 #pragma once
 
 #include "chart/ChartFixture.h"
+#include "chart/ChartLineHost.h"
+#include "chart/Drawline.h"
 #include "chart/Techfm.h"
 #include "core/PackedTime.h"
 #include "data/CacheTestMarket.h"
@@ -128,6 +130,16 @@ class KLineFixture : public charttest::ChartFixture {
     DestroyIndexManager();
   }
 
+  // Replaces the indicator manager with a fresh one holding one group "g" of these definitions
+  // in order (made with Define, say), which it then owns.
+  static void ReplaceIndicators(std::initializer_list<CZvIndex*> definitions) {
+    DestroyIndexManager();
+    CreateIndexManager();
+    auto* group = new CZvIndexGroup("g");
+    for (CZvIndex* definition : definitions) group->AddIndex(definition);
+    IndexManager()->AddGroup(group);
+  }
+
   static CZvIndex* Definition(const char* name) {
     auto* index = new CZvIndex();
     std::snprintf(index->name, sizeof index->name, "%s", name);
@@ -181,6 +193,33 @@ inline zuvo::chart::COverlappedStock* AppendOverlay(zuvo::chart::TTechFormView* 
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = record;
   return record;
+}
+
+// Places a segment in `pane` of a laid-out chart from (120, pane top + topInset) to
+// (400, pane bottom - bottomInset), as loading leaves a drawn line: placed, none held under
+// construction. The line, or null when it could not be made or the host refused it.
+inline TLine* PlaceSegment(TTechFormView* view, int pane, int topInset, int bottomInset) {
+  view->UpdateLineGeometry();
+  TLine* line = CreateDrawLine(kKindSegment);
+  if (line == nullptr || !FillLineContext(view->lineHost, pane, &line->context)) {
+    delete line;
+    return nullptr;
+  }
+  const RECT& r = view->paneRects[pane];
+  const POINT ends[2] = {{120, r.top + topInset}, {400, r.bottom - bottomInset}};
+  for (int k = 0; k < 2; ++k) {
+    line->anchors[k].x = ends[k].x;
+    line->anchors[k].y = ends[k].y;
+    PixelToTimePrice(line->anchors[k], line->context, true);
+    line->anchors[k].state = kPointSet;
+  }
+  line->state = kLinePlaced;
+  if (!AppendDrawnLine(view->lineHost, line)) {
+    delete line;
+    return nullptr;
+  }
+  view->lineHost.lineUnderConstruction = view->lineHost.lineCount;
+  return line;
 }
 
 }  // namespace klinetest

@@ -10,6 +10,7 @@
 #include "shell/FrameServerFixture.h"
 
 #include "chart/Techfm.h"
+#include "data/DataAgent.h"
 #include "formula/IndexManager.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
@@ -51,6 +52,25 @@ class KLineServerTest : public shelltest::FrameServerTest {
     auto* chart = dynamic_cast<zuvo::chart::TTechFormView*>(NewPageWithView(attr));
     if (chart == nullptr || !LayOutPage(chart, 1000, 700)) return nullptr;
     return chart;
+  }
+  // Pumps until the chart has its bars and has finished loading them; false when not in time.
+  bool PumpUntilLoaded(zuvo::chart::TTechFormView* chart) {
+    return Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; });
+  }
+  // How many bars an overlay's series holds.
+  static int OverlayBarCount(const zuvo::chart::COverlappedStock* overlay) {
+    ChartBar* records = nullptr;
+    int count = 0;
+    CDataAgent::GetRecords(overlay->series, &records, &count);
+    return count;
+  }
+  // Pumps until the overlay's bars arrived and its indicator was calculated over all of them;
+  // false when not in time.
+  bool PumpUntilOverlayCalculated(const zuvo::chart::COverlappedStock* overlay) {
+    return Pump([&] {
+      const int bars = OverlayBarCount(overlay);
+      return bars > 0 && overlay->indicator->calculatedBarCount == static_cast<std::uint32_t>(bars);
+    });
   }
 
  private:

@@ -36,7 +36,7 @@ TEST_F(KLineFormulaEndToEnd, ParametersAndFormulaOfTheMovingAveragesReachTheChar
   const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
   TTechFormView* chart = MakePage(instrument);
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
   ASSERT_NE(chart->panes[0], nullptr);
   CZvIndex* averages = chart->panes[0]->next;
   ASSERT_NE(averages, nullptr) << "the moving averages over the bars";

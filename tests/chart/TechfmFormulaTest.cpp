@@ -111,22 +111,15 @@ class KLineFormula : public KLineFixture {
  protected:
   void SetUp() override {
     KLineFixture::SetUp();
-    DestroyIndexManager();
-    CreateIndexManager();
-    auto* group = new CZvIndexGroup("g");
-    group->AddIndex(Define("K", 2, "C,KSTICK;"));
-    group->AddIndex(Define("BAR", 2, "C,BARSTICK;"));
-    group->AddIndex(Define("MA", 1, "MA_M1_:MA(CLOSE,M1);MA_M2_:MA(CLOSE,M2);", {{"M1", 5}, {"M2", 10}}));
-    group->AddIndex(Define("VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,M1);", {{"M1", 5}}));
-    group->AddIndex(Define("MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);"));
     CZvIndex* secret = Define("SECRET", 0, "S:CLOSE;");
     secret->flags |= kIndexHasPassword;
     std::snprintf(secret->password, sizeof secret->password, "%s", "Open");
-    group->AddIndex(secret);
     CZvIndex* system = Define("SYS", 0, "Y:CLOSE;");
     system->flags |= kIndexSystem;
-    group->AddIndex(system);
-    IndexManager()->AddGroup(group);
+    ReplaceIndicators({Define("K", 2, "C,KSTICK;"), Define("BAR", 2, "C,BARSTICK;"),
+                       Define("MA", 1, "MA_M1_:MA(CLOSE,M1);MA_M2_:MA(CLOSE,M2);", {{"M1", 5}, {"M2", 10}}),
+                       Define("VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,M1);", {{"M1", 5}}),
+                       Define("MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);"), secret, system});
 
     WriteBars("day", "600000.day", klinetest::DailyBars(40, 2024, 3, 1, 1000));
     WriteBars("day", "600001.day", klinetest::DailyBars(40, 2024, 3, 1, 2000));

@@ -116,19 +116,17 @@ class KLineIndicators : public KLineFixture {
   void SetUp() override {
     KLineFixture::SetUp();
     // Real definitions compiled by the engine as the chart copies them.
-    DestroyIndexManager();
-    CreateIndexManager();
-    auto* group = new CZvIndexGroup("g");
-    group->AddIndex(Define("K", 2, "C,KSTICK;"));
-    group->AddIndex(Define("BAR", 2, "C,BARSTICK;"));
-    group->AddIndex(Define("TWR", 2, "C,TOWERSTICK;"));
-    group->AddIndex(Define("MA", 1, "MA_M1_:MA(CLOSE,M1);MA_M2_:MA(CLOSE,M2);", {{"M1", 5}, {"M2", 10}}));
-    group->AddIndex(Define("XREF", 1, "X:\"SH600001$CLOSE\";"));
-    group->AddIndex(Define("VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,M1);", {{"M1", 5}}));
-    group->AddIndex(Define("MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);"));
-    group->AddIndex(Define("RSI", 0, "LC:=REF(CLOSE,1);RSI1:SMA(MAX(CLOSE-LC,0),6,1)/SMA(ABS(CLOSE-LC),6,1)*100;"));
-    group->AddIndex(Define("ZIGX", 0, "Z:ZIG(3,5);"));
-    IndexManager()->AddGroup(group);
+    ReplaceIndicators({
+        Define("K", 2, "C,KSTICK;"),
+        Define("BAR", 2, "C,BARSTICK;"),
+        Define("TWR", 2, "C,TOWERSTICK;"),
+        Define("MA", 1, "MA_M1_:MA(CLOSE,M1);MA_M2_:MA(CLOSE,M2);", {{"M1", 5}, {"M2", 10}}),
+        Define("XREF", 1, "X:\"SH600001$CLOSE\";"),
+        Define("VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,M1);", {{"M1", 5}}),
+        Define("MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);"),
+        Define("RSI", 0, "LC:=REF(CLOSE,1);RSI1:SMA(MAX(CLOSE-LC,0),6,1)/SMA(ABS(CLOSE-LC),6,1)*100;"),
+        Define("ZIGX", 0, "Z:ZIG(3,5);"),
+    });
     // A market with enough instruments to overlay eight and more.
     std::vector<InstrumentRecord> many;
     for (int i = 0; i < 10; ++i) {

@@ -99,30 +99,7 @@ class KeysTest : public KLineFixture {
   }
 
   // A placed segment in `pane` from (120, top + 30) to (400, bottom - 20).
-  static TLine* AddLine(TTechFormView* view, int pane) {
-    view->UpdateLineGeometry();
-    TLine* line = CreateDrawLine(kKindSegment);
-    if (line == nullptr || !FillLineContext(view->lineHost, pane, &line->context)) {
-      delete line;
-      return nullptr;
-    }
-    const RECT& r = view->paneRects[pane];
-    const POINT ends[2] = {{120, r.top + 30}, {400, r.bottom - 20}};
-    for (int k = 0; k < 2; ++k) {
-      line->anchors[k].x = ends[k].x;
-      line->anchors[k].y = ends[k].y;
-      PixelToTimePrice(line->anchors[k], line->context, true);
-      line->anchors[k].state = kPointSet;
-    }
-    line->state = kLinePlaced;
-    if (!AppendDrawnLine(view->lineHost, line)) {
-      delete line;
-      return nullptr;
-    }
-    // As loading leaves the list: no figure held.
-    view->lineHost.lineUnderConstruction = view->lineHost.lineCount;
-    return line;
-  }
+  static TLine* AddLine(TTechFormView* view, int pane) { return klinetest::PlaceSegment(view, pane, 30, 20); }
 
   std::string SettingsPath() const { return std::string(UserDir) + "SETTING.INI"; }
 
@@ -920,7 +897,7 @@ TEST_F(KeysEndToEnd, KeysTheWheelAndThePageWindowMoveTheChart) {
   const STKPTR first(0, 0, static_cast<unsigned short>(Index(0, "600100")));
   TTechFormView* chart = MakePage(first);
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
   frame_->Show();
   SetActiveWindow(frame_->Handle());
   chart->Activate();
@@ -948,7 +925,7 @@ TEST_F(KeysEndToEnd, KeysTheWheelAndThePageWindowMoveTheChart) {
   ASSERT_TRUE(zuvo::platform::SimulateWheel(chart->Handle(), -WHEEL_DELTA, centre.x, centre.y));
   ASSERT_TRUE(Pump([&] { return chart->attr.instrument != first && !chart->instrumentChangePending; }))
       << "the instrument stepped and its reload ran";
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; }));
+  ASSERT_TRUE(PumpUntilLoaded(chart));
   CDataAgent* agent = GetAgent(chart->barSeries);
   ASSERT_NE(agent, nullptr);
   EXPECT_EQ(agent->instrument, chart->attr.instrument) << "the bars are the new instrument's";

@@ -103,29 +103,7 @@ class MenusTest : public KLineFixture {
   static TMenuItem* Item(TTechFormView* view, const char* name) { return view->PopupMenu1->Items()->Find(name); }
 
   // A placed segment in `pane`.
-  static bool AddLine(TTechFormView* view, int pane) {
-    view->UpdateLineGeometry();
-    TLine* line = CreateDrawLine(kKindSegment);
-    if (line == nullptr || !FillLineContext(view->lineHost, pane, &line->context)) {
-      delete line;
-      return false;
-    }
-    const RECT& r = view->paneRects[pane];
-    const POINT ends[2] = {{120, r.top + 10}, {400, r.bottom - 10}};
-    for (int k = 0; k < 2; ++k) {
-      line->anchors[k].x = ends[k].x;
-      line->anchors[k].y = ends[k].y;
-      PixelToTimePrice(line->anchors[k], line->context, true);
-      line->anchors[k].state = kPointSet;
-    }
-    line->state = kLinePlaced;
-    if (!AppendDrawnLine(view->lineHost, line)) {
-      delete line;
-      return false;
-    }
-    view->lineHost.lineUnderConstruction = view->lineHost.lineCount;
-    return true;
-  }
+  static bool AddLine(TTechFormView* view, int pane) { return klinetest::PlaceSegment(view, pane, 10, 10) != nullptr; }
 
   static std::vector<std::string> PaneNames(const TTechFormView* view) {
     std::vector<std::string> names;
@@ -640,7 +618,7 @@ TEST_F(MenusEndToEnd, TheMainWindowsOverlayCommandPicksAnInstrumentWhoseBarsArri
   const STKPTR other(0, 0, static_cast<unsigned short>(Index(0, "600200")));
   TTechFormView* chart = MakePage(instrument);
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
   // The fixture's modal runner (which answered the login) runs the picker too.
   runner_->Add("TSelStockDlg", [other](TForm& form) {
     auto& picker = static_cast<TSelStockDlg&>(form);
@@ -653,15 +631,8 @@ TEST_F(MenusEndToEnd, TheMainWindowsOverlayCommandPicksAnInstrumentWhoseBarsArri
   ASSERT_EQ(chart->OverlayListLength(), 1) << "the main window reached the chart";
   COverlappedStock* overlay = chart->OverlayRecord(0);
   EXPECT_EQ(overlay->instrument, other);
-  auto overlayBars = [&] {
-    ChartBar* records = nullptr;
-    int count = 0;
-    CDataAgent::GetRecords(overlay->series, &records, &count);
-    return count;
-  };
-  ASSERT_TRUE(Pump([&] {
-    return overlayBars() > 0 && overlay->indicator->calculatedBarCount == static_cast<std::uint32_t>(overlayBars());
-  })) << "the overlay's bars arrived and its indicator was calculated over them";
+  ASSERT_TRUE(PumpUntilOverlayCalculated(overlay))
+      << "the overlay's bars arrived and its indicator was calculated over them";
   EXPECT_STREQ(overlay->indicator->name, chart->panes[0]->name);
 }
 
@@ -673,7 +644,7 @@ TEST_F(MenusEndToEnd, PaneCountFromTheChartsMenuAndPercentAxisFromTheMainWindow)
   const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
   TTechFormView* chart = MakePage(instrument);
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the bars arrived";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
   const int panes = chart->paneCount;
   ASSERT_LT(panes, 5);
 

@@ -106,14 +106,9 @@ class KLineNotify : public KLineFixture {
   void SetUp() override {
     KLineFixture::SetUp();
     // Definitions the engine compiles, so that the lines exist to be coloured.
-    DestroyIndexManager();
-    CreateIndexManager();
-    auto* group = new CZvIndexGroup("g");
-    group->AddIndex(Define("K", 2, "C;"));
-    group->AddIndex(Define("MA", 1, "MA_M1_:MA(CLOSE,5);MA_M2_:MA(CLOSE,10);"));
-    group->AddIndex(Define("VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,5);"));
-    group->AddIndex(Define("MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);"));
-    IndexManager()->AddGroup(group);
+    ReplaceIndicators({Define("K", 2, "C;"), Define("MA", 1, "MA_M1_:MA(CLOSE,5);MA_M2_:MA(CLOSE,10);"),
+                       Define("VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,5);"),
+                       Define("MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);")});
     std::vector<InstrumentRecord> many;
     for (int i = 0; i < 10; ++i) {
       char code[8];
@@ -621,7 +616,7 @@ TEST_F(KLineNotifyEndToEnd, ShowingAnotherInstrumentAsksForItsBarsOnceAndShowsTh
   const STKPTR second(0, 0, static_cast<unsigned short>(Index(0, "600200")));
   TTechFormView* chart = MakePage(first);
   ASSERT_NE(chart, nullptr);
-  ASSERT_TRUE(Pump([&] { return chart->barCount > 0 && chart->loadPercent == 100; })) << "the first bars arrived";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the first bars arrived";
   main_.Pump();
   const std::uint32_t firstLast = chart->bars[chart->barCount - 1].close;
 

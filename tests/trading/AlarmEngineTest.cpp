@@ -249,6 +249,16 @@ class AlarmSound : public AlarmFixture {
   void WriteBinFile(const char* name, const std::string& bytes) {
     testsupport::WriteWholeFile(install.bin() / name, bytes.data(), bytes.size());
   }
+  // One alarm with a two-second wave file fires and its sound has started playing.
+  void StartLongSound() {
+    WriteBinFile("long.wav", WaveBytes(2000));
+    Engine().alarms.Add(MakeAlarm(kCu01, {.priceUpper = 10}, ".\\long.wav"));
+    const QuoteRecord quote = Quote(1000);
+    Engine().CheckQuote(kCu01, &quote);
+    clock.AwaitWaitingThreads(1);
+    clock.Advance(1000);
+    ASSERT_TRUE(sounds->AwaitStarted(1));
+  }
 };
 
 TEST_F(AlarmSound, OneCheckPlaysOwnFilesThenTheBeepThenTheDefaultThreeTimes) {
@@ -317,13 +327,8 @@ TEST_F(AlarmSound, AFullPoolDropsFurtherSounds) {
 }
 
 TEST_F(AlarmSound, StopSoundsClearsTheQueuesAndStopsThePlayingSound) {
-  WriteBinFile("long.wav", WaveBytes(2000));
-  Engine().alarms.Add(MakeAlarm(kCu01, {.priceUpper = 10}, ".\\long.wav"));
-  const QuoteRecord quote = Quote(1000);
-  Engine().CheckQuote(kCu01, &quote);
-  clock.AwaitWaitingThreads(1);
-  clock.Advance(1000);
-  ASSERT_TRUE(sounds->AwaitStarted(1));
+  StartLongSound();
+  if (HasFatalFailure()) return;
   Engine().StopSounds();
   ASSERT_TRUE(sounds->AwaitEnded(1));
   EXPECT_TRUE(sounds->Sounds()[0].interrupted);
@@ -337,13 +342,8 @@ TEST_F(AlarmSound, StopSoundsClearsTheQueuesAndStopsThePlayingSound) {
 }
 
 TEST_F(AlarmSound, DestroyingTheEngineWhileAWaveFilePlaysStopsItAndJoins) {
-  WriteBinFile("long.wav", WaveBytes(2000));
-  Engine().alarms.Add(MakeAlarm(kCu01, {.priceUpper = 10}, ".\\long.wav"));
-  const QuoteRecord quote = Quote(1000);
-  Engine().CheckQuote(kCu01, &quote);
-  clock.AwaitWaitingThreads(1);
-  clock.Advance(1000);
-  ASSERT_TRUE(sounds->AwaitStarted(1));
+  StartLongSound();
+  if (HasFatalFailure()) return;
   const DWORD before = GetTickCount();
   engine.reset();   // the wait on the driven clock ends only when the thread has ended
   const auto played = sounds->Sounds();

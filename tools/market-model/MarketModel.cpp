@@ -732,50 +732,48 @@ std::vector<TradeRecord> MarketModel::DayTicks(int market, int index, PackedTime
   return path == nullptr ? std::vector<TradeRecord>{} : CumulativeTrades(*path, path->size());
 }
 
-namespace {
-
-// The trades of the current trading day that have happened by now.
-struct TodayCut {
+// The current trading day's path of an instrument and how many of its trades have happened by
+// now; no path when the instrument or its day is unknown.
+struct MarketModel::TodayCut {
+  const InstrumentInfo* info = nullptr;
   std::shared_ptr<const DayPath> path;
   std::size_t count = 0;
   PackedTime marketNow = 0;
 };
 
-}  // namespace
+MarketModel::TodayCut MarketModel::CutToday(int market, int index, std::int64_t now) const {
+  TodayCut cut;
+  cut.info = impl_->Info(market, index);
+  if (cut.info == nullptr) return cut;
+  const PackedTime day = CurrentTradingDay(market, cut.info->category, now);
+  cut.path = impl_->Path(*cut.info, day);
+  if (cut.path == nullptr) return cut;
+  int second = 0;
+  cut.marketNow = MarketTime(market, now, &second);
+  cut.count = Impl::CutAt(*cut.path, cut.marketNow, second);
+  return cut;
+}
 
 std::vector<TradeRecord> MarketModel::TodayTrades(int market, int index, std::int64_t now) const {
-  const InstrumentInfo* info = impl_->Info(market, index);
-  if (info == nullptr) return {};
-  const PackedTime day = CurrentTradingDay(market, info->category, now);
-  const auto path = impl_->Path(*info, day);
-  if (path == nullptr) return {};
-  int second = 0;
-  const PackedTime local = MarketTime(market, now, &second);
-  const std::size_t count = Impl::CutAt(*path, local, second);
-  return std::vector<TradeRecord>(path->trades.begin(), path->trades.begin() + static_cast<std::ptrdiff_t>(count));
+  const TodayCut cut = CutToday(market, index, now);
+  if (cut.path == nullptr) return {};
+  const auto begin = cut.path->trades.begin();
+  return std::vector<TradeRecord>(begin, begin + static_cast<std::ptrdiff_t>(cut.count));
 }
 
 std::vector<TradeRecord> MarketModel::TodayTicks(int market, int index, std::int64_t now) const {
-  const InstrumentInfo* info = impl_->Info(market, index);
-  if (info == nullptr) return {};
-  const PackedTime day = CurrentTradingDay(market, info->category, now);
-  const auto path = impl_->Path(*info, day);
-  if (path == nullptr) return {};
-  int second = 0;
-  const PackedTime local = MarketTime(market, now, &second);
-  return CumulativeTrades(*path, Impl::CutAt(*path, local, second));
+  const TodayCut cut = CutToday(market, index, now);
+  return cut.path == nullptr ? std::vector<TradeRecord>{} : CumulativeTrades(*cut.path, cut.count);
 }
 
 TradeDetails MarketModel::TodayDetails(int market, int index, std::int64_t now) const {
   TradeDetails details;
-  const InstrumentInfo* info = impl_->Info(market, index);
-  if (info == nullptr) return details;
-  const PackedTime day = CurrentTradingDay(market, info->category, now);
-  const auto path = impl_->Path(*info, day);
-  if (path == nullptr) return details;
-  int second = 0;
-  const PackedTime local = MarketTime(market, now, &second);
-  const std::size_t count = Impl::CutAt(*path, local, second);
+  const TodayCut cut = CutToday(market, index, now);
+  if (cut.path == nullptr) return details;
+  const InstrumentInfo* info = cut.info;
+  const DayPath* path = cut.path.get();
+  const std::size_t count = cut.count;
+  const PackedTime local = cut.marketNow;
   details.header.refPrice = path->input.base;
   details.header.refAmount = info->futuresLike ? static_cast<float>(path->input.openInterest) : 0.0f;
   if (count == 0) return details;

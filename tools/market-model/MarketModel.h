@@ -374,6 +374,9 @@ class MarketModel {
   // Quote; with `hold` the cut is always kept for asking again before the next trade, else only
   // when the day had to be worked out (a quote stepped from its kept position is cheap anyway).
   QuoteRecord QuoteAt(int market, int index, std::int64_t now, bool hold) const;
+  // The current trading day's path and the count of its trades that have happened by now.
+  struct TodayCut;
+  TodayCut CutToday(int market, int index, std::int64_t now) const;
 
   std::unique_ptr<Impl> impl_;
 };
