@@ -1,6 +1,7 @@
 // The alarm engine's check of one pushed quote, the work done on the UI thread for every quote
 // update while the alarm switch is on: (a) empty lists, (b) 100 alarms and 100 orders on other
-// instruments, (c) 100 armed alarms on the quoted instrument, none firing, (d) 1000 such alarms.
+// instruments, (c) 100 armed alarms on the quoted instrument, none firing, (d) 1000 such alarms, (e) 1000
+// alarms on another instrument (the pass over entries that are not the quote's).
 // Nothing fires, so the engine's promise is no heap allocation and no file call per quote: both
 // are counted (heap_allocations, file_calls) and must stay 0.
 #include "BenchHeapCount.h"
@@ -27,7 +28,7 @@ namespace {
 using zuvo::platform::files::FileCall;
 using zuvo::platform::files::ScopedFileFault;
 
-enum Scenario { kEmpty, kOtherInstruments, kHundredArmed, kThousandArmed };
+enum Scenario { kEmpty, kOtherInstruments, kHundredArmed, kThousandArmed, kThousandOthers };
 
 void BM_CheckQuoteNoFire(benchmark::State& state) {
   const auto scenario = static_cast<Scenario>(state.range(0));
@@ -55,9 +56,10 @@ void BM_CheckQuoteNoFire(benchmark::State& state) {
       return data;
     };
     const int alarms = scenario == kOtherInstruments || scenario == kHundredArmed ? 100
-                       : scenario == kThousandArmed                              ? 1000
-                                                                                 : 0;
-    for (int i = 0; i < alarms; ++i) engine->alarms.Add(alarm(scenario == kOtherInstruments ? other : quoted));
+                       : scenario == kThousandArmed || scenario == kThousandOthers ? 1000
+                                                                                   : 0;
+    const bool elsewhere = scenario == kOtherInstruments || scenario == kThousandOthers;
+    for (int i = 0; i < alarms; ++i) engine->alarms.Add(alarm(elsewhere ? other : quoted));
     if (scenario == kOtherInstruments) {
       for (int i = 0; i < 100; ++i) {
         DealData deal;
@@ -105,7 +107,8 @@ BENCHMARK(BM_CheckQuoteNoFire)
     ->Arg(kEmpty)
     ->Arg(kOtherInstruments)
     ->Arg(kHundredArmed)
-    ->Arg(kThousandArmed);
+    ->Arg(kThousandArmed)
+    ->Arg(kThousandOthers);
 
 }  // namespace
 
