@@ -83,7 +83,7 @@ TEST_F(KLineGeometry, ChartPanesPlotsAndLabelStripsFollowTheClientThePanelAndThe
     TTechFormView* view = MakeKLine(Sh(0), data, 8, 0, c.width, c.height, c.properties);
     ASSERT_EQ(view->paneCount, 3);
     const int panel = view->Panel1->Visible() ? view->Panel1->Width() : 0;
-    if (c.panel) ASSERT_GT(panel, 0) << "the side panel shows on a chart this wide";
+    if (c.panel) { ASSERT_GT(panel, 0) << "the side panel shows on a chart this wide"; }
     const RECT& chart = view->chartRect;
     EXPECT_RECT(chart, panel * c.chartLeftP, 0, c.width - panel * c.chartRightMinusP, c.height);
     for (int p = 0; p < 3; ++p) {

@@ -65,7 +65,7 @@ TEST_F(KLineLines, EachClassOfKindTakesOnePressPerAnchorThenIsSavedAndTheToolRel
       ASSERT_EQ(view->lineHost.lineCount, 1);
       EXPECT_EQ(view->holdingMode, last ? 0 : 1);
       EXPECT_EQ(view->cursorNumber, last ? 0 : 1);
-      if (!last) EXPECT_EQ(SavedLineCount(), 0);   // nothing is written while placing
+      if (!last) { EXPECT_EQ(SavedLineCount(), 0); }   // nothing is written while placing
       // The rubber line follows the pointer between presses.
       if (!last) Move(c.presses[i + 1].x - 5, c.presses[i + 1].y - 5);
     }

@@ -188,10 +188,10 @@ TEST_F(MenusTest, TheMenuCarriesTheChartsItemsWithTheirCaptionsTagsAndGroups) {
     ASSERT_NE(item, nullptr);
     TMenuItem* parent = row.parent != nullptr ? Item(view, row.parent) : view->PopupMenu1->Items();
     EXPECT_EQ(item->Parent(), parent);
-    if (row.caption != nullptr) EXPECT_EQ(item->Caption(), row.caption);
+    if (row.caption != nullptr) { EXPECT_EQ(item->Caption(), row.caption); }
     EXPECT_EQ(item->Tag(), row.tag);
     EXPECT_EQ(item->RadioItem(), row.group != 0);
-    if (row.group != 0) EXPECT_EQ(item->GroupIndex(), row.group);
+    if (row.group != 0) { EXPECT_EQ(item->GroupIndex(), row.group); }
     EXPECT_EQ(item->Visible(), row.visible);
   }
   EXPECT_TRUE(view->N3->Enabled());
@@ -337,7 +337,7 @@ TEST_F(MenusTest, PaneCountAddsDefaultPanesOrDropsPanesWithTheirLinesAndResetsTh
     EXPECT_EQ(view->attr.paneCount, static_cast<std::uint32_t>(c.tag));
     for (int p = 0; p < kMaxPanes; ++p) {
       EXPECT_EQ(std::string(view->attr.paneIndicators[p]), p < c.tag ? c.expected[p] : "") << p;
-      if (p >= c.tag) EXPECT_EQ(view->panes[p], nullptr) << p;
+      if (p >= c.tag) { EXPECT_EQ(view->panes[p], nullptr) << p; }
       EXPECT_EQ(counts[p]->Checked(), p == c.tag - 1) << p;
     }
     for (int p = before; p < c.tag; ++p)
@@ -429,7 +429,7 @@ TEST_F(MenusTest, OverlayCoordinatesSwitchOnlyToTheOtherKind) {
     for (COverlappedStock* r = view->overlayList; r != nullptr; r = r->next) EXPECT_EQ(r->flag, c.after);
     const bool changed = c.records > 0 && c.flag != c.after;
     EXPECT_EQ(view->paintCount > paints, changed);
-    if (c.records > 0) EXPECT_EQ(view->overlayRelativeAxis, c.after != 0);
+    if (c.records > 0) { EXPECT_EQ(view->overlayRelativeAxis, c.after != 0); }
   }
 }
 
@@ -449,7 +449,7 @@ TEST_F(MenusTest, AxisKindChecksItsItemAndRepaints) {
     EXPECT_EQ(view->mainAxisKind, c.kind);
     EXPECT_TRUE(c.checked->Checked());
     for (TMenuItem* other : {view->V1, view->P1, view->L1})
-      if (other != c.checked) EXPECT_FALSE(other->Checked());
+      if (other != c.checked) { EXPECT_FALSE(other->Checked()); }
     EXPECT_GT(view->paintCount, paints);
   }
   // Arbitrage draws in value coordinates.

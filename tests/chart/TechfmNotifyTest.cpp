@@ -221,7 +221,7 @@ TEST_F(KLineNotify, WindowProcedureTakesItsMessagesAndPassesTheRest) {
     EXPECT_EQ(chart->hoverPoint.y, c.hoverPoint.y);
     EXPECT_EQ(chart->tipPoint.x, c.tipPoint.x);
     EXPECT_EQ(chart->tipPoint.y, c.tipPoint.y);
-    if (c.message == MsgAgentData) EXPECT_FALSE(chart->calcs.empty()) << "the live update calculated";
+    if (c.message == MsgAgentData) { EXPECT_FALSE(chart->calcs.empty()) << "the live update calculated"; }
   }
   chart->OnMouseDown = nullptr;
 }
@@ -361,7 +361,9 @@ TEST_F(KLineNotify, EveryCodeDoesWhatItsTableSays) {
     EXPECT_EQ(chart->calcs, c.calcs);
     EXPECT_EQ(chart->keys, c.keys);
     EXPECT_EQ(static_cast<int>(mainWindow.links.size() - links), c.links);
-    if (c.links > 0) EXPECT_EQ(mainWindow.links.back(), reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(chart)));
+    if (c.links > 0) {
+      EXPECT_EQ(mainWindow.links.back(), reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(chart)));
+    }
     EXPECT_EQ(notifyHost.resubscribes - resubscribes, c.resubscribes);
     EXPECT_EQ(client.CountCalls("RequestBrokerQueue") - brokerAsks, c.brokerAsks);
     EXPECT_EQ(chart->attr.instrument, c.shownAfter);

@@ -148,7 +148,7 @@ TEST_F(KLinePresent, TheSelectedSubPanesBandIsFramedOnItsSide) {
     EXPECT_EQ(WindowPixel(view, c.left + 1, middle), kFill) << "an outline, not a fill";
     EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, top - 1), kFill);
     EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, bottom), kFill);
-    if (c.left > 0) EXPECT_EQ(WindowPixel(view, c.left - 1, middle), kFill);
+    if (c.left > 0) { EXPECT_EQ(WindowPixel(view, c.left - 1, middle), kFill); }
     EXPECT_EQ(WindowPixel(view, c.right, middle), kFill);
   }
 }
@@ -337,7 +337,7 @@ TEST_F(KLinePresent, TinyAndExtremeChartsPresentWithinTheirBuffer) {
     ASSERT_TRUE(view->HasBackBuffer());
     EXPECT_EQ(view->backBuffer->width, c.width);
     EXPECT_EQ(view->backBuffer->height, c.height);
-    if (c.onePane && c.height >= 51) EXPECT_EQ(view->paneRects[0].bottom - view->paneRects[0].top, c.height - 34);
+    if (c.onePane && c.height >= 51) { EXPECT_EQ(view->paneRects[0].bottom - view->paneRects[0].top, c.height - 34); }
     Free(view);
   }
 }

@@ -367,7 +367,7 @@ TEST_F(KLineFixture, CheckPeriodItemsChecksTheNamedItemOfEachTag) {
     EXPECT_TRUE(item->Checked());
     EXPECT_EQ(item->Tag(), tag);
     for (int other = 1; other <= 14; ++other)
-      if (other != tag) EXPECT_FALSE(view->periodItems[other]->Checked()) << other;
+      if (other != tag) { EXPECT_FALSE(view->periodItems[other]->Checked()) << other; }
     EXPECT_EQ(periodHost.checkedCycles.back(), tag);
   }
   const std::size_t calls = periodHost.checkedCycles.size();

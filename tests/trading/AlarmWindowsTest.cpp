@@ -298,7 +298,7 @@ TEST_F(AlarmWindowsTest, SoundPathThatCannotBePlayedIsOfferedAgainAndDeclinedPla
       EXPECT_EQ(box.buttons, static_cast<UINT>(MB_YESNO));
       EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONWARNING));
     }
-    if (c.closes) EXPECT_EQ(std::string(editor->Edited().soundPath), c.stored);
+    if (c.closes) { EXPECT_EQ(std::string(editor->Edited().soundPath), c.stored); }
   }
 }
 

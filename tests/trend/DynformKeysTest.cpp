@@ -270,7 +270,7 @@ TEST_F(TrendKeysTest, EscOnAPageReturnsToTheChartItWasOpenedFrom) {
     EXPECT_EQ(view->attr.modeFlags, c.modesAfter);
     EXPECT_FALSE(view->Panel2->Visible());
     EXPECT_FALSE(view->Panel3->Visible());
-    if (c.origin == Mode::kFlash) EXPECT_TRUE(view->flash.IsFollowing()) << "back at the newest trade";
+    if (c.origin == Mode::kFlash) { EXPECT_TRUE(view->flash.IsFollowing()) << "back at the newest trade"; }
     EXPECT_FALSE(TakePosted(page->Handle(), MsgCellBack)) << "the cell keeps its view";
     Free(view);
   }
@@ -398,7 +398,7 @@ TEST_F(TrendKeysTest, MinuteKeysWalkTheCrosshairMinuteByMinuteWithinTheDay) {
     EXPECT_EQ(view->multiTrend.CursorPoint(), s.minute);
     EXPECT_EQ(Pointer(view).x, MinuteX(view, s.minute)) << "the pointer is moved onto the minute";
     EXPECT_EQ(view->crosshairX, MinuteX(view, s.minute));
-    if (s.throughTheMiddle) EXPECT_EQ(Pointer(view).y, middle);
+    if (s.throughTheMiddle) { EXPECT_EQ(Pointer(view).y, middle); }
     EXPECT_FALSE(view->ignoreNextMove) << "the move the key caused was taken, not left for the user's";
   }
   // The user's next move is his own again.
@@ -532,7 +532,7 @@ TEST_F(TrendKeysTest, ViewMenuOffersTheOtherChartAndRecallOnlyInTheMinuteTrend) 
     EXPECT_EQ(view->H1->Visible(), c.recall);
     const std::vector<zuvo::platform::ShownMenuItem> top = menus->ShownMenus()[0].levels[0].items;
     for (const zuvo::platform::ShownMenuItem& item : top) {
-      if (item.name == "Nanaly" || item.name == "prt") EXPECT_EQ(item.visible, item.name == "prt") << item.name;
+      if (item.name == "Nanaly" || item.name == "prt") { EXPECT_EQ(item.visible, item.name == "prt") << item.name; }
     }
     EXPECT_FALSE(view->N9->Visible());
     EXPECT_FALSE(view->N10->Visible());
