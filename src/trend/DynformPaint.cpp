@@ -329,6 +329,20 @@ double ShownVolume(double value, const ViewFacts& facts) {
   return facts.marketKind == 1 || facts.marketKind == 4 || facts.index ? value / 100 : value;
 }
 
+// A volume label left of the plot as wide as the margin allows: the value, else in 万 or 亿, so
+// that a day's large volume never loses its leading digits at the view's edge.
+std::string VolumeLabel(Painter& painter, HFONT font, double shown, int room) {
+  std::string text = FormatText("%-.0f", shown);
+  if (font == nullptr || painter.Extent(font, text).cx <= room) return text;
+  double scaled = shown;
+  for (const char* unit : {"万", "亿"}) {
+    scaled /= 10000;
+    text = FormatText("%.0f%s", scaled, unit);
+    if (painter.Extent(font, text).cx <= room) break;
+  }
+  return text;
+}
+
 // The vertical line at the side panel's edge, over the whole view height.
 void DrawPanelBorder(Painter& painter, const ViewFacts& facts) {
   if (!facts.panelShown) return;
@@ -432,8 +446,9 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
       painter.Line(line.x1, line.y1, line.x2 + 1, line.y1, thin);
       if (!line.visible) continue;
       if (oldest && painter.MayReachLeftOf(line.x1 - 2)) {
-        painter.TextLeftOf(line.x1, 2, line.y1 - 5, FormatText("%-.0f", ShownVolume(line.value, facts)), axisFont,
-                           caption);
+        painter.TextLeftOf(line.x1, 2, line.y1 - 5,
+                           VolumeLabel(painter, axisFont, ShownVolume(line.value, facts), line.x1 - 2 - facts.view.left),
+                           axisFont, caption);
       }
       if (newest && painter.MayReachFrom(line.x2 + 2)) {
         if (facts.marketKind == 2) {
@@ -583,8 +598,9 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
       }
       painter.Line(line.x1, line.y1, line.x2, line.y1, thin);
       if (!line.visible) continue;
-      painter.TextLeftOf(line.x1, 1, line.y1 - 5, FormatText("%-.0f", ShownVolume(line.value, facts)), axisFont,
-                         caption);
+      painter.TextLeftOf(line.x1, 1, line.y1 - 5,
+                         VolumeLabel(painter, axisFont, ShownVolume(line.value, facts), line.x1 - 1 - facts.view.left),
+                         axisFont, caption);
       if (facts.marketKind == 2 && i <= vcount / 2)
         painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", line.openInterest), axisFont, caption);
       else

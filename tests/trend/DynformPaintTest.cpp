@@ -264,6 +264,35 @@ TEST_F(TrendPaintTest, OnePaneHasNoVolumeGridBarsOrCaptionAndTwoPanesHaveThem) {
   }
 }
 
+// A day of large volumes: the volume labels left of the plot fit the margin (in 万 when the
+// figure is too wide) instead of losing their leading digits at the view's edge.
+TEST_F(TrendPaintTest, LargeVolumeLabelsFitTheMarginInTenThousands) {
+  const STKPTR share = Share();
+  TDynForm* view = MakeDay(share, trendtest::Wander(1000, 61));
+  for (int i = 0; i < 61; ++i) {
+    SetMinute(share, i);
+    Trade(share, 1000, 3.0e7f);
+  }
+  view->RepaintChart(true);
+  TextRecorder texts;
+  view->RepaintChart(false);
+  const _TickData& day = *view->multiTrend.Day(0);
+  const TrendGridLine* grid = day.VolumeGrid();
+  int labels = 0, scaled = 0;
+  for (int i = 0; i + 1 < day.VolumeGridCount(); ++i) {
+    if (!grid[i].visible) continue;
+    for (const TextRecorder::Text& t : texts.texts) {
+      if (t.y != grid[i].y1 - 5 || t.x >= grid[i].x1) continue;
+      ++labels;
+      EXPECT_GE(t.x, view->viewRect.left) << t.text;
+      if (t.text.find("万") != std::string::npos) ++scaled;
+    }
+  }
+  EXPECT_GT(labels, 1);
+  EXPECT_GT(scaled, 0) << "the largest figures are shown in ten thousands";
+  Free(view);
+}
+
 TEST_F(TrendPaintTest, TenDaysLabelPricesLeftOfTheOldestAndDatesInsteadOfTimes) {
   TDynForm* view = MakeDay(Share(), trendtest::Wander(1000, 61));
   RecallDays(*view, 9, 995);
