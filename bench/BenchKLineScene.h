@@ -43,10 +43,10 @@ constexpr int kKLineMaxInstruments = 5;
 
 // Consecutive days from 1960 on, closes swinging around 10.00 with a period of 25 bars (the last
 // bar mid-swing), each bar 0.30 above and below its close; prices times `scale`.
-inline std::vector<ChartBar> DailyKLineBars(int scale) {
-  std::vector<ChartBar> bars(kKLineBars);
+inline std::vector<ChartBar> DailyKLineBars(int scale, int count = kKLineBars) {
+  std::vector<ChartBar> bars(static_cast<std::size_t>(std::max(count, 0)));
   int year = 1960, month = 1, day = 1;
-  for (int i = 0; i < kKLineBars; ++i) {
+  for (int i = 0; i < static_cast<int>(bars.size()); ++i) {
     ChartBar& bar = bars[static_cast<std::size_t>(i)];
     bar = ChartBar{};
     bar.time = MakePackedTime(year, month, day);
@@ -86,6 +86,7 @@ constexpr int kKLineDefinitionCount = static_cast<int>(std::size(kKLineDefinitio
 struct KLineSceneOptions {
   int instruments = kKLineMaxInstruments;    // 1 .. kKLineMaxInstruments
   int definitions = kKLineDefinitionCount;   // the first this many of kKLineDefinitions
+  int bars = kKLineBars;                     // daily bars of each share, 1 .. kKLineBars
 };
 
 class KLineScene {
@@ -130,7 +131,7 @@ class KLineScene {
     }
     IndexManager()->AddGroup(group);
     for (int i = 0; i < instruments; ++i) {
-      const std::vector<ChartBar> bars = DailyKLineBars(i + 1);
+      const std::vector<ChartBar> bars = DailyKLineBars(i + 1, std::clamp(options.bars, 1, kKLineBars));
       WriteFile(install.data() / "SH" / "day" / (Code(i) + ".day"), bars.data(), bars.size() * sizeof(ChartBar));
     }
     page = new TMultiViewMain(nullptr);

@@ -2,138 +2,26 @@
 // MACD, 128 drawn segments in the main pane and the cross-hair on: an idle move (hover over every
 // line, cross-hair, labels, titles when the column changes, data window), one XOR step of a held
 // segment, and one step of the zoom band. Targets: 1 ms, 0.5 ms and 0.5 ms.
-#include "BenchInstall.h"
+#include "BenchKLineScene.h"
 #include "BenchOffscreenMain.h"
 #include "BenchViewPage.h"
-#include "chart/ChartLineHost.h"
-#include "chart/Drawline.h"
-#include "chart/Techfm.h"
-#include "core/PackedTime.h"
-#include "data/DataAgent.h"
-#include "data/MarketData.h"
-#include "data/UtilData.h"
-#include "formula/DibBitmap.h"
-#include "formula/FormulaPools.h"
-#include "formula/IndexManager.h"
-#include "formula/IndexModel.h"
-#include "shell/PageWindow.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <vector>
 
 namespace {
 
 constexpr int kBars = 3000;
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
 
-std::vector<ChartBar> DailyBars() {
-  std::vector<ChartBar> bars(kBars);
-  int year = 2000, month = 1, day = 1;
-  for (int i = 0; i < kBars; ++i) {
-    ChartBar& bar = bars[static_cast<std::size_t>(i)];
-    bar = ChartBar{};
-    bar.time = MakePackedTime(year, month, day);
-    const auto close = static_cast<std::uint32_t>(10000 + std::lround(1000 * std::sin(i * 2 * M_PI / 25)));
-    bar.close = close;
-    bar.open = i % 2 == 0 ? close - 100 : close + 100;
-    bar.high = close + 300;
-    bar.low = close - 300;
-    bar.volume = static_cast<float>(1000 + (i * 37) % 500);
-    if (++day > 28) {
-      day = 1;
-      if (++month > 12) {
-        month = 1;
-        ++year;
-      }
-    }
-  }
-  return bars;
-}
-
-struct Definition {
-  const char* name;
-  std::uint32_t placement;
-  const char* formula;
-};
-const Definition kDefinitions[] = {
-    {"K", 2, "C,KSTICK;"},
-    {"MA", 1, "MA5:MA(C,5);MA10:MA(C,10);MA20:MA(C,20);MA60:MA(C,60);"},
-    {"VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,5);MAVOL2:MA(VOLUME,10);"},
-    {"MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);MACD:(DIF-DEA)*2,COLORSTICK;"},
-};
-
-struct Scene {
-  Scene() : install("klinemousebench") {
-    savedMaxDataRecords = MaxDataRecords;
-    MaxDataRecords = kBars + 1000;
-    MarketRecord record{};
-    record.kind = 1;
-    std::strcpy(record.code, "SH");
-    std::strcpy(record.fileExt, "sh");
-    record.hourOffset = 8;
-    record.capacity = 8;
-    record.categoryCount = 1;
-    auto* table = new TMarketData(0, record);
-    InstrumentRecord instrument{};
-    std::memcpy(instrument.code, "600000", 6);
-    std::snprintf(instrument.name, sizeof instrument.name, "Bench");
-    instrument.priceDivisor = 1000;
-    instrument.decimals = 2;
-    table->names[0] = instrument;
-    table->count = 1;
-    table->FinishNameTable();
-    MarketTables[0] = table;
-    MarketCount = 1;
-    std::snprintf(UserDir, sizeof UserDir, "%s", "..\\user\\");
-    CreateFormulaPools();
-    CreateIndexManager();
-    auto* group = new CZvIndexGroup("g");
-    for (const Definition& d : kDefinitions) {
-      auto* index = new CZvIndex();
-      std::snprintf(index->name, sizeof index->name, "%s", d.name);
-      index->flags = d.placement;
-      index->SetFormulaText(d.formula);
-      group->AddIndex(index);
-    }
-    IndexManager()->AddGroup(group);
-    const std::vector<ChartBar> bars = DailyBars();
-    benchsupport::WriteFile(install.data() / "SH" / "day" / "600000.day", bars.data(), bars.size() * sizeof(ChartBar));
-    page = new TMultiViewMain(nullptr);
-    page->SetBounds(0, 0, kWidth, kHeight);
-    page->Show();
-  }
-  ~Scene() {
-    FreeAllAgents();
-    DestroyIndexManager();
-    DestroyFormulaPools();
-    delete MarketTables[0];
-    MarketTables[0] = nullptr;
-    MarketCount = 0;
-    MaxDataRecords = savedMaxDataRecords;
-  }
+// The scene's first share with 3,000 bars and K, MA, VOL and MACD.
+struct Scene : benchsupport::KLineScene {
+  Scene() : KLineScene("klinemousebench", {.instruments = 1, .definitions = 4, .bars = kBars}) {}
 
   // The chart over the whole page with 128 segments across the upper half of the main pane, the
   // data window shown and the cross-hair on.
   zuvo::chart::TTechFormView* Chart() {
-    auto* data = new MVCDATA_12();
-    const char* panes[] = {"K", "VOL", "MACD"};
-    for (int i = 0; i < 3; ++i) std::snprintf(data->paneIndicators[i], 16, "%s", panes[i]);
-    data->klinePaneCount = 3;
-    for (STKPTR& slot : data->overlays) slot = STKPTR(255, 255, kNoInstrument);
-    VIEW_ATTR_12 attr;
-    DefaultViewAttr(VIEW_KLINE, &attr);
-    attr.instrument = STKPTR(0, 0, 0);
-    attr.cycle = 8;
-    auto* chart = new zuvo::chart::TTechFormView(page, &attr, data, nullptr, nullptr);
-    chart->SetBounds(0, 0, kWidth, kHeight);
-    chart->InitView();
+    auto* chart = NewChart({"K", "VOL", "MACD"});
     zuvo::platform::ProcessPendingMessages();
     chart->PaintChart();
     chart->FillLineHost();
@@ -160,27 +48,9 @@ struct Scene {
     chart->PresentChart(true);
     return chart;
   }
-
-  benchsupport::BenchInstall install;
-  TMultiViewMain* page = nullptr;
-  int savedMaxDataRecords = 0;
 };
 
-struct Timings {
-  std::vector<double> ms;
-  template <class F>
-  void Time(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  void Report(benchmark::State& state) {
-    if (ms.empty()) return;
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-  }
-};
+using Timings = benchsupport::KLineTimings;
 
 // Idle moves in the lower half of the main pane, a column or a few pixels at a time.
 void BM_IdleMove(benchmark::State& state) {
