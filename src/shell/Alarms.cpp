@@ -5,6 +5,22 @@
 TAlarm* Alarm = nullptr;
 TAlartfm* Alartfm = nullptr;
 TAlarmWin* AlarmWin = nullptr;
+TSmartDealTriggeredDlg* SmartDealTriggeredDlg = nullptr;
+HWND TradeOrderWindow = nullptr;
+
+std::uint32_t NewDealId() {
+  static std::uint32_t last = 0;
+  if (++last == 0) ++last;
+  return last;
+}
+
+int TAlarm::FindDeal(std::uint32_t id) const {
+  if (id == 0) return -1;
+  for (int i = 0; i < deals.GetSize(); ++i) {
+    if (deals[i].entryId == id) return i;
+  }
+  return -1;
+}
 
 TAlarm::~TAlarm() {
   if (Alarm == this) Alarm = nullptr;
@@ -15,10 +31,26 @@ TAlartfm::~TAlartfm() {
 TAlarmWin::~TAlarmWin() {
   if (AlarmWin == this) AlarmWin = nullptr;
 }
+TSmartDealTriggeredDlg::~TSmartDealTriggeredDlg() {
+  if (SmartDealTriggeredDlg == this) SmartDealTriggeredDlg = nullptr;
+}
 
 namespace {
 AlarmMakers registered;
+SmartOrderSender sender = nullptr;
 }  // namespace
+
+SmartOrderSender SetSmartOrderSender(SmartOrderSender next) {
+  const SmartOrderSender previous = sender;
+  sender = next;
+  return previous;
+}
+
+OrderHandOff SendSmartOrder(STKPTR instrument, int direction, int openClose, int lots, double price, int confirm) {
+  if (sender != nullptr) return sender(instrument, direction, openClose, lots, price, confirm != 0);
+  SmartOrderLog().push_back(SmartOrderRecord{instrument, direction, openClose, lots, price, confirm});
+  return OrderHandOff::kDelivered;
+}
 
 AlarmMakers RegisterAlarmMakers(const AlarmMakers& makers) {
   const AlarmMakers previous = registered;
@@ -34,4 +66,9 @@ TAlartfm* MakeAlarmListForm(TComponent* owner) {
 
 TAlarmWin* MakeTriggeredAlarmWindow(TComponent* owner) {
   return registered.triggeredWindow != nullptr ? registered.triggeredWindow(owner) : new StandInAlarmWindow(owner);
+}
+
+TSmartDealTriggeredDlg* MakeTriggeredOrderDialog(TComponent* owner) {
+  return registered.triggeredOrders != nullptr ? registered.triggeredOrders(owner)
+                                               : new StandInTriggeredOrderDialog(owner);
 }

@@ -29,7 +29,7 @@ struct AlarmData {
 static_assert(sizeof(AlarmData) == 304);
 
 // One conditional order (72 bytes, also its file layout). Kinds 2 (spread) and 3 (ratio) have a
-// second instrument; `state` is 0 while the order waits for its trigger.
+// second instrument; `state` is one of the DealState values below.
 struct DealData {
   std::int16_t kind = 1;
   STKPTR stk1;
@@ -60,9 +60,27 @@ struct DealData {
   std::uint16_t lotsPerBatch = 0;
   std::uint16_t interval = 0;
   std::int16_t state = 0;
-  std::uint8_t reserved3[16] = {};
+  // Run-time only, written to files as zeros: the entry's id, unique while the program runs
+  // (0 until the engine gives one; every entry added or split off gets a new one), and 1 while
+  // the order wizard edits a copy of the entry (the engine then leaves it alone).
+  std::uint32_t entryId = 0;
+  std::uint8_t held = 0;
+  std::uint8_t reserved3[11] = {};
 };
 static_assert(sizeof(DealData) == 72);
+
+// The life of an order: waiting for its condition; triggered and listed for the user to place;
+// sending further batches; handed to the trading program with the outcome not yet known (a
+// hand-off in progress, or one that ended without a definite answer: never sent again without
+// the user asking).
+enum DealState : std::int16_t { kDealWaiting = 0, kDealTriggered = 1, kDealBatching = 2, kDealHandingOff = 3 };
+// A new id for an entry (never 0).
+std::uint32_t NewDealId();
+
+// The outcome of handing one order to the outside trading program: it reached the program; it
+// was not sent (the reason was shown); or it may or may not have reached it (a call that timed
+// out or ended without an answer).
+enum class OrderHandOff { kDelivered, kNotSent, kUnknown };
 static_assert(offsetof(DealData, stk2) == 14 && offsetof(DealData, trigger) == 36 && offsetof(DealData, state) == 54);
 
 class TAlarm {
@@ -90,6 +108,16 @@ class TAlarm {
   virtual bool RemoveEntry(int index, int list) = 0;
   // 中止声音: every pending alarm sound dropped and the one playing stopped.
   virtual void StopSounds() = 0;
+  // Appends a copy of the order with a new id (its state as given) and saves the order list;
+  // the new index, or -1 when the list cannot grow (nothing is saved then). The caller keeps any
+  // limit of its own (the wizard's kMaxDeals).
+  static constexpr int kMaxDeals = 100;
+  virtual int AddDeal(const DealData& deal) = 0;
+  // Writes the order list now; false when it could not be written (the old file stays and the
+  // failure was shown).
+  virtual bool SaveDeals() = 0;
+  // The index of the order with this id, or -1.
+  int FindDeal(std::uint32_t id) const;
 
   // The alarm list and the conditional-order list.
   EArray<AlarmData> alarms{100};
@@ -122,15 +150,43 @@ class TAlarmWin : public TForm {
 extern TAlartfm* Alartfm;
 extern TAlarmWin* AlarmWin;
 
+// The triggered conditional-order dialog "下单精灵": one hidden instance from the main window's
+// creation to its close (closing it only hides it). Clears its global when destroyed.
+class TSmartDealTriggeredDlg : public TForm {
+ public:
+  using TForm::TForm;
+  ~TSmartDealTriggeredDlg() override;
+  const char* ClassName() const override { return "TSmartDealTriggeredDlg"; }
+  // Refills the grid of triggered orders from the engine's order list.
+  virtual void FillTriggeredGrid() = 0;
+};
+extern TSmartDealTriggeredDlg* SmartDealTriggeredDlg;
+
+// ---- Order hand-off ---------------------------------------------------------------------------
+// The outside trading program's window (null none): set by its MsgTradeWindowOpened, cleared by
+// MsgTradeWindowClosed; the hand-off also caches what its own search finds.
+extern HWND TradeOrderWindow;
+// Hands one order to the outside trading program (direction 0 buy, 1 sell; openClose 0 open,
+// 1 close, 2 close today; the price in shown units; confirm: the user confirms it there). Runs
+// the registered sender; with none registered (the shell's own tests) the order is noted in the
+// stand-ins' SmartOrderLog and counts as delivered. Problems are shown by the sender.
+using SmartOrderSender = OrderHandOff (*)(STKPTR instrument, int direction, int openClose, int lots, double price,
+                                          bool confirm);
+// Registers the sender (null: the stand-in); returns the previous one.
+SmartOrderSender SetSmartOrderSender(SmartOrderSender sender);
+OrderHandOff SendSmartOrder(STKPTR instrument, int direction, int openClose, int lots, double price, int confirm);
+
 // The makers the shell creates them with. A null member of a registration restores the shell's
 // stand-in for it.
 struct AlarmMakers {
   TAlarm* (*engine)() = nullptr;
   TAlartfm* (*listForm)(TComponent* owner) = nullptr;
   TAlarmWin* (*triggeredWindow)(TComponent* owner) = nullptr;
+  TSmartDealTriggeredDlg* (*triggeredOrders)(TComponent* owner) = nullptr;
 };
 // Registers the makers; returns the previous registration.
 AlarmMakers RegisterAlarmMakers(const AlarmMakers& makers);
 TAlarm* MakeAlarmEngine();
 TAlartfm* MakeAlarmListForm(TComponent* owner);
 TAlarmWin* MakeTriggeredAlarmWindow(TComponent* owner);
+TSmartDealTriggeredDlg* MakeTriggeredOrderDialog(TComponent* owner);

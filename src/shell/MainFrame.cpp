@@ -303,7 +303,7 @@ void TMFrame::FormCreate(TObject*) {
   }
 
   Trace("create", 26);
-  if (SmartDealTriggeredDlg == nullptr) SmartDealTriggeredDlg = new TSmartDealTriggeredDlg(this);
+  if (SmartDealTriggeredDlg == nullptr) SmartDealTriggeredDlg = MakeTriggeredOrderDialog(this);
 
   Trace("create", 27);
   OpenUserWeb();

@@ -427,6 +427,7 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void N12Click(TObject* sender);          // 保存页面
   void N1Click(TObject* sender);           // the 系统 menu opening: captions
   void N30Click(TObject* sender);          // 交易设置
+  void SmartDealClick(TObject* sender);    // 条件单: the conditional-order wizard
   void ToolButton17Click(TObject* sender); // 闪电手
   // The seconds the quote-cycling dialog accepts (0 switches cycling off); the period itself is
   // the timer's PageTime (shell/TimerRules.h).

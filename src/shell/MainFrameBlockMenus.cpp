@@ -30,6 +30,7 @@ constexpr int kOrderProgramCount = 4;
 // The longest order-program name kept (a path-sized field).
 constexpr std::size_t kOrderProgramNameBytes = 259;
 constexpr int kTradingSettingsTag = 100;
+constexpr int kOrderWizardTag = 101;
 constexpr int kNewsCommand = 44;
 
 TMenuItem* AddMenuItem(TMenuItem* parent, const std::string& caption, int tag, TNotifyEvent onClick) {
@@ -91,6 +92,7 @@ void TMFrame::BuildTradingMenu() {
       anyProgram = true;
     }
     if (anyProgram) AddMenuItem(Trade1, "-", 0, nullptr);
+    AddMenuItem(Trade1, "条件单(&O)", kOrderWizardTag, onClick);
     AddMenuItem(Trade1, "交易设置(&S)", kTradingSettingsTag, onClick);
   }
   if (ToolButton17 != nullptr) ToolButton17->SetVisible(false);

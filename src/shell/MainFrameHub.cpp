@@ -337,7 +337,12 @@ void TMFrame::HubQuickDeal(WPARAM button, LPARAM lots) {
   const int direction = static_cast<int>(button % 2);
   const std::uint32_t price = direction == 0 ? quote->asks[0].price : quote->bids[0].price;
   static constexpr int kKinds[3] = {0, 2, 1};
-  SendSmartOrder(instrument, direction, kKinds[button / 2], static_cast<int>(lots), price / divisor, 1);
+  // A refusal was explained by the hand-off; an order that may have gone is for the user to check.
+  if (SendSmartOrder(instrument, direction, kKinds[button / 2], static_cast<int>(lots), price / divisor, 1) ==
+      OrderHandOff::kUnknown) {
+    MessageBoxA(HandleAllocated() ? Handle() : nullptr, "下单结果未知，请在交易程序中核对。  ", "提示",
+                MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  }
 }
 
 void TMFrame::HubServerData(WPARAM codes, LPARAM value) {

@@ -572,6 +572,8 @@ void TMFrame::MenuItem142Click(TObject* sender) {
     const int tag = item->Tag();
     if (tag == 100) {
       N30Click(sender);
+    } else if (tag == 101) {
+      SmartDealClick(sender);
     } else if (tag >= 1 && tag <= kOrderPrograms) {
       StartOrderProgram(tag - 1);
     }
@@ -591,6 +593,11 @@ void TMFrame::MenuItem142Click(TObject* sender) {
 void TMFrame::N30Click(TObject*) {
   ModalDialogScope modal;
   ShellDialogs().EditOrderPrograms(this);
+}
+
+void TMFrame::SmartDealClick(TObject*) {
+  ModalDialogScope modal;
+  ShellDialogs().RunOrderWizard(this);
 }
 
 void TMFrame::ToolButton17Click(TObject*) {

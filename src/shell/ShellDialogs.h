@@ -84,6 +84,8 @@ class IShellDialogs {
   virtual InputTextAnswer InputText(TWinControl* owner, const InputTextRequest& request) { return {}; }
   // 交易设置: the order-program dialog, modal.
   virtual void EditOrderPrograms(TWinControl* owner) {}
+  // 条件单: the conditional-order wizard, modal.
+  virtual void RunOrderWizard(TWinControl* owner) {}
   // ---- end of menus: views, charts, lines, tools ----
   // ---- quote list: new alarm, wheel option (cancelled until the dialogs register) ----
   // The alarm editor on a new alarm, its instrument label set to `label`, modal; true on OK

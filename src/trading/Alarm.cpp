@@ -11,6 +11,7 @@
 #include "shell/ShellHost.h"
 #include "shell/stubs/FrameStandIns.h"
 #include "trading/AlarmFiles.h"
+#include "trading/Smartdeal.h"
 
 #include <atomic>
 #include <cmath>
@@ -265,6 +266,22 @@ int TAlarm::AddAlarm(AlarmData* alarm) {
   return index;
 }
 
+int TAlarm::AddDeal(const DealData& deal) {
+  DealData copy = deal;
+  copy.entryId = NewDealId();
+  copy.held = 0;
+  const int index = deals.Add(copy);
+  if (index < 0) return -1;
+  NoteSaveResult(SaveDealFile());
+  return index;
+}
+
+bool TAlarm::SaveDeals() {
+  const bool saved = SaveDealFile();
+  NoteSaveResult(saved);
+  return saved;
+}
+
 bool TAlarm::RemoveEntry(int index, int list) {
   if (list == 0 && index >= 0 && index < alarms.GetSize()) {
     alarms.RemoveAt(index, 1);
@@ -338,7 +355,7 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
 
   // Orders by index: a split inserts an entry, which may move the storage.
   for (int i = 0; i < deals.GetSize(); ++i) {
-    if (deals[i].state != 0) continue;
+    if (deals[i].state != kDealWaiting || deals[i].held != 0) continue;
     const DealData& deal = deals[i];
     const bool concerns = deal.stk1 == stk || ((deal.kind == 2 || deal.kind == 3) && deal.stk2 == stk);
     if (!concerns || !DealIsValid(deal) || !OrderFires(deal, stk, quote)) continue;
@@ -348,6 +365,7 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
       // Each leg is placed by itself: the copy carries leg 2, the entry leg 1.
       DealData secondLeg = deals[i];
       secondLeg.lots1 = 0;
+      secondLeg.entryId = NewDealId();
       if (deals.InsertAt(i + 1, secondLeg) >= 0) {
         deals[i].lots2 = 0;
         ++i;
@@ -373,7 +391,11 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
   if (orderFired) {
     // A fired order must not come back waiting after a crash: it would be placed twice.
     NoteSaveResult(SaveDealFile());
-    if (SmartDealTriggeredDlg != nullptr) SmartDealTriggeredDlg->Show();
+    if (SmartDealTriggeredDlg != nullptr) {
+      SmartDealTriggeredDlg->FillTriggeredGrid();
+      SmartDealTriggeredDlg->Show();
+    }
+    RefillOpenDealForm();
   }
   if (IShellHost* host = ShellHost()) host->PostResubscribe();
 }

@@ -16,7 +16,9 @@
 //   integer prices (a spread in the finer unit of its legs); volume thresholds are in shown units
 //   (quote values divided by the volume divisor). A quote without a last price, and an order
 //   watching an empty side of the book or a leg that has not traded, are not evaluated. Orders
-//   that fail DealIsValid never fire. Ratio orders (kind 3) are not evaluated.
+//   that fail DealIsValid never fire. Ratio orders (kind 3) are not evaluated. Only waiting
+//   orders are tested, and not one the order wizard holds for editing. A fired order refills
+//   the triggered-order dialog and shows it, and refills the open wizard's list.
 // - Sound: a pool of 20 slots and three queues, so that the sounds of one check play three times
 //   in order (the alarms' own files, the beep marker "BEP" = 597 Hz for 500 ms, the default
 //   ".\alarm.wav"); each sound lasts at least 500 ms. Only the pool and the queues are guarded
@@ -69,6 +71,8 @@ class TAlarm final : public ::TAlarm {
   bool RemoveEntry(int index, int list) override;
   // 中止声音: clears the pool and the queues and stops the sound playing.
   void StopSounds() override;
+  int AddDeal(const DealData& deal) override;
+  bool SaveDeals() override;
 
   // Starts the sound thread unless it runs or there is no pool; stops it (at most 2 s).
   void StartSoundThread();

@@ -118,7 +118,9 @@ void EncodeDealData(const DealData& deal, std::uint8_t* bytes) {
   Put16(bytes + 50, deal.lotsPerBatch);
   Put16(bytes + 52, deal.interval);
   Put16(bytes + 54, static_cast<std::uint16_t>(deal.state));
-  std::memcpy(bytes + 56, deal.reserved3, sizeof deal.reserved3);
+  // The id and the wizard's hold mean nothing to another run: written as zeros.
+  std::memset(bytes + 56, 0, 5);
+  std::memcpy(bytes + 61, deal.reserved3, sizeof deal.reserved3);
 }
 
 DealData DecodeDealData(const std::uint8_t* bytes) {
@@ -143,7 +145,7 @@ DealData DecodeDealData(const std::uint8_t* bytes) {
   deal.lotsPerBatch = Get16(bytes + 50);
   deal.interval = Get16(bytes + 52);
   deal.state = GetS16(bytes + 54);
-  std::memcpy(deal.reserved3, bytes + 56, sizeof deal.reserved3);
+  std::memcpy(deal.reserved3, bytes + 61, sizeof deal.reserved3);
   return deal;
 }
 
@@ -169,7 +171,7 @@ bool ThresholdIsSet(float threshold) { return !std::isnan(threshold); }
 
 bool DealIsValid(const DealData& deal) {
   if (deal.kind < 1 || deal.kind > 3) return false;
-  if (deal.state < 0 || deal.state > 2) return false;
+  if (deal.state < kDealWaiting || deal.state > kDealHandingOff) return false;
   if (deal.compare != 0 && deal.compare != 1) return false;
   if (deal.direction1 != 0 && deal.direction1 != 1) return false;
   if (deal.openClose1 < 0 || deal.openClose1 > 2) return false;
@@ -181,12 +183,12 @@ bool DealIsValid(const DealData& deal) {
     // A batch of 0 lots never finishes, and a short interval floods the trading program.
     if (deal.split == 1 && (deal.lotsPerBatch < 1 || deal.interval < 5)) return false;
     // Only a price order is sent in batches; a batching state without the split is nonsense.
-    if (deal.state == 2 && deal.split != 1) return false;
+    if (deal.state == kDealBatching && deal.split != 1) return false;
   } else {
     if (deal.over.leg2.direction2 != 0 && deal.over.leg2.direction2 != 1) return false;
     if (deal.over.leg2.openClose2 < 0 || deal.over.leg2.openClose2 > 2) return false;
     if (deal.priceKind < 0 || deal.priceKind > 1) return false;
-    if (deal.state == 2) return false;
+    if (deal.state == kDealBatching) return false;
     if (deal.kind == 3 && !(deal.trigger > 0)) return false;
   }
   return true;
@@ -331,6 +333,7 @@ ListFileReport ParseDealFile(const std::uint8_t* bytes, std::size_t size, EArray
     deal.stk2 = leg2;
     if (deal.kind == 1 && deal.state == 2) deal.over.lastBatchTick = now;
     std::memset(deal.reserved3, 0, sizeof deal.reserved3);
+    deal.entryId = NewDealId();
     if (deals.Add(deal) < 0) {
       ++report.leftOut;
       break;

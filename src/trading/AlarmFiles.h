@@ -63,7 +63,7 @@ DealData_Save DecodeDealSave(const std::uint8_t* bytes);
 
 // A threshold is set unless its bits form a NaN (new alarms start with 0xFFFFFFFF).
 bool ThresholdIsSet(float threshold);
-// Whether an order's fields make sense: kind 1..3, state 0..2, compare 0 or 1, directions 0 or
+// Whether an order's fields make sense: kind 1..3, state 0..3, compare 0 or 1, directions 0 or
 // 1, open/close 0..2 per leg, watched price 0..2 and order price 0..2 for kind 1 (0 or 1 for
 // kinds 2 and 3), a finite trigger (above 0 for kind 3), a finite price, and for a batched kind-1
 // order at least one lot a batch and at least 5 seconds between batches. An order that fails
@@ -86,7 +86,8 @@ ListFileReport ParseAlarmFile(const std::uint8_t* bytes, std::size_t size, EArra
                               std::uint8_t& soundSwitch, std::uint8_t& popupSwitch);
 // Reads an order file image into `deals` (emptied first). Leg 1 must resolve, and leg 2 for a
 // spread (kind 2); another kind's unresolved leg 2 is "no instrument". A batching order's
-// interval starts anew (lastBatchTick = now) and the reserved bytes are zeroed.
+// interval starts anew (lastBatchTick = now), the reserved bytes are zeroed and every entry gets
+// a new id.
 ListFileReport ParseDealFile(const std::uint8_t* bytes, std::size_t size, EArray<DealData>& deals);
 // The whole file images ("ZVAS04" and "ZVDL03"), codes taken from the current market tables.
 std::vector<std::uint8_t> BuildAlarmFile(const EArray<AlarmData>& alarms, std::uint8_t soundSwitch,

@@ -1,5 +1,8 @@
 #include "trading/Alarmodi.h"
 
+#include "trading/Editconsign.h"
+#include "trading/Smartdeal.h"
+
 #include "data/MarketData.h"
 #include "platform/CommonDialog.h"
 #include "platform/Files.h"
@@ -332,7 +335,7 @@ void AddAlarmForInstrument(STKPTR instrument) {
 
 namespace {
 
-// EditNewAlarm is ours; the rest goes to what was installed before (the shell's cancelling
+// EditNewAlarm and the trading dialogs are ours; the rest goes to what was installed before (the shell's cancelling
 // default when nothing was).
 class AlarmDialogs final : public IShellDialogs {
  public:
@@ -347,7 +350,8 @@ class AlarmDialogs final : public IShellDialogs {
   InputTextAnswer InputText(TWinControl* owner, const InputTextRequest& request) override {
     return Base().InputText(owner, request);
   }
-  void EditOrderPrograms(TWinControl* owner) override { Base().EditOrderPrograms(owner); }
+  void EditOrderPrograms(TWinControl* owner) override { RunEditConsignDialog(owner); }
+  void RunOrderWizard(TWinControl* owner) override { zuvo::trading::RunOrderWizard(owner); }
   bool EditNewAlarm(TWinControl* owner, AlarmData& alarm, const std::string& label) override {
     return RunAlarmEditor(owner, alarm, label);
   }

@@ -260,6 +260,7 @@ InputTextAnswer BlockDialogs::InputText(TWinControl* owner, const InputTextReque
   return Base().InputText(owner, request);
 }
 void BlockDialogs::EditOrderPrograms(TWinControl* owner) { Base().EditOrderPrograms(owner); }
+void BlockDialogs::RunOrderWizard(TWinControl* owner) { Base().RunOrderWizard(owner); }
 bool BlockDialogs::EditNewAlarm(TWinControl* owner, AlarmData& alarm, const std::string& label) {
   return Base().EditNewAlarm(owner, alarm, label);
 }

@@ -65,6 +65,7 @@ class BlockDialogs final : public IShellDialogs {
   void ManageIndicators(TWinControl* owner) override;
   InputTextAnswer InputText(TWinControl* owner, const InputTextRequest& request) override;
   void EditOrderPrograms(TWinControl* owner) override;
+  void RunOrderWizard(TWinControl* owner) override;
   bool EditNewAlarm(TWinControl* owner, AlarmData& alarm, const std::string& label) override;
   std::optional<int> ChooseWheelOption(TWinControl* owner, STKPTR instrument, int item) override;
   IShellDialogs* Previous() const { return previous_; }

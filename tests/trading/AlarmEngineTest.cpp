@@ -161,12 +161,13 @@ TEST_F(AlarmEngine, AFiredOrderIsSavedAtOnceAndAQuietQuoteTouchesNoFile) {
 }
 
 TEST_F(AlarmEngine, FiredOrderShowsTheTriggeredOrderWindow) {
-  TSmartDealTriggeredDlg dialog(nullptr);
+  StandInTriggeredOrderDialog dialog(nullptr);
   SmartDealTriggeredDlg = &dialog;
   Engine().deals.Add(PriceOrder(kCu01, 0, 10));
   const QuoteRecord quote = Quote(1000);
   Engine().CheckQuote(kCu01, &quote);
   EXPECT_TRUE(dialog.Visible());
+  EXPECT_EQ(dialog.fills, 1) << "refilled before it is shown";
   SmartDealTriggeredDlg = nullptr;
 }
 

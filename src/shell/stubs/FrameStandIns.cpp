@@ -14,8 +14,6 @@ void Note(const char* what) { Log().emplace_back(what); }
 std::vector<std::string> FrameStandInLog() { return Log(); }
 void ClearFrameStandInLog() { Log().clear(); }
 
-TSmartDealTriggeredDlg* SmartDealTriggeredDlg = nullptr;
-
 StandInAlarm::StandInAlarm() { Note("TAlarm"); }
 StandInAlarm::~StandInAlarm() { Note("~TAlarm"); }
 
@@ -30,6 +28,13 @@ int StandInAlarm::AddAlarm(AlarmData* alarm) {
   return alarms.Add(*alarm);
 }
 
+int StandInAlarm::AddDeal(const DealData& deal) {
+  DealData copy = deal;
+  copy.entryId = NewDealId();
+  copy.held = 0;
+  return deals.Add(copy);
+}
+
 bool StandInAlarm::RemoveEntry(int index, int list) {
   if (list == 0 && index >= 0 && index < alarms.GetSize()) return alarms.RemoveAt(index, 1), true;
   if (list == 1 && index >= 0 && index < deals.GetSize()) return deals.RemoveAt(index, 1), true;
@@ -40,28 +45,20 @@ StandInAlarm* AlarmStandIn() { return dynamic_cast<StandInAlarm*>(Alarm); }
 StandInAlarmForm* AlarmFormStandIn() { return dynamic_cast<StandInAlarmForm*>(Alartfm); }
 StandInAlarmWindow* AlarmWindowStandIn() { return dynamic_cast<StandInAlarmWindow*>(AlarmWin); }
 
-HWND TradeOrderWindow = nullptr;
-
 std::vector<SmartOrderRecord>& SmartOrderLog() {
   static std::vector<SmartOrderRecord> log;
   return log;
 }
 
-void SendSmartOrder(STKPTR instrument, int direction, int kind, int lots, double price, int confirm) {
-  SmartOrderLog().push_back(SmartOrderRecord{instrument, direction, kind, lots, price, confirm});
-}
 
 StandInAlarmForm::~StandInAlarmForm() { Note("~TAlartfm"); }
 StandInAlarmWindow::~StandInAlarmWindow() { Note("~TAlarmWin"); }
 
-TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : TForm(owner) {
+StandInTriggeredOrderDialog::StandInTriggeredOrderDialog(TComponent* owner) : TSmartDealTriggeredDlg(owner) {
   SetVisible(false);
   Note("TSmartDealTriggeredDlg");
 }
-TSmartDealTriggeredDlg::~TSmartDealTriggeredDlg() {
-  Note("~TSmartDealTriggeredDlg");
-  if (SmartDealTriggeredDlg == this) SmartDealTriggeredDlg = nullptr;
-}
+StandInTriggeredOrderDialog::~StandInTriggeredOrderDialog() { Note("~TSmartDealTriggeredDlg"); }
 
 namespace {
 ColumnSchemeSaver columnSchemeSaver = nullptr;

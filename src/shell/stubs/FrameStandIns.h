@@ -1,6 +1,6 @@
 // Stand-ins for what the main window creates and destroys before their own units land: the
-// alarm engine with its two windows (the defaults of the makers in shell/Alarms.h) and the
-// triggered-order dialog and the quote lists' column
+// alarm engine with its two windows and the triggered-order dialog (the defaults of the makers
+// in shell/Alarms.h), and the quote lists' column
 // schemes (SaveTableDefs). Each keeps the name and the life of the real one and does nothing
 // else; each notes its calls in a log that tests read to see the order of start-up and shut-down.
 #pragma once
@@ -37,6 +37,8 @@ class StandInAlarm final : public TAlarm {
   int AddAlarm(AlarmData* alarm) override;
   bool RemoveEntry(int index, int list) override;
   void StopSounds() override { calls.emplace_back("StopSounds"); }
+  int AddDeal(const DealData& deal) override;
+  bool SaveDeals() override { calls.emplace_back("SaveDeals"); return true; }
   std::vector<std::string> calls;
 };
 class StandInAlarmForm final : public TAlartfm {
@@ -58,21 +60,18 @@ StandInAlarm* AlarmStandIn();
 StandInAlarmForm* AlarmFormStandIn();
 StandInAlarmWindow* AlarmWindowStandIn();
 
-// The triggered conditional-order dialog: one hidden instance from the main window's creation
-// to its close.
-class TSmartDealTriggeredDlg : public TForm {
+// The triggered conditional-order dialog while no trading unit registers one.
+class StandInTriggeredOrderDialog final : public TSmartDealTriggeredDlg {
  public:
-  explicit TSmartDealTriggeredDlg(TComponent* owner);
-  ~TSmartDealTriggeredDlg() override;
-  const char* ClassName() const override { return "TSmartDealTriggeredDlg"; }
+  explicit StandInTriggeredOrderDialog(TComponent* owner);
+  ~StandInTriggeredOrderDialog() override;
+  void FillTriggeredGrid() override { ++fills; }
+  int fills = 0;
 };
-extern TSmartDealTriggeredDlg* SmartDealTriggeredDlg;
 
 // ---- Order placement -----------------------------------------------------------------------------
-// The outside trading program's order window (null none), kept from its MsgTradeWindowOpened.
-extern HWND TradeOrderWindow;
-// Places an order through the outside trading program (direction 0 buy, 1 sell; kind 0, 1 or
-// 2; the price in units). The stand-in only notes it in SmartOrderLog.
+// What SendSmartOrder noted while no sender is registered (openClose 0, 1 or 2; the price in
+// units).
 struct SmartOrderRecord {
   STKPTR instrument;
   int direction;
@@ -81,7 +80,6 @@ struct SmartOrderRecord {
   double price;
   int confirm;
 };
-void SendSmartOrder(STKPTR instrument, int direction, int kind, int lots, double price, int confirm);
 std::vector<SmartOrderRecord>& SmartOrderLog();
 
 // ---- Quote-list column schemes -----------------------------------------------------------------

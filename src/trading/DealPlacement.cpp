@@ -1,0 +1,7 @@
+#include "trading/DealPlacement.h"
+
+namespace zuvo::trading {
+
+bool PlacementRunning() { return false; }
+
+}  // namespace zuvo::trading

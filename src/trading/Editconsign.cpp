@@ -1,0 +1,7 @@
+#include "trading/Editconsign.h"
+
+namespace zuvo::trading {
+
+void RunEditConsignDialog(TWinControl*) {}
+
+}  // namespace zuvo::trading

@@ -1,0 +1,8 @@
+#include "trading/Smartdeal.h"
+
+namespace zuvo::trading {
+
+void RunOrderWizard(TWinControl*) {}
+void RefillOpenDealForm() {}
+
+}  // namespace zuvo::trading
