@@ -303,7 +303,7 @@ bool PrepareConsignProgram(int profile, std::string* why) {
   }
   HandOffState& state = State();
   state.programPath = path;
-  const std::size_t slash = path.find_last_of('\\');
+  const std::size_t slash = path.find_last_of("\\/");
   state.programFolder = slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
   // The automation drives a program that is already running; it only needs its path.
   if (profile >= 7) return true;
@@ -313,6 +313,10 @@ bool PrepareConsignProgram(int profile, std::string* why) {
   }
   state.configuration = platform::profile::ReadText(kConsignSection, kConfigurationKey, "", kTradingIniFile,
                                                     kMaxConfigurationBytes);
+  if (state.configuration.find('|') != std::string::npos) {
+    *out = kConfigurationSeparatorText;
+    return false;
+  }
   const std::string iniName = IniFileName(path);
   if (profile == 5) return SwitchOnInResFolder(state.programFolder, iniName, out);
   return SwitchOnBesideProgram(state.programFolder, iniName, out);
@@ -399,6 +403,7 @@ OrderHandOff SendSmartOrder(const HandOffOwner& owner, STKPTR instrument, int di
   char code[8] = {};
   if (!MakeOrderCode(instrument, code, profile == 5 || profile == 7)) return Refuse(owner, kUnsupportedText);
   if (profile == 7 && !MonthReadable(code)) return Refuse(owner, kUnsupportedText);
+  if (IsCommandLineProfile(profile) && std::strchr(code, '|') != nullptr) return Refuse(owner, kUnsupportedText);
 
   // The price the program will read: whole numbers where the command line writes "%i" (profile
   // 1, whose Au prices go in hundredths), hundredths elsewhere. A price that does not fit is

@@ -52,6 +52,8 @@ constexpr const char* kProgramIniMissingText = "找不到下单程序的设置�
 constexpr const char* kProgramIniNotWrittenText = "无法写入下单程序的设置文件：%s";
 constexpr const char* kWindowsFolderText = "无法读取系统文件夹，下单程序的设置文件无法复制。";
 constexpr const char* kProgramIniNotCopiedText = "无法复制下单程序的设置文件到：%s";
+// The configuration string and the order code are fields of the '|'-separated command line.
+constexpr const char* kConfigurationSeparatorText = "交易程序的配置串含有分隔符“|”，无法生成委托命令。";
 
 // The in-memory order of one command-line hand-off.
 struct ConsignCommand {
@@ -83,8 +85,8 @@ struct HandOffOwner {
 //   kept profile stays 0, so a corrected TRADING.INI counts at the next order);
 //   a failed preparation (its reason; the kept profile goes back to 0 so the next order prepares
 //   again);
-//   an instrument without an order code, or under profile 7 one whose code ends in a number
-//   above 12 (kUnsupportedText);
+//   an instrument without an order code, a code holding '|' under the command-line profiles,
+//   or under profile 7 one whose code ends in a number above 12 (kUnsupportedText);
 //   a price the profile's format cannot carry exactly (kPriceNotCarriedText): whole numbers
 //   under profile 1 (after an Au code's price is taken times 100), hundredths under the others.
 //   A price accepted is sent as the whole number or the hundredths it stands for, so the float
@@ -115,7 +117,8 @@ OrderHandOff SendSmartOrder(TMFrame* mainWindow, STKPTR instrument, int directio
 //         [System] SingleApp=1 and UseCommandLine=1 are written (the file is made if missing).
 // False when the program cannot be used (the caller then keeps profile 0); `why` gets the
 // message to show (kProgramMissingText, kProgramIniMissingText, kProgramIniNotWrittenText,
-// kWindowsFolderText, kProgramIniNotCopiedText, formatted).
+// kWindowsFolderText, kProgramIniNotCopiedText, formatted; kConfigurationSeparatorText for a
+// configuration string holding '|', which would shift every field after it).
 bool PrepareConsignProgram(int profile, std::string* why = nullptr);
 // The order code of an instrument from its 7-byte extension record, at most 7 characters plus
 // NUL in `code` (8 bytes); the short form (SR0809 -> SR809: the third character dropped, the

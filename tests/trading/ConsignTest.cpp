@@ -33,12 +33,13 @@ using zuvo::platform::LaunchResult;
 using zuvo::platform::ProcessLaunch;
 
 // Market 3 carries the codes the trading programs know: au0912 (category 0), SR0809 (category 2,
-// shortened to SR809 except under profiles 5 and 7), cu0913 and one without a code. Market 0 has
-// no such codes at all.
+// shortened to SR809 except under profiles 5 and 7), cu0913, one without a code and one whose code
+// holds the command line's separator. Market 0 has no such codes at all.
 const STKPTR kGold(3, 0, 0);
 const STKPTR kSugar(3, 0, 1);
 const STKPTR kNoCode(3, 0, 2);
 const STKPTR kCopper13(3, 0, 3);
+const STKPTR kPiped(3, 0, 4);
 const STKPTR kOtherMarket(0, 0, 0);
 
 constexpr const char* kProgram = "..\\trade\\xd.exe";
@@ -51,9 +52,10 @@ class ConsignTest : public ::testing::Test {
                   {markettest::MakeInstrument("X01")});
     TMarketData* table = markets.Add(3, markettest::MakeRecord("FUT", 2, 16, 3),
                                      {markettest::MakeInstrument("AU0912"), markettest::MakeInstrument("SR0809", 2),
-                                      markettest::MakeInstrument("ZZ01"), markettest::MakeInstrument("CU0913")});
-    const char* codes[] = {"au0912", "SR0809", "", "cu0913"};
-    for (int i = 0; i < 4; ++i) std::snprintf(table->altCodes[i].code, sizeof table->altCodes[i].code, "%s", codes[i]);
+                                      markettest::MakeInstrument("ZZ01"), markettest::MakeInstrument("CU0913"),
+                                      markettest::MakeInstrument("PP01")});
+    const char* codes[] = {"au0912", "SR0809", "", "cu0913", "pp|01"};
+    for (int i = 0; i < 5; ++i) std::snprintf(table->altCodes[i].code, sizeof table->altCodes[i].code, "%s", codes[i]);
     ResetHandOffForTest();
   }
   void TearDown() override { ResetHandOffForTest(); }
@@ -174,6 +176,7 @@ TEST_F(ConsignTest, EveryRefusalSaysWhyAndSendsNothing) {
     double price;
     std::string text;
     const char* caption;
+    const char* config = "K7";
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<Row> rows = {
@@ -194,6 +197,9 @@ TEST_F(ConsignTest, EveryRefusalSaysWhyAndSendsNothing) {
       {"missing INI", 3, kProgram, 1, kSugar, 1, 3000, "找不到下单程序的设置文件：..\\trade\\xd.ini", "错误"},
       {"no res folder under 5", 5, kProgram, 1, kSugar, 1, 3000, "无法写入下单程序的设置文件：..\\trade\\res\\xd.ini",
        "错误"},
+      {"a separator in the configuration", 3, kProgram, 2, kSugar, 1, 3000, kConfigurationSeparatorText, "错误",
+       "K7|x"},
+      {"a separator in the code", 3, kProgram, 2, kPiped, 1, 3000, kUnsupportedText, "提示"},
       {"no code in the market", 3, kProgram, 2, kOtherMarket, 1, 3000, kUnsupportedText, "提示"},
       {"empty code", 3, kProgram, 2, kNoCode, 1, 3000, kUnsupportedText, "提示"},
       {"month 13 under 7", 7, kProgram, 2, kCopper13, 1, 3000, kUnsupportedText, "提示"},
@@ -210,7 +216,7 @@ TEST_F(ConsignTest, EveryRefusalSaysWhyAndSendsNothing) {
     launches.clear();
     std::filesystem::remove_all(install.root() / "trade");
     std::filesystem::remove(install.cfg() / "TRADING.INI");
-    if (row.company != -100) WriteTrading(row.company, row.exe);
+    if (row.company != -100) WriteTrading(row.company, row.exe, row.config);
     if (row.programFiles > 0) WriteProgram(row.programFiles == 2);
     zuvo::platform::profile::ClearCache();
     const std::size_t before = boxes->Count();
