@@ -238,8 +238,10 @@ OrderHandOff HandOffProfile35(const HandOffOwner& owner, const char* code, int d
   FillCommand(command, code, direction, openClose, price, lots, confirm);
   if (!RunConsignProgram(command, owner.window)) return Refuse(owner, kProgramNotStartedText, true);
   if (!confirm) return OrderHandOff::kDelivered;
-  if (TradeOrderWindow == nullptr || !IsWindow(TradeOrderWindow)) return OrderHandOff::kDelivered;
+  // Only a window known by now: the program just started may not have shown one yet.
+  if (TradeOrderWindow != nullptr && !IsWindow(TradeOrderWindow)) TradeOrderWindow = nullptr;
   HWND window = TradeOrderWindow;
+  if (window == nullptr) return OrderHandOff::kDelivered;
   BringForward(window);
   const int border = GetSystemMetrics(SM_CXBORDER);
   const int caption = GetSystemMetrics(SM_CYCAPTION);

@@ -114,7 +114,8 @@ OrderHandOff SendSmartOrder(TMFrame* mainWindow, STKPTR instrument, int directio
 //   1, 3  the INI beside the program must exist; [Config] UseCmdLine=1 and "Client Mode"=1 are
 //         written and the INI is copied into the Windows folder (GetWindowsDirectoryA);
 //   5     the INI in the subfolder res of the program's folder (".\res" for a bare name);
-//         [System] SingleApp=1 and UseCommandLine=1 are written (the file is made if missing).
+//         [System] SingleApp=1 and UseCommandLine=1 are written (a missing file is made, a
+//         missing folder is not).
 // False when the program cannot be used (the caller then keeps profile 0); `why` gets the
 // message to show (kProgramMissingText, kProgramIniMissingText, kProgramIniNotWrittenText,
 // kWindowsFolderText, kProgramIniNotCopiedText, formatted; kConfigurationSeparatorText for a
