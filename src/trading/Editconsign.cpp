@@ -71,21 +71,21 @@ bool SameKey(std::string_view line, const std::string& key) {
   return gbk::Upper(Trim(line.substr(0, equals))) == gbk::Upper(key);
 }
 
-// The section's lines (keys and lines without '='), as the file holds them.
-std::vector<std::string> ReadSectionLines() {
-  std::vector<std::string> lines;
+// The section's lines (keys and lines without '='), as the file holds them; false when the
+// section is too large to be read whole, as writing back a cut copy would drop its tail.
+bool ReadSectionLines(std::vector<std::string>& lines) {
   for (DWORD size = 4096; size <= kMaxSectionBytes; size *= 2) {
     std::string buffer(size, '\0');
     const DWORD n = GetPrivateProfileSectionA(kSection, buffer.data(), size, kTradingFile);
-    if (n == size - 2 && size < kMaxSectionBytes) continue;   // cut: read again with more room
+    if (n == size - 2) continue;   // cut: read again with more room
     for (std::size_t at = 0; at < n && buffer[at] != '\0';) {
       const std::size_t end = buffer.find('\0', at);
       lines.emplace_back(buffer, at, end - at);
       at = end + 1;
     }
-    break;
+    return true;
   }
-  return lines;
+  return false;
 }
 
 // Replaces the first line of `key` (or appends one).
@@ -149,7 +149,11 @@ bool WriteOrderProgram(int slot, const OrderProgram& program) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  std::vector<std::string> lines = ReadSectionLines();
+  std::vector<std::string> lines;
+  if (!ReadSectionLines(lines)) {
+    SetLastError(ERROR_MORE_DATA);
+    return false;
+  }
   SetLine(lines, Key("Name", slot), IniValue(program.name));
   SetLine(lines, Key("Exe", slot), IniValue(clearing ? std::string() : StoredProgramPath(program.path)));
   // Both keys in one replace of the file: a kill never leaves the new name on the old program.

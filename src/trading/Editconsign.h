@@ -65,7 +65,8 @@ std::string OrderProgramRefusal(const OrderProgram& program);
 
 // Writes slot `slot` (0..3): its name and its path as stored (StoredProgramPath), in one
 // replace of the section; an empty program clears both keys (they stay, with empty values).
-// False (file untouched) for a slot out of range, a program OrderProgramRefusal refuses, or a
+// False (file untouched) for a slot out of range, a program OrderProgramRefusal refuses, a
+// section too large to be read back whole (over 1 MB; a cut copy would lose its tail), or a
 // failed write.
 bool WriteOrderProgram(int slot, const OrderProgram& program);
 
