@@ -61,7 +61,8 @@ std::string ReadValue(const std::string& key, std::size_t maxBytes) {
 // that would lose either is written inside double quotes, so that it reads back as it is.
 std::string IniValue(const std::string& value) {
   if (value.empty()) return value;
-  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+  const bool quoted =
+      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
   return IsBlank(value.front()) || IsBlank(value.back()) || quoted ? "\"" + value + "\"" : value;
 }
 
@@ -145,7 +146,8 @@ std::string OrderProgramRefusal(const OrderProgram& program) {
 
 bool WriteOrderProgram(int slot, const OrderProgram& program) {
   const bool clearing = program.name.empty() && program.path.empty();
-  if (slot < 0 || slot >= kOrderProgramSlots || (!clearing && !program.InUse()) || !OrderProgramRefusal(program).empty()) {
+  if (slot < 0 || slot >= kOrderProgramSlots || (!clearing && !program.InUse()) ||
+      !OrderProgramRefusal(program).empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }

@@ -214,6 +214,18 @@ TEST_F(EditConsign, HalfFilledSlotsAreNotListedAndRowsReachTheirOwnSlots) {
   EXPECT_EQ(Listed(), std::vector<std::string>{"A"});
 }
 
+TEST_F(EditConsign, RenamingKeepsAPathLongerThanANameIsRead) {
+  // Read as long as a name (255 bytes), the path would be written back cut, naming another file.
+  const std::string deep = "C:\\" + std::string(600, 'd') + "\\ft.exe";
+  WriteIni({"[CONSIGN]", "Name0=A", "Exe0=" + deep});
+  Open();
+  Select(0);
+  runner->Add("DealOption", FillSettings("A", deep, "期货交易", deep));
+  dialog->Button2->Click();
+  EXPECT_EQ(zuvo::trading::ReadOrderPrograms()[0].name, "期货交易");
+  EXPECT_EQ(zuvo::trading::ReadOrderPrograms()[0].path, deep);
+}
+
 TEST_F(EditConsign, TypedPathsAreStoredAsFullPaths) {
   struct Case {
     std::string typed;
