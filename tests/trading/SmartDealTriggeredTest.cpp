@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace alarmtest;
+using zuvo::trading::DealData_Save;
 using zuvo::trading::DealRowTexts;
 using Dialog = zuvo::trading::TSmartDealTriggeredDlg;
 
@@ -77,10 +78,15 @@ class SmartDealTriggered : public AlarmFixture {
     handOffAnswer = OrderHandOff::kDelivered;
     duringHandOff = nullptr;
     previousHandOff_ = zuvo::trading::SetDealHandOff(&RecordingHandOff);
+    previousDialog_ = SmartDealTriggeredDlg;
+    TableQuote(kCu01).last = 6500000;   // 65000
+    TableQuote(kAl01).last = 18005;     // 1800.5
+    TableQuote(kPf).last = 7777;        // 7.777
   }
   void TearDown() override {
     if (dialog_ != nullptr) TComponent::Free(dialog_);
     dialog_ = nullptr;
+    SmartDealTriggeredDlg = previousDialog_;
     zuvo::trading::SetDealHandOff(previousHandOff_);
     Alarm = previousAlarm_;
     zuvo::platform::ProcessPendingMessages();
@@ -95,6 +101,7 @@ class SmartDealTriggered : public AlarmFixture {
   }
   Dialog* Open() {
     dialog_ = dynamic_cast<Dialog*>(zuvo::trading::NewTriggeredOrderDialog(nullptr));
+    SmartDealTriggeredDlg = dialog_;   // as the main window keeps it
     return dialog_;
   }
   Row GridRow(int row) const {
@@ -107,7 +114,13 @@ class SmartDealTriggered : public AlarmFixture {
     dialog_->StringGrid1->OnDblClick(dialog_->StringGrid1);
   }
 
+  int IndexOf(std::uint32_t id) { return Engine().FindDeal(id); }
+  std::vector<DealData_Save> Dealed() const {
+    return zuvo::trading::ReadDealedFile(zuvo::trading::DealedFilePath()).records;
+  }
+
   Dialog* dialog_ = nullptr;
+  ::TSmartDealTriggeredDlg* previousDialog_ = nullptr;
   ::TAlarm* previousAlarm_ = nullptr;
   zuvo::trading::DealHandOff previousHandOff_ = nullptr;
 };
@@ -303,6 +316,229 @@ TEST_F(SmartDealTriggered, ClosingOnlyHidesAndTheTimerRunsOn) {
   // Still alive and usable.
   dialog->FillTriggeredGrid();
   EXPECT_EQ(dialog->StringGrid1->RowCount(), 2);
+}
+
+// ---- Placing and deleting ---------------------------------------------------------------------
+
+TEST_F(SmartDealTriggered, ADoubleClickPlacesItsRowsEntryRecordsItAndRefills) {
+  const std::uint32_t copper = Add(Triggered(kCu01, 1));
+  DealData bank = Triggered(kPf, 3);
+  bank.direction1 = 1;
+  bank.openClose1 = 1;
+  bank.confirm = 1;
+  const std::uint32_t bankId = Add(bank);
+  Dialog* dialog = Open();
+  ASSERT_EQ(dialog->StringGrid1->RowCount(), 3);
+
+  DoubleClick(2);
+  ASSERT_EQ(handOffs.size(), 1u);
+  EXPECT_EQ(handOffs[0].instrument, kPf);
+  EXPECT_EQ(handOffs[0].direction, 1);
+  EXPECT_EQ(handOffs[0].openClose, 1);
+  EXPECT_EQ(handOffs[0].lots, 3);
+  EXPECT_DOUBLE_EQ(handOffs[0].price, 7.777);
+  EXPECT_TRUE(handOffs[0].confirm);
+  EXPECT_EQ(IndexOf(bankId), -1) << "placed and removed";
+  std::vector<DealData_Save> records = Dealed();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].deal.lots1, 3);
+  EXPECT_STREQ(records[0].instrumentCode1, "600000");
+  ASSERT_EQ(dialog->StringGrid1->RowCount(), 2) << "refilled";
+  EXPECT_EQ(dialog->RowEntryId(1), copper);
+
+  // 下单 places the selected row the same way.
+  dialog->StringGrid1->SetRow(1);
+  dialog->Button1Click(dialog->Button1);
+  ASSERT_EQ(handOffs.size(), 2u);
+  EXPECT_EQ(handOffs[1].instrument, kCu01);
+  EXPECT_DOUBLE_EQ(handOffs[1].price, 65000);
+  EXPECT_EQ(Engine().deals.GetSize(), 0);
+  EXPECT_EQ(Dealed().size(), 2u);
+  EXPECT_EQ(GridRow(1), Row{});
+}
+
+TEST_F(SmartDealTriggered, AStaleRowPlacesItsOwnEntryOrNothing) {
+  struct Case {
+    const char* what;
+    void (*change)(zuvo::trading::TAlarm& engine);   // between the refill and the click
+    int row;                                         // clicked
+    std::vector<STKPTR> sent;
+    int entriesLeft;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [](zuvo::trading::TAlarm&) {}, 2, {kPf}, 1},
+      {"an earlier entry removed: the row's entry moved up, still placed",
+       [](zuvo::trading::TAlarm& engine) { engine.deals.RemoveAt(0, 1); }, 2, {kPf}, 0},
+      {"the row's entry replaced at its index by another triggered one",
+       [](zuvo::trading::TAlarm& engine) {
+         engine.deals.RemoveAt(1, 1);
+         DealData other = Triggered(kAl01, 9);
+         other.entryId = NewDealId();
+         engine.deals.InsertAt(1, other);
+       },
+       2, {}, 2},
+      {"the row's entry removed", [](zuvo::trading::TAlarm& engine) { engine.deals.RemoveAt(1, 1); }, 2, {}, 1},
+      {"the row's entry no longer triggered",
+       [](zuvo::trading::TAlarm& engine) { engine.deals[1].state = kDealWaiting; }, 2, {}, 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    Engine().deals.RemoveAll();
+    handOffs.clear();
+    Add(Triggered(kCu01, 1));
+    Add(Triggered(kPf, 3));
+    Dialog* dialog = dialog_ != nullptr ? dialog_ : Open();
+    dialog->FillTriggeredGrid();
+    test.change(Engine());
+    DoubleClick(test.row);
+    std::vector<STKPTR> sent;
+    for (const HandOff& h : handOffs) sent.push_back(h.instrument);
+    EXPECT_EQ(sent, test.sent);
+    EXPECT_EQ(Engine().deals.GetSize(), test.entriesLeft);
+    // Whatever happened, the grid shows the list as it is now.
+    int listed = 0;
+    for (int i = 0; i < Engine().deals.GetSize(); ++i) listed += Engine().deals[i].state == kDealTriggered;
+    EXPECT_EQ(dialog->StringGrid1->RowCount(), 1 + std::max(listed, 1));
+  }
+}
+
+TEST_F(SmartDealTriggered, AnUnknownOutcomeIsListedAndPlacedAgainOnlyWhenTheUserSaysYes) {
+  const std::uint32_t id = Add(Triggered(kCu01, 4));
+  Dialog* dialog = Open();
+  handOffAnswer = OrderHandOff::kUnknown;
+  DoubleClick(1);
+  ASSERT_EQ(handOffs.size(), 1u);
+  ASSERT_GE(IndexOf(id), 0);
+  EXPECT_EQ(Engine().deals[IndexOf(id)].state, kDealHandingOff);
+  EXPECT_EQ(GridRow(1), (Row{"1", "价格", kUnknownOutcome, "最新价", "沪铜买开仓4", "1"}));
+  EXPECT_TRUE(Dealed().empty()) << "nothing is known to be delivered";
+
+  // The timer never sends it by itself.
+  clock.FastForward(10000);
+  EXPECT_EQ(handOffs.size(), 1u);
+
+  // No: nothing is sent, it stays listed.
+  boxes->Answer(IDNO);
+  DoubleClick(1);
+  ASSERT_EQ(boxes->Count(), 1u);
+  EXPECT_EQ(boxes->Shown()[0].text, zuvo::trading::kPlaceAgainQuestion);
+  EXPECT_EQ(boxes->Shown()[0].buttons, static_cast<UINT>(MB_YESNO));
+  EXPECT_EQ(handOffs.size(), 1u);
+  EXPECT_EQ(dialog->RowEntryId(1), id);
+
+  // Yes: placed again, delivered this time.
+  handOffAnswer = OrderHandOff::kDelivered;
+  boxes->Answer(IDYES);
+  DoubleClick(1);
+  ASSERT_EQ(handOffs.size(), 2u);
+  EXPECT_EQ(handOffs[1].lots, 4);
+  EXPECT_EQ(IndexOf(id), -1);
+  ASSERT_EQ(Dealed().size(), 1u);
+  EXPECT_EQ(Dealed()[0].deal.lots1, 4);
+  EXPECT_EQ(dialog->RowEntryId(1), 0u);
+}
+
+TEST_F(SmartDealTriggered, DeleteRemovesTriggeredAndUnknownEntriesWithoutSendingOrAsking) {
+  DealData unknown = Triggered(kAl01, 2);
+  unknown.state = kDealHandingOff;
+  const std::uint32_t waiting = Add(PriceOrder(kCu01, 0, 10));
+  const std::uint32_t triggered = Add(Triggered(kCu01, 1));
+  const std::uint32_t handedOff = Add(unknown);
+  Dialog* dialog = Open();
+  ASSERT_EQ(dialog->RowEntryId(2), handedOff);
+
+  dialog->StringGrid1->SetRow(2);
+  dialog->Button2Click(dialog->Button2);
+  EXPECT_EQ(IndexOf(handedOff), -1);
+  dialog->StringGrid1->SetRow(1);
+  dialog->Button2Click(dialog->Button2);
+  EXPECT_EQ(IndexOf(triggered), -1);
+  EXPECT_GE(IndexOf(waiting), 0);
+  EXPECT_TRUE(handOffs.empty());
+  EXPECT_EQ(boxes->Count(), 0u);
+  EXPECT_EQ(GridRow(1), Row{});
+  // Saved: a new engine reads only the waiting order.
+  zuvo::trading::TAlarm reread;
+  EXPECT_EQ(reread.deals.GetSize(), 1);
+}
+
+// The dialog and the handlers a nested loop may run while the hand-off is busy.
+Dialog* busyDialog = nullptr;
+
+TEST_F(SmartDealTriggered, WhileAPlacingRunsClicksDeletesAndTheTimerDoNothing) {
+  DealData batched = Triggered(kCu01, 10);
+  batched.state = kDealBatching;
+  batched.split = 1;
+  batched.lotsPerBatch = 3;
+  batched.interval = 5;
+  batched.over.lastBatchTick = GetTickCount() - 60000;   // long due
+  Add(batched);
+  const std::uint32_t first = Add(Triggered(kPf, 1));
+  const std::uint32_t second = Add(Triggered(kAl01, 2));
+  busyDialog = Open();
+  duringHandOff = [] {
+    duringHandOff = nullptr;
+    busyDialog->StringGrid1->SetRow(2);
+    busyDialog->StringGrid1->OnDblClick(busyDialog->StringGrid1);
+    busyDialog->Button2Click(nullptr);
+    busyDialog->Timer1Timer(nullptr);
+  };
+  dialog_->StringGrid1->SetRow(1);
+  dialog_->Button1Click(nullptr);
+  ASSERT_EQ(handOffs.size(), 1u) << "only the placing that was running";
+  EXPECT_EQ(handOffs[0].instrument, kPf);
+  EXPECT_EQ(IndexOf(first), -1);
+  EXPECT_GE(IndexOf(second), 0) << "neither placed nor deleted from inside the hand-off";
+  EXPECT_EQ(Engine().deals[0].lots1, 10) << "no batch sent from inside the hand-off";
+  busyDialog = nullptr;
+}
+
+TEST_F(SmartDealTriggered, TheTimerSendsEachBatchWhenDueAndListsOneThatWasNotSent) {
+  DealData deal = Triggered(kCu01, 10);
+  deal.split = 1;
+  deal.lotsPerBatch = 3;
+  deal.interval = 5;
+  const std::uint32_t id = Add(deal);
+  Dialog* dialog = Open();
+  EXPECT_EQ(dialog->StringGrid1->Cells(5, 1), "4");
+  DoubleClick(1);
+  ASSERT_EQ(handOffs.size(), 1u);
+  EXPECT_EQ(handOffs[0].lots, 3);
+  EXPECT_EQ(dialog->RowEntryId(1), 0u) << "batching entries are not listed";
+
+  // The dialog's own timer, hidden or not, on the driven clock.
+  dialog->Hide();
+  clock.FastForward(4000);
+  EXPECT_EQ(handOffs.size(), 1u) << "not yet due";
+  clock.FastForward(1000);
+  ASSERT_EQ(handOffs.size(), 2u);
+  EXPECT_EQ(handOffs[1].lots, 3);
+  TableQuote(kCu01).last = 6600000;   // each batch takes the price of its moment
+  clock.FastForward(5000);
+  ASSERT_EQ(handOffs.size(), 3u);
+  EXPECT_DOUBLE_EQ(handOffs[2].price, 66000);
+
+  // A batch that is not sent goes back to the list with the lots still to send.
+  handOffAnswer = OrderHandOff::kNotSent;
+  clock.FastForward(5000);
+  ASSERT_EQ(handOffs.size(), 4u);
+  EXPECT_EQ(handOffs[3].lots, 1);
+  ASSERT_GE(IndexOf(id), 0);
+  EXPECT_EQ(Engine().deals[IndexOf(id)].state, kDealTriggered);
+  EXPECT_EQ(dialog->RowEntryId(1), id);
+  EXPECT_EQ(dialog->StringGrid1->Cells(4, 1), "沪铜买开仓1");
+  clock.FastForward(10000);
+  EXPECT_EQ(handOffs.size(), 4u) << "not retried by itself";
+
+  // Placed again by the user: the last lot, and the entry is gone.
+  handOffAnswer = OrderHandOff::kDelivered;
+  DoubleClick(1);
+  ASSERT_EQ(handOffs.size(), 5u);
+  EXPECT_EQ(handOffs[4].lots, 1);
+  EXPECT_EQ(IndexOf(id), -1);
+  std::vector<int> recorded;
+  for (const DealData_Save& record : Dealed()) recorded.push_back(record.deal.lots1);
+  EXPECT_EQ(recorded, (std::vector<int>{3, 3, 3, 1}));
 }
 
 }  // namespace
