@@ -42,6 +42,8 @@ TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : ::TSmartDeal
   FillTriggeredGrid();
 }
 
+TSmartDealTriggeredDlg::~TSmartDealTriggeredDlg() { *alive_ = false; }
+
 void TSmartDealTriggeredDlg::BuildControls() {
   Label1 = PlaceControl<TLabel>(this, this, "Label1", kMargin, 10, kClientWidth - 2 * kMargin, 16);
   Label1->SetCaption("下列条件已触发，用鼠标左键双击其中的条目（或点击\"下单\"按钮）即可完成下单。");
@@ -127,6 +129,7 @@ void TSmartDealTriggeredDlg::PlaceTriggeredOrder() {
   if (PlacementRunning()) return;
   const std::uint32_t id = SelectedEntryId();
   if (id == 0 || Alarm == nullptr) return;
+  const std::shared_ptr<bool> alive = alive_;
   const int index = Alarm->FindDeal(id);
   // The entry went (a last batch, the wizard, a delete) or changed state since the refill: the
   // row is stale, and only the refill below happens.
@@ -136,15 +139,14 @@ void TSmartDealTriggeredDlg::PlaceTriggeredOrder() {
       PlaceDeal(id);
     } else if (state == kDealHandingOff) {
       // It may have reached the trading program already: only the user can say it did not.
-      if (MessageBoxA(Handle(), kPlaceAgainQuestion, "下单精灵", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST) ==
-          IDYES) {
-        PlaceDeal(id);
-      }
+      const int answer =
+          MessageBoxA(Handle(), kPlaceAgainQuestion, "下单精灵", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
+      if (!*alive) return;
+      if (answer == IDYES) PlaceDeal(id);
     }
   }
-  // The dialog outlives a placing (it is freed only with the main window), and the engine may
-  // have refilled it meanwhile; refilling again is harmless.
-  FillTriggeredGrid();
+  // The engine may have refilled the grid meanwhile; refilling again is harmless.
+  if (*alive) FillTriggeredGrid();
 }
 
 void TSmartDealTriggeredDlg::StringGrid1DblClick(TObject*) { PlaceTriggeredOrder(); }
@@ -155,8 +157,9 @@ void TSmartDealTriggeredDlg::Button2Click(TObject*) {
   if (PlacementRunning()) return;
   const std::uint32_t id = SelectedEntryId();
   if (id == 0) return;
-  DeleteDeal(id);
-  FillTriggeredGrid();
+  const std::shared_ptr<bool> alive = alive_;
+  DeleteDeal(id);   // a failed save shows a box
+  if (*alive) FillTriggeredGrid();
 }
 
 void TSmartDealTriggeredDlg::Button3Click(TObject*) { Hide(); }
@@ -165,8 +168,9 @@ void TSmartDealTriggeredDlg::FormClose(TObject*, TCloseAction& action) { action 
 
 void TSmartDealTriggeredDlg::Timer1Timer(TObject*) {
   if (PlacementRunning()) return;
+  const std::shared_ptr<bool> alive = alive_;
   SendDueBatches(GetTickCount());
-  if (ListedEntries() != listedShown_) FillTriggeredGrid();
+  if (*alive && ListedEntries() != listedShown_) FillTriggeredGrid();
 }
 
 ::TSmartDealTriggeredDlg* NewTriggeredOrderDialog(TComponent* owner) { return NewForm<TSmartDealTriggeredDlg>(owner); }

@@ -18,6 +18,7 @@
 #include "shell/Alarms.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TButton;
@@ -34,6 +35,7 @@ class TSmartDealTriggeredDlg final : public ::TSmartDealTriggeredDlg {
   // Builds the form (602 x 352 client), the header row and the column widths, fills the grid
   // and starts the timer.
   explicit TSmartDealTriggeredDlg(TComponent* owner);
+  ~TSmartDealTriggeredDlg() override;
 
   // Rebuilds the rows from the engine's order list (one empty row when nothing is listed or
   // there is no engine). The row that was selected stays selected when its entry is still
@@ -80,6 +82,9 @@ class TSmartDealTriggeredDlg final : public ::TSmartDealTriggeredDlg {
   // The entries the grid would list now, in order.
   static std::vector<Listed> ListedEntries();
 
+  // False once the dialog is freed: a hand-off's boxes run nested loops in which the main
+  // window may close and free it, so handlers check it after every such call.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::uint32_t> rowIds_;   // data row r holds the entry rowIds_[r - 1]
   std::vector<Listed> listedShown_;     // ListedEntries() at the last refill
 };

@@ -493,6 +493,61 @@ TEST_F(SmartDealTriggered, WhileAPlacingRunsClicksDeletesAndTheTimerDoNothing) {
   busyDialog = nullptr;
 }
 
+TEST_F(SmartDealTriggered, ADialogFreedInsideAHandOffIsNotTouchedAfterIt) {
+  // The main window may close while a hand-off's box runs its loop, freeing the dialog.
+  DealData batched = Triggered(kCu01, 10);
+  batched.state = kDealBatching;
+  batched.split = 1;
+  batched.lotsPerBatch = 3;
+  batched.interval = 5;
+  batched.over.lastBatchTick = GetTickCount() - 60000;
+  DealData unknown = Triggered(kAl01, 2);
+  unknown.state = kDealHandingOff;
+  const std::uint32_t triggered = Add(Triggered(kPf, 1));
+  Add(batched);
+  Add(unknown);
+  struct Case {
+    const char* what;
+    void (*act)(Dialog* dialog);
+  };
+  const Case cases[] = {
+      {"placing", [](Dialog* d) { d->StringGrid1->SetRow(1); d->Button1Click(nullptr); }},
+      {"the timer's batch", [](Dialog* d) { d->Timer1Timer(nullptr); }},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    busyDialog = Open();
+    duringHandOff = [] {
+      duringHandOff = nullptr;
+      TComponent::Free(busyDialog);
+    };
+    const std::size_t before = handOffs.size();
+    test.act(busyDialog);
+    dialog_ = nullptr;
+    SmartDealTriggeredDlg = nullptr;
+    EXPECT_EQ(handOffs.size(), before + 1);
+  }
+  EXPECT_EQ(IndexOf(triggered), -1);
+
+  // The question about an unknown outcome: freed while it is asked, nothing is placed.
+  busyDialog = Open();
+  ASSERT_EQ(busyDialog->StringGrid1->Cells(2, 1), kUnknownOutcome);
+  struct FreeingBoxes final : zuvo::platform::MessageBoxService {
+    int Show(const zuvo::platform::MessageBoxRequest&) override {
+      TComponent::Free(busyDialog);
+      return IDYES;
+    }
+  };
+  auto previous = zuvo::platform::SetMessageBoxService(std::make_shared<FreeingBoxes>());
+  const std::size_t before = handOffs.size();
+  DoubleClick(1);
+  zuvo::platform::SetMessageBoxService(previous);
+  dialog_ = nullptr;
+  SmartDealTriggeredDlg = nullptr;
+  EXPECT_EQ(handOffs.size(), before);
+  busyDialog = nullptr;
+}
+
 TEST_F(SmartDealTriggered, TheTimerSendsEachBatchWhenDueAndListsOneThatWasNotSent) {
   DealData deal = Triggered(kCu01, 10);
   deal.split = 1;
