@@ -25,6 +25,15 @@ constexpr int kButtonGap = 8;
 
 bool IsListed(const DealData& deal) { return deal.state == kDealTriggered || deal.state == kDealHandingOff; }
 
+// The order wizard edits a copy of the entry and puts it back in place on 确定: placing or
+// deleting it meanwhile would be undone or lost by that.
+bool RefusedWhileHeld(HWND owner, std::uint32_t id) {
+  const int index = Alarm != nullptr ? Alarm->FindDeal(id) : -1;
+  if (index < 0 || Alarm->deals[index].held == 0) return false;
+  MessageBoxA(owner, kDealHeldText, "下单精灵", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  return true;
+}
+
 }  // namespace
 
 TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : ::TSmartDealTriggeredDlg(owner) {
@@ -130,6 +139,10 @@ void TSmartDealTriggeredDlg::PlaceTriggeredOrder() {
   const std::uint32_t id = SelectedEntryId();
   if (id == 0 || Alarm == nullptr) return;
   const std::shared_ptr<bool> alive = alive_;
+  if (RefusedWhileHeld(Handle(), id)) {
+    if (*alive) FillTriggeredGrid();
+    return;
+  }
   const int index = Alarm->FindDeal(id);
   // The entry went (a last batch, the wizard, a delete) or changed state since the refill: the
   // row is stale, and only the refill below happens.
@@ -158,7 +171,7 @@ void TSmartDealTriggeredDlg::Button2Click(TObject*) {
   const std::uint32_t id = SelectedEntryId();
   if (id == 0) return;
   const std::shared_ptr<bool> alive = alive_;
-  DeleteDeal(id);   // a failed save shows a box
+  if (!RefusedWhileHeld(Handle(), id)) DeleteDeal(id);   // a failed save shows a box
   if (*alive) FillTriggeredGrid();
 }
 

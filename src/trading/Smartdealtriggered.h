@@ -10,6 +10,7 @@
 //   nothing else: the click only refills the grid.
 // - Placing goes through trading/DealPlacement.h by id. A state-3 entry is placed again only
 //   after the user answers Yes to "下单结果未知，请先在交易程序中核对。是否重新下单？".
+// - An entry the order wizard holds for editing is neither placed nor deleted: the user is told.
 // - While a placing runs (its hand-off shows boxes with nested loops) the grid handlers, the
 //   buttons and the timer do nothing.
 // UI thread only.
@@ -29,6 +30,8 @@ class TXPStringGrid;
 namespace zuvo::trading {
 
 constexpr const char* kPlaceAgainQuestion = "下单结果未知，请先在交易程序中核对。是否重新下单？";
+// An entry the order wizard is editing is neither placed nor deleted.
+constexpr const char* kDealHeldText = "此条件单正在修改，请先完成修改。";
 
 class TSmartDealTriggeredDlg final : public ::TSmartDealTriggeredDlg {
  public:

@@ -462,6 +462,23 @@ TEST_F(SmartDealTriggered, DeleteRemovesTriggeredAndUnknownEntriesWithoutSending
   EXPECT_EQ(reread.deals.GetSize(), 1);
 }
 
+TEST_F(SmartDealTriggered, AnEntryTheWizardEditsIsNeitherPlacedNorDeletedAndTheUserIsTold) {
+  const std::uint32_t id = Add(Triggered(kCu01, 1));
+  Engine().deals[0].held = 1;
+  Dialog* dialog = Open();
+  ASSERT_EQ(dialog->RowEntryId(1), id);
+  DoubleClick(1);
+  dialog->Button2Click(nullptr);
+  EXPECT_TRUE(handOffs.empty());
+  EXPECT_EQ(IndexOf(id), 0);
+  ASSERT_EQ(boxes->Count(), 2u);
+  for (const auto& box : boxes->Shown()) EXPECT_EQ(box.text, zuvo::trading::kDealHeldText);
+  // Released: placed as usual.
+  Engine().deals[0].held = 0;
+  DoubleClick(1);
+  EXPECT_EQ(handOffs.size(), 1u);
+}
+
 // The dialog and the handlers a nested loop may run while the hand-off is busy.
 Dialog* busyDialog = nullptr;
 
