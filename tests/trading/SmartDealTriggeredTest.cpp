@@ -281,6 +281,21 @@ TEST_F(SmartDealTriggered, ListsTriggeredAndUnknownEntriesByListIndexEachBoundTo
   EXPECT_EQ(dialog->StringGrid1->Cells(0, 2), "4");
 }
 
+TEST_F(SmartDealTriggered, TheNextTickRefillsAGridThatChangesElsewhereLeftStale) {
+  Add(Triggered(kCu01, 1));
+  const std::uint32_t second = Add(Triggered(kPf, 3));
+  Dialog* dialog = Open();
+  ASSERT_EQ(dialog->StringGrid1->RowCount(), 3);
+  // The wizard removes an entry without refilling this grid: row 1 is stale until the tick.
+  ASSERT_TRUE(Engine().RemoveEntry(0, 1));
+  EXPECT_EQ(dialog->StringGrid1->Cells(0, 2), "2");
+  clock.FastForward(1000);
+  ASSERT_EQ(dialog->StringGrid1->RowCount(), 2);
+  EXPECT_EQ(dialog->RowEntryId(1), second);
+  EXPECT_EQ(dialog->StringGrid1->Cells(0, 1), "1") << "the index as it is now";
+  EXPECT_TRUE(handOffs.empty());
+}
+
 TEST_F(SmartDealTriggered, AnEmptyListShowsOneEmptyRowThatPlacesAndDeletesNothing) {
   Add(PriceOrder(kCu01, 0, 10));   // waiting: not listed
   Dialog* dialog = Open();
