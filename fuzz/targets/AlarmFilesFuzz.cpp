@@ -7,13 +7,15 @@
 // leg resolves, a spread's second leg too, and the reserved bytes are zero. A file the engine
 // calls damaged is kept beside as "<name>.bad" with the input's bytes. The saved files are whole
 // (magic and records, nothing after), load back to the same lists, and save again to the same
-// bytes.
+// bytes. Every order loaded gets its grid texts, whatever its fields: column 1 is one of the four
+// kind texts and no text runs past what the widest sane fields print.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/MarketData.h"
 #include "platform/MessageBox.h"
 #include "trading/Alarm.h"
 #include "trading/AlarmFiles.h"
+#include "trading/DealTexts.h"
 
 #include <cmath>
 #include <cstdint>
@@ -49,6 +51,11 @@ void CheckLists(const trading::TAlarm& engine) {
     FUZZ_CHECK(deal.kind != 2 || GetInstrumentRecord(deal.stk2) != nullptr, "a spread's second leg resolves");
     FUZZ_CHECK(deal.kind != 1 || deal.stk2.market == 255, "a price order has no second leg");
     for (std::uint8_t byte : deal.reserved3) FUZZ_CHECK(byte == 0, "reserved bytes are zeroed when read");
+    const auto texts = trading::DealRowTexts(deal);
+    const std::string& kind = texts[1];
+    FUZZ_CHECK(kind == "价格" || kind == "价差" || kind == "未知" || kind == "无效", "an order's kind text is one of four");
+    // Two names, a float of at most 39 digits before the point and 10 after, and the fixed words.
+    for (const std::string& text : texts) FUZZ_CHECK(text.size() <= 160, "an order's texts stay bounded");
   }
 }
 
