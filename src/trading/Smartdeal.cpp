@@ -708,7 +708,7 @@ void TDealForm::Button6Click(TObject*) {
   const int row = SelectedRow();
   if (row < 0 || Alarm == nullptr) return;
   const std::uint32_t id = RowId(row);
-  if (heldId_ == id) return;   // already being edited
+  if (id == 0 || heldId_ == id) return;   // no order, or the one being edited
   SettleHeld();
   if (Alarm == nullptr) return;
   const int index = Alarm->FindDeal(id);
