@@ -1,7 +1,133 @@
 #include "trading/DealTexts.h"
 
+#include "data/MarketData.h"
+#include "trading/AlarmFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
 namespace zuvo::trading {
 
-std::array<std::string, kDealGridColumns> DealRowTexts(const DealData&) { return {}; }
+namespace {
+
+// Decimals come from the market tables (a byte of a downloaded file): a wild value must not make
+// a format that prints hundreds of digits.
+constexpr int kMaxDecimals = 10;
+
+struct Leg {
+  std::string name;
+  int decimals = 0;
+};
+
+Leg LegOf(STKPTR stk) {
+  Leg leg;
+  if (const InstrumentRecord* record = GetInstrumentRecord(stk)) {
+    leg.name.assign(record->name, strnlen(record->name, sizeof record->name));
+    leg.decimals = std::clamp(static_cast<int>(record->decimals), 0, kMaxDecimals);
+  }
+  return leg;
+}
+
+// The first stage: one of the fixed patterns below printed with the number of decimals. The
+// pattern is ours and the decimals a clamped integer, so the result holds no conversion that
+// data chose; names and prices are only ever arguments of the second stage.
+std::string NumberFormat(const char* pattern, int decimals) {
+  char format[32];
+  std::snprintf(format, sizeof format, pattern, std::clamp(decimals, 0, kMaxDecimals));
+  return format;
+}
+
+// The second stage, sized to fit (a damaged trigger such as 1e30 prints long).
+template <class... Args>
+std::string Print(const std::string& format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format.c_str(), args...);
+  if (size <= 0) return {};
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format.c_str(), args...);
+  text.resize(static_cast<std::size_t>(size));
+  return text;
+}
+
+const char* WatchedPriceText(int watchPrice) {
+  switch (watchPrice) {
+    case 0: return "最新价";
+    case 1: return "买入价";
+    case 2: return "卖出价";
+    default: return "";
+  }
+}
+
+const char* CompareText(int compare) {
+  switch (compare) {
+    case 0: return ">=";
+    case 1: return "<=";
+    default: return "";
+  }
+}
+
+const char* OpenCloseText(int openClose) {
+  switch (openClose) {
+    case 0: return "开仓";
+    case 1: return "平仓";
+    default: return "平今";
+  }
+}
+
+std::string LegOrderText(const Leg& leg, int direction, int openClose, int lots) {
+  return Print(std::string("%s%s%s%i"), leg.name.c_str(), direction == 0 ? "买" : "卖", OpenCloseText(openClose), lots);
+}
+
+}  // namespace
+
+std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
+  std::array<std::string, kDealGridColumns> cells;
+  const Leg leg1 = LegOf(deal.stk1);
+  const double trigger = deal.trigger;
+  const double price = deal.price;
+
+  if (!DealIsValid(deal)) {
+    cells[1] = "无效";
+  } else {
+    cells[1] = deal.kind == 1 ? "价格" : deal.kind == 2 ? "价差" : "未知";
+  }
+
+  if (deal.kind == 1) {
+    cells[2] = Print(NumberFormat("%%s(%%s)%%s%%.%if", leg1.decimals), leg1.name.c_str(),
+                     WatchedPriceText(deal.watchPrice), CompareText(deal.compare), trigger);
+    switch (deal.priceKind) {
+      case 0: cells[3] = "最新价"; break;
+      case 1: cells[3] = "买卖价"; break;
+      case 2: cells[3] = Print(NumberFormat("%%.%if", leg1.decimals), price); break;
+      default: break;
+    }
+    cells[4] = LegOrderText(leg1, deal.direction1, deal.openClose1, deal.lots1);
+    int batches = 1;
+    // A batch size of 0 only comes from a damaged file (the entry is then invalid): one batch.
+    if (deal.split == 1 && deal.lotsPerBatch > 0) batches = (deal.lots1 + deal.lotsPerBatch - 1) / deal.lotsPerBatch;
+    cells[5] = std::to_string(batches);
+  } else if (deal.kind == 2) {
+    const Leg leg2 = LegOf(deal.stk2);
+    const int decimals = std::max(leg1.decimals, leg2.decimals);
+    cells[2] = Print(NumberFormat("%%s-%%s%%s%%.%if", decimals), leg1.name.c_str(), leg2.name.c_str(),
+                     CompareText(deal.compare), trigger);
+    if (deal.priceKind == 0) {
+      cells[3] = "最新价";
+    } else if (deal.priceKind == 1) {
+      cells[3] = Print(NumberFormat("%%s±%%.%if", decimals), "买卖价", price);
+    }
+    if (deal.lots1 != 0) cells[4] = LegOrderText(leg1, deal.direction1, deal.openClose1, deal.lots1);
+    if (deal.lots1 != 0 && deal.lots2 != 0) cells[4] += ",";
+    if (deal.lots2 != 0) cells[4] += LegOrderText(leg2, deal.over.leg2.direction2, deal.over.leg2.openClose2, deal.lots2);
+    cells[5] = "1";
+  } else {
+    cells[5] = "1";
+  }
+
+  // A hand-off that ended without an answer: the condition no longer matters, what the user
+  // must do does; the lots stay in view so they can be checked in the trading program.
+  if (deal.state == kDealHandingOff) cells[2] = kDealOutcomeUnknownText;
+  return cells;
+}
 
 }  // namespace zuvo::trading

@@ -14,7 +14,21 @@ constexpr int kDealGridColumns = 6;
 constexpr std::array<const char*, kDealGridColumns> kDealGridHeaders = {"", "触发", "条件", "下单价格", "下单手数", "分批"};
 constexpr std::array<int, kDealGridColumns> kDealGridWidths = {20, 28, 150, 84, 236, 28};
 
-// Columns 1..5 of an entry (column 0, the row's number, is left empty for the caller).
+// Column 2 of an entry handed off without a definite answer (state kDealHandingOff).
+constexpr const char* kDealOutcomeUnknownText = "下单结果未知，请在交易程序中核对";
+
+// Columns 1..5 of an entry (column 0, the row's number, is left empty for the caller):
+//  1 "价格" (kind 1), "价差" (kind 2), "未知" (other kinds), or "无效" for an entry that fails
+//    DealIsValid (trading/AlarmFiles.h);
+//  2 the condition: name(watched price)comparison trigger, or name1-name2 comparison trigger;
+//    kDealOutcomeUnknownText instead for an entry in state kDealHandingOff;
+//  3 the order price: "最新价", "买卖价", the fixed price, or "买卖价±adjustment" for a spread;
+//  4 the order: name, 买/卖, 开仓/平仓/平今 and lots, per leg with lots (a spread's legs joined
+//    by ","), also for an entry in state kDealHandingOff;
+//  5 the number of batches left (a batched price order), else "1".
+// Prices use the instrument's decimals (the larger of a spread's legs), clamped to 0..10; an
+// instrument that does not resolve gives an empty name and 0 decimals. Kinds other than 1 and 2
+// leave columns 2..4 empty. Never fails.
 std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal);
 
 }  // namespace zuvo::trading

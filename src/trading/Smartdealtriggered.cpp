@@ -1,9 +1,174 @@
 #include "trading/Smartdealtriggered.h"
 
-#include "shell/stubs/FrameStandIns.h"
+#include "platform/Button.h"
+#include "platform/Kernel.h"
+#include "platform/Panel.h"
+#include "platform/WinUser.h"
+#include "trading/DealPlacement.h"
+#include "trading/DealTexts.h"
+#include "widgets/Xpstringgrid.h"
+
+#include <string>
 
 namespace zuvo::trading {
 
-::TSmartDealTriggeredDlg* NewTriggeredOrderDialog(TComponent* owner) { return new StandInTriggeredOrderDialog(owner); }
+namespace {
+
+constexpr int kClientWidth = 602;
+constexpr int kClientHeight = 352;
+constexpr int kMargin = 8;
+constexpr int kGridTop = 48;
+constexpr int kGridHeight = 256;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kButtonGap = 8;
+
+bool IsListed(const DealData& deal) { return deal.state == kDealTriggered || deal.state == kDealHandingOff; }
+
+}  // namespace
+
+TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : ::TSmartDealTriggeredDlg(owner) {
+  SetName("SmartDealTriggeredDlg");
+  SetCaption("下单精灵");
+  SetFormStyle(fsStayOnTop);
+  SetBorderStyle(bsDialog);
+  SetPosition(poScreenCenter);
+  Font()->SetName("Tahoma");
+  Font()->SetHeight(-12);
+  SetClientWidth(kClientWidth);
+  SetClientHeight(kClientHeight);
+  BuildControls();
+  OnClose = Handler(this, &TSmartDealTriggeredDlg::FormClose);
+  FillTriggeredGrid();
+}
+
+void TSmartDealTriggeredDlg::BuildControls() {
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", kMargin, 10, kClientWidth - 2 * kMargin, 16);
+  Label1->SetCaption("下列条件已触发，用鼠标左键双击其中的条目（或点击\"下单\"按钮）即可完成下单。");
+  Label2 = PlaceControl<TLabel>(this, this, "Label2", kMargin, 28, kClientWidth - 2 * kMargin, 16);
+  Label2->SetCaption("提示: 下单程序必须预先启动。");
+
+  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", kMargin, kGridTop, kClientWidth - 2 * kMargin,
+                                            kGridHeight);
+  StringGrid1->SetColCount(kDealGridColumns);
+  StringGrid1->SetRowCount(2);
+  StringGrid1->SetFixedCols(0);
+  StringGrid1->SetFixedRows(1);
+  StringGrid1->SetOptions(StringGrid1->Options() | goRowSelect);
+  for (int c = 0; c < kDealGridColumns; ++c) {
+    StringGrid1->SetCells(c, 0, kDealGridHeaders[c]);
+    StringGrid1->SetColWidths(c, kDealGridWidths[c]);
+  }
+  StringGrid1->OnDblClick = Handler(this, &TSmartDealTriggeredDlg::StringGrid1DblClick);
+
+  const int buttonTop = kGridTop + kGridHeight + 12;
+  auto button = [this, buttonTop](const char* name, const char* caption, int slot,
+                                  void (TSmartDealTriggeredDlg::*click)(TObject*)) {
+    const int left = kClientWidth - kMargin - (3 - slot) * kButtonWidth - (2 - slot) * kButtonGap;
+    auto* b = PlaceControl<TButton>(this, this, name, left, buttonTop, kButtonWidth, kButtonHeight);
+    b->SetCaption(caption);
+    b->OnClick = Handler(this, click);
+    return b;
+  };
+  Button1 = button("Button1", "下单", 0, &TSmartDealTriggeredDlg::Button1Click);
+  Button1->SetDefault(true);
+  Button2 = button("Button2", "删除", 1, &TSmartDealTriggeredDlg::Button2Click);
+  Button3 = button("Button3", "关闭", 2, &TSmartDealTriggeredDlg::Button3Click);
+  Button3->SetCancel(true);
+
+  // The class library's default: 1000 ms, enabled; it runs while the dialog is hidden.
+  Timer1 = new TTimer(this);
+  Timer1->SetName("Timer1");
+  Timer1->OnTimer = Handler(this, &TSmartDealTriggeredDlg::Timer1Timer);
+  Timer1->UpdateTimer();
+}
+
+std::vector<TSmartDealTriggeredDlg::Listed> TSmartDealTriggeredDlg::ListedEntries() {
+  std::vector<Listed> listed;
+  if (Alarm == nullptr) return listed;
+  for (int i = 0; i < Alarm->deals.GetSize(); ++i) {
+    const DealData& deal = Alarm->deals[i];
+    if (IsListed(deal)) listed.push_back({deal.entryId, i, deal.state, deal.lots1, deal.lots2});
+  }
+  return listed;
+}
+
+void TSmartDealTriggeredDlg::FillTriggeredGrid() {
+  const std::uint32_t selected = SelectedEntryId();
+  listedShown_ = ListedEntries();
+  rowIds_.clear();
+  StringGrid1->SetRowCount(1 + std::max<int>(1, static_cast<int>(listedShown_.size())));
+  for (int c = 0; c < kDealGridColumns; ++c) StringGrid1->SetCells(c, 1, "");
+  int selectRow = 1;
+  for (const Listed& entry : listedShown_) {
+    const int row = static_cast<int>(rowIds_.size()) + 1;
+    std::array<std::string, kDealGridColumns> cells = DealRowTexts(Alarm->deals[entry.index]);
+    cells[0] = std::to_string(entry.index + 1);
+    for (int c = 0; c < kDealGridColumns; ++c) StringGrid1->SetCells(c, row, cells[c]);
+    rowIds_.push_back(entry.id);
+    if (entry.id == selected && selected != 0) selectRow = row;
+  }
+  StringGrid1->SetFixedRows(1);
+  StringGrid1->SetRow(selectRow);
+  StringGrid1->Invalidate();
+}
+
+std::uint32_t TSmartDealTriggeredDlg::RowEntryId(int row) const {
+  if (row < 1 || row > static_cast<int>(rowIds_.size())) return 0;
+  return rowIds_[static_cast<std::size_t>(row - 1)];
+}
+
+std::uint32_t TSmartDealTriggeredDlg::SelectedEntryId() const {
+  if (StringGrid1 == nullptr || StringGrid1->RowCount() < 2) return 0;
+  return RowEntryId(StringGrid1->Row());
+}
+
+void TSmartDealTriggeredDlg::PlaceTriggeredOrder() {
+  if (PlacementRunning()) return;
+  const std::uint32_t id = SelectedEntryId();
+  if (id == 0 || Alarm == nullptr) return;
+  const int index = Alarm->FindDeal(id);
+  // The entry went (a last batch, the wizard, a delete) or changed state since the refill: the
+  // row is stale, and only the refill below happens.
+  if (index >= 0) {
+    const int state = Alarm->deals[index].state;
+    if (state == kDealTriggered) {
+      PlaceDeal(id);
+    } else if (state == kDealHandingOff) {
+      // It may have reached the trading program already: only the user can say it did not.
+      if (MessageBoxA(Handle(), kPlaceAgainQuestion, "下单精灵", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST) ==
+          IDYES) {
+        PlaceDeal(id);
+      }
+    }
+  }
+  // The dialog outlives a placing (it is freed only with the main window), and the engine may
+  // have refilled it meanwhile; refilling again is harmless.
+  FillTriggeredGrid();
+}
+
+void TSmartDealTriggeredDlg::StringGrid1DblClick(TObject*) { PlaceTriggeredOrder(); }
+
+void TSmartDealTriggeredDlg::Button1Click(TObject*) { PlaceTriggeredOrder(); }
+
+void TSmartDealTriggeredDlg::Button2Click(TObject*) {
+  if (PlacementRunning()) return;
+  const std::uint32_t id = SelectedEntryId();
+  if (id == 0) return;
+  DeleteDeal(id);
+  FillTriggeredGrid();
+}
+
+void TSmartDealTriggeredDlg::Button3Click(TObject*) { Hide(); }
+
+void TSmartDealTriggeredDlg::FormClose(TObject*, TCloseAction& action) { action = caHide; }
+
+void TSmartDealTriggeredDlg::Timer1Timer(TObject*) {
+  if (PlacementRunning()) return;
+  SendDueBatches(GetTickCount());
+  if (ListedEntries() != listedShown_) FillTriggeredGrid();
+}
+
+::TSmartDealTriggeredDlg* NewTriggeredOrderDialog(TComponent* owner) { return NewForm<TSmartDealTriggeredDlg>(owner); }
 
 }  // namespace zuvo::trading

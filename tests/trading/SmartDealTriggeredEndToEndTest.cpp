@@ -1,0 +1,126 @@
+// The real main window, alarm engine and triggered-order dialog against the local quote server
+// over loopback: a waiting order fires on a pushed quote, the main window's dialog comes up
+// listing it, and a double click on its row hands it off (a recording hand-off in place of the
+// trading program) and records it in Dealed.dat.
+#include "shell/FrameServerFixture.h"
+
+#include "data/MarketData.h"
+#include "data/Records.h"
+#include "net/RealDataClnt.h"
+#include "platform/Profile.h"
+#include "shell/Alarms.h"
+#include "shell/Subscription.h"
+#include "trading/Alarm.h"
+#include "trading/DealPlacement.h"
+#include "trading/Smartdealtriggered.h"
+#include "widgets/Xpstringgrid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Sent {
+  STKPTR instrument;
+  int direction;
+  int openClose;
+  int lots;
+  double price;
+};
+std::vector<Sent> sent;
+
+OrderHandOff Deliver(STKPTR instrument, int direction, int openClose, int lots, double price, bool) {
+  sent.push_back({instrument, direction, openClose, lots, price});
+  return OrderHandOff::kDelivered;
+}
+
+class SmartDealTriggeredEndToEnd : public shelltest::FrameServerTest {
+ protected:
+  void SetUp() override {
+    FrameServerTest::SetUp();
+    sent.clear();
+    previousMakers_ = RegisterAlarmMakers(AlarmMakers{});
+    zuvo::trading::RegisterAlarmEngine();
+    AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
+    makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;
+    RegisterAlarmMakers(makers);
+    previousHandOff_ = zuvo::trading::SetDealHandOff(&Deliver);
+  }
+  void TearDown() override {
+    FrameServerTest::TearDown();
+    zuvo::trading::SetDealHandOff(previousHandOff_);
+    RegisterAlarmMakers(previousMakers_);
+  }
+  AlarmMakers previousMakers_;
+  zuvo::trading::DealHandOff previousHandOff_ = nullptr;
+};
+
+TEST_F(SmartDealTriggeredEndToEnd, AnOrderFiredByAPushedQuoteIsListedAndPlacedByADoubleClick) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr) << "the main window made the real engine";
+  auto* dialog = dynamic_cast<zuvo::trading::TSmartDealTriggeredDlg*>(SmartDealTriggeredDlg);
+  ASSERT_NE(dialog, nullptr) << "the main window made the real dialog";
+  EXPECT_FALSE(dialog->Visible());
+
+  const int index = Index(0, "600100");
+  ASSERT_GE(index, 0);
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  DealData deal;
+  deal.kind = 1;
+  deal.stk1 = instrument;
+  deal.direction1 = 1;   // sell
+  deal.openClose1 = 0;
+  deal.lots1 = 2;
+  deal.compare = 0;
+  deal.trigger = 0.01f;   // any traded price reaches it
+  deal.watchPrice = 0;
+  deal.priceKind = 0;     // at the last price
+  Table(0)->quotes[index].last = 0;
+  const int added = engine->AddDeal(deal);
+  ASSERT_EQ(added, 0);
+  const std::uint32_t id = engine->deals[0].entryId;
+
+  WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
+  WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
+  RealDataClnt = new TRealDataClnt();
+  ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
+  frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);   // the subscription is built for a page
+  ASSERT_NE(frame_->PageWindow(), nullptr);
+  UpdateSubscription(frame_, 0);
+
+  ASSERT_TRUE(Pump([&] { return dialog->Visible(); })) << "the pushed quote fired the order and brought up the dialog";
+  ASSERT_GE(engine->FindDeal(id), 0);
+  EXPECT_EQ(engine->deals[engine->FindDeal(id)].state, kDealTriggered);
+  EXPECT_TRUE(sent.empty()) << "a fired order waits for the user";
+  ASSERT_EQ(dialog->RowEntryId(1), id);
+  EXPECT_EQ(dialog->StringGrid1->Cells(1, 1), "价格");
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  ASSERT_NE(record, nullptr);
+  const std::string name(record->name, strnlen(record->name, sizeof record->name));
+  EXPECT_EQ(dialog->StringGrid1->Cells(4, 1), name + "卖开仓2");
+
+  dialog->StringGrid1->SetRow(1);
+  dialog->StringGrid1->OnDblClick(dialog->StringGrid1);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].instrument, instrument);
+  EXPECT_EQ(sent[0].direction, 1);
+  EXPECT_EQ(sent[0].lots, 2);
+  const double divisor = record->priceDivisor != 0 ? record->priceDivisor : 1;
+  EXPECT_GT(sent[0].price, 0);
+  EXPECT_DOUBLE_EQ(sent[0].price, Table(0)->quotes[index].last / divisor) << "the last price of the moment";
+  EXPECT_EQ(engine->FindDeal(id), -1) << "placed and removed";
+  EXPECT_EQ(dialog->RowEntryId(1), 0u);
+
+  const zuvo::trading::DealedFile dealed = zuvo::trading::ReadDealedFile(zuvo::trading::DealedFilePath());
+  ASSERT_EQ(dealed.records.size(), 1u);
+  EXPECT_FALSE(dealed.damaged);
+  EXPECT_EQ(dealed.records[0].deal.lots1, 2);
+  EXPECT_EQ(dealed.records[0].deal.state, kDealTriggered);
+  EXPECT_STREQ(dealed.records[0].instrumentCode1, "600100");
+}
+
+}  // namespace
