@@ -110,9 +110,15 @@ bool ParseCount(const std::string& raw, int max, int& out) {
   return true;
 }
 
-std::string FormatNumber(double value) {
+// The shortest text that reads back as the same float, so that an order opened for modifying
+// and saved unchanged keeps its values exactly.
+std::string FormatNumber(float value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
+  for (int decimals = 0; decimals <= 8; ++decimals) {
+    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) return text;
+  }
+  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
 }
 
@@ -751,14 +757,14 @@ void TDealForm::ClosePanel() {
   Button5->SetVisible(false);
   Button6->SetVisible(false);
   Button13->SetVisible(false);
-  SetClientHeight(Button3->Top() + Button3->Height() + 10);
+  SetHeight(Button3->Top() + Button3->Height() + 40);
 }
 
 void TDealForm::OpenPanel(int which) {
   Button1->SetCaption(which == kPanelHelp ? "使用说明<<" : "使用说明>>");
   Button2->SetCaption(which == kPanelWaiting ? "触发列表<<" : "触发列表>>");
   Button14->SetCaption(which == kPanelPlaced ? "已下单列表<<" : "已下单列表>>");
-  SetClientHeight(Button5->Top() + Button5->Height() + 10);
+  SetHeight(Button5->Top() + Button5->Height() + 40);
   const bool list = which != kPanelHelp;
   Memo1->SetVisible(!list);
   StringGrid1->SetVisible(list);

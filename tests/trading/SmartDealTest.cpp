@@ -24,6 +24,7 @@
 #include "trading/Alarm.h"
 #include "trading/AlarmFiles.h"
 #include "trading/DealPlacement.h"
+#include "trading/Smartdealtriggered.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xplistbox.h"
 #include "widgets/Xpbutton.h"
@@ -389,11 +390,21 @@ TEST_F(SmartDealTest, ModifyHoldsTheEntryListedAndOkReplacesItInPlace) {
   Engine().CheckQuote(Shf(0), &quote);
   EXPECT_EQ(Engine().deals[1].state, kDealWaiting);
 
+  // A failed check keeps the order held and as it was, and the form as typed.
+  f->Edit13->SetText("0");
+  f->Button3->Click();
+  ASSERT_EQ(boxes->Count(), 1u);
+  EXPECT_EQ(boxes->Shown()[0].text, "请指定手数。  ");
+  EXPECT_EQ(f->HeldId(), id);
+  EXPECT_EQ(Engine().deals[1].held, 1);
+  EXPECT_EQ(Engine().deals[1].lots1, 3);
+  EXPECT_EQ(f->Edit13->Text(), "0");
+
   f->Edit13->SetText("7");
   f->Edit14->SetText("12.5");
   const int resubscribes = counting.resubscribes;
   f->Button3->Click();
-  EXPECT_TRUE(boxes->Shown().empty());
+  EXPECT_EQ(boxes->Count(), 1u);
   ASSERT_EQ(Engine().deals.GetSize(), 3);
   EXPECT_EQ(Engine().deals[1].entryId, id) << "same position, same id";
   EXPECT_EQ(Engine().deals[1].lots1, 7);
@@ -446,7 +457,7 @@ TEST_F(SmartDealTest, TheSaveQuestionKeepsOrAppliesTheEditButNeverLosesTheEntry)
     SCOPED_TRACE(c.name);
     Engine().deals.SetSize(0);
     Engine().AddDeal(Price(Shf(1), 50));
-    Engine().AddDeal(Price(Shf(0), 10, 3));
+    Engine().AddDeal(Price(Shf(0), 12345.67f, 3));
     const std::uint32_t id = Engine().deals[1].entryId;
     TDealForm* f = Wizard();
     f->Button2->Click();
@@ -470,6 +481,7 @@ TEST_F(SmartDealTest, TheSaveQuestionKeepsOrAppliesTheEditButNeverLosesTheEntry)
     const int index = Engine().FindDeal(id);
     ASSERT_EQ(index, 1) << "in its place";
     EXPECT_EQ(Engine().deals[1].lots1, c.wantLots);
+    EXPECT_EQ(Engine().deals[1].trigger, 12345.67f) << "the trigger read back exactly";
     EXPECT_EQ(Engine().deals[1].held, 0);
     EXPECT_NE(f->HeldId(), id);
   }
@@ -636,10 +648,15 @@ TEST_F(SmartDealTest, TheOpenWizardsWaitingListFollowsTheEngine) {
     quote.last = 1000;
     Engine().CheckQuote(Shf(0), &quote);   // fires the first order
     EXPECT_EQ(Column0(f), std::vector<std::string>{"2"});
-    f.Button4->Click();
+    // 已触发队列 brings up the triggered orders and ends the wizard.
+    f.Button13->Click();
   });
+  SmartDealTriggeredDlg = zuvo::trading::NewTriggeredOrderDialog(nullptr);
   zuvo::trading::RunOrderWizard(nullptr);
   EXPECT_TRUE(ran);
+  EXPECT_TRUE(SmartDealTriggeredDlg->Visible());
+  TComponent::Free(SmartDealTriggeredDlg);
+  EXPECT_EQ(SmartDealTriggeredDlg, nullptr);
   EXPECT_EQ(zuvo::trading::OpenDealForm(), nullptr);
   zuvo::trading::RefillOpenDealForm();   // no wizard: nothing
 }
