@@ -83,6 +83,8 @@ bool ParseNumber(const std::string& raw, double& out) {
     out = 0;
     return true;
   }
+  // Plain decimal notation only (strtod would also take hexadecimal and "infinity").
+  if (text.find_first_not_of("0123456789.+-eE") != std::string::npos) return false;
   char* end = nullptr;
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);

@@ -169,6 +169,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"trigger NaN", false, [](TDealForm& f) { f.Edit14->SetText("nan"); }, "触发价格不是有效的价格。  "},
       {"trigger infinite", false, [](TDealForm& f) { f.Edit14->SetText("inf"); }, "触发价格不是有效的价格。  "},
       {"trigger absurd", false, [](TDealForm& f) { f.Edit14->SetText("1e30"); }, "触发价格不是有效的价格。  "},
+      {"trigger hexadecimal", false, [](TDealForm& f) { f.Edit14->SetText("0x10"); }, "触发价格不是有效的价格。  "},
       {"trigger negative", false, [](TDealForm& f) { f.Edit14->SetText("-3"); }, "触发价格不是有效的价格。  "},
       {"specified price 0", false,
        [](TDealForm& f) {
@@ -312,6 +313,10 @@ TEST_F(SmartDealTest, AddedOrdersCarryTheFieldsOfTheirPage) {
   EXPECT_EQ(s.watchPrice, 0);
   EXPECT_EQ(s.split, 0);
   EXPECT_EQ(Column0(*f), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(f->StringGrid1->Cells(1, 1), "价格");
+  EXPECT_EQ(f->StringGrid1->Cells(1, 2), "价差");
+  EXPECT_EQ(f->RowId(1), Engine().deals[0].entryId);
+  EXPECT_EQ(f->RowId(2), Engine().deals[1].entryId);
 }
 
 TEST_F(SmartDealTest, AFullListRefusesTheNextOrder) {
