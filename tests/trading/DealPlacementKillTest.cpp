@@ -28,6 +28,7 @@ struct Child {
   std::string pending;
   std::vector<std::string> lines;
   bool signalled = false;
+  int exitCode = -1;
 };
 
 Child Spawn(const std::filesystem::path& root, const std::vector<std::string>& args) {
@@ -76,6 +77,7 @@ void Finish(Child& child, bool kill) {
   int status = 0;
   waitpid(child.pid, &status, 0);
   child.signalled = WIFSIGNALED(status);
+  child.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   child.pid = -1;
 }
 
@@ -201,6 +203,8 @@ TEST_F(DealPlacementKill, KilledAtEveryStepNothingIsLostOrSentTwice) {
     Children whole;
     whole.all.push_back(Spawn(root, {"run"}));
     ASSERT_TRUE(ReadUntil(whole.all[0], "done"));
+    Finish(whole.all[0], false);
+    EXPECT_EQ(whole.all[0].exitCode, 0);
     EXPECT_EQ(Delivered(root), kOrders) << "a run without a kill delivers both orders";
     EXPECT_TRUE(Listed(root).empty());
     EXPECT_EQ(trading::ReadDealedFile((root / "user" / "Dealed.dat").string()).records.size(), 5u);
