@@ -58,6 +58,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"weights", FuzzWeightFile},
     {"thresholds", FuzzAlarmThreshold},
     {"alarmfiles", FuzzAlarmFiles},
+    {"dealed", FuzzDealedFile},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

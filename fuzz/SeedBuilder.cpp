@@ -1041,6 +1041,17 @@ void AlarmFileSeeds(const fs::path& out) {
   Put(out, "alarmfiles", "wrong-magic", fuzz::JoinParts({"ZVAS05" + alarms.substr(6), "ZVDL02" + deals.substr(6)}));
 }
 
+void DealedFileSeeds(const fs::path& out) {
+  const std::string placed = Bytes(std::int32_t{2}) + DealSeedRecord(1, 0, 10.5f, "SHF", "CU01", "", "") +
+                             DealSeedRecord(2, 1, 0.5f, "SHF", "CU01", "SHF", "AL01");
+  Put(out, "dealed", "two-records", placed);
+  Put(out, "dealed", "torn-tail", placed.substr(0, placed.size() - 30));
+  Put(out, "dealed", "short-header", placed.substr(0, 3));
+  Put(out, "dealed", "other-header", Bytes(std::int32_t{3}) + placed.substr(4));
+  Put(out, "dealed", "header-only", placed.substr(0, 4));
+  Put(out, "dealed", "codes-without-nul", Bytes(std::int32_t{2}) + std::string(104, 'B'));
+}
+
 }  // namespace
 
 bool WriteBuiltinSeeds(const fs::path& out) {
@@ -1069,6 +1080,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   LineFileSeeds(out);
   WeightSeeds(out);
   AlarmFileSeeds(out);
+  DealedFileSeeds(out);
   return ok;
 }
 

@@ -18,6 +18,14 @@
 // A spread entry with lots on both legs hands its legs off one after the other; a delivered leg
 // is taken off before the next goes, so a failure keeps only what was not delivered.
 // Ratio orders (kind 3) are recorded and removed; nothing is sent.
+// Nothing is sent without saying why, and the entry then stays (state 1): an entry that fails
+// DealIsValid ("此条件单无效，无法下单。", placing refused), no lots (kNoLotsText of
+// trading/Consign.h), an order price of 0 or less (kNoPriceText), a failed state-3 save
+// ("条件单无法保存，未下单。", beside the engine's own save message). A delivered order whose
+// Dealed.dat record cannot be written is not sent again: "已下单，但下单记录无法写入Dealed.dat。".
+// A failed later save leaves the entry in state 3 on disk, so a restart never sends it again.
+// A batch that is not sent or ends unknown puts the entry back in the triggered-order dialog,
+// which is refilled and shown.
 //
 // The hand-off runs message boxes and waits with nested message loops: while a placing runs,
 // PlacementRunning() is true, and placing or sending batches again does nothing.
@@ -53,7 +61,8 @@ std::string DealedFilePath();
 DealedFile ParseDealedFile(const std::uint8_t* bytes, std::size_t size);
 DealedFile ReadDealedFile(const std::string& path);
 // Appends the record of `deal` (codes from the current market tables) by replacing the whole
-// file atomically (a new file starts with its header); false when it could not be written.
+// file atomically (a new file starts with its header; a torn tail is cut; a damaged file is
+// first moved aside, and a new one started); false when it could not be written or moved.
 bool AppendDealedRecord(const std::string& path, const DealData& deal);
 // Moves a damaged file aside to "<path>.bad" (replacing an older one); false when it could not.
 bool MoveDealedAside(const std::string& path);
@@ -83,7 +92,9 @@ enum class PlaceResult {
 };
 // Places the entry with this id (state 1, or 3 when the user places it again).
 PlaceResult PlaceDeal(std::uint32_t id);
-// Sends every batch due at `now` (a tick count in ms); the number of batches handed off.
+// Sends every batch due at `now` (a tick count in ms; the triggered-order dialog's one-second
+// timer passes GetTickCount): batching entries whose interval has passed since lastBatchTick.
+// Returns the number of batches tried (whatever their outcome; not those whose save failed).
 int SendDueBatches(std::uint32_t now);
 // Removes the entry with this id (state 1 or 3) and saves; false when there is none or a
 // placing is running.

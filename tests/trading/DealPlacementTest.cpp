@@ -271,10 +271,13 @@ TEST_F(DealPlacement, NotSentGoesBackToTheListAndIsNotRetriedByTheTimer) {
   DealData sellAtBid = PriceOrder(kCu01, 0, 10);
   sellAtBid.direction1 = 1;
   sellAtBid.priceKind = 1;
+  DealData noLots = PriceOrder(kCu01, 0, 10);
+  noLots.lots1 = 0;
   const std::vector<Case> cases = {
       {"the program refuses a whole order", PriceOrder(kCu01, 0, 10), false, 990, ""},
       {"the program refuses a later batch", BatchOrder(10, 3, 5), true, 990, ""},
       {"no bid to sell at", sellAtBid, false, 0, trading::kNoPriceText},
+      {"no lots", noLots, false, 990, trading::kNoLotsText},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -309,6 +312,35 @@ TEST_F(DealPlacement, NotSentGoesBackToTheListAndIsNotRetriedByTheTimer) {
       EXPECT_EQ(trading::SendDueBatches(GetTickCount()), 0);
     }
     EXPECT_EQ(fake.sent.size(), sent) << "a listed entry waits for the user";
+  }
+}
+
+TEST_F(DealPlacement, ASpreadLegThatFailsKeepsOnlyWhatWasNotDelivered) {
+  for (OrderHandOff second : {OrderHandOff::kNotSent, OrderHandOff::kUnknown}) {
+    SCOPED_TRACE(second == OrderHandOff::kNotSent ? "leg 2 not sent" : "leg 2 unknown");
+    Engine().deals.RemoveAll();
+    std::filesystem::remove(UserFile(trading::kDealedFileName));
+    fake.sent.clear();
+    fake.outcomes = {OrderHandOff::kDelivered, second};
+    const std::uint32_t id = Add(TwoLegOrder(2, kCu01, kAl01, 0, 0.5f, 2, 4));
+    EXPECT_EQ(trading::PlaceDeal(id), second == OrderHandOff::kNotSent ? PlaceResult::kNotSent : PlaceResult::kUnknown);
+    ASSERT_EQ(fake.sent.size(), 2u);
+    const std::int16_t state = second == OrderHandOff::kNotSent ? kDealTriggered : kDealHandingOff;
+    ASSERT_NE(Entry(id), nullptr);
+    EXPECT_EQ(Entry(id)->state, state);
+    EXPECT_EQ(Entry(id)->lots1, 0) << "the delivered leg is off";
+    EXPECT_EQ(Entry(id)->lots2, 4);
+    ASSERT_EQ(DealsOnDisk().size(), 1u);
+    EXPECT_EQ(DealsOnDisk()[0].state, state);
+    EXPECT_EQ(DealsOnDisk()[0].lots1, 0);
+    ASSERT_EQ(Dealed().size(), 1u);
+    EXPECT_EQ(Dealed()[0].deal.lots1, 2);
+    EXPECT_EQ(Dealed()[0].deal.lots2, 0);
+    // Placed again, only leg 2 goes.
+    EXPECT_EQ(trading::PlaceDeal(id), PlaceResult::kDelivered);
+    ASSERT_EQ(fake.sent.size(), 3u);
+    EXPECT_EQ(fake.sent[2].stk, kAl01);
+    EXPECT_EQ(fake.sent[2].lots, 4);
   }
 }
 
@@ -392,6 +424,13 @@ TEST_F(DealPlacement, RefusedEntries) {
   EXPECT_EQ(trading::PlaceDeal(0), PlaceResult::kRefused);
   EXPECT_EQ(trading::PlaceDeal(0x7fffffff), PlaceResult::kRefused);
   EXPECT_FALSE(trading::DeleteDeal(0x7fffffff));
+  // Deleting takes listed entries only.
+  const std::uint32_t waiting = Add(PriceOrder(kCu01, 0, 10), kDealWaiting);
+  const std::uint32_t triggered = Add(PriceOrder(kCu01, 0, 10));
+  EXPECT_FALSE(trading::DeleteDeal(waiting));
+  EXPECT_TRUE(trading::DeleteDeal(triggered));
+  EXPECT_EQ(Entry(triggered), nullptr);
+  EXPECT_NE(Entry(waiting), nullptr);
 }
 
 TEST_F(DealPlacement, NestedLoopsDuringAHandOffSendNothingTwice) {
