@@ -1,6 +1,9 @@
 #include "trading/Consign.h"
 
+#include "data/MarketData.h"
 #include "shell/MainFrame.h"
+
+#include <cstring>
 
 namespace zuvo::trading {
 
@@ -10,6 +13,21 @@ OrderHandOff SendSmartOrder(TMFrame* mainWindow, STKPTR instrument, int directio
   HandOffOwner owner;
   owner.keptProfile = mainWindow != nullptr ? &mainWindow->Company : nullptr;
   return SendSmartOrder(owner, instrument, direction, openClose, lots, price, confirm);
+}
+bool MakeOrderCode(STKPTR instrument, char* code, bool keepWhole) {
+  const InstrumentExtRecord* ext = GetInstrumentExtRecord(instrument);
+  if (code == nullptr || ext == nullptr || ext->code[0] == '\0') return false;
+  char whole[8] = {};
+  std::memcpy(whole, ext->code, sizeof ext->code);
+  std::memcpy(code, whole, sizeof whole);
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  if (!keepWhole && record != nullptr && record->category == 2 && std::strlen(whole) > 3) {
+    std::memset(code, 0, 8);
+    code[0] = whole[0];
+    code[1] = whole[1];
+    std::strncpy(code + 2, whole + 3, 3);
+  }
+  return true;
 }
 void RegisterOrderHandOff() {}
 void ResetHandOffForTest() {}
