@@ -21,11 +21,13 @@ bool MakeOrderCode(STKPTR instrument, char* code, bool keepWhole) {
   std::memcpy(whole, ext->code, sizeof ext->code);
   std::memcpy(code, whole, sizeof whole);
   const InstrumentRecord* record = GetInstrumentRecord(instrument);
-  if (!keepWhole && record != nullptr && record->category == 2 && std::strlen(whole) > 3) {
+  if (!keepWhole && record != nullptr && record->category == 2) {
+    // SR0809 -> SR809: the third and the seventh characters go.
     std::memset(code, 0, 8);
-    code[0] = whole[0];
-    code[1] = whole[1];
-    std::strncpy(code + 2, whole + 3, 3);
+    int out = 0;
+    for (int i = 0; i < 6 && whole[i] != '\0'; ++i) {
+      if (i != 2) code[out++] = whole[i];
+    }
   }
   return true;
 }

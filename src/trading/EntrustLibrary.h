@@ -45,7 +45,10 @@ EntrustRecord BuildEntrustRecord(const char* orderCode, const char* instrumentCo
 bool LoadEntrustDll(int profile, std::string* why = nullptr);
 
 // The library hand-off of one order under profile 2 or 4 (code, record, fEntrust, and with
-// confirm the trading window brought forward with the pointer on it).
+// confirm the trading window brought forward with the pointer on it). kDelivered for any result
+// but -1. kNotSent, with the reason shown, while an earlier call is pending, without a usable
+// library, without an order code, when no worker starts, and for -1 (kLibraryNotRunningText,
+// caption "错误", no owner). kUnknown when the call runs out of time.
 OrderHandOff EntrustHandOff(const HandOffOwner& owner, int profile, STKPTR instrument, int direction, int openClose,
                             int lots, double price, bool confirm);
 

@@ -10,6 +10,7 @@
 #include "platform/Gdi.h"
 #include "platform/Kernel.h"
 #include "platform/Library.h"
+#include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
@@ -274,16 +275,33 @@ TEST_F(EntrustFixture, AHangingLibraryGivesUnknownAndHoldsBackFurtherOrdersUntil
   ASSERT_TRUE(LoadEntrustDll(2));
   SetEntrustTimeoutForTest(50);
 
-  // The call does not return in time: unknown, nothing shown (the caller tells the user).
-  EXPECT_EQ(HandOff(sugar, true), OrderHandOff::kUnknown);
-  EXPECT_TRUE(EntrustCallPending());
-  EXPECT_EQ(boxes->Count(), 0U);
+  // The UI keeps handling messages while it waits; an order placed from one of them meanwhile
+  // is refused, not sent beside the first.
+  constexpr UINT kPlaceAnother = WM_USER + 77;
+  OrderHandOff nested = OrderHandOff::kDelivered;
+  int nestedCalls = 0;
+  const int hook = zuvo::platform::AddMessageHook([&](MSG& message) {
+    if (message.message != kPlaceAnother) return false;
+    ++nestedCalls;
+    nested = HandOff(copper);
+    return true;
+  });
+  PostMessageA(nullptr, kPlaceAnother, 0, 0);
 
-  // While it hangs, the next order is refused without reaching the library.
+  // The call does not return in time: unknown, nothing shown for it (the caller tells the user).
+  EXPECT_EQ(HandOff(sugar, true), OrderHandOff::kUnknown);
+  zuvo::platform::RemoveMessageHook(hook);
+  EXPECT_TRUE(EntrustCallPending());
+  EXPECT_EQ(nestedCalls, 1);
+  EXPECT_EQ(nested, OrderHandOff::kNotSent);
+
+  // While it hangs, the next order is refused too, without reaching the library.
   EXPECT_EQ(HandOff(copper), OrderHandOff::kNotSent);
-  ASSERT_EQ(boxes->Count(), 1U);
-  EXPECT_EQ(boxes->Shown()[0].text, kEntrustPendingText);
-  EXPECT_EQ(boxes->Shown()[0].caption, "提示");
+  ASSERT_EQ(boxes->Count(), 2U);
+  for (const auto& box : boxes->Shown()) {
+    EXPECT_EQ(box.text, kEntrustPendingText);
+    EXPECT_EQ(box.caption, "提示");
+  }
   EXPECT_EQ(Calls(), 1);
 
   // Once it has returned, orders go through again.
@@ -291,14 +309,16 @@ TEST_F(EntrustFixture, AHangingLibraryGivesUnknownAndHoldsBackFurtherOrdersUntil
   ASSERT_TRUE(AwaitReturned());
   EXPECT_EQ(HandOff(copper), OrderHandOff::kDelivered);
   EXPECT_EQ(Calls(), 2);
-  EXPECT_EQ(boxes->Count(), 1U);
+  EXPECT_EQ(boxes->Count(), 2U);
 }
 
 TEST_F(EntrustFixture, TheProcessEndsWhileTheLibraryStillHangs) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // Held without limit: an exit that waited for the call would never come.
         PlaceLibrary(ZUVO_FAKE_ENTRUST_HANGING_LIBRARY);
+        Export<SetIntProc>("FakeEntrustHold")(2);
         LoadEntrustDll(2);
         SetEntrustTimeoutForTest(20);
         const bool unknown = HandOff(sugar) == OrderHandOff::kUnknown;

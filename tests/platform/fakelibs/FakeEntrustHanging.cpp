@@ -1,5 +1,6 @@
 // A stand-in for an outside trading library whose fEntrust does not answer: each call waits
-// until the test releases it, or 60 s at most, then returns the result the test chose.
+// until the test releases it, or 60 s at most (without limit while held with 2), then returns
+// the result the test chose.
 // fQueryAmount and fIsOpen exist, so the library is usable.
 
 #include <atomic>
@@ -22,7 +23,7 @@ FAKE_EXPORT int fEntrust(const void*, int, const char*) {
   ++calls;
   ++waiting;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (holding.load() != 0 && std::chrono::steady_clock::now() < until) {
+  while (holding.load() == 2 || (holding.load() == 1 && std::chrono::steady_clock::now() < until)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   --waiting;
@@ -32,7 +33,8 @@ FAKE_EXPORT int fEntrust(const void*, int, const char*) {
 FAKE_EXPORT int fQueryAmount() { return 0; }
 FAKE_EXPORT int fIsOpen() { return 1; }
 
-// 1: calls wait (the start); 0: waiting calls return and later ones answer at once.
+// 1: calls wait up to 60 s (the start); 2: without limit; 0: waiting calls return and later
+// ones answer at once.
 FAKE_EXPORT void FakeEntrustHold(int hold) { holding.store(hold); }
 FAKE_EXPORT void FakeEntrustSetResult(int value) { result.store(value); }
 FAKE_EXPORT int FakeEntrustCalls() { return calls.load(); }
