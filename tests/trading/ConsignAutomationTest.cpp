@@ -38,6 +38,21 @@ LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Scripted boxes that also note whether the user's input was blocked when each one showed: a
+// box shown under a block could not be answered.
+class BoxesSeeingInput : public zuvo::platform::ScriptedMessageBoxes {
+ public:
+  int Show(const zuvo::platform::MessageBoxRequest& request) override {
+    blockedWhenShown.push_back(desktop != nullptr && desktop->InputBlocked());
+    return ScriptedMessageBoxes::Show(request);
+  }
+  FakeDesktop* desktop = nullptr;
+  std::vector<bool> blockedWhenShown;
+};
+using ScopedBoxesSeeingInput =
+    zuvo::platform::ScopedDouble<BoxesSeeingInput, zuvo::platform::MessageBoxService,
+                                 &zuvo::platform::SetMessageBoxService>;
+
 // The key events of the log in short: "v46" a key-down of 0x46, "^46" its key-up.
 std::string Keys(const std::vector<FakeDesktop::InputEvent>& log) {
   std::string keys;
@@ -286,7 +301,8 @@ TEST_F(OrderWindowAutomation, EveryWayOutSendsNothingUnblocksInputAndSaysWhy) {
     SCOPED_TRACE(c.name);
     // A desktop and message boxes of the case's own.
     ScopedFakeDesktop caseDesktop;
-    ScopedScriptedMessageBoxes caseBoxes;
+    ScopedBoxesSeeingInput caseBoxes;
+    caseBoxes->desktop = &*caseDesktop;
     Build(*caseDesktop);
     c.arrange(*this);
     std::vector<MSG> posted;
@@ -302,6 +318,7 @@ TEST_F(OrderWindowAutomation, EveryWayOutSendsNothingUnblocksInputAndSaysWhy) {
     ASSERT_EQ(caseBoxes->Count(), 1U);
     EXPECT_EQ(caseBoxes->Shown()[0].text, c.text);
     EXPECT_EQ(caseBoxes->Shown()[0].owner, owner.window);
+    EXPECT_EQ(caseBoxes->blockedWhenShown, std::vector<bool>{false});
     EXPECT_FALSE(caseDesktop->InputBlocked());
     const auto log = caseDesktop->Log();
     if (!c.blocked) {
