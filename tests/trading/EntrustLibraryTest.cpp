@@ -388,6 +388,11 @@ TEST_F(ProgramWindows, TheProgramWindowIsTheFirstDialogOfTheProgramClimbedToItsT
   const HWND middle = desktop->AddWindow(pid, {.title = "middle", .style = WS_POPUP, .owner = top});
   desktop->AddWindow(pid, {.title = "dialog", .style = kDialogStyle, .owner = middle});
   EXPECT_EQ(FindConsignWindow(), top);
+  {
+    // Without the process image lookup nothing can be matched.
+    zuvo::platform::library::ScopedBuiltinExport missing("PSAPI.DLL", "GetModuleFileNameExA", nullptr);
+    EXPECT_EQ(FindConsignWindow(), nullptr);
+  }
 
   // A program that has ended is not searched.
   desktop->EndProcess(pid);
