@@ -489,6 +489,13 @@ class FakeBackend final : public desktop::DesktopBackend {
     return state_->InFront() != nullptr;
   }
 
+  HWND WindowInFront() override {
+    std::unique_lock lock(state_->mutex);
+    state_->RunDue(lock);
+    Node* front = state_->InFront();
+    return front != nullptr ? front->handle : nullptr;
+  }
+
   BOOL Block(bool on) override {
     std::unique_lock lock(state_->mutex);
     state_->RunDue(lock);

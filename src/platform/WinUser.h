@@ -605,6 +605,7 @@ constexpr WPARAM WA_CLICKACTIVE = 2;
 HWND SetActiveWindow(HWND window);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND window);
+// Another program's window while one is in front (platform/Desktop.h), else our active window.
 HWND GetForegroundWindow();
 
 // Mouse capture: every mouse message goes to the capturing window. Releasing sends

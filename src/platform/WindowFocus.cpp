@@ -1,6 +1,7 @@
 // Focus, activation, mouse capture, mouse tracking and cursors. The handles live in the window
 // registry; every change to them runs on the UI thread (the calls below marshal there).
 #include "platform/internal/Cursor.h"
+#include "platform/internal/Desktop.h"
 #include "platform/internal/HostWidget.h"
 #include "platform/internal/Window.h"
 #include "platform/internal/WindowRegistry.h"
@@ -140,7 +141,12 @@ HWND GetActiveWindow() { return Registry().active(); }
 BOOL SetForegroundWindow(HWND window) {
   return SetActiveWindow(window) != nullptr || Registry().active() == RootOf(window);
 }
-HWND GetForegroundWindow() { return Registry().active(); }
+// Another program's window in front (a desktop that lends windows) is the foreground, as on
+// Windows; otherwise our active window.
+HWND GetForegroundWindow() {
+  if (HWND other = zuvo::platform::desktop::CurrentDesktopBackend()->WindowInFront()) return other;
+  return Registry().active();
+}
 
 HWND SetCapture(HWND window) {
   return OnUi([&]() -> HWND {

@@ -45,12 +45,24 @@ EntrustRecord BuildEntrustRecord(const char* orderCode, const char* instrumentCo
 bool LoadEntrustDll(int profile, std::string* why = nullptr);
 
 // The library hand-off of one order under profile 2 or 4 (code, record, fEntrust, and with
-// confirm the trading window brought forward with the pointer on it).
+// confirm the trading window brought forward with the pointer on it). kDelivered for any result
+// but -1. kNotSent, with the reason shown, while an earlier call is pending, without a usable
+// library, without an order code, when no worker starts, and for -1 (kLibraryNotRunningText,
+// caption "错误", no owner). kUnknown when the call runs out of time.
 OrderHandOff EntrustHandOff(const HandOffOwner& owner, int profile, STKPTR instrument, int direction, int openClose,
                             int lots, double price, bool confirm);
 
-// How long fEntrust is given before its outcome counts as unknown (tests shorten it).
+// How long fEntrust is given before its outcome counts as unknown (tests shorten it). The UI
+// thread keeps handling messages meanwhile; a call that runs out is left to finish on its
+// worker, which owns everything it uses, so the process may end while it still hangs. The
+// kUnknown result shows no box: the caller tells the user.
 constexpr unsigned kEntrustTimeoutMs = 10000;
+// Shown (caption "提示") when an order is refused because an earlier call has not returned.
+constexpr const char* kEntrustPendingText = "上一笔委托仍在等待交易程序响应，本笔委托未发送。";
+// Shown by LoadEntrustDll's callers when the library lacks one of its three exports.
+constexpr const char* kLibraryIncompleteText = "下单程序的接口库不完整：%s";
+// Shown when no worker thread can be started for the call (nothing is sent).
+constexpr const char* kEntrustNoThreadText = "无法启动下单线程，本笔委托未发送。";
 void SetEntrustTimeoutForTest(unsigned milliseconds);
 // True while a library call that timed out has not yet returned.
 bool EntrustCallPending();

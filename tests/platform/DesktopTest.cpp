@@ -363,6 +363,25 @@ TEST(DesktopInput, KeysAndClicksReachTheDesktopOnlyWhileOneOfItsWindowsIsInFront
                                  }));
 }
 
+TEST(DesktopInput, TheForegroundIsTheDesktopsWindowInFrontOtherwiseOurs) {
+  OwnWindow ours("ours");
+  SetActiveWindow(ours.get());
+  ScopedFakeDesktop desktop;
+  HWND w = desktop->AddWindow(desktop->AddProcess("C:\\a.exe"), {.title = "a", .rect = {300, 300, 500, 400}});
+  HWND hidden = desktop->AddWindow(desktop->AddProcess("C:\\b.exe"), {.title = "b", .visible = false});
+  struct Case {
+    const char* name;
+    HWND inFront;
+    bool ourWindow;
+  };
+  for (const Case& c : {Case{"theirs", w, false}, Case{"none of theirs", nullptr, true},
+                        Case{"theirs but hidden", hidden, true}}) {
+    SCOPED_TRACE(c.name);
+    desktop->SetForeground(c.inFront);
+    EXPECT_EQ(GetForegroundWindow(), c.ourWindow ? GetActiveWindow() : c.inFront);
+  }
+}
+
 // A wait as the hand-off polls: until the condition holds or `limit` ms have passed on the
 // tick source, with Sleep(0) between looks. True when the condition held.
 bool PollFor(DWORD limit, const std::function<bool()>& condition) {

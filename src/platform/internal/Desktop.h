@@ -33,6 +33,8 @@ class DesktopBackend : public win::ForeignWindowSource {
   // Whether a window of another program is in front, so that synthesised input (keybd_event,
   // mouse_event) goes to this desktop; otherwise it goes to our own windows.
   virtual bool OtherProgramInFront() = 0;
+  // That window of another program (what GetForegroundWindow answers then); null when none.
+  virtual HWND WindowInFront() { return nullptr; }
   // A key event (KEYEVENTF_ flags) and a mouse button event (MOUSEEVENTF_ flags) at `pointer`.
   virtual void Key(BYTE virtualKey, BYTE scanCode, DWORD flags) = 0;
   virtual void Mouse(DWORD flags, POINT pointer) = 0;
