@@ -180,7 +180,7 @@ TEST_F(BlockMenusTest, BlockItemWithoutAQuoteListTurnsTheActiveCellIntoOneShowin
 
 // ---- 交易 -----------------------------------------------------------------------------------------
 
-TEST_F(BlockMenusTest, TradingMenuListsTheConfiguredProgramsThenTheSettings) {
+TEST_F(BlockMenusTest, TradingMenuListsTheConfiguredProgramsThenTheOrderWizardAndTheSettings) {
   const std::string longName = [] {
     std::string name;
     for (int i = 0; i < 150; ++i) name += "交";   // 300 bytes: byte 259 is a lead byte
@@ -193,11 +193,13 @@ TEST_F(BlockMenusTest, TradingMenuListsTheConfiguredProgramsThenTheSettings) {
     std::vector<int> tags;
   };
   const std::vector<Case> cases = {
-      {"none", {nullptr, nullptr, nullptr, nullptr}, {"交易设置(&S)"}, {100}},
-      {"second empty, third set", {nullptr, "", "快期", nullptr}, {"快期", "-", "交易设置(&S)"}, {3, 0, 100}},
-      {"all four", {"甲", "乙", "丙", "丁"}, {"甲", "乙", "丙", "丁", "-", "交易设置(&S)"}, {1, 2, 3, 4, 0, 100}},
+      {"none", {nullptr, nullptr, nullptr, nullptr}, {"条件单(&O)", "交易设置(&S)"}, {101, 100}},
+      {"second empty, third set", {nullptr, "", "模拟交易", nullptr}, {"模拟交易", "-", "条件单(&O)", "交易设置(&S)"},
+       {3, 0, 101, 100}},
+      {"all four", {"甲", "乙", "丙", "丁"}, {"甲", "乙", "丙", "丁", "-", "条件单(&O)", "交易设置(&S)"},
+       {1, 2, 3, 4, 0, 101, 100}},
       {"long", {longName.c_str(), nullptr, nullptr, nullptr},
-       {longName.substr(0, 258), "-", "交易设置(&S)"}, {1, 0, 100}},
+       {longName.substr(0, 258), "-", "条件单(&O)", "交易设置(&S)"}, {1, 0, 101, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

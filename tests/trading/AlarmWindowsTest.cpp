@@ -635,6 +635,7 @@ TEST_F(AlarmWindowsTest, QuoteListAddsThroughTheRegisteredEditorAndNothingAtOneH
 TEST_F(AlarmWindowsTest, ChartAddsThroughTheRegisteredCommandAndNothingAtOneHundred) {
   const AlarmMakers savedMakers = RegisterAlarmMakers({});
   RegisterAlarmMakers(savedMakers);
+  const SmartOrderSender savedSender = SetSmartOrderSender(nullptr);
   zuvo::trading::RegisterTrading();
   auto* chart = Make<charttest::TestKLine>(Sh(0));
 
@@ -670,6 +671,7 @@ TEST_F(AlarmWindowsTest, ChartAddsThroughTheRegisteredCommandAndNothingAtOneHund
   zuvo::chart::SetAddAlarmCommand(nullptr);
   zuvo::trading::RemoveAlarmDialogs();
   RegisterAlarmMakers(savedMakers);
+  SetSmartOrderSender(savedSender);
 }
 
 // ---- The triggered-alarm window ------------------------------------------------------------

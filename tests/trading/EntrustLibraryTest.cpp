@@ -256,7 +256,9 @@ TEST_F(EntrustFixture, AnInstrumentWithoutOrderCodeOrAMissingLibrarySendsNothing
     EXPECT_EQ(HandOff(c.instrument), OrderHandOff::kNotSent);
     ASSERT_EQ(boxes->Count(), before + 1);
     EXPECT_EQ(boxes->Shown().back().text, c.text);
-    if (c.placeLibrary) EXPECT_EQ(Calls(), 0);
+    if (c.placeLibrary) {
+      EXPECT_EQ(Calls(), 0);
+    }
   }
 }
 
