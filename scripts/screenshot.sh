@@ -14,7 +14,8 @@
 # ZUVO_SCREENSHOT_TIMEOUT the seconds to wait for each window (default 60);
 # ZUVO_SCREENSHOT_WAIT seconds to let the terminal run before the photograph (default 0);
 # ZUVO_SCREENSHOT_CLICK screen points "x,y x,y,3" pressed with the left button (or the button
-# after a second comma), after the typing; ZUVO_SCREENSHOT_KEYS_AFTER keys typed after them.
+# after a second comma), after the typing, with "k:<key>" for a key pressed and "w:<seconds>" for
+# a wait between them; ZUVO_SCREENSHOT_KEYS_AFTER keys typed after them.
 # ZUVO_SCREENSHOT_TYPE text typed into the main window before it (xdotool key names separated by
 # blanks, e.g. "6 0 0" or "Return"; ZUVO_SCREENSHOT_FOCUS=dialog types them into a dialog the
 # terminal shows, when there is one). The terminal's output goes to build/screenshot-terminal.log.
@@ -206,7 +207,12 @@ fi
 if [ -n "${ZUVO_SCREENSHOT_CLICK:-}" ]; then
   # Presses a button at each "x,y" (the left one) or "x,y,b" (button b, 3 the right one) of the
   # screen in turn: a cell to activate, a context menu, an item.
+  # "k:<key>" among them presses a key there (xdotool key names), "w:<seconds>" waits.
   for point in $ZUVO_SCREENSHOT_CLICK; do
+    case $point in
+      k:*) xdotool key --clearmodifiers "${point#k:}"; sleep 0.3; continue ;;
+      w:*) sleep "${point#w:}"; continue ;;
+    esac
     IFS=, read -r x y button <<<"$point"
     xdotool mousemove --sync "$x" "$y" click "${button:-1}"
     sleep 0.5

@@ -59,7 +59,7 @@ constexpr int kPanelHelp = 1;
 constexpr int kPanelWaiting = 2;
 constexpr int kPanelPlaced = 3;
 
-constexpr int kFormWidth = 600;
+constexpr int kFormWidth = 700;
 constexpr int kPageHeight = 250;
 constexpr int kButtonTop = kPageHeight + 15;
 constexpr int kButtonHeight = 25;
@@ -320,21 +320,22 @@ void TDealForm::BuildControls() {
   Memo2 = PlaceControl<TXPMemo>(TabSheet3, this, "Memo2", 4, 4, kFormWidth - 32, kPageHeight - 40);
   Memo2->SetReadOnly(true);
 
-  auto button = [this](const char* name, const char* caption, int left, int top, void (TDealForm::*click)(TObject*)) {
-    auto* b = PlaceControl<TXPButton>(this, this, name, left, top, 84, kButtonHeight);
+  auto button = [this](const char* name, const char* caption, int left, int top, void (TDealForm::*click)(TObject*),
+                       int width = 84) {
+    auto* b = PlaceControl<TXPButton>(this, this, name, left, top, width, kButtonHeight);
     b->SetCaption(caption);
     if (click != nullptr) b->OnClick = Handler(this, click);
     return b;
   };
-  Button1 = button("Button1", "使用说明>>", 8, kButtonTop, &TDealForm::Button1Click);
-  Button2 = button("Button2", "触发列表>>", 96, kButtonTop, &TDealForm::Button2Click);
-  Button14 = button("Button14", "已下单列表>>", 184, kButtonTop, &TDealForm::Button14Click);
+  Button1 = button("Button1", "使用说明>>", 8, kButtonTop, &TDealForm::Button1Click, 96);
+  Button2 = button("Button2", "触发列表>>", 108, kButtonTop, &TDealForm::Button2Click, 96);
+  Button14 = button("Button14", "已下单列表>>", 208, kButtonTop, &TDealForm::Button14Click, 108);
   Button3 = button("Button3", "确定", kFormWidth - 184, kButtonTop, &TDealForm::Button3Click);
   Button3->SetDefault(true);
   Button4 = button("Button4", "关闭", kFormWidth - 92, kButtonTop, nullptr);
   Button4->SetCancel(true);
   Button4->SetModalResult(mrCancel);
-  Label1 = PlaceControl<TLabel>(this, this, "Label1", 280, kButtonTop + 5, 200, 14);
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", 326, kButtonTop + 5, 186, 14);
   Label1->SetCaption("提示: 下单程序必须预先启动。");
   Label1->Font()->SetColor(clRed);
 
