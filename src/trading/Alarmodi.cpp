@@ -1,5 +1,7 @@
 #include "trading/Alarmodi.h"
 
+#include "trading/DialogFrame.h"
+
 #include "trading/Editconsign.h"
 #include "trading/Smartdeal.h"
 
@@ -131,10 +133,7 @@ TModifyAlert::TModifyAlert(TComponent* owner, const AlarmData* alarm)
     : TForm(owner), alarm_(alarm != nullptr ? *alarm : NewAlarmFor(STKPTR())) {
   SetName("ModifyAlert");
   SetCaption("修改预警条件");
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  Font()->SetName("Tahoma");
-  Font()->SetHeight(-12);
+  SetUpDialogFrame(*this);
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   BuildControls();

@@ -1,5 +1,7 @@
 #include "trading/Alarmwindow.h"
 
+#include "trading/DialogFrame.h"
+
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "platform/Panel.h"
@@ -45,10 +47,7 @@ TAlarmWin::TAlarmWin(TComponent* owner) : ::TAlarmWin(owner) {
   SetName("AlarmWin");
   SetCaption("预警系统");
   SetFormStyle(fsStayOnTop);
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  Font()->SetName("Tahoma");
-  Font()->SetHeight(-12);
+  SetUpDialogFrame(*this);
   SetClientHeight(kGridTop + kGridHeight + 80);
   BuildControls();
   OnClose = Handler(this, &TAlarmWin::FormClose);

@@ -1,5 +1,7 @@
 #include "trading/Dealoptionform.h"
 
+#include "trading/DialogFrame.h"
+
 #include "platform/CommonDialog.h"
 #include "platform/Panel.h"
 #include "platform/WinUser.h"
@@ -26,10 +28,7 @@ constexpr char kProgramFilter[] = "应用程序(*.exe)\0*.exe\0";
 TDealOption::TDealOption(TComponent* owner) : TForm(owner) {
   SetName("DealOption");
   SetCaption("交易设置");
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  Font()->SetName("Tahoma");
-  Font()->SetHeight(-12);
+  SetUpDialogFrame(*this);
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   BuildControls();

@@ -1,5 +1,7 @@
 #include "trading/Editconsign.h"
 
+#include "trading/DialogFrame.h"
+
 #include "platform/Kernel.h"
 #include "platform/Profile.h"
 #include "platform/Text.h"
@@ -173,10 +175,7 @@ bool WriteOrderProgram(int slot, const OrderProgram& program) {
 TEditConsignDlg::TEditConsignDlg(TComponent* owner) : TForm(owner) {
   SetName("EditConsignDlg");
   SetCaption("下单程序");
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  Font()->SetName("Tahoma");
-  Font()->SetHeight(-12);
+  SetUpDialogFrame(*this);
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   BuildControls();

@@ -1,5 +1,7 @@
 #include "trading/Smartdeal.h"
 
+#include "trading/DialogFrame.h"
+
 #include "chart/Selstock.h"
 #include "data/MarketData.h"
 #include "platform/Button.h"
@@ -172,10 +174,7 @@ bool CodeResolves(const char* market, std::size_t marketSize, const char* code, 
 TDealForm::TDealForm(TComponent* owner) : TForm(owner) {
   SetName("DealForm");
   SetCaption("下单精灵");
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  Font()->SetName("Tahoma");
-  Font()->SetHeight(-12);
+  SetUpDialogFrame(*this);
   SetClientWidth(kFormWidth);
   BuildControls();
   OnClose = Handler(this, &TDealForm::FormClose);
@@ -787,32 +786,19 @@ void TDealForm::LoadHelpText() {
   if (file != nullptr) Memo1->SetText(LoadText(file));
 }
 
-void TDealForm::Button1Click(TObject*) {
-  if (Button1->Caption() == "使用说明>>") {
-    OpenPanel(kPanelHelp);
+// A toggle opens its panel while its caption reads closed (">>"), else closes it again.
+void TDealForm::TogglePanel(TButton* toggle, const char* closedCaption, int panel) {
+  if (toggle->Caption() == closedCaption) {
+    OpenPanel(panel);
   } else {
-    Button1->SetCaption("使用说明>>");
+    toggle->SetCaption(closedCaption);
     ClosePanel();
   }
 }
 
-void TDealForm::Button2Click(TObject*) {
-  if (Button2->Caption() == "触发列表>>") {
-    OpenPanel(kPanelWaiting);
-  } else {
-    Button2->SetCaption("触发列表>>");
-    ClosePanel();
-  }
-}
-
-void TDealForm::Button14Click(TObject*) {
-  if (Button14->Caption() == "已下单列表>>") {
-    OpenPanel(kPanelPlaced);
-  } else {
-    Button14->SetCaption("已下单列表>>");
-    ClosePanel();
-  }
-}
+void TDealForm::Button1Click(TObject*) { TogglePanel(Button1, "使用说明>>", kPanelHelp); }
+void TDealForm::Button2Click(TObject*) { TogglePanel(Button2, "触发列表>>", kPanelWaiting); }
+void TDealForm::Button14Click(TObject*) { TogglePanel(Button14, "已下单列表>>", kPanelPlaced); }
 
 // ---- The grid --------------------------------------------------------------------------------
 

@@ -157,6 +157,7 @@ class TDealForm : public TForm {
   void ListChanged();
   void OpenPanel(int which);
   void ClosePanel();
+  void TogglePanel(TButton* toggle, const char* closedCaption, int panel);
   void LoadHelpText();
   int SelectedRow() const;
   void Warn(const char* text);

@@ -1,5 +1,7 @@
 #include "trading/Smartdealtriggered.h"
 
+#include "trading/DialogFrame.h"
+
 #include "platform/Button.h"
 #include "platform/Kernel.h"
 #include "platform/Panel.h"
@@ -40,10 +42,7 @@ TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : ::TSmartDeal
   SetName("SmartDealTriggeredDlg");
   SetCaption("下单精灵");
   SetFormStyle(fsStayOnTop);
-  SetBorderStyle(bsDialog);
-  SetPosition(poScreenCenter);
-  Font()->SetName("Tahoma");
-  Font()->SetHeight(-12);
+  SetUpDialogFrame(*this);
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   BuildControls();
