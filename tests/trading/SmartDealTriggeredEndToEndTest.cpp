@@ -84,10 +84,8 @@ TEST_F(SmartDealTriggeredEndToEnd, AnOrderFiredByAPushedQuoteIsListedAndPlacedBy
   ASSERT_EQ(added, 0);
   const std::uint32_t id = engine->deals[0].entryId;
 
-  WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
-  WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
-  RealDataClnt = new TRealDataClnt();
-  ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
+  ConnectPushClient();
+  ASSERT_FALSE(HasFatalFailure());
   frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);   // the subscription is built for a page
   ASSERT_NE(frame_->PageWindow(), nullptr);
   UpdateSubscription(frame_, 0);
