@@ -4,11 +4,15 @@
 #include "net/NetHooks.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 FrameClient::FrameClient(bool push, const char* headStep, const char* bodyStep)
-    : decoder(std::make_unique<LCompressLite>()), push_(push), headStep_(headStep), bodyStep_(bodyStep) {}
+    : receiveStorage_(new std::uint8_t[kReadBufferBytes]()),
+      receiveBuffer(receiveStorage_.get()),
+      decoder(std::make_unique<LCompressLite>()),
+      push_(push), headStep_(headStep), bodyStep_(bodyStep) {}
 
 void FrameClient::CloseFromDestructor() {
   // A client is never deleted inside its own read loop; should it be, the close still happens.
@@ -58,11 +62,13 @@ void FrameClient::ReadFrames() {
     // would freeze: after a share of bytes the loop lets the message loop run. The socket layer
     // has posted the next read notification already, since bytes remain.
     if (receivedNow >= kMaxBytesPerNotification) break;
-    if (receiveCount >= kReceiveBufferBytes) {
+    if (receiveCount >= kReadBufferBytes) {
       close = true;
       break;
     }
-    const int received = Receive(receiveBuffer + receiveCount, kReceiveBufferBytes - receiveCount, 0);
+    // One call takes all that has arrived, up to the rest of this notification's share.
+    const int room = std::min(kReadBufferBytes - receiveCount, kMaxBytesPerNotification - receivedNow);
+    const int received = Receive(receiveBuffer + receiveCount, room, 0);
     if (received == 0) {
       close = true;   // the peer closed; a body it cut short is dropped with the buffer
       break;

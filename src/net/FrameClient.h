@@ -19,6 +19,11 @@
 
 // The most bytes one read notification takes before the message loop gets its turn.
 constexpr int kMaxBytesPerNotification = 256 * 1024;
+// The receive buffer: one notification's share in a single receive call, after what is left of
+// a frame cut short (less than one largest frame). Every receive call costs a system call and a
+// look at the socket's state, so the asynchronous read takes what has arrived in as few calls as
+// it can; the blocking exchanges use only its first kReceiveBufferBytes.
+constexpr int kReadBufferBytes = kMaxBytesPerNotification + kReceiveBufferBytes;
 
 class FrameClient : public ESock {
  public:
@@ -51,7 +56,13 @@ class FrameClient : public ESock {
 
   FrameHeader header{};         // the current header
   bool headerHeld = false;      // the header's body is still incomplete
-  std::uint8_t receiveBuffer[kReceiveBufferBytes]{};
+
+ private:
+  std::unique_ptr<std::uint8_t[]> receiveStorage_;   // made before receiveBuffer points into it
+
+ public:
+  // kReadBufferBytes on the heap, for the life of the object.
+  std::uint8_t* const receiveBuffer;
   int receiveCount = 0;
   std::uint8_t sendBuffer[kSendBufferBytes]{};
   int sendCount = 0;
@@ -70,7 +81,7 @@ class FrameClient : public ESock {
   void CloseFromDestructor();
 
   // Reads what is ready (until 10035, then RearmAfterWouldBlock, or until
-  // kMaxBytesPerNotification arrived, leaving the rest to the next read notification, which
+  // kMaxBytesPerNotification arrived, each call asking for at most what is left of that share, leaving the rest to the next read notification, which
   // the socket layer posts while bytes remain) and cuts it into frames; closes on a framing fault, an undecodable body, a full buffer, the peer's close, a
   // socket error other than 10035, or a handler that closed its client. A nested call (a message
   // loop inside a handler) returns at once: the outer loop reads again before it returns.

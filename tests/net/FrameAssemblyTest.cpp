@@ -275,6 +275,92 @@ TEST(FrameAssembly, APeerSendingWithoutPauseLeavesTheRestToTheNextNotification) 
   EXPECT_NE(client.handle, -1);
 }
 
+// The push stream cut into two reads at every byte, the reads in two notifications: every body
+// reaches the handler whole, once and in order, and nothing is left held after the last one.
+TEST(FrameAssembly, APushStreamCutAtEveryByteReachesTheHandlerWhole) {
+  PushDecompressMode = kPushCompressionUnknown;
+  const std::vector<std::string> bodies = {Pattern(3 * 128, 11), "", kMaxBody, Pattern(128, 12), kQuotes,
+                                           Pattern(1, 13)};
+  std::string stream;
+  for (std::size_t frame = 0; frame < bodies.size(); ++frame) {
+    // The fifth frame travels LZW-compressed: its decoded body is what the handler sees.
+    stream += frame == 4 ? Frame(Compressed(8, Lzw(bodies[frame]))) : Frame(8, bodies[frame]);
+  }
+  RecordingHandlers handlers;
+  ScriptedPush client;
+  for (std::size_t cut = 1; cut < stream.size(); ++cut) {
+    handlers.pushes.clear();
+    client.Notify({stream.substr(0, cut)});
+    client.Notify({stream.substr(cut)});
+    std::vector<std::string> seen;
+    for (const Handled& frame : handlers.pushes) seen.push_back(frame.body);
+    if (seen != bodies || client.headerHeld || client.receiveCount != 0 || client.handle == -1) {
+      ADD_FAILURE() << "cut after byte " << cut << ": " << seen.size() << " bodies";
+      break;
+    }
+  }
+  PushDecompressMode = kPushCompressionUnknown;
+}
+
+// A push client that counts the bytes its receive calls hand over.
+struct CountingPush : ScriptedPush {
+  int Receive(void* buffer, int length, int flags) override {
+    const int got = ScriptedPush::Receive(buffer, length, flags);
+    if (got > 0) taken += got;
+    return got;
+  }
+  int taken = 0;
+};
+
+// More than two notifications' share waiting at once, the first frame's size moved by one byte
+// at a time so that the end of a share falls on every byte of the small frames and on many of
+// a largest one: each notification takes at most its share and leaves the rest in the socket,
+// and every body arrives whole and in order.
+TEST(FrameAssembly, ANotificationsShareMayEndAnywhereInAFrame) {
+  constexpr int kSmallFrame = kFrameHeaderBytes + 128;
+  // Behind the first frame: small frames past the first share, a largest frame across the
+  // second share's end, more small frames after it.
+  std::vector<std::string> rest;
+  std::string restBytes;
+  while (restBytes.size() < static_cast<std::size_t>(2 * kMaxBytesPerNotification - kMaxFrameBody / 2)) {
+    rest.push_back(Pattern(128, static_cast<unsigned>(rest.size())));
+    restBytes += Frame(8, rest.back());
+  }
+  rest.push_back(Pattern(kMaxFrameBody, 2));
+  restBytes += Frame(8, rest.back());
+  for (int more = 0; more < 8; ++more) {
+    rest.push_back(Pattern(128, static_cast<unsigned>(rest.size())));
+    restBytes += Frame(8, rest.back());
+  }
+  for (int shift = 0; shift < kSmallFrame; ++shift) {
+    SCOPED_TRACE("first body of " + std::to_string(shift) + " bytes");
+    const std::string first = Pattern(static_cast<std::size_t>(shift), 1);
+    const std::string stream = Frame(8, first) + restBytes;
+    RecordingHandlers handlers;
+    CountingPush client;
+    client.Queue({stream});
+    int notifications = 0;
+    while (client.waiting() > 0 && client.handle != -1 && notifications < 10) {
+      const int before = client.taken;
+      client.OnReceive(0);
+      ++notifications;
+      EXPECT_LE(client.taken - before, kMaxBytesPerNotification);
+    }
+    EXPECT_EQ(notifications, 3);
+    EXPECT_EQ(client.taken, static_cast<int>(stream.size()));
+    EXPECT_NE(client.handle, -1);
+    EXPECT_FALSE(client.headerHeld);
+    ASSERT_EQ(handlers.pushes.size(), rest.size() + 1);
+    EXPECT_EQ(handlers.pushes[0].body, first);
+    for (std::size_t frame = 0; frame < rest.size(); ++frame) {
+      if (handlers.pushes[frame + 1].body != rest[frame]) {
+        ADD_FAILURE() << "frame " << frame + 1 << " differs";
+        break;
+      }
+    }
+  }
+}
+
 TEST(FrameAssembly, FullReceiveBufferCloses) {
   for (Side side : {Side::kRequest, Side::kPush}) {
     SCOPED_TRACE(side == Side::kRequest ? "request" : "push");
@@ -282,13 +368,13 @@ TEST(FrameAssembly, FullReceiveBufferCloses) {
     RecordingHandlers handlers;
     if (side == Side::kRequest) {
       ScriptedRequest client;
-      client.receiveCount = kReceiveBufferBytes;
+      client.receiveCount = kReadBufferBytes;
       client.Notify({kKeepAlive});
       EXPECT_EQ(client.handle, -1);
       EXPECT_EQ(lost.Count(0), 1);
     } else {
       ScriptedPush client;
-      client.receiveCount = kReceiveBufferBytes;
+      client.receiveCount = kReadBufferBytes;
       client.Notify({kKeepAlive});
       EXPECT_EQ(client.handle, -1);
       EXPECT_EQ(lost.Count(1), 1);
