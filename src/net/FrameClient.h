@@ -81,10 +81,12 @@ class FrameClient : public ESock {
   void CloseFromDestructor();
 
   // Reads what is ready (until 10035, then RearmAfterWouldBlock, or until
-  // kMaxBytesPerNotification arrived, each call asking for at most what is left of that share, leaving the rest to the next read notification, which
-  // the socket layer posts while bytes remain) and cuts it into frames; closes on a framing fault, an undecodable body, a full buffer, the peer's close, a
-  // socket error other than 10035, or a handler that closed its client. A nested call (a message
-  // loop inside a handler) returns at once: the outer loop reads again before it returns.
+  // kMaxBytesPerNotification arrived, each call asking for at most what is left of that share,
+  // leaving the rest to the next read notification, which the socket layer posts while bytes
+  // remain) and cuts it into frames; closes on a framing fault, an undecodable body, a full
+  // buffer, the peer's close, a socket error other than 10035, or a handler that closed its
+  // client. A nested call (a message loop inside a handler) returns at once: the outer loop
+  // reads again before it returns.
   void ReadFrames();
   // Header step over the receive buffer: true to keep reading, false to close.
   bool CutHead();
