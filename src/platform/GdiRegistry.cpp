@@ -135,14 +135,17 @@ ObjectPtr Registry::DefaultBitmap() { return Stocks().defaultBitmap; }
 
 QImage& Registry::ScreenImage() {
   QImage& image = *screenImage_;
-  if (image.isNull()) RefreshScreenImage();
+  if (*screenStale_ || image.isNull()) RefreshScreenImage();
   return image;
 }
+
+void Registry::MarkScreenStale() { *screenStale_ = true; }
 
 void Registry::RefreshScreenImage() {
   QImage& image = *screenImage_;
   image = platform::screen::Current();
   if (image.isNull()) image = QImage(1, 1, QImage::Format_RGB32);
+  *screenStale_ = false;
 }
 
 ObjectPtr Registry::SysColorBrush(std::uintptr_t value) {

@@ -253,9 +253,11 @@ int GetTextFaceA(HDC dc, int size, LPSTR face) {
 }
 
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
-  Surface s = SurfaceOf(dc);
-  if (!s.dc || rect == nullptr || text == nullptr) return 0;
-  const DcState& st = s.dc->State();
+  // Measuring needs the context's state only: the surface (for a screen context, a copy of the
+  // whole screen) is taken when the text is drawn.
+  const DcPtr context = GdiRegistry().FindContext(dc);
+  if (!context || rect == nullptr || text == nullptr) return 0;
+  const DcState& st = context->State();
   QString str = Utf16(text, count);
   int underline = -1;   // in `str`
   if ((format & DT_NOPREFIX) == 0) str = StripPrefixes(str, &underline);
@@ -302,6 +304,7 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
     rect->bottom = SaturateToInt(rect->top + textHeight);
     return SaturateToInt(textHeight);
   }
+  Surface s = SurfaceOf(dc);
   if (!s.ok()) return 0;
   long long y = rect->top;
   if (format & DT_SINGLELINE) {

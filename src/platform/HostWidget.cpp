@@ -4,6 +4,7 @@
 #include "platform/internal/HostWidget.h"
 
 #include "platform/internal/DragDrop.h"
+#include "platform/internal/PaintMarks.h"
 #include "platform/internal/Wrapped.h"
 
 
@@ -148,7 +149,12 @@ bool HostWidget::event(QEvent* event) {
   platform::queue::ModalScope scope;
   // Drags from other programs go to the window's registered drop target.
   bool handled = window_ != nullptr && platform::dragdrop::QtDragEvent(window_, event);
+  const QEvent::Type type = event->type();
   if (!handled) handled = QWidget::event(event);
+  // A top-level window's update request paints and flushes its whole tree of widgets.
+  if (type == QEvent::UpdateRequest && window_ != nullptr && PaintMarksWanted() && isWindow()) {
+    MarkIfFirstPainted(window_, this);
+  }
   --busy_;
   return handled;
 }

@@ -14,9 +14,12 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+
+#include <sys/mman.h>
 
 namespace zuvo::platform::win {
 namespace {
@@ -59,22 +62,52 @@ void Window::RemoveChild(HWND child) {
 
 void Window::ResizeImage() {
   AssertUiThread("a window's backing image");
-  int newWidth = std::max(0, width());
-  int newHeight = std::max(0, height());
-  if (!image_.isNull() && image_.width() == std::max(newWidth, 1) &&
-      image_.height() == std::max(newHeight, 1)) {
-    return;
-  }
-  // A zero-sized window keeps a one-pixel image so that a context on it is always valid.
+  const QSize size(std::max(std::max(0, width()), 1), std::max(std::max(0, height()), 1));
   // The image of a window that hosts a Qt widget lies over that widget: transparent until drawn.
   const bool overlay = hosted != nullptr;
-  QImage fresh(std::max(newWidth, 1), std::max(newHeight, 1),
-               overlay ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-  fresh.fill(overlay ? QColor(Qt::transparent) : QColor(Qt::white));
-  if (!image_.isNull()) {
+  // Sizes asked in another format are made first: each fills with its own.
+  if (resizePending_ && pendingOverlay_ != overlay) SettleImage();
+  if (resizePending_ ? pendingSize_ == size : (!image_.isNull() && image_.size() == size)) return;
+  if (!resizePending_) keptSize_ = image_.isNull() ? QSize(0, 0) : image_.size();
+  keptSize_ = keptSize_.boundedTo(size);
+  pendingSize_ = size;
+  pendingOverlay_ = overlay;
+  resizePending_ = true;
+}
+
+namespace {
+
+// A new window image. One of 2 MB or more lies in memory aligned to and advised as huge pages:
+// its first fill then costs one page fault per 2 MB instead of one per 4 kB, which is most of
+// the cost of a maximised window's images on a virtual machine.
+QImage NewWindowImage(QSize size, QImage::Format format) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const qsizetype bytesPerLine = static_cast<qsizetype>(size.width()) * 4;   // both formats: 32 bits
+  const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * static_cast<std::size_t>(size.height());
+  if (bytes < kHugePage) return QImage(size, format);
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* memory = std::aligned_alloc(kHugePage, rounded);
+  if (memory == nullptr) return QImage(size, format);
+  // Advice only: without huge pages the memory works as any other.
+  madvise(memory, rounded, MADV_HUGEPAGE);
+  return QImage(static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine, format,
+                [](void* block) { std::free(block); }, memory);
+}
+
+}  // namespace
+
+void Window::SettleImage() const {
+  if (!resizePending_) return;
+  AssertUiThread("a window's backing image");
+  resizePending_ = false;
+  // A zero-sized window keeps a one-pixel image so that a context on it is always valid.
+  QImage fresh =
+      NewWindowImage(pendingSize_, pendingOverlay_ ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  fresh.fill(pendingOverlay_ ? QColor(Qt::transparent) : QColor(Qt::white));
+  if (!image_.isNull() && !keptSize_.isEmpty()) {
     QPainter painter(&fresh);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, image_);
+    painter.drawImage(QPoint(0, 0), image_, QRect(QPoint(0, 0), keptSize_));
   }
   image_ = fresh;
 }
@@ -93,6 +126,7 @@ void Window::ReleaseResources() {
   overlay = nullptr;
   wrapper.reset();
   FreeWidget(*this);
+  resizePending_ = false;
   image_ = QImage();
 }
 

@@ -807,3 +807,47 @@ TEST_F(WindowTest, DisabledWindowGetsNoInput) {
 }
 
 }  // namespace
+
+// Resizes in a row without a paint between them: what was drawn stays only where every size in
+// between kept it; the rest is white, as if each size had been applied on its own. Drawing
+// between two resizes lands on the image of the size it was drawn at.
+TEST_F(WindowTest, ResizesInARowKeepOnlyWhatEverySizeKept) {
+  HWND w = Make(WS_POPUP, nullptr, 100, 100);
+  const COLORREF red = RGB(255, 0, 0);
+  const COLORREF blue = RGB(0, 0, 255);
+  const COLORREF white = RGB(255, 255, 255);
+  auto fill = [&](RECT area, COLORREF colour) {
+    HDC dc = GetDC(w);
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+    ReleaseDC(w, dc);
+  };
+  auto pixel = [&](int x, int y) {
+    HDC dc = GetDC(w);
+    const COLORREF colour = GetPixel(dc, x, y);
+    ReleaseDC(w, dc);
+    return colour;
+  };
+  fill(RECT{0, 0, 100, 100}, red);
+  SetWindowPos(w, nullptr, 0, 0, 40, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(w, nullptr, 0, 0, 100, 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(w, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  struct Case {
+    int x, y;
+    COLORREF expected;
+  };
+  for (const Case& c : {Case{10, 10, red}, Case{39, 59, red}, Case{40, 10, white}, Case{90, 90, white},
+                        Case{10, 60, white}, Case{10, 99, white}}) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y);
+    EXPECT_EQ(pixel(c.x, c.y), c.expected);
+  }
+
+  // Drawn at 50 x 50, then grown: the drawing stays, the new part is white.
+  SetWindowPos(w, nullptr, 0, 0, 50, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  fill(RECT{0, 0, 50, 50}, blue);
+  SetWindowPos(w, nullptr, 0, 0, 80, 80, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(pixel(49, 49), blue);
+  EXPECT_EQ(pixel(60, 10), white);
+  EXPECT_EQ(pixel(10, 60), white);
+}

@@ -159,10 +159,14 @@ class Registry {
   enum class Which { Any, NotMemory, Page };
   // Drops the context when it is of the kind asked for; false otherwise.
   bool DeleteContext(HDC handle, Which which);
-  // What a screen context reads and draws on (GetDC(nullptr)): the screen as it was when the
-  // newest screen context was made (platform/Screen.h). Composing the screen costs a copy of
-  // every window, so it is done once per context, not once per drawing call. UI thread.
+  // What a screen context reads and draws on (GetDC(nullptr)): the screen as it was at the
+  // first drawing call after the newest screen context was made (platform/Screen.h). Taking the
+  // screen costs a copy of the whole screen (from the window system, or composed from every
+  // window), so it is done once per context, and only when a call draws or reads: most screen
+  // contexts only measure text or ask for device caps. UI thread.
   QImage& ScreenImage();
+  // A screen context was made: the next drawing call takes the screen anew.
+  void MarkScreenStale();
   void RefreshScreenImage();
 
  private:
@@ -190,6 +194,7 @@ class Registry {
   std::once_flag stockOnce_;
   StockSet stock_;   // written once under stockOnce_, read-only after
   platform::UiThreadOwned<QImage> screenImage_{"the screen context's image"};
+  platform::UiThreadOwned<bool> screenStale_{"the screen context's image is stale", true};
 };
 
 // The process's registry. Never destroyed: a worker may still release a handle while the

@@ -110,9 +110,18 @@ class Window {
 
   // ---- Backing image: the whole window (edges included), white where nothing was drawn yet.
   // Client contexts draw on its client part; window contexts (GetWindowDC) on all of it.
-  QImage& image() { return image_; }
-  const QImage& image() const { return image_; }
-  // Follows the window size, keeping what was drawn in the part that stays.
+  QImage& image() {
+    SettleImage();
+    return image_;
+  }
+  const QImage& image() const {
+    SettleImage();
+    return image_;
+  }
+  // Follows the window size, keeping what was drawn in the part that stays. The new image is
+  // made when the image is next asked for, so that a window resized many times in a row (a
+  // layout, a maximised window's first show) makes one image instead of one per size; it is the
+  // image the resizes one by one would have made.
   void ResizeImage();
 
   // ---- Invalid frame: the edges need WM_NCPAINT, sent ahead of the next WM_ERASEBKGND and
@@ -152,8 +161,17 @@ class Window {
   void ReleaseResources();
 
  private:
+  // Makes the image of the sizes asked since it was last made.
+  void SettleImage() const;
+
   std::vector<HWND> children_;
-  QImage image_;
+  // The image, and the resizes not made yet: the size and format asked last, and the part of
+  // the image every size asked since kept (its top-left corner; the rest is filled).
+  mutable QImage image_;
+  mutable bool resizePending_ = false;
+  QSize pendingSize_;
+  bool pendingOverlay_ = false;
+  QSize keptSize_;
   QRect invalid_;
   bool eraseRequested_ = false;
   bool frameInvalid_ = false;
