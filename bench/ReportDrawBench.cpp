@@ -1,6 +1,7 @@
 // The quote list's drawing on a market of 7168 shares: a full repaint of 60 rows x 16 columns,
 // the cost of one pushed quote for a row near the end and near the start of the list and for a
-// row off screen, eight lists of one page under a stream of quotes, and the page's idle timers.
+// row off screen, eight lists of one page under a stream of quotes (the reference drawing whole
+// rows, and a stream of trades that change what the cells show), and the page's idle timers.
 // The CPU share counters read "cores": seconds of work per second at the stated rate.
 #include "BenchSortClient.h"
 #include "BenchInstall.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -202,6 +204,57 @@ void BM_EightListsQuoteStream(benchmark::State& state) {
   for (TReportView* list : scene.lists) Scene::ShowFrom(list, 1);
 }
 BENCHMARK(BM_EightListsQuoteStream)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The same stream drawing each quoted row whole in every list (what a quote cost before lists
+// drew only the cells whose look changed): the reference for BM_EightListsQuoteStream/1.
+void BM_EightListsWholeRowRedraw(benchmark::State& state) {
+  Scene& scene = TheScene();
+  for (TReportView* list : scene.lists) Scene::ShowFrom(list, 1);
+  std::mt19937 random(5);
+  std::vector<STKPTR> stream;
+  for (int i = 0; i < 4096; ++i) stream.push_back(STKPTR(0, 0, static_cast<unsigned short>(random() % kVisibleRows)));
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const STKPTR instrument = stream[next];
+    next = (next + 1) % stream.size();
+    for (TReportView* list : scene.lists) {
+      const int row = list->Model().FindRowOf(instrument);
+      if (row >= 0) list->RedrawRow(row + 1, true);
+    }
+  }
+  state.counters["cores_at_10k_quotes_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) / kQuotesPerSecond, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EightListsWholeRowRedraw)->Unit(benchmark::kMicrosecond);
+
+// Eight lists, every quote for a row all of them show, and each quote a trade: the last price
+// moves a tick up or down, the volume and amount grow, so 最新, 现手, 成交量, 金额 and the columns
+// computed from the price really change and are drawn in every list.
+void BM_EightListsTradeStream(benchmark::State& state) {
+  Scene& scene = TheScene();
+  for (TReportView* list : scene.lists) Scene::ShowFrom(list, 1);
+  std::mt19937 random(5);
+  std::vector<STKPTR> stream;
+  for (int i = 0; i < 4096; ++i) stream.push_back(STKPTR(0, 0, static_cast<unsigned short>(random() % kVisibleRows)));
+  TMarketData* table = MarketTables[0];
+  std::vector<QuoteRecord> saved(table->quotes, table->quotes + kVisibleRows);
+  std::size_t next = 0;
+  std::uint32_t step = 0;
+  for (auto _ : state) {
+    const STKPTR instrument = stream[next];
+    next = (next + 1) % stream.size();
+    QuoteRecord& q = table->quotes[instrument.index];
+    q.last = (++step & 1) != 0 ? q.last + 1 : q.last - 1;
+    q.lastVolume = static_cast<float>(100 + step % 7 * 100);
+    q.volume += q.lastVolume;
+    q.amount += q.lastVolume * 12.5f;
+    for (TReportView* list : scene.lists) Scene::Quote(list, instrument);
+  }
+  std::copy(saved.begin(), saved.end(), table->quotes);
+  state.counters["cores_at_10k_quotes_per_s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) / kQuotesPerSecond, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EightListsTradeStream)->Unit(benchmark::kMicrosecond);
 
 // One 100 ms tick of the eight lists with nothing changed.
 void BM_IdlePageTick(benchmark::State& state) {

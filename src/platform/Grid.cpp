@@ -420,11 +420,27 @@ bool TDrawGrid::ScrollImage(int oldTop) {
                                  : BitBlt(dc, 0, areaTop + shift, width, height, dc, 0, areaTop, SRCCOPY);
   ReleaseDC(handle_, dc);
   if (!copied) return false;
-  // The strip the image left uncovered; rows crossing it are drawn whole, which also completes
-  // a row the edge cut before the move.
+  // The strip the image left uncovered. A row the bottom edge cuts is laid out in its cut
+  // rectangle (its text centred in what shows, or stars), so the row cut before the move and
+  // the one cut after it are drawn again whole as well.
   const RECT fresh = topRow_ > oldTop ? RECT{0, areaBottom - shift, width, areaBottom}
                                       : RECT{0, areaTop, width, areaTop + shift};
   InvalidateRect(handle_, &fresh, FALSE);
+  int redrawFrom = areaBottom;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int first = pass == 0 ? oldTop : topRow_;
+    const int moved = pass == 0 ? (topRow_ > oldTop ? -shift : shift) : 0;
+    int y = areaTop;
+    for (int r = first; r < rowCount_ && y < areaBottom; ++r) {
+      const int bottom = y + rowHeights_[static_cast<std::size_t>(r)] + lineWidth_;
+      if (bottom > areaBottom) redrawFrom = std::min(redrawFrom, std::max(areaTop, y + moved));
+      y = bottom;
+    }
+  }
+  if (redrawFrom < areaBottom) {
+    const RECT cut{0, redrawFrom, width, areaBottom};
+    InvalidateRect(handle_, &cut, FALSE);
+  }
   return true;
 }
 
@@ -1043,6 +1059,29 @@ void TDrawGrid::RedrawCell(int col, int row) {
   canvas->Brush()->SetStyle(bsSolid);
   PaintCell(canvas, col, row);
   canvas_.FreeHandle();
+}
+
+void TDrawGrid::RedrawCells(int row, const std::vector<int>& cols) {
+  if (!HandleAllocated() || row < 0 || row >= rowCount_ || cols.empty()) return;
+  TCanvas* canvas = nullptr;
+  for (int col : cols) {
+    if (col < 0 || col >= colCount_) continue;
+    const TRect cell = CellRect(col, row);
+    if (Empty(cell)) continue;
+    if (canvas == nullptr) {
+      canvas = Canvas();
+      canvas->Font()->Assign(*Font());
+      canvas->Brush()->SetStyle(bsSolid);
+    }
+    // In a whole repaint the cells drawn later cover whatever a cell's handler drew past its
+    // lines; drawn alone, the clip keeps it off the neighbours.
+    HDC dc = canvas->Handle();
+    IntersectClipRect(dc, cell.left, cell.top, std::min(cell.right + lineWidth_, GridWidth()),
+                      std::min(cell.bottom + lineWidth_, GridHeight()));
+    PaintCell(canvas, col, row);
+    SelectClipRgn(canvas->Handle(), nullptr);
+  }
+  if (canvas != nullptr) canvas_.FreeHandle();
 }
 
 void TDrawGrid::PaintCell(TCanvas* canvas, int col, int row) {

@@ -178,6 +178,10 @@ class TDrawGrid : public TCustomControl {
   void RedrawRow(int row);
   // The same for one cell: only that cell and its lines change; nothing when it is not visible.
   void RedrawCell(int col, int row);
+  // Draws the listed cells of one row now through one context, each clipped to the cell and its
+  // lines, so that the result is what a whole repaint leaves there even when a handler draws
+  // past the cell. Columns not visible (or out of range) are skipped.
+  void RedrawCells(int row, const std::vector<int>& cols);
 
   // ---- In-place editing (goEditing) ----
   // The editor opens on a typed character (which replaces the text), F2, Enter or a left press

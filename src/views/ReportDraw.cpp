@@ -135,15 +135,10 @@ void TReportView::DrawHeaderCell(const TRect& rect, int column) {
   DrawGridLines(rect);
 }
 
-void TReportView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect, TGridDrawState) {
-  if (DrawGrid1 == nullptr) return;
-  // The grid cuts a partly visible last column at its edge; the text is placed in the whole
-  // cell (and cut by the window), so that it does not turn into "***".
-  if (column >= 0 && column < DrawGrid1->ColCount()) rect.right = std::max(rect.right, rect.left + DrawGrid1->ColWidths(column));
-  const int id = ColumnIdAt(column);
+zuvo::views::CellQuery TReportView::QueryCell(int column, int row) {
   const int dataRow = row - kHeaderRows;
   zuvo::views::CellQuery query;
-  query.id = id;
+  query.id = ColumnIdAt(column);
   query.gridRow = row;
   query.currentRow = row == DrawGrid1->Row();
   query.fixedColumn = column < DrawGrid1->FixedCols();
@@ -154,6 +149,15 @@ void TReportView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect, T
     query.instrument = r.Instrument();
     query.changed = IsRecentlyChanged(row) ? r.changeFlags : 0;
   }
+  return query;
+}
+
+void TReportView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect, TGridDrawState) {
+  if (DrawGrid1 == nullptr) return;
+  // The grid cuts a partly visible last column at its edge; the text is placed in the whole
+  // cell (and cut by the window), so that it does not turn into "***".
+  if (column >= 0 && column < DrawGrid1->ColCount()) rect.right = std::max(rect.right, rect.left + DrawGrid1->ColWidths(column));
+  const zuvo::views::CellQuery query = QueryCell(column, row);
   // Background first, one pixel wider to the right so that no seam shows between cells.
   int background = zuvo::views::kHeaderBack;
   zuvo::views::CellContent cell;
@@ -186,6 +190,7 @@ void TReportView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect, T
   }
   if (old != nullptr) SelectObject(dc, old);
   DrawGridLines(rect);
+  RememberPaint(column, row, rect, cell);
 }
 
 // ---- Highlights and direct redraws ------------------------------------------------------------------
@@ -239,7 +244,7 @@ void TReportView::Timer1Timer(TObject*) {
   for (int row = std::max(kHeaderRows, DrawGrid1->TopRow()); row <= last; ++row) {
     const ReportRow* r = MutableRow(*model_, row - kHeaderRows);
     if (r == nullptr || r->changeFlags == 0) continue;
-    if (!IsRecentlyChanged(row)) RedrawRow(row, false);
+    if (!IsRecentlyChanged(row)) RepaintChangedCells(row);
   }
 }
 
@@ -250,5 +255,5 @@ void TReportView::MarkRowChanged(int dataRow, std::uint32_t flags) {
     row->changeFlags = flags;
     row->changeTick = changeTick;
   }
-  RedrawRow(dataRow + kHeaderRows, true);
+  RepaintChangedCells(dataRow + kHeaderRows);
 }

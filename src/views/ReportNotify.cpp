@@ -3,6 +3,7 @@
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
+#include "data/UtilData.h"
 #include "platform/CommonDialog.h"
 #include "platform/Printer.h"
 #include "platform/WinUser.h"
@@ -47,6 +48,86 @@ bool ShowsColumn(const VIEW_ATTR_12& attr, int id) {
 }
 
 }  // namespace
+
+// ---- The repaint of the cells a quote changed ----
+//
+// Under a quote stream every list showing the instrument would draw its whole row for each
+// quote, though most of its cells look the same as before; comparing what each cell would show
+// with what it was last painted with is far cheaper than drawing the text again.
+
+namespace {
+constexpr int kPairSeparatorEntry = 46;   // COLOR47, the " / " between the two texts of a pair
+constexpr int kHeaderRows = 1;
+}  // namespace
+
+zuvo::views::PaintedCell TReportView::DescribePaint(int column, int row, const TRect& rect,
+                                                    const zuvo::views::CellContent& cell) const {
+  using zuvo::views::ThemeColour;
+  zuvo::views::PaintedCell painted;
+  painted.gridRow = row;
+  painted.left = rect.left;
+  painted.top = rect.top;
+  painted.right = rect.right;
+  painted.bottom = rect.bottom;
+  painted.background = ThemeColour(cell.background);
+  painted.colour = ThemeColour(cell.colour);
+  painted.pair = cell.pair;
+  if (cell.pair) {
+    painted.colour2 = ThemeColour(cell.colour2);
+    painted.separator = ColorTable[kPairSeparatorEntry];
+    painted.text2 = cell.text2;
+  }
+  painted.font = cell.nameFont ? fonts_.name : fonts_.number;
+  painted.gridLines = gridLines;
+  if (gridLines) painted.gridLine = ThemeColour(zuvo::views::kGridLine);
+  painted.gridColour = static_cast<std::uint32_t>(DrawGrid1->Color());
+  painted.fixedColour = static_cast<std::uint32_t>(DrawGrid1->FixedColor());
+  painted.gridOptions = DrawGrid1->Options();
+  painted.lineWidth = DrawGrid1->GridLineWidth();
+  painted.fixed = column < DrawGrid1->FixedCols() || row < DrawGrid1->FixedRows();
+  painted.text = cell.text;
+  return painted;
+}
+
+void TReportView::RememberPaint(int column, int row, const TRect& rect, const zuvo::views::CellContent& cell) {
+  if (DrawGrid1 == nullptr || row < kHeaderRows || cell.blank) return;
+  shownCells_.Reserve(DrawGrid1->ColCount(), DrawGrid1->VisibleRowCount() + 1);
+  shownCells_.Remember(column, DescribePaint(column, row, rect, cell));
+}
+
+void TReportView::RepaintChangedCells(int gridRow) {
+  if (DrawGrid1 == nullptr || !DrawGrid1->HandleAllocated()) return;
+  if (gridRow < std::max(kHeaderRows, DrawGrid1->TopRow()) || gridRow > LastShownRow() || gridRow > model_->RowCount()) return;
+  changedColumns_.clear();
+  // The cells' places as the grid lays them out (fixed columns, then from the left column on,
+  // each followed by its line, cut at the grid's edge), worked out along the row at once: asking
+  // the grid cell by cell costs more than the comparisons.
+  const int columns = DrawGrid1->ColCount();
+  const int fixed = DrawGrid1->FixedCols();
+  const int line = DrawGrid1->GridLineWidth();
+  const int extent = DrawGrid1->GridWidth();
+  int top = 0, bottom = 0;
+  int x = 0;
+  for (int c = 0; c < columns; ++c) {
+    if (c == fixed) c = std::max(c, DrawGrid1->LeftCol());
+    if (c >= columns || x >= extent) break;
+    const int width = DrawGrid1->ColWidths(c);
+    const int left = x;
+    x += width + line;
+    if (width <= 0) continue;
+    if (bottom == 0) {
+      const TRect first = DrawGrid1->CellRect(c, gridRow);
+      if (first.bottom <= first.top) return;
+      top = first.top;
+      bottom = first.bottom;
+    }
+    // The whole width even of a partly shown last column: the painter places the text there.
+    const TRect rect(left, top, left + width, bottom);
+    const zuvo::views::CellContent cell = zuvo::views::ReportCell(QueryCell(c, gridRow));
+    if (!shownCells_.Shows(c, DescribePaint(c, gridRow, rect, cell))) changedColumns_.push_back(c);
+  }
+  DrawGrid1->RedrawCells(gridRow, changedColumns_);
+}
 
 // ---- Notifications ----
 

@@ -6,8 +6,8 @@
 //
 // The view's code is split by concern over several files: construction, tabs, the model's glue
 // and the window procedure (Reptform.cpp); cell drawing and highlights (ReportDraw.cpp); keys,
-// mouse, scroll bars and menus (ReportInput.cpp); notifications, collection and printing
-// (ReportNotify.cpp).
+// mouse, scroll bars and menus (ReportInput.cpp); notifications, the repaint of the cells a
+// quote changed, collection and printing (ReportNotify.cpp).
 #pragma once
 
 #include "platform/Form.h"
@@ -18,7 +18,9 @@
 #include "platform/ScrollBar.h"
 #include "platform/TabControl.h"
 #include "shell/ViewSurfaces.h"
+#include "views/ReportCells.h"
 #include "views/ReportModel.h"
+#include "views/ReportShownCells.h"
 #include "views/ReportPaging.h"
 #include "widgets/Msgdrawgrid.h"
 
@@ -118,8 +120,8 @@ class TReportView final : public TReport {
 
   // ---- drawing (ReportDraw.cpp) ----
   // Every cell is drawn by the view (the grid's own drawing is off); what a cell shows comes
-  // from ReportCells. Quote updates redraw single rows and the fast-change column directly into
-  // the grid's image instead of invalidating the grid.
+  // from ReportCells. Quote updates redraw the cells of a row they changed, and the fast-change
+  // values their column, directly into the grid's image instead of invalidating the grid.
   void RedrawFastChangeColumn() override;
   // Rebuilds the three fonts (FONT12 name, FONT13 numbers, FONT14 header, each at its height +
   // the font step - 1), lays the columns out again and recolours the grid and the command strip.
@@ -140,8 +142,14 @@ class TReportView final : public TReport {
   // has just expired is drawn again.
   void Timer1Timer(TObject* sender);
   // A quote update of data row `dataRow` (0-based): non-zero flags are stored with the current
-  // tick (flags 0 keep the highlight the row has), then the row is redrawn when visible.
+  // tick (flags 0 keep the highlight the row has), then the row's changed cells are redrawn when
+  // visible (RepaintChangedCells).
   void MarkRowChanged(int dataRow, std::uint32_t flags);
+  // Draws now, outside the paint cycle, only those visible cells of grid data row `gridRow` whose
+  // look differs from what they were last painted with (a new text, colour or highlight); the
+  // pixels are those a whole repaint would leave. Nothing for a row off screen or outside the
+  // list.
+  void RepaintChangedCells(int gridRow);
   // The change tick, 0..64999 (a row's tick is compared with it modulo 65000).
   std::uint16_t changeTick = 0;
   // The fonts the cells draw with (made at construction, remade by ViewApplyColors).
@@ -297,7 +305,19 @@ class TReportView final : public TReport {
   int ColumnIdAt(int column) const;
   // The grid rows on screen: the top row through the partly shown one below the last full row.
   int LastShownRow() const;
+  // What cell (column, row) asks ReportCells for.
+  zuvo::views::CellQuery QueryCell(int column, int row);
   // ---- end of private: drawing ----
+
+  // ---- private: quote repaint (ReportNotify.cpp) ----
+  // What painting `cell` in `rect` leaves on screen, as a record to compare.
+  zuvo::views::PaintedCell DescribePaint(int column, int row, const TRect& rect,
+                                         const zuvo::views::CellContent& cell) const;
+  // Called by the cell painter for every data cell it draws.
+  void RememberPaint(int column, int row, const TRect& rect, const zuvo::views::CellContent& cell);
+  zuvo::views::ShownCells shownCells_;
+  std::vector<int> changedColumns_;   // RepaintChangedCells' list, kept to spare allocations
+  // ---- end of private: quote repaint ----
 
   // ---- private: input ----
   void AfterScroll(bool moved, TScrollCode code);

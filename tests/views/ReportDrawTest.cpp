@@ -162,7 +162,7 @@ TEST_F(ReportDrawTest, TheTimerRedrawsOnlyTheRowsWhoseHighlightExpires) {
   MakeView(1600, 300);
   view->MarkRowChanged(1, kChangedLast);     // grid row 2
   clock.FastForward(500);
-  view->MarkRowChanged(3, kChangedBid);      // grid row 4, five ticks later
+  view->MarkRowChanged(3, kChangedLastVolume);   // grid row 4, five ticks later
   view->MarkRowChanged(4, 0);                // grid row 5: a quote without changes
   RecordDrawing();
   clock.FastForward(1100);                   // 16 ticks after the first
