@@ -22,8 +22,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nettest {
@@ -239,6 +241,48 @@ TEST_F(PushStream, TablesAndNotificationsMatchTheirKnownFingerprint) {
   EXPECT_EQ(notifications, 20529);
   EXPECT_EQ(notified.value, 1906483874888402165u);
   EXPECT_EQ(tables.value, 6829241541133741161u);
+}
+
+// The dispatcher reads records ahead of the one it hands to the main window; what the window
+// does meanwhile must still count: a later record rewritten in the buffer, a market added, a
+// table replaced by one with other codes at other positions.
+TEST_F(PushStream, RecordsAreReadAsTheyStandWhenTheirTurnComes) {
+  const std::vector<InstrumentRecord> names = {MakeInstrument("600000"), MakeInstrument("600001"),
+                                               MakeInstrument("600002")};
+  struct Row {
+    const char* what;
+    int lastRecordMarket;
+    std::function<void(std::string& body)> during;   // while the fourth record is handled
+    int market;                                      // where the last record lands
+    int index;
+  };
+  const Row rows[] = {
+      {"the last record's code rewritten", 0, [](std::string& body) { body[9 * 128 + 116 + 5] = '2'; }, 0, 2},
+      {"a market added for the last record", 1, [&](std::string&) { AddMarket(1, 1, names); }, 1, 1},
+      {"the market's table replaced", 0,
+       [&](std::string&) { AddMarket(0, 1, {MakeInstrument("600001"), MakeInstrument("600000")}); }, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    markettest::ScopedMarkets::Clear();
+    AddMarket(0, 1, names);
+    std::string body;
+    std::mt19937 random(1);
+    for (int r = 0; r < 9; ++r) body += QuoteRecordBytes(random, 0, "600000");
+    body += QuoteRecordBytes(random, row.lastRecordMarket, "600001");
+    std::vector<std::pair<int, int>> updated;
+    recorder_.during = [&](const MessageRecorder::Message& message) {
+      if (message.message != MsgQuoteEvent || message.wParam != kQuoteEventUpdate) return;
+      const auto* slot = reinterpret_cast<const _zvapp_pkg_*>(message.lParam);
+      updated.emplace_back(slot->instrument.market, slot->instrument.index);
+      if (updated.size() == 4) row.during(body);
+    };
+    TRealDataClnt::DispatchRecords(&client_, reinterpret_cast<const std::uint8_t*>(body.data()),
+                                   static_cast<int>(body.size()));
+    recorder_.during = nullptr;
+    ASSERT_EQ(updated.size(), 10u);
+    EXPECT_EQ(updated.back(), std::make_pair(row.market, row.index));
+  }
 }
 
 }  // namespace
