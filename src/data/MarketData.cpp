@@ -388,7 +388,9 @@ void TMarketData::PrefetchInstrumentOfCode(std::uint32_t hash) const {
   const std::uint32_t held = codeSlots_[hash & (codeSlots_.size() - 1)];
   if (held == 0 || held > static_cast<std::uint32_t>(count)) return;
   const std::size_t position = held - 1;
-  PrefetchBytes<false>(&names[position], sizeof names[position]);
+  // The lookup reads the code and the dispatcher the category: the first 9 bytes of the
+  // record, which lie in one cache line (the array is 16-byte aligned, records are 32 bytes).
+  __builtin_prefetch(&names[position], 0, 3);
   if (quotes != nullptr) PrefetchBytes<true>(&quotes[position], sizeof quotes[position]);
   if (lastTrades != nullptr) PrefetchBytes<true>(&lastTrades[position], sizeof lastTrades[position]);
 }
