@@ -3,6 +3,9 @@
 //   one market of 1000, 5000 and 20000 instruments, codes drawn at random, the main window's
 //   quote handler a stub that does nothing. Target: 2 million records a second on one core.
 //   Beside it, FindInstrumentByCode alone over the same codes: the lookup's share.
+// - DispatchRecordsManyMarkets: the same over 48 markets of 5000 instruments loaded at once,
+//   records drawn at random from every market, so the tables no longer sit in the cache.
+//   Target: 4 million records a second on one core.
 // - End to end from the local quote server over loopback (push every step, 256 instruments
 //   whose quotes all change at every step): what a plain reader of the socket receives (the
 //   server's sending rate) and what the push client handles (connect, frames, records, the stub
@@ -25,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -187,6 +192,128 @@ void BM_FindInstrumentByCode(benchmark::State& state) {
 }
 BENCHMARK(BM_FindInstrumentByCode)->Arg(1000)->Arg(5000)->Arg(20000);
 
+// ---- Many markets ---------------------------------------------------------------------------
+
+// Every market loaded at once (the full count of market slots), each with `instruments`
+// instruments, and a stream of frames long enough that its records touch about every instrument
+// of every market once: the tables do not stay in the cache as one small market's do.
+struct ManyMarkets {
+  std::vector<std::unique_ptr<TMarketData>> tables;
+  std::vector<std::string> frames;
+  std::vector<std::pair<int, std::string>> codes;   // the records' markets and codes, in order
+};
+
+ManyMarkets& PreparedMarkets(int markets, int instruments) {
+  static std::map<std::pair<int, int>, std::unique_ptr<ManyMarkets>> prepared;
+  std::unique_ptr<ManyMarkets>& slot = prepared[{markets, instruments}];
+  if (slot) return *slot;
+  Install();
+  slot = std::make_unique<ManyMarkets>();
+  for (int m = 0; m < markets; ++m) {
+    MarketRecord record = benchsupport::ServerBenchMarket(instruments);
+    auto table = std::make_unique<TMarketData>(m, record);
+    // Codes distinct within a market; markets share some of them, as exchanges do.
+    for (int i = 0; i < instruments; ++i) {
+      const unsigned code = (static_cast<unsigned>(i) * 7919u + static_cast<unsigned>(m) * 104729u + 100000u) % 1000000u;
+      std::snprintf(table->names[i].code, sizeof table->names[i].code, "%06u", code);
+    }
+    table->count = instruments;
+    table->FinishNameTable();
+    slot->tables.push_back(std::move(table));
+  }
+  const int frames = std::max(kFrames, markets * instruments / kRecordsPerFrame);
+  std::mt19937 random(static_cast<unsigned>(markets * 100003 + instruments));
+  std::uniform_int_distribution<int> pickMarket(0, markets - 1);
+  std::uniform_int_distribution<int> pick(0, instruments - 1);
+  std::uniform_int_distribution<int> price(900, 1100);
+  float volume = 1;
+  for (int f = 0; f < frames; ++f) {
+    std::string frame(kRecordsPerFrame * 128, '\0');
+    for (int r = 0; r < kRecordsPerFrame; ++r) {
+      auto* record = reinterpret_cast<std::uint8_t*>(&frame[static_cast<std::size_t>(r) * 128]);
+      QuoteRecord q{};
+      q.prevClose = 1000;
+      q.open = 1000;
+      q.high = 1100;
+      q.low = 900;
+      q.last = static_cast<std::uint32_t>(price(random));
+      q.volume = volume += 3;
+      q.amount = volume * 1000;
+      for (int level = 0; level < 5; ++level) {
+        q.bids[level] = {q.last - 1 - static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
+        q.asks[level] = {q.last + 1 + static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
+      }
+      const int market = pickMarket(random);
+      record[0] = static_cast<std::uint8_t>(market);
+      std::memcpy(record + 4, &q, 32);
+      std::memcpy(record + 36, reinterpret_cast<const std::uint8_t*>(&q) + 40, 80);
+      const char* code = slot->tables[static_cast<std::size_t>(market)]->names[pick(random)].code;
+      std::memcpy(record + 116, code, std::strlen(code));
+      slot->codes.emplace_back(market, code);
+    }
+    slot->frames.push_back(std::move(frame));
+  }
+  return *slot;
+}
+
+void PublishMarkets(ManyMarkets& many) {
+  for (std::size_t m = 0; m < many.tables.size(); ++m) MarketTables[m] = many.tables[m].get();
+  MarketCount = static_cast<int>(many.tables.size());
+}
+
+void UnpublishMarkets() {
+  for (TMarketData*& table : MarketTables) table = nullptr;
+  MarketCount = 0;
+}
+
+// DispatchRecords over every market at once: records drawn at random from all markets' codes.
+void BM_DispatchRecordsManyMarkets(benchmark::State& state) {
+  StubWindow();
+  ManyMarkets& many = PreparedMarkets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  PublishMarkets(many);
+  zuvo::net::ResetPushState();
+  SystemNow = MakePackedTime(2024, 6, 24, 2, 0);
+  TRealDataClnt client;
+  client.header.type = kPushRecordsType;
+  std::string clock(128, '\0');
+  clock[2] = 120;
+  TRealDataClnt::DispatchRecords(&client, reinterpret_cast<const std::uint8_t*>(clock.data()), 128);
+  const std::uint64_t before = handled;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const std::string& frame = many.frames[next++ % many.frames.size()];
+    TRealDataClnt::DispatchRecords(&client, reinterpret_cast<const std::uint8_t*>(frame.data()),
+                                   static_cast<int>(frame.size()));
+  }
+  if (handled - before != static_cast<std::uint64_t>(state.iterations()) * kRecordsPerFrame) {
+    state.SkipWithError("a record was not handled");
+  }
+  state.SetItemsProcessed(state.iterations() * kRecordsPerFrame);
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kRecordsPerFrame), benchmark::Counter::kIsRate);
+  UnpublishMarkets();
+}
+BENCHMARK(BM_DispatchRecordsManyMarkets)->Args({48, 5000});
+
+// The lookup alone over the same records, each in its own market as the dispatcher looks it up.
+void BM_FindInstrumentByCodeManyMarkets(benchmark::State& state) {
+  ManyMarkets& many = PreparedMarkets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  PublishMarkets(many);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    for (int r = 0; r < kRecordsPerFrame; ++r) {
+      const auto& [market, code] = many.codes[next++ % many.codes.size()];
+      int hint = market;
+      benchmark::DoNotOptimize(FindInstrumentByCode(code.c_str(), &hint, false));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecordsPerFrame);
+  state.counters["lookups/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kRecordsPerFrame), benchmark::Counter::kIsRate);
+  UnpublishMarkets();
+}
+BENCHMARK(BM_FindInstrumentByCodeManyMarkets)->Args({48, 5000});
+
 // ---- End to end ---------------------------------------------------------------------------
 
 // Monday 2024-06-24 09:31 Beijing time and the minutes of the morning session.
@@ -326,6 +453,14 @@ class PushReporter : public benchmark::ConsoleReporter {
       const double lookup = Rate(std::string("BM_FindInstrumentByCode/") + n);
       if (dispatch > 0 && lookup > 0) {
         std::printf("%s instruments: %.2f million records/s (target 2), lookup %.0f%% of the time\n", n,
+                    dispatch / 1e6, 100.0 * dispatch / lookup);
+      }
+    }
+    {
+      const double dispatch = Rate("BM_DispatchRecordsManyMarkets/48/5000");
+      const double lookup = Rate("BM_FindInstrumentByCodeManyMarkets/48/5000");
+      if (dispatch > 0 && lookup > 0) {
+        std::printf("48 markets x 5000 instruments: %.2f million records/s (target 4), lookup %.0f%% of the time\n",
                     dispatch / 1e6, 100.0 * dispatch / lookup);
       }
     }

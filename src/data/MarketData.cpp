@@ -338,11 +338,18 @@ void TMarketData::RebuildCodeIndex() {
   indexedCount_ = count;
 }
 
+std::uint32_t TMarketData::CodeHash(const char* code) { return code == nullptr ? 0 : HashCode(code); }
+
 int TMarketData::FindCode(const char* code) const {
+  if (code == nullptr || code[0] == '\0' || names == nullptr) return -1;
+  return FindCode(code, HashCode(code));
+}
+
+int TMarketData::FindCode(const char* code, std::uint32_t hash) const {
   if (code == nullptr || code[0] == '\0' || names == nullptr) return -1;
   if (indexedCount_ == count && !codeSlots_.empty()) {
     const std::size_t mask = codeSlots_.size() - 1;
-    std::size_t slot = HashCode(code) & mask;
+    std::size_t slot = hash & mask;
     while (codeSlots_[slot] != 0) {
       const int position = static_cast<int>(codeSlots_[slot]) - 1;
       if (position < count && CodesEqual(names[position].code, code)) return position;
@@ -355,6 +362,37 @@ int TMarketData::FindCode(const char* code) const {
     if (CodesEqual(names[i].code, code)) return i;
   }
   return -1;
+}
+
+namespace {
+
+// Asks for every cache line of `bytes` bytes at `at`; `forWrite` when they are about to be
+// written.
+template <bool forWrite>
+void PrefetchBytes(const void* at, std::size_t bytes) {
+  const char* first = static_cast<const char*>(at);
+  const char* last = first + bytes - 1;
+  for (const char* line = first; line < last; line += 64) __builtin_prefetch(line, forWrite ? 1 : 0, 3);
+  __builtin_prefetch(last, forWrite ? 1 : 0, 3);
+}
+
+}  // namespace
+
+void TMarketData::PrefetchCodeSlot(std::uint32_t hash) const {
+  if (names == nullptr || indexedCount_ != count || codeSlots_.empty()) return;
+  __builtin_prefetch(&codeSlots_[hash & (codeSlots_.size() - 1)], 0, 3);
+}
+
+void TMarketData::PrefetchInstrumentOfCode(std::uint32_t hash) const {
+  if (names == nullptr || indexedCount_ != count || codeSlots_.empty()) return;
+  const std::uint32_t held = codeSlots_[hash & (codeSlots_.size() - 1)];
+  if (held == 0 || held > static_cast<std::uint32_t>(count)) return;
+  const std::size_t position = held - 1;
+  // The lookup reads the code and the dispatcher the category: the first 9 bytes of the
+  // record, which lie in one cache line (the array is 16-byte aligned, records are 32 bytes).
+  __builtin_prefetch(&names[position], 0, 3);
+  if (quotes != nullptr) PrefetchBytes<true>(&quotes[position], sizeof quotes[position]);
+  if (lastTrades != nullptr) PrefetchBytes<true>(&lastTrades[position], sizeof lastTrades[position]);
 }
 
 // ---- Trading minutes ------------------------------------------------------------------------

@@ -44,6 +44,20 @@ class TMarketData {
   // -1 for a null or empty code or no match. Backed by an index built at load time
   // (RebuildCodeIndex); falls back to a linear scan when the index is out of date.
   int FindCode(const char* code) const;
+  // The same with the code's hash given (CodeHash(code)), for a caller that needs the hash for
+  // the cache hints below as well. Any other hash can only make it miss.
+  int FindCode(const char* code, std::uint32_t hash) const;
+  // The hash of a code as every table's index takes it; the same for every table.
+  static std::uint32_t CodeHash(const char* code);
+  // Cache hints for a lookup of the code of `hash` (CodeHash) that will come soon. In many
+  // large markets every lookup and quote update would wait on memory; a caller that knows the
+  // next codes (the records of a push frame) asks early: PrefetchCodeSlot for the index slot
+  // the code hashes to, then, a little later, PrefetchInstrumentOfCode, which reads that slot
+  // and asks for the name, quote and last trade prices of the instrument it holds. Both change
+  // nothing (every lookup's result stays as it is), read only inside the table's own arrays and
+  // never fail: a table without names or with an out-of-date index is simply not hinted.
+  void PrefetchCodeSlot(std::uint32_t hash) const;
+  void PrefetchInstrumentOfCode(std::uint32_t hash) const;
 
   // Recomputes every category's minuteIndex from minuteOfDay.
   void UpdateMinuteIndexes();

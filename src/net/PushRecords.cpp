@@ -165,17 +165,33 @@ std::uint32_t DepthFlags(const QuoteRecord& old, const QuoteRecord& fresh) {
   return flags;
 }
 
-void HandleQuote(const std::uint8_t* bytes, int market) {
+// The code field of a quote record need not be terminated: it is compared within its 8 bytes.
+struct RecordCode {
+  RecordCode() = default;
+  explicit RecordCode(const std::uint8_t* record) {
+    std::memcpy(text, record + kCodeOffset, sizeof text - 1);
+    text[sizeof text - 1] = '\0';
+  }
+  char text[sizeof(PushQuoteRecord::code) + 1] = {};
+};
+
+// The code of a record read ahead, with its TMarketData::CodeHash.
+struct HashedCode {
+  RecordCode code;
+  std::uint32_t hash = 0;
+  HashedCode() = default;
+  explicit HashedCode(const std::uint8_t* record) : code(record), hash(TMarketData::CodeHash(code.text)) {}
+};
+
+// `ahead` is the record's code as read ahead, hashed; its hash is used only while the record
+// still holds that code. The instrument is the first of the record's own market with the code
+// (no other market is searched).
+void HandleQuote(const std::uint8_t* bytes, int market, const HashedCode& ahead) {
   TMarketData* table = MarketTables[market];
   if (table == nullptr || table->quotes == nullptr || table->lastTrades == nullptr) return;
-  // The code field need not be terminated: compare within its 8 bytes.
-  char code[sizeof(PushQuoteRecord::code) + 1];
-  std::memcpy(code, bytes + kCodeOffset, sizeof code - 1);
-  code[sizeof code - 1] = '\0';
-  int found = market;
-  const InstrumentRecord* record = FindInstrumentByCode(code, &found, false);
-  if (record == nullptr) return;
-  const int index = static_cast<int>(record - table->names);
+  const RecordCode code(bytes);
+  const bool unchanged = std::memcmp(code.text, ahead.code.text, sizeof code.text) == 0;
+  const int index = table->FindCode(code.text, unchanged ? ahead.hash : TMarketData::CodeHash(code.text));
   if (index < 0 || index >= table->count) return;
 
   QuoteRecord& quote = table->quotes[index];
@@ -271,12 +287,59 @@ PushRecordKind ClassifyPushRecord(const std::uint8_t* record, int marketCount) {
 
 }  // namespace zuvo::net
 
+namespace zuvo::net {
+namespace {
+
+// How many records ahead of the one being handled the dispatcher asks for the index slot of a
+// quote's code, and for the instrument's name, quote and last prices that slot holds: with
+// every market loaded the tables are far larger than the caches, and each record would wait
+// on memory two or three times in a row.
+constexpr int kSlotLookAhead = 8;
+constexpr int kInstrumentLookAhead = 4;
+constexpr int kHashRing = 16;   // a power of two above kSlotLookAhead
+static_assert(kSlotLookAhead < kHashRing && (kHashRing & (kHashRing - 1)) == 0);
+
+// Cache hints for the quote record at `record` (none for any other record). The tables are
+// read as they are now, since handling a record may replace them.
+template <bool instrument>
+void HintQuote(const std::uint8_t* record, std::uint32_t hash) {
+  if (ClassifyPushRecord(record, MarketCount) != PushRecordKind::kQuote) return;
+  const TMarketData* table = MarketTables[Get16(record)];
+  if (table == nullptr) return;
+  if (instrument) {
+    table->PrefetchInstrumentOfCode(hash);
+  } else {
+    table->PrefetchCodeSlot(hash);
+  }
+}
+
+}  // namespace
+}  // namespace zuvo::net
+
 int TRealDataClnt::DispatchRecords(TRealDataClnt* client, const std::uint8_t* body, int length) {
   using namespace zuvo::net;
   if (client == nullptr || client->header.type != kPushRecordsType || body == nullptr || length < 1) return 0;
   // A remainder shorter than a record is left unread.
-  for (int at = 0; length - at >= kPushRecordBytes; at += kPushRecordBytes) {
-    const std::uint8_t* record = body + at;
+  const int records = length / kPushRecordBytes;
+  const auto at = [body](int i) { return body + static_cast<std::ptrdiff_t>(i) * kPushRecordBytes; };
+  // The codes and hashes of the records up to kSlotLookAhead ahead, by record number modulo
+  // the ring. Each record's code is hashed once, whatever it turns out to be when handled.
+  HashedCode ring[kHashRing];
+  for (int i = 0; i < records && i < kSlotLookAhead; ++i) {
+    ring[i] = HashedCode(at(i));
+    HintQuote<false>(at(i), ring[i].hash);
+  }
+  for (int i = 0; i < records && i < kInstrumentLookAhead; ++i) HintQuote<true>(at(i), ring[i].hash);
+  for (int i = 0; i < records; ++i) {
+    if (const int ahead = i + kSlotLookAhead; ahead < records) {
+      HashedCode& hashed = ring[ahead % kHashRing];
+      hashed = HashedCode(at(ahead));
+      HintQuote<false>(at(ahead), hashed.hash);
+    }
+    if (const int ahead = i + kInstrumentLookAhead; ahead < records) {
+      HintQuote<true>(at(ahead), ring[ahead % kHashRing].hash);
+    }
+    const std::uint8_t* record = at(i);
     // MarketCount is read for every record: the main window handles each quote before the next.
     switch (ClassifyPushRecord(record, MarketCount)) {
       case PushRecordKind::kClock:
@@ -294,7 +357,7 @@ int TRealDataClnt::DispatchRecords(TRealDataClnt* client, const std::uint8_t* bo
         HandleAdvice(record, Get16(record));
         break;
       case PushRecordKind::kQuote:
-        HandleQuote(record, Get16(record));
+        HandleQuote(record, Get16(record), ring[i % kHashRing]);
         break;
     }
   }

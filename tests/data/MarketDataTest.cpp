@@ -2,6 +2,7 @@
 #include "data/MarketData.h"
 
 #include "MarketTestUtil.h"
+#include "core/GuardedAlloc.h"
 #include "platform/WinBase.h"
 #include "support/TempInstall.h"
 
@@ -74,13 +75,48 @@ TEST_F(MarketDataTest, CodeIndexAgreesWithALinearScan) {
     char probe[7] = {};
     const int length = 1 + static_cast<int>(random() % 5);
     for (int k = 0; k < length && k < 6; ++k) probe[k] = letters[random() % 9];
+    const std::uint32_t hash = TMarketData::CodeHash(probe);
+    table->PrefetchCodeSlot(hash);
+    table->PrefetchInstrumentOfCode(hash);
     ASSERT_EQ(table->FindCode(probe), linear(probe)) << probe;
+    ASSERT_EQ(table->FindCode(probe, hash), linear(probe)) << probe;
   }
 
   // Names changed directly (count changed, no rebuild): lookups stay correct.
   std::strcpy(table->names[table->count].code, "ZZZ");
   table->count += 1;
   EXPECT_EQ(table->FindCode("zzz"), table->count - 1);
+}
+
+TEST_F(MarketDataTest, CacheHintsOnTablesInAnyStateChangeNoLookup) {
+  const std::vector<InstrumentRecord> names = {MakeInstrument("600000"), MakeInstrument("AB"), MakeInstrument("ab")};
+  TMarketData* full = markets.Add(0, MakeRecord("SH", 1, 3), names);
+  TMarketData* empty = markets.Add(1, MakeRecord("SZ", 1, 0), {});
+  TMarketData* grown = markets.Add(2, MakeRecord("HK", 1, 8), names);
+  std::strcpy(grown->names[3].code, "NEW");
+  grown->count = 4;   // changed without a rebuild: the index is out of date
+  TMarketData* shrunk = markets.Add(3, MakeRecord("US", 1, 8), names);
+  shrunk->count = 1;
+  TMarketData* unallocated = nullptr;
+  {
+    ScopedGuardedAllocLimit refuse(0);
+    unallocated = markets.Add(4, MakeRecord("FX", 1, 4), names);
+  }
+  ASSERT_EQ(unallocated->names, nullptr);
+  for (TMarketData* table : {full, empty, grown, shrunk, unallocated}) {
+    SCOPED_TRACE(table->record.code);
+    for (const char* code : {"600000", "ab", "AB", "NEW", "X", "", "60000000"}) {
+      const int before = table->FindCode(code);
+      const std::uint32_t hash = TMarketData::CodeHash(code);
+      table->PrefetchCodeSlot(hash);
+      table->PrefetchInstrumentOfCode(hash);
+      EXPECT_EQ(table->FindCode(code), before) << code;
+      EXPECT_EQ(table->FindCode(code, hash), before) << code;
+    }
+  }
+  EXPECT_EQ(full->FindCode("ab"), 1);
+  EXPECT_EQ(grown->FindCode("new"), 3);
+  EXPECT_EQ(shrunk->FindCode("AB"), -1);
 }
 
 TEST_F(MarketDataTest, FinishNameTableRepairsUntrustedRecords) {
