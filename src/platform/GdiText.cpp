@@ -144,9 +144,11 @@ void DrawShapedLine(const Surface& s, DevicePoint topLeft, const FontTextStore& 
                     const QRect* clip) {
   const DcState& st = s.dc->State();
   const QPoint at = ToQPoint(topLeft);
+  const QRect area = clip ? (*clip & s.clip) : s.clip;
+  // The background as a painter's solid fill would set it, without the painter's set-up.
+  if (st.bkMode == OPAQUE) FillDevice(s, QRect(at.x(), at.y(), shaped.width, store.height) & area, Rgb24(st.bkColor));
   QPainter p(s.image);
-  p.setClipRect(clip ? (*clip & s.clip) : s.clip);
-  if (st.bkMode == OPAQUE) p.fillRect(QRect(at.x(), at.y(), shaped.width, store.height), QColor(ToRgb(st.bkColor)));
+  p.setClipRect(area);
   p.setPen(QColor(ToRgb(st.textColor)));
   for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(at.x(), at.y() + store.ascent), run);
 }
