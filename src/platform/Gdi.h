@@ -631,8 +631,4 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 namespace zuvo::platform {
 using TextOutObserver = void (*)(void* context, HDC dc, int x, int y, const char* text, int count);
 void SetTextOutObserverForTest(TextOutObserver observer, void* context);
-// Tests: with false, ExtTextOutA, TextOutA and GetTextExtentPoint32A shape every text afresh
-// instead of reusing what they measured and shaped before for the same font and bytes (the
-// default, true). UI thread.
-void SetTextLayoutStoreForTest(bool enabled);
 }  // namespace zuvo::platform

@@ -4,6 +4,8 @@
 // checksum recorded before the store existed.
 #include "MemoryCanvas.h"
 
+#include "platform/internal/GdiRegistry.h"
+
 #include "platform/WinUser.h"
 
 #include <gtest/gtest.h>

@@ -223,3 +223,10 @@ inline std::uint32_t NearerBlackOrWhite(std::uint32_t rgb) {
 }
 
 }  // namespace zuvo::platform::gdi
+
+namespace zuvo::platform {
+// Tests: with false, ExtTextOutA, TextOutA and GetTextExtentPoint32A shape every text afresh
+// instead of reusing what they measured and shaped before for the same font and bytes (the
+// default, true). UI thread.
+void SetTextLayoutStoreForTest(bool enabled);
+}  // namespace zuvo::platform
