@@ -99,7 +99,9 @@ Surface SurfaceOf(HDC handle) {
 void Changed(const Surface& s) {
   if (!s.dc) return;
   if (s.dc->target() == Dc::Target::Window) {
-    platform::win::ImageChanged(s.dc->window());
+    // A paint's context is shown by EndPaint: telling the window at every cell of a list costs
+    // more than drawing the cell.
+    if (s.dc->paintClip() == nullptr) platform::win::ImageChanged(s.dc->window());
     return;
   }
   const DcState& st = s.dc->State();

@@ -15,9 +15,15 @@ namespace zuvo::platform::gdi {
 
 void FillDevice(const Surface& s, QRect area, std::uint32_t color) {
   area &= s.clip;
+  if (area.isEmpty()) return;
+  // The image's bytes once (bits() may copy a shared image; scanLine() would ask on every row).
+  uchar* bits = s.image->bits();
+  const qsizetype stride = s.image->bytesPerLine();
+  const QRgb pixel = 0xFF000000u | color;
+  const auto width = static_cast<std::size_t>(area.width());
   for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(s.image->scanLine(y));
-    for (int x = area.left(); x <= area.right(); ++x) line[x] = 0xFF000000u | color;
+    auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + area.left();
+    std::fill_n(line, width, pixel);
   }
 }
 

@@ -5,11 +5,17 @@
 #include "platform/Text.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QImage>
 #include <QPainter>
 #include <QString>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +30,127 @@ QString Utf16(LPCSTR text, int count) {
 
 QFont FontOf(const DcState& st) {
   return st.font && st.font->qfont ? *st.font->qfont : QFont(QStringLiteral("WenQuanYi Micro Hei"));
+}
+
+bool textStoreEnabled = true;
+
+// One text as a font draws it: its advance, and its glyphs placed on a baseline at y = 0 (none
+// when it is drawn by shaping it again, see StoredRuns).
+struct ShapedText {
+  QString text;
+  int width = 0;
+  QList<QGlyphRun> runs;
+};
+
+}  // namespace
+
+// What a font has measured and shaped, by the text's bytes. Shaping is the dear part of drawing
+// a short text, and a list or a chart draws the same few hundred texts on every paint. Lives
+// with its font object; UI thread (drawing and measuring run there only).
+struct FontTextStore {
+  QFont font;
+  int ascent = 0;
+  int height = 0;
+  std::unordered_map<std::string, ShapedText> texts;
+};
+
+namespace {
+
+// Past this many texts a font's store starts afresh: prices change all day, and a forgotten text
+// costs only its shaping again.
+constexpr std::size_t kMaxStoredTexts = 4096;
+
+// The store of the context's font; null when its text is not stored: no font, a font with a
+// line under or through its text (drawn with the text), or a printer's context, which turns
+// smoothing off as it draws.
+FontTextStore* StoreOf(const DcState& st, bool printer) {
+  if (!textStoreEnabled || printer || !st.font || !st.font->qfont) return nullptr;
+  Object& font = *st.font;
+  if (font.qfont->underline() || font.qfont->strikeOut() || font.qfont->overline()) return nullptr;
+  if (!font.textStore) {
+    auto store = std::make_shared<FontTextStore>();
+    store->font = *font.qfont;
+    const QFontMetrics metrics(store->font);
+    store->ascent = metrics.ascent();
+    store->height = metrics.height();
+    font.textStore = std::move(store);
+  }
+  return font.textStore.get();
+}
+
+// Whether the glyphs draw the text's pixels exactly as shaping it afresh does, tried once in
+// black on white at the font's ascent.
+bool DrawsAlike(const QString& text, const QFont& font, const QList<QGlyphRun>& runs, int ascent, int width,
+                int height) {
+  constexpr int kMargin = 8;
+  QImage fresh(std::max(1, width) + 2 * kMargin, std::max(1, height) + 2 * kMargin, QImage::Format_RGB32);
+  fresh.fill(Qt::white);
+  QImage stored = fresh.copy();
+  {
+    QPainter p(&fresh);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPoint(kMargin, kMargin + ascent), text);
+  }
+  {
+    QPainter p(&stored);
+    p.setPen(Qt::black);
+    for (const QGlyphRun& run : runs) p.drawGlyphRun(QPointF(kMargin, kMargin + ascent), run);
+  }
+  return fresh == stored;
+}
+
+// The text's glyphs from a one-line layout, placed on a baseline at y = 0; empty when the text
+// must be shaped afresh at every drawing: it holds a line or paragraph break (a layout would
+// break the line there), or its glyphs come from more than one face (a fallback for characters
+// the font lacks) and then land a fraction of a pixel away from where fresh shaping puts them,
+// as box-drawing characters do in some fonts.
+QList<QGlyphRun> StoredRuns(const QString& text, const FontTextStore& store, int width) {
+  for (QChar c : text) {
+    if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) return {};
+  }
+  QTextLayout layout(text, store.font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return {};
+  QList<QGlyphRun> runs = line.glyphRuns();
+  for (QGlyphRun& run : runs) {
+    QList<QPointF> positions = run.positions();
+    for (QPointF& position : positions) position.ry() -= line.ascent();
+    run.setPositions(positions);
+  }
+  if (runs.size() > 1 && !DrawsAlike(text, store.font, runs, store.ascent, width, store.height)) return {};
+  return runs;
+}
+
+const ShapedText& Shape(FontTextStore& store, LPCSTR text, int count) {
+  std::string key(text, static_cast<std::size_t>(count));
+  auto found = store.texts.find(key);
+  if (found != store.texts.end()) return found->second;
+  if (store.texts.size() >= kMaxStoredTexts) store.texts.clear();
+  ShapedText shaped;
+  shaped.text = Utf16(text, count);
+  shaped.width = QFontMetrics(store.font).horizontalAdvance(shaped.text);
+  shaped.runs = StoredRuns(shaped.text, store, shaped.width);
+  return store.texts.emplace(std::move(key), std::move(shaped)).first->second;
+}
+
+// Draws a stored text as DrawTextLine does, from its stored glyphs.
+void DrawShapedLine(const Surface& s, DevicePoint topLeft, const FontTextStore& store, const ShapedText& shaped,
+                    const QRect* clip) {
+  const DcState& st = s.dc->State();
+  const QPoint at = ToQPoint(topLeft);
+  const QRect area = clip ? (*clip & s.clip) : s.clip;
+  // The background as a painter's solid fill would set it, without the painter's set-up.
+  if (st.bkMode == OPAQUE) FillDevice(s, QRect(at.x(), at.y(), shaped.width, store.height) & area, Rgb24(st.bkColor));
+  QPainter p(s.image);
+  p.setClipRect(area);
+  p.setPen(QColor(ToRgb(st.textColor)));
+  for (const QGlyphRun& run : shaped.runs) p.drawGlyphRun(QPointF(at.x(), at.y() + store.ascent), run);
 }
 
 // Draws one line of text with its cell's top-left at the device point, and a line in the text
@@ -161,6 +288,8 @@ void zuvo::platform::SetTextOutObserverForTest(TextOutObserver observer, void* c
   textOutObserverContext = context;
 }
 
+void zuvo::platform::SetTextLayoutStoreForTest(bool enabled) { textStoreEnabled = enabled; }
+
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT count, const int*) {
   if (textOutObserver != nullptr && text != nullptr && count > 0)
     textOutObserver(textOutObserverContext, dc, x, y, text, static_cast<int>(count));
@@ -173,13 +302,16 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     Changed(s);
     return TRUE;
   }
-  QString str = Utf16(text, static_cast<int>(count));
-  QFontMetrics metrics(FontOf(st));
+  FontTextStore* store = StoreOf(st, s.dc->device().set);
+  const ShapedText* shaped = store != nullptr ? &Shape(*store, text, static_cast<int>(count)) : nullptr;
+  QString str = shaped != nullptr ? QString() : Utf16(text, static_cast<int>(count));
+  std::optional<QFontMetrics> metrics;
+  if (shaped == nullptr) metrics.emplace(FontOf(st));
   UINT horizontal = st.textAlign & TA_CENTER;
   // Shaping is the dear part of a short text: the advance is measured only when the alignment,
-  // the current position or an opaque background needs it.
+  // the current position or an opaque background needs it (or it is stored already).
   const bool measured = horizontal != TA_LEFT || (st.textAlign & TA_UPDATECP) || st.bkMode == OPAQUE;
-  int width = measured ? metrics.horizontalAdvance(str) : -1;
+  int width = shaped != nullptr ? shaped->width : measured ? metrics->horizontalAdvance(str) : -1;
   long long px = x, py = y;
   if (st.textAlign & TA_UPDATECP) {
     px = st.position.x;
@@ -188,9 +320,11 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
   if (horizontal == TA_CENTER) px -= width / 2;
   else if (horizontal == TA_RIGHT) px -= width;
   UINT vertical = st.textAlign & TA_BASELINE;
-  if (vertical == TA_BASELINE) py -= metrics.ascent();
-  else if (vertical == TA_BOTTOM) py -= metrics.height();
-  DrawTextLine(s, s.Device(px, py), str, (options & ETO_CLIPPED) && rect ? &box : nullptr, -1, width);
+  if (vertical == TA_BASELINE) py -= shaped != nullptr ? store->ascent : metrics->ascent();
+  else if (vertical == TA_BOTTOM) py -= shaped != nullptr ? store->height : metrics->height();
+  const QRect* clip = (options & ETO_CLIPPED) && rect ? &box : nullptr;
+  if (shaped != nullptr && !shaped->runs.isEmpty()) DrawShapedLine(s, s.Device(px, py), *store, *shaped, clip);
+  else DrawTextLine(s, s.Device(px, py), shaped != nullptr ? shaped->text : str, clip, -1, width);
   if (st.textAlign & TA_UPDATECP) st.position.x = SaturateToInt(horizontal == TA_RIGHT ? px : px + width);
   Changed(s);
   return TRUE;
@@ -199,6 +333,11 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
   DcPtr context = GdiRegistry().FindContext(dc);
   if (!context || size == nullptr || count < 0) return FALSE;
+  if (FontTextStore* store = StoreOf(context->State(), context->device().set)) {
+    size->cx = text == nullptr || count == 0 ? 0 : Shape(*store, text, count).width;
+    size->cy = store->height;
+    return TRUE;
+  }
   QFontMetrics metrics(FontOf(context->State()));
   size->cx = text == nullptr ? 0 : metrics.horizontalAdvance(Utf16(text, count));
   size->cy = metrics.height();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -111,6 +112,30 @@ class ReportDrawTest : public viewstest::ReportFixture {
   TReportView* view = nullptr;
   std::vector<std::pair<int, int>> drawn;
 };
+
+// Every pixel of a painted list, as recorded with this system's fonts (DejaVu Sans for the cells)
+// before the text calls kept what they measured: a change in how the list or its text is drawn
+// shows here. Painted twice, with the text store filled the second time.
+TEST_F(ReportDrawTest, APaintedListKeepsItsRecordedPixels) {
+  MakeView(1600, 200);
+  Paint();
+  const auto checksum = [this] {
+    std::uint64_t hash = 1469598103934665603ull;
+    HDC dc = GetDC(view->DrawGrid1->Handle());
+    for (int y = 0; y < view->DrawGrid1->ClientHeight(); ++y) {
+      for (int x = 0; x < view->DrawGrid1->ClientWidth(); ++x) {
+        const COLORREF pixel = GetPixel(dc, x, y);
+        for (int shift = 0; shift < 32; shift += 8) {
+          hash ^= (pixel >> shift) & 0xFF;
+          hash *= 1099511628211ull;
+        }
+      }
+    }
+    ReleaseDC(view->DrawGrid1->Handle(), dc);
+    return hash;
+  };
+  EXPECT_EQ(checksum(), 16059078300802092281ull) << "checksum " << checksum();
+}
 
 TEST_F(ReportDrawTest, HeaderCurrentRowAndRowBackgrounds) {
   MakeView(1600, 300);

@@ -34,6 +34,7 @@ namespace zuvo::platform::gdi {
 enum class Kind { Pen, Brush, Font, Bitmap, Palette };   // palettes: the default one only
 
 struct DibSectionState;   // platform/internal/GdiDibSection.h
+struct FontTextStore;     // GdiText.cpp
 
 struct Object {
   Kind kind = Kind::Pen;
@@ -44,6 +45,9 @@ struct Object {
   // Fonts only: a QFont reads the application's font as it is made, which is not there (or not
   // yet whole) while a worker makes a pen before or during the application's start.
   std::optional<QFont> qfont;
+  // Fonts only: the texts this font has measured and shaped, made on first use. A cache of what
+  // the description yields, so it changes nothing the object means. UI thread.
+  std::shared_ptr<FontTextStore> textStore;
   QImage image;   // bitmaps (kept at 32 bits whatever their depth)
   // Bitmaps: 32, or 1 for a two-colour bitmap, whose pixels are only black and white. Drawing
   // writes colours into `image` and marks it dirty; the next use of it through a context snaps
@@ -224,3 +228,10 @@ inline std::uint32_t NearerBlackOrWhite(std::uint32_t rgb) {
 }
 
 }  // namespace zuvo::platform::gdi
+
+namespace zuvo::platform {
+// Tests: with false, ExtTextOutA, TextOutA and GetTextExtentPoint32A shape every text afresh
+// instead of reusing what they measured and shaped before for the same font and bytes (the
+// default, true). UI thread.
+void SetTextLayoutStoreForTest(bool enabled);
+}  // namespace zuvo::platform
