@@ -1,6 +1,7 @@
 // Indicator calculation as a chart runs it: full calculations of MA, EMA, MACD, KDJ and BOLL
 // over seeded random-walk bars of 15k, 100k and 1M bars with the column evaluator and with the
-// bar-by-bar evaluator, a live bar (the last bar changed, a bar appended) at 15k and 1M, and the
+// bar-by-bar evaluator, a live bar (the last bar changed, a bar appended) at 15k and 1M, the
+// mean of a session of appends from a fresh calculation at 1M, and the
 // long-window and scanning formulas HHV(H,250), SUM(C,2000) and BARSLAST(C>REF(HHV(H,20),1)).
 //
 // The reference is Tulip Indicators' compiled C (sma, ema, macd, stoch as KDJ's nearest, bbands)
@@ -119,6 +120,46 @@ void BM_LiveBar(benchmark::State& state) {
   SetColumnEvaluatorEnabled(true);
 }
 
+// The thread's processor time in seconds (page faults included): on a shared machine wall time
+// mostly measures the other processes.
+double SessionSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Live bars as a chart receives them: an indicator calculated afresh over range(1) bars (as a
+// chart opens), then kAppendedBars bars appended one at a time, each calculated incrementally.
+// Only the appends are timed (processor time); "us/append" is their mean (every append of the session counts,
+// the ones that grow the value arrays too), the time column one session.
+void BM_LiveAppends(benchmark::State& state) {
+  CreateFormulaPools();
+  const int formula = static_cast<int>(state.range(0));
+  const auto count = static_cast<std::uint32_t>(state.range(1));
+  state.SetLabel(kNames[formula]);
+  const InstrumentRecord instrument = Instrument();
+  const ChartBar* bars = Bars().data();
+  double seconds = 0.0;
+  std::uint64_t appends = 0;
+  for (auto _ : state) {
+    auto indicator = Compiled(formula);
+    if (!indicator) {
+      state.SkipWithError("compile failed");
+      return;
+    }
+    CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, bars, count, false, false);
+    const double start = SessionSeconds();
+    for (std::uint32_t now = count + 1; now <= count + kAppendedBars; ++now)
+      CalculateIndicator(indicator.get(), nullptr, 0, 0, &instrument, bars, now, false, true);
+    const double elapsed = SessionSeconds() - start;
+    benchmark::DoNotOptimize(indicator->calculatedBarCount);
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+    appends += kAppendedBars;
+  }
+  state.counters["us/append"] = appends ? seconds * 1e6 / static_cast<double>(appends) : 0.0;
+}
+
 // The build's check runs every formula and mode once on the smallest series.
 void FullArguments(benchmark::internal::Benchmark* b) {
   for (int column : {1, 0}) {
@@ -149,6 +190,10 @@ void LiveArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_FullCalculation)->Apply(FullArguments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveBar)->Apply(LiveArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveAppends)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {benchsupport::RunOnce() ? 15000 : 1000000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- The reference --------------------------------------------------------------------------
 

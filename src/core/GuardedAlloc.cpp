@@ -3,6 +3,7 @@
 
 #include "platform/Kernel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -35,6 +36,19 @@ void* GuardedAlloc(std::uint32_t n) {
   if (!raw) return nullptr;
   unsigned char* user = raw + kLead;
   std::memcpy(user - sizeof GuardMark, GuardMark, sizeof GuardMark);
+  std::memcpy(user + n, GuardMark, sizeof GuardMark);
+  return user;
+}
+
+void* GuardedReAlloc(void* block, std::uint32_t n) {
+  if (!block) return GuardedAlloc(n);
+  if (n > allocLimitForTest.load(std::memory_order_relaxed)) return nullptr;
+  const std::uint32_t old = GuardedSize(block);
+  auto* raw = static_cast<unsigned char*>(HeapReAllocZero(rawOf(block), std::size_t{n} + kOverhead));
+  if (!raw) return nullptr;
+  unsigned char* user = raw + kLead;
+  // The old trailing mark now lies among the user bytes: they read as zero there.
+  if (n > old) std::memset(user + old, 0, std::min<std::size_t>(sizeof GuardMark, n - old));
   std::memcpy(user + n, GuardMark, sizeof GuardMark);
   return user;
 }

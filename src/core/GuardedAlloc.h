@@ -12,6 +12,11 @@ constexpr char GuardMark[4] = {'$', '$', '$', '$'};
 
 // n zeroed bytes framed by the marks; null when the heap refuses.
 void* GuardedAlloc(std::uint32_t n);
+// The block resized to n user bytes, its contents kept up to the smaller size, the rest
+// zero-filled, framed again; it may move (a large one without being copied). Null when the heap
+// refuses (or the limit below forbids n), the old block then untouched; a null block is
+// allocated afresh.
+void* GuardedReAlloc(void* block, std::uint32_t n);
 // Returns a block to the heap; null is ignored.
 void GuardedFree(void* block);
 // The user bytes of a block from GuardedAlloc (0 for null).

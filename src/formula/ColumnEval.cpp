@@ -265,6 +265,33 @@ struct ColumnOperand {
   double* owned = nullptr;
 };
 
+// The reduction stack of one expression: on the C++ stack for the usual few items, so that a
+// live update allocates nothing per statement.
+class OperandStack {
+ public:
+  explicit OperandStack(std::uint32_t items) {
+    if (items > kInline) {
+      spill_.resize(items);
+      data_ = spill_.data();
+    }
+  }
+  OperandStack(const OperandStack&) = delete;
+  OperandStack& operator=(const OperandStack&) = delete;
+  void push_back(const ColumnOperand& operand) { data_[size_++] = operand; }
+  void pop_back() { --size_; }
+  ColumnOperand& back() { return data_[size_ - 1]; }
+  std::size_t size() const { return size_; }
+  const ColumnOperand* begin() const { return data_; }
+  const ColumnOperand* end() const { return data_ + size_; }
+
+ private:
+  static constexpr std::uint32_t kInline = 32;
+  ColumnOperand inline_[kInline];
+  std::vector<ColumnOperand> spill_;
+  ColumnOperand* data_ = inline_;
+  std::size_t size_ = 0;
+};
+
 class ColumnRun {
  public:
   ColumnRun(const ChartBar* bars, std::uint32_t priceDivisor, CZvIndex* indicator, std::uint32_t first,
@@ -887,8 +914,7 @@ ColumnOperand ColumnRun::Evaluate(const CZvIndexExpression* expression, std::uin
     done.column = dest;
     return done;
   }
-  std::vector<ColumnOperand> stack;
-  stack.reserve(n);
+  OperandStack stack(n);
   const auto release = [this, &stack] {
     for (const ColumnOperand& operand : stack) Give(operand.owned);
   };

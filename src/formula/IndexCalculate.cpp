@@ -140,19 +140,16 @@ std::uint32_t ElementSize(std::uint8_t style) {
   }
 }
 
-// Makes `block` hold at least `needed` bytes. A smaller block is replaced by a zero-filled one
-// of `replacement` bytes that keeps the old contents (an incremental run reads the bars before
-// its first one: own-variable reads, tower records, values of earlier variables). False when
-// the allocator refuses; the old block then stays.
+// Makes `block` hold at least `needed` bytes. A smaller block is resized to `replacement`
+// bytes keeping the old contents, the rest zero-filled (an incremental run reads the bars
+// before its first one: own-variable reads, tower records, values of earlier variables); the
+// heap grows a large block in place or by remapping its pages, so a long series is neither
+// copied nor faulted in again. False when the allocator refuses; the old block then stays.
 bool EnsureBlock(void*& block, std::uint64_t needed, std::uint64_t replacement) {
   if (block && GuardedSize(block) >= needed) return true;
   if (replacement > UINT32_MAX) return false;
-  void* grown = GuardedAlloc(static_cast<std::uint32_t>(replacement));
+  void* grown = GuardedReAlloc(block, static_cast<std::uint32_t>(replacement));
   if (!grown) return false;
-  if (block) {
-    std::memcpy(grown, block, std::min<std::uint64_t>(GuardedSize(block), replacement));
-    GuardedFree(block);
-  }
   block = grown;
   return true;
 }
@@ -175,20 +172,27 @@ int ValueArrayCount(std::int32_t kind) {
 }
 
 // Sizes every value array and mask of the indicator for barCount bars; false when one could
-// not be had (the arrays obtained before it stay, they are only larger).
-bool EnsureValueArrays(CZvIndex* indicator, std::uint32_t barCount) {
-  const std::uint64_t capacity =
-      (static_cast<std::uint64_t>(barCount) + kIndexValueGrowth - 1) / kIndexValueGrowth * kIndexValueGrowth;
+// not be had (the arrays obtained before it stay, they are only larger). Arrays that already
+// held bars (`growing`: live bars appended) are replaced by ones with an eighth more room, still
+// a multiple of 2048 bars, so that a long series is not copied again every 2048 appended bars.
+bool EnsureValueArrays(CZvIndex* indicator, std::uint32_t barCount, bool growing) {
+  const auto steps = [](std::uint64_t bars) {
+    return (bars + kIndexValueGrowth - 1) / kIndexValueGrowth * kIndexValueGrowth;
+  };
+  const std::uint64_t exact = steps(barCount);
+  const std::uint64_t roomy = growing ? steps(barCount + barCount / 8ull) : exact;
+  // The room asked for an element size, within what one block can hold.
+  const auto room = [&](std::uint64_t size) { return roomy * size <= UINT32_MAX ? roomy * size : exact * size; };
   bool ok = true;
   for (CZvIndexVariable* variable = indicator->variables; variable; variable = variable->next) {
     const std::uint32_t size = ElementSize(variable->style);
-    ok = EnsureBlock(variable->values, barCount * std::uint64_t{size}, capacity * size) && ok;
+    ok = EnsureBlock(variable->values, barCount * std::uint64_t{size}, room(size)) && ok;
   }
   for (CZvIndexDraw* call = indicator->drawCalls; call; call = call->next) {
     if (call->kind == kDrawBkBmp || call->kind == kDrawGbk) continue;
-    if (HasMask(call->kind)) ok = EnsureArray(call->mask, (barCount + 7ull) / 8, capacity / 8) && ok;
+    if (HasMask(call->kind)) ok = EnsureArray(call->mask, (barCount + 7ull) / 8, room(1) / 8) && ok;
     for (int k = 0; k < ValueArrayCount(call->kind); ++k)
-      ok = EnsureArray(call->values[k], barCount * std::uint64_t{sizeof(double)}, capacity * sizeof(double)) && ok;
+      ok = EnsureArray(call->values[k], barCount * std::uint64_t{sizeof(double)}, room(sizeof(double))) && ok;
   }
   return ok;
 }
@@ -253,7 +257,7 @@ void CalculateOne(CZvIndex* indicator, HWND window, int kind, std::uint32_t peri
   if (incremental && previous >= 3 && barCount >= previous) first = previous - 2;
   indicator->calculatedBarCount = 0;
   if (!instrument || !bars || barCount == 0) return;
-  if (!EnsureValueArrays(indicator, barCount)) {
+  if (!EnsureValueArrays(indicator, barCount, previous > 0)) {
     failureRecorded = true;
     failureOwner = window;
     return;

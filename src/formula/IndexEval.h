@@ -72,7 +72,8 @@ void BindSeries(CZvIndexDraw* call, HWND window, int kind, std::uint32_t period)
 // rebinds the cross-instrument references to series of (kind, period) for `window`. An
 // incremental one recalculates from two bars before the previous calculated count, fully when
 // there are fewer bars than before, and leaves an indicator with a future function untouched.
-// Value arrays grow in steps of 2048 bars keeping their contents. When an array cannot be had,
+// Value arrays grow in steps of 2048 bars keeping their contents (an eighth more room besides
+// when bars are added to a calculated indicator, so that live bars rarely move them). When an array cannot be had,
 // the indicator's calculated count stays 0 (nothing is drawn) and, once the whole calculation
 // has returned, the message "内存不足，无法计算指标。  " is posted (never a modal box inside
 // the calculation: its message loop would run timers that re-enter the functions' caches).

@@ -18,6 +18,10 @@
 void* HeapAllocZero(std::size_t bytes);         // null on failure (ERROR_NOT_ENOUGH_MEMORY)
 void HeapFreeBlock(void* block);                 // null ignored
 std::size_t HeapBlockSize(const void* block);    // exactly the size asked for
+// The block resized to `bytes`, keeping its contents up to the smaller size and zero-filling
+// the rest; it may move (large blocks move by remapping, without copying). Null on failure,
+// the old block then untouched; a null block is allocated afresh.
+void* HeapReAllocZero(void* block, std::size_t bytes);
 
 constexpr DWORD MEM_COMMIT = 0x1000;
 constexpr DWORD MEM_RESERVE = 0x2000;

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,12 +59,31 @@ std::map<std::uintptr_t, std::size_t>::iterator findReservation(Reservations& r,
 
 }  // namespace
 
+namespace {
+
+// Blocks of this many bytes or more (header included) are mappings of their own, so that
+// resizing one remaps its pages instead of copying them (a long table that grows stays cheap).
+constexpr std::size_t kMappedBlock = std::size_t{1} << 20;
+
+std::size_t mappedLength(std::size_t bytes) {
+  return (bytes + kHeapHeader + pageSize() - 1) & ~(pageSize() - 1);
+}
+bool isMapped(std::size_t bytes) { return bytes + kHeapHeader >= kMappedBlock; }
+
+}  // namespace
+
 void* HeapAllocZero(std::size_t bytes) {
-  if (bytes > SIZE_MAX - kHeapHeader) {
+  if (bytes > SIZE_MAX - kHeapHeader - pageSize()) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  auto* raw = static_cast<unsigned char*>(std::calloc(1, bytes + kHeapHeader));
+  unsigned char* raw;
+  if (isMapped(bytes)) {
+    void* mapped = mmap(nullptr, mappedLength(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    raw = mapped == MAP_FAILED ? nullptr : static_cast<unsigned char*>(mapped);
+  } else {
+    raw = static_cast<unsigned char*>(std::calloc(1, bytes + kHeapHeader));
+  }
   if (!raw) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -72,9 +92,58 @@ void* HeapAllocZero(std::size_t bytes) {
   return raw + kHeapHeader;
 }
 
+void* HeapReAllocZero(void* block, std::size_t bytes) {
+  if (!block) return HeapAllocZero(bytes);
+  if (bytes > SIZE_MAX - kHeapHeader - pageSize()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  const std::size_t old = HeapBlockSize(block);
+  unsigned char* raw = static_cast<unsigned char*>(block) - kHeapHeader;
+  if (isMapped(old) && isMapped(bytes)) {
+    // Pages past the old mapping come zeroed; the old last page may hold bytes of an earlier
+    // larger size past `old`.
+    void* moved = mremap(raw, mappedLength(old), mappedLength(bytes), MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    raw = static_cast<unsigned char*>(moved);
+    const std::size_t dirty = std::min(bytes, mappedLength(old) - kHeapHeader);
+    if (dirty > old) std::memset(raw + kHeapHeader + old, 0, dirty - old);
+#ifdef MADV_POPULATE_WRITE
+    // A grown table is filled next: its new pages are mapped in one call rather than one fault
+    // each (an old kernel refuses, and they come on first touch as before).
+    if (mappedLength(bytes) > mappedLength(old))
+      madvise(raw + mappedLength(old), mappedLength(bytes) - mappedLength(old), MADV_POPULATE_WRITE);
+#endif
+  } else if (!isMapped(old) && !isMapped(bytes)) {
+    raw = static_cast<unsigned char*>(std::realloc(raw, bytes + kHeapHeader));
+    if (!raw) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    if (bytes > old) std::memset(raw + kHeapHeader + old, 0, bytes - old);
+  } else {
+    void* fresh = HeapAllocZero(bytes);
+    if (!fresh) return nullptr;
+    std::memcpy(fresh, block, std::min(old, bytes));
+    HeapFreeBlock(block);
+    return fresh;
+  }
+  std::memcpy(raw, &bytes, sizeof bytes);
+  return raw + kHeapHeader;
+}
+
 void HeapFreeBlock(void* block) {
   if (!block) return;
-  std::free(static_cast<unsigned char*>(block) - kHeapHeader);
+  unsigned char* raw = static_cast<unsigned char*>(block) - kHeapHeader;
+  const std::size_t bytes = HeapBlockSize(block);
+  if (isMapped(bytes)) {
+    munmap(raw, mappedLength(bytes));
+  } else {
+    std::free(raw);
+  }
 }
 
 std::size_t HeapBlockSize(const void* block) {

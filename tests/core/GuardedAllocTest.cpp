@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,6 +42,43 @@ TEST(GuardedAllocTest, BlocksAreZeroedFramedAlignedAndReportTheirExactSize) {
 TEST(GuardedAllocTest, NullIsIgnoredByFreeAndSize) {
   GuardedFree(nullptr);
   EXPECT_EQ(GuardedSize(nullptr), 0u);
+}
+
+// Growing (small and large blocks, the latter moved by the heap without a copy) and shrinking:
+// the kept bytes survive, the new ones read zero where the old trailing mark was too, the new
+// frame is whole; a refused resize leaves the old block as it was.
+TEST(GuardedAllocTest, ResizedBlocksKeepTheirBytesAndZeroTheNewOnes) {
+  struct Case {
+    std::uint32_t from, to;
+  } cases[] = {{0, 16}, {10, 11}, {100, 4096}, {8000000, 9000000}, {9000000, 8000000}, {4096, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    auto* block = static_cast<unsigned char*>(GuardedAlloc(c.from));
+    ASSERT_NE(block, nullptr);
+    for (std::uint32_t i = 0; i < c.from; ++i) block[i] = static_cast<unsigned char>(i * 7 + 1);
+    auto* resized = static_cast<unsigned char*>(GuardedReAlloc(block, c.to));
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(GuardedSize(resized), c.to);
+    const std::uint32_t kept = std::min(c.from, c.to);
+    for (std::uint32_t i = 0; i < kept; ++i) ASSERT_EQ(resized[i], static_cast<unsigned char>(i * 7 + 1)) << i;
+    EXPECT_TRUE(allZero(resized + kept, c.to - kept));
+    EXPECT_EQ(std::memcmp(resized - 4, GuardMark, 4), 0);
+    EXPECT_EQ(std::memcmp(resized + c.to, GuardMark, 4), 0);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(resized) % 16, 0u);
+    GuardedFree(resized);
+  }
+  auto* fresh = static_cast<unsigned char*>(GuardedReAlloc(nullptr, 40));
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(GuardedSize(fresh), 40u);
+  EXPECT_TRUE(allZero(fresh, 40));
+  fresh[39] = 5;
+  {
+    ScopedGuardedAllocLimit limit(100);
+    EXPECT_EQ(GuardedReAlloc(fresh, 101), nullptr);
+  }
+  EXPECT_EQ(GuardedSize(fresh), 40u);
+  EXPECT_EQ(fresh[39], 5);
+  GuardedFree(fresh);
 }
 
 TEST(GuardedAllocTest, TheTestLimitRefusesOnlyLargerBlocksUntilLifted) {
