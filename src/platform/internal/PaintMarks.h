@@ -6,6 +6,8 @@
 // that cannot be opened is ignored (no marks). UI thread only.
 #pragma once
 
+#include "platform/internal/Guard.h"
+
 #include "platform/WinUser.h"
 
 class QWidget;
