@@ -70,12 +70,6 @@ OrderHandOff Refuse(const HandOffOwner& owner, const std::string& text, bool err
 
 int ReadCompany() { return static_cast<int>(GetPrivateProfileIntA(kConsignSection, "Company", 0, kTradingIniFile)); }
 
-// `Exe0` whole; one byte more is read so that a value too long to be a path shows as such.
-std::string ReadProgramPath(bool* tooLong) {
-  std::string path = platform::profile::ReadText(kConsignSection, "Exe0", "", kTradingIniFile, kMaxProgramPathBytes + 1);
-  *tooLong = path.size() > kMaxProgramPathBytes;
-  return path;
-}
 
 bool IsFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -281,10 +275,7 @@ bool KeepProfile(const HandOffOwner& owner, int& kept) {
       return false;
   }
   if (!prepared) {
-    if (why.empty()) {
-      bool tooLong = false;
-      why = Format(kProgramMissingText, ReadProgramPath(&tooLong).c_str());
-    }
+    if (why.empty()) why = Format(kProgramMissingText, ReadProgramPath().c_str());
     Tell(owner, why, true);
     return false;
   }
@@ -386,6 +377,12 @@ bool RunConsignProgram(ConsignCommand& command, HWND window) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
+}
+
+std::string ReadProgramPath(bool* tooLong) {
+  std::string path = platform::profile::ReadText(kConsignSection, "Exe0", "", kTradingIniFile, kMaxProgramPathBytes + 1);
+  if (tooLong != nullptr) *tooLong = path.size() > kMaxProgramPathBytes;
+  return path;
 }
 
 const std::string& NotedProgramPath() { return State().programPath; }

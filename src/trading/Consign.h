@@ -141,6 +141,9 @@ bool RunConsignProgram(ConsignCommand& command, HWND window);
 // the command-line profiles, ".\" when the path has none).
 const std::string& NotedProgramPath();
 const std::string& NotedProgramFolder();
+// `Exe0` as TRADING.INI holds it now, whole; one byte more than a path may have is read, so that
+// `tooLong` (when given) tells a value too long to be a path.
+std::string ReadProgramPath(bool* tooLong = nullptr);
 
 // Profile 7: the automation of the running program's order window (ConsignAutomation.cpp).
 // `code` is the whole order code; the program window is TradeOrderWindow or searched.

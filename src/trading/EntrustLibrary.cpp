@@ -7,7 +7,6 @@
 #include "platform/Kernel.h"
 #include "platform/Library.h"
 #include "platform/Message.h"
-#include "platform/Profile.h"
 #include "platform/Text.h"
 #include "platform/WinUser.h"
 
@@ -55,10 +54,6 @@ LibraryState& State() {
   // Never destroyed: a hanging call may still be running while the process ends.
   static auto* state = new LibraryState;
   return *state;
-}
-
-std::string ReadProgramPath() {
-  return platform::profile::ReadText(kConsignSection, "Exe0", "", kTradingIniFile, kProgramPathBytes);
 }
 
 unsigned EntrustWorker(void* argument) {
