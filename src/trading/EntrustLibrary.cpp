@@ -206,7 +206,7 @@ EntrustRecord BuildEntrustRecord(const char* orderCode, const char* instrumentCo
   EntrustRecord record;
   std::memset(&record, 0, sizeof record);
   // At most 7 characters of the code, as the order code is made.
-  if (orderCode != nullptr) std::strncpy(record.code, orderCode, 7);
+  if (orderCode != nullptr) std::memcpy(record.code, orderCode, strnlen(orderCode, 7));
   if (instrumentCode != nullptr && instrumentCode[0] != '\0') {
     switch (instrumentCode[1]) {
       case '1': record.exchange = '3'; break;
