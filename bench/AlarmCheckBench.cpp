@@ -8,8 +8,8 @@
 #include "BenchInstall.h"
 #include "BenchMarket.h"
 #include "data/UtilData.h"
-#include "platform/FileFaults.h"
-#include "platform/MessageBox.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/windows/MessageBox.h"
 #include "trading/Alarm.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "data/Records.h"
 #include "data/UtilData.h"
 #include "formula/IndexModel.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <algorithm>
 #include <cmath>

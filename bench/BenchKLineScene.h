@@ -19,7 +19,7 @@
 #include "formula/FormulaPools.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/PageWindow.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "net/PageCells.h"
 #include "net/RequestFrames.h"
 #include "net/RequestQueue.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The teardown of a benchmark scene that puts one view on a page window.
 #pragma once
 
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/PageWindow.h"
 
 namespace benchsupport {

@@ -4,8 +4,8 @@
 #include "data/MarketData.h"
 #include "data/NewsIndex.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Profile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,12 +6,12 @@
 
 #include "dialogs/Captureform.h"
 #include "dialogs/PictureLibrary.h"
-#include "platform/Files.h"
-#include "platform/Form.h"
-#include "platform/Gdi.h"
-#include "platform/Message.h"
-#include "platform/Screen.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/forms/Form.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/Screen.h"
+#include "platform/windows/WinUser.h"
 
 #include <benchmark/benchmark.h>
 

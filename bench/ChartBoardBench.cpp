@@ -9,7 +9,7 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/FakeShellHost.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"

@@ -4,7 +4,7 @@
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <benchmark/benchmark.h>
 

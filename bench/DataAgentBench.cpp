@@ -13,9 +13,9 @@
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/UtilData.h"
-#include "platform/Paths.h"
-#include "platform/Profile.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/WinUser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,8 +8,8 @@
 #include "BenchInstall.h"
 #include "BenchMarket.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/MessageBox.h"
 #include "trading/Alarm.h"
 #include "trading/DealPlacement.h"
 

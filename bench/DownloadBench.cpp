@@ -11,7 +11,7 @@
 #include "data/Records.h"
 #include "net/NormalClnt.h"
 #include "net/RequestFrames.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 

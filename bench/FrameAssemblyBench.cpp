@@ -8,8 +8,8 @@
 #include "net/NetHooks.h"
 #include "net/NormalClnt.h"
 #include "net/RealDataClnt.h"
-#include "platform/MessageBox.h"
-#include "platform/WinSock.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/sockets/WinSock.h"
 
 #include <benchmark/benchmark.h>
 

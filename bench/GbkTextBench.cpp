@@ -1,8 +1,8 @@
 // GBK to UTF-16 for shown text, 1 MB at a time: the table-driven decoder beside the converter
 // it was built from. Texts: mostly Chinese lines as the information views show them, plain
 // ASCII, and random bytes (strays and broken characters everywhere).
-#include "platform/Text.h"
-#include "platform/internal/TextCodec.h"
+#include "platform/text/Text.h"
+#include "platform/text/internal/TextCodec.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // painted by OnDrawCell with text. Full paint, one row redrawn through a window context, a scroll
 // by one row and by one page; each with 200 and with 7168 rows (the row count must not matter).
 #include "BenchOffscreenMain.h"
-#include "platform/Form.h"
-#include "platform/Grid.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <benchmark/benchmark.h>
 

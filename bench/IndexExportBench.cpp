@@ -8,8 +8,8 @@
 #include "SystemIndicators.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexManagerActions.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 #include "support/install/ScratchInstall.h"
 #include "support/install/SourceTree.h"
 

@@ -8,7 +8,7 @@
 #include "formula/Cipher.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/IndexManager.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "support/install/ScratchInstall.h"
 
 #include <benchmark/benchmark.h>

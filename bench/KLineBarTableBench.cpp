@@ -9,9 +9,9 @@
 #include "chart/Techfm.h"
 #include "data/DataAgent.h"
 #include "data/UtilData.h"
-#include "platform/Grid.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/PageWindow.h"
 
 #include <benchmark/benchmark.h>

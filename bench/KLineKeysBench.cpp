@@ -12,8 +12,8 @@
 #include "chart/Techfm.h"
 #include "data/DataAgent.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/PageWindow.h"
 
 #include <benchmark/benchmark.h>

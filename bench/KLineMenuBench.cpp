@@ -8,7 +8,7 @@
 #include "chart/Techfm.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/IndexManagerCatalog.h"
 #include "shell/IndicatorCatalog.h"
 

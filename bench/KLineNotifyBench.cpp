@@ -7,7 +7,7 @@
 #include "chart/Techfm.h"
 #include "data/DataAgent.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewTypes.h"
 

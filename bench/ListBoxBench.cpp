@@ -2,10 +2,10 @@
 // (each goes to its place), and a full paint of a 7168-row box, with 200 rows beside it (the row
 // count must not matter to painting).
 #include "BenchOffscreenMain.h"
-#include "platform/Form.h"
-#include "platform/ListBox.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <benchmark/benchmark.h>
 

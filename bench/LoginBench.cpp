@@ -16,8 +16,8 @@
 #include "data/Records.h"
 #include "data/UtilData.h"
 #include "net/NormalClnt.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 

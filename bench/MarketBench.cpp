@@ -4,8 +4,8 @@
 #include "data/DataIO.h"
 #include "data/MarketData.h"
 #include "data/StkPtr.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 // resize, which redraws the background with its per-pixel gradient. Both must fit a 16 ms
 // frame; the cached one should cost at most a fifth of the resized one.
 #include "BenchOffscreenMain.h"
-#include "platform/Form.h"
-#include "platform/Menu.h"
-#include "platform/Message.h"
-#include "platform/Panel.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Message.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/WinUser.h"
 #include "shell/EMenuBar.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Messages per second: SendMessage straight to a procedure, PostMessage followed by the queue's
 // dispatch, and the same message through a control's chain (shared procedure, WndProc, Dispatch).
-#include "platform/Control.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 // and it asks our window to send it a 128-byte WM_COPYDATA (the messenger's hello, answered with
 // the login block). The main thread is the UI thread running its message loop; the benchmarks
 // run on a second thread with the stand-ins' client library.
-#include "platform/Application.h"
-#include "platform/Message.h"
-#include "platform/MessageChannel.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/Message.h"
+#include "platform/desktop/MessageChannel.h"
+#include "platform/windows/WinUser.h"
 
 #include "ChannelClient.h"
 

@@ -8,9 +8,9 @@
 
 #include "data/NewsIndex.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
-#include "platform/Profile.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/WinUser.h"
 #include "shell/PageWindow.h"
 #include "views/Msgeform.h"
 #include "views/NewsList.h"

@@ -7,8 +7,8 @@
 
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/PageWindow.h"
 #include "views/NoteList.h"
 #include "views/Zqnote.h"

@@ -6,7 +6,7 @@
 
 #include "../tests/shell/PageFileWriter.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/PageFile.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // directory cache warm and cold, beside a plain C library open and close of the same file.
 // The folder holding the file has `range(0)` entries, as a day folder has one per instrument.
 #include "BenchInstall.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "BenchInstall.h"
 #include "BenchOnce.h"
 
-#include "platform/MessageBox.h"
-#include "platform/Printer.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/forms/Printer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Cost of reading a settings key through the profile cache: warm (file unchanged, one stat),
 // cold (the file parsed again), beside a bare status query of the same file.
 #include "BenchInstall.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <benchmark/benchmark.h>
 

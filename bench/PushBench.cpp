@@ -21,10 +21,10 @@
 #include "net/NetHooks.h"
 #include "net/PushRecords.h"
 #include "net/RealDataClnt.h"
-#include "platform/Message.h"
-#include "platform/Profile.h"
-#include "platform/WinSock.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Profile.h"
+#include "platform/sockets/WinSock.h"
+#include "platform/windows/WinUser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "net/ClientRight.h"
-#include "platform/Form.h"
-#include "platform/Grid.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Profile.h"
 #include "shell/MainFrame.h"
 
 #include <benchmark/benchmark.h>

@@ -14,14 +14,14 @@
 #include "net/PageCells.h"
 #include "net/RequestFrames.h"
 #include "net/RequestQueue.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "net/DispatchInfo.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/ViewHelpers.h"
 #include "views/ReportModel.h"
 

@@ -25,8 +25,8 @@
 #include "net/NormalClnt.h"
 #include "net/RequestFrames.h"
 #include "net/RequestQueue.h"
-#include "platform/DrivenClock.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,10 +3,10 @@
 #include "BenchOffscreenMain.h"
 #include "BenchInstall.h"
 
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/RichEdit.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/windows/WinUser.h"
 
 #include <benchmark/benchmark.h>
 

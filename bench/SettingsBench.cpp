@@ -3,7 +3,7 @@
 #include "BenchInstall.h"
 #include "data/HotKeys.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <benchmark/benchmark.h>
 

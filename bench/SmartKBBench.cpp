@@ -8,8 +8,8 @@
 #include "data/DataIO.h"
 #include "data/HotKeys.h"
 #include "data/MarketData.h"
-#include "platform/Paths.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
 #include "shell/SmartKBSearch.h"
 
 #include <benchmark/benchmark.h>

@@ -14,8 +14,8 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/PageWindow.h"
 #include "trend/Dynform.h"
 

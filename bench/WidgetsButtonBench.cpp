@@ -3,9 +3,9 @@
 // radio button's repaint, and the repaint of a dialog holding 40 of them, which must stay well
 // under a 16 ms frame.
 #include "BenchOffscreenMain.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpradiobutton.h"

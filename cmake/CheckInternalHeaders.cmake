@@ -2,7 +2,9 @@
 # src/<folder>/internal/ (but the guard itself) includes src/<folder>/internal/Guard.h, so that
 # no other folder can include it, even one that names no Qt or system type.
 # cmake -DSOURCE_DIR=<project source> -P CheckInternalHeaders.cmake
-file(GLOB headers ${SOURCE_DIR}/src/*/internal/*.h)
+# The platform's rooms keep their internal headers in src/platform/<room>/internal/, behind the
+# platform's one guard.
+file(GLOB headers ${SOURCE_DIR}/src/*/internal/*.h ${SOURCE_DIR}/src/platform/*/internal/*.h)
 set(unguarded "")
 foreach(header IN LISTS headers)
   get_filename_component(name ${header} NAME)
@@ -12,6 +14,9 @@ foreach(header IN LISTS headers)
   get_filename_component(internal_dir ${header} DIRECTORY)
   get_filename_component(folder_dir ${internal_dir} DIRECTORY)
   get_filename_component(folder ${folder_dir} NAME)
+  if(header MATCHES "/src/platform/")
+    set(folder platform)
+  endif()
   file(STRINGS ${header} found REGEX "^#include \"${folder}/internal/Guard.h\"")
   if(NOT found)
     list(APPEND unguarded ${header})

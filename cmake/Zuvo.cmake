@@ -26,6 +26,32 @@ function(zuvo_library folder)
   set_property(GLOBAL PROPERTY ZUVO_PRIVATE_DEPS_${target} ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# The platform layer is built in rooms, one static library per subfolder of src/platform
+# (zuvo_platform_<room>), each over the rooms it names; zuvo_platform is all of them. Every room
+# is compiled as part of the platform: its sources may include src/platform/*/internal headers
+# (Qt and POSIX) and link Qt privately. A room's DEPS are other rooms, by name.
+# zuvo_platform_room(<room> [DEPS <rooms...>] [PRIVATE_DEPS <libs...>])
+function(zuvo_platform_room room)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/${room}/*.cpp)
+  set(target zuvo_platform_${room})
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  foreach(dep IN LISTS ARG_DEPS)
+    target_link_libraries(${target} PUBLIC zuvo_platform_${dep})
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARG_PRIVATE_DEPS})
+  target_compile_definitions(${target} PRIVATE ZUVO_INTERNAL_PLATFORM)
+  set_property(GLOBAL APPEND PROPERTY ZUVO_LIBRARIES ${target})
+  set_property(GLOBAL APPEND PROPERTY ZUVO_PLATFORM_ROOMS ${room})
+  set_property(GLOBAL PROPERTY ZUVO_PLATFORM_ROOM_DEPS_${room} "${ARG_DEPS}")
+  set_property(GLOBAL PROPERTY ZUVO_PRIVATE_DEPS_${target} ${ARG_PRIVATE_DEPS})
+  get_property(private GLOBAL PROPERTY ZUVO_PRIVATE_DEPS_zuvo_platform)
+  list(APPEND private ${ARG_PRIVATE_DEPS})
+  list(REMOVE_DUPLICATES private)
+  set_property(GLOBAL PROPERTY ZUVO_PRIVATE_DEPS_zuvo_platform ${private})
+endfunction()
+
 # Lets a test program reach a library's internal headers and its private dependencies (the
 # platform tests read backing images and drive Qt widgets).
 # zuvo_internal_access(<test target> <folder>)
@@ -46,7 +72,7 @@ endfunction()
 function(zuvo_layering_tests)
   set(probes ${PROJECT_BINARY_DIR}/layering)
   file(WRITE ${probes}/qt.cpp "#include <QString>\n")
-  file(WRITE ${probes}/public.cpp "#include \"platform/WinUser.h\"\n#include \"platform/Message.h\"\n")
+  file(WRITE ${probes}/public.cpp "#include \"platform/windows/WinUser.h\"\n#include \"platform/windows/Message.h\"\n")
   file(GLOB guards CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*/internal/Guard.h)
   set(guarded_folders "")
   foreach(guard IN LISTS guards)
@@ -59,7 +85,8 @@ function(zuvo_layering_tests)
 
   get_property(libraries GLOBAL PROPERTY ZUVO_LIBRARIES)
   foreach(library IN LISTS libraries)
-    string(REGEX REPLACE "^zuvo_" "" own_folder ${library})
+    # A platform room (zuvo_platform_<room>) is part of the platform folder.
+    string(REGEX REPLACE "^zuvo_([a-z]+).*" "\\1" own_folder ${library})
     get_target_property(type ${library} TYPE)
     if(type STREQUAL "INTERFACE_LIBRARY")
       set(includes "$<TARGET_PROPERTY:${library},INTERFACE_INCLUDE_DIRECTORIES>")
@@ -90,6 +117,19 @@ function(zuvo_layering_tests)
     add_test(NAME Layering.${library}.PublicPlatformHeaderCompiles
              COMMAND ${CMAKE_CXX_COMPILER} @${flags} ${probes}/public.cpp)
   endforeach()
+
+  # The platform's rooms include only their own headers and those of the rooms below them.
+  get_property(rooms GLOBAL PROPERTY ZUVO_PLATFORM_ROOMS)
+  set(room_deps "")
+  foreach(room IN LISTS rooms)
+    get_property(deps GLOBAL PROPERTY ZUVO_PLATFORM_ROOM_DEPS_${room})
+    string(REPLACE ";" "," deps "${deps}")
+    list(APPEND room_deps "${room}:${deps}")
+  endforeach()
+  string(REPLACE ";" "|" room_deps "${room_deps}")
+  add_test(NAME Layering.PlatformRoomsIncludeOnlyRoomsBelow
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} "-DROOMS=${room_deps}"
+                   -P ${PROJECT_SOURCE_DIR}/cmake/CheckPlatformRooms.cmake)
 
   add_test(NAME Layering.InternalHeadersStartWithTheirGuard
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}

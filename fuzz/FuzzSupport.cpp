@@ -8,9 +8,9 @@
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstddef>
 #include <cstdint>

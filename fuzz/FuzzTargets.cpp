@@ -1,7 +1,7 @@
 #include "FuzzTargets.h"
 
 #include "FuzzSupport.h"
-#include "platform/HandleTable.h"
+#include "platform/kernel/HandleTable.h"
 
 #include <cstring>
 

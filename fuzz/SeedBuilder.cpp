@@ -9,7 +9,7 @@
 #include "data/NewsIndex.h"
 #include "data/Records.h"
 #include "formula/Cipher.h"
-#include "platform/ChannelFrame.h"
+#include "platform/desktop/ChannelFrame.h"
 #include "trading/AlarmFiles.h"
 
 #include <algorithm>

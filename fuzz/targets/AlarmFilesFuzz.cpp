@@ -12,7 +12,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/MarketData.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "trading/Alarm.h"
 #include "trading/AlarmFiles.h"
 #include "trading/DealTexts.h"

@@ -17,7 +17,7 @@
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 
 #include <algorithm>
 #include <cstring>

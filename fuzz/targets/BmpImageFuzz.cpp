@@ -8,7 +8,7 @@
 // every bitmap deletes, after which its handle is dead.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // sent, of at most 64 KB; every frame read encodes back to bytes that read as the same frame.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/ChannelFrame.h"
+#include "platform/desktop/ChannelFrame.h"
 
 #include <algorithm>
 #include <vector>

@@ -11,7 +11,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "views/ColumnSchemes.h"
 
 #include <cstdint>

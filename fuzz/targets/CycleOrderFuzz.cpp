@@ -9,7 +9,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/DbfTable.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <climits>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include "net/NormalClnt.h"
 #include "net/PageCells.h"
 #include "net/RequestQueue.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 
 #include <algorithm>
 #include <cstring>

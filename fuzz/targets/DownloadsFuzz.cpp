@@ -15,7 +15,7 @@
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "net/NormalClnt.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 
 #include <algorithm>
 #include <cstring>

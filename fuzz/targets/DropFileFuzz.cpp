@@ -15,8 +15,8 @@
 #include "chart/DviewDrop.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
-#include "platform/Kernel.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Paths.h"
 #include "support/BytesDataObject.h"
 #include "views/ReportDragDrop.h"
 

@@ -19,10 +19,10 @@
 #include "net/NetHooks.h"
 #include "net/NormalClnt.h"
 #include "net/RealDataClnt.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/WinSock.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/sockets/WinSock.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -34,8 +34,8 @@
 #include "net/RequestQueue.h"
 #include "net/RequestRecord.h"
 #include "net/ServerRights.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
 
 #include <algorithm>
 #include <cstring>

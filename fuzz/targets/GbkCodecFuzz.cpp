@@ -10,7 +10,7 @@
 // one byte short of it.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <string>

@@ -12,8 +12,8 @@
 #include "FuzzTargets.h"
 #include "data/HotKeys.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 
 #include <cstdio>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "FuzzTargets.h"
 #include "formula/IndexExport.h"
 #include "formula/IndexManagerActions.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -18,8 +18,8 @@
 #include "data/UtilData.h"
 #include "formula/Cipher.h"
 #include "formula/IndexManager.h"
-#include "platform/MessageBox.h"
-#include "platform/Text.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/text/Text.h"
 
 #include <cstdint>
 #include <cstring>

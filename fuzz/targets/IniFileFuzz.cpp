@@ -12,8 +12,8 @@
 // not split a double-byte character; lists end in their two zeros inside the buffer.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <climits>

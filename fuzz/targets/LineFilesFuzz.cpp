@@ -18,7 +18,7 @@
 #include "chart/LineFiles.h"
 #include "data/UtilData.h"
 #include "formula/IndexModel.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cmath>
 #include <cstdint>

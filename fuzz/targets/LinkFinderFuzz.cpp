@@ -7,8 +7,8 @@
 // that one link again.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/RichEdit.h"
-#include "platform/Text.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/text/Text.h"
 
 #include <cstdint>
 #include <string>

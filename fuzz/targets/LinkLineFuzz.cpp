@@ -6,8 +6,8 @@
 // it starts with upper-case "URL:"; the other lines stay as they were.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/StringList.h"
-#include "platform/Text.h"
+#include "platform/forms/StringList.h"
+#include "platform/text/Text.h"
 #include "shell/MessageWindows.h"
 
 #include <cstdint>

@@ -16,8 +16,8 @@
 #include "data/DataIO.h"
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <array>

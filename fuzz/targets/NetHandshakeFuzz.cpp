@@ -14,8 +14,8 @@
 
 #include "data/UtilData.h"
 #include "net/NormalClnt.h"
-#include "platform/Profile.h"
-#include "platform/WinSock.h"
+#include "platform/kernel/Profile.h"
+#include "platform/sockets/WinSock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 // filter; any moves keep every type once, and its filter chooses exactly the chosen list.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "views/Selnews.h"
 
 #include <cstddef>

@@ -7,8 +7,8 @@
 // is built without reading outside any table (the sanitizers watch).
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 #include "views/NoteList.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/BlockGroup.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/PageFile.h"
 
 #include <string>

@@ -11,9 +11,9 @@
 // exists; every path that stays in the install tree resolves back from its Windows form.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <string>

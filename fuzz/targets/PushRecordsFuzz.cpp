@@ -24,9 +24,9 @@
 #include "net/PushRecords.h"
 #include "net/RealDataClnt.h"
 #include "net/ServerRights.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstring>

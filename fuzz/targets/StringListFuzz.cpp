@@ -8,7 +8,7 @@
 // comma text.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/StringList.h"
+#include "platform/forms/StringList.h"
 
 #include <string>
 

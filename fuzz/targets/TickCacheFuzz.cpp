@@ -19,8 +19,8 @@
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
 #include "data/TickCache.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
 
 #include <algorithm>
 #include <cstring>

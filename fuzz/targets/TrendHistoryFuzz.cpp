@@ -18,7 +18,7 @@
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
 #include "data/TrendHistory.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // sample byte is readable; a file that does not parse plays nothing.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
-#include "platform/Sound.h"
+#include "platform/windows/Sound.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "chart/BrokerTable.h"
 
 #include "data/DbfTable.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <memory>

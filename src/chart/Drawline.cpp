@@ -8,7 +8,7 @@
 #include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "formula/IndexHitTest.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "shell/ModalDialog.h"
 
 #include <algorithm>

@@ -35,11 +35,11 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/CommonDialog.h"
-#include "platform/Form.h"
-#include "platform/Grid.h"
-#include "platform/Menu.h"
-#include "platform/Panel.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Panel.h"
 #include "shell/ViewSurfaces.h"
 
 #include <cstdint>

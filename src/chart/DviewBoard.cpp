@@ -11,7 +11,7 @@
 #include "data/UtilData.h"
 #include "dialogs/Quoteoption.h"
 #include "formula/SmoothOutput.h"
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 #include "shell/ChildView.h"
 #include "shell/ViewHelpers.h"
 #include "widgets/Xpbutton.h"

@@ -3,7 +3,7 @@
 #include "chart/DviewDrop.h"
 
 #include "chart/Dview.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 #include "shell/ViewTypes.h"
 #include "views/ReportDragDrop.h"
 

@@ -3,10 +3,10 @@
 // the form the page wants, and asks for its normal image to be rebuilt afterwards.
 #include "chart/Dview.h"
 
-#include "platform/CommonDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/Printer.h"
-#include "platform/WinUser.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/forms/Printer.h"
+#include "platform/windows/WinUser.h"
 #include "views/WindowPrint.h"
 
 #include <exception>

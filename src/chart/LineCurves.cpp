@@ -5,7 +5,7 @@
 #include "chart/LineGeometry.h"
 #include "data/BarFiles.h"
 #include "formula/IndexHitTest.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <algorithm>
 #include <cmath>

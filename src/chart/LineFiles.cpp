@@ -6,8 +6,8 @@
 #include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "formula/IndexModel.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cmath>

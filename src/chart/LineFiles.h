@@ -16,7 +16,7 @@
 #pragma once
 
 #include "core/PackedTime.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstddef>
 #include <cstdint>

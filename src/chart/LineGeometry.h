@@ -5,7 +5,7 @@
 #pragma once
 
 #include "chart/Drawline.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <cmath>
 #include <cstdint>

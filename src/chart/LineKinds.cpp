@@ -2,7 +2,7 @@
 #include "chart/Drawline.h"
 #include "chart/LineGeometry.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <algorithm>
 #include <cmath>

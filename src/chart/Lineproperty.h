@@ -10,7 +10,7 @@
 #pragma once
 
 #include "chart/Drawline.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <cstdint>
 #include <string>

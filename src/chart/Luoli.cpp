@@ -1,7 +1,7 @@
 #include "chart/Luoli.h"
 
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "core/PackedTime.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 #include "shell/ModalDialog.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xplistbox.h"

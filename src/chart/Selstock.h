@@ -16,7 +16,7 @@
 // file older than the market's name table) are not listed. UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "shell/Commands.h"
 
 #include <array>

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "core/PackedTime.h"
-#include "platform/Gdi.h"
-#include "platform/Grid.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Grid.h"
 #include "shell/ChildView.h"
 
 #include <cstdint>

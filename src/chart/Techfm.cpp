@@ -11,8 +11,8 @@
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/Profile.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ShellHost.h"
 
 #include <algorithm>

@@ -31,7 +31,7 @@
 #include "chart/Weights.h"
 #include "core/PackedTime.h"
 #include "data/Records.h"
-#include "platform/Menu.h"
+#include "platform/forms/Menu.h"
 
 #include <array>
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
-#include "platform/Grid.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/WinUser.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewHelpers.h"
 

@@ -5,7 +5,7 @@
 #include "data/DataAgent.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 #include "shell/SmallWindows.h"
 
 #include <algorithm>

@@ -14,7 +14,7 @@
 #include "formula/IndexEval.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/ShellHost.h"
 
 #include <cstring>

@@ -7,8 +7,8 @@
 #include "chart/Drawline.h"
 #include "chart/LineFiles.h"
 #include "formula/IndexModel.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellHost.h"
 

@@ -20,7 +20,7 @@
 #include "formula/IndexEval.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/ShellHost.h"
 
 #include <cmath>

@@ -19,8 +19,8 @@
 #include "formula/DibBitmap.h"
 #include "formula/IndexModel.h"
 #include "formula/IndexScale.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 
 #include "chart/Drawline.h"
 #include "data/UtilData.h"
-#include "platform/CommonDialog.h"
-#include "platform/Gdi.h"
-#include "platform/Text.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/text/Text.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
 

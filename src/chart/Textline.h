@@ -9,8 +9,8 @@
 // UI thread only; all text is GBK.
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/WinBase.h"
+#include "platform/forms/Form.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // section may take it again (a nested command under a held lock does not deadlock).
 #pragma once
 
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 // Enters the section and returns 1. Returns 0, without holding anything, for a null section or
 // when entering fails (the platform reports it by an exception, which stops here).

@@ -1,8 +1,8 @@
 // Small helpers of the core library.
 #include "core/CoreUtil.h"
 
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cmath>

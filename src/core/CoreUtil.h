@@ -3,7 +3,7 @@
 // (ScaleAveragePrice, also called ComputeAxisStep).
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdarg>
 #include <cstdint>

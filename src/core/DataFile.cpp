@@ -11,9 +11,9 @@
 //   append          -> write access, missing file created, position at end
 #include "core/DataFile.h"
 
-#include "platform/Files.h"
-#include "platform/HandleTable.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/HandleTable.h"
+#include "platform/text/Text.h"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/EMap.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 extern const char kEWndClassName[];   // "EWnd"
 

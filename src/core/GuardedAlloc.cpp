@@ -1,7 +1,7 @@
 // The guarded allocator over the platform's exact-size zeroed heap blocks.
 #include "core/GuardedAlloc.h"
 
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <algorithm>
 #include <atomic>

@@ -10,7 +10,7 @@
 #include "data/IRequestClient.h"
 #include "data/TickCache.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <algorithm>
 #include <cmath>

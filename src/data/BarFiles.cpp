@@ -5,7 +5,7 @@
 #include "data/CacheFiles.h"
 #include "data/IRequestClient.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
 #include <algorithm>
 #include <cstring>

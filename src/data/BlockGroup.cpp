@@ -4,9 +4,9 @@
 #include "data/MarketData.h"
 #include "data/StkPtr.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "data/CacheFiles.h"
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
 
 #include <cstdio>
 #include <cstring>

@@ -19,7 +19,7 @@
 #include "data/IRequestClient.h"
 #include "data/Messages.h"
 #include "data/UtilData.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstring>

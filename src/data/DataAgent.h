@@ -7,7 +7,7 @@
 
 #include "core/EArray.h"
 #include "data/Records.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 #include <type_traits>

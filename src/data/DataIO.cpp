@@ -6,8 +6,8 @@
 #include "data/IRequestClient.h"
 #include "data/Messages.h"
 #include "data/TimeZones.h"
-#include "platform/Files.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "data/MarketData.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 
 #include "core/DataFile.h"
 #include "core/GuardedAlloc.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <climits>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "data/HotKeys.h"
 
 #include "data/UtilData.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstdio>

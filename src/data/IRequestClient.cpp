@@ -1,7 +1,7 @@
 #include "data/IRequestClient.h"
 
-#include "platform/Application.h"
-#include "platform/Message.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/Message.h"
 
 #include <atomic>
 #include <cstdio>

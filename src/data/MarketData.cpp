@@ -6,9 +6,9 @@
 #include "core/GuardedAlloc.h"
 #include "core/PackedTime.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstring>

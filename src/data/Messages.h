@@ -3,7 +3,7 @@
 // tool, the messenger) send some of them.
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 constexpr UINT kWmUser = 0x0400;
 constexpr UINT kWmApp = 0x8000;
@@ -61,6 +61,6 @@ constexpr UINT MsgTradeWindowClosed = kWmUser + 3002;
 constexpr UINT MsgChartViewActivated = kWmApp + 9;
 // The activation forwarding posts the form class library's own CM_ACTIVATE (0xB000) and
 // CM_DEACTIVATE (0xB001) to the active cell; they are the library's messages, declared with
-// it in platform/Control.h, not private ones.
+// it in platform/forms/Control.h, not private ones.
 // Socket notifications of the hidden socket window (below WM_USER).
 constexpr UINT MsgSocketEvent = 883;

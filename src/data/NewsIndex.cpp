@@ -4,8 +4,8 @@
 #include "core/DataFile.h"
 #include "core/GuardedAlloc.h"
 #include "core/Search.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstddef>

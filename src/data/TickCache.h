@@ -9,7 +9,7 @@
 #include "data/CacheRecords.h"
 #include "data/MarketData.h"
 #include "data/Records.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 

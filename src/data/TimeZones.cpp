@@ -5,7 +5,7 @@
 #include "core/PackedTime.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <algorithm>
 #include <cstddef>

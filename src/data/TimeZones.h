@@ -6,7 +6,7 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "data/BarAggregation.h"
 #include "data/CacheFiles.h"
 #include "data/IRequestClient.h"
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
 #include <algorithm>
 #include <cstring>

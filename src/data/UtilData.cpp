@@ -4,11 +4,11 @@
 #include "core/GuardedAlloc.h"
 #include "core/PackedTime.h"
 #include "data/HotKeys.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Paths.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdint>

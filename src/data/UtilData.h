@@ -6,7 +6,7 @@
 // the clock word is written by that thread only (start-up, connect, the push client).
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "dialogs/Bgamount.h"
 
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
 #include "widgets/Xpupdown.h"

@@ -4,7 +4,7 @@
 // UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <string>
 

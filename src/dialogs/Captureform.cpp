@@ -2,14 +2,14 @@
 
 #include "dialogs/PictureLibrary.h"
 
-#include "platform/Button.h"
-#include "platform/CommonDialog.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Panel.h"
-#include "platform/Screen.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/Screen.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <unistd.h>
 

@@ -10,8 +10,8 @@
 // UI thread only; texts are GBK.
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/Gdi.h"
+#include "platform/forms/Form.h"
+#include "platform/drawing/Gdi.h"
 
 #include <cstdint>
 #include <optional>

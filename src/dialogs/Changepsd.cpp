@@ -1,8 +1,8 @@
 #include "dialogs/Changepsd.h"
 
-#include "platform/Kernel.h"
-#include "platform/Panel.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
 

@@ -9,7 +9,7 @@
 // UI thread only; all text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #include "dialogs/Cycleorderdlg.h"
 
-#include "platform/Panel.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpchecklistbox.h"
 

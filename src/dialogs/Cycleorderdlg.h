@@ -7,7 +7,7 @@
 #pragma once
 
 #include "data/UtilData.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class TLabel;
 class TXPCheckListBox;

@@ -1,8 +1,8 @@
 #include "dialogs/Datepicker.h"
 
-#include "platform/DateControl.h"
-#include "platform/DateTime.h"
-#include "platform/Gdi.h"
+#include "platform/forms/DateControl.h"
+#include "platform/kernel/DateTime.h"
+#include "platform/drawing/Gdi.h"
 #include "widgets/Xpbutton.h"
 
 using zuvo::widgets::TXPButton;

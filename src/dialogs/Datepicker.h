@@ -4,7 +4,7 @@
 // date after OK. UI thread only.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class TMonthCalendar;
 namespace zuvo::widgets {

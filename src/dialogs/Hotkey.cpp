@@ -1,8 +1,8 @@
 #include "dialogs/Hotkey.h"
 
-#include "platform/Button.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Button.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 

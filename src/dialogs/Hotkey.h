@@ -4,7 +4,7 @@
 // ToggleHotkeyDlg. UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <functional>
 #include <string>

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/Form.h"
-#include "platform/WinBase.h"
+#include "platform/forms/Form.h"
+#include "platform/kernel/WinBase.h"
 
 #include <functional>
 #include <optional>

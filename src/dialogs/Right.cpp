@@ -1,8 +1,8 @@
 #include "dialogs/Right.h"
 
-#include "platform/Panel.h"
-#include "platform/Shell.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Panel.h"
+#include "platform/desktop/Shell.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // picture built in. Modal, freed by its opener. UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <string>
 

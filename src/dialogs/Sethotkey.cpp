@@ -1,8 +1,8 @@
 #include "dialogs/Sethotkey.h"
 
 #include "data/HotKeys.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 #include "widgets/Xpstringgrid.h"

@@ -10,7 +10,7 @@
 // means the keys were changed in memory and saved. UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <string>
 #include <vector>

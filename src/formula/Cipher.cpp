@@ -1,7 +1,7 @@
 #include "formula/Cipher.h"
 
 #include "formula/DesTables.h"
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,7 +2,7 @@
 
 #include "formula/DibBitmap.h"
 
-#include "platform/DibSection.h"
+#include "platform/drawing/DibSection.h"
 
 #include <algorithm>
 #include <climits>

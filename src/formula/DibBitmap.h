@@ -12,8 +12,8 @@
 // GetPixelRGB reads. Code must not write through `bits` itself.
 #pragma once
 
-#include "platform/Gdi.h"
-#include "platform/WinBase.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "core/GuardedAlloc.h"
 #include "formula/FormulaErrors.h"
 #include "formula/FormulaLexer.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <limits>

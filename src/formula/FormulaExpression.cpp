@@ -6,7 +6,7 @@
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaErrors.h"
 #include "formula/FormulaLexer.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // Lookups in the built-in function table: by position and by name (binary search, case ignored).
 #include "formula/FunctionTable.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <array>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "core/PackedTime.h"
 #include "formula/FunctionEvaluators.h"
 #include "formula/FunctionSupport.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cmath>
 #include <cstdint>

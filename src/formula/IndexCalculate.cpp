@@ -6,7 +6,7 @@
 #include "data/MarketData.h"
 #include "formula/ColumnEval.h"
 #include "formula/IndexEval.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstring>

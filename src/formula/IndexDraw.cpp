@@ -6,7 +6,7 @@
 #include "data/BarFiles.h"
 #include "data/UtilData.h"
 #include "formula/IndexScale.h"
-#include "platform/GdiTransparent.h"
+#include "platform/drawing/GdiTransparent.h"
 
 #include <algorithm>
 #include <cmath>

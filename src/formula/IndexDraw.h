@@ -12,7 +12,7 @@
 #include "formula/DibBitmap.h"
 #include "formula/IndexModel.h"
 #include "formula/IndexScale.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <cstdint>
 #include <limits>

@@ -5,9 +5,9 @@
 #include "data/UtilData.h"
 #include "formula/IndexEval.h"
 #include "formula/IndexScale.h"
-#include "platform/Gdi.h"
-#include "platform/GdiTransparent.h"
-#include "platform/Library.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/drawing/GdiTransparent.h"
+#include "platform/desktop/Library.h"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,7 @@
 #include "formula/IndexExport.h"
 
 #include "formula/Cipher.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The point-to-segment test behind clicks on indicator lines and on the chart's drawn lines.
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 // True when `point` lies within 3 pixels of the segment from a to b: for a vertical or
 // horizontal segment, less than 3 pixels across it and within its span; otherwise within the

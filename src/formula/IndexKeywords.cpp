@@ -2,7 +2,7 @@
 // punctuation, each with a help text in the form of the function table.
 #include "formula/IndexKeywords.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 const IndexFunctionEntry IndexKeywordTable[kKeywordCount] = {
     {"DRAWTEXT", 0, 3, 3, nullptr, 4,

@@ -5,10 +5,10 @@
 #include "data/UtilData.h"
 #include "formula/Cipher.h"
 #include "formula/FormulaCompiler.h"
-#include "platform/Files.h"
-#include "platform/Message.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/Message.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "formula/IndexModel.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cstddef>
 #include <cstdint>

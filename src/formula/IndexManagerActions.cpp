@@ -5,9 +5,9 @@
 #include "core/CoreUtil.h"
 
 #include "formula/IndexExport.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstring>
 #include <set>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "formula/IndexManager.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "formula/IndexManagerActions.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <functional>
 #include <memory>

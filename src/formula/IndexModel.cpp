@@ -5,8 +5,8 @@
 #include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
 #include "formula/FormulaCompiler.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstring>

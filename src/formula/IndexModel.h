@@ -14,7 +14,7 @@
 #include "data/Records.h"
 #include "formula/CallSiteState.h"
 #include "formula/FunctionTable.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 #include <memory>

@@ -10,8 +10,8 @@
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/Files.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cmath>

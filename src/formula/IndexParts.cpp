@@ -3,7 +3,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/DataAgent.h"
 #include "formula/IndexModel.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/IndexModel.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <algorithm>
 #include <climits>

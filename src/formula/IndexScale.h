@@ -10,7 +10,7 @@
 
 #include "core/PackedTime.h"
 #include "data/Records.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "formula/IndexModel.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #include "formula/Indexfunction.h"
 
 #include "formula/IndexKeywords.h"
-#include "platform/Panel.h"
-#include "platform/Text.h"
+#include "platform/forms/Panel.h"
+#include "platform/text/Text.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xplistbox.h"
 #include "widgets/Xpmemo.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "formula/FunctionTable.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // CheckBox1, then applies and saves the values itself. UI thread only; all text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
-#include "platform/Grid.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpstringgrid.h"
 

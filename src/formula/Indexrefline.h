@@ -3,7 +3,7 @@
 // Enter and Esc inside a grid act as OK and Cancel. UI thread only.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "formula/Inputtext.h"
 
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpedit.h"

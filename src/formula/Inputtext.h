@@ -5,7 +5,7 @@
 // UI thread only; all text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class TLabel;
 class TXPEdit;

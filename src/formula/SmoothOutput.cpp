@@ -3,8 +3,8 @@
 #include "formula/SmoothOutput.h"
 
 #include "formula/IndexDrawParts.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 
 using zuvo::platform::library::ConvertBitmapProc;
 using zuvo::platform::library::DrawLineAntialiasingProc;

@@ -6,8 +6,8 @@
 // (EDibBitmap::DrawSmoothLine). UI thread.
 #pragma once
 
-#include "platform/Library.h"
-#include "platform/WinBase.h"
+#include "platform/desktop/Library.h"
+#include "platform/kernel/WinBase.h"
 
 // The library's entry points, null until found. DrawLineAntialiasing is looked up and never
 // called.

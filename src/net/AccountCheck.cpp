@@ -5,12 +5,12 @@
 #include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "net/NormalClnt.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Library.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
-#include "platform/WinSock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/desktop/Library.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Profile.h"
+#include "platform/sockets/WinSock.h"
 
 #include <algorithm>
 #include <charconv>

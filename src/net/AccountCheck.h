@@ -17,7 +17,7 @@
 // thread, as the library's own call does). Any thread; no UI is touched.
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,10 +1,10 @@
 #include "net/AddServer.h"
 
 #include "net/ServerList.h"
-#include "platform/Button.h"
-#include "platform/Edit.h"
-#include "platform/Panel.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstdlib>
 

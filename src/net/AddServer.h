@@ -4,7 +4,7 @@
 // login) the network type and port are hidden. UI thread only; texts are GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class TButton;
 class TEdit;

@@ -8,9 +8,9 @@
 #include "data/TickCache.h"
 #include "data/UtilData.h"
 #include "net/RequestRecord.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // server again). Windows-form paths; UI thread only.
 #pragma once
 
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
 #include <cstdint>
 #include <string>

@@ -15,7 +15,7 @@
 
 #include "net/AccountCheck.h"
 #include "net/ServerList.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <atomic>
 #include <string>

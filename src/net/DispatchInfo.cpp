@@ -17,10 +17,10 @@
 #include "net/PageCells.h"
 #include "net/RequestQueue.h"
 #include "net/ServerRefusals.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Paths.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Paths.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstdio>

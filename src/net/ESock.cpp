@@ -1,7 +1,7 @@
 #include "net/ESock.h"
 
 #include "data/Messages.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <atomic>
 #include <mutex>

@@ -21,7 +21,7 @@
 #pragma once
 
 #include "core/EWnd.h"
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 
 constexpr int kMaxLiveSockets = 8;
 constexpr int kMaxPendingSocketEvents = 32;

@@ -2,7 +2,7 @@
 
 #include "data/Messages.h"
 #include "net/NetHooks.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstring>

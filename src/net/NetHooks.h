@@ -7,7 +7,7 @@
 // UI thread only, like the clients that call them.
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "data/Messages.h"
 #include "net/NetHooks.h"
 #include "net/RequestQueue.h"
-#include "platform/Application.h"
+#include "platform/kernel/Application.h"
 
 #include <cassert>
 #include <cstring>

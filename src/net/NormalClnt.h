@@ -14,7 +14,7 @@
 #include "data/IRequestClient.h"
 #include "data/Records.h"
 #include "net/FrameClient.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 #include <memory>

@@ -9,8 +9,8 @@
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "net/RequestFrames.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
 
 #include <algorithm>
 #include <cstring>

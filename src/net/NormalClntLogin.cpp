@@ -18,12 +18,12 @@
 #include "net/RequestQueue.h"
 #include "net/ServerRefusals.h"
 #include "net/ServerRights.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
-#include "platform/WinSock.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
+#include "platform/sockets/WinSock.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstdio>
 #include <cstring>

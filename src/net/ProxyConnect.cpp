@@ -6,7 +6,7 @@
 #include "net/FrameClient.h"
 
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <cstdint>
 #include <cstdio>

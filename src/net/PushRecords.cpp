@@ -12,9 +12,9 @@
 #include "net/RealDataClnt.h"
 #include "net/RequestQueue.h"
 #include "net/ServerRights.h"
-#include "platform/Kernel.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <cmath>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include "data/NewsIndex.h"
 #include "data/Records.h"
 #include "data/StkPtr.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 

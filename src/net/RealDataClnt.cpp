@@ -3,8 +3,8 @@
 #include "core/PackedTime.h"
 #include "data/Messages.h"
 #include "net/NetHooks.h"
-#include "platform/Application.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Application.h"
+#include "platform/kernel/Kernel.h"
 
 #include <zlib.h>
 

@@ -6,8 +6,8 @@
 #include "net/NetFrame.h"
 #include "net/NetHooks.h"
 #include "net/PushRecords.h"
-#include "platform/Kernel.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Profile.h"
 
 #include <algorithm>
 #include <cstring>

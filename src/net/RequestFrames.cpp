@@ -4,9 +4,9 @@
 #include "data/UtilData.h"
 #include "net/NetFrame.h"
 #include "net/NormalClnt.h"
-#include "platform/Files.h"
-#include "platform/Profile.h"
-#include "platform/WinSock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Profile.h"
+#include "platform/sockets/WinSock.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include "net/NetHooks.h"
 #include "net/NormalClnt.h"
 #include "net/RequestFrames.h"
-#include "platform/Kernel.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "net/ServerList.h"
 
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <algorithm>
 #include <cstdio>

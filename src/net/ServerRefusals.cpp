@@ -1,6 +1,6 @@
 #include "net/ServerRefusals.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <map>

@@ -6,9 +6,9 @@
 #include "net/NetHooks.h"
 #include "net/RequestFrames.h"
 #include "net/RequestRecord.h"
-#include "platform/Files.h"
-#include "platform/Process.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Process.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -9,7 +9,7 @@
 
 #include "core/EArray.h"
 #include "data/Records.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,9 +5,9 @@
 
 #include "data/Messages.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 #include "shell/IndicatorCatalog.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"

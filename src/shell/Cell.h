@@ -9,8 +9,8 @@
 
 #include "core/EArray.h"
 #include "data/Records.h"
-#include "platform/Form.h"
-#include "platform/Menu.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
 #include "shell/ViewTypes.h"
 
 #include <cstdint>

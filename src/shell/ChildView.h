@@ -3,7 +3,7 @@
 // cell, and closing frees the view.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "shell/Cell.h"
 
 class TChildView : public TMultiViewChild {

@@ -8,7 +8,7 @@
 
 #include "data/Records.h"
 #include "data/UtilData.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "shell/ViewTypes.h"
 
 #include <cstdint>

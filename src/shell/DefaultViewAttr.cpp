@@ -6,8 +6,8 @@
 #include "core/CoreUtil.h"
 #include "data/BlockGroup.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 #include "shell/IndicatorCatalog.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // it after the message loop; the views only borrow it. UI thread only.
 #pragma once
 
-#include "platform/DragDrop.h"
+#include "platform/windows/DragDrop.h"
 
 class CReportViewDropSource final : public IDropSource {
  public:

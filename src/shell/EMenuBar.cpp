@@ -1,8 +1,8 @@
 #include "shell/EMenuBar.h"
 
 #include "formula/SmoothOutput.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,8 +17,8 @@
 
 #include "core/EArray.h"
 #include "core/EWnd.h"
-#include "platform/Gdi.h"
-#include "platform/Menu.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Menu.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "shell/EQuickDeal.h"
 
-#include "platform/Profile.h"
-#include "platform/ToolBar.h"
+#include "platform/kernel/Profile.h"
+#include "platform/forms/ToolBar.h"
 
 #include <cctype>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/EWnd.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 class TImageList;
 

@@ -3,7 +3,7 @@
 // the application object with the main window and its message loop.
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <string>
 

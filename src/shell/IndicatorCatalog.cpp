@@ -2,8 +2,8 @@
 // takes the catalog's lock from its own thread.
 #include "shell/IndicatorCatalog.h"
 
-#include "platform/Menu.h"
-#include "platform/Text.h"
+#include "platform/forms/Menu.h"
+#include "platform/text/Text.h"
 #include "shell/stubs/IndicatorStandIn.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <cstdint>
 

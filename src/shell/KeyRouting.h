@@ -9,7 +9,7 @@
 #pragma once
 
 #include "data/HotKeys.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ViewTypes.h"
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "shell/LineToolBox.h"
 
-#include "platform/Button.h"
-#include "platform/Gdi.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Button.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 #include "shell/MainFrame.h"
 #include "shell/ViewSurfaces.h"
 

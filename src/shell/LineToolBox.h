@@ -13,7 +13,7 @@
 // leaves the focus where it was. UI thread only.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <array>
 

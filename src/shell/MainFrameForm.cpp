@@ -2,7 +2,7 @@
 // form designer laid them out. Nothing here attaches a handler: TMFrame and the later units do.
 #include "shell/MainFrameForm.h"
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -7,10 +7,10 @@
 // run time (板块, 导入页面, 显示风格, 时区设定, the web menu, 交易, 选择指标) start empty.
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/Menu.h"
-#include "platform/Panel.h"
-#include "platform/ToolBar.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/ToolBar.h"
 
 #include <array>
 #include <vector>

@@ -5,8 +5,8 @@
 // full-screen window above them), so a program that ends in full screen leaves nothing behind.
 #include "shell/MainFrame.h"
 
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 void TMFrame::MenuItem95Click(TObject*) {
   if (FullScreen1 == nullptr) return;

@@ -4,8 +4,8 @@
 // the menu captions and tool-button hints.
 #include "data/HotKeys.h"
 #include "data/Messages.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/Commands.h"
 #include "shell/KeyRouting.h"

@@ -4,7 +4,7 @@
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "shell/MainFrame.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // each button drawn by hand (a rounded face when hot, pressed or checked, then its image).
 #include "shell/MainFrame.h"
 
-#include "platform/Canvas.h"
+#include "platform/forms/Canvas.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 // all text is GBK.
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/Panel.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Panel.h"
 
 #include <cstddef>
 #include <string>

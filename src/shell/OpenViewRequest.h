@@ -5,7 +5,7 @@
 // keeps it) is not a posted request and is left to its sender. UI thread only.
 #pragma once
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ViewTypes.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // last), installed while the main window has a page window.
 #include "data/Messages.h"
 #include "net/PageCells.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"

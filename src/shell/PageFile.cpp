@@ -4,9 +4,9 @@
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/MessageBox.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/text/Text.h"
 #include "shell/ModalDialog.h"
 
 #include <algorithm>

@@ -1,14 +1,14 @@
 #include "shell/PageList.h"
 
 #include "data/UtilData.h"
-#include "platform/Button.h"
-#include "platform/Edit.h"
-#include "platform/Files.h"
-#include "platform/ListBox.h"
-#include "platform/Menu.h"
-#include "platform/Panel.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Edit.h"
+#include "platform/kernel/Files.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Panel.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 #include "shell/ModalDialog.h"
 
 #include <algorithm>

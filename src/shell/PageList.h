@@ -7,7 +7,7 @@
 // command of the page dialog removes a page file.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 

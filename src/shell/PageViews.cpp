@@ -7,7 +7,7 @@
 // entries copy list ids without holding a reference: an id whose list has gone since resolves to
 // no list (NavList.h), so going back to such an entry shows the view without a list.
 #include "data/Messages.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/Cell.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"

@@ -5,7 +5,7 @@
 
 #include "data/Messages.h"
 #include "data/UtilData.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
 #include "shell/PageFile.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/EArray.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "shell/ViewTypes.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "data/BlockGroup.h"
 #include "data/Records.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstddef>
 #include <cstdint>

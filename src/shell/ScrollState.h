@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/EMap.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 extern bool ScrollInProgress;
 

@@ -8,7 +8,7 @@
 #include "net/RequestQueue.h"
 #include "shell/MainFrame.h"
 
-#include "platform/Application.h"
+#include "platform/kernel/Application.h"
 
 #include <cassert>
 #include <cstring>

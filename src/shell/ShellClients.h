@@ -6,7 +6,7 @@
 
 #include "core/EArray.h"
 #include "data/Records.h"
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "shell/SmallWindows.h"
 
 #include "data/Messages.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "shell/Cell.h"
 #include "shell/PageWindow.h"
 

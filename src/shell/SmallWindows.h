@@ -7,8 +7,8 @@
 #pragma once
 
 #include "core/EWnd.h"
-#include "platform/Form.h"
-#include "platform/Gdi.h"
+#include "platform/forms/Form.h"
+#include "platform/drawing/Gdi.h"
 
 class TMultiViewChild;
 

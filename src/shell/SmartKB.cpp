@@ -2,10 +2,10 @@
 #include "shell/SmartKB.h"
 
 #include "data/StkPtr.h"
-#include "platform/Canvas.h"
-#include "platform/Edit.h"
-#include "platform/Grid.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Canvas.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ModalDialog.h"
 
 #include <algorithm>

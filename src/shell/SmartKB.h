@@ -7,8 +7,8 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/Form.h"
-#include "platform/Grid.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Grid.h"
 #include "shell/SmartKBSearch.h"
 #include "shell/ViewTypes.h"
 

@@ -3,8 +3,8 @@
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
-#include "platform/Profile.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Profile.h"
+#include "platform/kernel/Kernel.h"
 #include "shell/PageList.h"
 
 #include <cstdio>

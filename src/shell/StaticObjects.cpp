@@ -9,7 +9,7 @@
 #include "data/UtilData.h"
 #include "formula/FormulaPools.h"
 #include "formula/IndexManager.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 #include "shell/IndexManagerCatalog.h"
 
 namespace {

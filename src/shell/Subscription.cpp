@@ -7,7 +7,7 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "net/ServerRights.h"
-#include "platform/Grid.h"
+#include "platform/forms/Grid.h"
 #include "shell/Cell.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"

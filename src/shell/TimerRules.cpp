@@ -2,7 +2,7 @@
 
 #include "core/PackedTime.h"
 #include "data/MarketData.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 #include "shell/ShellClients.h"
 
 #include <cstdlib>

@@ -8,9 +8,9 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/Gdi.h"
-#include "platform/Menu.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "data/UtilData.h"
 #include "dialogs/Quoteoption.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/ModalDialog.h"
 #include "shell/ViewTypes.h"
 

@@ -2,7 +2,7 @@
 #include "shell/ViewTypes.h"
 
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <cstdlib>
 #include <cstring>

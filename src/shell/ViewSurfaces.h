@@ -10,8 +10,8 @@
 #include "core/EArray.h"
 #include "data/CacheRecords.h"
 #include "data/Records.h"
-#include "platform/Control.h"
-#include "platform/Menu.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/Menu.h"
 #include "shell/ChildView.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cmath>
 #include <cstdio>

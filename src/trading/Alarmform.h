@@ -11,7 +11,7 @@
 // UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Grid.h"
+#include "platform/forms/Grid.h"
 #include "shell/Alarms.h"
 
 #include <string>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "shell/Alarms.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 #include "shell/Commands.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"

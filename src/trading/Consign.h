@@ -12,7 +12,7 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 #include "shell/Alarms.h"
 
 #include <cstddef>

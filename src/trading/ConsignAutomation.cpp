@@ -6,10 +6,10 @@
 #include "trading/Consign.h"
 #include "trading/EntrustLibrary.h"
 
-#include "platform/Desktop.h"
-#include "platform/Gdi.h"
-#include "platform/Kernel.h"
-#include "platform/WinUser.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstdio>
 #include <functional>

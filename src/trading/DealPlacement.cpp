@@ -3,9 +3,9 @@
 #include "core/PackedTime.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/WinUser.h"
 #include "trading/Consign.h"
 
 #include <cstdio>

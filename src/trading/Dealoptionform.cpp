@@ -2,9 +2,9 @@
 
 #include "trading/DialogFrame.h"
 
-#include "platform/CommonDialog.h"
-#include "platform/Panel.h"
-#include "platform/WinUser.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
 

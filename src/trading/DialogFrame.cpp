@@ -1,6 +1,6 @@
 #include "trading/DialogFrame.h"
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 namespace zuvo::trading {
 

@@ -2,10 +2,10 @@
 
 #include "trading/DialogFrame.h"
 
-#include "platform/Kernel.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 #include "shell/MainFrame.h"
 #include "trading/Dealoptionform.h"
 #include "widgets/Xpbutton.h"

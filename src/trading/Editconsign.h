@@ -21,7 +21,7 @@
 // UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <array>
 #include <cstddef>

@@ -1,14 +1,14 @@
 #include "trading/EntrustLibrary.h"
 
 #include "data/MarketData.h"
-#include "platform/Desktop.h"
-#include "platform/Files.h"
-#include "platform/Gdi.h"
-#include "platform/Kernel.h"
-#include "platform/Library.h"
-#include "platform/Message.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/kernel/Files.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/desktop/Library.h"
+#include "platform/windows/Message.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <atomic>
 #include <cstdio>

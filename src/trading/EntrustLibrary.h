@@ -8,7 +8,7 @@
 // UI thread only (the worker thread runs only the library call).
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 #include "shell/Alarms.h"
 #include "trading/Consign.h"
 

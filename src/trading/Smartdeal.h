@@ -19,7 +19,7 @@
 // UI thread only; text is GBK.
 #pragma once
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "shell/Alarms.h"
 
 #include <cstdint>

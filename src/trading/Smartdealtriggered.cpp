@@ -2,10 +2,10 @@
 
 #include "trading/DialogFrame.h"
 
-#include "platform/Button.h"
-#include "platform/Kernel.h"
-#include "platform/Panel.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Button.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/WinUser.h"
 #include "trading/DealPlacement.h"
 #include "trading/DealTexts.h"
 #include "widgets/Xpstringgrid.h"

@@ -22,8 +22,8 @@
 
 #include "chart/Dview.h"
 #include "chart/TableCells.h"
-#include "platform/Grid.h"
-#include "platform/Panel.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/Panel.h"
 #include "trend/DistributePrice.h"
 #include "trend/FlashChart.h"
 #include "trend/MultiTrend.h"

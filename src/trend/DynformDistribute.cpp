@@ -9,7 +9,7 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "trend/TrendMath.h"
 
 #include <algorithm>

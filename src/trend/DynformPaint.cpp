@@ -13,8 +13,8 @@
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 #include "trend/TickData.h"
 
 #include <cstdint>

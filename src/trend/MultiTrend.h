@@ -14,7 +14,7 @@
 #pragma once
 
 #include "data/CacheRecords.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 #include "trend/TickData.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "views/Adjtt.h"
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstdlib>

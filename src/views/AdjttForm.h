@@ -3,13 +3,13 @@
 // within them, the width, fixed-count and name fields, and 确定 / 取消. UI thread only.
 #pragma once
 
-#include "platform/Button.h"
-#include "platform/Edit.h"
-#include "platform/Form.h"
-#include "platform/ListBox.h"
-#include "platform/Panel.h"
-#include "platform/ScrollBar.h"
-#include "platform/TabControl.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/forms/TabControl.h"
 #include "views/Adjtt.h"
 
 #include <vector>

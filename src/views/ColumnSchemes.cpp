@@ -2,8 +2,8 @@
 
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
 #include "shell/ViewTypes.h"
 
 #include <algorithm>

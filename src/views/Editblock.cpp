@@ -2,7 +2,7 @@
 
 #include "data/BlockGroup.h"
 #include "data/Messages.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialog.h"
 #include "shell/ProgramDialogs.h"

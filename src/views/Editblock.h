@@ -8,9 +8,9 @@
 // with the next save.
 #pragma once
 
-#include "platform/Button.h"
-#include "platform/Form.h"
-#include "platform/ListBox.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
 #include "shell/ShellDialogs.h"
 
 #include <cstdint>

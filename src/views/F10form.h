@@ -9,9 +9,9 @@
 // share one arithmetic. UI thread only.
 #pragma once
 
-#include "platform/CommonDialog.h"
-#include "platform/Menu.h"
-#include "platform/RichEdit.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/RichEdit.h"
 #include "shell/ViewSurfaces.h"
 #include "views/InfoMineFile.h"
 #include "views/TextPane.h"

@@ -1,7 +1,7 @@
 #include "views/HiddenCodes.h"
 
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <vector>
 

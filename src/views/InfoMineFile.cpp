@@ -2,7 +2,7 @@
 
 #include "data/MarketData.h"
 #include "net/CacheFreshness.h"
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "net/ServerRefusals.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ShellHost.h"
 #include "views/InfoRequests.h"
 

@@ -10,8 +10,8 @@
 // user opened an item whose text is missing. UI thread only.
 #pragma once
 
-#include "platform/ListBox.h"
-#include "platform/RichEdit.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/RichEdit.h"
 #include "shell/InfoLinkSurface.h"
 #include "views/InfoMineFile.h"
 #include "views/TextPane.h"

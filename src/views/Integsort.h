@@ -16,8 +16,8 @@
 #pragma once
 
 #include "core/EWnd.h"
-#include "platform/Gdi.h"
-#include "platform/Menu.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Menu.h"
 #include "shell/ViewSurfaces.h"
 #include "views/ServerSortFile.h"
 

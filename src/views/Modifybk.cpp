@@ -1,8 +1,8 @@
 #include "views/Modifybk.h"
 
 #include "data/MarketData.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ViewHelpers.h"
 
 #include <algorithm>

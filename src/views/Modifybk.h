@@ -10,11 +10,11 @@
 #pragma once
 
 #include "data/BlockGroup.h"
-#include "platform/Button.h"
-#include "platform/ComboBox.h"
-#include "platform/Edit.h"
-#include "platform/Form.h"
-#include "platform/ListBox.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
 #include "shell/SmartKBSearch.h"
 
 #include <cstdint>

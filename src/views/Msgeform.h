@@ -11,12 +11,12 @@
 // UI thread only.
 #pragma once
 
-#include "platform/ComboBox.h"
-#include "platform/CommonDialog.h"
-#include "platform/ListBox.h"
-#include "platform/Menu.h"
-#include "platform/Panel.h"
-#include "platform/RichEdit.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/RichEdit.h"
 #include "shell/ModalDialog.h"
 #include "shell/ViewSurfaces.h"
 #include "views/NewsList.h"

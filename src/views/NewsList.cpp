@@ -1,6 +1,6 @@
 #include "views/NewsList.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdio>

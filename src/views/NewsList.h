@@ -47,7 +47,7 @@ struct NewsRow {
 };
 
 // True when `needle` occurs in `text` starting at the first byte of one of its characters (GBK
-// split as platform/Text.h splits it). An empty needle is found.
+// split as platform/text/Text.h splits it). An empty needle is found.
 bool ContainsAtCharStart(std::string_view text, std::string_view needle);
 // The title of a record, up to its terminator and never past its 80 bytes.
 std::string_view NewsTitle(const NewsRecord& record);

@@ -2,9 +2,9 @@
 
 #include "core/PackedTime.h"
 #include "data/TimeZones.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdio>

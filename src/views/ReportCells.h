@@ -17,7 +17,7 @@
 
 #include "data/BlockGroup.h"
 #include "data/Records.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 #include "data/Messages.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
 
 #include <atomic>
 #include <cstdio>

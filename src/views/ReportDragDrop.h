@@ -14,7 +14,7 @@
 #pragma once
 
 #include "data/Records.h"
-#include "platform/DragDrop.h"
+#include "platform/windows/DragDrop.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/DropSource.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewHelpers.h"

@@ -1,7 +1,7 @@
 #include "views/ReportPrintImage.h"
 
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // background differ. Pure functions; any thread.
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstdint>
 #include <vector>

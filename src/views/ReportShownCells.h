@@ -13,7 +13,7 @@
 // slot, and the owner asks for at least as many slots as rows fit on screen. UI thread only.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 #include "views/Reptform.h"
 
 #include "data/Messages.h"
-#include "platform/CommonDialog.h"
-#include "platform/Profile.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/kernel/Profile.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewFactory.h"

@@ -10,13 +10,13 @@
 // quote changed, collection and printing (ReportNotify.cpp).
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/Gdi.h"
-#include "platform/Grid.h"
-#include "platform/Menu.h"
-#include "platform/Panel.h"
-#include "platform/ScrollBar.h"
-#include "platform/TabControl.h"
+#include "platform/forms/Form.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/forms/TabControl.h"
 #include "shell/ViewSurfaces.h"
 #include "views/ReportCells.h"
 #include "views/ReportModel.h"

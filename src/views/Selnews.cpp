@@ -1,9 +1,9 @@
 #include "views/Selnews.h"
 
-#include "platform/Panel.h"
-#include "platform/Profile.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Panel.h"
+#include "platform/kernel/Profile.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ModalDialog.h"
 #include "shell/ViewHelpers.h"
 #include "widgets/Xpbutton.h"

@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 class TLabel;
 class TXPListBox;

@@ -1,7 +1,7 @@
 #include "views/ServerSortFile.h"
 
 #include "data/MarketData.h"
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
 #include <cmath>
 #include <cstring>

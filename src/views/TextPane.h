@@ -11,8 +11,8 @@
 // UI thread only.
 #pragma once
 
-#include "platform/RichEdit.h"
-#include "platform/WinUser.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/windows/WinUser.h"
 
 #include <cstdint>
 #include <functional>

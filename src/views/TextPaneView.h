@@ -4,9 +4,9 @@
 // thread only.
 #pragma once
 
-#include "platform/CommonDialog.h"
-#include "platform/Menu.h"
-#include "platform/RichEdit.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/RichEdit.h"
 #include "shell/ViewHelpers.h"
 #include "views/TextPane.h"
 

@@ -1,7 +1,7 @@
 #include "views/WindowPrint.h"
 
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // UI thread only.
 #pragma once
 
-#include "platform/Printer.h"
-#include "platform/WinBase.h"
+#include "platform/forms/Printer.h"
+#include "platform/kernel/WinBase.h"
 #include "views/ReportPrintImage.h"
 
 namespace zuvo::views {

@@ -10,11 +10,11 @@
 // pending note when a note text has been written. UI thread only.
 #pragma once
 
-#include "platform/CommonDialog.h"
-#include "platform/ListBox.h"
-#include "platform/Menu.h"
-#include "platform/Panel.h"
-#include "platform/RichEdit.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/RichEdit.h"
 #include "shell/ViewSurfaces.h"
 #include "views/TextPane.h"
 

@@ -9,7 +9,7 @@
 // cell, not as a position near 65535.
 #pragma once
 
-#include "platform/Grid.h"
+#include "platform/forms/Grid.h"
 
 #include <functional>
 

@@ -16,7 +16,7 @@
 // above the window (or on a screen left of the primary one) and HTERROR arrive negative.
 #pragma once
 
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 
 #include <functional>
 

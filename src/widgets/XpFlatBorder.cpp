@@ -1,6 +1,6 @@
 #include "widgets/XpFlatBorder.h"
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 namespace zuvo::widgets {
 

@@ -8,8 +8,8 @@
 // same in every state: focus, hover and disabling do not change it. UI thread only.
 #pragma once
 
-#include "platform/Control.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Control.h"
+#include "platform/windows/WinUser.h"
 
 namespace zuvo::widgets {
 

@@ -4,7 +4,7 @@
 // control only paints (OnPaint) from m_bHot and m_bPressed.
 #pragma once
 
-#include "platform/Button.h"
+#include "platform/forms/Button.h"
 
 namespace zuvo::widgets {
 

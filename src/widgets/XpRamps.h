@@ -1,7 +1,7 @@
 // The colour ramps the package's check box and radio button fill their insides with.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 namespace zuvo::widgets::xpface {
 

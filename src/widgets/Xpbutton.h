@@ -9,7 +9,7 @@
 // message handling and the mouse tracking with all the package's buttons (XpOwnerDraw.h).
 #pragma once
 
-#include "platform/Button.h"
+#include "platform/forms/Button.h"
 #include "widgets/XpOwnerDraw.h"
 
 #include <functional>

@@ -3,7 +3,7 @@
 // (a frame only), pressed, hot, normal; the grayed state draws as unchecked.
 #pragma once
 
-#include "platform/Button.h"
+#include "platform/forms/Button.h"
 #include "widgets/XpOwnerDraw.h"
 
 namespace zuvo::widgets {

@@ -11,7 +11,7 @@
 // UI thread only.
 #pragma once
 
-#include "platform/ComboBox.h"
+#include "platform/forms/ComboBox.h"
 #include "widgets/XpFlatBorder.h"
 
 class TXPComboBox : public TComboBox {

@@ -2,7 +2,7 @@
 // base's; only the window's edge changes (XpFlatBorder.h). UI thread only.
 #pragma once
 
-#include "platform/ListBox.h"
+#include "platform/forms/ListBox.h"
 #include "widgets/XpFlatBorder.h"
 
 class TXPListBox : public TXPFlatBorder<TListBox> {

@@ -2,7 +2,7 @@
 // base's; only the window's edge changes (XpFlatBorder.h). UI thread only.
 #pragma once
 
-#include "platform/Edit.h"
+#include "platform/forms/Edit.h"
 #include "widgets/XpFlatBorder.h"
 
 class TXPMemo : public TXPFlatBorder<TMemo> {

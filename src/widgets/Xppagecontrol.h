@@ -2,7 +2,7 @@
 // (Xptabcontrol.h). The pages are windows of their own and paint themselves. UI thread only.
 #pragma once
 
-#include "platform/TabControl.h"
+#include "platform/forms/TabControl.h"
 
 class TXPPageControl : public TPageControl {
  public:

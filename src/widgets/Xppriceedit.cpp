@@ -1,6 +1,6 @@
 #include "widgets/Xppriceedit.h"
 
-#include "platform/Clipboard.h"
+#include "platform/windows/Clipboard.h"
 #include "widgets/Package.h"
 
 #include <algorithm>

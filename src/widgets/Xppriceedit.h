@@ -10,7 +10,7 @@
 // UI thread only.
 #pragma once
 
-#include "platform/Edit.h"
+#include "platform/forms/Edit.h"
 #include "widgets/XpFlatBorder.h"
 
 #include <string>

@@ -3,7 +3,7 @@
 // Checking and grouping are the class library's radio button's.
 #pragma once
 
-#include "platform/Button.h"
+#include "platform/forms/Button.h"
 #include "widgets/Xpbutton.h"
 
 namespace zuvo::widgets {

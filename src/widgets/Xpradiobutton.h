@@ -3,7 +3,7 @@
 // its right. Faces: disabled (outline only), pressed, hot, normal.
 #pragma once
 
-#include "platform/Button.h"
+#include "platform/forms/Button.h"
 #include "widgets/XpOwnerDraw.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // base's; only the window's edge changes (XpFlatBorder.h). UI thread only.
 #pragma once
 
-#include "platform/RichEdit.h"
+#include "platform/forms/RichEdit.h"
 #include "widgets/XpFlatBorder.h"
 
 class TXPRichEdit : public TXPFlatBorder<TRichEdit> {

@@ -1,6 +1,6 @@
 #include "widgets/Xpstringgrid.h"
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "widgets/Package.h"
 
 #include <cstring>

@@ -11,7 +11,7 @@
 // text; a text never spills into the next cell. UI thread only.
 #pragma once
 
-#include "platform/Grid.h"
+#include "platform/forms/Grid.h"
 #include "widgets/XpFlatBorder.h"
 
 class TXPStringGrid : public TXPFlatBorder<TStringGrid> {

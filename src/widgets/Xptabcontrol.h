@@ -14,7 +14,7 @@
 // hot. Only tabs along the top in one row are painted. UI thread only.
 #pragma once
 
-#include "platform/TabControl.h"
+#include "platform/forms/TabControl.h"
 
 class TXPTabControl : public TTabControl {
  public:

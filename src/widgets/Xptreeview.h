@@ -2,7 +2,7 @@
 // base's; only the window's edge changes (XpFlatBorder.h). UI thread only.
 #pragma once
 
-#include "platform/TreeView.h"
+#include "platform/forms/TreeView.h"
 #include "widgets/XpFlatBorder.h"
 
 class TXPTreeView : public TXPFlatBorder<TTreeView> {

@@ -11,7 +11,7 @@
 // UI thread only.
 #pragma once
 
-#include "platform/ScrollBar.h"
+#include "platform/forms/ScrollBar.h"
 #include "widgets/XpFlatBorder.h"
 
 class TXPUpDown : public TUpDown {

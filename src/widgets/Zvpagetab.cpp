@@ -1,6 +1,6 @@
 #include "widgets/Zvpagetab.h"
 
-#include "platform/Rect.h"
+#include "platform/drawing/Rect.h"
 #include "widgets/Package.h"
 
 #include <algorithm>

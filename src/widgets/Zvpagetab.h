@@ -27,8 +27,8 @@
 // keeps its first 128 lines), an index outside the titles.
 #pragma once
 
-#include "platform/Control.h"
-#include "platform/StringList.h"
+#include "platform/forms/Control.h"
+#include "platform/forms/StringList.h"
 
 #include <array>
 #include <cstdint>

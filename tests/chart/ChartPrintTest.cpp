@@ -8,10 +8,10 @@
 // top-left quarter in black only when it paints for printing.
 #include "chart/ChartFixture.h"
 #include "data/UtilData.h"
-#include "platform/CommonDialog.h"
-#include "platform/Gdi.h"
-#include "platform/MessageBox.h"
-#include "platform/Printer.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/forms/Printer.h"
 #include "support/PrintedInk.h"
 #include "views/ReportPrintImage.h"
 

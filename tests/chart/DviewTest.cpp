@@ -8,13 +8,13 @@
 #include "data/HotKeys.h"
 #include "data/IRequestClient.h"
 #include "data/Messages.h"
-#include "platform/Gdi.h"
-#include "platform/Menu.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/WinUser.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewState.h"
 #include "chart/Selstock.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "widgets/Xplistbox.h"
 
 #include <gtest/gtest.h>

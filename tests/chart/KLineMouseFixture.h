@@ -8,9 +8,9 @@
 #include "chart/Drawline.h"
 #include "chart/KLineFixture.h"
 #include "chart/LineFiles.h"
-#include "platform/Cursor.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Cursor.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

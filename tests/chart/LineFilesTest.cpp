@@ -5,7 +5,7 @@
 #include "LineFilesFixture.h"
 
 #include "core/GuardedAlloc.h"
-#include "platform/FileFaults.h"
+#include "platform/kernel/FileFaults.h"
 
 #include <gtest/gtest.h>
 

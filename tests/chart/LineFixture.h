@@ -14,7 +14,7 @@
 #include "chart/Drawline.h"
 #include "data/MarketTestUtil.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "core/PackedTime.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <gtest/gtest.h>
 

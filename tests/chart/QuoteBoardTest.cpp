@@ -5,8 +5,8 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "formula/SmoothOutput.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ChildView.h"
 
 #include <gtest/gtest.h>

@@ -9,10 +9,10 @@
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
-#include "platform/Gdi.h"
-#include "platform/Grid.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

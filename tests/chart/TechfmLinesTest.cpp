@@ -4,9 +4,9 @@
 #include "chart/KLineMouseFixture.h"
 
 #include "formula/IndexModel.h"
-#include "platform/Input.h"
-#include "platform/Menu.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/Input.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/ModalDialog.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "formula/FormulaCompiler.h"
 #include "formula/IndexModel.h"
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 #include "shell/ModalDialog.h"
 #include "shell/SmallWindows.h"
 

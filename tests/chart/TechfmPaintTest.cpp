@@ -14,8 +14,8 @@
 #include "formula/FormulaPools.h"
 #include "formula/IndexModel.h"
 #include "formula/IndexScale.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

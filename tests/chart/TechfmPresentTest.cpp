@@ -8,9 +8,9 @@
 #include "chart/Luoli.h"
 #include "data/DataAgent.h"
 #include "formula/DibBitmap.h"
-#include "platform/Gdi.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

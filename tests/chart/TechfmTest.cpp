@@ -3,8 +3,8 @@
 #include "data/CacheFiles.h"
 #include "formula/IndexModel.h"
 #include "data/Messages.h"
-#include "platform/DrivenClock.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/ShellDialogs.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "formula/DibBitmap.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/IndexModel.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <gtest/gtest.h>
 

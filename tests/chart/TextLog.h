@@ -3,7 +3,7 @@
 // colour. One log at a time: it replaces the platform's text observer and clears it on leaving.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
 #include "core/AutoLock.h"
 
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <gtest/gtest.h>
 

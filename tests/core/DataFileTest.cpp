@@ -1,6 +1,6 @@
 #include "core/DataFile.h"
 
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/EBufferPool.h"
 
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
 #include <gtest/gtest.h>
 

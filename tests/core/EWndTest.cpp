@@ -1,5 +1,5 @@
 #include "core/EWnd.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "data/AgentTestMarket.h"
 
 #include "data/TickCache.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "data/DataAgent.h"
 #include "data/Messages.h"
 #include "data/UtilData.h"
-#include "platform/Paths.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Paths.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

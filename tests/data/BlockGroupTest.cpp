@@ -3,8 +3,8 @@
 #include "MarketTestUtil.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/FileFaults.h"
-#include "platform/Profile.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Profile.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
 #include "data/Records.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 #include "support/TempInstall.h"
 
 #include <cstring>

@@ -9,12 +9,12 @@
 #include "data/Messages.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/Paths.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Paths.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "data/HotKeys.h"
 
 #include "data/UtilData.h"
-#include "platform/Profile.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "MarketTestUtil.h"
 #include "core/GuardedAlloc.h"
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

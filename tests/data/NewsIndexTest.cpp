@@ -2,7 +2,7 @@
 
 #include "core/GuardedAlloc.h"
 
-#include "platform/FileFaults.h"
+#include "platform/kernel/FileFaults.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

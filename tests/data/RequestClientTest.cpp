@@ -2,7 +2,7 @@
 #include "data/IRequestClient.h"
 
 #include "FakeRequestClient.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 
 #include <gtest/gtest.h>
 

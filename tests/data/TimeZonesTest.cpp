@@ -2,7 +2,7 @@
 
 #include "core/PackedTime.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "data/TrendHistory.h"
 
 #include "data/CacheTestMarket.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 
 #include "support/KillTestSupport.h"
 

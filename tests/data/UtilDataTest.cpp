@@ -2,10 +2,10 @@
 
 #include "core/GuardedAlloc.h"
 #include "data/HotKeys.h"
-#include "platform/DrivenClock.h"
-#include "platform/Kernel.h"
-#include "platform/Paths.h"
-#include "platform/Profile.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
 #include "support/TempInstall.h"
 #include "support/install/SourceTree.h"
 

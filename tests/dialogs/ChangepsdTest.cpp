@@ -4,8 +4,8 @@
 #include "dialogs/Changepsd.h"
 
 #include "SmallDialogFixture.h"
-#include "platform/Library.h"
-#include "platform/WinUser.h"
+#include "platform/desktop/Library.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
 

@@ -3,8 +3,8 @@
 #include "dialogs/Cycleorderdlg.h"
 
 #include "SmallDialogFixture.h"
-#include "platform/Profile.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpchecklistbox.h"
 

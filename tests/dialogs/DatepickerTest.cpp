@@ -3,9 +3,9 @@
 #include "dialogs/Datepicker.h"
 
 #include "SmallDialogFixture.h"
-#include "platform/DateControl.h"
-#include "platform/DateTime.h"
-#include "platform/Gdi.h"
+#include "platform/forms/DateControl.h"
+#include "platform/kernel/DateTime.h"
+#include "platform/drawing/Gdi.h"
 #include "widgets/Xpbutton.h"
 
 namespace {

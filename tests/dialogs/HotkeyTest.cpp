@@ -3,8 +3,8 @@
 #include "dialogs/Hotkey.h"
 
 #include "SmallDialogFixture.h"
-#include "platform/Button.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Button.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 

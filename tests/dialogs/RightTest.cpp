@@ -4,10 +4,10 @@
 #include "dialogs/Right.h"
 
 #include "SmallDialogFixture.h"
-#include "platform/Input.h"
-#include "platform/Panel.h"
-#include "platform/Shell.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Input.h"
+#include "platform/forms/Panel.h"
+#include "platform/desktop/Shell.h"
+#include "platform/windows/WinUser.h"
 #include "support/install/SourceTree.h"
 #include "widgets/Xpbutton.h"
 

@@ -4,9 +4,9 @@
 
 #include "SmallDialogFixture.h"
 #include "data/HotKeys.h"
-#include "platform/FileFaults.h"
-#include "platform/Grid.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/forms/Grid.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 #include "widgets/Xpstringgrid.h"

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "data/UtilData.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "formula/Cipher.h"
 
 #include "formula/DesTables.h"
-#include "platform/FileFaults.h"
-#include "platform/Files.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Files.h"
 
 #include <gtest/gtest.h>
 

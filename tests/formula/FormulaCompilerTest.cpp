@@ -4,8 +4,8 @@
 
 #include "core/GuardedAlloc.h"
 #include "formula/FormulaLexer.h"
-#include "platform/Application.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

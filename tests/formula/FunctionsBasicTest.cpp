@@ -3,7 +3,7 @@
 // argument order, truncation and domain rules; NaN is false everywhere.
 #include "FunctionsTestUtil.h"
 
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // bars, and pools that give no memory.
 #include "FunctionsTestUtil.h"
 
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 
 #include <gtest/gtest.h>
 

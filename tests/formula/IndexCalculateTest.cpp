@@ -9,10 +9,10 @@
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "formula/FormulaPools.h"
-#include "platform/Application.h"
-#include "platform/DrivenClock.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "formula/Cipher.h"
 #include "formula/IndexExport.h"
 #include "formula/IndexManagerActions.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "support/KillTestSupport.h"
 #include "support/TempInstall.h"
 

@@ -4,7 +4,7 @@
 #include "IndexManagerTestUtil.h"
 
 #include "formula/IndexManagerActions.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "support/KillTestSupport.h"
 #include "support/TempInstall.h"
 

@@ -8,8 +8,8 @@
 
 #include "formula/IndexManagerActions.h"
 #include "formula/IndexModel.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

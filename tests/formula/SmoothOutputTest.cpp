@@ -4,7 +4,7 @@
 #include "IndexDrawTestUtil.h"
 
 #include "formula/SmoothOutput.h"
-#include "platform/Library.h"
+#include "platform/desktop/Library.h"
 #include "support/TempInstall.h"
 
 #include <array>

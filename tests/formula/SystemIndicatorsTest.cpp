@@ -11,9 +11,9 @@
 #include "formula/FormulaPools.h"
 #include "formula/IndexEval.h"
 #include "formula/IndexManager.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 #include "support/TempInstall.h"
 #include "support/install/SourceTree.h"
 

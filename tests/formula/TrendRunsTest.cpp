@@ -7,10 +7,10 @@
 #include "core/EBufferPool.h"
 #include "core/GuardedAlloc.h"
 #include "data/DataAgent.h"
-#include "platform/Application.h"
-#include "platform/DrivenClock.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 
 #include <gtest/gtest.h>
 

@@ -9,12 +9,12 @@
 
 #include "AccountServer.h"
 #include "data/UtilData.h"
-#include "platform/DrivenClock.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Library.h"
-#include "platform/MessageBox.h"
-#include "platform/WinSock.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/desktop/Library.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/sockets/WinSock.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
 

@@ -8,7 +8,7 @@
 #include "data/UtilData.h"
 #include "net/FreshnessTestSupport.h"
 #include "net/RequestRecord.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "core/PackedTime.h"
 #include "data/CacheRecords.h"
 #include "data/UtilData.h"
-#include "platform/FileFaults.h"
-#include "platform/Files.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Files.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

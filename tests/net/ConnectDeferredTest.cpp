@@ -12,7 +12,7 @@
 #include "net/RealDataClnt.h"
 #include "net/RequestRecord.h"
 #include "net/ServerRights.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

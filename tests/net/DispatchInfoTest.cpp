@@ -16,8 +16,8 @@
 #include "net/PageCells.h"
 #include "net/RequestQueue.h"
 #include "net/ServerRefusals.h"
-#include "platform/DrivenClock.h"
-#include "platform/Files.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Files.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -11,8 +11,8 @@
 #include "data/DataIO.h"
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
-#include "platform/Files.h"
-#include "platform/Message.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/Message.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
 

@@ -13,11 +13,11 @@
 #include "core/GuardedAlloc.h"
 
 #include "data/Messages.h"
-#include "platform/DrivenClock.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/WinSock.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/sockets/WinSock.h"
 
 #include <gtest/gtest.h>
 

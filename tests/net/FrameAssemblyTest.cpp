@@ -7,8 +7,8 @@
 #include "net/RequestFrames.h"
 #include "net/RequestRecord.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Kernel.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Kernel.h"
 
 #include <gtest/gtest.h>
 

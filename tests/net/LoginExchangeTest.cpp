@@ -14,9 +14,9 @@
 #include "net/RequestFrames.h"
 #include "net/RequestQueue.h"
 #include "net/ServerRights.h"
-#include "platform/DrivenClock.h"
-#include "platform/Profile.h"
-#include "platform/WinSock.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Profile.h"
+#include "platform/sockets/WinSock.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
 

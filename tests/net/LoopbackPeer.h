@@ -1,9 +1,9 @@
 // The far end of a loopback connection for the socket tests: a listening socket on 127.0.0.1
 // and the connections it accepts, written to and shut down through the program's own socket
-// calls (platform/WinSock.h), blocking, outside the live-socket table of ESock.
+// calls (platform/sockets/WinSock.h), blocking, outside the live-socket table of ESock.
 #pragma once
 
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 
 #include <string>
 #include <vector>

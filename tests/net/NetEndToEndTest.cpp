@@ -7,9 +7,9 @@
 
 #include "MarketModel.h"
 #include "data/Messages.h"
-#include "platform/DrivenClock.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
 #include "quoteserver/ServerFixture.h"
 
 #include <gtest/gtest.h>

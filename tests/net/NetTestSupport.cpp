@@ -2,7 +2,7 @@
 
 #include "LzwEncoder.h"
 #include "data/Messages.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -6,7 +6,7 @@
 #include "net/NetHooks.h"
 #include "net/NormalClnt.h"
 #include "net/RealDataClnt.h"
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <algorithm>
 #include <cstdint>

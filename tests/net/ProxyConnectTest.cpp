@@ -9,7 +9,7 @@
 #include "data/UtilData.h"
 #include "net/RequestFrames.h"
 #include "quoteserver/ServerFixture.h"
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

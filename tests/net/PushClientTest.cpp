@@ -4,9 +4,9 @@
 #include "net/NetTestSupport.h"
 
 #include "net/PushRecords.h"
-#include "platform/DrivenClock.h"
-#include "platform/Kernel.h"
-#include "platform/WinSock.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/sockets/WinSock.h"
 
 #include <gtest/gtest.h>
 

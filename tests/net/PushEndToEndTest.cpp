@@ -12,9 +12,9 @@
 #include "data/UtilData.h"
 #include "net/LoopbackPeer.h"
 #include "net/PushRecords.h"
-#include "platform/Kernel.h"
-#include "platform/Profile.h"
-#include "platform/WinSock.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Profile.h"
+#include "platform/sockets/WinSock.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

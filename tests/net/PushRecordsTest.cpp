@@ -11,7 +11,7 @@
 #include "net/CacheMerge.h"
 #include "net/PushRecords.h"
 #include "net/ServerRights.h"
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

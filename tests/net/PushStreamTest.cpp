@@ -12,7 +12,7 @@
 #include "data/Messages.h"
 #include "data/UtilData.h"
 #include "net/PushRecords.h"
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "net/RequestQueue.h"
 #include "net/RequestRecord.h"
 #include "net/ServerRights.h"
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include "data/UtilData.h"
 #include "net/DispatchInfo.h"
 #include "net/PageCells.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Process.h"
 
 #include <gtest/gtest.h>
 

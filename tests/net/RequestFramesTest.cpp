@@ -7,7 +7,7 @@
 
 #include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "core/GuardedAlloc.h"
 #include "data/Messages.h"
 #include "data/NewsIndex.h"
-#include "platform/DrivenClock.h"
-#include "platform/Message.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/Message.h"
 #include "quoteserver/ServerFixture.h"
 
 #include <gtest/gtest.h>

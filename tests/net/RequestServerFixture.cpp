@@ -8,8 +8,8 @@
 #include "data/UtilData.h"
 #include "net/DispatchInfo.h"
 #include "net/PageCells.h"
-#include "platform/Message.h"
-#include "platform/Paths.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Paths.h"
 
 #include <chrono>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "MarketModel.h"
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
 

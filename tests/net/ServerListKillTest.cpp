@@ -3,7 +3,7 @@
 #include "net/ServerList.h"
 
 #include "core/CoreUtil.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "support/KillTestSupport.h"
 #include "support/TempInstall.h"
 

@@ -5,8 +5,8 @@
 #include "net/NetTestSupport.h"
 
 #include "data/Messages.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Process.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

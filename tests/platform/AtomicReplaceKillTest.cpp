@@ -1,9 +1,9 @@
 // Writers killed in the middle of files::AtomicReplace: the target keeps its old or its new
 // whole content, the temporary file a killed writer leaves goes at the next replace of the
 // target, and the temporary file of a writer still at work is never taken for one of those.
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
-#include "platform/FileFaults.h"
+#include "platform/kernel/FileFaults.h"
 
 #include "support/TempInstall.h"
 

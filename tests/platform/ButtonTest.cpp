@@ -1,13 +1,13 @@
 // Push buttons, check boxes, radio buttons and speed buttons, headless: clicks by mouse, Space,
 // Enter and Esc, modal results, the BM_ states, notifications to subclasses, grouping, the
 // parent's brush and owner drawing, and speed-button groups.
-#include "platform/Button.h"
+#include "platform/forms/Button.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/Panel.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/forms/Panel.h"
 
 #include <gtest/gtest.h>
 

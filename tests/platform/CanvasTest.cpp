@@ -1,11 +1,11 @@
 // The canvas, pens, brushes and fonts of the form class library, read back in pixels of a
 // memory bitmap: what each drawing call paints with the canvas's objects and modes, the font's
 // point/pixel conversions, and the GDI objects made, selected, put back and deleted.
-#include "platform/Canvas.h"
+#include "platform/forms/Canvas.h"
 
 #include "MemoryCanvas.h"
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

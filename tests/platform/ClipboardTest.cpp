@@ -1,10 +1,10 @@
-#include "platform/Clipboard.h"
-#include "platform/Application.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
-#include "platform/internal/GlobalMemory.h"
+#include "platform/windows/Clipboard.h"
+#include "platform/kernel/Application.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
+#include "platform/kernel/internal/GlobalMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Combo boxes: the "COMBOBOX" class's messages and notifications, TComboBox's events through the
 // input chain, and drawing over the box.
-#include "platform/ComboBox.h"
+#include "platform/forms/ComboBox.h"
 
-#include "platform/Form.h"
-#include "platform/Gdi.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/Sound.h"
-#include "platform/WinUser.h"
-#include "platform/internal/HostWidget.h"
-#include "platform/internal/Window.h"
+#include "platform/forms/Form.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/Sound.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Window.h"
 
 #include <gtest/gtest.h>
 

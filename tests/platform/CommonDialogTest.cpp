@@ -1,11 +1,11 @@
-#include "platform/CommonDialog.h"
+#include "platform/forms/CommonDialog.h"
 
-#include "platform/Application.h"
-#include "platform/Files.h"
-#include "platform/Form.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Application.h"
+#include "platform/kernel/Files.h"
+#include "platform/forms/Form.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

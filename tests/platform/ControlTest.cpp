@@ -1,10 +1,10 @@
-#include "platform/Control.h"
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Menu.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Control.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

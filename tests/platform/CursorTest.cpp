@@ -1,21 +1,21 @@
 // Cursors and the pointer, headless: which cursor WM_SETCURSOR shows, the program's cursor
 // pictures, the virtual pointer with SetCursorPos and ClipCursor, hover tracking on the driven
 // clock, and keybd_event / mouse_event typing and clicking into our own windows.
-#include "platform/Cursor.h"
+#include "platform/windows/Cursor.h"
 
-#include "platform/Application.h"
+#include "platform/kernel/Application.h"
 
-#include "platform/Button.h"
-#include "platform/Desktop.h"
-#include "platform/DrivenClock.h"
-#include "platform/Edit.h"
-#include "platform/FakeDesktop.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/Paths.h"
-#include "platform/internal/Cursor.h"
+#include "platform/forms/Button.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Edit.h"
+#include "platform/desktop/FakeDesktop.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Paths.h"
+#include "platform/windows/internal/Cursor.h"
 
 #include "support/TempInstall.h"
 #include "support/install/SourceTree.h"

@@ -2,14 +2,14 @@
 // TMonthCalendar and TDateTimePicker over them: values through messages and properties, the
 // calendar's natural size, input through our chain (a click on a day, Up in the time field),
 // refused values and notifications to the parent.
-#include "platform/DateControl.h"
-#include "platform/DateTime.h"
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
-#include "platform/internal/Window.h"
+#include "platform/forms/DateControl.h"
+#include "platform/kernel/DateTime.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/Window.h"
 
 #include <gtest/gtest.h>
 

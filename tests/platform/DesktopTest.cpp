@@ -1,18 +1,18 @@
 // Other programs on the desktop: the window calls on their handles (and unchanged on ours), the
 // process list, the Windows folder, synthesised input and the fake desktop that tests drive it
 // with, up to a scripted order window filled in by the hand-off's sequence of steps.
-#include "platform/Desktop.h"
-#include "platform/FakeDesktop.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/FakeDesktop.h"
 
 #include "support/TempInstall.h"
 
-#include "platform/Files.h"
-#include "platform/Gdi.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

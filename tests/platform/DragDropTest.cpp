@@ -1,16 +1,16 @@
 // Drag and drop: the loop driven by input queued before it starts, the target registry, and
 // drops of text from other programs (Qt drop events on the windows' widgets).
 #include "LoggingWindowProc.h"
-#include "platform/DragDrop.h"
-#include "platform/Application.h"
-#include "platform/Control.h"
-#include "platform/Cursor.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/Text.h"
-#include "platform/WinUser.h"
-#include "platform/internal/HostWidget.h"
-#include "platform/internal/Window.h"
+#include "platform/windows/DragDrop.h"
+#include "platform/kernel/Application.h"
+#include "platform/forms/Control.h"
+#include "platform/windows/Cursor.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/text/Text.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Window.h"
 #include "support/BytesDataObject.h"
 
 #include <gtest/gtest.h>

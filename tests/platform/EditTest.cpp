@@ -1,16 +1,16 @@
 // Edit controls: the raw "EDIT" class over a Qt edit, and TEdit / TMemo over it. Input takes the
 // real path (Qt event -> our queue -> the window's chain -> the Qt widget).
-#include "platform/Clipboard.h"
-#include "platform/Edit.h"
-#include "platform/Form.h"
-#include "platform/Gdi.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/Sound.h"
-#include "platform/WinUser.h"
-#include "platform/internal/HostWidget.h"
-#include "platform/internal/Window.h"
-#include "platform/internal/Wrapped.h"
+#include "platform/windows/Clipboard.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/Form.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/Sound.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Window.h"
+#include "platform/windows/internal/Wrapped.h"
 
 #include "LoggingWindowProc.h"
 

@@ -1,8 +1,8 @@
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
-#include "platform/FileFaults.h"
-#include "platform/HandleTable.h"
-#include "platform/Paths.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/HandleTable.h"
+#include "platform/kernel/Paths.h"
 
 #include "support/TempInstall.h"
 

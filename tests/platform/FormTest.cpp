@@ -2,13 +2,13 @@
 // the class library's order, close actions, the frame arithmetic, dialog keys and focus, modal
 // runs through the scripted runner and the message loop, click activation of palettes, size
 // limits, the application's message hook, hints and exceptions.
-#include "platform/Application.h"
-#include "platform/Cursor.h"
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/Cursor.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

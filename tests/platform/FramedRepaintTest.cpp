@@ -2,12 +2,12 @@
 // window paints again: read back from the top-level widget's backing store, which holds what Qt
 // painted and flushed, not from the window's own image and not by asking the widgets to paint
 // anew (grab would hide a repaint that never happened).
-#include "platform/Form.h"
-#include "platform/ListBox.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
-#include "platform/internal/HostWidget.h"
-#include "platform/internal/Window.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // One dialog with each standard control, shown as the screen composes it: what each control
 // paints in its own image must be what the screen shows at its place (edges included). With
 // ZUVO_SCREENSHOT set to a file name the composed dialog is also saved there, for a look by eye.
-#include "platform/Button.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/Panel.h"
-#include "platform/ScrollBar.h"
-#include "platform/TabControl.h"
-#include "platform/ToolBar.h"
-#include "platform/internal/HostWidget.h"
-#include "platform/internal/Window.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/forms/TabControl.h"
+#include "platform/forms/ToolBar.h"
+#include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Window.h"
 
 #include <gtest/gtest.h>
 

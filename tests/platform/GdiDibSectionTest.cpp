@@ -1,7 +1,7 @@
 // DIB sections: the buffer layout, and coherence between bytes accessed directly and drawing,
 // blits and read-backs through contexts, in both directions and interleaved on one row.
-#include "platform/DibSection.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/DibSection.h"
+#include "platform/drawing/Gdi.h"
 
 #include <gtest/gtest.h>
 

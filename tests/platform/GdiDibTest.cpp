@@ -1,8 +1,8 @@
 // Device-independent pixels out of bitmaps: the row layout at each depth, the default palette's
 // tables and nearest colours, and the checks that keep a bad request from writing anything.
-#include "platform/Gdi.h"
-#include "platform/Screen.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Screen.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

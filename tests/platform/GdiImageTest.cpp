@@ -2,9 +2,9 @@
 // lists drawn by pixels.
 #include "MemoryCanvas.h"
 
-#include "platform/Files.h"
-#include "platform/HandleTable.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/HandleTable.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // checksum recorded before the store existed.
 #include "MemoryCanvas.h"
 
-#include "platform/internal/GdiRegistry.h"
+#include "platform/drawing/internal/GdiRegistry.h"
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The focus rectangle and the underlined prefix character of DrawTextA, read back by pixels.
 #include "MemoryCanvas.h"
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

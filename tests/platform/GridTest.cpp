@@ -1,12 +1,12 @@
 // Draw and string grids: geometry, selection and scrolling, keys, painting read back from the
 // window's image, cells.
-#include "platform/Grid.h"
+#include "platform/forms/Grid.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

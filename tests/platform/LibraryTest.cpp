@@ -2,14 +2,14 @@
 // case, its exports called and one found missing; the loaded-module lookup before, during and
 // after use; the built-in system modules and their functions; the picture library's conversions
 // and drawing, and the switches that make it absent.
-#include "platform/Library.h"
+#include "platform/desktop/Library.h"
 
-#include "platform/Desktop.h"
-#include "platform/Gdi.h"
-#include "platform/GdiTransparent.h"
-#include "platform/Kernel.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/drawing/GdiTransparent.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Process.h"
 #include "support/TempInstall.h"
 #include "support/TestBitmaps.h"
 #include "MemoryCanvas.h"

@@ -1,12 +1,12 @@
 // List boxes: geometry in one and several columns, sorted rows, extended selection, keys, owner
 // drawing read back in pixels, check lists, moved rows, the LB_ messages with bad indexes.
-#include "platform/ListBox.h"
+#include "platform/forms/ListBox.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // their own classes with it and clear the log and the handler in SetUp.
 #pragma once
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 // A memory context on a white bitmap for the drawing tests; pixels are read back with GetPixel.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <string>
 #include <vector>

@@ -1,13 +1,13 @@
 // Menus: radio groups, popups rebuilt before they show and chosen by script, sub-menus filled
 // by their item's OnClick, native popup menus, right clicks on controls.
-#include "platform/Menu.h"
+#include "platform/forms/Menu.h"
 
-#include "platform/Application.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/Panel.h"
-#include "platform/internal/QtMenu.h"
+#include "platform/kernel/Application.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/internal/QtMenu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "platform/Application.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/Sound.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Application.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/Sound.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

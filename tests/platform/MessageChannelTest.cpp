@@ -2,18 +2,18 @@
 // windows through the loopback double (order among our own posts, the sender's process id,
 // WM_COPYDATA both ways, peers' windows as foreign handles, untrusted frames dropped with the
 // connection kept, a hung peer), and the real socket with the stand-in program of tools/.
-#include "platform/MessageChannel.h"
+#include "platform/desktop/MessageChannel.h"
 
-#include "platform/internal/ForeignWindows.h"
+#include "platform/windows/internal/ForeignWindows.h"
 
-#include "platform/ChannelFrame.h"
-#include "platform/DrivenClock.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/WinUser.h"
+#include "platform/desktop/ChannelFrame.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Process.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Panels, paint boxes, labels, static texts, group boxes, bevels, images and splitters: painted
 // pixels read back from the windows' images, sizes and events.
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

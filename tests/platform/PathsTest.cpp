@@ -1,6 +1,6 @@
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 
 #include "support/TempInstall.h"
 

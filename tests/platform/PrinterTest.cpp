@@ -1,13 +1,13 @@
 // The printer: pages of text and two-colour images at the printer's resolution, kept by a
 // recording printer; PDF files on a machine without a printer; misuse and failures raising
 // EPrinter and leaving nothing half written.
-#include "platform/Printer.h"
+#include "platform/forms/Printer.h"
 
 #include "MemoryCanvas.h"
 
-#include "platform/MessageBox.h"
-#include "platform/Text.h"
-#include "platform/internal/PrinterBackend.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/text/Text.h"
+#include "platform/forms/internal/PrinterBackend.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

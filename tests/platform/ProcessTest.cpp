@@ -1,11 +1,11 @@
 // Starting outside programs: how the command text is split for the launcher, a launcher that
 // refuses, and real starts of a small script beside the program (found without regard to case,
 // its argument arriving byte for byte in its working folder), an absent program and folder.
-#include "platform/Process.h"
+#include "platform/kernel/Process.h"
 
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/kernel/Paths.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

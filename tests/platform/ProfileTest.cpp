@@ -1,7 +1,7 @@
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 
-#include "platform/FileFaults.h"
-#include "platform/Files.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Files.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // The rich edit: the link finder, link notifications to the parent (and their swallowing),
 // plain text only, selection and ranges by character position (held to the text), the
 // clipboard actions, loading GBK files with bad bytes, the live lines, posted keys, colours.
-#include "platform/RichEdit.h"
+#include "platform/forms/RichEdit.h"
 
-#include "platform/Clipboard.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
-#include "platform/internal/Window.h"
+#include "platform/windows/Clipboard.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/Window.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

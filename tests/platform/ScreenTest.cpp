@@ -1,12 +1,12 @@
 // The screen source, headless: our windows composed at their places over the desktop colour,
 // a test picture in place of the screen, the depth display contexts report, and a see-through
 // window that starts as the pixels beneath it so that XOR lines drawn on it show over the page.
-#include "platform/Screen.h"
+#include "platform/windows/Screen.h"
 
-#include "platform/Application.h"
-#include "platform/Gdi.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Application.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/ScrollBar.h"
+#include "platform/forms/ScrollBar.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // ShellExecuteA: the recording double and its scripted results; the address allow-list; folders
 // and documents handed to the opener by their native path; programs started in their folder
 // through the launcher and for real; the real opener receiving its target as one argument.
-#include "platform/Shell.h"
+#include "platform/desktop/Shell.h"
 
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Process.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // synchronous sound stopped from another thread as the alarm engine stops its sound thread, an
 // asynchronous sound replaced by the next, tones on the same output, the recording output's log
 // on the driven tick count, and the real output on a machine without that device.
-#include "platform/Sound.h"
+#include "platform/windows/Sound.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Kernel.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Kernel.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The calls a program entry makes before any window, and the doubles tests put in their place:
 // the older free-space query, the program path, and kernel32's exports replaced or hidden.
-#include "platform/Kernel.h"
-#include "platform/Library.h"
-#include "platform/Paths.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/desktop/Library.h"
+#include "platform/kernel/Paths.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // String lists: sorted order of GBK text with ASCII case ignored, duplicates, the index
 // exceptions, Text and CommaText in both directions, name=value lines, change events around
 // updates, and loading and saving through the platform's file calls.
-#include "platform/StringList.h"
+#include "platform/forms/StringList.h"
 
-#include "platform/FileFaults.h"
-#include "platform/Files.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Files.h"
 
 #include "support/TempInstall.h"
 

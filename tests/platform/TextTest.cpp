@@ -1,6 +1,6 @@
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
-#include "platform/internal/TextCodec.h"
+#include "platform/text/internal/TextCodec.h"
 
 #include <gtest/gtest.h>
 

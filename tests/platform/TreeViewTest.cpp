@@ -1,11 +1,11 @@
 // Tree views: TTreeView's nodes with and without a window, selection by mouse and keys with
 // OnChange, double clicks, deleting branches; the "SysTreeView32" class's messages.
-#include "platform/TreeView.h"
+#include "platform/forms/TreeView.h"
 
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

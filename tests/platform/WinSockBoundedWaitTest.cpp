@@ -2,9 +2,9 @@
 // that looks for a free port (BindLoopbackFrom): their bounds run on the platform clock apart
 // from the global socket timeouts and whatever the socket's mode, and their errors are the
 // Windows numbers.
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 
 #include <gtest/gtest.h>
 

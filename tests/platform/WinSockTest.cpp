@@ -2,14 +2,14 @@
 // same calls: error numbers, handle values, blocking timeouts on the driven clock, the
 // replaceable resolver, and the rules of the asynchronous notifications (message 883) as the
 // clients rely on them, delivered through the ordinary message loop.
-#include "platform/WinSock.h"
+#include "platform/sockets/WinSock.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
-#include "platform/internal/SocketWatcher.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
+#include "platform/sockets/internal/SocketWatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Click activation (WM_MOUSEACTIVATE), held keys, size limits (WM_GETMINMAXINFO), the default
 // system commands, and the system and device information calls.
 #include "LoggingWindowProc.h"
-#include "platform/Application.h"
-#include "platform/DrivenClock.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
-#include "platform/internal/Window.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/Window.h"
 
 #include <gtest/gtest.h>
 

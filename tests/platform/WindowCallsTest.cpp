@@ -2,8 +2,8 @@
 // subclassing, hit-testing, mapping points, enumerating and finding windows; and the checks on
 // the UI thread's ownership of window state.
 #include "LoggingWindowProc.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // changes taking effect at SWP_FRAMECHANGED, mouse input over the edge and inside, and the font
 // the default processing keeps.
 #include "LoggingWindowProc.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
-#include "platform/internal/HostWidget.h"
-#include "platform/internal/Window.h"
+#include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Window.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,12 +1,12 @@
 #include "LoggingWindowProc.h"
-#include "platform/Application.h"
-#include "platform/DrivenClock.h"
-#include "platform/Files.h"
-#include "platform/Input.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/Input.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

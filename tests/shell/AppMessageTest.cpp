@@ -3,7 +3,7 @@
 // asked is read from the stand-ins. The routing itself is tested as a table in KeyRoutingTest.
 #include "CommandsTestFixture.h"
 
-#include "platform/Edit.h"
+#include "platform/forms/Edit.h"
 #include "shell/SmartKB.h"
 
 #include <algorithm>

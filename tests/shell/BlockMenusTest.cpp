@@ -4,8 +4,8 @@
 #include "CommandsTestFixture.h"
 
 #include "data/Messages.h"
-#include "platform/FakeDesktop.h"
-#include "platform/Text.h"
+#include "platform/desktop/FakeDesktop.h"
+#include "platform/text/Text.h"
 #include "shell/NavList.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "data/DataIO.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/PageFile.h"
 #include "support/TempInstall.h"
 #include "support/install/SourceTree.h"

@@ -7,12 +7,12 @@
 #include "ShellSettingsFixture.h"
 
 #include "data/MarketTestUtil.h"
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Menu.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Profile.h"
 #include "shell/PageList.h"
 
 #include <gtest/gtest.h>

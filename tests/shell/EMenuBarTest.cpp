@@ -6,10 +6,10 @@
 // its corners, a skin without bitmaps or skin.ini, and the caption.
 #include "shell/EMenuBar.h"
 
-#include "platform/Form.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/Panel.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/forms/Panel.h"
 #include "support/TempInstall.h"
 #include "support/TestBitmaps.h"
 

@@ -6,14 +6,14 @@
 
 #include "ShellSettingsFixture.h"
 
-#include "platform/DragDrop.h"
-#include "platform/Form.h"
-#include "platform/Kernel.h"
-#include "platform/Library.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/Process.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DragDrop.h"
+#include "platform/forms/Form.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/desktop/Library.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Process.h"
+#include "platform/windows/WinUser.h"
 #include "shell/DropSource.h"
 
 #include <gtest/gtest.h>

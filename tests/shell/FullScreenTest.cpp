@@ -3,8 +3,8 @@
 // size and sizing frame it had; no other program's window touched.
 #include "CommandsTestFixture.h"
 
-#include "platform/FakeDesktop.h"
-#include "platform/Gdi.h"
+#include "platform/desktop/FakeDesktop.h"
+#include "platform/drawing/Gdi.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // activation or the focus from the main window.
 #include "CommandsTestFixture.h"
 
-#include "platform/Button.h"
-#include "platform/Input.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Button.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/WinUser.h"
 #include "shell/LineToolBox.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "net/ClientRight.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 namespace shelltest {
 

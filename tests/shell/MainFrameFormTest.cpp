@@ -3,8 +3,8 @@
 // boxes in their places after the layout.
 #include "shell/MainFrameForm.h"
 
-#include "platform/Gdi.h"
-#include "platform/Message.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Message.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "shell/MessageWindows.h"
 
 #include "dialogs/Hotkey.h"
-#include "platform/Button.h"
-#include "platform/Desktop.h"
-#include "platform/RichEdit.h"
+#include "platform/forms/Button.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/forms/RichEdit.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 

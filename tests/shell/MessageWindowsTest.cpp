@@ -4,11 +4,11 @@
 // and mailto).
 #include "shell/MessageWindows.h"
 
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
-#include "platform/RichEdit.h"
-#include "platform/Shell.h"
-#include "platform/StringList.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Profile.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/desktop/Shell.h"
+#include "platform/forms/StringList.h"
 #include "shell/ModalDialog.h"
 #include "support/TempInstall.h"
 #include "support/install/SourceTree.h"

@@ -5,9 +5,9 @@
 #include "PageFileWriter.h"
 #include "ShellSettingsFixture.h"
 
-#include "platform/FileFaults.h"
-#include "platform/MessageBox.h"
-#include "platform/Text.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/text/Text.h"
 #include "shell/ModalDialog.h"
 
 #include <gtest/gtest.h>

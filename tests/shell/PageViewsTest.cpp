@@ -6,7 +6,7 @@
 #include "FakeShellHost.h"
 #include "ShellSettingsFixture.h"
 #include "data/Messages.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/Cell.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"

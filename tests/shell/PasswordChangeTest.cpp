@@ -7,7 +7,7 @@
 #include "dialogs/Changepsd.h"
 #include "AccountServer.h"
 #include "net/AccountCheck.h"
-#include "platform/Library.h"
+#include "platform/desktop/Library.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
 

@@ -7,7 +7,7 @@
 #include "formula/IndexManager.h"
 #include "formula/IndexManagerDlg.h"
 #include "formula/Inputtext.h"
-#include "platform/Panel.h"
+#include "platform/forms/Panel.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpedit.h"

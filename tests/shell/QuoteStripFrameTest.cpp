@@ -3,9 +3,9 @@
 // showing and hiding it.
 #include "CommandsTestFixture.h"
 
-#include "platform/Gdi.h"
-#include "platform/Grid.h"
-#include "platform/Menu.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/Menu.h"
 #include "shell/NavList.h"
 #include "shell/QuoteStrip.h"
 

@@ -4,8 +4,8 @@
 #include "shell/SmallWindows.h"
 
 #include "data/Messages.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
 #include "shell/Cell.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellSettingsFixture.h"

@@ -8,8 +8,8 @@
 #include "data/BlockGroup.h"
 #include "data/HotKeys.h"
 #include "data/MarketData.h"
-#include "platform/DrivenClock.h"
-#include "platform/Profile.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Profile.h"
 #include "shell/PageList.h"
 
 #include <gtest/gtest.h>

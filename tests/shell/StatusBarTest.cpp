@@ -6,7 +6,7 @@
 
 #include "data/MarketData.h"
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "shell/MainFrame.h"
 
 #include <gtest/gtest.h>

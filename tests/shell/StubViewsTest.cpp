@@ -5,7 +5,7 @@
 #include "TestPage.h"
 #include "data/Messages.h"
 #include "data/NewsIndex.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
 #include "shell/NavList.h"

@@ -3,7 +3,7 @@
 // TakePosted takes a message a view posted to a window (the page window) without handling it.
 #pragma once
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/PageWindow.h"
 

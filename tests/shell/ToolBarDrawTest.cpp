@@ -3,8 +3,8 @@
 // its image one pixel right and down while pressed, and a button past the right end left blank.
 #include "CommandsTestFixture.h"
 
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 
 namespace cmdtest {
 namespace {

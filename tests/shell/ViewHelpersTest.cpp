@@ -5,7 +5,7 @@
 #include "data/MarketTestUtil.h"
 #include "data/UtilData.h"
 #include "platform/MemoryCanvas.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"

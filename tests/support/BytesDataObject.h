@@ -2,8 +2,8 @@
 // offered as CF_TEXT in a global block of exactly their size (no terminating zero added).
 #pragma once
 
-#include "platform/DragDrop.h"
-#include "platform/Kernel.h"
+#include "platform/windows/DragDrop.h"
+#include "platform/kernel/Kernel.h"
 
 #include <cstring>
 #include <string>

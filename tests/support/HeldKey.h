@@ -3,7 +3,7 @@
 // releases it.
 #pragma once
 
-#include "platform/Input.h"
+#include "platform/windows/Input.h"
 
 namespace testsupport {
 

@@ -1,8 +1,8 @@
 // Where a recorded printer page has ink, for the tests that print.
 #pragma once
 
-#include "platform/Printer.h"
-#include "platform/WinBase.h"
+#include "platform/forms/Printer.h"
+#include "platform/kernel/WinBase.h"
 
 #include <utility>
 #include <vector>

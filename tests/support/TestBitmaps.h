@@ -1,7 +1,7 @@
 // 24-bit BMP files made by code, for the tests that load pictures, skins and icons.
 #pragma once
 
-#include "platform/WinBase.h"
+#include "platform/kernel/WinBase.h"
 
 #include <cstddef>
 #include <cstdint>

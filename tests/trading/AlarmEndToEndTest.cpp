@@ -6,8 +6,8 @@
 
 #include "data/Records.h"
 #include "net/RealDataClnt.h"
-#include "platform/Profile.h"
-#include "platform/Sound.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/Sound.h"
 #include "shell/Alarms.h"
 #include "shell/Subscription.h"
 #include "trading/Alarm.h"

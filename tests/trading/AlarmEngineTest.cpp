@@ -4,8 +4,8 @@
 #include "core/GuardedAlloc.h"
 #include "data/Messages.h"
 #include "net/NetTestSupport.h"
-#include "platform/FileFaults.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Kernel.h"
 #include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // ALARM.SET and DEALLIST.SET: their bytes, reading back, damage, and saving after each change.
 #include "AlarmFixture.h"
 
-#include "platform/FileFaults.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Kernel.h"
 
 using namespace alarmtest;
 using zuvo::platform::files::FileCall;

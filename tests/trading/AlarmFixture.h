@@ -8,9 +8,9 @@
 
 #include "data/MarketTestUtil.h"
 #include "data/UtilData.h"
-#include "platform/DrivenClock.h"
-#include "platform/MessageBox.h"
-#include "platform/Sound.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/Sound.h"
 #include "shell/FakeShellHost.h"
 #include "support/TempInstall.h"
 #include "trading/Alarm.h"

@@ -6,7 +6,7 @@
 
 #include "chart/Selstock.h"
 #include "data/Messages.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "trading/Alarmform.h"
 #include "trading/Alarmodi.h"
 #include "trading/Alarmwindow.h"

@@ -6,13 +6,13 @@
 
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
-#include "platform/Desktop.h"
-#include "platform/FakeDesktop.h"
-#include "platform/Gdi.h"
-#include "platform/MessageBox.h"
-#include "platform/Process.h"
-#include "platform/Profile.h"
-#include "platform/WinUser.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/FakeDesktop.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

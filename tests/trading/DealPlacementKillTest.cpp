@@ -4,7 +4,7 @@
 #include "AlarmFixture.h"
 
 #include "support/KillTestSupport.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/Kernel.h"
 #include "trading/DealPlacement.h"
 
 #include <fstream>

@@ -2,8 +2,8 @@
 // outcomes of the hand-off, re-entry from nested loops, failed saves, and the record file.
 #include "AlarmFixture.h"
 
-#include "platform/FileFaults.h"
-#include "platform/Kernel.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Kernel.h"
 #include "trading/Consign.h"
 #include "trading/DealPlacement.h"
 

@@ -1,7 +1,7 @@
 // An order program saved while the process is killed at any moment: TRADING.INI holds the slot's
 // old name and path or its new ones, never the new name over the old program, and the other keys
 // of the file are kept.
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "support/KillTestSupport.h"
 #include "support/TempInstall.h"
 #include "trading/Editconsign.h"

@@ -4,9 +4,9 @@
 // fields and the texts refused, a failed write; and the main window's 交易 menu end to end.
 #include "shell/CommandsTestFixture.h"
 
-#include "platform/CommonDialog.h"
-#include "platform/FileFaults.h"
-#include "platform/Kernel.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Kernel.h"
 #include "support/TempInstall.h"
 #include "trading/Alarmodi.h"
 #include "trading/Dealoptionform.h"

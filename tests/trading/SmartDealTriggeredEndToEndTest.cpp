@@ -7,7 +7,7 @@
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "net/RealDataClnt.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "shell/Alarms.h"
 #include "shell/Subscription.h"
 #include "trading/Alarm.h"

@@ -4,10 +4,10 @@
 // placed again, the timer's batches, and closing that only hides.
 #include "AlarmFixture.h"
 
-#include "platform/Button.h"
-#include "platform/Form.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Form.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
 #include "trading/DealPlacement.h"
 #include "trading/DealTexts.h"
 #include "trading/Smartdealtriggered.h"

@@ -9,8 +9,8 @@
 #include "core/GuardedAlloc.h"
 #include "data/AgentLoad.h"
 #include "data/DataAgent.h"
-#include "platform/Gdi.h"
-#include "platform/MessageBox.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/MessageBox.h"
 #include "trend/TrendTestMarket.h"
 
 #include <gtest/gtest.h>

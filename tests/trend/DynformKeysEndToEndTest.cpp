@@ -8,7 +8,7 @@
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
 #include "net/RealDataClnt.h"
-#include "platform/Input.h"
+#include "platform/windows/Input.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewHelpers.h"

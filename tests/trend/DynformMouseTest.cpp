@@ -6,7 +6,7 @@
 #include "trend/Dynform.h"
 
 #include "TrendViewFixture.h"
-#include "platform/Menu.h"
+#include "platform/forms/Menu.h"
 
 #include <gtest/gtest.h>
 

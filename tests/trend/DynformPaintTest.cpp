@@ -6,7 +6,7 @@
 
 #include "TrendViewFixture.h"
 #include "core/CoreUtil.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "data/CacheFiles.h"
 #include "data/FakeRequestClient.h"
 #include "data/IRequestClient.h"
-#include "platform/DrivenClock.h"
-#include "platform/Gdi.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/MessageBox.h"
 #include "trend/RegisterTrend.h"
 
 #include <gtest/gtest.h>

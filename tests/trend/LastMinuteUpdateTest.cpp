@@ -5,7 +5,7 @@
 
 #include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
-#include "platform/DrivenClock.h"
+#include "platform/windows/DrivenClock.h"
 #include "trend/TrendTestMarket.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "platform/Sound.h"
+#include "platform/windows/Sound.h"
 #include "views/Adjtt.h"
 
 #include <gtest/gtest.h>

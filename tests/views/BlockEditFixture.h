@@ -8,8 +8,8 @@
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
 #include "data/UtilData.h"
-#include "platform/MessageBox.h"
-#include "platform/Profile.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Profile.h"
 #include "shell/FakeShellHost.h"
 #include "support/TempInstall.h"
 

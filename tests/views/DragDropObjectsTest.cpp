@@ -4,11 +4,11 @@
 // that a taken number is skipped and that a file never outlives its reading.
 #include "ReportFixture.h"
 #include "data/Messages.h"
-#include "platform/FileFaults.h"
-#include "platform/Kernel.h"
-#include "platform/Message.h"
-#include "platform/Paths.h"
-#include "platform/WinUser.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/Message.h"
+#include "platform/kernel/Paths.h"
+#include "platform/windows/WinUser.h"
 #include "support/BytesDataObject.h"
 #include "views/ReportDragDrop.h"
 

@@ -3,9 +3,9 @@
 #include "ReportFixture.h"
 
 #include "data/Messages.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/FakeShellHost.h"
 #include "shell/ShellDialogs.h"
 #include "views/Editblock.h"

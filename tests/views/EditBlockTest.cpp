@@ -1,8 +1,8 @@
 #include "BlockEditFixture.h"
 
 #include "data/Messages.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ViewTypes.h"
 #include "views/Editblock.h"

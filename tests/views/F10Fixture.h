@@ -8,7 +8,7 @@
 #include "data/MarketData.h"
 #include "shell/TestPage.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/FakeShellHost.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"

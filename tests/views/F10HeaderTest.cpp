@@ -4,8 +4,8 @@
 #include "F10Fixture.h"
 
 #include "core/CoreUtil.h"
-#include "platform/Gdi.h"
-#include "platform/WinUser.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

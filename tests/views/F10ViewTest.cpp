@@ -3,9 +3,9 @@
 #include "F10Fixture.h"
 
 #include "data/Messages.h"
-#include "platform/MessageBox.h"
-#include "platform/RichEdit.h"
-#include "platform/WinUser.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/windows/WinUser.h"
 #include "shell/MainFrame.h"
 
 #include <gtest/gtest.h>

@@ -4,12 +4,12 @@
 
 #include "core/CoreUtil.h"
 #include "data/UtilData.h"
-#include "platform/DrivenClock.h"
-#include "platform/Input.h"
-#include "platform/Message.h"
-#include "platform/MessageBox.h"
-#include "platform/Shell.h"
-#include "platform/Text.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/desktop/Shell.h"
+#include "platform/text/Text.h"
 #include "views/Infolink.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // blocks, the values of each answer, the quote records an answer writes and the rows.
 #include "InteSortFixture.h"
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 #include <cmath>
 #include <limits>

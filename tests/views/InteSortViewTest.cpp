@@ -2,7 +2,7 @@
 // and unreadable answers, block switches, keys, mouse and the chart it opens.
 #include "InteSortFixture.h"
 
-#include "platform/WinUser.h"
+#include "platform/windows/WinUser.h"
 
 namespace intesorttest {
 namespace {

@@ -1,6 +1,6 @@
 #include "BlockEditFixture.h"
 
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 #include "views/Modifybk.h"
 
 #include <gtest/gtest.h>

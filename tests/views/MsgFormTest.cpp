@@ -5,13 +5,13 @@
 #include "MsgFormFixture.h"
 
 #include "data/Messages.h"
-#include "platform/CommonDialog.h"
-#include "platform/Printer.h"
-#include "platform/WinUser.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/Printer.h"
+#include "platform/windows/WinUser.h"
 #include "shell/ModalDialog.h"
 #include "widgets/Xpcombobox.h"
 #include "widgets/Zvpagetab.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 namespace {
 

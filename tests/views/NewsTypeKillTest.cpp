@@ -2,7 +2,7 @@
 // or the new filter, and the type names and branches beside it survive.
 #include "views/Selnews.h"
 
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "support/KillTestSupport.h"
 #include "support/TempInstall.h"
 

@@ -3,7 +3,7 @@
 // file found under either spelling of its name.
 #include "views/Selnews.h"
 
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

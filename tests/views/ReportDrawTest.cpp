@@ -3,9 +3,9 @@
 // drawn directly: one row for a quote, nothing for a row off screen, one column for the fast
 // change values, only expired rows on a timer tick.
 #include "ReportFixture.h"
-#include "platform/DrivenClock.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/FakeShellHost.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"

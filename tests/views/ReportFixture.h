@@ -8,7 +8,7 @@
 #include "data/MarketTestUtil.h"
 #include "data/UtilData.h"
 #include "net/DispatchInfo.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Profile.h"
 #include "support/TempInstall.h"
 #include "views/ColumnSchemes.h"
 #include "views/ReportModel.h"

@@ -3,7 +3,7 @@
 #include "core/CoreUtil.h"
 #include "core/GuardedAlloc.h"
 #include "shell/FakeShellHost.h"
-#include "platform/MessageBox.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/ShellDialogs.h"
 #include "views/HiddenCodes.h"
 #include "views/ReportModel.h"

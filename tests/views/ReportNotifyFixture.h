@@ -5,7 +5,7 @@
 
 #include "ReportFixture.h"
 #include "shell/TestPage.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/FakeShellHost.h"
 #include "shell/PageWindow.h"
 #include "views/Reptform.h"

@@ -3,8 +3,8 @@
 // and the two collections for the subscription and the snapshot request.
 #include "ReportNotifyFixture.h"
 #include "core/CoreUtil.h"
-#include "platform/MessageBox.h"
-#include "platform/WinUser.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // or not, scale, margins, output size) and the two-colour image (which colours print white, where
 // each pixel goes when turned).
 #include "data/UtilData.h"
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 #include "views/ReportPrintImage.h"
 
 #include <gtest/gtest.h>

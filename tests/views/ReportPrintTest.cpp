@@ -6,10 +6,10 @@
 // cover a quarter each (one black, one in the odd rows' background), the rest is the form's
 // button face, which prints white only when turned.
 #include "ReportNotifyFixture.h"
-#include "platform/CommonDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/Panel.h"
-#include "platform/Printer.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/forms/Panel.h"
+#include "platform/forms/Printer.h"
 #include "views/ReportPrintImage.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // then after a full repaint, for quotes that change one cell, several, the sort column, the
 // current row, a cut cell, rows moved by scrolling, and for the highlight running out.
 #include "ReportFixture.h"
-#include "platform/DrivenClock.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/FakeShellHost.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"

@@ -7,8 +7,8 @@
 #include "shell/TestPage.h"
 
 #include "data/Messages.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
 #include "shell/FakeShellHost.h"

@@ -2,10 +2,10 @@
 // selection flow that writes the filter and reloads the type list only on OK after a change.
 #include "views/Selnews.h"
 
-#include "platform/FileFaults.h"
-#include "platform/Form.h"
-#include "platform/ListBox.h"
-#include "platform/Message.h"
+#include "platform/kernel/FileFaults.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
+#include "platform/windows/Message.h"
 #include "shell/ModalDialog.h"
 #include "support/TempInstall.h"
 #include "widgets/Xpbutton.h"

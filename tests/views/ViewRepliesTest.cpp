@@ -10,7 +10,7 @@
 #include "data/TrendHistory.h"
 #include "data/NewsIndex.h"
 #include "data/StkPtr.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "shell/ViewTypes.h"
 #include "views/F10form.h"
 #include "views/Infolink.h"

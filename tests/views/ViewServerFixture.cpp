@@ -1,7 +1,7 @@
 #include "views/ViewServerFixture.h"
 
 #include "net/RequestQueue.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/Cell.h"
 #include "shell/Commands.h"
 #include "views/RegisterViews.h"

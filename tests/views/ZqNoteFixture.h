@@ -8,7 +8,7 @@
 #include "data/IRequestClient.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
-#include "platform/Message.h"
+#include "platform/windows/Message.h"
 #include "shell/FakeShellHost.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellSettingsFixture.h"

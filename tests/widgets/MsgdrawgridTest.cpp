@@ -2,11 +2,11 @@
 // grid's own mouse and key handling.
 #include "widgets/Msgdrawgrid.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Menu.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Package.h"
 
 #include <gtest/gtest.h>

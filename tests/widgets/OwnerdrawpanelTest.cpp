@@ -2,11 +2,11 @@
 // cursor, size limits and left-button messages handed to events.
 #include "widgets/Ownerdrawpanel.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/Screen.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/Screen.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Package.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 
 #include "XpPixels.h"
 
-#include "platform/Input.h"
+#include "platform/windows/Input.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // holds the control, and the colours of a window's image through client or window contexts.
 #pragma once
 
-#include "platform/Form.h"
-#include "platform/Gdi.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/forms/Form.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 
 #include <string>
 

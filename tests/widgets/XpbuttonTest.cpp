@@ -6,8 +6,8 @@
 
 #include "XpButtonsFixture.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
 #include "widgets/Package.h"
 
 #include <algorithm>

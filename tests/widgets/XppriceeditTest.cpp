@@ -3,8 +3,8 @@
 
 #include "XpPixels.h"
 
-#include "platform/Clipboard.h"
-#include "platform/Input.h"
+#include "platform/windows/Clipboard.h"
+#include "platform/windows/Input.h"
 
 #include <gtest/gtest.h>
 

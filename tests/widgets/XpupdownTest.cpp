@@ -3,7 +3,7 @@
 
 #include "XpPixels.h"
 
-#include "platform/Gdi.h"
+#include "platform/drawing/Gdi.h"
 
 #include <gtest/gtest.h>
 

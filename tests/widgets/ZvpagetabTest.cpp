@@ -3,10 +3,10 @@
 // the window's image.
 #include "widgets/Zvpagetab.h"
 
-#include "platform/DrivenClock.h"
-#include "platform/Form.h"
-#include "platform/Message.h"
-#include "platform/WinUser.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Package.h"
 
 #include <gtest/gtest.h>

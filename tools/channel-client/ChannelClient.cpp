@@ -1,7 +1,7 @@
 // The client side of the message channel (see ChannelClient.h).
 #include "ChannelClient.h"
 
-#include "platform/MessageChannel.h"
+#include "platform/desktop/MessageChannel.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-// The client side of the terminal's message channel (platform/MessageChannel.h), for the
+// The client side of the terminal's message channel (platform/desktop/MessageChannel.h), for the
 // programs the terminal starts: connect to the address the terminal exported, post and send
 // window messages to its windows (by the handles it put on our command line), and receive what
 // it posts and sends to our windows. Our windows are plain numbers we make up (NewWindow); the
@@ -6,7 +6,7 @@
 // a client at a time.
 #pragma once
 
-#include "platform/ChannelFrame.h"
+#include "platform/desktop/ChannelFrame.h"
 
 #include <cstdint>
 #include <deque>

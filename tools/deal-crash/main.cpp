@@ -13,11 +13,11 @@
 // itself (trading/DealPlacementKillTest.cpp).
 #include "data/MarketTestUtil.h"
 #include "data/UtilData.h"
-#include "platform/DrivenClock.h"
-#include "platform/Files.h"
-#include "platform/Kernel.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
+#include "platform/windows/DrivenClock.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Kernel.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/kernel/Paths.h"
 #include "trading/Alarm.h"
 #include "trading/DealPlacement.h"
 

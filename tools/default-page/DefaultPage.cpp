@@ -3,7 +3,7 @@
 #include "data/BlockGroup.h"
 #include "data/DataIO.h"
 #include "data/MarketData.h"
-#include "platform/Files.h"
+#include "platform/kernel/Files.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewTypes.h"
 

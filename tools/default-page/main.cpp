@@ -3,7 +3,7 @@
 // when the page was written, 1 (the reason on standard error) when not, 2 for a bad command line.
 #include "DefaultPage.h"
 
-#include "platform/Paths.h"
+#include "platform/kernel/Paths.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 #include "formula/FunctionTable.h"
 #include "formula/IndexKeywords.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <filesystem>

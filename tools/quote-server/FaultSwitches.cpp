@@ -1,6 +1,6 @@
 #include "FaultSwitches.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <charconv>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "ServerState.h"
 
 #include "core/PackedTime.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstdio>

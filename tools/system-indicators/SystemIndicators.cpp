@@ -2,8 +2,8 @@
 
 #include "formula/Cipher.h"
 #include "formula/FormulaCompiler.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "platform/kernel/Paths.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,7 +8,7 @@
 #include "core/EArray.h"
 #include "shell/Alarms.h"
 #include "data/Records.h"
-#include "platform/Form.h"
+#include "platform/forms/Form.h"
 
 #include <cstddef>
 #include <cstdint>

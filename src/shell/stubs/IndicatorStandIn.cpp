@@ -1,6 +1,6 @@
 #include "shell/stubs/IndicatorStandIn.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <cstring>
 #include <mutex>

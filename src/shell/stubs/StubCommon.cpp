@@ -4,7 +4,7 @@
 #include "data/MarketData.h"
 #include "data/StkPtr.h"
 #include "data/UtilData.h"
-#include "platform/Canvas.h"
+#include "platform/forms/Canvas.h"
 #include "shell/Cell.h"
 #include "shell/NavList.h"
 #include "shell/ShellHost.h"

@@ -1,7 +1,7 @@
 #include "support/install/ScratchInstall.h"
 
-#include "platform/Paths.h"
-#include "platform/Profile.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
 
 #include <cstdlib>
 #include <fstream>
