@@ -5,6 +5,7 @@
 #include "platform/windows/WinUser.h"
 #include "platform/windows/internal/Window.h"
 #include "platform/windows/internal/Wrapped.h"
+#include "platform/forms/internal/WindowClasses.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -444,11 +445,6 @@ LRESULT ComboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   --combo->inProc;
   return result;
 }
-
-namespace {
-// The class is the window layer's from the start (see internal/Wrapped.h).
-[[maybe_unused]] const bool comboBoxWindowProcAdded = (AddSystemClass("COMBOBOX", ComboBoxWindowProc, IDC_ARROW), true);
-}  // namespace
 
 }  // namespace zuvo::platform::win
 

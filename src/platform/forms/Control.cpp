@@ -5,6 +5,7 @@
 
 #include "platform/forms/Form.h"
 #include "platform/windows/internal/Window.h"
+#include "platform/forms/internal/WindowClasses.h"
 
 #include <algorithm>
 #include <set>
@@ -31,6 +32,14 @@ TShiftState KeyboardShiftState() {
   if (GetKeyState(VK_CONTROL) < 0) shift << ssCtrl;
   return shift;
 }
+
+namespace {
+
+// Every control brings the wrapped controls' window classes: a window of them can be made by
+// name (CreateWindowExA, a control inheriting "EDIT") from the start.
+[[maybe_unused]] const bool wrappedClassesAdded = (zuvo::platform::win::AddWrappedWindowClasses(), true);
+
+}  // namespace
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/windows/internal/HostWidget.h"
 #include "platform/windows/internal/Window.h"
 #include "platform/windows/internal/Wrapped.h"
+#include "platform/forms/internal/WindowClasses.h"
 
 #include <QCalendarWidget>
 #include <QDateTimeEdit>
@@ -346,11 +347,6 @@ LRESULT MonthCalWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return control->Proc(message, wParam, lParam);
 }
 
-namespace {
-// The class is the window layer's from the start (see internal/Wrapped.h).
-[[maybe_unused]] const bool monthCalWindowProcAdded = (AddSystemClass("SysMonthCal32", MonthCalWindowProc, IDC_ARROW), true);
-}  // namespace
-
 LRESULT DateTimePickWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     AttachWrapped(window, std::make_shared<DatePickControl>(window, NewDateTimeEdit(CreateStyle(lParam)),
@@ -361,11 +357,6 @@ LRESULT DateTimePickWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
   if (!control) return DefWindowProcA(window, message, wParam, lParam);
   return control->Proc(message, wParam, lParam);
 }
-
-namespace {
-// The class is the window layer's from the start (see internal/Wrapped.h).
-[[maybe_unused]] const bool dateTimePickWindowProcAdded = (AddSystemClass("SysDateTimePick32", DateTimePickWindowProc, IDC_ARROW), true);
-}  // namespace
 
 }  // namespace zuvo::platform::win
 

@@ -7,6 +7,7 @@
 #include "platform/text/Text.h"
 #include "platform/windows/internal/Window.h"
 #include "platform/windows/internal/Wrapped.h"
+#include "platform/forms/internal/WindowClasses.h"
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -735,10 +736,5 @@ LRESULT EditWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   if (!wrapped) return DefWindowProcA(window, message, wParam, lParam);
   return static_cast<EditControl*>(wrapped.get())->Proc(message, wParam, lParam);
 }
-
-namespace {
-// The class is the window layer's from the start (see internal/Wrapped.h).
-[[maybe_unused]] const bool editWindowProcAdded = (AddSystemClass("EDIT", EditWindowProc, IDC_IBEAM), true);
-}  // namespace
 
 }  // namespace zuvo::platform::win

@@ -6,6 +6,7 @@
 #include "platform/text/Text.h"
 #include "platform/windows/internal/Window.h"
 #include "platform/windows/internal/Wrapped.h"
+#include "platform/forms/internal/WindowClasses.h"
 
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -574,11 +575,6 @@ LRESULT RichEditWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   }
   return edit->DefaultProc(message, wParam, lParam);
 }
-
-namespace {
-// The class is the window layer's from the start (see internal/Wrapped.h).
-[[maybe_unused]] const bool richEditWindowProcAdded = (AddSystemClass("RichEdit20A", RichEditWindowProc, IDC_IBEAM), true);
-}  // namespace
 
 // ---- Lines, for the class library's control ----------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "platform/windows/WinUser.h"
 #include "platform/windows/internal/Window.h"
 #include "platform/windows/internal/Wrapped.h"
+#include "platform/forms/internal/WindowClasses.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -397,11 +398,6 @@ LRESULT TreeViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   if (!control || control->widget() == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   return TreeMessage(static_cast<TreeControl*>(control.get()), message, wParam, lParam);
 }
-
-namespace {
-// The class is the window layer's from the start (see internal/Wrapped.h).
-[[maybe_unused]] const bool treeViewWindowProcAdded = (AddSystemClass("SysTreeView32", TreeViewWindowProc, IDC_ARROW), true);
-}  // namespace
 
 }  // namespace zuvo::platform::win
 
