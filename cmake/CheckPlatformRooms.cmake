@@ -3,6 +3,7 @@
 # own room and from the rooms it is built over, directly or through another room; and no unit
 # lies loose in src/platform outside the rooms.
 # cmake -DSOURCE_DIR=<project source> -DROOMS="room:dep,dep|room:dep|..." -P CheckPlatformRooms.cmake
+cmake_minimum_required(VERSION 3.20)
 string(REPLACE "|" ";" entries "${ROOMS}")
 set(rooms "")
 foreach(entry IN LISTS entries)
@@ -39,7 +40,8 @@ foreach(room IN LISTS rooms)
     file(STRINGS ${file} includes REGEX "^#include \"platform/[a-z]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"platform/([a-z]+)/.*" "\\1" target "${line}")
-      if(NOT target IN_LIST allowed_${room})
+      # platform/internal/Guard.h is the one guard of every room's internal headers.
+      if(NOT target STREQUAL "internal" AND NOT target IN_LIST allowed_${room})
         file(RELATIVE_PATH shown ${SOURCE_DIR} ${file})
         list(APPEND faults "${shown} (room ${room}) includes the room ${target}: ${line}")
       endif()
