@@ -24,14 +24,15 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/WinUser.h"
+#include "shell/Alarms.h"
 #include "shell/Cell.h"
+#include "shell/ColumnSchemeSaver.h"
 #include "shell/LineToolBox.h"
 #include "shell/ModalDialog.h"
 #include "shell/PageFile.h"
 #include "shell/ProgramDialogs.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewOptions.h"
-#include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,11 +8,10 @@
 #include "platform/Message.h"
 #include "platform/Profile.h"
 #include "platform/WinUser.h"
+#include "shell/Alarms.h"
 #include "shell/MainFrame.h"
 #include "shell/TimerRules.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/Alarms.h"
-#include "shell/stubs/FrameStandIns.h"
 
 #include <cstddef>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "platform/Kernel.h"
 #include "platform/Sound.h"
 #include "platform/WinUser.h"
+#include "shell/Alarms.h"
 #include "shell/ShellHost.h"
-#include "shell/stubs/FrameStandIns.h"
 #include "trading/AlarmFiles.h"
 #include "trading/Smartdeal.h"
 

@@ -24,7 +24,7 @@
 #include "platform/WinSock.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellClients.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 
 #include <gtest/gtest.h>
 
