@@ -18,7 +18,7 @@
 #include "shell/Entry.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 #include "shell/LoginScript.h"
 #include "support/SampleStartupTree.h"
 

@@ -101,7 +101,7 @@ void ClipCursorToRect(TControl* control, const RECT* rect);
 inline void ClipCursorToClientRect(TControl* control, const RECT* rect) { ClipCursorToRect(control, rect); }
 
 // The add-alarm command of the alarm windows, for an instrument; the view menu's 加入预警 calls
-// it. None until the alarm windows register theirs: the item then does nothing.
+// it. The alarm windows register theirs at start-up; with none the item does nothing.
 using AddAlarmCommand = void (*)(STKPTR instrument);
 void SetAddAlarmCommand(AddAlarmCommand command);
 

@@ -7,9 +7,9 @@
 
 namespace zuvo::chart {
 
-// The K-line chart takes kind 4098 over from the shell's stand-in, its text figures ask for
-// their text through the text dialog and its line menu edits a figure in the property dialog;
-// the trend view registers its own kind from its folder.
+// The K-line chart makes the views of kind 4098, its text figures ask for their text through the
+// text dialog and its line menu edits a figure in the property dialog; the trend view registers
+// its own kind from its folder.
 void RegisterCharts() {
   RegisterViewFactory(VIEW_KLINE, &MakeKLineView);
   InstallTextLineDialog();

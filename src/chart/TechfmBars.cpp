@@ -19,8 +19,6 @@
 #include "shell/ModalDialog.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
-#include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
 
 #include <algorithm>
 #include <climits>

@@ -8,6 +8,7 @@
 #include "core/CoreUtil.h"
 #include "core/GuardedAlloc.h"
 #include "data/DataAgent.h"
+#include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/IndexModel.h"
@@ -15,7 +16,6 @@
 #include "platform/windows/WinUser.h"
 #include "shell/MainFrame.h"
 #include "shell/SmallWindows.h"
-#include "shell/stubs/StubCommon.h"
 
 #include <algorithm>
 #include <string>
@@ -52,6 +52,14 @@ constexpr COLORREF kRubberBandColour = 0xFFFFFF;
 constexpr int kProgressTextX = 2;
 constexpr int kProgressTextY = 3;
 constexpr int kMinimumProgressWidth = 4;
+
+// "<market code> <code> <name>" of the shown instrument, or "－" when the reference does not
+// resolve: the instrument line of the words the window shows.
+std::string InstrumentLine(STKPTR instrument) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  if (record == nullptr) return "－";
+  return FormatText("%s %s %s", MarketTables[instrument.market]->record.code, record->code, record->name);
+}
 
 // A context of the view's window for one drawing, or the caller's when one is given.
 class TargetContext {
@@ -189,7 +197,7 @@ void TTechFormView::FormPaint(TObject*) {
     if (p > 0) names += ',';
     names += attr.paneIndicators[p];
   }
-  std::vector<std::string> lines = {"K线图", FormatText("%d", VIEW_KLINE), stubview::InstrumentText(attr.instrument),
+  std::vector<std::string> lines = {"K线图", FormatText("%d", VIEW_KLINE), InstrumentLine(attr.instrument),
                                     FormatText("周期 %u", attr.cycle), names};
   if (barCount > 0 && bars != nullptr) lines.push_back(FormatText("%u %u", barCount, bars[barCount - 1].close));
   shownLines = std::move(lines);

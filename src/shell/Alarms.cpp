@@ -1,7 +1,5 @@
 #include "shell/Alarms.h"
 
-#include "shell/stubs/FrameStandIns.h"
-
 TAlarm* Alarm = nullptr;
 TAlartfm* Alartfm = nullptr;
 TAlarmWin* AlarmWin = nullptr;
@@ -47,9 +45,8 @@ SmartOrderSender SetSmartOrderSender(SmartOrderSender next) {
 }
 
 OrderHandOff SendSmartOrder(STKPTR instrument, int direction, int openClose, int lots, double price, int confirm) {
-  if (sender != nullptr) return sender(instrument, direction, openClose, lots, price, confirm != 0);
-  SmartOrderLog().push_back(SmartOrderRecord{instrument, direction, openClose, lots, price, confirm});
-  return OrderHandOff::kDelivered;
+  if (sender == nullptr) return OrderHandOff::kNotSent;
+  return sender(instrument, direction, openClose, lots, price, confirm != 0);
 }
 
 AlarmMakers RegisterAlarmMakers(const AlarmMakers& makers) {
@@ -58,17 +55,16 @@ AlarmMakers RegisterAlarmMakers(const AlarmMakers& makers) {
   return previous;
 }
 
-TAlarm* MakeAlarmEngine() { return registered.engine != nullptr ? registered.engine() : new StandInAlarm(); }
+TAlarm* MakeAlarmEngine() { return registered.engine != nullptr ? registered.engine() : nullptr; }
 
 TAlartfm* MakeAlarmListForm(TComponent* owner) {
-  return registered.listForm != nullptr ? registered.listForm(owner) : new StandInAlarmForm(owner);
+  return registered.listForm != nullptr ? registered.listForm(owner) : nullptr;
 }
 
 TAlarmWin* MakeTriggeredAlarmWindow(TComponent* owner) {
-  return registered.triggeredWindow != nullptr ? registered.triggeredWindow(owner) : new StandInAlarmWindow(owner);
+  return registered.triggeredWindow != nullptr ? registered.triggeredWindow(owner) : nullptr;
 }
 
 TSmartDealTriggeredDlg* MakeTriggeredOrderDialog(TComponent* owner) {
-  return registered.triggeredOrders != nullptr ? registered.triggeredOrders(owner)
-                                               : new StandInTriggeredOrderDialog(owner);
+  return registered.triggeredOrders != nullptr ? registered.triggeredOrders(owner) : nullptr;
 }

@@ -1,8 +1,9 @@
 // The alarm engine and its two windows as the shell sees them: the records of an alarm and of a
 // conditional order, the engine's operations the main window, the hub and the quote list call,
 // and the alarm list form and the triggered-alarm window. The shell makes them through makers
-// that the trading folder registers at start-up (the shell sits below it); while none is
-// registered the stand-ins of shell/stubs/FrameStandIns.h serve (the shell's own tests).
+// that the trading folder registers at start-up (the shell sits below it). Without a registered
+// maker there is none of that object: the engine's global stays null and the commands that would
+// show a window show nothing.
 //
 // UI thread only.
 #pragma once
@@ -168,16 +169,16 @@ extern TSmartDealTriggeredDlg* SmartDealTriggeredDlg;
 extern HWND TradeOrderWindow;
 // Hands one order to the outside trading program (direction 0 buy, 1 sell; openClose 0 open,
 // 1 close, 2 close today; the price in shown units; confirm: the user confirms it there). Runs
-// the registered sender; with none registered (the shell's own tests) the order is noted in the
-// stand-ins' SmartOrderLog and counts as delivered. Problems are shown by the sender.
+// the registered sender, which shows its own problems. With none registered no trading program
+// is attached: nothing is sent and the outcome is kNotSent.
 using SmartOrderSender = OrderHandOff (*)(STKPTR instrument, int direction, int openClose, int lots, double price,
                                           bool confirm);
-// Registers the sender (null: the stand-in); returns the previous one.
+// Registers the sender (null: none); returns the previous one.
 SmartOrderSender SetSmartOrderSender(SmartOrderSender sender);
 OrderHandOff SendSmartOrder(STKPTR instrument, int direction, int openClose, int lots, double price, int confirm);
 
-// The makers the shell creates them with. A null member of a registration restores the shell's
-// stand-in for it.
+// The makers the shell creates them with. A null member of a registration means none of that
+// object is made.
 struct AlarmMakers {
   TAlarm* (*engine)() = nullptr;
   TAlartfm* (*listForm)(TComponent* owner) = nullptr;
@@ -186,6 +187,7 @@ struct AlarmMakers {
 };
 // Registers the makers; returns the previous registration.
 AlarmMakers RegisterAlarmMakers(const AlarmMakers& makers);
+// Each: what the registered maker made; null when none is registered.
 TAlarm* MakeAlarmEngine();
 TAlartfm* MakeAlarmListForm(TComponent* owner);
 TAlarmWin* MakeTriggeredAlarmWindow(TComponent* owner);

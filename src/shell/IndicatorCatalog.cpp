@@ -4,18 +4,34 @@
 
 #include "platform/forms/Menu.h"
 #include "platform/text/Text.h"
-#include "shell/stubs/IndicatorStandIn.h"
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace {
 std::atomic<IIndicatorCatalog*> registered{nullptr};
+
+// What serves while no manager is registered: no definitions, no groups, and a real lock, since
+// callers hold it around their reads whichever catalog serves.
+class EmptyCatalog final : public IIndicatorCatalog {
+ public:
+  const IndicatorDef* GetIndexAt(int) override { return nullptr; }
+  const IndicatorDef* FindIndex(const char*) override { return nullptr; }
+  void Lock() override { lock_.lock(); }
+  void Unlock() override { lock_.unlock(); }
+
+ private:
+  std::mutex lock_;
+};
+
 }  // namespace
 
 IIndicatorCatalog& IndicatorCatalog() {
   IIndicatorCatalog* catalog = registered.load(std::memory_order_acquire);
-  return catalog != nullptr ? *catalog : IndicatorStandIn();
+  if (catalog != nullptr) return *catalog;
+  static EmptyCatalog empty;
+  return empty;
 }
 
 IIndicatorCatalog* SetIndicatorCatalog(IIndicatorCatalog* catalog) {

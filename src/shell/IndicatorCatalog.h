@@ -1,7 +1,7 @@
 // The indicator manager as the shell sees it: the list of indicator definitions in group order,
 // lookup by name, and the manager's lock. The program's start-up registers the formula engine's
-// manager (IndexManagerCatalog.h); while nothing is registered (tests that never start up) a
-// built-in stand-in with the common indicators serves (stubs/IndicatorStandIn.cpp).
+// manager (IndexManagerCatalog.h); while nothing is registered the catalog is empty (no
+// indicator is known, so no indicator name is taken), with a lock of its own.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +35,9 @@ class IIndicatorCatalog {
   virtual int GroupSize(int group) { return 0; }
 };
 
-// The registered catalog (the stand-in when none is registered).
+// The registered catalog (the empty one when none is registered).
 IIndicatorCatalog& IndicatorCatalog();
-// Registers a catalog (not owned; null restores the stand-in); returns the previous one.
+// Registers a catalog (not owned; null: none); returns the previous one.
 IIndicatorCatalog* SetIndicatorCatalog(IIndicatorCatalog* catalog);
 
 // The caption of a definition in the indicator menus (the main window's 选择指标 and the chart's

@@ -3,9 +3,9 @@
 // shut-down order (FormCloseQuery, FormClose), and answers what cells, views and the page
 // commands ask of the main window (IShellHost, IPageHost, IPageListHost).
 //
-// Operations that later units fill (the keyboard wizard, hot-key captions, the trading and
-// user-block menus, the application message hook, the timers, the quote strip, the skinned menu
-// bar and quick-order bar, the login dialog) are declared here and do nothing until they land.
+// The class is defined across the MainFrame*.cpp family, one source per concern (the keyboard
+// wizard and hot keys, the block and trading menus, the hub, the timers, the quote strip, the
+// menu bar, the quick-order bar, the login).
 #pragma once
 
 #include "data/Records.h"
@@ -96,7 +96,7 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void StatusBox2Paint(TObject* sender);   // the page name
   void StatusBox2Click(TObject* sender);   // the page menu
 
-  // ---- Filled by later units (empty until they land) -----------------------------------------
+  // ---- Built by the MainFrame*.cpp units of their concern -------------------------------------
   void UpdateHotkeyCaptions();
   void CreateKeyboardWizard();
   void BuildTradingMenu();
@@ -157,13 +157,13 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void QuoteEvent(TMessage& message);
   // Opens the view a record asks for: in the linked views, else in the active cell.
   void OpenViewFromRecord(TMultiViewMain* page, const VIEW_ATTR_12* attr);
-  // The quote strip's unit fills these (empty until it lands): the instrument's cell refreshed,
+  // The quote strip (MainFrameQuoteStrip.cpp): the instrument's cell refreshed,
   // the cells rebuilt for QuoteBlockId, the strip's background (COLOR17) and cell metrics.
   void UpdateQuoteCell(STKPTR instrument);
   void RebuildQuoteStrip();
   void ApplyQuoteStripColors();
   // 系统消息 (the news menus' unit), the connect command (the login unit) and the online-notice
-  // window "在线通知" made anew and brought to the front (its own unit); empty until they land.
+  // window "在线通知" made anew and brought to the front (its own unit).
   void N52Click(TObject* sender);
   void C1Click(TObject* sender);
   void ShowOnlineNoticeWindow();
@@ -192,7 +192,7 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   TMultiViewChild* ShowViewOfKind(VIEW_ATTR_12& attr, const ShowViewVariant& variant);
   // 周期设置: the cycle-order dialog, modal.
   void Y1Click(TObject* sender);
-  // Actions of the menu unit that the commands run (empty until it lands): the trading menu
+  // Actions of the menus that the commands run: the trading menu
   // without an item (48), 循环报价 (58), full screen (59), page cycling (61, 75), data refresh
   // (62), 信息窗口 (66), 预警设置 (81).
   void MenuItem142Click(TObject* sender);

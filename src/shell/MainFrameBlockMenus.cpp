@@ -10,12 +10,12 @@
 #include "platform/kernel/Profile.h"
 #include "platform/text/Text.h"
 #include "platform/windows/WinUser.h"
+#include "shell/Alarms.h"
 #include "shell/Cell.h"
 #include "shell/Commands.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/FrameStandIns.h"
 
 #include <cstring>
 #include <vector>
@@ -175,6 +175,7 @@ void TMFrame::AskToEnableAlarms() {
 void TMFrame::S1Click(TObject*) {
   AskToEnableAlarms();
   if (Alartfm == nullptr) Alartfm = MakeAlarmListForm(this);
+  if (Alartfm == nullptr) return;   // no alarm windows registered
   Alartfm->Show();
   Alartfm->FillAlarmGrid();
 }
@@ -186,7 +187,7 @@ void TMFrame::L1Click(TObject*) {
   } else {
     AlarmWin = MakeTriggeredAlarmWindow(nullptr);
   }
-  AlarmWin->Show();
+  if (AlarmWin != nullptr) AlarmWin->Show();
 }
 
 void TMFrame::ToolButton19Click(TObject* sender) { L1Click(sender); }

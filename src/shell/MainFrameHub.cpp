@@ -22,6 +22,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/text/Text.h"
 #include "platform/windows/WinUser.h"
+#include "shell/Alarms.h"
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
 #include "shell/Commands.h"
@@ -30,7 +31,6 @@
 #include "shell/ShellClients.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -241,7 +241,7 @@ void TMFrame::HubAlarmTriggered() {
   } else {
     AlarmWin = MakeTriggeredAlarmWindow(nullptr);
   }
-  AlarmWin->Show();
+  if (AlarmWin != nullptr) AlarmWin->Show();
   if (Alartfm != nullptr) Alartfm->FillAlarmGrid();
 }
 

@@ -24,6 +24,7 @@
 #include "shell/PageList.h"
 #include "shell/ShellDialogs.h"
 #include "shell/TimerRules.h"
+#include "shell/ViewOptions.h"
 #include "shell/ViewSurfaces.h"
 
 #include <cerrno>
@@ -624,3 +625,17 @@ void TMFrame::FormResize(TObject*) {
   }
   if (ToolBar1 != nullptr) ToolBar1->Invalidate();
 }
+
+// ---- 走势图优先, 闪电图优先, 退出系统, 选项 ----------------------------------------------------------
+
+void TMFrame::MenuItem94Click(TObject*) {
+  if (MenuItem94 != nullptr) MenuItem94->SetChecked(!MenuItem94->Checked());
+}
+
+void TMFrame::T1Click(TObject*) {
+  if (T1 != nullptr) T1->SetChecked(!T1->Checked());
+}
+
+void TMFrame::MenuItem109Click(TObject*) { Close(); }
+
+void TMFrame::O2Click(TObject*) { RunViewOptionsCommand(this); }

@@ -8,11 +8,10 @@
 #include "platform/windows/Message.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/WinUser.h"
+#include "shell/Alarms.h"
 #include "shell/MainFrame.h"
 #include "shell/TimerRules.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/Alarms.h"
-#include "shell/stubs/FrameStandIns.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The dialogs the shell opens for cells and views, behind one seam: the program's dialogs are
 // registered by their own units; tests script answers and read back what was asked. With
-// nothing registered every dialog is cancelled (the program runs without them).
+// nothing registered every dialog is cancelled.
 #pragma once
 
 #include "data/Records.h"
@@ -75,7 +75,7 @@ class IShellDialogs {
                                                    const BlockChooserRequest& request) = 0;
   // Modal options dialog, filled as given; saving is the dialog's own.
   virtual void ShowQuoteOptions(TWinControl* owner, const QuoteOptionsFill& fill) = 0;
-  // ---- menus: views, charts, lines, tools (cancelled until the dialogs' units register) ----
+  // ---- menus: views, charts, lines, tools (cancelled while their units have not registered) ----
   // 板块设置: the block dialog on user blocks (kind 3, editing mode 1), modal.
   virtual void EditUserBlocks(TWinControl* owner) {}
   // 指标管理: the indicator manager dialog (chooser flag 0), modal; the caller holds the lock.
@@ -87,7 +87,7 @@ class IShellDialogs {
   // 条件单: the conditional-order wizard, modal.
   virtual void RunOrderWizard(TWinControl* owner) {}
   // ---- end of menus: views, charts, lines, tools ----
-  // ---- quote list: new alarm, wheel option (cancelled until the dialogs register) ----
+  // ---- quote list: new alarm, wheel option (cancelled while the dialogs have not registered) ----
   // The alarm editor on a new alarm, its instrument label set to `label`, modal; true on OK
   // with the edited record left in `alarm`.
   virtual bool EditNewAlarm(TWinControl* owner, AlarmData& alarm, const std::string& label) { return false; }

@@ -14,6 +14,9 @@
 
 namespace {
 bool started = false;
+// The catalog registered before start-up (none in the program): the manager's takes its place
+// until shut-down puts it back.
+IIndicatorCatalog* catalogBeforeStartup = nullptr;
 }  // namespace
 
 void StartupStaticObjects(const char* programDir) {
@@ -29,7 +32,7 @@ void StartupStaticObjects(const char* programDir) {
   (void)NewsIndex;
   GetAgentRegistry();
   CreateIndexManager();
-  SetIndicatorCatalog(&IndexManagerCatalog());
+  catalogBeforeStartup = SetIndicatorCatalog(&IndexManagerCatalog());
   CreateFormulaPools();
 }
 
@@ -37,7 +40,8 @@ void ShutdownStaticObjects() {
   if (!started) return;
   started = false;
   DestroyFormulaPools();
-  if (&IndicatorCatalog() == &IndexManagerCatalog()) SetIndicatorCatalog(nullptr);
+  if (&IndicatorCatalog() == &IndexManagerCatalog()) SetIndicatorCatalog(catalogBeforeStartup);
+  catalogBeforeStartup = nullptr;
   DestroyIndexManager();
   FreeAllAgents();
   NewsIndex.Save();

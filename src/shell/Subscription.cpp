@@ -8,13 +8,12 @@
 #include "data/MarketData.h"
 #include "net/ServerRights.h"
 #include "platform/forms/Grid.h"
+#include "shell/Alarms.h"
 #include "shell/Cell.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellClients.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/Alarms.h"
-#include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>
 #include <memory>

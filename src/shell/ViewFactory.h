@@ -1,6 +1,6 @@
 // The view factory: makes the view of a kind in a cell. Each view folder registers its maker at
-// start-up; kinds no folder has registered are served by the stand-in views of shell/stubs,
-// which are registered from the start. The shell creates views only through here, so it never
+// start-up (the program registers every kind before the main window makes its first page); a
+// kind nobody registered makes no view. The shell creates views only through here, so it never
 // includes a view's own header.
 //
 // UI thread only.
@@ -24,8 +24,5 @@ TChildView* CreateView(ViewKind kind, TMultiViewMain* owner, const VIEW_ATTR_12*
                        MVCDATA_12* data, EArray<VIEW_ATTR_12>* history, PageNode* node);
 
 // Registers the maker of a kind and returns the one it replaces (null when none). Registering
-// null restores the stand-in of a view kind (or removes the maker of any other kind).
+// null removes the kind's maker.
 ViewMaker RegisterViewFactory(ViewKind kind, ViewMaker maker);
-
-// The stand-in maker of one of the seven view kinds; null for any other kind.
-ViewMaker StubViewMaker(ViewKind kind);

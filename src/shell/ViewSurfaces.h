@@ -2,7 +2,6 @@
 // main window, the page window, the page writer and the reply dispatch call or read of that
 // view. The views themselves live in their own folders and register a maker with the view
 // factory (ViewFactory.h); the shell reaches them by dynamic_cast of a cell to its surface.
-// Until a view registers, a stand-in of shell/stubs serves its kind.
 //
 // Every surface keeps the five-argument constructor of TChildView. UI thread only.
 #pragma once

@@ -8,8 +8,8 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/Sound.h"
 #include "platform/windows/WinUser.h"
+#include "shell/Alarms.h"
 #include "shell/ShellHost.h"
-#include "shell/stubs/FrameStandIns.h"
 #include "trading/AlarmFiles.h"
 #include "trading/Smartdeal.h"
 

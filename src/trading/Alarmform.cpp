@@ -294,7 +294,7 @@ void TAlartfm::tbToolBar1Click(TObject*) {
   } else {
     AlarmWin->FillTriggeredGrid();
   }
-  AlarmWin->Show();
+  if (AlarmWin != nullptr) AlarmWin->Show();
 }
 
 void TAlartfm::N8Click(TObject*) {

@@ -1,5 +1,6 @@
-// Hands the alarm engine, its windows and the alarm editor to the shell, in place of the shell's
-// stand-ins. Called once at start-up, before the main window is created.
+// Hands the alarm engine, its windows, the triggered-order dialog, the alarm editor and the order
+// hand-off to the shell. Called once at start-up, before the main window is created; a shell
+// without it has no alarms and sends no orders.
 #pragma once
 
 namespace zuvo::trading {

@@ -1,7 +1,7 @@
 #include "views/RegisterViews.h"
 
+#include "shell/ColumnSchemeSaver.h"
 #include "shell/ViewFactory.h"
-#include "shell/stubs/FrameStandIns.h"
 #include "views/ColumnSchemes.h"
 #include "views/Editblock.h"
 #include "views/F10form.h"

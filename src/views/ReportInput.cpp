@@ -7,6 +7,7 @@
 #include "data/HotKeys.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
+#include "shell/Alarms.h"
 #include "shell/ModalDialog.h"
 #include "shell/NavList.h"
 #include "shell/OpenViewRequest.h"
@@ -15,8 +16,6 @@
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewHelpers.h"
-#include "shell/Alarms.h"
-#include "shell/stubs/FrameStandIns.h"
 
 #include <algorithm>
 #include <cstdio>

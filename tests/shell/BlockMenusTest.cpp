@@ -268,8 +268,8 @@ TEST_F(BlockMenusTest, AlarmWindowsAreMadeOnceAndRefilled) {
   frame->CloseAlarmWindows();   // nothing left to close
 }
 
-// A later folder registers its own windows: the main window makes those, and a null
-// registration gives the shell's stand-ins back.
+// A later folder registers its own windows: the main window makes those; with none registered
+// the commands show nothing, and the previous registration gives the stand-ins back.
 class RegisteredAlarmForm final : public TAlartfm {
  public:
   using TAlartfm::TAlartfm;
@@ -298,6 +298,12 @@ TEST_F(BlockMenusTest, AlarmWindowsComeFromTheRegisteredMakers) {
   EXPECT_EQ(list->Owner(), frame);
   frame->CloseAlarmWindows();
   EXPECT_EQ(Alartfm, nullptr);
+
+  RegisterAlarmMakers(AlarmMakers{});
+  frame->S1->Click();
+  frame->L1->Click();
+  EXPECT_EQ(Alartfm, nullptr);
+  EXPECT_EQ(AlarmWin, nullptr);
 
   RegisterAlarmMakers(previous);
   frame->S1->Click();

@@ -33,8 +33,8 @@
 #include "shell/PageList.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/FrameStandIns.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/FrameStandIns.h"
+#include "support/shell/StubViews.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 
 #include <cstdint>
 #include <memory>

@@ -66,7 +66,16 @@ TEST(IndicatorCatalog, RegisteredCatalogReplacesTheBuiltInOne) {
     EXPECT_STREQ(IndicatorCatalog().FindIndex("expma")->name, "EXPMA");
   }
   EXPECT_EQ(&IndicatorCatalog(), builtIn);
-  EXPECT_EQ(SetIndicatorCatalog(nullptr), nullptr) << "nothing registered: the built-in list serves";
+  // With nothing registered the catalog is empty: no definition, no group, a working lock.
+  EXPECT_EQ(SetIndicatorCatalog(nullptr), builtIn);
+  IIndicatorCatalog& empty = IndicatorCatalog();
+  EXPECT_NE(&empty, builtIn);
+  EXPECT_EQ(empty.GetIndexAt(0), nullptr);
+  EXPECT_EQ(empty.FindIndex("K"), nullptr);
+  EXPECT_EQ(empty.GroupCount(), 0);
+  empty.Lock();
+  empty.Unlock();
+  SetIndicatorCatalog(builtIn);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "platform/sockets/WinSock.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellClients.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 
 #include <algorithm>
 #include <string>

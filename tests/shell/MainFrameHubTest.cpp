@@ -39,8 +39,8 @@
 #include "shell/PageWindow.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/FrameStandIns.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/FrameStandIns.h"
+#include "support/shell/StubViews.h"
 
 #include <gtest/gtest.h>
 
@@ -894,6 +894,12 @@ TEST_F(MainFrameHubTest, QuickDealPricesFromTheActiveCellsQuote) {
   page->SetActiveCell(nullptr);
   Send(MsgQuickDeal, 0, 3);
   EXPECT_TRUE(SmartOrderLog().empty());
+
+  // With no sender registered no trading program is attached: nothing is sent.
+  const SmartOrderSender previous = SetSmartOrderSender(nullptr);
+  EXPECT_EQ(SendSmartOrder(kSh600000, 0, 0, 3, 12.34, 1), OrderHandOff::kNotSent);
+  EXPECT_TRUE(SmartOrderLog().empty());
+  SetSmartOrderSender(previous);
 }
 
 TEST_F(MainFrameHubTest, TradeWindowIsRememberedAndForgotten) {

@@ -35,7 +35,7 @@
 #include "net/RealDataClnt.h"
 #include "shell/IndexManagerCatalog.h"
 #include "shell/SmallWindows.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 
 #include <gtest/gtest.h>
 

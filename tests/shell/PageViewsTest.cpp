@@ -14,7 +14,7 @@
 #include "shell/SmallWindows.h"
 #include "shell/SplitTree.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 
 #include <gtest/gtest.h>
 

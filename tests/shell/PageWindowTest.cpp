@@ -19,7 +19,7 @@
 #include "shell/ViewFactory.h"
 #include "shell/ViewState.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@
 #include "shell/TimerRules.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/FrameStandIns.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/FrameStandIns.h"
+#include "support/shell/StubViews.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 #include "shell/DropSource.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 #include "support/SampleStartupTree.h"
 #include "support/TempInstall.h"
 

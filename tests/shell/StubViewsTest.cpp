@@ -14,7 +14,7 @@
 #include "FakeShellHost.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 #include "TechFormStandIn.h"
 
 #include <gtest/gtest.h>
@@ -325,7 +325,7 @@ TEST_P(StubViewSuite, FontStepStaysWithinZeroToTen) {
   EXPECT_EQ(view->textStep, steps ? 0 : 1);
 }
 
-// The shell's stand-ins and the test programs' K-line stand-in.
+// The stand-ins of the six kinds and the K-line chart's.
 constexpr ViewKind kStandInKinds[] = {VIEW_REPORT, VIEW_INTESORT, VIEW_NEWS, VIEW_F10, VIEW_NOTE, VIEW_TREND, VIEW_KLINE};
 static_assert(std::size(kStandInKinds) == std::size(kStubViewKinds) + 1);
 
@@ -340,14 +340,16 @@ TChildView* MakeNothing(TMultiViewMain*, const VIEW_ATTR_12*, MVCDATA_12*, EArra
   return nullptr;
 }
 
-TEST_F(StubViewsFixture, FactoryServesRegisteredMakersAndNullRestoresTheStub) {
+TEST_F(StubViewsFixture, FactoryServesRegisteredMakersAndNullRemovesThem) {
   EXPECT_EQ(CreateView(VIEW_NONE, page, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(CreateView(8194, page, nullptr, nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(RegisterViewFactory(VIEW_TREND, &MakeNothing), StubViewMaker(VIEW_TREND));
   EXPECT_EQ(CreateView(VIEW_TREND, page, nullptr, nullptr, nullptr, nullptr), nullptr);
+  // Null leaves the kind without a maker until one is registered again.
   EXPECT_EQ(RegisterViewFactory(VIEW_TREND, nullptr), &MakeNothing);
+  EXPECT_EQ(RegisterViewFactory(VIEW_TREND, StubViewMaker(VIEW_TREND)), nullptr);
   EXPECT_NE(Make(VIEW_TREND), nullptr);
-  // The K-line chart has no stand-in in the shell: without a registration there is no view.
+  // The K-line chart's stand-in is not among these: without its registration there is no view.
   EXPECT_EQ(StubViewMaker(VIEW_KLINE), nullptr);
   EXPECT_EQ(RegisterViewFactory(VIEW_KLINE, nullptr), &MakeTechFormStub);
   EXPECT_EQ(CreateView(VIEW_KLINE, page, nullptr, nullptr, nullptr, nullptr), nullptr);

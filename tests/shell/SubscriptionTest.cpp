@@ -26,8 +26,8 @@
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/FrameStandIns.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/FrameStandIns.h"
+#include "support/shell/StubViews.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PageList.h"
 #include "shell/TimerRules.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "shell/PageWindow.h"
 #include "shell/TimerRules.h"
 #include "shell/ViewTypes.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "platform/windows/Sound.h"
 #include "shell/Alarms.h"
 #include "shell/Subscription.h"
+#include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
 #include "trading/AlarmFiles.h"
 
@@ -25,7 +26,7 @@ class AlarmEndToEnd : public shelltest::FrameServerTest {
  protected:
   void SetUp() override {
     FrameServerTest::SetUp();
-    previousMakers_ = RegisterAlarmMakers(AlarmMakers{});
+    previousMakers_ = RegisterAlarmMakers(StandInAlarmMakers());
     zuvo::trading::RegisterAlarmEngine();
   }
   void TearDown() override {

@@ -6,7 +6,7 @@
 #include "net/NetTestSupport.h"
 #include "platform/kernel/FileFaults.h"
 #include "platform/kernel/Kernel.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 
 #include <algorithm>
 #include <chrono>

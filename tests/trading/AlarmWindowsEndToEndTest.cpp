@@ -31,8 +31,10 @@ using zuvo::trading::TModifyAlert;
 class AlarmWindowsEndToEnd : public CommandFrameTest {
  protected:
   void SetUp() override {
-    previousMakers_ = RegisterAlarmMakers(
-        {nullptr, &zuvo::trading::NewAlarmListForm, &zuvo::trading::NewTriggeredAlarmWindow});
+    AlarmMakers makers = StandInAlarmMakers();
+    makers.listForm = &zuvo::trading::NewAlarmListForm;
+    makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
+    previousMakers_ = RegisterAlarmMakers(makers);
     CommandFrameTest::SetUp();
   }
   void TearDown() override {

@@ -1,4 +1,4 @@
-// The alarm windows offscreen over the shell's stand-in engine and a small market: the editor's
+// The alarm windows offscreen over the test programs' stand-in engine and a small market: the editor's
 // checks (numbers, the sound file), the alarm list's add, modify, delete, clear and switches
 // with the files saved after each change, the 100-alarm limit of the list and of the views' 加入
 // 预警 (the quote list through the registered editor, the chart through the registered
@@ -20,7 +20,7 @@
 #include "platform/windows/Sound.h"
 #include "platform/forms/ToolBar.h"
 #include "shell/ModalDialog.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 #include "views/Reptform.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
@@ -89,8 +89,10 @@ class AlarmWindowsTest : public charttest::ChartFixture {
     previousAlarm_ = Alarm;
     Alarm = &engine;
     previousCounting_ = SetShellHost(&counting);
-    previousMakers_ = RegisterAlarmMakers(
-        {nullptr, &zuvo::trading::NewAlarmListForm, &zuvo::trading::NewTriggeredAlarmWindow});
+    AlarmMakers makers = StandInAlarmMakers();
+    makers.listForm = &zuvo::trading::NewAlarmListForm;
+    makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
+    previousMakers_ = RegisterAlarmMakers(makers);
     runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
   }
   void TearDown() override {

@@ -16,6 +16,7 @@
 #include "shell/Alarms.h"
 #include "shell/ModalDialog.h"
 #include "shell/Subscription.h"
+#include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
 #include "trading/Alarmodi.h"
 #include "trading/Smartdeal.h"
@@ -34,7 +35,7 @@ class SmartDealEndToEnd : public shelltest::FrameServerTest {
  protected:
   void SetUp() override {
     FrameServerTest::SetUp();
-    previousMakers_ = RegisterAlarmMakers(AlarmMakers{});
+    previousMakers_ = RegisterAlarmMakers(StandInAlarmMakers());
     zuvo::trading::RegisterAlarmEngine();
     AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
     makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;

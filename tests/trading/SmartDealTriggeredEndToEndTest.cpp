@@ -10,6 +10,7 @@
 #include "platform/kernel/Profile.h"
 #include "shell/Alarms.h"
 #include "shell/Subscription.h"
+#include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
 #include "trading/DealPlacement.h"
 #include "trading/Smartdealtriggered.h"
@@ -41,7 +42,7 @@ class SmartDealTriggeredEndToEnd : public shelltest::FrameServerTest {
   void SetUp() override {
     FrameServerTest::SetUp();
     sent.clear();
-    previousMakers_ = RegisterAlarmMakers(AlarmMakers{});
+    previousMakers_ = RegisterAlarmMakers(StandInAlarmMakers());
     zuvo::trading::RegisterAlarmEngine();
     AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
     makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;

@@ -2,13 +2,8 @@
 // header, the current row and a fresh highlight, "***" in a narrow cell, grid lines; and what is
 // drawn directly: one row for a quote, nothing for a row off screen, one column for the fast
 // change values, only expired rows on a timer tick.
-#include "ReportFixture.h"
-#include "platform/windows/DrivenClock.h"
-#include "platform/windows/Message.h"
+#include "ReportDrawFixture.h"
 #include "platform/windows/WinUser.h"
-#include "shell/FakeShellHost.h"
-#include "shell/PageWindow.h"
-#include "shell/ShellHost.h"
 #include "views/ReportCells.h"
 #include "views/Reptform.h"
 
@@ -26,63 +21,13 @@ namespace {
 using namespace zuvo::views;
 using zuvo::platform::ProcessPendingMessages;
 
-class ReportDrawTest : public viewstest::ReportFixture {
+class ReportDrawTest : public viewstest::ReportDrawFixture {
  protected:
-  void SetUp() override {
-    ReportFixture::SetUp();
-    savedColours.assign(ColorTable, ColorTable + kColorCount);
-    savedFonts.assign(FontTable, FontTable + kFontCount);
-    // Every entry its own colour, so that a pixel names the entry it was drawn with.
-    for (int entry = 0; entry < kColorCount; ++entry)
-      ColorTable[entry] = RGB(4 * entry + 1, 250 - 3 * entry, (37 * entry) % 256);
-    for (int entry = 11; entry <= 13; ++entry) {
-      FontTable[entry] = FontRecord{};
-      std::strcpy(FontTable[entry].face, "Tahoma");
-      FontTable[entry].height = 14;
-    }
-    previousHost = SetShellHost(&host);
-    page = new TMultiViewMain(nullptr);
-    page->SetBounds(0, 0, 1700, 400);
-    page->Show();
-    ProcessPendingMessages();
-  }
-  void TearDown() override {
-    TComponent::Free(page);
-    ProcessPendingMessages();
-    for (EArray<VIEW_ATTR_12>* history : histories) delete history;
-    SetShellHost(previousHost);
-    std::copy(savedColours.begin(), savedColours.end(), ColorTable);
-    std::copy(savedFonts.begin(), savedFonts.end(), FontTable);
-    ReportFixture::TearDown();
-  }
-
-  // A list of the stock market (six rows, the default sixteen columns) in a window of the size.
-  TReportView* MakeView(int width, int height) {
-    const VIEW_ATTR_12 attr = Attr({marketBlock->id}, marketBlock->id, STKPTR(0, 0, 0));
-    view = new TReportView(page, &attr, &data, nullptr, nullptr, &client);
-    histories.push_back(view->history);
-    view->SetBounds(0, 0, width, height);
-    view->Show();
-    ProcessPendingMessages();
-    view->InitView();
-    Paint();
-    return view;
-  }
-  void Paint() {
-    InvalidateRect(view->DrawGrid1->Handle(), nullptr, FALSE);
-    UpdateWindow(view->DrawGrid1->Handle());
-  }
   COLORREF Pixel(int x, int y) const {
     HDC dc = GetDC(view->DrawGrid1->Handle());
     const COLORREF colour = GetPixel(dc, x, y);
     ReleaseDC(view->DrawGrid1->Handle(), dc);
     return colour;
-  }
-  // The grid column showing column id `id`; -1 when none.
-  int ColumnOf(int id) const {
-    for (std::uint32_t c = 0; c < view->attr.columnCount; ++c)
-      if (view->attr.columnIds[c] == id) return static_cast<int>(c);
-    return -1;
   }
   TRect Rect(int id, int row) const { return view->DrawGrid1->CellRect(ColumnOf(id), row); }
   // Records the cells drawn from now on.
@@ -101,15 +46,6 @@ class ReportDrawTest : public viewstest::ReportFixture {
   // A data row (grid row) that is not the current one.
   int OtherRow() const { return view->DrawGrid1->Row() == 3 ? 4 : 3; }
 
-  zuvo::platform::ScopedDrivenClock clock;
-  shelltest::FakeShellHost host;
-  IShellHost* previousHost = nullptr;
-  std::vector<COLORREF> savedColours;
-  std::vector<FontRecord> savedFonts;
-  TMultiViewMain* page = nullptr;
-  MVCDATA_12 data;
-  std::vector<EArray<VIEW_ATTR_12>*> histories;
-  TReportView* view = nullptr;
   std::vector<std::pair<int, int>> drawn;
 };
 

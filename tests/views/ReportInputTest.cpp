@@ -15,7 +15,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ScrollState.h"
 #include "shell/ShellDialogs.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 #include "views/Reptform.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,8 @@
 // image afterwards is the one a whole repaint gives: read back pixel for pixel after the quote,
 // then after a full repaint, for quotes that change one cell, several, the sort column, the
 // current row, a cut cell, rows moved by scrolling, and for the highlight running out.
-#include "ReportFixture.h"
-#include "platform/windows/DrivenClock.h"
-#include "platform/windows/Message.h"
+#include "ReportDrawFixture.h"
 #include "platform/windows/WinUser.h"
-#include "shell/FakeShellHost.h"
-#include "shell/PageWindow.h"
-#include "shell/ShellHost.h"
 #include "views/ReportCells.h"
 #include "views/Reptform.h"
 
@@ -41,20 +36,10 @@ struct Picture {
   }
 };
 
-class ReportQuoteRepaintTest : public viewstest::ReportFixture {
+class ReportQuoteRepaintTest : public viewstest::ReportDrawFixture {
  protected:
   void SetUp() override {
-    ReportFixture::SetUp();
-    savedColours.assign(ColorTable, ColorTable + kColorCount);
-    savedFonts.assign(FontTable, FontTable + kFontCount);
-    // Every entry its own colour, so that a wrong colour shows in the pixels.
-    for (int entry = 0; entry < kColorCount; ++entry)
-      ColorTable[entry] = RGB(4 * entry + 1, 250 - 3 * entry, (37 * entry) % 256);
-    for (int entry = 11; entry <= 13; ++entry) {
-      FontTable[entry] = FontRecord{};
-      std::strcpy(FontTable[entry].face, "Tahoma");
-      FontTable[entry].height = 14;
-    }
+    ReportDrawFixture::SetUp();
     for (int i = 0; i < 6; ++i) {
       QuoteRecord& q = sh->quotes[i];
       q.open = 1000;
@@ -66,41 +51,16 @@ class ReportQuoteRepaintTest : public viewstest::ReportFixture {
       q.bids[0] = {q.last - 1, 500};
       q.asks[0] = {q.last + 1, 700};
     }
-    previousHost = SetShellHost(&host);
-    page = new TMultiViewMain(nullptr);
-    page->SetBounds(0, 0, 1700, 400);
-    page->Show();
-    ProcessPendingMessages();
-  }
-  void TearDown() override {
-    TComponent::Free(page);
-    ProcessPendingMessages();
-    for (EArray<VIEW_ATTR_12>* history : histories) delete history;
-    SetShellHost(previousHost);
-    std::copy(savedColours.begin(), savedColours.end(), ColorTable);
-    std::copy(savedFonts.begin(), savedFonts.end(), FontTable);
-    ReportFixture::TearDown();
   }
 
+  // The list made and painted, every cell drawn from then on recorded.
   void MakeView(int width, int height) {
-    const VIEW_ATTR_12 attr = Attr({marketBlock->id}, marketBlock->id, STKPTR(0, 0, 0));
-    view = new TReportView(page, &attr, &data, nullptr, nullptr, &client);
-    histories.push_back(view->history);
-    view->SetBounds(0, 0, width, height);
-    view->Show();
-    ProcessPendingMessages();
-    view->InitView();
-    Paint();
-    // Every cell drawn from now on.
+    ReportDrawFixture::MakeView(width, height);
     auto original = view->DrawGrid1->OnDrawCell;
     view->DrawGrid1->OnDrawCell = [this, original](TObject* s, int c, int r, TRect rect, TGridDrawState st) {
       drawn.insert({c, r});
       original(s, c, r, rect, st);
     };
-  }
-  void Paint() {
-    InvalidateRect(view->DrawGrid1->Handle(), nullptr, FALSE);
-    UpdateWindow(view->DrawGrid1->Handle());
   }
   // The grid's cells area as it is shown.
   Picture Capture() const {
@@ -126,11 +86,6 @@ class ReportQuoteRepaintTest : public viewstest::ReportFixture {
     DeleteObject(copy);
     for (std::uint32_t& pixel : picture.pixels) pixel &= 0xFFFFFF;
     return picture;
-  }
-  int ColumnOf(int id) const {
-    for (std::uint32_t c = 0; c < view->attr.columnCount; ++c)
-      if (view->attr.columnIds[c] == id) return static_cast<int>(c);
-    return -1;
   }
   // The cell with its lines, where its drawing may reach.
   TRect Area(int column, int row) const {
@@ -167,15 +122,6 @@ class ReportQuoteRepaintTest : public viewstest::ReportFixture {
     EXPECT_TRUE(partial == full) << DifferingCells(partial, full).size() << " cells differ from a full repaint";
   }
 
-  zuvo::platform::ScopedDrivenClock clock;
-  shelltest::FakeShellHost host;
-  IShellHost* previousHost = nullptr;
-  std::vector<COLORREF> savedColours;
-  std::vector<FontRecord> savedFonts;
-  TMultiViewMain* page = nullptr;
-  MVCDATA_12 data;
-  std::vector<EArray<VIEW_ATTR_12>*> histories;
-  TReportView* view = nullptr;
   std::set<std::pair<int, int>> drawn;
 };
 

@@ -16,7 +16,8 @@
 #include "shell/ShellHost.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
+#include "support/shell/StubViews.h"
 #include "views/AdjttForm.h"
 #include "views/RegisterViews.h"
 #include "views/Reptform.h"
@@ -85,11 +86,14 @@ class ReportView : public ReportFixture {
 
 // ---- The factory and the view interface ----------------------------------------------------------
 
-TEST_F(ReportView, RegisteringServesTheListAndNullRestoresTheStandIn) {
+TEST_F(ReportView, RegisteringServesTheListAndNullRemovesIt) {
   TChildView* view = CreateView(VIEW_REPORT, page, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(dynamic_cast<TReportView*>(view), nullptr);
   EXPECT_STREQ(view->ClassName(), "TReport");
-  RegisterViewFactory(VIEW_REPORT, nullptr);
+  EXPECT_EQ(RegisterViewFactory(VIEW_REPORT, nullptr), &MakeReportView);
+  EXPECT_EQ(CreateView(VIEW_REPORT, page, nullptr, nullptr, nullptr, nullptr), nullptr);
+  // Another maker of the kind (the test programs' stand-in) serves in its place.
+  RegisterViewFactory(VIEW_REPORT, StubViewMaker(VIEW_REPORT));
   TChildView* stand = CreateView(VIEW_REPORT, page, nullptr, nullptr, nullptr, nullptr);
   EXPECT_NE(dynamic_cast<TReport*>(stand), nullptr);
   EXPECT_EQ(dynamic_cast<TReportView*>(stand), nullptr);
@@ -409,17 +413,15 @@ TEST_F(ReportView, TheMainWindowsCloseSavesTheSchemesThroughTheRegisteredSaver) 
   TReportView* view = MakeRecorded(Attr({futuresBlock->id}, futuresBlock->id, STKPTR(1, 0, 0)));
   Init(view);
   view->DrawGrid1ColumnMoved(view->DrawGrid1, 3, 0);
-  ClearFrameStandInLog();
   ::SaveTableDefs();
-  EXPECT_EQ(FrameStandInLog(), std::vector<std::string>{"SaveTableDefs"});
   zuvo::platform::profile::ClearCache();
   char ids[300] = {};
   GetPrivateProfileStringA("TableDef1", "Id", "", ids, sizeof ids, UserFilePath("SETTING.INI").c_str());
   EXPECT_EQ(std::string(ids).substr(0, 2), std::to_string(TableDefs().Id[0][0]) + ",");
   EXPECT_EQ(TableDefs().Id[0][0], 3);
 
-  // Without the views the close notes the call and writes nothing.
-  SetColumnSchemeSaver(nullptr);
+  // Without the views the close writes nothing.
+  EXPECT_EQ(SetColumnSchemeSaver(nullptr), &zuvo::views::SaveTableDefs);
   std::filesystem::remove(install.user() / "SETTING.INI");
   ::SaveTableDefs();
   EXPECT_FALSE(std::filesystem::exists(install.user() / "SETTING.INI"));

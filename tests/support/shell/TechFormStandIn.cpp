@@ -8,7 +8,7 @@
 #include "data/StkPtr.h"
 #include "core/CoreUtil.h"
 #include "shell/ViewFactory.h"
-#include "shell/stubs/ChartStub.h"
+#include "support/shell/ChartStub.h"
 
 #include <array>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubCommon.h"
+#include "support/shell/StubViews.h"
 
 namespace stubview {
 
@@ -41,7 +41,7 @@ class ChartStub : public Surface, public StubRecorder {
     this->N37 = Item("启用");
     this->N39 = Item("反转副图");
     // Esc (also the tool bar's back button) returns the cell to its previous view, so that a
-    // chart opened from a list can be left until the real charts take over.
+    // chart opened from a list can be left.
     this->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
       if (key == VK_ESCAPE && this->page != nullptr && this->page->HandleAllocated())
         PostMessageA(this->page->Handle(), MsgCellBack, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(this)));

@@ -3,8 +3,8 @@
 #include "shell/NavList.h"
 #include "core/CoreUtil.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubCommon.h"
+#include "support/shell/StubViews.h"
 
 namespace {
 

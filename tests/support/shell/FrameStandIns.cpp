@@ -1,4 +1,4 @@
-#include "shell/stubs/FrameStandIns.h"
+#include "support/shell/FrameStandIns.h"
 
 #include <cstring>
 
@@ -60,17 +60,39 @@ StandInTriggeredOrderDialog::StandInTriggeredOrderDialog(TComponent* owner) : TS
 }
 StandInTriggeredOrderDialog::~StandInTriggeredOrderDialog() { Note("~TSmartDealTriggeredDlg"); }
 
-namespace {
-ColumnSchemeSaver columnSchemeSaver = nullptr;
-}  // namespace
-
-ColumnSchemeSaver SetColumnSchemeSaver(ColumnSchemeSaver saver) {
-  const ColumnSchemeSaver previous = columnSchemeSaver;
-  columnSchemeSaver = saver;
-  return previous;
+OrderHandOff RecordSmartOrder(STKPTR instrument, int direction, int openClose, int lots, double price, bool confirm) {
+  SmartOrderLog().push_back(SmartOrderRecord{instrument, direction, openClose, lots, price, confirm ? 1 : 0});
+  return OrderHandOff::kDelivered;
 }
 
-void SaveTableDefs() {
-  Note("SaveTableDefs");
-  if (columnSchemeSaver != nullptr) columnSchemeSaver();
+namespace {
+
+TAlarm* NewStandInAlarm() { return new StandInAlarm(); }
+TAlartfm* NewStandInAlarmForm(TComponent* owner) { return new StandInAlarmForm(owner); }
+TAlarmWin* NewStandInAlarmWindow(TComponent* owner) { return new StandInAlarmWindow(owner); }
+TSmartDealTriggeredDlg* NewStandInTriggeredOrderDialog(TComponent* owner) {
+  return new StandInTriggeredOrderDialog(owner);
+}
+
+void NoteSaveTableDefs() { Note("SaveTableDefs"); }
+
+// Registered before main runs, so that every test starts with the stand-ins in place of what
+// the trading folder and the views register in the program.
+bool RegisterFrameStandIns() {
+  RegisterAlarmMakers(StandInAlarmMakers());
+  SetSmartOrderSender(&RecordSmartOrder);
+  SetColumnSchemeSaver(&NoteSaveTableDefs);
+  return true;
+}
+[[maybe_unused]] const bool frameStandInsRegistered = RegisterFrameStandIns();
+
+}  // namespace
+
+AlarmMakers StandInAlarmMakers() {
+  AlarmMakers makers;
+  makers.engine = &NewStandInAlarm;
+  makers.listForm = &NewStandInAlarmForm;
+  makers.triggeredWindow = &NewStandInAlarmWindow;
+  makers.triggeredOrders = &NewStandInTriggeredOrderDialog;
+  return makers;
 }

@@ -7,8 +7,8 @@
 #include "shell/ShellHost.h"
 #include "shell/ViewHelpers.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubCommon.h"
+#include "support/shell/StubViews.h"
 
 #include <algorithm>
 #include <cstring>

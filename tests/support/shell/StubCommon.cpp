@@ -1,4 +1,4 @@
-#include "shell/stubs/StubCommon.h"
+#include "support/shell/StubCommon.h"
 
 #include "core/CoreUtil.h"
 #include "data/MarketData.h"
@@ -10,10 +10,6 @@
 #include "shell/ShellHost.h"
 
 #include <algorithm>
-
-bool StubRecorder::Called(const std::string& call) const {
-  return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
 
 namespace stubview {
 

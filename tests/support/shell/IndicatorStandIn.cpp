@@ -1,4 +1,4 @@
-#include "shell/stubs/IndicatorStandIn.h"
+#include "support/shell/IndicatorStandIn.h"
 
 #include "platform/text/Text.h"
 
@@ -80,3 +80,9 @@ IIndicatorCatalog& IndicatorStandIn() {
   static StandInCatalog catalog;
   return catalog;
 }
+
+namespace {
+// Registered before main runs, so that every test that never starts the static objects finds
+// the common indicators; ShutdownStaticObjects puts it back when it withdraws the manager.
+[[maybe_unused]] IIndicatorCatalog* const replacedCatalog = SetIndicatorCatalog(&IndicatorStandIn());
+}  // namespace

@@ -1,13 +1,15 @@
-// Stand-in views: one per view kind, registered with the view factory until the real view of
-// that kind registers. Each implements its kind's surface (ViewSurfaces.h) well enough for the
-// shell to be built and tested against it: it records what it is asked, keeps what it was given
-// and paints what it holds (a title, its kind, its instrument and a few lines of its kind).
+// Stand-in views of the test programs (the program registers the real ones): one per view kind
+// of the views and the trend folder, registered with the view factory before main runs (see
+// StubViews.cpp). Each implements its kind's surface (ViewSurfaces.h) well enough for the shell
+// to be built and tested against it: it records what it is asked, keeps what it was given and
+// paints what it holds (a title, its kind, its instrument and a few lines of its kind).
 //
 // UI thread only.
 #pragma once
 
 #include "core/EArray.h"
 #include "data/Records.h"
+#include "shell/ViewFactory.h"
 #include "shell/ViewTypes.h"
 
 #include <cstdint>
@@ -18,9 +20,13 @@ class TChildView;
 class TMultiViewMain;
 struct PageNode;
 
-// The six kinds that have a stand-in. The K-line chart has none in the program: the shell's and
-// the views' test programs register theirs (tests/support/shell/TechFormStandIn.h).
+// The six kinds registered here. The K-line chart's stand-in is linked into the shell's and the
+// views' programs only (TechFormStandIn.h).
 constexpr ViewKind kStubViewKinds[] = {VIEW_REPORT, VIEW_INTESORT, VIEW_NEWS, VIEW_F10, VIEW_NOTE, VIEW_TREND};
+
+// The stand-in maker of one of those kinds; null for any other kind. A test that replaced a
+// kind's maker registers this one to have the stand-in back.
+ViewMaker StubViewMaker(ViewKind kind);
 
 // One ViewNotify as a stand-in received it.
 struct ViewNotifyRecord {

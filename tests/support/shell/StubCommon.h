@@ -6,7 +6,7 @@
 #include "core/EArray.h"
 #include "data/Records.h"
 #include "shell/ViewTypes.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubViews.h"
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,8 @@
 #include "data/BlockGroup.h"
 #include "core/CoreUtil.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubCommon.h"
+#include "support/shell/StubViews.h"
 
 namespace {
 

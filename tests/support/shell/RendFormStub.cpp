@@ -2,7 +2,7 @@
 // last price and time painted.
 #include "shell/ViewHelpers.h"
 #include "core/CoreUtil.h"
-#include "shell/stubs/ChartStub.h"
+#include "support/shell/ChartStub.h"
 
 #include <cstring>
 

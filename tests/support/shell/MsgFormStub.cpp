@@ -4,8 +4,8 @@
 #include "core/CoreUtil.h"
 #include "data/NewsIndex.h"
 #include "shell/ViewSurfaces.h"
-#include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubCommon.h"
+#include "support/shell/StubViews.h"
 
 #include <cstring>
 #include <vector>

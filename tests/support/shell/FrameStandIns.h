@@ -1,12 +1,14 @@
-// Stand-ins for what the main window creates and destroys before their own units land: the
-// alarm engine with its two windows and the triggered-order dialog (the defaults of the makers
-// in shell/Alarms.h), and the quote lists' column
-// schemes (SaveTableDefs). Each keeps the name and the life of the real one and does nothing
-// else; each notes its calls in a log that tests read to see the order of start-up and shut-down.
+// Stand-ins of the test programs for what the main window creates and destroys and what the
+// trading folder registers in the program: the alarm engine with its two windows, the
+// triggered-order dialog, the order hand-off, and the quote lists' column scheme saver. They are
+// registered with the shell before main runs (FrameStandIns.cpp). Each keeps the name and the
+// life of the real one and does nothing else; each notes its calls in a log that tests read to
+// see the order of start-up and shut-down.
 #pragma once
 
 #include "core/EArray.h"
 #include "shell/Alarms.h"
+#include "shell/ColumnSchemeSaver.h"
 #include "data/Records.h"
 #include "platform/forms/Form.h"
 
@@ -21,8 +23,7 @@ std::vector<std::string> FrameStandInLog();
 void ClearFrameStandInLog();
 
 // ---- Alarm engine stand-ins ------------------------------------------------------------------
-// The shell's defaults while no alarm engine registers its makers (the shell's own tests): they
-// note their life in the log and their calls in `calls` / `fills`.
+// They note their life in the log and their calls in `calls` / `fills`.
 class StandInAlarm final : public TAlarm {
  public:
   StandInAlarm();
@@ -60,7 +61,7 @@ StandInAlarm* AlarmStandIn();
 StandInAlarmForm* AlarmFormStandIn();
 StandInAlarmWindow* AlarmWindowStandIn();
 
-// The triggered conditional-order dialog while no trading unit registers one.
+// The triggered conditional-order dialog.
 class StandInTriggeredOrderDialog final : public TSmartDealTriggeredDlg {
  public:
   explicit StandInTriggeredOrderDialog(TComponent* owner);
@@ -69,9 +70,13 @@ class StandInTriggeredOrderDialog final : public TSmartDealTriggeredDlg {
   int fills = 0;
 };
 
+// The makers of the four stand-ins, as registered before main runs: a test that registered real
+// makers or none registers these to have the stand-ins back.
+AlarmMakers StandInAlarmMakers();
+
 // ---- Order placement -----------------------------------------------------------------------------
-// What SendSmartOrder noted while no sender is registered (openClose 0, 1 or 2; the price in
-// units).
+// What the stand-in order sender noted (openClose 0, 1 or 2; the price in units); it counts each
+// order as delivered.
 struct SmartOrderRecord {
   STKPTR instrument;
   int direction;
@@ -82,11 +87,9 @@ struct SmartOrderRecord {
 };
 std::vector<SmartOrderRecord>& SmartOrderLog();
 
-// ---- Quote-list column schemes -----------------------------------------------------------------
-// The views register the writer of their column schemes; the main window's close runs it through
-// SaveTableDefs (nothing while none is registered: no quote list can have loaded a scheme).
-using ColumnSchemeSaver = void (*)();
-// Sets the writer (null: none); returns the previous one.
-ColumnSchemeSaver SetColumnSchemeSaver(ColumnSchemeSaver saver);
-void SaveTableDefs();
+// The stand-in sender, as registered before main runs.
+OrderHandOff RecordSmartOrder(STKPTR instrument, int direction, int openClose, int lots, double price, bool confirm);
 
+// ---- Quote-list column schemes -----------------------------------------------------------------
+// The stand-in saver registered before main runs notes "SaveTableDefs" in the log and writes
+// nothing (the views' programs register the views' own saver where they test it).

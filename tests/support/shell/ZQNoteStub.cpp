@@ -1,8 +1,8 @@
 // Stand-in notes view: its category, the note asked for, codes 1/8/15.
 #include "shell/ViewSurfaces.h"
 #include "core/CoreUtil.h"
-#include "shell/stubs/StubCommon.h"
-#include "shell/stubs/StubViews.h"
+#include "support/shell/StubCommon.h"
+#include "support/shell/StubViews.h"
 
 #include <cstring>
 
