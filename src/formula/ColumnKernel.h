@@ -101,6 +101,11 @@ class ColumnCall {
   const void* carryIn_ = nullptr;
 };
 
+// Recurrences with constant parameters (EMA, SMA, DMA) over at least this many bars are
+// stepped by their kernel as pieces side by side, which outruns stepping several of them in
+// one loop; shorter runs (live bars) take the one loop.
+constexpr std::uint32_t kSideBySideRecurrenceBars = 16384;
+
 // A kernel: fills Out() over [Start(), End()) and returns true, or returns false having written
 // nothing it relies on (then the call is evaluated bar by bar over the range).
 using ColumnKernel = bool (*)(ColumnCall& call);
