@@ -332,6 +332,28 @@ class ColumnRun {
   // evaluator would. False when a column could not be had.
   bool EvaluateReadingOwn(const CZvIndexExpression* expression, std::uint32_t lo, double* out);
 
+  // A column for the price `evaluator` gives from bar lo on, registered as this run's (or
+  // calculation's) column of it before it is filled; null when one is there already or none
+  // could be had.
+  double* ClaimPriceColumn(IndexEvaluator evaluator, std::uint32_t lo) {
+    for (const CachedColumn& cached : cached_) {
+      if (cached.evaluator == evaluator) return nullptr;
+    }
+    for (const SharedColumn& shared : SharedColumns()) {
+      if (shared.evaluator == evaluator && shared.bars == bars_ && shared.priceDivisor == priceDivisor_ &&
+          shared.end == end_)
+        return nullptr;
+    }
+    double* column = Scratch().Take(end_);
+    if (!column) return nullptr;
+    if (calculationScopes > 0) {
+      SharedColumns().push_back(SharedColumn{evaluator, bars_, priceDivisor_, lo, end_, column});
+    } else {
+      cached_.push_back(CachedColumn{evaluator, lo, column});
+    }
+    return column;
+  }
+
   double* Take() {
     double* column = Scratch().Take(end_);
     if (!column) failed_ = true;
@@ -1180,6 +1202,24 @@ const CZvIndexFunctionParam* ArgumentAt(const CZvIndexFunction& call, int k) {
 
 const double* ColumnCall::Argument(int k, std::uint32_t from) {
   return run_.EvaluateColumn(ArgumentAt(call_, k), from, run_.held_);
+}
+
+double* ColumnCall::PriceArgumentToFill(int k, std::uint32_t from) {
+  const CZvIndexFunctionParam* argument = ArgumentAt(call_, k);
+  if (!argument || argument->itemCount != 1 || argument->items[0].kind != kItemFunction || !run_.Bars())
+    return nullptr;
+  const CZvIndexExpressionFunction* price = argument->GetFunction(argument->items[0].index);
+  std::size_t offset;
+  if (!price || price->arguments || !PriceFieldOf(price->evaluator, &offset)) return nullptr;
+  return run_.ClaimPriceColumn(price->evaluator, std::min(from, end_));
+}
+
+void ColumnCall::FillPrices(int k, double* column, std::uint32_t from, std::uint32_t to) const {
+  const CZvIndexFunctionParam* argument = ArgumentAt(call_, k);
+  const CZvIndexExpressionFunction* price = argument->GetFunction(argument->items[0].index);
+  std::size_t offset = 0;
+  PriceFieldOf(price->evaluator, &offset);
+  FillPriceColumn(run_.Bars(), offset, run_.PriceDivisor(), from, std::min(to, end_), column);
 }
 
 bool ColumnCall::ConstantArgument(int k, double* value) const {

@@ -84,13 +84,19 @@ ZUVO_WIDE_CLONES void DivideInPlace(double* p, std::size_t count, double d) {
 }
 
 template <std::uint32_t ChartBar::* Field>
+std::size_t OffsetOf() {
+  // The field's place in a bar (the pointer to member has no offset of its own).
+  static const ChartBar bar{};
+  return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(bar.*Field)) -
+                                  reinterpret_cast<const unsigned char*>(&bar));
+}
+
+template <std::uint32_t ChartBar::* Field>
 bool PriceColumn(ColumnCall& call) {
   const ChartBar* bars = call.Bars();
   if (!bars) return false;
-  // The field's place in a bar, from a bar of this series (the pointer to member has no offset).
-  const auto offset = static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(bars->*Field)) -
-                                               reinterpret_cast<const unsigned char*>(bars));
-  DividePrices(bars, offset, static_cast<double>(call.PriceDivisor()), call.Start(), call.End(), call.Out());
+  DividePrices(bars, OffsetOf<Field>(), static_cast<double>(call.PriceDivisor()), call.Start(), call.End(),
+               call.Out());
   return true;
 }
 
@@ -331,7 +337,11 @@ template <Window W>
 bool SumWindow(ColumnCall& call, std::uint32_t n) {
   const std::uint32_t s = call.Start();
   const std::uint32_t ws = n > s ? 0 : s - n + 1;
-  const double* x = call.Argument(0, ws);
+  // A bare price is divided a few bars ahead inside the loop, where the chain of additions
+  // leaves the division unit idle.
+  double* fill = call.PriceArgumentToFill(0, ws);
+  if (fill) call.FillPrices(0, fill, ws, s + 1);
+  const double* x = fill ? fill : call.Argument(0, ws);
   if (!x) return false;
   double* out = call.Out();
   // At the first bar the window is summed from its oldest value, as a fresh bar-by-bar call.
@@ -346,7 +356,9 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
   for (std::uint32_t from = s + 1; from < call.End(); from += kBlock) {
     const std::uint32_t to = from + std::min(kBlock, call.End() - from);
     std::uint32_t sumsFrom = to;
+    constexpr std::uint32_t kAhead = 32;
     for (std::uint32_t b = from; b < to; ++b) {
+      if (fill && (b - from) % kAhead == 0) call.FillPrices(0, fill, b, b + std::min(kAhead, to - b));
       const double value = Input<W>(x[b]);
       if (held < n) {
         ++held;
@@ -780,6 +792,29 @@ bool RecurrenceColumn(ColumnCall& call) {
 }
 
 }  // namespace
+
+bool PriceFieldOf(IndexEvaluator evaluator, std::size_t* offset) {
+  if (evaluator == &EvalClose) {
+    *offset = OffsetOf<&ChartBar::close>();
+  } else if (evaluator == &EvalOpen) {
+    *offset = OffsetOf<&ChartBar::open>();
+  } else if (evaluator == &EvalHigh) {
+    *offset = OffsetOf<&ChartBar::high>();
+  } else if (evaluator == &EvalLow) {
+    *offset = OffsetOf<&ChartBar::low>();
+  } else if (evaluator == &EvalSettle) {
+    *offset = OffsetOf<&ChartBar::settlement>();
+  } else {
+    return false;
+  }
+  // Only while the price's kernel is the one that gives its column.
+  return FindColumnKernel(evaluator).kind == ColumnKernelKind::kElementwise;
+}
+
+void FillPriceColumn(const ChartBar* bars, std::size_t offset, std::uint32_t divisor, std::uint32_t from,
+                     std::uint32_t to, double* out) {
+  DividePrices(bars, offset, static_cast<double>(divisor), from, to, out);
+}
 
 void RegisterBuiltinColumnKernels() {
   constexpr ColumnKernelKind kEach = ColumnKernelKind::kElementwise;
