@@ -497,14 +497,14 @@ bool WindowColumn(ColumnCall& call) {
 
 enum class Spread { kSample, kPopulation, kSampleRoot, kPopulationRoot };
 
-// The spreads of the windows of n values (n > 1) starting at w, w + 1, ..., w + 31 (the windows
-// of 32 consecutive bars) into out[0 .. 32): each window's sums of values and of squares from
-// its oldest value, then SpreadOf's operations on them. Lane j of the vectors is window j with
-// its own operations in their own order, so every lane width gives the same values; the 32
-// windows' chains of additions overlap. A variance of at most zero (or NaN) gives the root of
-// +0, which is the 0 that SpreadOf gives.
+// The variances of the windows of n values (n > 1) starting at w, w + 1, ..., w + 31 (the
+// windows of 32 consecutive bars) into out[0 .. 32): each window's sums of values and of
+// squares from its oldest value, then SpreadOf's operations on them. Lane j of the vectors is
+// window j with its own operations in their own order, so every lane width gives the same
+// values; the 32 windows' chains of additions overlap. Their roots are RootsInPlace's: a
+// variance of at most zero (or NaN) gives the root of +0, the 0 that SpreadOf gives.
 constexpr std::uint32_t kSpreadSide = 32;
-ZUVO_WIDE_CLONES void SideBySideSpreads(const double* w, std::uint32_t n, bool sample, bool root, double* out) {
+ZUVO_WIDE_CLONES void SideBySideVariances(const double* w, std::uint32_t n, bool sample, double* out) {
   Eight s0{}, s1{}, s2{}, s3{}, q0{}, q1{}, q2{}, q3{};
   for (std::uint32_t t = 0; t < n; ++t, ++w) {
     Eight v0, v1, v2, v3;
@@ -523,22 +523,65 @@ ZUVO_WIDE_CLONES void SideBySideSpreads(const double* w, std::uint32_t n, bool s
   }
   const double count = static_cast<double>(n);
   const double divisor = sample ? count * (count - 1.0) : count * count;
-  Eight v[4] = {(count * q0 - s0 * s0) / divisor, (count * q1 - s1 * s1) / divisor,
-                (count * q2 - s2 * s2) / divisor, (count * q3 - s3 * s3) / divisor};
-  if (root) {
-    for (Eight& e : v) {
-      e = e > 0.0 ? e : 0.0;
-#if defined(__x86_64__) || defined(__i386__)
-      using Two = double __attribute__((vector_size(16)));
-      Two r[4] = {{e[0], e[1]}, {e[2], e[3]}, {e[4], e[5]}, {e[6], e[7]}};
-      for (Two& pair : r) pair = __builtin_ia32_sqrtpd(pair);
-      e = Eight{r[0][0], r[0][1], r[1][0], r[1][1], r[2][0], r[2][1], r[3][0], r[3][1]};
-#else
-      for (int j = 0; j < 8; ++j) e[j] = std::sqrt(e[j]);
-#endif
-    }
-  }
+  const Eight v[4] = {(count * q0 - s0 * s0) / divisor, (count * q1 - s1 * s1) / divisor,
+                      (count * q2 - s2 * s2) / divisor, (count * q3 - s3 * s3) / divisor};
   std::memcpy(out, v, sizeof v);
+}
+
+// p[i] = p[i] > 0 ? sqrt(p[i]) : 0 over p[0 .. count), as wide as the processor goes: the
+// root of each lane is the correctly rounded one at every width. (The vectorised roots are
+// called by name: the compiler keeps a scalar root for its error reporting otherwise.)
+void ScalarRoots(double* p, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < count; ++i) p[i] = p[i] > 0.0 ? std::sqrt(p[i]) : 0.0;
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx512f"))) void Roots512(double* p, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Eight v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = v > 0.0 ? v : 0.0;
+    v = __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(0xFF), 4);
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  ScalarRoots(p, i, count);
+}
+__attribute__((target("avx"))) void Roots256(double* p, std::size_t count) {
+  using Four = double __attribute__((vector_size(32)));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Four v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = v > 0.0 ? v : 0.0;
+    v = __builtin_ia32_sqrtpd256(v);
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  ScalarRoots(p, i, count);
+}
+void Roots128(double* p, std::size_t count) {
+  using Two = double __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    Two v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = v > 0.0 ? v : 0.0;
+    v = __builtin_ia32_sqrtpd(v);
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  ScalarRoots(p, i, count);
+}
+#endif
+
+void RootsInPlace(double* p, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+  using Roots = void (*)(double*, std::size_t);
+  static const Roots roots = __builtin_cpu_supports("avx512f") ? &Roots512
+                             : __builtin_cpu_supports("avx")   ? &Roots256
+                                                               : &Roots128;
+  roots(p, count);
+#else
+  ScalarRoots(p, 0, count);
+#endif
 }
 
 template <Spread S>
@@ -579,8 +622,8 @@ bool SpreadColumn(ColumnCall& call) {
   std::uint32_t b = s;
   while (b < end) {
     if (n > 1 && b + 1 >= n && b + kSpreadSide <= end) {
-      SideBySideSpreads(x + (b + 1 - n), n, S == Spread::kSample || S == Spread::kSampleRoot,
-                        S == Spread::kSampleRoot || S == Spread::kPopulationRoot, out + b);
+      SideBySideVariances(x + (b + 1 - n), n, S == Spread::kSample || S == Spread::kSampleRoot, out + b);
+      if (S == Spread::kSampleRoot || S == Spread::kPopulationRoot) RootsInPlace(out + b, kSpreadSide);
       b += kSpreadSide;
       continue;
     }
