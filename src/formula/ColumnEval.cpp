@@ -296,6 +296,7 @@ class OperandStack {
 constexpr std::uint32_t kBlockBars = 512;
 constexpr std::uint32_t kMostBlockTemps = 8;
 constexpr std::uint32_t kMostBlockItems = 32;
+constexpr std::uint32_t kLeastBlockedBars = 4 * kBlockBars;
 
 class ColumnRun {
  public:
@@ -996,7 +997,8 @@ bool ColumnRun::EvaluateInBlocks(const CZvIndexExpression* expression, std::uint
   // Only well-formed code within the block buffers: every operator finds two operands, one
   // value remains.
   const std::uint32_t n = expression->itemCount;
-  if (n > kMostBlockItems) return false;
+  // A few bars (a live update) take the column-at-a-time reduction, which sets nothing up.
+  if (n > kMostBlockItems || end_ - std::min(lo, end_) < kLeastBlockedBars) return false;
   std::uint32_t depth = 0;
   std::uint32_t deepest = 0;
   for (std::uint32_t i = 0; i < n; ++i) {

@@ -337,9 +337,9 @@ template <Window W>
 bool SumWindow(ColumnCall& call, std::uint32_t n) {
   const std::uint32_t s = call.Start();
   const std::uint32_t ws = n > s ? 0 : s - n + 1;
-  // A bare price is divided a few bars ahead inside the loop, where the chain of additions
-  // leaves the division unit idle.
-  double* fill = call.PriceArgumentToFill(0, ws);
+  // Over a long range a bare price is divided a few bars ahead inside the loop, where the chain
+  // of additions leaves the division unit idle.
+  double* fill = call.End() - ws >= kSideBySideRecurrenceBars ? call.PriceArgumentToFill(0, ws) : nullptr;
   if (fill) call.FillPrices(0, fill, ws, s + 1);
   const double* x = fill ? fill : call.Argument(0, ws);
   if (!x) return false;
