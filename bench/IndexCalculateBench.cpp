@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -355,8 +356,20 @@ void PrintReference() {
     const double barByBar = BestMs(
         [&] { CalculateIndicator(slow.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false); }, 1);
     SetColumnEvaluatorEnabled(true);
-    std::printf("  %-5s %10.3f %10.3f %8.2f %8.1f  (%s)\n", kNames[formula], engine, reference, engine / reference,
-                barByBar, tulipNames[formula]);
+    // The column evaluator's values against the bar-by-bar evaluator's, bit for bit, in this
+    // (optimised) build.
+    auto fast = Compiled(formula);
+    CalculateIndicator(fast.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
+    bool same = true;
+    for (int v = 0; fast->GetVariable(v) && slow->GetVariable(v); ++v) {
+      for (std::uint32_t bar = 0; bar < count && same; ++bar) {
+        const double a = fast->GetVariable(v)->GetValue(bar);
+        const double b = slow->GetVariable(v)->GetValue(bar);
+        same = std::memcmp(&a, &b, sizeof a) == 0;
+      }
+    }
+    std::printf("  %-5s %10.3f %10.3f %8.2f %8.1f  (%s; column %s bar by bar)\n", kNames[formula], engine, reference,
+                engine / reference, barByBar, tulipNames[formula], same ? "=" : "DIFFERS FROM");
   }
   std::printf("\n");
 #endif
