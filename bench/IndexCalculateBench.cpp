@@ -291,7 +291,8 @@ void BM_Reference(benchmark::State& state) {
     benchmark::DoNotOptimize(out[0].data());
     benchmark::ClobberMemory();
   }
-  state.counters["bars/s"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bars/s"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 #endif
 

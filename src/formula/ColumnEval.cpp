@@ -1,6 +1,7 @@
-// The column evaluator: postfix code reduced over whole columns, function calls through their
-// kernels or their bar-by-bar evaluators, scratch columns reused from run to run, and the
-// per-call-site state that lets an incremental calculation compute only its bars.
+// The column evaluator: postfix code reduced over whole columns (over a long range a block of
+// bars at a time), function calls through their kernels or their bar-by-bar evaluators,
+// scratch columns reused from run to run, and the per-call-site state that lets an incremental
+// calculation compute only its bars.
 #include "formula/ColumnEval.h"
 
 #include "core/GuardedAlloc.h"
@@ -617,7 +618,8 @@ ColumnOperand ColumnRun::Call(const CZvIndexFunction& call, std::uint32_t lo, do
 // whose division changes nothing): a chain of a division per bar. Two or more of them in one
 // expression (MACD's EMA(C,12)-EMA(C,26)) are stepped in one loop, so that their chains overlap.
 // Only calls with constant parameters in range that start at the same bar take part; the others
-// are left to their kernels.
+// are left to their kernels, and so are long ranges (kSideBySideRecurrenceBars), where each
+// kernel steps pieces of its own chain side by side, faster still.
 namespace {
 struct FusedRecurrence {
   CallSiteState* state;

@@ -2,7 +2,8 @@
 // elementwise; REF and CROSS by index arithmetic; BARSLAST by one forward scan; the windows by
 // running sums (corrected by subtraction, as the bar-by-bar caches do) and a monotonic queue for
 // the extremes; the variances by the same per-window sums the bar-by-bar evaluator forms, a few
-// bars side by side; one loop per recurrence. Each gives the values of its bar-by-bar evaluator
+// bars side by side; one loop per recurrence, or over a long range pieces of it stepped side by
+// side and checked bit for bit against the one chain. Each gives the values of its bar-by-bar evaluator
 // (FunctionsBasic.cpp, FunctionsStats.cpp, FunctionsScan.cpp) with the same operations in the
 // same order; only windows longer than the bar-by-bar caches hold (which that evaluator sums
 // afresh at every bar) differ, by rounding.

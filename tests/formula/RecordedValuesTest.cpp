@@ -162,7 +162,8 @@ const Recorded kRecorded[] = {
 // other prices, windows, sums and spreads of other lengths (one of a single value, one from the
 // first bar), and a long elementwise statement that divides by a range that is zero on flat bars.
 const Indicator kOtherCalls[] = {
-    {"recurrences", "A: EMA(C,5); B: EMA(H,60); S: SMA(L,7,2); D: DMA(C,0.3); M: EMA(C,12)+EMA(O,26)*0.5; N: SMA(M,5,1);"},
+    {"recurrences",
+     "A: EMA(C,5); B: EMA(H,60); S: SMA(L,7,2); D: DMA(C,0.3); M: EMA(C,12)+EMA(O,26)*0.5; N: SMA(M,5,1);"},
     {"windows", "A: MA(C,5); B: MA(L,60); S: SUM(C,10); T: SUM(O,0); U: MA(H,1);"},
     {"spreads", "A: STD(C,10); B: VAR(H,30); P: VARP(L,5); Q: STDP(O,1); R: STDP(C,60);"},
     {"elementwise", "X: (C-O)/(H-L)*100+ABS(C-REF(C,1)); Y: 100-X/3+(H+L)/2*X;"},
