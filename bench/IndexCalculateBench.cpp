@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -188,7 +189,13 @@ void LiveArguments(benchmark::internal::Benchmark* b) {
   }
 }
 
-BENCHMARK(BM_FullCalculation)->Apply(FullArguments)->Unit(benchmark::kMillisecond);
+// The least of the repetitions, beside the mean and median: on a shared machine the least is
+// the one the other processes disturbed least.
+double Least(const std::vector<double>& values) {
+  return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+}
+
+BENCHMARK(BM_FullCalculation)->Apply(FullArguments)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveBar)->Apply(LiveArguments)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveAppends)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {benchsupport::RunOnce() ? 15000 : 1000000}})
@@ -196,6 +203,15 @@ BENCHMARK(BM_LiveAppends)
     ->Unit(benchmark::kMillisecond);
 
 // ---- The reference --------------------------------------------------------------------------
+
+#ifdef ZUVO_HAVE_TULIP
+// The reference's calculation of range(0) (MA, EMA, MACD, KDJ, BOLL as sma, ema, macd, stoch,
+// bbands) over the 1M closes (highs, lows) as doubles, made before the timing: beside
+// BM_FullCalculation/<formula>/1000000/1 in one run, with --benchmark_repetitions their
+// minimums and medians give the ratio engine / reference.
+void BM_Reference(benchmark::State& state);
+BENCHMARK(BM_Reference)->DenseRange(0, 4)->ComputeStatistics("min", Least)->Unit(benchmark::kMillisecond);
+#endif
 
 [[maybe_unused]] std::vector<double> Field(std::uint32_t count, std::uint32_t ChartBar::* field) {
   std::vector<double> values(count);
@@ -242,6 +258,41 @@ double LargestDifference(const CZvIndex& indicator, int variable, const double* 
     largest = std::max(largest, std::fabs(a - b) / std::max(std::fabs(b), 1e-300));
   }
   return largest;
+}
+#endif
+
+#ifdef ZUVO_HAVE_TULIP
+void BM_Reference(benchmark::State& state) {
+  const int formula = static_cast<int>(state.range(0));
+  const std::uint32_t count = benchsupport::RunOnce() ? 15000 : 1000000;
+  state.SetLabel(kNames[formula]);
+  const std::vector<double> close = Field(count, &ChartBar::close);
+  const std::vector<double> high = Field(count, &ChartBar::high);
+  const std::vector<double> low = Field(count, &ChartBar::low);
+  std::vector<double> out[3];
+  for (auto& o : out) o.assign(count, 0.0);
+  double* outputs[3] = {out[0].data(), out[1].data(), out[2].data()};
+  const double* closes[1] = {close.data()};
+  const double* hlc[3] = {high.data(), low.data(), close.data()};
+  const int size = static_cast<int>(count);
+  const double smaOptions[1] = {20};
+  const double emaOptions[1] = {12};
+  const double macdOptions[3] = {12, 26, 9};
+  const double stochOptions[3] = {9, 3, 3};
+  const double bbandsOptions[2] = {20, 2};
+  for (auto _ : state) {
+    switch (formula) {
+      case 0: ti_sma(size, closes, smaOptions, outputs); break;
+      case 1: ti_ema(size, closes, emaOptions, outputs); break;
+      case 2: ti_macd(size, closes, macdOptions, outputs); break;
+      case 3: ti_stoch(size, hlc, stochOptions, outputs); break;
+      default: ti_bbands(size, closes, bbandsOptions, outputs); break;
+    }
+    benchmark::DoNotOptimize(out[0].data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["bars/s"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 #endif
 
@@ -306,8 +357,20 @@ void PrintReference() {
     const double barByBar = BestMs(
         [&] { CalculateIndicator(slow.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false); }, 1);
     SetColumnEvaluatorEnabled(true);
-    std::printf("  %-5s %10.3f %10.3f %8.2f %8.1f  (%s)\n", kNames[formula], engine, reference, engine / reference,
-                barByBar, tulipNames[formula]);
+    // The column evaluator's values against the bar-by-bar evaluator's, bit for bit, in this
+    // (optimised) build.
+    auto fast = Compiled(formula);
+    CalculateIndicator(fast.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
+    bool same = true;
+    for (int v = 0; fast->GetVariable(v) && slow->GetVariable(v); ++v) {
+      for (std::uint32_t bar = 0; bar < count && same; ++bar) {
+        const double a = fast->GetVariable(v)->GetValue(bar);
+        const double b = slow->GetVariable(v)->GetValue(bar);
+        same = std::memcmp(&a, &b, sizeof a) == 0;
+      }
+    }
+    std::printf("  %-5s %10.3f %10.3f %8.2f %8.1f  (%s; column %s bar by bar)\n", kNames[formula], engine, reference,
+                engine / reference, barByBar, tulipNames[formula], same ? "=" : "DIFFERS FROM");
   }
   std::printf("\n");
 #endif

@@ -1,6 +1,7 @@
-// The column evaluator: postfix code reduced over whole columns, function calls through their
-// kernels or their bar-by-bar evaluators, scratch columns reused from run to run, and the
-// per-call-site state that lets an incremental calculation compute only its bars.
+// The column evaluator: postfix code reduced over whole columns (over a long range a block of
+// bars at a time), function calls through their kernels or their bar-by-bar evaluators,
+// scratch columns reused from run to run, and the per-call-site state that lets an incremental
+// calculation compute only its bars.
 #include "formula/ColumnEval.h"
 
 #include "core/GuardedAlloc.h"
@@ -292,6 +293,12 @@ class OperandStack {
   std::size_t size_ = 0;
 };
 
+// Blocks of the elementwise reduction: bars per block, intermediate buffers, items of the code.
+constexpr std::uint32_t kBlockBars = 512;
+constexpr std::uint32_t kMostBlockTemps = 8;
+constexpr std::uint32_t kMostBlockItems = 32;
+constexpr std::uint32_t kLeastBlockedBars = 4 * kBlockBars;
+
 class ColumnRun {
  public:
   ColumnRun(const ChartBar* bars, std::uint32_t priceDivisor, CZvIndex* indicator, std::uint32_t first,
@@ -327,6 +334,28 @@ class ColumnRun {
   // evaluator would. False when a column could not be had.
   bool EvaluateReadingOwn(const CZvIndexExpression* expression, std::uint32_t lo, double* out);
 
+  // A column for the price `evaluator` gives from bar lo on, registered as this run's (or
+  // calculation's) column of it before it is filled; null when one is there already or none
+  // could be had.
+  double* ClaimPriceColumn(IndexEvaluator evaluator, std::uint32_t lo) {
+    for (const CachedColumn& cached : cached_) {
+      if (cached.evaluator == evaluator) return nullptr;
+    }
+    for (const SharedColumn& shared : SharedColumns()) {
+      if (shared.evaluator == evaluator && shared.bars == bars_ && shared.priceDivisor == priceDivisor_ &&
+          shared.end == end_)
+        return nullptr;
+    }
+    double* column = Scratch().Take(end_);
+    if (!column) return nullptr;
+    if (calculationScopes > 0) {
+      SharedColumns().push_back(SharedColumn{evaluator, bars_, priceDivisor_, lo, end_, column});
+    } else {
+      cached_.push_back(CachedColumn{evaluator, lo, column});
+    }
+    return column;
+  }
+
   double* Take() {
     double* column = Scratch().Take(end_);
     if (!column) failed_ = true;
@@ -351,6 +380,11 @@ class ColumnRun {
   // its values are the variable's own value array, which holds them from run to run.
   CallSiteState* StateFor(const CZvIndexFunction& call, double* dest = nullptr);
   bool RunKernel(ColumnKernel kernel, ColumnCall& call);
+  // Code of elementwise operators on operands reduced a block of bars at a time into dest (or
+  // an owned column), without a column per intermediate value. False, having evaluated
+  // nothing, when the code does not fit the block buffers; else *result is the value (zero on
+  // failure, with failed_ set).
+  bool EvaluateInBlocks(const CZvIndexExpression* expression, std::uint32_t lo, double* dest, ColumnOperand* result);
   // True when it also left the statement's values in dest (bars lo .. end - 1).
   bool FuseRecurrences(const CZvIndexExpression* expression, std::uint32_t lo, double* dest);
   // A later statement that is one recurrence of the statement being calculated, which the
@@ -584,7 +618,8 @@ ColumnOperand ColumnRun::Call(const CZvIndexFunction& call, std::uint32_t lo, do
 // whose division changes nothing): a chain of a division per bar. Two or more of them in one
 // expression (MACD's EMA(C,12)-EMA(C,26)) are stepped in one loop, so that their chains overlap.
 // Only calls with constant parameters in range that start at the same bar take part; the others
-// are left to their kernels.
+// are left to their kernels, and so are long ranges (kSideBySideRecurrenceBars), where each
+// kernel steps pieces of its own chain side by side, faster still.
 namespace {
 struct FusedRecurrence {
   CallSiteState* state;
@@ -826,7 +861,7 @@ bool ColumnRun::FuseRecurrences(const CZvIndexExpression* expression, std::uint3
     r.state = state;
     fused[k++] = r;   // its X is evaluated below, once the group is known
   }
-  if (k < 2) return false;
+  if (k < 2 || end_ - start >= kSideBySideRecurrenceBars) return false;
   std::vector<const CZvIndexFunctionParam*> arguments;
   for (const CZvIndexExpressionFunction* call = expression->functions; call; call = call->next) {
     for (int i = 0; i < k; ++i) {
@@ -914,6 +949,7 @@ ColumnOperand ColumnRun::Evaluate(const CZvIndexExpression* expression, std::uin
     done.column = dest;
     return done;
   }
+  if (ColumnOperand blocked; EvaluateInBlocks(expression, lo, dest, &blocked)) return blocked;
   OperandStack stack(n);
   const auto release = [this, &stack] {
     for (const ColumnOperand& operand : stack) Give(operand.owned);
@@ -956,6 +992,109 @@ ColumnOperand ColumnRun::Evaluate(const CZvIndexExpression* expression, std::uin
   stack.pop_back();
   release();
   return result;
+}
+
+bool ColumnRun::EvaluateInBlocks(const CZvIndexExpression* expression, std::uint32_t lo, double* dest,
+                                 ColumnOperand* result) {
+  // Only well-formed code within the block buffers: every operator finds two operands, one
+  // value remains.
+  const std::uint32_t n = expression->itemCount;
+  // A few bars (a live update) take the column-at-a-time reduction, which sets nothing up.
+  if (n > kMostBlockItems || end_ - std::min(lo, end_) < kLeastBlockedBars) return false;
+  std::uint32_t depth = 0;
+  std::uint32_t deepest = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (expression->items[i].kind != kItemOperator) {
+      deepest = std::max(deepest, ++depth);
+    } else if (depth < 2) {
+      return false;
+    } else {
+      --depth;
+    }
+  }
+  if (depth != 1 || deepest > kMostBlockTemps) return false;
+  // The operands: calls, variables and references as columns, constants and parameters as
+  // scalars.
+  ColumnOperand leaves[kMostBlockItems];
+  bool anyColumn = false;
+  const auto release = [&] {
+    for (std::uint32_t i = 0; i < n; ++i) Give(leaves[i].owned);
+  };
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const PostfixItem& item = expression->items[i];
+    if (item.kind == kItemOperator) continue;
+    leaves[i] = Leaf(expression, item, lo);
+    if (failed_) {
+      release();
+      *result = ColumnOperand{};
+      return true;
+    }
+    anyColumn = anyColumn || leaves[i].column;
+  }
+  if (!anyColumn) {
+    double stack[kMostBlockItems];
+    std::uint32_t top = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const PostfixItem& item = expression->items[i];
+      if (item.kind != kItemOperator) {
+        stack[top++] = leaves[i].scalar;
+      } else {
+        --top;
+        stack[top - 1] = ApplyOperator(item.op, stack[top - 1], stack[top]);
+      }
+    }
+    *result = ColumnOperand{};
+    result->scalar = stack[0];
+    return true;
+  }
+  double* out = dest ? dest : Take();
+  if (!out) {
+    release();
+    *result = ColumnOperand{};
+    return true;
+  }
+  // One block of bars at a time through the whole code, its intermediate values in buffers
+  // that stay in the cache; each bar sees the operations of the column-at-a-time reduction.
+  struct Slot {
+    const double* column;   // at the block's first bar, or null for a scalar
+    double scalar;
+    int temp;               // the buffer it is, or -1
+  };
+  alignas(64) double temps[kMostBlockTemps][kBlockBars];
+  for (std::uint32_t from = lo; from < end_; from += kBlockBars) {
+    const std::uint32_t count = std::min(kBlockBars, end_ - from);
+    Slot stack[kMostBlockItems];
+    int freeTemps[kMostBlockTemps];
+    int freeCount = 0;
+    for (int t = static_cast<int>(kMostBlockTemps) - 1; t >= 0; --t) freeTemps[freeCount++] = t;
+    std::uint32_t top = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const PostfixItem& item = expression->items[i];
+      if (item.kind != kItemOperator) {
+        const ColumnOperand& leaf = leaves[i];
+        stack[top++] = Slot{leaf.column ? leaf.column + from : nullptr, leaf.scalar, -1};
+        continue;
+      }
+      const Slot right = stack[--top];
+      Slot& left = stack[top - 1];
+      if (!left.column && !right.column) {
+        left.scalar = ApplyOperator(item.op, left.scalar, right.scalar);
+        continue;
+      }
+      int temp = left.temp >= 0 ? left.temp : right.temp;
+      if (temp < 0) temp = freeTemps[--freeCount];
+      double* target = i + 1 == n ? out + from : temps[temp];
+      ApplyColumns(item.op, target, left.column, left.scalar, right.column, right.scalar, 0, count);
+      if (right.temp >= 0 && right.temp != temp) freeTemps[freeCount++] = right.temp;
+      if (left.temp >= 0 && left.temp != temp) freeTemps[freeCount++] = left.temp;
+      left = Slot{target, 0.0, temp};
+    }
+  }
+  release();
+  *result = ColumnOperand{};
+  result->column = out;
+  result->owned = out == dest ? nullptr : out;
+  return true;
 }
 
 bool ColumnRun::EvaluateReadingOwn(const CZvIndexExpression* expression, std::uint32_t lo, double* out) {
@@ -1067,6 +1206,24 @@ const CZvIndexFunctionParam* ArgumentAt(const CZvIndexFunction& call, int k) {
 
 const double* ColumnCall::Argument(int k, std::uint32_t from) {
   return run_.EvaluateColumn(ArgumentAt(call_, k), from, run_.held_);
+}
+
+double* ColumnCall::PriceArgumentToFill(int k, std::uint32_t from) {
+  const CZvIndexFunctionParam* argument = ArgumentAt(call_, k);
+  if (!argument || argument->itemCount != 1 || argument->items[0].kind != kItemFunction || !run_.Bars())
+    return nullptr;
+  const CZvIndexExpressionFunction* price = argument->GetFunction(argument->items[0].index);
+  std::size_t offset;
+  if (!price || price->arguments || !PriceFieldOf(price->evaluator, &offset)) return nullptr;
+  return run_.ClaimPriceColumn(price->evaluator, std::min(from, end_));
+}
+
+void ColumnCall::FillPrices(int k, double* column, std::uint32_t from, std::uint32_t to) const {
+  const CZvIndexFunctionParam* argument = ArgumentAt(call_, k);
+  const CZvIndexExpressionFunction* price = argument->GetFunction(argument->items[0].index);
+  std::size_t offset = 0;
+  PriceFieldOf(price->evaluator, &offset);
+  FillPriceColumn(run_.Bars(), offset, run_.PriceDivisor(), from, std::min(to, end_), column);
 }
 
 bool ColumnCall::ConstantArgument(int k, double* value) const {

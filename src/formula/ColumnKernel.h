@@ -77,6 +77,14 @@ class ColumnCall {
   // null when the column could not be had (the kernel should then return false). The column
   // stays valid until the kernel returns.
   const double* Argument(int k, std::uint32_t from);
+  // When argument k is a bare price of the bar (C, O, H, L, the settlement) that this run (or
+  // calculation) has no column of yet: that column, for the kernel to fill itself over bars
+  // from .. End() - 1 with FillPrices before it reads them (so that the divisions overlap its
+  // own loop); it is the price's column for every later reader, so a kernel that takes it must
+  // fill all of it. Null otherwise: read the argument with Argument.
+  double* PriceArgumentToFill(int k, std::uint32_t from);
+  // Fills bars from .. to - 1 of a column had from PriceArgumentToFill(k, ...).
+  void FillPrices(int k, double* column, std::uint32_t from, std::uint32_t to) const;
   // True, with its value, when argument k is the same at every bar (made of constants and
   // parameters only): what the bar-by-bar evaluator would read at any bar.
   bool ConstantArgument(int k, double* value) const;
@@ -101,6 +109,11 @@ class ColumnCall {
   const void* carryIn_ = nullptr;
 };
 
+// Recurrences with constant parameters (EMA, SMA, DMA) over at least this many bars are
+// stepped by their kernel as pieces side by side, which outruns stepping several of them in
+// one loop; shorter runs (live bars) take the one loop.
+constexpr std::uint32_t kSideBySideRecurrenceBars = 16384;
+
 // A kernel: fills Out() over [Start(), End()) and returns true, or returns false having written
 // nothing it relies on (then the call is evaluated bar by bar over the range).
 using ColumnKernel = bool (*)(ColumnCall& call);
@@ -117,3 +130,11 @@ struct ColumnKernelEntry {
 };
 // The kernel for an evaluator ({null, kCallSite} when none is registered).
 ColumnKernelEntry FindColumnKernel(IndexEvaluator evaluator);
+
+// True, with the field's place in a ChartBar, when the evaluator gives a stored price of the bar
+// over the price divisor.
+bool PriceFieldOf(IndexEvaluator evaluator, std::size_t* offset);
+// Bars from .. to - 1 of that price (the field at offset) over divisor into out[bar], as the
+// price's own kernel computes them.
+void FillPriceColumn(const ChartBar* bars, std::size_t offset, std::uint32_t divisor, std::uint32_t from,
+                     std::uint32_t to, double* out);

@@ -2,7 +2,8 @@
 // elementwise; REF and CROSS by index arithmetic; BARSLAST by one forward scan; the windows by
 // running sums (corrected by subtraction, as the bar-by-bar caches do) and a monotonic queue for
 // the extremes; the variances by the same per-window sums the bar-by-bar evaluator forms, a few
-// bars side by side; one loop per recurrence. Each gives the values of its bar-by-bar evaluator
+// bars side by side; one loop per recurrence, or over a long range pieces of it stepped side by
+// side and checked bit for bit against the one chain. Each gives the values of its bar-by-bar evaluator
 // (FunctionsBasic.cpp, FunctionsStats.cpp, FunctionsScan.cpp) with the same operations in the
 // same order; only windows longer than the bar-by-bar caches hold (which that evaluator sums
 // afresh at every bar) differ, by rounding.
@@ -39,23 +40,64 @@ std::uint32_t TakeCarryOf(const ColumnCall& call, T& value) {
 // ---- Elementwise ----------------------------------------------------------------------------------
 
 
-// Stored price over the divisor: two bars per vector division (each lane its own quotient).
-using PriceLanes = double __attribute__((vector_size(16)));
+// Processors with 256- and 512-bit vectors get their own builds of the loops below, chosen when
+// the program starts; every lane does its own IEEE operations, so each build gives the same
+// values. (The build never contracts a multiply and an add into one rounding.)
+#if defined(__x86_64__) || defined(__i386__)
+#define ZUVO_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
+#else
+#define ZUVO_WIDE_CLONES
+#endif
+
+// Eight doubles: one register with 512-bit vectors, two or four with narrower ones.
+using Eight = double __attribute__((vector_size(64)));
+
+// Stored prices at `offset` in bars from .. to - 1 over the divisor, eight bars per vector
+// division (each lane its own quotient): the division unit, not the bars, bounds the loop.
+ZUVO_WIDE_CLONES void DividePrices(const ChartBar* bars, std::size_t offset, double divisor, std::uint32_t from,
+                                   std::uint32_t to, double* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(bars) + offset;
+  const auto price = [bytes](std::uint32_t bar) {
+    std::uint32_t value;
+    std::memcpy(&value, bytes + std::size_t{bar} * sizeof(ChartBar), sizeof value);
+    return static_cast<double>(value);
+  };
+  std::uint32_t b = from;
+  for (; b + 8 <= to; b += 8) {
+    const Eight prices = {price(b),     price(b + 1), price(b + 2), price(b + 3),
+                          price(b + 4), price(b + 5), price(b + 6), price(b + 7)};
+    const Eight quotients = prices / divisor;
+    std::memcpy(out + b, &quotients, sizeof quotients);
+  }
+  for (; b < to; ++b) out[b] = price(b) / divisor;
+}
+
+// p[0 .. count) divided by d in place, eight at a time.
+ZUVO_WIDE_CLONES void DivideInPlace(double* p, std::size_t count, double d) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Eight v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = v / d;
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  for (; i < count; ++i) p[i] = p[i] / d;
+}
+
+template <std::uint32_t ChartBar::* Field>
+std::size_t OffsetOf() {
+  // The field's place in a bar (the pointer to member has no offset of its own).
+  static const ChartBar bar{};
+  return static_cast<std::size_t>(reinterpret_cast<const unsigned char*>(&(bar.*Field)) -
+                                  reinterpret_cast<const unsigned char*>(&bar));
+}
 
 template <std::uint32_t ChartBar::* Field>
 bool PriceColumn(ColumnCall& call) {
   const ChartBar* bars = call.Bars();
   if (!bars) return false;
-  const double divisor = static_cast<double>(call.PriceDivisor());
-  const PriceLanes divisors = {divisor, divisor};
-  double* out = call.Out();
-  std::uint32_t b = call.Start();
-  for (; b + 2 <= call.End(); b += 2) {
-    const PriceLanes prices = {static_cast<double>(bars[b].*Field), static_cast<double>(bars[b + 1].*Field)};
-    const PriceLanes quotients = prices / divisors;
-    std::memcpy(out + b, &quotients, sizeof quotients);
-  }
-  for (; b < call.End(); ++b) out[b] = static_cast<double>(bars[b].*Field) / divisor;
+  DividePrices(bars, OffsetOf<Field>(), static_cast<double>(call.PriceDivisor()), call.Start(), call.End(),
+               call.Out());
   return true;
 }
 
@@ -296,7 +338,11 @@ template <Window W>
 bool SumWindow(ColumnCall& call, std::uint32_t n) {
   const std::uint32_t s = call.Start();
   const std::uint32_t ws = n > s ? 0 : s - n + 1;
-  const double* x = call.Argument(0, ws);
+  // Over a long range a bare price is divided a few bars ahead inside the loop, where the chain
+  // of additions leaves the division unit idle.
+  double* fill = call.End() - ws >= kSideBySideRecurrenceBars ? call.PriceArgumentToFill(0, ws) : nullptr;
+  if (fill) call.FillPrices(0, fill, ws, s + 1);
+  const double* x = fill ? fill : call.Argument(0, ws);
   if (!x) return false;
   double* out = call.Out();
   // At the first bar the window is summed from its oldest value, as a fresh bar-by-bar call.
@@ -304,20 +350,36 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
   for (std::uint32_t bar = ws; bar <= s; ++bar) running += Input<W>(x[bar]);
   std::uint32_t held = s - ws + 1;
   out[s] = W == Window::kMean ? running / static_cast<double>(held) : running;
-  for (std::uint32_t b = s + 1; b < call.End(); ++b) {
-    const double value = Input<W>(x[b]);
-    if (held < n) {
-      ++held;
-    } else {
-      running -= Input<W>(x[b - n]);
+  // The mean's divisions by a full window's n leave the chain of additions: a block's sums are
+  // stored, then divided eight to a vector while they are still in the cache.
+  constexpr std::uint32_t kBlock = 2048;
+  const double full = static_cast<double>(n);
+  for (std::uint32_t from = s + 1; from < call.End(); from += kBlock) {
+    const std::uint32_t to = from + std::min(kBlock, call.End() - from);
+    std::uint32_t sumsFrom = to;
+    constexpr std::uint32_t kAhead = 32;
+    for (std::uint32_t b = from; b < to; ++b) {
+      if (fill && (b - from) % kAhead == 0) call.FillPrices(0, fill, b, b + std::min(kAhead, to - b));
+      const double value = Input<W>(x[b]);
+      if (held < n) {
+        ++held;
+      } else {
+        running -= Input<W>(x[b - n]);
+      }
+      running += value;
+      // An infinity or NaN that entered would stay in a corrected sum after it left the window.
+      if (!std::isfinite(running)) {
+        running = 0.0;
+        for (std::uint32_t bar = b + 1 - held; bar <= b; ++bar) running += Input<W>(x[bar]);
+      }
+      if (W == Window::kMean && held < n) {
+        out[b] = running / static_cast<double>(held);
+      } else {
+        if (sumsFrom == to) sumsFrom = b;
+        out[b] = running;
+      }
     }
-    running += value;
-    // An infinity or NaN that entered would stay in a corrected sum after it left the window.
-    if (!std::isfinite(running)) {
-      running = 0.0;
-      for (std::uint32_t bar = b + 1 - held; bar <= b; ++bar) running += Input<W>(x[bar]);
-    }
-    out[b] = W == Window::kMean ? running / static_cast<double>(held) : running;
+    if (W == Window::kMean && sumsFrom < to) DivideInPlace(out + sumsFrom, to - sumsFrom, full);
   }
   return true;
 }
@@ -436,33 +498,91 @@ bool WindowColumn(ColumnCall& call) {
 
 enum class Spread { kSample, kPopulation, kSampleRoot, kPopulationRoot };
 
-// The sums of values and of squares of the windows of n values starting at w, w + 1, ...,
-// w + 7 (the windows of eight consecutive bars), each from its oldest value: lane j of the
-// vectors is window j with its own additions in its own order, so every lane width gives the
-// same sums. Built also for processors with 256-bit vectors, chosen when the program starts.
-#if defined(__x86_64__) || defined(__i386__)
-#define ZUVO_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define ZUVO_WIDE_CLONES
-#endif
-ZUVO_WIDE_CLONES void SideBySideSums(const double* w, std::uint32_t n,
-                                                                      double* sums, double* squares) {
-  using Wide = double __attribute__((vector_size(32)));
-  Wide s0{}, s1{}, q0{}, q1{};
+// The variances of the windows of n values (n > 1) starting at w, w + 1, ..., w + 31 (the
+// windows of 32 consecutive bars) into out[0 .. 32): each window's sums of values and of
+// squares from its oldest value, then SpreadOf's operations on them. Lane j of the vectors is
+// window j with its own operations in their own order, so every lane width gives the same
+// values; the 32 windows' chains of additions overlap. Their roots are RootsInPlace's: a
+// variance of at most zero (or NaN) gives the root of +0, the 0 that SpreadOf gives.
+constexpr std::uint32_t kSpreadSide = 32;
+ZUVO_WIDE_CLONES void SideBySideVariances(const double* w, std::uint32_t n, bool sample, double* out) {
+  Eight s0{}, s1{}, s2{}, s3{}, q0{}, q1{}, q2{}, q3{};
   for (std::uint32_t t = 0; t < n; ++t, ++w) {
-    Wide v0;
-    Wide v1;
+    Eight v0, v1, v2, v3;
     std::memcpy(&v0, w, sizeof v0);
-    std::memcpy(&v1, w + 4, sizeof v1);
+    std::memcpy(&v1, w + 8, sizeof v1);
+    std::memcpy(&v2, w + 16, sizeof v2);
+    std::memcpy(&v3, w + 24, sizeof v3);
     s0 += v0;
     q0 += v0 * v0;
     s1 += v1;
     q1 += v1 * v1;
+    s2 += v2;
+    q2 += v2 * v2;
+    s3 += v3;
+    q3 += v3 * v3;
   }
-  std::memcpy(sums, &s0, sizeof s0);
-  std::memcpy(sums + 4, &s1, sizeof s1);
-  std::memcpy(squares, &q0, sizeof q0);
-  std::memcpy(squares + 4, &q1, sizeof q1);
+  const double count = static_cast<double>(n);
+  const double divisor = sample ? count * (count - 1.0) : count * count;
+  const Eight v[4] = {(count * q0 - s0 * s0) / divisor, (count * q1 - s1 * s1) / divisor,
+                      (count * q2 - s2 * s2) / divisor, (count * q3 - s3 * s3) / divisor};
+  std::memcpy(out, v, sizeof v);
+}
+
+// p[i] = p[i] > 0 ? sqrt(p[i]) : 0 over p[0 .. count), as wide as the processor goes: the
+// root of each lane is the correctly rounded one at every width. (The vectorised roots are
+// called by name: the compiler keeps a scalar root for its error reporting otherwise.)
+void ScalarRoots(double* p, std::size_t from, std::size_t count) {
+  for (std::size_t i = from; i < count; ++i) p[i] = p[i] > 0.0 ? std::sqrt(p[i]) : 0.0;
+}
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx512f"))) void Roots512(double* p, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    Eight v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = v > 0.0 ? v : 0.0;
+    v = __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(0xFF), 4);
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  ScalarRoots(p, i, count);
+}
+__attribute__((target("avx"))) void Roots256(double* p, std::size_t count) {
+  using Four = double __attribute__((vector_size(32)));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    Four v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = v > 0.0 ? v : 0.0;
+    v = __builtin_ia32_sqrtpd256(v);
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  ScalarRoots(p, i, count);
+}
+void Roots128(double* p, std::size_t count) {
+  using Two = double __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    Two v;
+    std::memcpy(&v, p + i, sizeof v);
+    v = v > 0.0 ? v : 0.0;
+    v = __builtin_ia32_sqrtpd(v);
+    std::memcpy(p + i, &v, sizeof v);
+  }
+  ScalarRoots(p, i, count);
+}
+#endif
+
+void RootsInPlace(double* p, std::size_t count) {
+#if defined(__x86_64__) || defined(__i386__)
+  using Roots = void (*)(double*, std::size_t);
+  static const Roots roots = __builtin_cpu_supports("avx512f") ? &Roots512
+                             : __builtin_cpu_supports("avx")   ? &Roots256
+                                                               : &Roots128;
+  roots(p, count);
+#else
+  ScalarRoots(p, 0, count);
+#endif
 }
 
 template <Spread S>
@@ -481,8 +601,8 @@ double SpreadOf(double sum, double squares, std::uint32_t k) {
 }
 
 // The sums of every window in one pass from its oldest value, as the bar-by-bar evaluator forms
-// them; kSide bars at a time when their windows are full, so that their sums proceed side by
-// side (each bar's own sums in its own order: the same values).
+// them; kSpreadSide bars at a time when their windows are full, so that their sums proceed side
+// by side (each bar's own sums in its own order: the same values).
 
 template <Spread S>
 bool SpreadColumn(ColumnCall& call) {
@@ -502,12 +622,10 @@ bool SpreadColumn(ColumnCall& call) {
   const std::uint32_t end = call.End();
   std::uint32_t b = s;
   while (b < end) {
-    if (n != 0 && b + 1 >= n && b + kSide <= end) {
-      double sums[kSide];
-      double squares[kSide];
-      SideBySideSums(x + (b + 1 - n), n, sums, squares);
-      for (std::uint32_t j = 0; j < kSide; ++j) out[b + j] = SpreadOf<S>(sums[j], squares[j], n);
-      b += kSide;
+    if (n > 1 && b + 1 >= n && b + kSpreadSide <= end) {
+      SideBySideVariances(x + (b + 1 - n), n, S == Spread::kSample || S == Spread::kSampleRoot, out + b);
+      if (S == Spread::kSampleRoot || S == Spread::kPopulationRoot) RootsInPlace(out + b, kSpreadSide);
+      b += kSpreadSide;
       continue;
     }
     const std::uint32_t k = held(b);
@@ -563,6 +681,108 @@ double Advance(const Step& p, double x, double y) {
   return (2.0 * x + (p.first - 1.0) * y) / (p.first + 1.0);
 }
 
+// A recurrence with constant parameters as (X * a + b * Y) / c: the same operations as Advance
+// (for DMA c is 1, whose division changes nothing).
+template <Recurrence R>
+void Coefficients(const Step& p, double* a, double* b, double* c) {
+  if constexpr (R == Recurrence::kSmoothed) {
+    *a = p.second;
+    *b = p.first - p.second;
+    *c = p.first;
+  } else if constexpr (R == Recurrence::kDynamic) {
+    *a = p.first;
+    *b = 1.0 - p.first;
+    *c = 1.0;
+  } else {
+    *a = 2.0;
+    *b = p.first - 1.0;
+    *c = p.first + 1.0;
+  }
+}
+
+// Sixteen pieces of one chain stepped side by side, eight to a vector, the two vectors' chains
+// of operations overlapping: piece j is bars start[j] .. start[j] + length - 1, from before[j]
+// (its Y before its first bar). Each lane is its own chain of operations.
+constexpr std::uint32_t kPieces = 16;
+ZUVO_WIDE_CLONES void StepPieces(const double* x, double* out, const std::uint32_t* start, std::uint32_t length,
+                                 const double* before, double a, double b, double c) {
+  Eight y0;
+  Eight y1;
+  std::memcpy(&y0, before, sizeof y0);
+  std::memcpy(&y1, before + 8, sizeof y1);
+  const double* x0 = x + start[0];
+  const std::uint32_t* s = start;
+  const std::uint32_t d1 = s[1] - s[0], d2 = s[2] - s[0], d3 = s[3] - s[0], d4 = s[4] - s[0], d5 = s[5] - s[0],
+                      d6 = s[6] - s[0], d7 = s[7] - s[0], d8 = s[8] - s[0];
+  double* o0 = out + start[0];
+  for (std::uint32_t t = 0; t < length; ++t) {
+    const double* p = x0 + t;
+    const double* q = p + d8;
+    const Eight v0 = {p[0], p[d1], p[d2], p[d3], p[d4], p[d5], p[d6], p[d7]};
+    const Eight v1 = {q[0], q[d1], q[d2], q[d3], q[d4], q[d5], q[d6], q[d7]};
+    y0 = (v0 * a + b * y0) / c;
+    y1 = (v1 * a + b * y1) / c;
+    double* o = o0 + t;
+    double* r = o + d8;
+    o[0] = y0[0];
+    o[d1] = y0[1];
+    o[d2] = y0[2];
+    o[d3] = y0[3];
+    o[d4] = y0[4];
+    o[d5] = y0[5];
+    o[d6] = y0[6];
+    o[d7] = y0[7];
+    r[0] = y1[0];
+    r[d1] = y1[1];
+    r[d2] = y1[2];
+    r[d3] = y1[3];
+    r[d4] = y1[4];
+    r[d5] = y1[5];
+    r[d6] = y1[6];
+    r[d7] = y1[7];
+  }
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// out[bar] = Y stepped from `y` over bars from .. to - 1 (returns the last Y). One chain costs a
+// division's latency per bar; a long range is cut into eight pieces stepped side by side, each
+// piece but the first from a guess (the X before it as its Y). The pieces are then checked in
+// order: from the true Y before a piece its exact chain is stepped until it gives the guessed
+// chain's value bit for bit, from where the two are the same operations on the same values. A
+// recurrence in range shrinks a difference of Y at every step, so the chains meet within a few
+// hundred bars; one that never meets is stepped exactly to the piece's end. Every value is the
+// one-chain value.
+template <Recurrence R>
+double StepChain(const Step& p, const double* x, double* out, std::uint32_t from, std::uint32_t to, double y) {
+  if (to - from < kSideBySideRecurrenceBars) {
+    for (std::uint32_t b = from; b < to; ++b) out[b] = y = Advance<R>(p, x[b], y);
+    return y;
+  }
+  double a, b, c;
+  Coefficients<R>(p, &a, &b, &c);
+  // Pieces of equal length, so that piece j starts j lengths after the first.
+  const std::uint32_t length = (to - from) / kPieces;
+  std::uint32_t start[kPieces];
+  double before[kPieces];
+  for (std::uint32_t j = 0; j < kPieces; ++j) {
+    start[j] = from + j * length;
+    before[j] = j == 0 ? y : x[start[j] - 1];
+  }
+  StepPieces(x, out, start, length, before, a, b, c);
+  for (std::uint32_t j = 1; j < kPieces; ++j) {
+    double exact = out[start[j] - 1];
+    for (std::uint32_t bar = start[j]; bar < start[j] + length; ++bar) {
+      exact = Advance<R>(p, x[bar], exact);
+      if (SameBits(exact, out[bar])) break;
+      out[bar] = exact;
+    }
+  }
+  y = out[from + kPieces * length - 1];
+  for (std::uint32_t bar = from + kPieces * length; bar < to; ++bar) out[bar] = y = Advance<R>(p, x[bar], y);
+  return y;
+}
+
 // Y starts with X at bar 0 and steps at every bar whose parameters are in range (read at that
 // bar); a bar out of range keeps Y and shows 0. The carry is Y after the bar before the resume.
 template <Recurrence R>
@@ -592,11 +812,11 @@ bool RecurrenceColumn(ColumnCall& call) {
       Fill(call, b, 0.0);
       return true;
     }
-    // Split at the resume bar, so that the loop itself carries nothing else.
+    // The carry is Y after the bar before the resume bar (before the first bar: Y as it came).
     const std::uint32_t split = resume != kNoCarry && resume >= b && resume < end ? resume : end;
-    for (; b < split; ++b) out[b] = y = Advance<R>(p, x[b], y);
-    if (split < end) SaveCarryOf(call, y);
-    for (; b < end; ++b) out[b] = y = Advance<R>(p, x[b], y);
+    const double entering = y;
+    StepChain<R>(p, x, out, b, end, y);
+    if (split < end) SaveCarryOf(call, split > b ? out[split - 1] : entering);
     return true;
   }
   const double* first = call.Argument(1, s);
@@ -616,6 +836,29 @@ bool RecurrenceColumn(ColumnCall& call) {
 }
 
 }  // namespace
+
+bool PriceFieldOf(IndexEvaluator evaluator, std::size_t* offset) {
+  if (evaluator == &EvalClose) {
+    *offset = OffsetOf<&ChartBar::close>();
+  } else if (evaluator == &EvalOpen) {
+    *offset = OffsetOf<&ChartBar::open>();
+  } else if (evaluator == &EvalHigh) {
+    *offset = OffsetOf<&ChartBar::high>();
+  } else if (evaluator == &EvalLow) {
+    *offset = OffsetOf<&ChartBar::low>();
+  } else if (evaluator == &EvalSettle) {
+    *offset = OffsetOf<&ChartBar::settlement>();
+  } else {
+    return false;
+  }
+  // Only while the price's kernel is the one that gives its column.
+  return FindColumnKernel(evaluator).kind == ColumnKernelKind::kElementwise;
+}
+
+void FillPriceColumn(const ChartBar* bars, std::size_t offset, std::uint32_t divisor, std::uint32_t from,
+                     std::uint32_t to, double* out) {
+  DividePrices(bars, offset, static_cast<double>(divisor), from, to, out);
+}
 
 void RegisterBuiltinColumnKernels() {
   constexpr ColumnKernelKind kEach = ColumnKernelKind::kElementwise;

@@ -158,6 +158,39 @@ const Recorded kRecorded[] = {
     {0xc54add9c1253e9bdull, 0xc54add9c1253e9bdull, 0x91fed93ea8a71aa8ull},  // BOLL
 };
 
+// Other periods, inputs and shapes of the same functions: recurrences of other parameters over
+// other prices, windows, sums and spreads of other lengths (one of a single value, one from the
+// first bar), and a long elementwise statement that divides by a range that is zero on flat bars.
+const Indicator kOtherCalls[] = {
+    {"recurrences",
+     "A: EMA(C,5); B: EMA(H,60); S: SMA(L,7,2); D: DMA(C,0.3); M: EMA(C,12)+EMA(O,26)*0.5; N: SMA(M,5,1);"},
+    {"windows", "A: MA(C,5); B: MA(L,60); S: SUM(C,10); T: SUM(O,0); U: MA(H,1);"},
+    {"spreads", "A: STD(C,10); B: VAR(H,30); P: VARP(L,5); Q: STDP(O,1); R: STDP(C,60);"},
+    {"elementwise", "X: (C-O)/(H-L)*100+ABS(C-REF(C,1)); Y: 100-X/3+(H+L)/2*X;"},
+};
+const Recorded kOtherRecorded[] = {
+    {0xc387c72e1df14546ull, 0xc387c72e1df14546ull, 0x5e312474408aa309ull},  // recurrences
+    {0x4c3727fe9b89b06eull, 0x4c3727fe9b89b06eull, 0x058f16049007775dull},  // windows
+    {0x01bc3831413b273bull, 0x01bc3831413b273bull, 0x186a2ee9c4de7635ull},  // spreads
+    {0xdd89c200b69f851dull, 0xdd89c200b69f851dull, 0x5a4722c99957361eull},  // elementwise
+};
+
+TEST_F(RecordedValues, OtherPeriodsAndInputsKeepTheirValuesBitForBit) {
+  const std::vector<ChartBar> bars = WalkBars(kBars);
+  for (std::size_t i = 0; i < std::size(kOtherCalls); ++i) {
+    SCOPED_TRACE(kOtherCalls[i].name);
+    SetColumnEvaluatorEnabled(true);
+    const std::uint64_t column = Full(kOtherCalls[i].formula, bars);
+    const std::uint64_t live = Live(kOtherCalls[i].formula, bars);
+    SetColumnEvaluatorEnabled(false);
+    const std::uint64_t barByBar = Full(kOtherCalls[i].formula, bars);
+    SetColumnEvaluatorEnabled(true);
+    EXPECT_EQ(kOtherRecorded[i].column, column) << std::hex << column;
+    EXPECT_EQ(kOtherRecorded[i].barByBar, barByBar) << std::hex << barByBar;
+    EXPECT_EQ(kOtherRecorded[i].live, live) << std::hex << live;
+  }
+}
+
 TEST_F(RecordedValues, CommonIndicatorsKeepTheirValuesBitForBit) {
   const std::vector<ChartBar> bars = WalkBars(kBars);
   for (std::size_t i = 0; i < std::size(kIndicators); ++i) {
