@@ -31,6 +31,8 @@
 #pragma once
 
 #include "platform/forms/Canvas.h"
+#include "platform/forms/Component.h"
+#include "platform/forms/ControlMessages.h"
 #include "platform/kernel/Exceptions.h"
 #include "platform/drawing/Rect.h"
 #include "platform/windows/WinUser.h"
@@ -42,138 +44,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// ---- Messages of the library ------------------------------------------------------------------
-// A message as a control's WndProc sees it; Result is what the window procedure returns.
-struct TMessage {
-  UINT Msg = 0;
-  WPARAM WParam = 0;
-  LPARAM LParam = 0;
-  LRESULT Result = 0;
-  WORD WParamLo() const { return LOWORD(static_cast<DWORD_PTR>(WParam)); }
-  WORD WParamHi() const { return HIWORD(static_cast<DWORD_PTR>(WParam)); }
-  WORD LParamLo() const { return LOWORD(static_cast<DWORD_PTR>(LParam)); }
-  WORD LParamHi() const { return HIWORD(static_cast<DWORD_PTR>(LParam)); }
-};
-
-// The library's own notifications, sent to controls with Perform.
-constexpr UINT CM_BASE = 0xB000;
-constexpr UINT CM_ACTIVATE = 0xB000;          // posted to a form (or cell) being activated
-constexpr UINT CM_DEACTIVATE = 0xB001;
-constexpr UINT CM_DIALOGKEY = 0xB005;         // to the form: wParam key, lParam key data; Result 1 = used
-constexpr UINT CM_DIALOGCHAR = 0xB006;
-constexpr UINT CM_FOCUSCHANGED = 0xB007;      // to the form's controls: lParam the newly focused control
-constexpr UINT CM_VISIBLECHANGED = 0xB00B;    // wParam the new state
-constexpr UINT CM_ENABLEDCHANGED = 0xB00C;
-constexpr UINT CM_COLORCHANGED = 0xB00D;
-constexpr UINT CM_FONTCHANGED = 0xB00E;
-constexpr UINT CM_TEXTCHANGED = 0xB012;
-constexpr UINT CM_MOUSEENTER = 0xB013;        // the pointer entered a control (also windowless)
-constexpr UINT CM_MOUSELEAVE = 0xB014;
-constexpr UINT CM_ENTER = 0xB01A;             // the control became the form's active control
-constexpr UINT CM_EXIT = 0xB01B;
-constexpr UINT CM_RELEASE = 0xB021;           // posted by TForm::Release
-constexpr UINT CM_TABSTOPCHANGED = 0xB028;
-constexpr UINT CM_CHANGED = 0xB037;
-constexpr UINT CN_BASE = 0xBC00;              // notifications reflected to the control: CN_BASE + WM_xxx
-constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
-constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
-constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
-constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
-constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;   // from NMHDR::hwndFrom
-
-// ---- Events ----------------------------------------------------------------------------------
-class TObject {
- public:
-  virtual ~TObject() = default;
-};
-
-enum TShiftStateBit { ssShift = 0, ssAlt = 1, ssCtrl = 2, ssLeft = 3, ssRight = 4, ssMiddle = 5, ssDouble = 6 };
-class TShiftState {
- public:
-  constexpr TShiftState() = default;
-  constexpr TShiftState(std::initializer_list<TShiftStateBit> bits) {
-    for (auto b : bits) bits_ |= static_cast<std::uint8_t>(1u << b);
-  }
-  constexpr bool Contains(TShiftStateBit b) const { return (bits_ >> b) & 1u; }
-  constexpr TShiftState& operator<<(TShiftStateBit b) { bits_ |= static_cast<std::uint8_t>(1u << b); return *this; }
-  constexpr TShiftState& operator>>(TShiftStateBit b) { bits_ &= static_cast<std::uint8_t>(~(1u << b)); return *this; }
-  constexpr bool Empty() const { return bits_ == 0; }
-  constexpr std::uint8_t Bits() const { return bits_; }
-  constexpr bool operator==(const TShiftState&) const = default;
-
- private:
-  std::uint8_t bits_ = 0;
-};
-// From the MK_ flags of a mouse message (Alt from the key state).
-TShiftState KeysToShiftState(WPARAM keys);
-// From the key state as the current key message left it (Shift, Alt, Ctrl).
-TShiftState KeyboardShiftState();
-
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-
-using TNotifyEvent = std::function<void(TObject* Sender)>;
-using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
-using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;   // Key 0 = consumed
-using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;                 // Key 0 = consumed
-
-// A handler bound to an object's method: Handler(this, &TForm1::Button1Click).
-template <class Object, class Result, class... Args>
-std::function<Result(Args...)> Handler(Object* object, Result (Object::*method)(Args...)) {
-  return [object, method](Args... args) -> Result { return (object->*method)(std::forward<Args>(args)...); };
-}
-
-// ---- Components ------------------------------------------------------------------------------
-class TComponent : public TObject {
- public:
-  explicit TComponent(TComponent* owner);
-  ~TComponent() override;   // frees the owned components (last first), leaves the owner
-  TComponent(const TComponent&) = delete;
-  TComponent& operator=(const TComponent&) = delete;
-
-  // Runs BeforeDestruction, then deletes. Null does nothing.
-  static void Free(TComponent* component);
-  // Called once by Free (and by an owner freeing what it owns) while the object is whole.
-  virtual void BeforeDestruction();
-
-  const std::string& Name() const { return name_; }
-  void SetName(const std::string& name) { name_ = name; }
-  int Tag() const { return tag_; }
-  void SetTag(int tag) { tag_ = tag; }
-  TComponent* Owner() const { return owner_; }
-  int ComponentCount() const { return static_cast<int>(components_.size()); }
-  TComponent* Components(int index) const;   // EListError outside 0..ComponentCount-1
-  // The owned component of that name (ASCII case ignored), or null.
-  TComponent* FindComponent(const std::string& name) const;
-  void InsertComponent(TComponent* component);   // takes ownership (leaves its old owner)
-  void RemoveComponent(TComponent* component);   // gives it up without freeing it
-  // True from the start of BeforeDestruction / the destructor.
-  bool Destroying() const { return destroying_; }
-  // Asks that `component`'s Notification(this, false) be called when this component is freed
-  // (and this one's when `component` is freed): how a control forgets one it points at.
-  void FreeNotification(TComponent* component);
-  void RemoveFreeNotification(TComponent* component);
-
- protected:
-  // Told when a component is inserted into or removed (also freed) from this owner, and when a
-  // component this one asked FreeNotification of is freed.
-  virtual void Notification(TComponent* component, bool inserted) {}
-  bool destroying_ = false;
-
- private:
-  friend class TControl;
-  friend class TWinControl;
-  friend struct ComponentBusy;
-  std::string name_;
-  int tag_ = 0;
-  TComponent* owner_ = nullptr;
-  std::vector<TComponent*> components_;
-  std::vector<TComponent*> freeNotifies_;   // told of each other's freeing
-  int busy_ = 0;                  // messages of this object being handled (nested)
-  bool freeCalled_ = false;       // Free ran (or the owner freed it)
-  bool freePending_ = false;      // freed while busy: deleted when the last message returns
-};
 
 class TWinControl;
 class TPopupMenu;

@@ -1,0 +1,221 @@
+// The form class library's application, screen and mouse objects, and the process's one of
+// each.
+#include "platform/forms/Form.h"
+
+#include "platform/forms/internal/Form.h"
+#include "platform/kernel/Application.h"
+#include "platform/kernel/Files.h"
+#include "platform/windows/Cursor.h"
+#include "platform/windows/Message.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace zuvo::platform::forms;
+
+namespace {
+
+// The long part of a hint ("short|long"), as the status line shows it.
+std::string LongHint(const std::string& hint) {
+  auto bar = hint.find('|');
+  return bar == std::string::npos ? hint : hint.substr(bar + 1);
+}
+
+}  // namespace
+
+// ---- TApplication ---------------------------------------------------------------------------
+
+TApplication::TApplication() : TComponent(nullptr) {
+  hookId_ = zuvo::platform::AddMessageHook([this](MSG& msg) {
+    if (!OnMessage) return false;
+    bool handled = false;
+    try {
+      OnMessage(msg, handled);
+    } catch (const std::exception& e) {
+      HandleException(this, e);
+      return true;
+    }
+    return handled;
+  });
+}
+
+TApplication::~TApplication() { zuvo::platform::RemoveMessageHook(hookId_); }
+
+void TApplication::Initialize() {
+  zuvo::platform::EnsureApplication();
+  terminated_ = false;
+}
+
+bool TApplication::LoadIcon(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  // An icon file starts with reserved 0, type 1 and a non-zero image count (16 bits each, LE).
+  unsigned char header[6] = {};
+  DWORD read = 0;
+  const BOOL ok = ReadFile(file, header, sizeof header, &read, nullptr);
+  CloseHandle(file);
+  if (!ok || read != sizeof header) return false;
+  return header[0] == 0 && header[1] == 0 && header[2] == 1 && header[3] == 0 && (header[4] != 0 || header[5] != 0);
+}
+
+void TApplication::AddCreatedForm(TForm* form) {
+  form->AfterConstruction();
+  if (mainForm_ == nullptr && form != nullptr && !form->Destroying()) mainForm_ = form;
+}
+
+void TApplication::Run() {
+  if (mainForm_ != nullptr && !terminated_) mainForm_->Show();
+  zuvo::platform::RunMessageLoop();
+  terminated_ = true;
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  PostQuitMessage(0);
+}
+
+void TApplication::ProcessMessages() { zuvo::platform::ProcessPendingMessages(); }
+
+void TApplication::HandleException(TObject* sender, const std::exception& e) {
+  if (OnException) {
+    OnException(sender != nullptr ? sender : this, e);
+  } else {
+    ShowException(e);
+  }
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  MessageBoxA(nullptr, e.what(), title_.empty() ? nullptr : title_.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void TApplication::HintMouseMessage(TControl* control) {
+  const unsigned generation = ++hintGeneration_;
+  if (control == nullptr) {
+    if (!hint_.empty()) {
+      if (HWND utility = UtilityWindow()) PostMessageA(utility, kClearHintMessage, generation, 0);
+    }
+    return;
+  }
+  std::string hint;
+  for (TControl* c = control; c != nullptr; c = c->Parent()) {
+    if (!c->Hint().empty()) {
+      hint = LongHint(c->Hint());
+      break;
+    }
+  }
+  SetHint(hint);
+}
+
+void TApplication::SetHint(const std::string& hint) {
+  if (hint == hint_) return;
+  hint_ = hint;
+  if (OnHint) OnHint(this);
+}
+
+// ---- TScreen --------------------------------------------------------------------------------
+
+TScreen::TScreen() : TComponent(nullptr) {}
+
+int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
+int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+
+TRect TScreen::WorkAreaRect() const {
+  RECT area{};
+  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0)) return TRect(area);
+  return TRect(0, 0, Width(), Height());
+}
+
+void TScreen::SetCursor(TCursor cursor) {
+  cursor_ = cursor;
+  if (cursor != crDefault) {
+    ::SetCursor(Cursors(cursor));
+    return;
+  }
+  // Back to the cursor of what is under the pointer.
+  POINT point{};
+  HWND window = GetCursorPos(&point) ? WindowFromPoint(point) : nullptr;
+  if (window != nullptr) {
+    SendMessageA(window, WM_SETCURSOR, reinterpret_cast<WPARAM>(window), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  } else {
+    ::SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  }
+}
+
+HCURSOR TScreen::Cursors(TCursor cursor) const {
+  LPCSTR name = IDC_ARROW;
+  switch (cursor) {
+    case crNone: return nullptr;
+    case crCross: name = IDC_CROSS; break;
+    case crIBeam: name = IDC_IBEAM; break;
+    case crSizeNESW: name = IDC_SIZENESW; break;
+    case crSizeNS: name = IDC_SIZENS; break;
+    case crSizeNWSE: name = IDC_SIZENWSE; break;
+    case crSizeWE: name = IDC_SIZEWE; break;
+    case crUpArrow: name = IDC_UPARROW; break;
+    case crHourGlass:
+    case crSQLWait:
+    case crAppStart: name = IDC_WAIT; break;
+    case crNo: name = IDC_NO; break;
+    case crHandPoint: name = IDC_HAND; break;
+    case crSizeAll: name = IDC_SIZEALL; break;
+    // The class library's own shapes: the split bars and the drag cursors.
+    case crDrag:
+    case crNoDrop:
+    case crHSplit:
+    case crVSplit:
+    case crMultiDrag: name = LibraryCursorName(cursor); break;
+    default: name = IDC_ARROW; break;   // crDefault, crArrow, crHelp
+  }
+  return LoadCursorA(nullptr, name);
+}
+
+TForm* TScreen::ActiveForm() const {
+  HWND active = GetActiveWindow();
+  if (active == nullptr) return nullptr;
+  for (TForm* form : forms_) {
+    if (form->HandleAllocated() && form->Handle() == active) return form;
+  }
+  return nullptr;
+}
+
+TForm* TScreen::Forms(int index) const {
+  if (index < 0 || index >= FormCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+  return forms_[static_cast<std::size_t>(index)];
+}
+
+void TScreen::AddForm(TForm* form) {
+  if (std::find(forms_.begin(), forms_.end(), form) == forms_.end()) forms_.push_back(form);
+}
+
+void TScreen::RemoveForm(TForm* form) { forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end()); }
+
+// ---- TMouse ---------------------------------------------------------------------------------
+
+TPoint TMouse::CursorPos() const {
+  POINT point{};
+  GetCursorPos(&point);
+  return TPoint(point);
+}
+
+void TMouse::SetCursorPos(const TPoint& point) { ::SetCursorPos(point.x, point.y); }
+
+// ---- The global objects ---------------------------------------------------------------------
+// Made on first use and never destroyed: forms still owned by the application at exit would
+// otherwise destroy their windows after the window system is gone.
+
+template <>
+TApplication* GlobalObjectRef<TApplication>::Get() {
+  static TApplication* application = new TApplication;
+  return application;
+}
+template <>
+TScreen* GlobalObjectRef<TScreen>::Get() {
+  static TScreen* screen = new TScreen;
+  return screen;
+}
+template <>
+TMouse* GlobalObjectRef<TMouse>::Get() {
+  static TMouse* mouse = new TMouse;
+  return mouse;
+}

@@ -1,0 +1,165 @@
+// Modal runs of forms: ShowModal with the other windows disabled, the nested message loop that
+// runs them by default, the runner's seam and the scripted runner of tests.
+#include "platform/forms/Form.h"
+
+#include "platform/forms/internal/Form.h"
+#include "platform/windows/Message.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::shared_ptr<ModalRunner>& InstalledModalRunner() {
+  static std::shared_ptr<ModalRunner> runner;
+  return runner;
+}
+
+// The form as failures and the run list name it: its Name, else its class name.
+std::string FormLabel(const TForm& form) {
+  return form.Name().empty() ? std::string(form.ClassName()) : form.Name();
+}
+
+}  // namespace
+
+// ---- Modal runs -----------------------------------------------------------------------------
+
+namespace {
+
+struct DisabledWindows {
+  HWND self;
+  std::vector<HWND> windows;
+};
+
+BOOL CollectOthers(HWND window, LPARAM param) {
+  auto* state = reinterpret_cast<DisabledWindows*>(param);
+  if (window != state->self && IsWindowVisible(window) && IsWindowEnabled(window)) state->windows.push_back(window);
+  return TRUE;
+}
+
+// The nested loop: messages (with the hooks inside GetMessageA) until ModalResult is non-zero
+// and CloseModal lets it stand; a quit message ends it with mrCancel and is posted again for
+// the loop outside.
+class MessageLoopModalRunner : public ModalRunner {
+ public:
+  void Run(TForm& form) override {
+    auto life = FormInternals::Life(form);
+    MSG msg{};
+    for (;;) {
+      if (!life->alive) return;
+      if (form.ModalResult() != mrNone) {
+        form.CloseModal();
+        if (!life->alive || form.ModalResult() != mrNone) return;
+      }
+      BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+      if (got == 0) {
+        if (life->alive) form.SetModalResult(mrCancel);
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return;
+      }
+      if (got < 0) {
+        if (life->alive) form.SetModalResult(mrCancel);
+        return;
+      }
+      TranslateMessage(&msg);
+      try {
+        DispatchMessageA(&msg);
+      } catch (const std::exception& e) {
+        Application->HandleException(nullptr, e);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+TModalResult TForm::ShowModal() {
+  if (modal_ || (visible_ && handle_ != nullptr && IsWindowVisible(handle_)) || !enabled_) {
+    throw EInvalidOperation("Cannot make a visible window modal");
+  }
+  auto life = life_;
+  std::shared_ptr<ModalRunner> runner = InstalledModalRunner();
+  if (!runner) runner = std::make_shared<MessageLoopModalRunner>();
+  if (GetCapture() != nullptr) ReleaseCapture();
+  HWND previous = GetActiveWindow();
+  HWND self = Handle();
+  if (self == nullptr || !life->alive) return mrCancel;   // no window to run
+  DisabledWindows disabled{self, {}};
+  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&disabled));
+  for (HWND w : disabled.windows) EnableWindow(w, FALSE);
+  auto restore = [&] {
+    for (HWND w : disabled.windows) {
+      if (IsWindow(w)) EnableWindow(w, TRUE);
+    }
+    if (previous != nullptr && IsWindow(previous) && (!life->alive || previous != handle_)) SetActiveWindow(previous);
+  };
+  modal_ = true;
+  modalResult_ = mrNone;
+  try {
+    Show();
+    if (life->alive) runner->Run(*this);
+  } catch (...) {
+    if (life->alive) {
+      modal_ = false;
+      Hide();
+    }
+    restore();
+    throw;
+  }
+  if (!life->alive) {
+    restore();
+    return life->lastResult != mrNone ? life->lastResult : mrCancel;
+  }
+  modal_ = false;
+  Hide();
+  restore();
+  return life->alive ? modalResult_ : life->lastResult;
+}
+
+namespace zuvo::platform {
+
+std::shared_ptr<ModalRunner> SetModalRunner(std::shared_ptr<ModalRunner> runner) {
+  std::swap(InstalledModalRunner(), runner);
+  return runner;
+}
+
+void ScriptedModalRunner::Add(const std::string& formKey, Script script) {
+  scripts_.emplace(formKey, std::move(script));
+}
+
+void ScriptedModalRunner::Run(TForm& form) {
+  auto life = FormInternals::Life(form);
+  const std::string label = FormLabel(form);
+  ran_.push_back(label);
+  auto fail = [&](const std::string& text) {
+    failures_.push_back(text);
+    if (OnFailure) OnFailure(text);
+  };
+  auto script = scripts_.end();
+  for (const std::string& key : {form.Name(), std::string(form.ClassName()), form.Caption()}) {
+    if (key.empty()) continue;
+    script = scripts_.find(key);   // the first given for that key
+    if (script != scripts_.end()) break;
+  }
+  if (script == scripts_.end()) {
+    fail("no script for modal form " + label);
+    form.SetModalResult(mrCancel);
+    return;
+  }
+  Script run = std::move(script->second);
+  scripts_.erase(script);
+  run(form);
+  // What the script set going: posted messages, paints, releases. Never waits.
+  for (int round = 0; round < 100 && ProcessPendingMessages() > 0; ++round) {
+  }
+  if (!life->alive) return;
+  if (form.ModalResult() != mrNone) form.CloseModal();
+  if (!life->alive) return;
+  if (form.ModalResult() == mrNone) {
+    fail("modal form " + label + " left open");
+    form.SetModalResult(mrCancel);
+  }
+}
+
+}  // namespace zuvo::platform
