@@ -12,7 +12,9 @@
 //   window), one after the other against one server; then the in-memory dispatch of 1000
 //   instruments again with the server's thread alive, the process state the push client runs
 //   in. Target: the client at least 0.8x that in-memory rate; it cannot pass the server's rate.
-// Run with --benchmark_repetitions=5 (or more): the summary gives medians and minima.
+// Run with --benchmark_repetitions=5 (or more; --benchmark_enable_random_interleaving=true mixes
+// the runs of both sides of a ratio in time on a noisy machine): the summary gives medians and
+// minima.
 #include "BenchInstall.h"
 #include "BenchServerTree.h"
 #include "QuoteServer.h"
@@ -414,6 +416,8 @@ class PushReporter : public benchmark::ConsoleReporter {
       }
     }
     if (Median(plain) > 0 && Median(client) > 0) {
+      // The client cannot pass what the server sends: this is how near it comes to that bound.
+      std::printf("end to end against %s: %.2fx (medians)\n", plain.c_str(), Median(client) / Median(plain));
       std::printf("server sends %.2f million records/s (median); per record the server takes %.0f ns, the client %.0f ns "
                   "of real time and %.0f ns of its thread's processor time\n",
                   Median(plain) / 1e6, 1e9 / Median(plain), 1e9 / Median(client),
