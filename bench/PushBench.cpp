@@ -9,8 +9,12 @@
 // - End to end from the local quote server over loopback (push every step, 256 instruments
 //   whose quotes all change at every step): what a plain reader of the socket receives (the
 //   server's sending rate) and what the push client handles (connect, frames, records, the stub
-//   window), one after the other against one server. Target: the client at least half the
-//   in-memory rate, unless the server sends less.
+//   window), one after the other against one server; then the in-memory dispatch of 1000
+//   instruments again with the server's thread alive, the process state the push client runs
+//   in. Target: the client at least 0.8x that in-memory rate; it cannot pass the server's rate.
+// Run with --benchmark_repetitions=5 (or more; --benchmark_enable_random_interleaving=true mixes
+// the runs of both sides of a ratio in time on a noisy machine): the summary gives medians and
+// minima.
 #include "BenchInstall.h"
 #include "BenchServerTree.h"
 #include "QuoteServer.h"
@@ -78,177 +82,74 @@ benchsupport::BenchInstall& Install() {
   return install;
 }
 
-// A market of `instruments` instruments with distinct six-digit codes in no order.
-std::unique_ptr<TMarketData> MakeMarket(int instruments, bool serverCodes) {
+// Market `number` with `instruments` instruments, the i-th coded code(i) (six digits).
+template <class Code>
+std::unique_ptr<TMarketData> MakeMarket(int number, int instruments, Code code) {
   Install();
   MarketRecord record = benchsupport::ServerBenchMarket(instruments);
-  auto table = std::make_unique<TMarketData>(0, record);
+  auto table = std::make_unique<TMarketData>(number, record);
   for (int i = 0; i < instruments; ++i) {
-    const unsigned code = serverCodes ? 600000u + static_cast<unsigned>(i)
-                                      : (static_cast<unsigned>(i) * 7919u + 100000u) % 1000000u;
-    char text[16];
-    std::snprintf(text, sizeof text, "%06u", code % 1000000u);
-    std::memcpy(table->names[i].code, text, 7);
+    std::snprintf(table->names[i].code, sizeof table->names[i].code, "%06u", code(i) % 1000000u);
   }
   table->count = instruments;
   table->FinishNameTable();
   return table;
 }
 
-void Publish(TMarketData* table) {
-  MarketTables[0] = table;
-  MarketCount = 1;
-}
-
-// The market and kFrames frames of records drawn at random from its codes, each a new quote.
-struct InMemory {
-  std::unique_ptr<TMarketData> table;
-  std::vector<std::string> frames;
-  std::vector<std::string> codes;   // the records' codes, terminated, in order
-};
-
-InMemory& Prepared(int instruments) {
-  static std::map<int, std::unique_ptr<InMemory>> prepared;
-  std::unique_ptr<InMemory>& slot = prepared[instruments];
-  if (slot) return *slot;
-  slot = std::make_unique<InMemory>();
-  slot->table = MakeMarket(instruments, false);
-  std::mt19937 random(static_cast<unsigned>(instruments));
-  std::uniform_int_distribution<int> pick(0, instruments - 1);
-  std::uniform_int_distribution<int> price(900, 1100);
-  float volume = 1;
-  for (int f = 0; f < kFrames; ++f) {
-    std::string frame(kRecordsPerFrame * 128, '\0');
-    for (int r = 0; r < kRecordsPerFrame; ++r) {
-      auto* record = reinterpret_cast<std::uint8_t*>(&frame[static_cast<std::size_t>(r) * 128]);
-      QuoteRecord q{};
-      q.prevClose = 1000;
-      q.open = 1000;
-      q.high = 1100;
-      q.low = 900;
-      q.last = static_cast<std::uint32_t>(price(random));
-      q.volume = volume += 3;
-      q.amount = volume * 1000;
-      for (int level = 0; level < 5; ++level) {
-        q.bids[level] = {q.last - 1 - static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
-        q.asks[level] = {q.last + 1 + static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
-      }
-      std::memcpy(record + 4, &q, 32);
-      std::memcpy(record + 36, reinterpret_cast<const std::uint8_t*>(&q) + 40, 80);
-      const char* code = slot->table->names[pick(random)].code;
-      std::memcpy(record + 116, code, std::strlen(code));
-      slot->codes.emplace_back(code);
-    }
-    slot->frames.push_back(std::move(frame));
-  }
-  return *slot;
-}
-
-void BM_DispatchRecords(benchmark::State& state) {
-  StubWindow();
-  InMemory& market = Prepared(static_cast<int>(state.range(0)));
-  Publish(market.table.get());
-  zuvo::net::ResetPushState();
-  SystemNow = MakePackedTime(2024, 6, 24, 2, 0);
-  TRealDataClnt client;
-  client.header.type = kPushRecordsType;
-  // A clock record first, so every changed quote is stamped with the seconds since it.
-  std::string clock(128, '\0');
-  clock[2] = 120;
-  TRealDataClnt::DispatchRecords(&client, reinterpret_cast<const std::uint8_t*>(clock.data()), 128);
-  const std::uint64_t before = handled;
-  std::size_t next = 0;
-  for (auto _ : state) {
-    const std::string& frame = market.frames[next++ % kFrames];
-    TRealDataClnt::DispatchRecords(&client, reinterpret_cast<const std::uint8_t*>(frame.data()),
-                                   static_cast<int>(frame.size()));
-  }
-  if (handled - before != static_cast<std::uint64_t>(state.iterations()) * kRecordsPerFrame) {
-    state.SkipWithError("a record was not handled");
-  }
-  state.SetItemsProcessed(state.iterations() * kRecordsPerFrame);
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kRecordsPerFrame), benchmark::Counter::kIsRate);
-  MarketTables[0] = nullptr;
-  MarketCount = 0;
-}
-BENCHMARK(BM_DispatchRecords)->Arg(1000)->Arg(5000)->Arg(20000);
-
-void BM_FindInstrumentByCode(benchmark::State& state) {
-  InMemory& market = Prepared(static_cast<int>(state.range(0)));
-  Publish(market.table.get());
-  std::size_t next = 0;
-  for (auto _ : state) {
-    for (int r = 0; r < kRecordsPerFrame; ++r) {
-      int hint = 0;
-      benchmark::DoNotOptimize(FindInstrumentByCode(market.codes[next++ % market.codes.size()].c_str(), &hint, false));
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kRecordsPerFrame);
-  state.counters["lookups/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kRecordsPerFrame), benchmark::Counter::kIsRate);
-  MarketTables[0] = nullptr;
-  MarketCount = 0;
-}
-BENCHMARK(BM_FindInstrumentByCode)->Arg(1000)->Arg(5000)->Arg(20000);
-
-// ---- Many markets ---------------------------------------------------------------------------
-
-// Every market loaded at once (the full count of market slots), each with `instruments`
-// instruments, and a stream of frames long enough that its records touch about every instrument
-// of every market once: the tables do not stay in the cache as one small market's do.
-struct ManyMarkets {
+// `markets` markets of `instruments` instruments each, loaded at once, and a stream of frames of
+// records drawn at random from every market's codes, each a new quote. The stream is long enough
+// that its records touch about every instrument of every market once: with many markets the
+// tables no longer sit in the cache as one small market's do.
+struct Stream {
   std::vector<std::unique_ptr<TMarketData>> tables;
   std::vector<std::string> frames;
   std::vector<std::pair<int, std::string>> codes;   // the records' markets and codes, in order
 };
 
-ManyMarkets& PreparedMarkets(int markets, int instruments) {
-  static std::map<std::pair<int, int>, std::unique_ptr<ManyMarkets>> prepared;
-  std::unique_ptr<ManyMarkets>& slot = prepared[{markets, instruments}];
+// The bytes of a new quote of `code` in `market` at `record`: prices drawn, the volume grown.
+void WriteQuoteRecord(std::mt19937& random, float* volume, int market, const char* code, std::uint8_t* record) {
+  std::uniform_int_distribution<int> price(900, 1100);
+  QuoteRecord q{};
+  q.prevClose = 1000;
+  q.open = 1000;
+  q.high = 1100;
+  q.low = 900;
+  q.last = static_cast<std::uint32_t>(price(random));
+  q.volume = *volume += 3;
+  q.amount = *volume * 1000;
+  for (int level = 0; level < 5; ++level) {
+    q.bids[level] = {q.last - 1 - static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
+    q.asks[level] = {q.last + 1 + static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
+  }
+  record[0] = static_cast<std::uint8_t>(market);
+  std::memcpy(record + 4, &q, 32);
+  std::memcpy(record + 36, reinterpret_cast<const std::uint8_t*>(&q) + 40, 80);
+  std::memcpy(record + 116, code, std::strlen(code));
+}
+
+Stream& Prepared(int markets, int instruments) {
+  static std::map<std::pair<int, int>, std::unique_ptr<Stream>> prepared;
+  std::unique_ptr<Stream>& slot = prepared[{markets, instruments}];
   if (slot) return *slot;
-  Install();
-  slot = std::make_unique<ManyMarkets>();
+  slot = std::make_unique<Stream>();
   for (int m = 0; m < markets; ++m) {
-    MarketRecord record = benchsupport::ServerBenchMarket(instruments);
-    auto table = std::make_unique<TMarketData>(m, record);
     // Codes distinct within a market; markets share some of them, as exchanges do.
-    for (int i = 0; i < instruments; ++i) {
-      const unsigned code = (static_cast<unsigned>(i) * 7919u + static_cast<unsigned>(m) * 104729u + 100000u) % 1000000u;
-      std::snprintf(table->names[i].code, sizeof table->names[i].code, "%06u", code);
-    }
-    table->count = instruments;
-    table->FinishNameTable();
-    slot->tables.push_back(std::move(table));
+    slot->tables.push_back(MakeMarket(m, instruments, [m](int i) {
+      return static_cast<unsigned>(i) * 7919u + static_cast<unsigned>(m) * 104729u + 100000u;
+    }));
   }
   const int frames = std::max(kFrames, markets * instruments / kRecordsPerFrame);
   std::mt19937 random(static_cast<unsigned>(markets * 100003 + instruments));
   std::uniform_int_distribution<int> pickMarket(0, markets - 1);
   std::uniform_int_distribution<int> pick(0, instruments - 1);
-  std::uniform_int_distribution<int> price(900, 1100);
   float volume = 1;
   for (int f = 0; f < frames; ++f) {
     std::string frame(kRecordsPerFrame * 128, '\0');
     for (int r = 0; r < kRecordsPerFrame; ++r) {
-      auto* record = reinterpret_cast<std::uint8_t*>(&frame[static_cast<std::size_t>(r) * 128]);
-      QuoteRecord q{};
-      q.prevClose = 1000;
-      q.open = 1000;
-      q.high = 1100;
-      q.low = 900;
-      q.last = static_cast<std::uint32_t>(price(random));
-      q.volume = volume += 3;
-      q.amount = volume * 1000;
-      for (int level = 0; level < 5; ++level) {
-        q.bids[level] = {q.last - 1 - static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
-        q.asks[level] = {q.last + 1 + static_cast<std::uint32_t>(level), static_cast<float>(price(random))};
-      }
       const int market = pickMarket(random);
-      record[0] = static_cast<std::uint8_t>(market);
-      std::memcpy(record + 4, &q, 32);
-      std::memcpy(record + 36, reinterpret_cast<const std::uint8_t*>(&q) + 40, 80);
       const char* code = slot->tables[static_cast<std::size_t>(market)]->names[pick(random)].code;
-      std::memcpy(record + 116, code, std::strlen(code));
+      WriteQuoteRecord(random, &volume, market, code,
+                       reinterpret_cast<std::uint8_t*>(&frame[static_cast<std::size_t>(r) * 128]));
       slot->codes.emplace_back(market, code);
     }
     slot->frames.push_back(std::move(frame));
@@ -256,21 +157,21 @@ ManyMarkets& PreparedMarkets(int markets, int instruments) {
   return *slot;
 }
 
-void PublishMarkets(ManyMarkets& many) {
-  for (std::size_t m = 0; m < many.tables.size(); ++m) MarketTables[m] = many.tables[m].get();
-  MarketCount = static_cast<int>(many.tables.size());
+void Publish(const Stream& stream) {
+  for (std::size_t m = 0; m < stream.tables.size(); ++m) MarketTables[m] = stream.tables[m].get();
+  MarketCount = static_cast<int>(stream.tables.size());
 }
 
-void UnpublishMarkets() {
+void Unpublish() {
   for (TMarketData*& table : MarketTables) table = nullptr;
   MarketCount = 0;
 }
 
-// DispatchRecords over every market at once: records drawn at random from all markets' codes.
-void BM_DispatchRecordsManyMarkets(benchmark::State& state) {
+// DispatchRecords over the stream's frames, after a clock record (so every changed quote is
+// stamped with the seconds since it), the main window the stub.
+void RunDispatch(benchmark::State& state, Stream& stream) {
   StubWindow();
-  ManyMarkets& many = PreparedMarkets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  PublishMarkets(many);
+  Publish(stream);
   zuvo::net::ResetPushState();
   SystemNow = MakePackedTime(2024, 6, 24, 2, 0);
   TRealDataClnt client;
@@ -281,7 +182,7 @@ void BM_DispatchRecordsManyMarkets(benchmark::State& state) {
   const std::uint64_t before = handled;
   std::size_t next = 0;
   for (auto _ : state) {
-    const std::string& frame = many.frames[next++ % many.frames.size()];
+    const std::string& frame = stream.frames[next++ % stream.frames.size()];
     TRealDataClnt::DispatchRecords(&client, reinterpret_cast<const std::uint8_t*>(frame.data()),
                                    static_cast<int>(frame.size()));
   }
@@ -291,18 +192,16 @@ void BM_DispatchRecordsManyMarkets(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecordsPerFrame);
   state.counters["records/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kRecordsPerFrame), benchmark::Counter::kIsRate);
-  UnpublishMarkets();
+  Unpublish();
 }
-BENCHMARK(BM_DispatchRecordsManyMarkets)->Args({48, 5000});
 
 // The lookup alone over the same records, each in its own market as the dispatcher looks it up.
-void BM_FindInstrumentByCodeManyMarkets(benchmark::State& state) {
-  ManyMarkets& many = PreparedMarkets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  PublishMarkets(many);
+void RunLookups(benchmark::State& state, Stream& stream) {
+  Publish(stream);
   std::size_t next = 0;
   for (auto _ : state) {
     for (int r = 0; r < kRecordsPerFrame; ++r) {
-      const auto& [market, code] = many.codes[next++ % many.codes.size()];
+      const auto& [market, code] = stream.codes[next++ % stream.codes.size()];
       int hint = market;
       benchmark::DoNotOptimize(FindInstrumentByCode(code.c_str(), &hint, false));
     }
@@ -310,7 +209,24 @@ void BM_FindInstrumentByCodeManyMarkets(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecordsPerFrame);
   state.counters["lookups/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * kRecordsPerFrame), benchmark::Counter::kIsRate);
-  UnpublishMarkets();
+  Unpublish();
+}
+
+void BM_DispatchRecords(benchmark::State& state) { RunDispatch(state, Prepared(1, static_cast<int>(state.range(0)))); }
+BENCHMARK(BM_DispatchRecords)->Arg(1000)->Arg(5000)->Arg(20000);
+
+void BM_FindInstrumentByCode(benchmark::State& state) {
+  RunLookups(state, Prepared(1, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_FindInstrumentByCode)->Arg(1000)->Arg(5000)->Arg(20000);
+
+void BM_DispatchRecordsManyMarkets(benchmark::State& state) {
+  RunDispatch(state, Prepared(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
+}
+BENCHMARK(BM_DispatchRecordsManyMarkets)->Args({48, 5000});
+
+void BM_FindInstrumentByCodeManyMarkets(benchmark::State& state) {
+  RunLookups(state, Prepared(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 BENCHMARK(BM_FindInstrumentByCodeManyMarkets)->Args({48, 5000});
 
@@ -395,8 +311,10 @@ BENCHMARK(BM_ServerToPlainReader)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_ServerToPushClient(benchmark::State& state) {
   Server& server = TheServer();
   StubWindow();
-  static std::unique_ptr<TMarketData> table = MakeMarket(kServerInstruments, true);
-  Publish(table.get());
+  static std::unique_ptr<TMarketData> table =
+      MakeMarket(0, kServerInstruments, [](int i) { return 600000u + static_cast<unsigned>(i); });
+  MarketTables[0] = table.get();
+  MarketCount = 1;
   zuvo::net::ResetPushState();
   WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
   WritePrivateProfileStringA("Server", "Port2", std::to_string(server.server->ports().push).c_str(), ".\\server.ini");
@@ -433,7 +351,18 @@ void BM_ServerToPushClient(benchmark::State& state) {
 }
 BENCHMARK(BM_ServerToPushClient)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Prints the benchmarks, then the shares and ratios the targets name.
+// The in-memory dispatch again, in the process state of the end to end run: the server's thread
+// alive (and, after the push client, the socket layer's). From the first extra thread on, the C
+// library's locks and the shared pointers' counts take atomic instructions, which the
+// single-threaded BM_DispatchRecords never pays; the push client always does.
+void BM_DispatchRecordsBesideServer(benchmark::State& state) {
+  TheServer();
+  RunDispatch(state, Prepared(1, static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_DispatchRecordsBesideServer)->Arg(1000);
+
+// Prints the benchmarks, then the shares and ratios the targets name: medians and minima over
+// the repetitions (--benchmark_repetitions), each side of a ratio from the same run.
 class PushReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -441,48 +370,75 @@ class PushReporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const auto rate = run.counters.find("records/s");
       const auto lookups = run.counters.find("lookups/s");
-      if (rate != run.counters.end()) rates_[run.run_name.str()] = rate->second.value;
-      if (lookups != run.counters.end()) rates_[run.run_name.str()] = lookups->second.value;
+      const std::string name = run.run_name.str();
+      if (rate != run.counters.end()) rates_[name].push_back(rate->second.value);
+      if (lookups != run.counters.end()) rates_[name].push_back(lookups->second.value);
+      // Records a second of the benchmark thread's own processor time (the push client's UI
+      // thread, waiting in the message loop not counted).
+      if (rate != run.counters.end() && run.cpu_accumulated_time > 0) {
+        rates_[name + "/cpu"].push_back(rate->second.value * run.real_accumulated_time / run.cpu_accumulated_time);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const char* n : {"1000", "5000", "20000"}) {
-      const double dispatch = Rate(std::string("BM_DispatchRecords/") + n);
-      const double lookup = Rate(std::string("BM_FindInstrumentByCode/") + n);
+      const double dispatch = Median(std::string("BM_DispatchRecords/") + n);
+      const double lookup = Median(std::string("BM_FindInstrumentByCode/") + n);
       if (dispatch > 0 && lookup > 0) {
         std::printf("%s instruments: %.2f million records/s (target 2), lookup %.0f%% of the time\n", n,
                     dispatch / 1e6, 100.0 * dispatch / lookup);
       }
     }
     {
-      const double dispatch = Rate("BM_DispatchRecordsManyMarkets/48/5000");
-      const double lookup = Rate("BM_FindInstrumentByCodeManyMarkets/48/5000");
+      const double dispatch = Median("BM_DispatchRecordsManyMarkets/48/5000");
+      const double lookup = Median("BM_FindInstrumentByCodeManyMarkets/48/5000");
       if (dispatch > 0 && lookup > 0) {
         std::printf("48 markets x 5000 instruments: %.2f million records/s (target 4), lookup %.0f%% of the time\n",
                     dispatch / 1e6, 100.0 * dispatch / lookup);
       }
     }
-    const double memory = Rate("BM_DispatchRecords/1000");
-    const double plain = Rate("BM_ServerToPlainReader/real_time");
-    const double client = Rate("BM_ServerToPushClient/real_time");
-    if (memory > 0 && client > 0) {
-      std::printf("end to end: client %.2f million records/s = %.2fx the in-memory rate (target 0.5x)\n", client / 1e6,
-                  client / memory);
+    const std::string alone = "BM_DispatchRecords/1000";
+    const std::string beside = "BM_DispatchRecordsBesideServer/1000";
+    const std::string plain = "BM_ServerToPlainReader/real_time";
+    const std::string client = "BM_ServerToPushClient/real_time";
+    for (const std::string& name : {alone, beside, plain, client, client + "/cpu"}) {
+      if (Median(name) > 0) {
+        std::printf("%s: median %.2f, min %.2f million records/s over %zu runs\n", name.c_str(), Median(name) / 1e6,
+                    Min(name) / 1e6, rates_[name].size());
+      }
     }
-    if (plain > 0 && client > 0) {
-      std::printf("server sends %.2f million records/s; per record the server takes %.0f ns, the client %.0f ns\n",
-                  plain / 1e6, 1e9 / plain, 1e9 / client);
+    for (const std::string& memory : {beside, alone}) {
+      if (Median(memory) > 0 && Median(client) > 0) {
+        std::printf("end to end against %s: %.2fx (medians), %.2fx (minima) (target 0.8x)\n", memory.c_str(),
+                    Median(client) / Median(memory), Min(client) / Min(memory));
+      }
+    }
+    if (Median(plain) > 0 && Median(client) > 0) {
+      // The client cannot pass what the server sends: this is how near it comes to that bound.
+      std::printf("end to end against %s: %.2fx (medians)\n", plain.c_str(), Median(client) / Median(plain));
+      std::printf("server sends %.2f million records/s (median); per record the server takes %.0f ns, the client %.0f ns "
+                  "of real time and %.0f ns of its thread's processor time\n",
+                  Median(plain) / 1e6, 1e9 / Median(plain), 1e9 / Median(client),
+                  Median(client + "/cpu") > 0 ? 1e9 / Median(client + "/cpu") : 0.0);
     }
   }
 
  private:
-  double Rate(const std::string& name) const {
-    const auto found = rates_.find(name);
-    return found == rates_.end() ? 0 : found->second;
+  double Median(const std::string& name) {
+    std::vector<double>& values = rates_[name];
+    if (values.empty()) return 0;
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t half = sorted.size() / 2;
+    return sorted.size() % 2 != 0 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
   }
-  std::map<std::string, double> rates_;
+  double Min(const std::string& name) {
+    const std::vector<double>& values = rates_[name];
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+  }
+  std::map<std::string, std::vector<double>> rates_;
 };
 
 }  // namespace

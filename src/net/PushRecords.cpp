@@ -48,6 +48,25 @@ bool FloatChanged(float oldValue, float newValue) {
   return oldValue != 0.0f && std::trunc(oldValue) != std::trunc(newValue);
 }
 
+// The tick of one frame's records, read when a record first needs it. A frame is handled in a
+// moment, and the clock read costs as much as a quote's lookup: one read stands for the frame,
+// for the clock record and the quotes alike, so a quote after a clock record in the same frame
+// counts from the very tick that record set.
+class FrameTick {
+ public:
+  DWORD Now() {
+    if (!read_) {
+      tick_ = GetTickCount();
+      read_ = true;
+    }
+    return tick_;
+  }
+
+ private:
+  DWORD tick_ = 0;
+  bool read_ = false;
+};
+
 void Post(UINT message, WPARAM wParam, LPARAM lParam) {
   // A null window would make it a thread message nobody reads.
   if (HWND window = MainWindow(); window != nullptr) PostMessageA(window, message, wParam, lParam);
@@ -55,13 +74,13 @@ void Post(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- Clock ----------------------------------------------------------------------------------
 
-void HandleClock(int minutes) {
+void HandleClock(int minutes, FrameTick& frameTick) {
   // An hour above 23 would spill into the clock word's date bits.
   if (minutes >= kMinutesPerDay) return;
   const int hour = minutes / 60;
   const int minute = minutes % 60;
   if (state.serverClockTick != 0 && PackedHour(SystemNow) == hour && PackedMinute(SystemNow) == minute) return;
-  const DWORD tick = GetTickCount();
+  const DWORD tick = frameTick.Now();
   state.serverClockTick = tick != 0 ? tick : 1;
 
   // The day changes when a record before 01:00 follows one after 23:00 : but only while the
@@ -134,12 +153,12 @@ void HandleAdvice(const std::uint8_t* bytes, int market) {
 
 // ---- Quote ----------------------------------------------------------------------------------
 
-void StampUpdateTime(QuoteRecord* quote, PackedTime marketNow) {
+void StampUpdateTime(QuoteRecord* quote, PackedTime marketNow, FrameTick& frameTick) {
   int hour = PackedHour(marketNow);
   int minute = PackedMinute(marketNow);
   int second = 0;
   if (state.serverClockTick != 0) {
-    const std::uint32_t seconds = (GetTickCount() - state.serverClockTick) / 1000;
+    const std::uint32_t seconds = (frameTick.Now() - state.serverClockTick) / 1000;
     second = static_cast<int>(seconds % 60);
     if (seconds >= 60 && ++minute >= 60) {
       minute = 0;
@@ -186,7 +205,7 @@ struct HashedCode {
 // `ahead` is the record's code as read ahead, hashed; its hash is used only while the record
 // still holds that code. The instrument is the first of the record's own market with the code
 // (no other market is searched).
-void HandleQuote(const std::uint8_t* bytes, int market, const HashedCode& ahead) {
+void HandleQuote(const std::uint8_t* bytes, int market, const HashedCode& ahead, FrameTick& frameTick) {
   TMarketData* table = MarketTables[market];
   if (table == nullptr || table->quotes == nullptr || table->lastTrades == nullptr) return;
   const RecordCode code(bytes);
@@ -206,7 +225,7 @@ void HandleQuote(const std::uint8_t* bytes, int market, const HashedCode& ahead)
 
   if (std::memcmp(quoteBytes, head, sizeof PushQuoteRecord::head) != 0 ||
       std::memcmp(quoteBytes + kDepthAt, depth, sizeof PushQuoteRecord::depth) != 0) {
-    StampUpdateTime(&quote, table->now);
+    StampUpdateTime(&quote, table->now, frameTick);
   }
 
   std::uint32_t flags = 0;
@@ -325,6 +344,7 @@ int TRealDataClnt::DispatchRecords(TRealDataClnt* client, const std::uint8_t* bo
   // The codes and hashes of the records up to kSlotLookAhead ahead, by record number modulo
   // the ring. Each record's code is hashed once, whatever it turns out to be when handled.
   HashedCode ring[kHashRing];
+  FrameTick frameTick;
   for (int i = 0; i < records && i < kSlotLookAhead; ++i) {
     ring[i] = HashedCode(at(i));
     HintQuote<false>(at(i), ring[i].hash);
@@ -343,7 +363,7 @@ int TRealDataClnt::DispatchRecords(TRealDataClnt* client, const std::uint8_t* bo
     // MarketCount is read for every record: the main window handles each quote before the next.
     switch (ClassifyPushRecord(record, MarketCount)) {
       case PushRecordKind::kClock:
-        HandleClock(Get16(record + offsetof(PushClockRecord, minutes)));
+        HandleClock(Get16(record + offsetof(PushClockRecord, minutes)), frameTick);
         break;
       case PushRecordKind::kNewsFlash:
         HandleNewsFlash(record);
@@ -357,7 +377,7 @@ int TRealDataClnt::DispatchRecords(TRealDataClnt* client, const std::uint8_t* bo
         HandleAdvice(record, Get16(record));
         break;
       case PushRecordKind::kQuote:
-        HandleQuote(record, Get16(record), ring[i % kHashRing]);
+        HandleQuote(record, Get16(record), ring[i % kHashRing], frameTick);
         break;
     }
   }

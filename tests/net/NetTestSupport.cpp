@@ -207,4 +207,23 @@ RecordingHandlers::RecordingHandlers()
         if (during) during(pushes.back());
       }) {}
 
+std::string QuoteBytes(int market, const std::string& code, const QuoteRecord& quote) {
+  std::string record(128, '\0');
+  record[0] = static_cast<char>(market & 0xFF);
+  record[1] = static_cast<char>(market >> 8);
+  const auto* bytes = reinterpret_cast<const char*>(&quote);
+  std::memcpy(&record[4], bytes, 32);
+  std::memcpy(&record[36], bytes + 40, 80);
+  std::memcpy(&record[116], code.data(), std::min<std::size_t>(code.size(), 8));
+  std::memcpy(&record[124], &quote.settlement, 4);
+  return record;
+}
+
+std::string ClockBytes(int minutes) {
+  std::string record(128, '\0');
+  record[2] = static_cast<char>(minutes & 0xFF);
+  record[3] = static_cast<char>(minutes >> 8);
+  return record;
+}
+
 }  // namespace nettest

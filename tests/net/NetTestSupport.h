@@ -5,6 +5,7 @@
 
 #include "net/NetHooks.h"
 #include "net/NormalClnt.h"
+#include "data/Records.h"
 #include "net/RealDataClnt.h"
 #include "platform/windows/WinUser.h"
 
@@ -38,6 +39,11 @@ std::string Pattern(std::size_t size, unsigned seed = 1);
 std::string Lzw(const std::string& plain);
 std::string LzwUnlimited(const std::string& plain);
 std::string Zlib(const std::string& plain);
+
+// The 128 bytes of a push quote record of `market` for `code` (copied up to 8 bytes,
+// unterminated at 8) carrying `quote`, and of a clock record of `minutes` (UTC minute of day).
+std::string QuoteBytes(int market, const std::string& code, const QuoteRecord& quote);
+std::string ClockBytes(int minutes);
 
 // A frame the handler saw.
 struct Handled {

@@ -48,26 +48,6 @@ QuoteRecord BaseQuote() {
   return q;
 }
 
-// The 128 bytes of a quote record for `code` (copied up to 8 bytes, unterminated at 8).
-std::string QuoteBytes(int market, const std::string& code, const QuoteRecord& q) {
-  std::string record(128, '\0');
-  record[0] = static_cast<char>(market & 0xFF);
-  record[1] = static_cast<char>(market >> 8);
-  const auto* bytes = reinterpret_cast<const char*>(&q);
-  std::memcpy(&record[4], bytes, 32);
-  std::memcpy(&record[36], bytes + 40, 80);
-  std::memcpy(&record[116], code.data(), std::min<std::size_t>(code.size(), 8));
-  std::memcpy(&record[124], &q.settlement, 4);
-  return record;
-}
-
-std::string ClockBytes(int minutes) {
-  std::string record(128, '\0');
-  record[2] = static_cast<char>(minutes & 0xFF);
-  record[3] = static_cast<char>(minutes >> 8);
-  return record;
-}
-
 std::string FlashBytes(int markets, int type, std::uint32_t id, const std::string& title) {
   std::string record(128, '\0');
   record[0] = static_cast<char>(markets + 1);
@@ -285,6 +265,34 @@ TEST_F(PushRecords, AChangedQuoteIsStampedWithTheMarketClockAndTheSecondsSinceTh
     EXPECT_EQ((stamp >> 6) & 0x3F, static_cast<std::uint32_t>(row.minute));
     EXPECT_EQ(stamp & 0x3F, static_cast<std::uint32_t>(row.second));
   }
+}
+
+// The clock is read once a frame: a main window that takes five seconds over the first quote
+// moves neither the stamps of the frame's later quotes nor the tick its clock record sets, which
+// the next frame then counts from.
+TEST_F(PushRecords, TheRecordsOfOneFrameShareOneReadingOfTheClock) {
+  TMarketData* table = AddMarket(0, 1);
+  table->UpdateClock(SystemNow);
+  Dispatch(ClockBytes(90));
+  clock_.Advance(12500);
+  int updates = 0;
+  recorder_.during = [&](const MessageRecorder::Message& message) {
+    if (message.message == MsgQuoteEvent && message.wParam == kQuoteEventUpdate && ++updates == 1) {
+      clock_.Advance(5000);
+    }
+  };
+  QuoteRecord fresh = BaseQuote();
+  fresh.high += 1;
+  Dispatch(QuoteBytes(0, "600000", fresh) + QuoteBytes(0, "600001", fresh) + ClockBytes(91) +
+           QuoteBytes(0, "000001", fresh));
+  ASSERT_EQ(updates, 3);
+  const auto timeOf = [&](int index) { return table->quotes[index].updateTime & 0x1FFFFu; };
+  EXPECT_EQ(timeOf(0), (9u << 12) | (30u << 6) | 12u);
+  EXPECT_EQ(timeOf(1), (9u << 12) | (30u << 6) | 12u);
+  EXPECT_EQ(timeOf(2), (9u << 12) | (31u << 6) | 0u);
+  fresh.high += 1;
+  Dispatch(QuoteBytes(0, "600000", fresh));
+  EXPECT_EQ(timeOf(0), (9u << 12) | (31u << 6) | 5u);
 }
 
 TEST_F(PushRecords, AnIdenticalOrSettlementOnlyQuoteKeepsItsStampButStillNotifies) {

@@ -131,14 +131,7 @@ std::string QuoteRecordBytes(std::mt19937& random, int market, const std::string
     q.asks[level] = {q.last + 1 + small(3), static_cast<float>(small(3) * 10)};
   }
   q.settlement = small(3);
-  std::string record(128, '\0');
-  record[0] = static_cast<char>(market);
-  const auto* bytes = reinterpret_cast<const char*>(&q);
-  std::memcpy(&record[4], bytes, 32);
-  std::memcpy(&record[36], bytes + 40, 80);
-  std::memcpy(&record[116], code.data(), std::min<std::size_t>(code.size(), 8));
-  std::memcpy(&record[124], &q.settlement, 4);
-  return record;
+  return QuoteBytes(market, code, q);
 }
 
 class PushStream : public testing::Test {
@@ -210,10 +203,7 @@ TEST_F(PushStream, TablesAndNotificationsMatchTheirKnownFingerprint) {
       const unsigned kind = random() % 100;
       if (kind == 0) {
         ++minute;   // a clock record
-        std::string clock(128, '\0');
-        clock[2] = static_cast<char>(((minute - 8 * 60) % 1440) & 0xFF);
-        clock[3] = static_cast<char>(((minute - 8 * 60) % 1440) >> 8);
-        frame += clock;
+        frame += ClockBytes((minute - 8 * 60) % 1440);
       } else if (kind == 1) {
         std::string ignored(128, '\x20');   // a market word beyond the markets
         ignored[1] = 0;

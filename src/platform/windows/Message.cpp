@@ -552,12 +552,20 @@ int RunMessageLoop() {
 // ---- Windows calls ------------------------------------------------------------------------
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!zuvo::platform::win::Find(window)) {
-    // Another program's window: its source answers (or 0 when none lent the handle).
-    auto foreign = zuvo::platform::win::FindForeign(window);
-    return foreign ? foreign->Send(window, message, wParam, lParam) : 0;
+  // One registry lookup serves both questions, whose window it is and which procedure runs: a
+  // send on the UI thread is the push records' path, one send a record.
+  WNDPROC proc = nullptr;
+  {
+    const zuvo::platform::win::WindowPtr found = zuvo::platform::win::Find(window);
+    if (!found) {
+      // Another program's window: its source answers (or 0 when none lent the handle).
+      auto foreign = zuvo::platform::win::FindForeign(window);
+      return foreign ? foreign->Send(window, message, wParam, lParam) : 0;
+    }
+    proc = found->proc;
   }
-  if (zuvo::platform::IsUiThread()) return zuvo::platform::win::CallProc(window, message, wParam, lParam);
+  // The record is let go before the call, as CallProc does: the procedure may destroy its window.
+  if (zuvo::platform::IsUiThread()) return proc != nullptr ? proc(window, message, wParam, lParam) : 0;
   auto item = std::make_shared<Sent>();
   item->window = window;
   item->message = message;
