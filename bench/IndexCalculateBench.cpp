@@ -262,33 +262,46 @@ double LargestDifference(const CZvIndex& indicator, int variable, const double* 
 #endif
 
 #ifdef ZUVO_HAVE_TULIP
+// The reference library's inputs and outputs over the bench's bars, with the options that match
+// the engine's formulas, and one call of the formula's reference function.
+struct TulipRun {
+  explicit TulipRun(std::uint32_t count)
+      : close(Field(count, &ChartBar::close)), high(Field(count, &ChartBar::high)),
+        low(Field(count, &ChartBar::low)), size(static_cast<int>(count)) {
+    for (auto& o : out) o.assign(count, 0.0);
+  }
+  void Run(int formula) {
+    static constexpr double kSma[1] = {20};
+    static constexpr double kEma[1] = {12};
+    static constexpr double kMacd[3] = {12, 26, 9};
+    static constexpr double kStoch[3] = {9, 3, 3};
+    static constexpr double kBbands[2] = {20, 2};
+    double* outputs[3] = {out[0].data(), out[1].data(), out[2].data()};
+    const double* closes[1] = {close.data()};
+    const double* hlc[3] = {high.data(), low.data(), close.data()};
+    switch (formula) {
+      case 0: ti_sma(size, closes, kSma, outputs); break;
+      case 1: ti_ema(size, closes, kEma, outputs); break;
+      case 2: ti_macd(size, closes, kMacd, outputs); break;
+      case 3: ti_stoch(size, hlc, kStoch, outputs); break;
+      default: ti_bbands(size, closes, kBbands, outputs); break;
+    }
+  }
+  std::vector<double> close, high, low;
+  std::vector<double> out[3];
+  int size;
+};
+#endif
+
+#ifdef ZUVO_HAVE_TULIP
 void BM_Reference(benchmark::State& state) {
   const int formula = static_cast<int>(state.range(0));
   const std::uint32_t count = benchsupport::RunOnce() ? 15000 : 1000000;
   state.SetLabel(kNames[formula]);
-  const std::vector<double> close = Field(count, &ChartBar::close);
-  const std::vector<double> high = Field(count, &ChartBar::high);
-  const std::vector<double> low = Field(count, &ChartBar::low);
-  std::vector<double> out[3];
-  for (auto& o : out) o.assign(count, 0.0);
-  double* outputs[3] = {out[0].data(), out[1].data(), out[2].data()};
-  const double* closes[1] = {close.data()};
-  const double* hlc[3] = {high.data(), low.data(), close.data()};
-  const int size = static_cast<int>(count);
-  const double smaOptions[1] = {20};
-  const double emaOptions[1] = {12};
-  const double macdOptions[3] = {12, 26, 9};
-  const double stochOptions[3] = {9, 3, 3};
-  const double bbandsOptions[2] = {20, 2};
+  TulipRun tulip(count);
   for (auto _ : state) {
-    switch (formula) {
-      case 0: ti_sma(size, closes, smaOptions, outputs); break;
-      case 1: ti_ema(size, closes, emaOptions, outputs); break;
-      case 2: ti_macd(size, closes, macdOptions, outputs); break;
-      case 3: ti_stoch(size, hlc, stochOptions, outputs); break;
-      default: ti_bbands(size, closes, bbandsOptions, outputs); break;
-    }
-    benchmark::DoNotOptimize(out[0].data());
+    tulip.Run(formula);
+    benchmark::DoNotOptimize(tulip.out[0].data());
     benchmark::ClobberMemory();
   }
   state.counters["bars/s"] =
@@ -306,41 +319,22 @@ void PrintReference() {
   std::printf("The Tulip Indicators reference is missing: run bench/fetch-tulip.sh <this build folder>, "
               "then cmake again.\n\n");
 #else
-  const std::vector<double> close = Field(count, &ChartBar::close);
-  const std::vector<double> high = Field(count, &ChartBar::high);
-  const std::vector<double> low = Field(count, &ChartBar::low);
-  std::vector<double> out[3];
-  for (auto& o : out) o.assign(count, 0.0);
-  double* outputs[3] = {out[0].data(), out[1].data(), out[2].data()};
-  const double* closes[1] = {close.data()};
-  const double* hlc[3] = {high.data(), low.data(), close.data()};
-  const int size = static_cast<int>(count);
-  const double smaOptions[1] = {20};
-  const double emaOptions[1] = {12};
-  const double macdOptions[3] = {12, 26, 9};
-  const double stochOptions[3] = {9, 3, 3};
-  const double bbandsOptions[2] = {20, 2};
-  const std::function<void()> tulip[5] = {
-      [&] { ti_sma(size, closes, smaOptions, outputs); },
-      [&] { ti_ema(size, closes, emaOptions, outputs); },
-      [&] { ti_macd(size, closes, macdOptions, outputs); },
-      [&] { ti_stoch(size, hlc, stochOptions, outputs); },
-      [&] { ti_bbands(size, closes, bbandsOptions, outputs); },
-  };
+  TulipRun run(count);
+  std::vector<double>* out = run.out;
   const InstrumentRecord instrument = Instrument();
   // Agreement where the definitions coincide.
   {
     auto ma = Compiled(0);
     CalculateIndicator(ma.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
-    ti_sma(size, closes, smaOptions, outputs);
+    run.Run(0);
     const double maDiff = LargestDifference(*ma, 0, out[0].data(), 19, 19, count);
     auto ema = Compiled(1);
     CalculateIndicator(ema.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
-    ti_ema(size, closes, emaOptions, outputs);
+    run.Run(1);
     const double emaDiff = LargestDifference(*ema, 0, out[0].data(), 0, 0, count);
     auto boll = Compiled(4);
     CalculateIndicator(boll.get(), nullptr, 0, 0, &instrument, Bars().data(), count, false, false);
-    ti_bbands(size, closes, bbandsOptions, outputs);
+    run.Run(4);
     const double bollDiff = std::max({LargestDifference(*boll, 0, out[1].data(), 19, 19, count),
                                       LargestDifference(*boll, 1, out[2].data(), 19, 19, count),
                                       LargestDifference(*boll, 2, out[0].data(), 19, 19, count)});
@@ -351,7 +345,7 @@ void PrintReference() {
   std::printf("  %-5s %10s %10s %8s %8s\n", "", "engine", "Tulip", "ratio", "bar-by-bar");
   for (int formula = 0; formula < 5; ++formula) {
     const double engine = EngineMs(formula, count);
-    const double reference = BestMs(tulip[formula], 7);
+    const double reference = BestMs([&] { run.Run(formula); }, 7);
     SetColumnEvaluatorEnabled(false);
     auto slow = Compiled(formula);
     const double barByBar = BestMs(
