@@ -1213,17 +1213,12 @@ double* ColumnCall::PriceArgumentToFill(int k, std::uint32_t from) {
   if (!argument || argument->itemCount != 1 || argument->items[0].kind != kItemFunction || !run_.Bars())
     return nullptr;
   const CZvIndexExpressionFunction* price = argument->GetFunction(argument->items[0].index);
-  std::size_t offset;
-  if (!price || price->arguments || !PriceFieldOf(price->evaluator, &offset)) return nullptr;
+  if (!price || price->arguments || !PriceFieldOf(price->evaluator, &fillOffset_)) return nullptr;
   return run_.ClaimPriceColumn(price->evaluator, std::min(from, end_));
 }
 
-void ColumnCall::FillPrices(int k, double* column, std::uint32_t from, std::uint32_t to) const {
-  const CZvIndexFunctionParam* argument = ArgumentAt(call_, k);
-  const CZvIndexExpressionFunction* price = argument->GetFunction(argument->items[0].index);
-  std::size_t offset = 0;
-  PriceFieldOf(price->evaluator, &offset);
-  FillPriceColumn(run_.Bars(), offset, run_.PriceDivisor(), from, std::min(to, end_), column);
+void ColumnCall::FillPrices(double* column, std::uint32_t from, std::uint32_t to) const {
+  FillPriceColumn(run_.Bars(), fillOffset_, run_.PriceDivisor(), from, std::min(to, end_), column);
 }
 
 bool ColumnCall::ConstantArgument(int k, double* value) const {

@@ -83,8 +83,8 @@ class ColumnCall {
   // own loop); it is the price's column for every later reader, so a kernel that takes it must
   // fill all of it. Null otherwise: read the argument with Argument.
   double* PriceArgumentToFill(int k, std::uint32_t from);
-  // Fills bars from .. to - 1 of a column had from PriceArgumentToFill(k, ...).
-  void FillPrices(int k, double* column, std::uint32_t from, std::uint32_t to) const;
+  // Fills bars from .. to - 1 of the column had from PriceArgumentToFill.
+  void FillPrices(double* column, std::uint32_t from, std::uint32_t to) const;
   // True, with its value, when argument k is the same at every bar (made of constants and
   // parameters only): what the bar-by-bar evaluator would read at any bar.
   bool ConstantArgument(int k, double* value) const;
@@ -107,6 +107,7 @@ class ColumnCall {
   std::uint32_t end_;
   double* out_;
   const void* carryIn_ = nullptr;
+  std::size_t fillOffset_ = 0;   // the price field PriceArgumentToFill gave a column of
 };
 
 // Recurrences with constant parameters (EMA, SMA, DMA) over at least this many bars are

@@ -341,7 +341,7 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
   // Over a long range a bare price is divided a few bars ahead inside the loop, where the chain
   // of additions leaves the division unit idle.
   double* fill = call.End() - ws >= kSideBySideRecurrenceBars ? call.PriceArgumentToFill(0, ws) : nullptr;
-  if (fill) call.FillPrices(0, fill, ws, s + 1);
+  if (fill) call.FillPrices(fill, ws, s + 1);
   const double* x = fill ? fill : call.Argument(0, ws);
   if (!x) return false;
   double* out = call.Out();
@@ -359,7 +359,7 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
     std::uint32_t sumsFrom = to;
     constexpr std::uint32_t kAhead = 32;
     for (std::uint32_t b = from; b < to; ++b) {
-      if (fill && (b - from) % kAhead == 0) call.FillPrices(0, fill, b, b + std::min(kAhead, to - b));
+      if (fill && (b - from) % kAhead == 0) call.FillPrices(fill, b, b + std::min(kAhead, to - b));
       const double value = Input<W>(x[b]);
       if (held < n) {
         ++held;
@@ -746,7 +746,7 @@ ZUVO_WIDE_CLONES void StepPieces(const double* x, double* out, const std::uint32
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // out[bar] = Y stepped from `y` over bars from .. to - 1 (returns the last Y). One chain costs a
-// division's latency per bar; a long range is cut into eight pieces stepped side by side, each
+// division's latency per bar; a long range is cut into kPieces pieces stepped side by side, each
 // piece but the first from a guess (the X before it as its Y). The pieces are then checked in
 // order: from the true Y before a piece its exact chain is stepped until it gives the guessed
 // chain's value bit for bit, from where the two are the same operations on the same values. A
