@@ -554,18 +554,15 @@ int RunMessageLoop() {
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // One registry lookup serves both questions, whose window it is and which procedure runs: a
   // send on the UI thread is the push records' path, one send a record.
-  WNDPROC proc = nullptr;
-  {
-    const zuvo::platform::win::WindowPtr found = zuvo::platform::win::Find(window);
-    if (!found) {
-      // Another program's window: its source answers (or 0 when none lent the handle).
-      auto foreign = zuvo::platform::win::FindForeign(window);
-      return foreign ? foreign->Send(window, message, wParam, lParam) : 0;
-    }
-    proc = found->proc;
+  zuvo::platform::win::WindowPtr found = zuvo::platform::win::Find(window);
+  if (!found) {
+    // Another program's window: its source answers (or 0 when none lent the handle).
+    auto foreign = zuvo::platform::win::FindForeign(window);
+    return foreign ? foreign->Send(window, message, wParam, lParam) : 0;
   }
-  // The record is let go before the call, as CallProc does: the procedure may destroy its window.
-  if (zuvo::platform::IsUiThread()) return proc != nullptr ? proc(window, message, wParam, lParam) : 0;
+  if (zuvo::platform::IsUiThread())
+    return zuvo::platform::win::CallProc(std::move(found), window, message, wParam, lParam);
+  found.reset();
   auto item = std::make_shared<Sent>();
   item->window = window;
   item->message = message;

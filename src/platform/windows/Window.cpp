@@ -235,10 +235,13 @@ bool IsInSubtree(HWND candidate, HWND root) {
 }
 
 LRESULT CallProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowPtr w = Find(window);
-  if (!w || w->proc == nullptr) return 0;
-  WNDPROC proc = w->proc;
-  w.reset();
+  return CallProc(Find(window), window, message, wParam, lParam);
+}
+
+LRESULT CallProc(WindowPtr found, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!found || found->proc == nullptr) return 0;
+  WNDPROC proc = found->proc;
+  found.reset();
   return proc(window, message, wParam, lParam);
 }
 

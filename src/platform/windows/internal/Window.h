@@ -192,6 +192,8 @@ bool IsInSubtree(HWND candidate, HWND root);
 
 // Calls the window's procedure. 0 for a dead window.
 LRESULT CallProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The same for a record already found (null: 0); the record is let go before the call.
+LRESULT CallProc(WindowPtr found, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The top-level window of a window (itself when top-level); null when dead.
 HWND RootOf(HWND window);
 // Screen position of the client area's top-left corner.
