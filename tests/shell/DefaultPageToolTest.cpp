@@ -154,8 +154,11 @@ TEST_F(DefaultPageToolTest, WritesTheSampleMarketsDefaultPage) {
     EXPECT_EQ(chart->attr.instrument.market, 0);
     EXPECT_EQ(chart->attr.instrument.index, index);
   }
-  EXPECT_GE(kline->attr.paneCount, 1u);
+  // The panes under the bars name indicators of the tree's own system indicator file.
+  ASSERT_EQ(kline->attr.paneCount, 3u);
   EXPECT_STREQ(kline->attr.paneIndicators[0], "K");
+  EXPECT_STREQ(kline->attr.paneIndicators[1], "VOL");
+  EXPECT_STREQ(kline->attr.paneIndicators[2], "MACD");
 }
 
 TEST_F(DefaultPageToolTest, FailsWithItsReasonAndWritesNothingWithoutMarkets) {
