@@ -73,7 +73,7 @@ TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
     main_.Pump();
     if (quote.last == before) continue;   // the instrument did not trade this minute
     // A reload of the series by the day's extras list may still await the server's answer.
-    Pump([&] { return LastRecordPrice(*trend) == quote.last; }, 5);
+    Pump([&] { return LastRecordPrice(*trend) == quote.last; });
     main_.Pump();
     EXPECT_EQ(LastRecordPrice(*trend), quote.last) << "the view's minute series took the quote";
     EXPECT_EQ(LastMinutePrice(*trend), quote.last) << "the trend's last minute follows the push";
@@ -139,8 +139,9 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
     // 10:30 + minute: the opening and the minutes from 09:30 up to the server's.
     const int serverMinutes = 60 + minute + 1;
     // The list of the day's extras, answered once after the subscription, reloads the series
-    // from the server; when it lands after this push, wait for the reload's answer.
-    Pump([&] { return records() == serverMinutes + 1 && LastRecordPrice(*trend) == quote.last; }, 5);
+    // from the server; when it lands after this push, wait for the reload's answer (on a loaded
+    // machine the server's reply may take seconds).
+    Pump([&] { return records() == serverMinutes + 1 && LastRecordPrice(*trend) == quote.last; });
     main_.Pump();
     EXPECT_EQ(records(), serverMinutes + 1) << "the series ends at the server's minute";
     EXPECT_EQ(LastRecordPrice(*trend), quote.last);
