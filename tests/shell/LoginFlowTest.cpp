@@ -178,6 +178,9 @@ TEST_F(LoginFlowTest, AHandReconnectWhileTheTimersReconnectRunsDiscardsTheLateOn
   frame_->Timer1Timer(nullptr);
   ASSERT_TRUE(zuvo::shell::ReconnectRunning());
   clock_.AwaitWaitingThreads(1);
+  // The worker's login has been read and dropped before the server speaks again; else it would
+  // be answered and end while the hand login's dialog runs.
+  ASSERT_TRUE(AwaitFired("silent"));
   Off("silent");
 
   AnswerLoginConnect();
@@ -190,13 +193,13 @@ TEST_F(LoginFlowTest, AHandReconnectWhileTheTimersReconnectRunsDiscardsTheLateOn
 
   // The quiet worker may be between two of its timed waits when the clock moves (a loaded
   // machine): move it again until the worker has come back.
-  std::optional<ReconnectOutcome> outcome;
-  for (int step = 0; step < 12 && !outcome; ++step) {
+  ASSERT_TRUE(outcomes_.empty()) << "the quiet reconnect ended before its wait ran out";
+  for (int step = 0; step < 12 && outcomes_.empty(); ++step) {
     clock_.Advance(2500);
-    outcome = AwaitReconnect(5);
+    Pump([&] { return !outcomes_.empty(); }, 5);
   }
-  ASSERT_TRUE(outcome.has_value());
-  EXPECT_FALSE(outcome->adopted);
+  ASSERT_EQ(outcomes_.size(), 1u);
+  EXPECT_FALSE(outcomes_[0].adopted);
   EXPECT_EQ(NormalClnt, request) << "the hand login's clients stay";
   EXPECT_EQ(RealDataClnt, push);
 }
