@@ -107,11 +107,16 @@ void RequestTradeFile(int market, int index, std::uint32_t requester, bool trade
   Target target;
   if (!FindPermittedTarget(market, index, &target)) return;
   const char* code = target.code.c_str();
-  if (tradeDetails ? IsTradeDetailsRequestPending(code, market) : IsTicksRequestPending(code, market)) return;
+  if (IsTradeFileRequestOutstanding(tradeDetails ? kRequestTradeDetails : kRequestTicks, code, market)) return;
   std::string path;
   if (!CacheFilePath(tradeDetails ? CacheFile::TradeDetails : CacheFile::Ticks, target.table, code, path)) return;
   std::uint32_t held = 0;
   if (!CheckTradeFileRule(target.table, index, path.c_str(), tradeDetails, &held)) return;
+  // An answer of less than a second ago may not be in the file the caller read yet. A caller
+  // that holds none of the day's records (no file, or a stale one just dropped) asks anyway:
+  // else a series emptied at the change of day would wait for an answer that never comes.
+  if (held > 0 && (tradeDetails ? IsTradeDetailsRequestPending(code, market) : IsTicksRequestPending(code, market)))
+    return;
   RequestRecord record = InstrumentRecordFor(tradeDetails ? kRequestTradeDetails : kRequestTicks, target, requester);
   if (tradeDetails) record.param = 1;
   record.value1 = held;   // the server sends the records after those held

@@ -411,8 +411,11 @@ Merge MergeRequest(Queue& q, RequestRecord& r, std::uint32_t now) {
   if (SearchNewestFirst(q, q.inFlightStart, q.inFlightSlots, target, sameTarget)) return Merge::kRefuse;
 
   // 3. Finished requests of the kinds fetched from the position held: answered less than 1000 ms
-  // ago, the answer has not been taken into the cache file the caller looked at yet.
-  if (r.kind == kRequestTradeDetails || r.kind == kRequestExRights || r.kind == kRequestTicks) {
+  // ago, the answer has not been taken into the cache file the caller looked at yet. A trade
+  // file asked from its first record (value1, the records held, is 0) is asked again: the caller
+  // holds nothing of the day, as the answer had no records or its file was dropped as stale.
+  const bool wholeTradeFile = (r.kind == kRequestTradeDetails || r.kind == kRequestTicks) && r.value1 == 0;
+  if (!wholeTradeFile && (r.kind == kRequestTradeDetails || r.kind == kRequestExRights || r.kind == kRequestTicks)) {
     const auto answeredJustNow = [&](int at) {
       const RequestRecord& slot = q.slots[at];
       return slot.kind == r.kind && slot.market == r.market && !IntervalElapsed(slot.stamp, now, kRepeatWindowMs) &&
@@ -698,6 +701,12 @@ bool IsTicksRequestPending(const char* code, int market) { return RecentlyAsked(
 
 bool IsTradeDetailsRequestPending(const char* code, int market) {
   return RecentlyAsked(kRequestTradeDetails, code, market);
+}
+
+bool IsTradeFileRequestOutstanding(std::uint8_t kind, const char* code, int market) {
+  return AnyPendingOrInFlight(TheQueue(), [&](const RequestRecord& slot) {
+    return slot.kind == kind && slot.market == market && CodeIs(slot, code);
+  });
 }
 
 bool IsRecentTicksRequestPending(const char* code, int market) {

@@ -117,6 +117,8 @@ bool RequestAnsweredByError(RequestRecord* out);
 bool IsTicksRequestPending(const char* code, int market);
 // The same for kind 10.
 bool IsTradeDetailsRequestPending(const char* code, int market);
+// A request of `kind` (14 or 10) for (code, market) pending or in flight; answers do not count.
+bool IsTradeFileRequestOutstanding(std::uint8_t kind, const char* code, int market);
 // A kind-11 request for (code, market) pending or in flight.
 bool IsRecentTicksRequestPending(const char* code, int market);
 // A kind-6 or kind-7 request with that bar file kind, market and code pending or in flight.

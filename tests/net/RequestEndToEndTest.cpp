@@ -298,6 +298,33 @@ TEST_F(RequestEndToEnd, TodaysTradeFilesFillAndGrowAsTheDayGoesOn) {
   EXPECT_EQ(BytesOf(minutes), BytesOf(details.minutes));
 }
 
+// The day changes less than a second after the details came: the reader drops the file as
+// the old day's and the request for the new day goes out at once; an answer of just now keeps
+// a series that still holds records from asking twice.
+TEST_F(RequestEndToEnd, TradeDetailsDroppedAtTheChangeOfDayAreAskedAgainAtOnce) {
+  Start();
+  Connect();
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  client_->RequestTradeDetails(0, index, kRequester);
+  Answered(10, 1);
+  TodayMinuteRecord* buffer = nullptr;
+  int count = 0;
+  ASSERT_EQ(ReadTradeDetailsOrRequest(&buffer, instrument, &count, nullptr, nullptr, nullptr, nullptr, kRequester), 1);
+  EXPECT_GT(count, 0);
+  const zuvo::net::RequestQueueState queue = zuvo::net::GetRequestQueueState();
+  EXPECT_EQ(queue.pending + queue.inFlight, 0) << "the file just answered is current: no second request";
+
+  SetClock(ServerNow() + 86400);
+  ASSERT_EQ(ReadTradeDetailsOrRequest(&buffer, instrument, &count, nullptr, nullptr, nullptr, nullptr, kRequester), 1);
+  EXPECT_EQ(count, 0) << "the old day's file was dropped";
+  Answered(10, 2);
+  count = 0;
+  ASSERT_EQ(ReadTradeDetailsOrRequest(&buffer, instrument, &count, nullptr, nullptr, nullptr, nullptr, 0), 1);
+  EXPECT_GT(count, 0) << "the new day's minutes are in the file";
+  if (buffer != nullptr) GuardedFree(buffer);
+}
+
 // ---- A past day's trend, ex-rights records, the broker queue ------------------------------------
 
 TEST_F(RequestEndToEnd, APastDaysTrendIsMergedIntoTheHistoryAndItsDayFileDeleted) {

@@ -103,6 +103,11 @@ RequestRecord Make(std::uint8_t kind, const char* code = "", int market = 1, std
   return r;
 }
 RequestRecord Ticks(const char* code, int market = 1) { return Make(kRequestTicks, code, market); }
+// A trade file request after the records the caller holds.
+RequestRecord Held(RequestRecord r, std::uint32_t held) {
+  r.value1 = held;
+  return r;
+}
 RequestRecord Broker(const char* code) { return Make(kRequestBrokerQueue, code); }
 RequestRecord Bars(int kind, const char* code, std::uint32_t requester, int file = kBarFileDay) {
   RequestRecord r = Make(static_cast<std::uint8_t>(kind), code, 1, requester);
@@ -230,13 +235,20 @@ TEST_F(RequestQueueTest, RepeatsAreRefusedMergedOrAccepted) {
   const Case cases[] = {
       {"ticks for X while X is in flight: refused", [] { EnqueueRequest(Ticks("X")); }, [] { return Ticks("X"); }, 0, {}},
       {"ticks for X in another market: stored", [] { EnqueueRequest(Ticks("X")); }, [] { return Ticks("X", 2); }, 1, {}},
-      {"ticks for X within 1000 ms of X's reply: refused",
+      {"ticks for X after the records held, within 1000 ms of X's reply: refused",
        [this] {
          EnqueueRequest(Ticks("X"));
          Complete(20);
          clock_.Advance(999);
        },
-       [] { return Ticks("X"); }, 0, {}},
+       [] { return Held(Ticks("X"), 5); }, 0, {}},
+      {"trade details for X from the first record, within 1000 ms of X's reply: stored (the file was dropped)",
+       [this] {
+         EnqueueRequest(Make(kRequestTradeDetails, "X"));
+         Complete(10);
+         clock_.Advance(999);
+       },
+       [] { return Make(kRequestTradeDetails, "X"); }, 1, {}},
       {"ticks for X 1000 ms after X's reply: stored",
        [this] {
          EnqueueRequest(Ticks("X"));
@@ -393,9 +405,10 @@ TEST_F(RequestQueueTest, RepeatsAreFoundWhereverTheRegionsLieInTheRing) {
     fresh.requester = 3;
     EnqueueRequest(fresh);
     EXPECT_EQ(State().count, count + 1);
-    // Answered ticks within their 1000 ms: the oldest finished one refuses its repeat.
+    // Answered ticks within their 1000 ms: the oldest finished one refuses a repeat that holds
+    // records.
     Complete(20);
-    again = Ticks("F0");
+    again = Held(Ticks("F0"), 3);
     again.requester = 4;
     EnqueueRequest(again);
     EXPECT_EQ(State().count, count);

@@ -118,6 +118,8 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
 
   WritePrivateProfileStringA("Server", "dsAddr", "127.0.0.1", ".\\server.ini");
   WritePrivateProfileStringA("Server", "Port2", std::to_string(pushPort()).c_str(), ".\\server.ini");
+  // The list of the day's extras that follows the subscription is held back (see below).
+  On("late=9");
   RealDataClnt = new TRealDataClnt();
   ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
   UpdateSubscription(frame_, 0);
@@ -138,16 +140,6 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
     ++traded;
     // 10:30 + minute: the opening and the minutes from 09:30 up to the server's.
     const int serverMinutes = 60 + minute + 1;
-    // The list of the day's extras, answered once after the subscription, reloads the series
-    // from the server; when it lands after this push, wait for the reload's answer (on a loaded
-    // machine the server's reply may take seconds).
-    Pump([&] { return records() == serverMinutes + 1 && LastRecordPrice(*trend) == quote.last; });
-    main_.Pump();
-    if (records() == 0) {
-      // Known open fault: in one ordering (the reload landing after a push, seen only on a
-      // loaded machine) the reload's answer never refills the series. Tracked for a fix.
-      GTEST_SKIP() << "the extras list's reload left the series empty";
-    }
     EXPECT_EQ(records(), serverMinutes + 1) << "the series ends at the server's minute";
     EXPECT_EQ(LastRecordPrice(*trend), quote.last);
     const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
@@ -156,6 +148,26 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
     EXPECT_EQ(LastMinutePrice(*trend), quote.last);
   }
   EXPECT_GE(traded, 2) << "the server's trades reached the series";
+
+  // The extras list lands now and reloads the series. The minutes file was stamped on the
+  // client's Sunday, before the pushes set the market's date back to the server's Saturday: the
+  // reload drops it as another day's and must ask the server again at once, though the server
+  // answered the same request just before, or the trend would stay empty.
+  // The server's minutes are those begun by its clock, which stands on a minute's first second:
+  // the pushed trade of that second had already opened the next one in the series.
+  const zuvo::model::TradeDetails details = Model().TodayDetails(0, index, server_->Now());
+  ASSERT_FALSE(details.minutes.empty());
+  const int answered = static_cast<int>(details.minutes.size());
+  const std::uint64_t asked = Received(10);
+  server_->ReleaseHeld();
+  ASSERT_TRUE(AwaitServerReceived(10, asked + 1)) << "the reload asked for the day's minutes";
+  ASSERT_TRUE(Pump([&] { return records() == answered; }))
+      << "the reload refilled the series: " << records() << " records of " << answered;
+  EXPECT_EQ(LastRecordPrice(*trend), details.minutes.back().price);
+  main_.Pump();
+  const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
+  ASSERT_NE(today, nullptr);
+  EXPECT_EQ(today->PointCount(), answered) << "the trend drawn again from the reloaded series";
 }
 
 TEST_F(TrendEndToEnd, F1ShowsTheServersTradesOnTheTradePage) {
