@@ -133,7 +133,8 @@ bool RingIsWorstCase() {
   return s.count == 255 && s.pending == 253 && s.inFlight == 2;
 }
 
-// Ticks: finished [X], in flight [Y0, Y1], pending [Y2 .. Y254]; X asked again by a new requester.
+// Ticks: finished [X], in flight [Y0, Y1], pending [Y2 .. Y254]; X asked again by a new requester
+// that holds some of X's ticks (one holding none would be let through).
 void EnqueueWorstCaseTicks(benchmark::State& state) {
   zuvo::platform::ScopedDrivenClock clock;   // the tick stands still: X stays inside its 1000 ms
   NormalClnt = nullptr;                // nothing goes out; requests still move into the flight
@@ -149,7 +150,8 @@ void EnqueueWorstCaseTicks(benchmark::State& state) {
     state.SkipWithError("not the worst case");
     return;
   }
-  const RequestRecord again = Ticks("X", 99);
+  RequestRecord again = Ticks("X", 99);
+  again.value1 = 10;
   const Clock::time_point start = Clock::now();
   for (auto _ : state) EnqueueRequest(again);
   enqueueTicksNs = NsPerIteration(start, state);
