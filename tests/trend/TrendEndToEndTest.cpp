@@ -140,6 +140,8 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
     ++traded;
     // 10:30 + minute: the opening and the minutes from 09:30 up to the server's.
     const int serverMinutes = 60 + minute + 1;
+    Pump([&] { return records() == serverMinutes + 1 && LastRecordPrice(*trend) == quote.last; });
+    main_.Pump();
     EXPECT_EQ(records(), serverMinutes + 1) << "the series ends at the server's minute";
     EXPECT_EQ(LastRecordPrice(*trend), quote.last);
     const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
