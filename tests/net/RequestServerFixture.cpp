@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <sstream>
 
 namespace nettest {
 namespace {
@@ -139,19 +138,6 @@ void RequestServerTest::On(const std::string& fault) {
 }
 
 void RequestServerTest::Off(const std::string& name) { server_->Command("fault -" + name); }
-
-bool RequestServerTest::AwaitFired(const std::string& name) {
-  // The switch's line reads "<name> on, fired <n>" (or off).
-  const auto fired = [&] {
-    std::istringstream lines(server_->Command("fault"));
-    for (std::string line; std::getline(lines, line);) {
-      const std::size_t at = line.find(", fired ");
-      if (line.rfind(name + " ", 0) == 0 && at != std::string::npos) return std::stoull(line.substr(at + 8)) > 0;
-    }
-    return false;
-  };
-  return Pump(fired);
-}
 
 bool RequestServerTest::Pump(const std::function<bool()>& done, int seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -56,9 +56,6 @@ class RequestServerTest : public quoteservertest::ServerTest {
 
   void On(const std::string& fault);
   void Off(const std::string& name);
-  // Pumps until the server has acted on the fault switch `name` at least once (a silent server
-  // has read a frame it will never answer), at most 30 s.
-  bool AwaitFired(const std::string& name);
 
   // Pumps the socket notifications and the posted messages until done holds, at most `seconds`
   // of real time (the platform's clock is driven and would never run out).

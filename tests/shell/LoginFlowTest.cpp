@@ -180,7 +180,7 @@ TEST_F(LoginFlowTest, AHandReconnectWhileTheTimersReconnectRunsDiscardsTheLateOn
   clock_.AwaitWaitingThreads(1);
   // The worker's login has been read and dropped before the server speaks again; else it would
   // be answered and end while the hand login's dialog runs.
-  ASSERT_TRUE(AwaitFired("silent"));
+  ASSERT_TRUE(Pump([&] { return Fired("silent") > 0; }));
   Off("silent");
 
   AnswerLoginConnect();
