@@ -414,8 +414,9 @@ Merge MergeRequest(Queue& q, RequestRecord& r, std::uint32_t now) {
   // ago, the answer has not been taken into the cache file the caller looked at yet. A trade
   // file asked from its first record (value1, the records held, is 0) is asked again: the caller
   // holds nothing of the day, as the answer had no records or its file was dropped as stale.
-  const bool wholeTradeFile = (r.kind == kRequestTradeDetails || r.kind == kRequestTicks) && r.value1 == 0;
-  if (!wholeTradeFile && (r.kind == kRequestTradeDetails || r.kind == kRequestExRights || r.kind == kRequestTicks)) {
+  const bool fromHeld =
+      r.kind == kRequestExRights || ((r.kind == kRequestTradeDetails || r.kind == kRequestTicks) && r.value1 > 0);
+  if (fromHeld) {
     const auto answeredJustNow = [&](int at) {
       const RequestRecord& slot = q.slots[at];
       return slot.kind == r.kind && slot.market == r.market && !IntervalElapsed(slot.stamp, now, kRepeatWindowMs) &&
@@ -710,9 +711,7 @@ bool IsTradeFileRequestOutstanding(std::uint8_t kind, const char* code, int mark
 }
 
 bool IsRecentTicksRequestPending(const char* code, int market) {
-  return AnyPendingOrInFlight(TheQueue(), [&](const RequestRecord& slot) {
-    return slot.kind == kRequestRecentTrades && slot.market == market && CodeIs(slot, code);
-  });
+  return IsTradeFileRequestOutstanding(kRequestRecentTrades, code, market);
 }
 
 bool IsBarsRequestPending(const char* code, int market, int barFileKind) {

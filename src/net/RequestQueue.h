@@ -117,7 +117,7 @@ bool RequestAnsweredByError(RequestRecord* out);
 bool IsTicksRequestPending(const char* code, int market);
 // The same for kind 10.
 bool IsTradeDetailsRequestPending(const char* code, int market);
-// A request of `kind` (14 or 10) for (code, market) pending or in flight; answers do not count.
+// A request of `kind` (14, 10 or 11) for (code, market) pending or in flight; answers do not count.
 bool IsTradeFileRequestOutstanding(std::uint8_t kind, const char* code, int market);
 // A kind-11 request for (code, market) pending or in flight.
 bool IsRecentTicksRequestPending(const char* code, int market);
