@@ -319,6 +319,7 @@ TEST_F(RequestEndToEnd, TradeDetailsDroppedAtTheChangeOfDayAreAskedAgainAtOnce) 
   ASSERT_EQ(ReadTradeDetailsOrRequest(&buffer, instrument, &count, nullptr, nullptr, nullptr, nullptr, kRequester), 1);
   EXPECT_EQ(count, 0) << "the old day's file was dropped";
   Answered(10, 2);
+  EXPECT_EQ(Received(10), 2u) << "asked once for the new day";
   count = 0;
   ASSERT_EQ(ReadTradeDetailsOrRequest(&buffer, instrument, &count, nullptr, nullptr, nullptr, nullptr, 0), 1);
   EXPECT_GT(count, 0) << "the new day's minutes are in the file";

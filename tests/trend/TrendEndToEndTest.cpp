@@ -167,6 +167,7 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
       << "the reload refilled the series: " << records() << " records of " << answered;
   EXPECT_EQ(LastRecordPrice(*trend), details.minutes.back().price);
   main_.Pump();
+  EXPECT_EQ(Received(10), asked + 1) << "the reload asked once";
   const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
   ASSERT_NE(today, nullptr);
   EXPECT_EQ(today->PointCount(), answered) << "the trend drawn again from the reloaded series";
