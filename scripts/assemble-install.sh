@@ -5,8 +5,9 @@
 # system indicator file cfg/ZvIndexS.dat (tools/system-indicators), the formula help page
 # bin/help/formula.htm (tools/formula-help) and the terminal
 # (build/src/zuvo) into bin/ when they are built.
-# Files the user changed in an earlier tree (user/, cfg/) are kept; the default page, which the
-# terminal never writes, is made anew. A tree without market data cannot even be browsed
+# Files the user changed in an earlier tree (user/, cfg/) are kept; the default page and the preset
+# blocks (cfg/blocks.ini, the generator lists the market's own instruments in them), which the
+# terminal never writes, are made anew. A tree without market data cannot even be browsed
 # offline, so a missing or failing sample market generator fails the assembly (exit 1, the
 # reason on stderr) instead of leaving data/ empty; so does a default page generator that fails.
 set -euo pipefail

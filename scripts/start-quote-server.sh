@@ -2,9 +2,8 @@
 # Starts the local quote server as the terminal's default server, and stops it again.
 #
 #   start-quote-server.sh start <quote-server program> <install root> [<terminal>]
-#     Starts `quote-server --data <root> --size <the tree's size> --clock auto --news-every 120` in
-#     the background (the size from <root>/cfg/market-size, small without it; its
-#     news flashes kept in quote-server-flashes.dat beside the pid file, so that a terminal's
+#     Starts `quote-server --data <root> --clock auto --news-every 120` in the background (the
+#     server serves the tree's own size, cfg/market-size; its news flashes kept in quote-server-flashes.dat beside the pid file, so that a terminal's
 #     cached flashes keep their texts after a restart) and
 #     waits until its three ports accept. With a terminal program that exists, runs it in
 #     <root>/bin and stops the server when it exits (its exit status is the script's).
@@ -43,17 +42,18 @@ state_files() {
 
 # True while the process runs (an exited process not yet reaped counts as gone).
 alive() {
-  local pid=$1
-  [ -r "/proc/$pid/stat" ] || return 1
-  local state
-  state=$(sed 's/.*) //' "/proc/$pid/stat" | cut -d' ' -f1)
+  local pid=$1 stat
+  # One read, quiet: the process may be gone between any check and the read.
+  stat=$({ cat "/proc/$pid/stat"; } 2>/dev/null) || return 1
+  local state=${stat##*) }
+  state=${state%% *}
   [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
 # True when the process is a quote server: a recycled process id is never stopped.
 is_quote_server() {
   local pid=$1
-  alive "$pid" && tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | head -n 1 | grep -q 'quote-server$'
+  alive "$pid" && { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | head -n 1 | grep -q 'quote-server$'
 }
 
 port_accepts() {
@@ -104,14 +104,9 @@ start() {
     fi
   done
 
-  # The market's size is the tree's: sample-market --size full marks its tree in cfg/market-size.
-  local size=small
-  if [ -f "$root/cfg/market-size" ]; then
-    size=$(tr -d '[:space:]' <"$root/cfg/market-size")
-  fi
   # In the background, immune to the terminal's hang-up, reading no console unless asked to.
   local console=${ZUVO_SERVER_CONSOLE:-/dev/null}
-  ( trap '' HUP; exec "$program" --data "$root" --size "$size" --clock auto --news-every 120 --flash-file "$flash_file" \
+  ( trap '' HUP; exec "$program" --data "$root" --clock auto --news-every 120 --flash-file "$flash_file" \
       --main-port "$main_port" \
       --request-port "$request_port" --push-port "$push_port" <"$console" >"$log_file" 2>&1 ) &
   local pid=$!

@@ -21,6 +21,7 @@
 #include "platform/forms/Panel.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/WinUser.h"
+#include "support/install/SourceTree.h"
 
 #include "AccountServer.h"
 
@@ -495,6 +496,19 @@ TEST_F(ClientRightTest, ProgressFollowsTheLoginMessages) {
     // A market index out of range names no market and reads nothing outside the tables.
     SendMessageA(w, MsgLoginSyncMarket, 3, 999);
     EXPECT_EQ(d.Label7->Caption(), "提示: 同步  信息");
+    d.Button2->Click();
+  });
+}
+
+// The shipped top band: the dialog shows it over its picture box, whole.
+TEST_F(ClientRightTest, ShowsTheShippedPictureInItsTopBand) {
+  ProgramCopy({{"本地", 1}}, 0);
+  const std::string shipped = testsupport::ReadBytes(testsupport::SourceTop() / "dist" / "bin" / "logo.bmp");
+  ASSERT_FALSE(shipped.empty());
+  testsupport::WriteBytes(install_.bin() / "logo.bmp", shipped);
+  Run([&](TClientRight& d) {
+    EXPECT_EQ(d.Image1->Picture()->Width(), d.Image1->Width());
+    EXPECT_EQ(d.Image1->Picture()->Height(), d.Image1->Height());
     d.Button2->Click();
   });
 }

@@ -7,6 +7,9 @@
 #include "data/Records.h"
 #include "support/TempInstall.h"
 
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,6 +74,39 @@ TEST_F(FullSizeTest, TheFuturesTableIsTheServedDatesAndTheOthersTheTrees) {
   const std::vector<std::string> shanghai = Codes(Ask(6, std::string(1, '\x00')).Data(1));
   EXPECT_GT(shanghai.size(), 1500u);
   EXPECT_EQ(shanghai, Codes(testsupport::ReadBytes(tree_.root() / "data" / "SH" / "nametbl.sh")));
+}
+
+// Without --size the server serves the tree's own size (its cfg/market-size mark); a size that
+// contradicts the mark is refused with one line, from the program too.
+TEST_F(FullSizeTest, TheSizeIsTheTreesOwnAndAContradictingOneIsRefused) {
+  {
+    auto config = SampleConfig();
+    config.dataDir = tree_.root();
+    QuoteServer server(config);
+    std::string error;
+    ASSERT_TRUE(server.Open(&error)) << error;
+    EXPECT_EQ(server.config().size, zuvo::model::MarketSize::kFull);
+  }
+  {
+    auto config = SampleConfig();
+    config.dataDir = tree_.root();
+    config.size = zuvo::model::MarketSize::kSmall;
+    config.sizeGiven = true;
+    QuoteServer server(config);
+    std::string error;
+    EXPECT_FALSE(server.Open(&error));
+    EXPECT_NE(error.find("contradicts"), std::string::npos) << error;
+  }
+  const std::string errors = (tree_.root() / "errors.txt").string();
+  const std::string command = "\"" + ToolProgram("quote-server", "quote-server").string() + "\" --data \"" +
+                              tree_.root().string() + "\" --size small --main-port 0 --request-port 0 --push-port 0 " +
+                              "</dev/null >/dev/null 2>\"" + errors + "\"";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string text = testsupport::ReadBytes(errors);
+  EXPECT_NE(text.find("quote-server: --size small contradicts"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 }  // namespace

@@ -156,6 +156,8 @@ TEST_F(StartScriptTest, RunsTheTerminalInItsFolderAndStopsTheServerAfterIt) {
   ASSERT_GT(pid, 0) << "the server ran while the terminal did";
   EXPECT_FALSE(Running(pid));
   EXPECT_FALSE(fs::exists(state_ / "quote-server.pid"));
+  // Stopping a server that is gone or going prints nothing: the user has nothing to act on.
+  EXPECT_EQ(errors_, "");
   fs::remove(terminal);
 }
 

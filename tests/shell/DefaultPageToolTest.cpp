@@ -10,6 +10,7 @@
 #include "shell/PageFile.h"
 #include "support/TempInstall.h"
 #include "support/install/SourceTree.h"
+#include "quoteserver/ServerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,31 @@ TEST_F(DefaultPageToolTest, WritesTheSampleMarketsDefaultPage) {
   EXPECT_STREQ(kline->attr.paneIndicators[0], "K");
   EXPECT_STREQ(kline->attr.paneIndicators[1], "VOL");
   EXPECT_STREQ(kline->attr.paneIndicators[2], "MACD");
+}
+
+// The full-size tree the local install serves: every tab the shipped settings name holds
+// instruments of that tree's own markets (the preset blocks are written with the market).
+TEST_F(DefaultPageToolTest, EveryShippedTabHoldsInstrumentsOfTheFullSizeTree) {
+  fs::copy_file(SourceTop() / "dist" / "cfg" / "SETTING.INI", install.cfg() / "SETTING.INI");
+  // Friday 2026-12-11, 10:00 in Beijing.
+  const std::string command = "\"" + quoteservertest::ToolProgram("sample-market", "sample-market").string() + "\" \"" +
+                              install.root().string() + "\" --size full --now 1796954400 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  zuvo::platform::profile::ClearCache();
+  QuietNotifier notifier;
+  TDataIO markets(nullptr, &notifier);
+  ASSERT_EQ(markets.status, 0) << (notifier.errors.empty() ? "" : notifier.errors.front());
+  RebuildBlocks();
+  for (const char* name : {"上海证券", "深圳证券", "商品期货", "香港股市", "沪深指数", "银行地产", "期货主力"}) {
+    const BlockRecord* block = FindBlockByName(name);
+    ASSERT_NE(block, nullptr) << name;
+    EXPECT_GT(block->memberCount, 0) << name;
+    EXPECT_EQ(UnresolvedMemberCount(block), 0) << name;
+  }
+  // One main contract a product: as many as the product codes listed.
+  const BlockRecord* main = FindBlockByName("期货主力");
+  ASSERT_NE(main, nullptr);
+  EXPECT_GE(main->memberCount, 40);
 }
 
 TEST_F(DefaultPageToolTest, FailsWithItsReasonAndWritesNothingWithoutMarkets) {

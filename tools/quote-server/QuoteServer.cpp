@@ -14,6 +14,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+
+#include <cctype>
+#include <fstream>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -356,8 +359,41 @@ void QuoteServer::Impl::StartClock() {
   }
 }
 
+namespace {
+
+// The size the tree says it holds: sample-market --size full writes "full" into cfg/market-size;
+// a tree without the mark is a small one.
+bool TreeMarketSize(const std::filesystem::path& root, model::MarketSize* size, std::string* error) {
+  const std::filesystem::path mark = root / "cfg" / "market-size";
+  *size = model::MarketSize::kSmall;
+  std::error_code code;
+  if (!std::filesystem::exists(mark, code)) return true;
+  std::ifstream in(mark, std::ios::binary);
+  std::string text(64, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  if (!model::ParseMarketSize(text, size)) {
+    *error = mark.string() + " names no market size (small or full)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool QuoteServer::Impl::Open(std::string* error) {
   if (!ticker_) ticker_ = SteadyMilliseconds;
+  model::MarketSize treeSize = model::MarketSize::kSmall;
+  if (!TreeMarketSize(config_.dataDir, &treeSize, error)) return false;
+  if (!config_.sizeGiven) {
+    config_.size = treeSize;
+  } else if (config_.size != treeSize) {
+    *error = std::string("--size ") + model::MarketSizeName(config_.size) + " contradicts the tree at " +
+             config_.dataDir.string() + ", which holds the " + model::MarketSizeName(treeSize) +
+             " market (cfg/market-size); leave --size out to serve the tree's own";
+    return false;
+  }
   if (!tree_.Load(config_.dataDir, error)) return false;
   model_ = model::MarketModel::Load(config_.dataDir, config_.seed, error);
   if (!model_) return false;

@@ -160,6 +160,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, ServerConfig* config
         return bad("an unsigned 32-bit number");
     } else if (name == "--size") {
       if (!model::ParseMarketSize(value, &config->size)) return bad("small or full");
+      config->sizeGiven = true;
     } else if (name == "--page") {
       if (!ParseNumber<std::uint32_t>(value, 1, 1000000, &config->page)) return bad("a bar count 1-1000000");
     } else if (name == "--version") {

@@ -51,8 +51,11 @@ struct ServerConfig {
   std::array<std::uint8_t, 4> dataAddress{127, 0, 0, 1};   // handed out in the login block
   std::uint32_t seed = 1;                      // selects the deterministic market
   // The market's size: the small sample tree, or the full-size universe (the futures market's
-  // name table then is that of the served date, whatever the tree holds).
+  // name table then is that of the served date, whatever the tree holds). Opening the server
+  // takes the tree's own mark (cfg/market-size, small without it) unless --size named one
+  // (sizeGiven), and refuses a size that contradicts the mark.
   model::MarketSize size = model::MarketSize::kSmall;
+  bool sizeGiven = false;
   std::uint32_t page = 1000;                   // bars sent when a request names no first date
   std::int32_t version = 0;                    // client version offered; 0: no update
   std::vector<UserEntry> users;                // empty: any name and password log in

@@ -1,10 +1,11 @@
 // sample-market <root> [--seed N] [--size small|full] [--now UTC]: writes the install tree of
 // the local market under <root>. The small tree (the default) is the tests' fixture, written for
 // kSampleNow with its whole history; the full one holds the full-size universe, listed and
-// quoted at --now (default: the present moment), without history, and says so in
-// cfg/market-size ("full").
+// quoted at --now (default: the present moment), without history, with the preset blocks of
+// its own instruments (cfg/blocks.ini), and says so in cfg/market-size ("full").
 #include "MarketModel.h"
 #include "ModelUniverse.h"
+#include "SampleBlocks.h"
 #include "SampleHistory.h"
 #include "SampleMarket.h"
 
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
   }
   if (!(full ? WriteQuotes(root, *model, now) : WriteSampleHistory(root, *model, now))) {
     std::fprintf(stderr, "sample-market: cannot write the history under %s\n", argv[1]);
+    return 1;
+  }
+  if (full && !WriteFullBlocks(root, *model, now)) {
+    std::fprintf(stderr, "sample-market: cannot write %s\n", (root / "cfg" / "blocks.ini").c_str());
     return 1;
   }
   if (full) {
