@@ -82,7 +82,7 @@ TEST_F(FullSizeTest, TheSizeIsTheTreesOwnAndAContradictingOneIsRefused) {
   {
     auto config = SampleConfig();
     config.dataDir = tree_.root();
-    QuoteServer server(config);
+    zuvo::quoteserver::QuoteServer server(config);
     std::string error;
     ASSERT_TRUE(server.Open(&error)) << error;
     EXPECT_EQ(server.config().size, zuvo::model::MarketSize::kFull);
@@ -92,7 +92,7 @@ TEST_F(FullSizeTest, TheSizeIsTheTreesOwnAndAContradictingOneIsRefused) {
     config.dataDir = tree_.root();
     config.size = zuvo::model::MarketSize::kSmall;
     config.sizeGiven = true;
-    QuoteServer server(config);
+    zuvo::quoteserver::QuoteServer server(config);
     std::string error;
     EXPECT_FALSE(server.Open(&error));
     EXPECT_NE(error.find("contradicts"), std::string::npos) << error;

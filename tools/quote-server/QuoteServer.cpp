@@ -4,6 +4,7 @@
 #include "DayWarmer.h"
 #include "InstallTree.h"
 #include "MarketModel.h"
+#include "ModelUniverse.h"
 #include "AccountServer.h"
 #include "ProxyFixtures.h"
 #include "PushFeed.h"

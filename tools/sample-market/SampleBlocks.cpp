@@ -57,13 +57,14 @@ std::vector<Member> Indices(const MarketModel& model) {
 
 // Shanghai and Shenzhen companies of the financial and property trades, by their names' trade.
 std::vector<Member> FinanceAndProperty(const MarketModel& model) {
-  constexpr std::size_t kMost = 40;
+  constexpr std::size_t kMostPerMarket = 20;
   const char* const trades[] = {"证券", "保险", "信托", "地产", "置业", "物业"};
   std::vector<Member> members;
   for (const char* market : {"SH", "SZ"}) {
     const int m = FindMarket(model, market);
     if (m < 0) continue;
-    for (int i = 0; i < model.InstrumentCount(m) && members.size() < kMost; ++i) {
+    std::size_t taken = 0;
+    for (int i = 0; i < model.InstrumentCount(m) && taken < kMostPerMarket; ++i) {
       const InstrumentRecord* record = model.Instrument(m, i);
       char name[sizeof record->name + 1] = {};
       std::memcpy(name, record->name, sizeof record->name);
@@ -72,6 +73,7 @@ std::vector<Member> FinanceAndProperty(const MarketModel& model) {
       for (const char* trade : trades) {
         if (EndsWith(name, trade)) {
           members.push_back({m, i});
+          ++taken;
           break;
         }
       }
