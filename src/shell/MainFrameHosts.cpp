@@ -90,7 +90,19 @@ TWinControl* TMFrame::OverlayParent() {
 }
 
 void TMFrame::ActivateMainWindow() {
-  if (HandleAllocated()) SetActiveWindow(Handle());
+  if (!HandleAllocated()) return;
+  if (GetActiveWindow() != Handle()) {
+    SetActiveWindow(Handle());   // its activation gives the active cell's view the keys
+    return;
+  }
+  // Active already, with a new view in the active cell (a cell's view changed, a page opened):
+  // the view has the focus and runs its activation step, as after the window's activation, so
+  // that a quote list's grid takes the keys.
+  TMultiViewChild* cell = ActiveView();
+  if (cell == nullptr || !cell->HandleAllocated()) return;
+  const HWND focus = GetFocus();
+  if (focus != cell->Handle() && !IsChild(cell->Handle(), focus) && cell->CanFocus()) cell->SetFocus();
+  PostMessageA(cell->Handle(), CM_ACTIVATE, 0, 0);
 }
 
 IPageSaveUi* TMFrame::PageSaveUi() { return &pages_; }

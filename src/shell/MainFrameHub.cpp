@@ -172,6 +172,12 @@ void TMFrame::HubForwardActivation(TMessage& message) {
     Deactivate();
   } else {
     DoActivate();
+    // Activated again after a dialog or another window of ours closed: the keys go to the
+    // active cell's view, unless the focus is inside this window already.
+    const HWND focus = GetFocus();
+    if (cell != nullptr && HandleAllocated() && (focus == nullptr || GetAncestor(focus, GA_ROOT) != Handle()) &&
+        cell->CanFocus())
+      cell->SetFocus();
   }
   message.Result = 1;
 }

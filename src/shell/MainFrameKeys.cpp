@@ -215,7 +215,9 @@ void TMFrame::AfterKeyboardWizard(MSG& msg, bool& handled) {
   wizard->SetBounds(Left() + Width() - wizard->Width() - kWizardRightGap,
                     Top() + Height() - wizard->Height() - kWizardBottomGap, wizard->Width(), wizard->Height());
   wizard->Edit1->SetText("");
-  PostMessageA(wizard->Edit1->Handle(), msg.message, msg.wParam, msg.lParam);
+  // The character is the edit box's before the run starts: the keys typed after it may wait in
+  // the queue already, and go to the wizard's edit box as soon as it has the focus.
+  SendMessageA(wizard->Edit1->Handle(), msg.message, msg.wParam, msg.lParam);
   TMultiViewChild* active = pageWindow_ != nullptr ? pageWindow_->activeCell : nullptr;
   wizard->ResultAttr.kind = active != nullptr ? active->attr.kind : VIEW_NONE;
   {

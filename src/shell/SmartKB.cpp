@@ -54,6 +54,8 @@ TSmartKB::TSmartKB(TComponent* owner) : TForm(owner) {
   Edit1->SetParent(this);
   Edit1->SetBounds(0, 0, kClientWidth, kEditHeight);
   Edit1->SetMaxLength(8);
+  // It opens holding the character that opened it: taking the focus keeps that, caret after it.
+  Edit1->SetAutoSelect(false);
   Edit1->OnChange = Handler(this, &TSmartKB::Edit1Change);
   Edit1->OnKeyDown = Handler(this, &TSmartKB::Edit1KeyDown);
 

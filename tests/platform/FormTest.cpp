@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -508,6 +510,86 @@ TEST_F(FormTest, MessageLoopRunnerEndsOnResultCloseOrQuit) {
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, WM_QUIT);
   EXPECT_EQ(msg.wParam, 7u);
+}
+
+// A window that keeps its activation to itself, as the terminal's main window forwards it to
+// its page: it puts the focus nowhere when activated.
+class ForwardsActivation : public TForm {
+ public:
+  using TForm::TForm;
+  void Dispatch(TMessage& message) override {
+    if (message.Msg == WM_ACTIVATE) {
+      message.Result = 1;
+      return;
+    }
+    TForm::Dispatch(message);
+  }
+};
+
+TEST_F(FormTest, AModalRunGivesTheFocusBackToTheWindowThatHadIt) {
+  auto* main = NewForm<ForwardsActivation>(nullptr);
+  Owned owned{main};
+  main->SetClientWidth(400);
+  main->SetClientHeight(300);
+  auto* cell = new TForm(main);
+  cell->SetParent(main);
+  cell->SetBounds(0, 0, 200, 100);
+  auto* field = new Probe(cell, 5, 5);
+  auto* other = new Probe(main, 300, 5);
+  cell->Show();
+  main->Show();
+  // The dialog closes by its OK button, clicked inside the message loop's run.
+  auto run = [](std::function<void()> whileOpen) {
+    Dialog dialog;
+    dialog.form->OnShow = [whileOpen](TObject*) { whileOpen(); };
+    dialog.form->Handle();
+    PostMessageA(dialog.ok->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageA(dialog.ok->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_EQ(dialog.form->ShowModal(), mrOk);
+  };
+  field->SetFocus();
+  run([] {});
+  EXPECT_EQ(GetActiveWindow(), main->Handle());
+  EXPECT_EQ(GetFocus(), field->Handle()) << "back on the control inside the view";
+  // A window hidden while the dialog was open cannot take it back.
+  other->SetFocus();
+  run([other] { other->SetVisible(false); });
+  EXPECT_EQ(GetFocus(), nullptr);
+}
+
+TEST_F(FormTest, KeysGoToTheFocusOfWhenTheyAreTakenFromTheQueue) {
+  TForm* form = MakeForm();
+  Owned owned{form};
+  auto* first = new Probe(form, 10, 10);
+  auto* second = new Probe(form, 60, 10);
+  TForm* dialog = MakeForm(100, 50);
+  Owned ownedDialog{dialog};
+  auto* field = new Probe(dialog, 10, 10);
+  std::map<TWinControl*, std::string> typed;
+  for (Probe* probe : {first, second, field}) {
+    probe->OnKeyPress = [&typed, probe](TObject*, char& key) { typed[probe] += key; };
+  }
+  auto type = [](HWND window, const char* keys) {
+    for (const char* c = keys; *c != 0; ++c) {
+      const char text[2] = {*c, 0};
+      zuvo::platform::SimulateKey(window, *c - 'a' + 'A', true, 0, text);
+      zuvo::platform::SimulateKey(window, *c - 'a' + 'A', false, 0);
+    }
+  };
+  form->Show();
+  first->SetFocus();
+  // Typed while the first had the focus, taken after it moved on.
+  type(form->Handle(), "ab");
+  second->SetFocus();
+  ProcessPendingMessages();
+  // Typed into a window disabled behind a dialog that has just taken the focus: the dialog's.
+  dialog->Show();
+  field->SetFocus();
+  EnableWindow(form->Handle(), FALSE);
+  type(form->Handle(), "cd");
+  ProcessPendingMessages();
+  EnableWindow(form->Handle(), TRUE);
+  EXPECT_EQ(typed, (std::map<TWinControl*, std::string>{{second, "ab"}, {field, "cd"}}));
 }
 
 // ---- Timers -------------------------------------------------------------------------------

@@ -372,6 +372,18 @@ void TForm::Dispatch(TMessage& message) {
     case CM_DIALOGKEY:
       message.Result = DialogKey(static_cast<WORD>(message.WParam), KeyboardShiftState()) ? 1 : 0;
       return;
+    case CM_ACTIVATE:
+    case CM_DEACTIVATE:
+      // The library's activation of a form that is no window of its own to activate (a view in
+      // a cell, told by its main window): OnActivate, where a view puts the focus into the
+      // control that takes its keys, or OnDeactivate.
+      if (Destroying()) return;
+      try {
+        if (message.Msg == CM_ACTIVATE) DoActivate(); else Deactivate();
+      } catch (const std::exception& e) {
+        Application->HandleException(this, e);
+      }
+      return;
     case WM_ACTIVATE: {
       auto life = life_;
       TWinControl::Dispatch(message);

@@ -183,10 +183,10 @@ Form* NewForm(Args&&... args) {
 }
 
 // ---- Modal runs ------------------------------------------------------------------------------
-// Runs a modal form: every other top-level window disabled while it runs and enabled again
-// after, the previously active window active again. The default runner pumps a nested message
-// loop (timers and posted messages run) until ModalResult is non-zero; a quit message ends it
-// with mrCancel and is passed on to the outer loop.
+// Runs a modal form: every other top-level window disabled while it runs; after, enabled again,
+// the previously active window active and the focus back where it was. The default runner pumps
+// a nested loop (timers and posted messages run) until ModalResult is non-zero; a quit message
+// ends it with mrCancel and is passed on to the outer loop.
 class ModalRunner {
  public:
   virtual ~ModalRunner() = default;

@@ -1,5 +1,6 @@
-// Modal runs of forms: ShowModal with the other windows disabled, the nested message loop that
-// runs them by default, the runner's seam and the scripted runner of tests.
+// Modal runs of forms: ShowModal with the other windows disabled and, after, the window active
+// before and the focus given back, the nested message loop that runs them by default, the
+// runner's seam and the scripted runner of tests.
 #include "platform/forms/Form.h"
 
 #include "platform/forms/internal/Form.h"
@@ -31,6 +32,18 @@ struct DisabledWindows {
   HWND self;
   std::vector<HWND> windows;
 };
+
+// After a run the focus goes back to the window that had it when the run began, as the dialog
+// manager does, so that keys reach it again without a click: when that window is still there,
+// shown and enabled, inside the window activated again. A top-level window that had the focus
+// itself is left to its own activation, which may choose a control of its own.
+void RestoreFocus(HWND focus) {
+  if (focus == nullptr || !IsWindow(focus) || GetFocus() == focus) return;
+  HWND root = GetAncestor(focus, GA_ROOT);
+  if (root == focus || root != GetActiveWindow()) return;
+  if (!IsWindowVisible(focus) || !IsWindowEnabled(focus)) return;
+  SetFocus(focus);
+}
 
 BOOL CollectOthers(HWND window, LPARAM param) {
   auto* state = reinterpret_cast<DisabledWindows*>(param);
@@ -83,6 +96,7 @@ TModalResult TForm::ShowModal() {
   if (!runner) runner = std::make_shared<MessageLoopModalRunner>();
   if (GetCapture() != nullptr) ReleaseCapture();
   HWND previous = GetActiveWindow();
+  HWND previousFocus = GetFocus();
   HWND self = Handle();
   if (self == nullptr || !life->alive) return mrCancel;   // no window to run
   DisabledWindows disabled{self, {}};
@@ -93,6 +107,7 @@ TModalResult TForm::ShowModal() {
       if (IsWindow(w)) EnableWindow(w, TRUE);
     }
     if (previous != nullptr && IsWindow(previous) && (!life->alive || previous != handle_)) SetActiveWindow(previous);
+    RestoreFocus(previousFocus);
   };
   modal_ = true;
   modalResult_ = mrNone;

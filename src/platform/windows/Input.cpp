@@ -145,10 +145,20 @@ WPARAM MouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return keys;
 }
 
-HWND KeyTarget(HWND widgetWindow) {
+// The wheel goes to the focus window of the window it turned over, else to that window.
+HWND WheelTarget(HWND widgetWindow) {
   HWND focus = platform::win::FocusWindow();
   if (focus != nullptr && platform::win::RootOf(focus) == platform::win::RootOf(widgetWindow)) return focus;
   return widgetWindow;
+}
+
+// Keys go to the focus window wherever it is: a dialog that has just taken the focus gets the
+// keys the windowing system still sends to the window it was typed into before (disabled behind
+// the dialog). Without a focus window, that window. The queue settles the target again when the
+// key is taken (KeyboardTarget in Message.cpp).
+HWND KeyTarget(HWND widgetWindow) {
+  HWND focus = platform::win::FocusWindow();
+  return focus != nullptr ? focus : widgetWindow;
 }
 
 bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
@@ -298,7 +308,7 @@ void WheelEvent(HWND widgetWindow, QWheelEvent* event) {
   event->accept();
   auto source = platform::win::Find(widgetWindow);
   if (!source) return;
-  HWND target = KeyTarget(widgetWindow);
+  HWND target = WheelTarget(widgetWindow);
   if (!Enabled(target)) return;
   QPoint screen = platform::win::ClientOrigin(*source) + event->position().toPoint();
   int delta = event->angleDelta().y();

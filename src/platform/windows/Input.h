@@ -1,11 +1,11 @@
 // Keyboard and mouse input: Qt's events on a window's widget become queued WM_KEYDOWN, WM_CHAR
 // (GBK bytes, lead byte first), WM_SYSKEYDOWN (with Alt), mouse and wheel messages with Windows
 // virtual-key codes; GetKeyState follows them as they are taken from the queue (WinUser.h).
-// Keys go to the focus window, mouse messages to the capturing window or the window under the
-// mouse, the wheel to the focus window. Disabled windows get no input. A click on a window of
-// an inactive top-level window first sends it WM_MOUSEACTIVATE, whose answer decides activation
-// and whether the click is delivered. A held key gives repeated WM_KEYDOWN (previous-state bit
-// 30 set) and one WM_KEYUP: the auto-repeat releases of the windowing system are dropped.
+// Keys go to the focus window as it is when they are taken, mouse messages to the capturing
+// window or the one under the mouse, the wheel to the focus window. Disabled windows get no
+// input. A click on an inactive top-level window first sends WM_MOUSEACTIVATE, whose answer
+// decides activation and whether the click is delivered. A held key gives repeated WM_KEYDOWN
+// (previous-state bit 30 set) and one WM_KEYUP: the windowing system's repeat releases are gone.
 // The Simulate... calls are test seams: they build the Qt event a windowing system would deliver
 // and hand it to the window's widget, so the input takes the real path. UI thread only; false
 // for a dead window.

@@ -40,6 +40,8 @@ struct Posted {
   bool timer = false;
   // The key press a typed key-down shares with the characters it made (0: not typed).
   std::uint32_t keyPress = 0;
+  // Keyboard input: its window is the focus window when it is taken (KeyboardTarget).
+  bool toFocus = false;
 };
 
 // A message sent (or a function run) from another thread; the sender waits on `done`.
@@ -179,6 +181,23 @@ void ClearTimerPending(HWND window, UINT_PTR id) {
   }
 }
 
+bool IsCharacter(UINT message) { return message == WM_CHAR || message == WM_SYSCHAR; }
+
+// Where a typed key goes: as the keyboard's input on Windows, to the window that has the focus
+// when the key is taken from the queue, not when it was typed. Keys typed faster than a dialog
+// opens, still waiting when it has taken the focus, are the dialog's; keys typed while a dialog
+// closes go where the focus is put back. The characters of a key go where its key-down went.
+// Without a focus window the key stays with the window it was typed into.
+HWND KeyboardTarget(const Posted& item) {
+  if (!item.toFocus) return item.msg.hwnd;
+  const UiQueue& ui = *Queue().ui;
+  if (item.keyPress != 0 && item.keyPress == ui.lastKeyPress && IsCharacter(item.msg.message))
+    return ui.lastKeyDown.hwnd;
+  HWND focus = platform::win::FocusWindow();
+  if (focus != nullptr && platform::win::Find(focus)) return focus;
+  return item.msg.hwnd;
+}
+
 // Takes the first queued message matching the filter. Messages of dead windows are dropped.
 bool Take(HWND filter, UINT first, UINT last, bool remove, Posted* out) {
   bool found = false;
@@ -186,6 +205,7 @@ bool Take(HWND filter, UINT first, UINT last, bool remove, Posted* out) {
     auto shared = Queue().shared.Lock();
     auto& posted = shared->posted;
     for (auto it = posted.begin(); it != posted.end();) {
+      if (it->toFocus) it->msg.hwnd = KeyboardTarget(*it);
       const MSG& m = it->msg;
       if (m.hwnd != nullptr && !platform::win::Find(m.hwnd)) {
         it = posted.erase(it);
@@ -359,6 +379,7 @@ bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modi
   item.msg = MSG{window, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
   item.modifiers = modifiers;
   item.keyPress = keyPress;
+  item.toFocus = message >= WM_KEYFIRST && message <= WM_KEYLAST;
   Post(item);
   return true;
 }

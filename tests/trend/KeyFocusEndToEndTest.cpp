@@ -1,0 +1,389 @@
+// The keyboard after the keyboard wizard and after dialogs, against the local quote server over
+// loopback: the real main window on the sample markets with a page of the real K-line chart, the
+// real trend view and the real quote list (this program links all three). Keys are typed as the
+// windowing system delivers them, into the main window's top-level window, and go through the
+// real queue, the main window's key hook and the modal runs: a code typed and Enter, or a dialog
+// closed by Esc or by its 确定 button, and the keys after it reach the active cell's view without
+// a click. Keys typed faster than the wizard opens are all the wizard's.
+#include "trend/TrendServerFixture.h"
+
+#include "chart/Techfm.h"
+#include "data/BlockGroup.h"
+#include "data/DataAgent.h"
+#include "data/MarketData.h"
+#include "formula/IndexManager.h"
+#include "platform/forms/Form.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "shell/Cell.h"
+#include "shell/MainFrame.h"
+#include "shell/PageWindow.h"
+#include "shell/SmartKB.h"
+#include "shell/SplitTree.h"
+#include "shell/ViewFactory.h"
+#include "trend/Dynform.h"
+#include "views/Reptform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using zuvo::chart::TTechFormView;
+using zuvo::platform::SimulateKey;
+using zuvo::platform::SimulateMouse;
+using zuvo::trend::TDynForm;
+
+// Runs a modal form as the program's loop does, on what is queued already: one message at a
+// time through the hooks, the result looked at between them. `whenShown` acts first (types into
+// the main window, clicks a button). A form still open when the queue has run dry failed to get
+// the keys meant for it: the run is reported and cancelled, so a test never waits.
+class QueuedMessagesRunner : public ModalRunner {
+ public:
+  void Run(TForm& form) override {
+    ran.push_back(form.ClassName());
+    if (whenShown) {
+      auto act = std::move(whenShown);
+      whenShown = nullptr;
+      act(form);
+    }
+    int idle = 0;
+    for (;;) {
+      if (form.ModalResult() != mrNone) {
+        form.CloseModal();
+        if (form.ModalResult() != mrNone) return;
+      }
+      MSG msg{};
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        idle = 0;
+        if (msg.message == WM_QUIT) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        continue;
+      }
+      if (++idle < 20) continue;
+      ADD_FAILURE() << "the modal form " << form.ClassName() << " was left open: its keys went elsewhere";
+      form.SetModalResult(mrCancel);
+    }
+  }
+  std::function<void(TForm&)> whenShown;
+  std::vector<std::string> ran;
+};
+
+// The windowed control of a form whose caption is `caption`, searched depth first; null if none.
+TWinControl* ControlCaptioned(TWinControl* parent, const std::string& caption) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    auto* control = dynamic_cast<TWinControl*>(parent->Controls(i));
+    if (control == nullptr) continue;
+    if (control->Caption() == caption) return control;
+    if (TWinControl* inner = ControlCaptioned(control, caption)) return inner;
+  }
+  return nullptr;
+}
+
+class KeyFocusEndToEnd : public trendservertest::TrendServerTest {
+ protected:
+  void SetUp() override {
+    TrendServerTest::SetUp();
+    previousKLine_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
+    previousReport_ = RegisterViewFactory(VIEW_REPORT, &zuvo::views::MakeReportView);
+    CreateIndexManager();
+    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    if (previousRunner_ != nullptr) zuvo::platform::SetModalRunner(previousRunner_);
+    TrendServerTest::TearDown();
+    DestroyIndexManager();
+    RegisterViewFactory(VIEW_REPORT, previousReport_);
+    RegisterViewFactory(VIEW_KLINE, previousKLine_);
+  }
+
+  // The trader's page: the K-line chart of 600100 in day bars at the top left, the trend view of
+  // 600200 beside it and the quote list of market 0 across the bottom, laid out at 1000 x 800
+  // and initialised; false when any view was not made or did not come up in time.
+  bool MakeTradingPage() {
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_KLINE, &attr);
+    attr.instrument = Instrument(0, "600100");
+    attr.currentBlock = 0;
+    attr.cycle = 8;   // days
+    kline_ = dynamic_cast<TTechFormView*>(NewPageWithView(attr));
+    if (kline_ == nullptr) return Missing("the K-line chart");
+    TMultiViewMain* page = frame_->PageWindow();
+    const BlockRecord* block = FindBlockByName(Table(0)->record.name);
+    if (block == nullptr) return Missing("market 0's block");
+    DefaultViewAttr(VIEW_REPORT, &attr);
+    attr.blockTabs[0] = block->id;
+    attr.blockTabCount = 1;
+    attr.currentBlock = block->id;
+    attr.topRowOrN = 1;
+    report_ = dynamic_cast<TReportView*>(page->SplitCell(kline_->node, &attr, 0.4f, SPLIT_HORZ));
+    DefaultViewAttr(VIEW_TREND, &attr);
+    attr.instrument = Instrument(0, "600200");
+    trend_ = dynamic_cast<TDynForm*>(page->SplitCell(kline_->node, &attr, 0.5f, NODE_RIGHT));
+    if (report_ == nullptr) return Missing("the quote list");
+    if (trend_ == nullptr) return Missing("the trend view");
+    // On the screen, as the program shows it: only shown windows take the focus.
+    frame_->Show();
+    page->SetBounds(0, 0, 1000, 800);
+    page->LayoutPage();
+    // From here on the modal runs take the queued keys (the login's dialogs had their scripts).
+    previousRunner_ = zuvo::platform::SetModalRunner(queued_);
+    if (Pump([&] {
+          return kline_->initialised && trend_->initialised && report_->initialised && kline_->barCount > 0 &&
+                 kline_->loadPercent == 100;
+        }))
+      return true;
+    return Missing("initialised views with the chart's bars");
+  }
+
+  static bool Missing(const char* what) {
+    ADD_FAILURE() << "the page has no " << what;
+    return false;
+  }
+  // A press and release typed into the main window, as the windowing system delivers them to
+  // the top-level window that has its keyboard; `text` is the character the key makes.
+  void Press(int key, const char* text = nullptr) {
+    SimulateKey(frame_->Handle(), key, true, 0, text);
+    SimulateKey(frame_->Handle(), key, false, 0);
+  }
+  void TypeCode(const char* code) {
+    for (const char* c = code; *c != 0; ++c) {
+      const char text[2] = {*c, 0};
+      Press(*c, text);
+    }
+  }
+  // A left click at a point of a window, through the real input path.
+  static void Click(HWND window, int x, int y) {
+    SimulateMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
+  }
+  // The trader clicks into a cell: the cell becomes active and its view takes the keys.
+  void ClickInto(TMultiViewChild* view) {
+    Click(view->Handle(), view->ClientWidth() / 3, view->ClientHeight() / 2);
+    main_.Pump();
+  }
+  // The dialog's 确定 button clicked with the mouse once it is shown.
+  void ConfirmWhenShown() {
+    queued_->whenShown = [this](TForm& form) {
+      TWinControl* ok = ControlCaptioned(&form, "确定");
+      ASSERT_NE(ok, nullptr) << "the dialog has a 确定 button";
+      Click(ok->Handle(), 5, 5);
+    };
+  }
+
+  // The instrument a page key steps to from `from` in the view's block (its market's block
+  // here), as the charts step.
+  static STKPTR Stepped(STKPTR from, std::uint16_t block) {
+    const STKPTR next = NextInBlock(block, from);
+    return next != from ? next : NextInstrument(from);
+  }
+
+  TTechFormView* kline_ = nullptr;
+  TDynForm* trend_ = nullptr;
+  TReportView* report_ = nullptr;
+  std::shared_ptr<QueuedMessagesRunner> queued_ = std::make_shared<QueuedMessagesRunner>();
+
+ private:
+  ViewMaker previousKLine_ = nullptr;
+  ViewMaker previousReport_ = nullptr;
+  std::shared_ptr<ModalRunner> previousRunner_;
+};
+
+// How the keys were taken from the active view before the trader types on.
+enum class Interruption { kWizard, kDialogEsc, kDialogOk };
+
+std::string NameOf(const testing::TestParamInfo<Interruption>& info) {
+  switch (info.param) {
+    case Interruption::kWizard: return "Wizard";
+    case Interruption::kDialogEsc: return "DialogClosedByEsc";
+    case Interruption::kDialogOk: return "DialogClosedByOk";
+  }
+  return "";
+}
+
+class KeyFocusAfter : public KeyFocusEndToEnd, public testing::WithParamInterface<Interruption> {
+ protected:
+  // The frame started on the trading page with `view` clicked into; false (a failure reported)
+  // when the page did not come up.
+  bool StartAndClickInto(std::function<TMultiViewChild*()> view) {
+    StartFrame();
+    if (HasFatalFailure() || !MakeTradingPage()) return false;
+    ClickInto(view());
+    return frame_->PageWindow()->activeCell == view();
+  }
+  // The dialog's run: Esc typed ahead of it, or its 确定 clicked once it is shown; `open` opens
+  // it as its menu item does. The dialog ran once.
+  void RunDialog(const std::function<void()>& open, const char* dialogClass) {
+    if (GetParam() == Interruption::kDialogEsc) Press(VK_ESCAPE, "\x1b"); else ConfirmWhenShown();
+    open();
+    main_.Pump();
+    EXPECT_EQ(queued_->ran, std::vector<std::string>{dialogClass});
+  }
+  // The wizard's run: a code typed and Enter, then the instrument it names.
+  STKPTR RunWizard(const char* code) {
+    TypeCode(code);
+    Press(VK_RETURN, "\r");
+    main_.Pump();
+    EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
+    return Instrument(0, code);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Interruptions, KeyFocusAfter,
+                         testing::Values(Interruption::kWizard, Interruption::kDialogEsc, Interruption::kDialogOk),
+                         NameOf);
+
+// 分析 > 指标参数 for the K-line chart; 选项 for the others.
+TEST_P(KeyFocusAfter, TheKLineZoomsShowsTheCrossHairAndPages) {
+  ASSERT_TRUE(StartAndClickInto([this] { return kline_; }));
+  STKPTR shown = kline_->attr.instrument;
+  if (GetParam() == Interruption::kWizard) {
+    shown = RunWizard("600400");
+    ASSERT_EQ(kline_->attr.instrument, shown) << "the typed code is shown in the chart";
+    // Zoom and cross-hair work on bars: the new instrument's are awaited.
+    ASSERT_TRUE(Pump([&] {
+      return kline_->barSeries >= 0 && GetAgent(kline_->barSeries)->instrument == shown && kline_->barCount > 0 &&
+             kline_->loadPercent == 100;
+    }));
+  } else {
+    ASSERT_NE(kline_->panes[0], nullptr);
+    ASSERT_NE(kline_->panes[0]->next, nullptr) << "the moving averages over the bars";
+    kline_->panes[0]->next->selected = 1;
+    RunDialog([this] { frame_->MenuItem127Click(nullptr); }, "TIndexParamDlg");
+    kline_->panes[0]->next->selected = 0;
+  }
+  const int zoom = kline_->zoomLevel;
+  ASSERT_FALSE(kline_->crossShown);
+  Press(VK_UP);
+  Press(VK_LEFT);
+  Press(VK_NEXT);
+  main_.Pump();
+  EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms";
+  EXPECT_TRUE(kline_->crossShown) << "Left brings up the cross-hair";
+  EXPECT_EQ(kline_->attr.instrument, Stepped(shown, static_cast<std::uint16_t>(kline_->attr.currentBlock)))
+      << "PgDn shows the next instrument";
+}
+
+TEST_P(KeyFocusAfter, TheTrendShowsTheCrossHairAndPages) {
+  ASSERT_TRUE(StartAndClickInto([this] { return trend_; }));
+  STKPTR shown = trend_->attr.instrument;
+  if (GetParam() == Interruption::kWizard) {
+    shown = RunWizard("600400");
+    ASSERT_EQ(trend_->attr.instrument, shown) << "the typed code is shown in the trend";
+    // The cross-hair goes over minutes: the new instrument's are awaited.
+    ASSERT_TRUE(Pump([&] {
+      return trend_->minutesSeries >= 0 && GetAgent(trend_->minutesSeries)->instrument == shown &&
+             LastRecordPrice(*trend_) != 0;
+    }));
+  } else {
+    RunDialog([this] { frame_->O2Click(nullptr); }, "TQuoteOptionDlg");
+  }
+  ASSERT_FALSE(trend_->crosshairOn);
+  Press(VK_LEFT);
+  Press(VK_NEXT);
+  main_.Pump();
+  EXPECT_TRUE(trend_->crosshairOn) << "Left brings up the cross-hair";
+  EXPECT_EQ(trend_->attr.instrument, Stepped(shown, static_cast<std::uint16_t>(trend_->attr.currentBlock)))
+      << "PgDn shows the next instrument";
+}
+
+// The quote list the trader clicked into, or the one Enter put into the K-line cell after the
+// wizard had shown a code there: Down moves its row and Enter opens the chart of that row.
+TEST_P(KeyFocusAfter, TheQuoteListMovesAndOpensTheChartOfItsRow) {
+  TReportView* list = nullptr;
+  if (GetParam() == Interruption::kWizard) {
+    ASSERT_TRUE(StartAndClickInto([this] { return kline_; }));
+    RunWizard("600400");
+    PageNode* node = kline_->node;
+    Press(VK_RETURN, "\r");
+    main_.Pump();
+    list = dynamic_cast<TReportView*>(node->cell);
+    ASSERT_NE(list, nullptr) << "Enter in the chart puts the quote list into its cell";
+  } else {
+    ASSERT_TRUE(StartAndClickInto([this] { return report_; }));
+    list = report_;
+    RunDialog([this] { frame_->O2Click(nullptr); }, "TQuoteOptionDlg");
+  }
+  const int row = list->Model().grid.row;
+  Press(VK_DOWN);
+  main_.Pump();
+  ASSERT_EQ(list->Model().grid.row, row + 1) << "Down moves the row";
+  const STKPTR wanted = list->Model().RowInstrument(row + 1 - list->Model().grid.fixedRows);
+  Press(VK_RETURN, "\r");
+  main_.Pump();
+  ASSERT_TRUE(Pump([&] {
+    TMultiViewChild* active = frame_->PageWindow()->activeCell;
+    return active != nullptr && active->attr.kind != VIEW_REPORT && active->attr.instrument == wanted;
+  })) << "Enter shows the row's instrument in a chart";
+}
+
+// The quote list Enter puts into the K-line cell after the wizard goes back to the chart by Esc
+// and by the 后退 button of the tool bar.
+TEST_F(KeyFocusEndToEnd, TheQuoteListEnterPutIntoTheChartCellGoesBackByEscAndByTheBackButton) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  ClickInto(kline_);
+  TypeCode("600400");
+  Press(VK_RETURN, "\r");
+  main_.Pump();
+  PageNode* node = kline_->node;
+  ASSERT_EQ(node->cell->attr.instrument, Instrument(0, "600400"));
+  TToolBar* bar = frame_->ToolButton1->ToolBar();
+  ASSERT_NE(bar, nullptr);
+  for (const bool button : {false, true}) {
+    SCOPED_TRACE(button ? "后退" : "Esc");
+    Press(VK_RETURN, "\r");
+    main_.Pump();
+    ASSERT_EQ(node->cell->attr.kind, VIEW_REPORT) << "Enter puts the quote list into the chart's cell";
+    if (button) {
+      TToolButton* back = frame_->ToolButton1;
+      Click(bar->Handle(), back->Left() + back->Width() / 2, back->Top() + back->Height() / 2);
+    } else {
+      Press(VK_ESCAPE, "\x1b");
+    }
+    main_.Pump();
+    ASSERT_TRUE(Pump([&] { return node->cell->attr.kind == VIEW_KLINE; })) << "back to the chart";
+    EXPECT_EQ(node->cell->attr.instrument, Instrument(0, "600400"));
+    EXPECT_EQ(frame_->PageWindow()->activeCell, node->cell);
+  }
+}
+
+// Keys typed faster than the wizard opens: the code's digits after the first wait in the queue
+// while the first one opens the wizard, or reach the main window (disabled behind the wizard)
+// before the windowing system gives the wizard the keyboard. Every one is the wizard's, and the
+// key after Enter is the chart's.
+class FastTyping : public KeyFocusEndToEnd, public testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(Ahead, FastTyping, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return info.param ? "TypedIntoTheMainWindowBehindTheWizard" : "QueuedBeforeTheWizardOpens";
+});
+
+TEST_P(FastTyping, EveryKeyTypedBeforeTheWizardHasTheFocusIsItsOwn) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  ClickInto(kline_);
+  auto rest = [this] {
+    TypeCode("00500");
+    Press(VK_RETURN, "\r");
+    Press(VK_NEXT);
+  };
+  Press('6', "6");
+  if (GetParam()) queued_->whenShown = [rest](TForm&) { rest(); }; else rest();
+  main_.Pump();
+  EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
+  // PgDn after Enter stepped on from the code typed: no digit was lost, and the key was the chart's.
+  EXPECT_EQ(kline_->attr.instrument,
+            Stepped(Instrument(0, "600500"), static_cast<std::uint16_t>(kline_->attr.currentBlock)));
+}
+
+}  // namespace
