@@ -3,7 +3,8 @@
 # full size (sample-market --size full),
 # then writes the default page cfg/Default.ppg over that market (tools/default-page), copies the
 # system indicator file cfg/ZvIndexS.dat (tools/system-indicators), the formula help page
-# bin/help/formula.htm (tools/formula-help) and the terminal
+# bin/help/formula.htm (tools/formula-help), the default alarm sound bin/alarm.wav
+# (tools/alarm-sound) and the terminal
 # (build/src/zuvo) into bin/ when they are built.
 # Files the user changed in an earlier tree (user/, cfg/) are kept; the default page and the preset
 # blocks (cfg/blocks.ini, the generator lists the market's own instruments in them), which the
@@ -54,6 +55,14 @@ if [ -f "$formulahelp" ]; then
   cp -f "$formulahelp" "$root/bin/help/formula.htm"
 else
   echo "assemble-install: no formula help page at $formulahelp; the formula editor's help finds no page"
+fi
+# The default alarm sound (an alarm without a sound file of its own plays bin/alarm.wav) is made
+# by the build, replaced likewise.
+alarmsound=$build/tools/alarm-sound/alarm.wav
+if [ -f "$alarmsound" ]; then
+  cp -f "$alarmsound" "$root/bin/alarm.wav"
+else
+  echo "assemble-install: no alarm sound at $alarmsound; alarms without a sound file of their own only beep"
 fi
 pager=$build/tools/default-page/default-page
 if [ -x "$pager" ]; then

@@ -42,7 +42,7 @@ if [ -z "$build" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BUILD_TESTS=OFF -DZUVO_BUILD_BENCH=OFF >/dev/null
   cmake --build "$build" --parallel "$(nproc)"
 elif [ "${ZUVO_SCREENSHOT_NO_BUILD:-0}" != 1 ]; then
-  cmake --build "$build" --parallel "$(nproc)" --target sample-market default-page system-indicator-file quote-server zuvo
+  cmake --build "$build" --parallel "$(nproc)" --target sample-market default-page system-indicator-file alarm-sound-file quote-server zuvo
 fi
 if ! ./scripts/assemble-install.sh "$build" "$root"; then
   echo "screenshot: the install tree at $root is not ready (see the message above)" >&2

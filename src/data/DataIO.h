@@ -82,6 +82,6 @@ int LoadMarketFiles(TMarketData* table, bool loadNames, ILoadNotifier* notifier 
 // success, 0 on failure (or without a client).
 int DownloadMarketNames(TMarketData* table);
 // Reads nametbl.<ext> (min(capacity, size / 32) records; a missing file leaves the table
-// empty) and, for market number 3, count alternative codes from nametble.<ext> when it opens;
+// empty) and count order codes (alternative codes) from nametble.<ext> when it opens;
 // then FinishNameTable.
 void LoadNameTable(TMarketData* table);

@@ -16,8 +16,8 @@ class IRequestClient {
   virtual ~IRequestClient() = default;
 
   // Blocking download of market `market`'s name table into MarketTables[market] (names and
-  // count, and the alternative codes of market number 3), finished with
-  // TMarketData::FinishNameTable before nametbl.<ext> (and nametble.<ext> for market number 3)
+  // count, and the instruments' order codes), finished with
+  // TMarketData::FinishNameTable before nametbl.<ext> (and nametble.<ext>)
   // is written through TMarketData::MarketFilePath. Returns the instrument count, or -1 on
   // failure (the records received so far stay in memory, finished too, and no file is written).
   // The loader runs FinishNameTable once more after the call; that is harmless (it changes

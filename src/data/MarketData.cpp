@@ -127,7 +127,8 @@ TMarketData::TMarketData(int marketNumber, const MarketRecord& source) {
   CreateDirectoryPath("..\\data");
 
   names = AllocArray<InstrumentRecord>(capacity);
-  if (market == kAltCodeMarket) altCodes = AllocArray<InstrumentExtRecord>(capacity);
+  // Every market keeps its instruments' order codes (empty where the server gives none).
+  altCodes = AllocArray<InstrumentExtRecord>(capacity);
   quotes = AllocArray<QuoteRecord>(capacity);
   lastTrades = AllocArray<LastTradePrices>(capacity);
   extras = AllocArray<QuoteExtraRecord>(capacity);

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int kAltCodeMarket = 3;            // the only market with alternative codes
+constexpr int kAltCodeMarket = 3;            // the market whose order codes the keyboard wizard matches
 constexpr int kStatusOutOfMemory = 3001;     // TMarketData::status when an array is missing
 constexpr int kMaxHourOffset = 23;           // market and zone offsets are clamped to +/-23
 constexpr int kMinutesPerDayLimit = 1440;
@@ -115,7 +115,7 @@ class TMarketData {
   bool quotesLoaded = false;                   // set by the loader once real.<ext> was read
 
   InstrumentRecord* names = nullptr;           // capacity records
-  InstrumentExtRecord* altCodes = nullptr;     // market number 3 only, else null
+  InstrumentExtRecord* altCodes = nullptr;     // order codes (empty where none); null if not allocated
   QuoteRecord* quotes = nullptr;
   LastTradePrices* lastTrades = nullptr;
   QuoteExtraRecord* extras = nullptr;

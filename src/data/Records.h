@@ -101,8 +101,8 @@ struct InstrumentRecord {
 };
 static_assert(sizeof(InstrumentRecord) == 32);
 
-// Alternative code of an instrument of market number 3 (record of nametble.<ext>): the code
-// outside trading programs know it by. Zero-terminated (forced at load).
+// Alternative (order) code of an instrument (record of nametble.<ext>): the code outside
+// trading programs know it by; empty for one the server gives none. Zero-terminated (forced at load).
 struct InstrumentExtRecord {
   char code[7];
 };

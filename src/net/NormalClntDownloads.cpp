@@ -242,9 +242,10 @@ int TNormalClnt::DownloadNameTable(int market) {
     return -1;
   }
 
-  // Market number 3 keeps alternative codes: each entry goes to the first instrument (in table
-  // order) of its code; entries of no instrument are dropped.
-  if (market == kAltCodeMarket && table->altCodes != nullptr) {
+  // The order codes (extension records) the trading programs know the instruments by: each
+  // entry goes to the first instrument (in table order) of its code; entries of no instrument
+  // are dropped, and a market the server has none for (an answer of another type) keeps none.
+  if (table->altCodes != nullptr) {
     std::memset(table->altCodes, 0, static_cast<std::size_t>(table->capacity) * sizeof(InstrumentExtRecord));
     if (!SendRequest(this, kRequestNameTableExt, market)) return -1;
     std::unordered_map<std::string_view, int> firstOfCode;
@@ -274,8 +275,7 @@ int TNormalClnt::DownloadNameTable(int market) {
   if (table->MarketFolderPath(folder, sizeof folder) && table->MarketFilePath("nametbl", path, sizeof path)) {
     CreateDirectoryPath(folder);
     files::AtomicReplace(path, table->names, static_cast<std::size_t>(table->count) * sizeof(InstrumentRecord));
-    if (table->altCodes != nullptr && market == kAltCodeMarket &&
-        table->MarketFilePath("nametble", path, sizeof path)) {
+    if (table->altCodes != nullptr && table->MarketFilePath("nametble", path, sizeof path)) {
       files::AtomicReplace(path, table->altCodes, static_cast<std::size_t>(table->count) * sizeof(InstrumentExtRecord));
     }
   }

@@ -25,7 +25,7 @@ struct AlarmData {
   float volumeUpper = 0;
   float amountUpper = 0;
   char soundPath[260] = {};
-  std::uint16_t triggerTime[8] = {};   // local time it fired (SYSTEMTIME words); zero while armed
+  std::uint16_t triggerTime[8] = {};   // its market's clock when it fired (SYSTEMTIME words); zero while armed
 };
 static_assert(sizeof(AlarmData) == 304);
 

@@ -429,6 +429,8 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void N30Click(TObject* sender);          // 交易设置
   void SmartDealClick(TObject* sender);    // 条件单: the conditional-order wizard
   void ToolButton17Click(TObject* sender); // 闪电手
+  // Shows or hides the quick-order bar (Panel4), the 闪电手 menu item and tool button following.
+  void ShowQuickOrderBar(bool show);
   // The seconds the quote-cycling dialog accepts (0 switches cycling off); the period itself is
   // the timer's PageTime (shell/TimerRules.h).
   static constexpr long kMaxPageTime = 86400;

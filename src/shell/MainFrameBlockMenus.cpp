@@ -31,6 +31,7 @@ constexpr int kOrderProgramCount = 4;
 constexpr std::size_t kOrderProgramNameBytes = 259;
 constexpr int kTradingSettingsTag = 100;
 constexpr int kOrderWizardTag = 101;
+constexpr int kQuickOrderTag = 102;
 constexpr int kNewsCommand = 44;
 
 TMenuItem* AddMenuItem(TMenuItem* parent, const std::string& caption, int tag, TNotifyEvent onClick) {
@@ -93,6 +94,9 @@ void TMFrame::BuildTradingMenu() {
     }
     if (anyProgram) AddMenuItem(Trade1, "-", 0, nullptr);
     AddMenuItem(Trade1, "条件单(&O)", kOrderWizardTag, onClick);
+    // Shows or hides the quick-order bar; checked while it shows.
+    TMenuItem* quick = AddMenuItem(Trade1, "闪电手", kQuickOrderTag, onClick);
+    quick->SetChecked(Panel4 != nullptr && Panel4->Visible());
     AddMenuItem(Trade1, "交易设置(&S)", kTradingSettingsTag, onClick);
   }
   if (ToolButton17 != nullptr) ToolButton17->SetVisible(false);

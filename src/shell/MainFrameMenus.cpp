@@ -575,6 +575,8 @@ void TMFrame::MenuItem142Click(TObject* sender) {
       N30Click(sender);
     } else if (tag == 101) {
       SmartDealClick(sender);
+    } else if (tag == 102) {
+      ShowQuickOrderBar(!item->Checked());
     } else if (tag >= 1 && tag <= kOrderPrograms) {
       StartOrderProgram(tag - 1);
     }
@@ -603,9 +605,19 @@ void TMFrame::SmartDealClick(TObject*) {
 
 void TMFrame::ToolButton17Click(TObject*) {
   if (ToolButton17 == nullptr) return;
-  const bool down = ToolButton17->Down();
-  if (Trade1 != nullptr && Trade1->Count() > 0) Trade1->Items(Trade1->Count() - 1)->SetChecked(down);
-  if (Panel4 != nullptr) Panel4->SetVisible(down);
+  ShowQuickOrderBar(ToolButton17->Down());
+}
+
+// The quick-order bar shown or hidden, with the 交易 menu's 闪电手 item (tag 102) and the tool
+// button kept in step.
+void TMFrame::ShowQuickOrderBar(bool show) {
+  if (ToolButton17 != nullptr && ToolButton17->Down() != show) ToolButton17->SetDown(show);
+  if (Trade1 != nullptr) {
+    for (int i = 0; i < Trade1->Count(); ++i) {
+      if (Trade1->Items(i)->Tag() == 102) Trade1->Items(i)->SetChecked(show);
+    }
+  }
+  if (Panel4 != nullptr) Panel4->SetVisible(show);
 }
 
 // ---- Resize --------------------------------------------------------------------------------------

@@ -93,6 +93,25 @@ bool SoundFileExists(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// When an alarm fired, by the clock of its market (what the quotes and charts go by; the
+// machine's clock may be hours away from a replayed or distant market). The market clock counts
+// minutes; the machine's clock only stands in before the market has one.
+SYSTEMTIME MarketClockNow(int market) {
+  SYSTEMTIME now{};
+  const TMarketData* table = GetMarketTable(market);
+  if (table == nullptr || !IsValidPackedTime(table->now)) {
+    GetLocalTime(&now);
+    return now;
+  }
+  now.wYear = static_cast<WORD>(PackedYear(table->now));
+  now.wMonth = static_cast<WORD>(PackedMonth(table->now));
+  now.wDay = static_cast<WORD>(PackedDay(table->now));
+  now.wDayOfWeek = static_cast<WORD>(GetWeekday(table->now));
+  now.wHour = static_cast<WORD>(PackedHour(table->now));
+  now.wMinute = static_cast<WORD>(PackedMinute(table->now));
+  return now;
+}
+
 void WarnTopMost(const char* text) { MessageBoxA(nullptr, text, kWarningCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST); }
 
 std::uint32_t DivisorOf(const InstrumentRecord* record, bool volume) {
@@ -337,8 +356,7 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
     if (reasons == 0) continue;
 
     alarm.reasons = reasons;
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
+    const SYSTEMTIME now = MarketClockNow(alarm.stk.market);
     const std::uint16_t words[8] = {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay,
                                     now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
     std::memcpy(alarm.triggerTime, words, sizeof words);

@@ -1,11 +1,15 @@
 #include "trading/DealTexts.h"
 
 #include "data/MarketData.h"
+#include "platform/forms/Grid.h"
+#include "platform/drawing/Gdi.h"
 #include "trading/AlarmFiles.h"
+#include "widgets/Xpstringgrid.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace zuvo::trading {
 
@@ -74,6 +78,24 @@ const char* OpenCloseText(int openClose) {
   }
 }
 
+// Where each character of a GBK text starts (a lead byte 0x81..0xFE takes the next byte with it).
+std::vector<std::size_t> CharacterStarts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    i += byte >= 0x81 && byte <= 0xFE && i + 1 < text.size() ? 2 : 1;
+  }
+  return starts;
+}
+
+// A name kept to its first `kept` characters, ".." marking a cut.
+std::string CutName(const std::string& name, std::size_t kept) {
+  const std::vector<std::size_t> starts = CharacterStarts(name);
+  if (kept >= starts.size()) return name;
+  return name.substr(0, starts[kept]) + "..";
+}
+
 std::string LegOrderText(const Leg& leg, int direction, int openClose, int lots) {
   return Print(std::string("%s%s%s%i"), leg.name.c_str(), direction == 0 ? "买" : "卖", OpenCloseText(openClose), lots);
 }
@@ -128,6 +150,58 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
   // must do does; the lots stay in view so they can be checked in the trading program.
   if (deal.state == kDealHandingOff) cells[2] = kDealOutcomeUnknownText;
   return cells;
+}
+
+std::string FitDealCondition(const DealData& deal, int width, const std::function<int(const std::string&)>& measure) {
+  const std::string whole = DealRowTexts(deal)[2];
+  if (deal.state == kDealHandingOff || (deal.kind != 1 && deal.kind != 2) || measure(whole) <= width) return whole;
+  const Leg leg1 = LegOf(deal.stk1);
+  const Leg leg2 = deal.kind == 2 ? LegOf(deal.stk2) : Leg{};
+  // The text with the names replaced: what follows them is printed exactly as DealRowTexts does.
+  const double trigger = deal.trigger;
+  auto compose = [&](const std::string& name1, const std::string& name2) {
+    if (deal.kind == 1) {
+      return Print(NumberFormat("%%s(%%s)%%s%%.%if", leg1.decimals), name1.c_str(), WatchedPriceText(deal.watchPrice),
+                   CompareText(deal.compare), trigger);
+    }
+    return Print(NumberFormat("%%s-%%s%%s%%.%if", std::max(leg1.decimals, leg2.decimals)), name1.c_str(),
+                 name2.c_str(), CompareText(deal.compare), trigger);
+  };
+  std::size_t kept1 = CharacterStarts(leg1.name).size();
+  std::size_t kept2 = CharacterStarts(leg2.name).size();
+  std::string text = whole;
+  while (kept1 > 0 || kept2 > 0) {
+    if (kept1 >= kept2) --kept1;
+    else --kept2;
+    text = compose(CutName(leg1.name, kept1), deal.kind == 2 ? CutName(leg2.name, kept2) : std::string());
+    if (measure(text) <= width) break;
+  }
+  return text;
+}
+
+std::array<int, kDealGridColumns> DealGridWidths(int clientWidth, int scrollBarWidth) {
+  std::array<int, kDealGridColumns> widths = kDealGridWidths;
+  int others = 0;
+  for (int c = 0; c < kDealGridColumns; ++c) {
+    if (c != 2) others += widths[static_cast<std::size_t>(c)];
+  }
+  // One line of a pixel after each column.
+  widths[2] = std::max(kDealGridWidths[2], clientWidth - others - kDealGridColumns - scrollBarWidth);
+  return widths;
+}
+
+void LayOutDealGrid(TStringGrid* grid) {
+  if (grid == nullptr) return;
+  const std::array<int, kDealGridColumns> widths = DealGridWidths(grid->ClientWidth(), GetSystemMetrics(SM_CXVSCROLL));
+  for (int c = 0; c < kDealGridColumns; ++c) grid->SetColWidths(c, widths[static_cast<std::size_t>(c)]);
+}
+
+void SetDealGridRow(TStringGrid* grid, int row, const DealData& deal, std::array<std::string, kDealGridColumns> texts) {
+  if (grid == nullptr) return;
+  if (auto* drawn = dynamic_cast<TXPStringGrid*>(grid)) {
+    texts[2] = FitDealCondition(deal, grid->ColWidths(2), [drawn](const std::string& text) { return drawn->CellTextWidth(text); });
+  }
+  for (int c = 0; c < kDealGridColumns; ++c) grid->SetCells(c, row, texts[static_cast<std::size_t>(c)]);
 }
 
 }  // namespace zuvo::trading

@@ -6,12 +6,16 @@
 #include "shell/Alarms.h"
 
 #include <array>
+#include <functional>
 #include <string>
+
+class TStringGrid;
 
 namespace zuvo::trading {
 
 constexpr int kDealGridColumns = 6;
 constexpr std::array<const char*, kDealGridColumns> kDealGridHeaders = {"", "触发", "条件", "下单价格", "下单手数", "分批"};
+// The narrowest widths; the condition column (2) takes what the grid leaves (DealGridWidths).
 constexpr std::array<int, kDealGridColumns> kDealGridWidths = {20, 28, 150, 84, 236, 28};
 
 // Column 2 of an entry handed off without a definite answer (state kDealHandingOff).
@@ -30,5 +34,23 @@ constexpr const char* kDealOutcomeUnknownText = "下单结果未知，请在交�
 // instrument that does not resolve gives an empty name and 0 decimals. Kinds other than 1 and 2
 // leave columns 2..4 empty. Never fails.
 std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal);
+
+// Column 2 in at most `width` pixels as `measure` gives a text's width: the text of DealRowTexts
+// when it fits; else the instrument names are cut a character at a time from their ends (a
+// spread's longer name first), a cut name ending in "..", until it fits or the names are gone.
+// The watched price, the comparison and the number are never cut. Texts in GBK.
+std::string FitDealCondition(const DealData& deal, int width, const std::function<int(const std::string&)>& measure);
+
+// The column widths of an order grid whose client area is `clientWidth` pixels wide: the others
+// as kDealGridWidths, the condition column what is left once the grid lines and a vertical
+// scroll bar of `scrollBarWidth` are allowed for, never less than kDealGridWidths[2].
+std::array<int, kDealGridColumns> DealGridWidths(int clientWidth, int scrollBarWidth);
+
+// Sets an order grid's column widths for its present width (DealGridWidths).
+void LayOutDealGrid(TStringGrid* grid);
+// Writes an entry's texts into row `row` of an order grid laid out by LayOutDealGrid, the
+// condition fitted to its column in the grid's font (TXPStringGrid; other grids get it whole).
+void SetDealGridRow(TStringGrid* grid, int row, const DealData& deal,
+                    std::array<std::string, kDealGridColumns> texts);
 
 }  // namespace zuvo::trading

@@ -23,10 +23,10 @@
 #include "widgets/Xpedit.h"
 #include "widgets/Xpmemo.h"
 #include "widgets/Xppagecontrol.h"
-#include "widgets/Xppriceedit.h"
 #include "widgets/Xpstringgrid.h"
 #include "widgets/Xpupdown.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -62,7 +62,8 @@ constexpr int kPanelWaiting = 2;
 constexpr int kPanelPlaced = 3;
 
 constexpr int kFormWidth = 700;
-constexpr int kPageHeight = 250;
+// Tall enough for the spread page's last row (the confirm check box) inside its tab sheet.
+constexpr int kPageHeight = 272;
 constexpr int kButtonTop = kPageHeight + 15;
 constexpr int kButtonHeight = 25;
 constexpr int kPanelTop = kButtonTop + kButtonHeight + 8;
@@ -155,6 +156,19 @@ void FillCombo(TComboBox* box, std::initializer_list<const char*> items) {
 
 std::int16_t Index16(TComboBox* box) { return static_cast<std::int16_t>(box->ItemIndex() < 0 ? 0 : box->ItemIndex()); }
 
+// Prices are quoted in steps of the instrument's last decimal: a trigger typed finer than that
+// could never be met exactly, and the lists show it at that precision. Kept within the decimals
+// the order lists print (a wild byte of a market file must not scale by 10^255).
+int PriceDecimals(STKPTR stk) {
+  const InstrumentRecord* record = GetInstrumentRecord(stk);
+  return record != nullptr ? std::clamp(static_cast<int>(record->decimals), 0, 10) : 0;
+}
+
+double RoundToTick(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(value * scale) / scale;
+}
+
 bool CodeResolves(const char* market, std::size_t marketSize, const char* code, std::size_t codeSize, STKPTR& out) {
   const std::string marketCode(market, strnlen(market, marketSize));
   const std::string instrumentCode(code, strnlen(code, codeSize));
@@ -181,10 +195,8 @@ TDealForm::TDealForm(TComponent* owner) : TForm(owner) {
 
   const std::string disclaimer = LoadText(kDisclaimerFile);
   if (!disclaimer.empty()) Memo2->SetText(disclaimer);
-  for (int c = 0; c < kDealGridColumns; ++c) {
-    StringGrid1->SetCells(c, 0, kDealGridHeaders[static_cast<std::size_t>(c)]);
-    StringGrid1->SetColWidths(c, kDealGridWidths[static_cast<std::size_t>(c)]);
-  }
+  for (int c = 0; c < kDealGridColumns; ++c) StringGrid1->SetCells(c, 0, kDealGridHeaders[static_cast<std::size_t>(c)]);
+  LayOutDealGrid(StringGrid1);
   rowIds_.assign(2, 0);
   PageControl1->SetActivePage(TabSheet1);
   ClosePanel();
@@ -256,12 +268,14 @@ void TDealForm::BuildControls() {
   label(p, "当行情", 12, 74);
   ComboBox4 = combo(p, "ComboBox4", 60, 70, 80, {"最新价", "买入价", "卖出价"});
   ComboBox5 = combo(p, "ComboBox5", 150, 70, 90, {"大于等于", "小于等于"});
-  Edit14 = PlaceControl<TXPPriceEdit>(p, this, "Edit14", 250, 70, 80, 21);
+  // Plain edits: a price field keeps exactly what was typed (a minus sign too), so that 确定
+  // refuses what is no price instead of reading a different number.
+  Edit14 = PlaceControl<TXPEdit>(p, this, "Edit14", 250, 70, 80, 21);
   label(p, "时", 336, 74);
   label(p, "以", 12, 104);
   ComboBox6 = combo(p, "ComboBox6", 60, 100, 80, {"最新价", "买卖价", "指定价"});
   ComboBox6->OnChange = Handler(this, &TDealForm::ComboBox6Change);
-  Edit15 = PlaceControl<TXPPriceEdit>(p, this, "Edit15", 150, 100, 80, 21);
+  Edit15 = PlaceControl<TXPEdit>(p, this, "Edit15", 150, 100, 80, 21);
   label(p, "触发委托", 240, 104);
   CheckBox2 = PlaceControl<TXPCheckBox>(p, this, "CheckBox2", 12, 132, 260, 17);
   CheckBox2->SetCaption("触发委托时需在交易软件中确认");
@@ -478,6 +492,8 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     if (!number(Edit14, "触发价格", false, trigger)) return false;
     const std::int16_t priceKind = Index16(ComboBox6);
     if (priceKind == 2 && !number(Edit15, "委托价格", false, price)) return false;
+    trigger = RoundToTick(trigger, PriceDecimals(priceStock));
+    price = RoundToTick(price, PriceDecimals(priceStock));
     if (split && !count(Edit16, kMaxLots, "每批手数", lotsPerBatch)) return false;
     if (lots == 0) {
       Warn("请指定手数。  ");
@@ -532,6 +548,10 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   if (!number(Edit20, "价差", true, trigger)) return false;
   const std::int16_t priceKind = Index16(ComboBox14);
   if (priceKind == 1 && !number(Edit21, "调整价格", true, adjustment)) return false;
+  // The spread is listed at the finer leg's decimals.
+  const int decimals = std::max(PriceDecimals(spreadStock1), PriceDecimals(spreadStock2));
+  trigger = RoundToTick(trigger, decimals);
+  adjustment = RoundToTick(adjustment, decimals);
   if (lots1 == 0 && lots2 == 0) {
     Warn("请指定手数。  ");
     return false;
@@ -806,6 +826,7 @@ void FillDealGrid(TDealForm* form, int mode) {
   if (form == nullptr) return;
   TStringGrid* grid = form->StringGrid1;
   std::vector<std::array<std::string, kDealGridColumns>> rows;
+  std::vector<DealData> deals;
   std::vector<std::uint32_t> ids;
   if (mode == 0) {
     if (Alarm != nullptr) {
@@ -815,6 +836,7 @@ void FillDealGrid(TDealForm* form, int mode) {
         auto texts = DealRowTexts(deal);
         texts[0] = std::to_string(i + 1);
         rows.push_back(texts);
+        deals.push_back(deal);
         ids.push_back(deal.entryId);
       }
     }
@@ -841,6 +863,7 @@ void FillDealGrid(TDealForm* form, int mode) {
       auto texts = DealRowTexts(deal);
       texts[0] = std::to_string(rows.size() + 1);
       rows.push_back(texts);
+      deals.push_back(deal);
       ids.push_back(0);
     }
   }
@@ -850,9 +873,7 @@ void FillDealGrid(TDealForm* form, int mode) {
     grid->SetCells(c, 0, kDealGridHeaders[static_cast<std::size_t>(c)]);
     grid->SetCells(c, 1, "");
   }
-  for (int r = 0; r < count; ++r) {
-    for (int c = 0; c < kDealGridColumns; ++c) grid->SetCells(c, r + 1, rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
-  }
+  for (int r = 0; r < count; ++r) SetDealGridRow(grid, r + 1, deals[static_cast<std::size_t>(r)], rows[static_cast<std::size_t>(r)]);
   grid->SetFixedRows(1);
   form->rowIds_.assign(static_cast<std::size_t>(1 + (count > 0 ? count : 1)), 0);
   for (int r = 0; r < count; ++r) form->rowIds_[static_cast<std::size_t>(r + 1)] = ids[static_cast<std::size_t>(r)];

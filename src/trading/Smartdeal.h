@@ -6,7 +6,10 @@
 //   warning icon, top-most) naming the field, and leaves the form as it was: no instrument, the
 //   same instrument on both legs, lots that are not a whole number in 0..1000 or are 0, a price
 //   that is not a finite number in range (or is 0 or less where a price is meant), a batch
-//   interval below 5 s. A spread threshold may be 0 or negative.
+//   interval below 5 s. A spread threshold may be 0 or negative. The price fields keep what was
+//   typed (a minus sign too: "-100" is refused, never read as 100). Prices are rounded to the
+//   instrument's decimals when entered (a spread's to its finer leg's), so the lists show the
+//   value stored and the trigger can be met by a quoted price.
 // - Modifying: "修改" edits a held copy. The order stays listed and saved, marked `held` so the
 //   engine leaves it alone; "确定" replaces it in place (same position and id) after the same
 //   checks. A page change, the next "修改" and closing ask "正在修改智能下单参数，是否保存？  ":

@@ -65,10 +65,8 @@ void TSmartDealTriggeredDlg::BuildControls() {
   StringGrid1->SetFixedCols(0);
   StringGrid1->SetFixedRows(1);
   StringGrid1->SetOptions(StringGrid1->Options() | goRowSelect);
-  for (int c = 0; c < kDealGridColumns; ++c) {
-    StringGrid1->SetCells(c, 0, kDealGridHeaders[c]);
-    StringGrid1->SetColWidths(c, kDealGridWidths[c]);
-  }
+  for (int c = 0; c < kDealGridColumns; ++c) StringGrid1->SetCells(c, 0, kDealGridHeaders[c]);
+  LayOutDealGrid(StringGrid1);
   StringGrid1->OnDblClick = Handler(this, &TSmartDealTriggeredDlg::StringGrid1DblClick);
 
   const int buttonTop = kGridTop + kGridHeight + 12;
@@ -114,7 +112,7 @@ void TSmartDealTriggeredDlg::FillTriggeredGrid() {
     const int row = static_cast<int>(rowIds_.size()) + 1;
     std::array<std::string, kDealGridColumns> cells = DealRowTexts(Alarm->deals[entry.index]);
     cells[0] = std::to_string(entry.index + 1);
-    for (int c = 0; c < kDealGridColumns; ++c) StringGrid1->SetCells(c, row, cells[c]);
+    SetDealGridRow(StringGrid1, row, Alarm->deals[entry.index], cells);
     rowIds_.push_back(entry.id);
     if (entry.id == selected && selected != 0) selectRow = row;
   }

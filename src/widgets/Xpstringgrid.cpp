@@ -1,6 +1,7 @@
 #include "widgets/Xpstringgrid.h"
 
 #include "platform/drawing/Gdi.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Package.h"
 
 #include <cstring>
@@ -164,6 +165,20 @@ void TXPStringGrid::OnPaint(void* context) {
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
   DeleteObject(font);
+}
+
+int TXPStringGrid::CellTextWidth(const std::string& text) {
+  if (text.empty()) return 0;
+  HDC dc = GetDC(HandleAllocated() ? handle_ : nullptr);
+  if (dc == nullptr) return 0;
+  HFONT font = MakeFont(Font());
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  ReleaseDC(HandleAllocated() ? handle_ : nullptr, dc);
+  return static_cast<int>(size.cx) + 2 * kTextInset;
 }
 
 namespace zuvo::widgets {

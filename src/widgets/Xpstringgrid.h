@@ -14,6 +14,8 @@
 #include "platform/forms/Grid.h"
 #include "widgets/XpFlatBorder.h"
 
+#include <string>
+
 class TXPStringGrid : public TXPFlatBorder<TStringGrid> {
  public:
   explicit TXPStringGrid(TComponent* owner) : TXPFlatBorder<TStringGrid>(owner) {}
@@ -23,6 +25,9 @@ class TXPStringGrid : public TXPFlatBorder<TStringGrid> {
   void WndProc(TMessage& message) override;
   // Paints the client area into `dc` (a paint or client context of the grid's window).
   void OnPaint(void* dc);
+  // The pixels a cell text takes in the grid's font, its insets on both sides included: a text
+  // is shown whole when this is at most its column's width. 0 for an empty text.
+  int CellTextWidth(const std::string& text);
 };
 
 namespace zuvo::widgets {

@@ -222,8 +222,9 @@ TEST_F(MarketDataTest, RecordsByReferenceAreNullOutsideTheTables) {
   EXPECT_EQ(GetInstrumentRecord(STKPTR()), nullptr);
   EXPECT_STREQ(GetInstrumentExtRecord(STKPTR(3, 0, 0))->code, "E00011");
   EXPECT_EQ(GetInstrumentExtRecord(STKPTR(3, 0, 1)), nullptr);
-  EXPECT_EQ(GetInstrumentExtRecord(STKPTR(0, 0, 0)), nullptr);  // no alternative codes
-  EXPECT_EQ(MarketTables[0]->altCodes, nullptr);
+  // Every market keeps order codes; one the server gave none is empty.
+  ASSERT_NE(GetInstrumentExtRecord(STKPTR(0, 0, 0)), nullptr);
+  EXPECT_STREQ(GetInstrumentExtRecord(STKPTR(0, 0, 0))->code, "");
 }
 
 TEST_F(MarketDataTest, NextAndPrevWrapWithinTheMarket) {

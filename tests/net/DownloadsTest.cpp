@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -520,6 +521,16 @@ TEST_F(Downloads, TheLoaderBuildsTheSampleMarketsOnlineThroughTheRealClient) {
     EXPECT_TRUE(fs::exists(MarketFile(install_.root(), markets[m], "nametbl")));
   }
   EXPECT_STREQ(MarketTables[kAltCodeMarket]->altCodes[1].code, "E00011");
+  // Every market keeps the order codes the server gives: a tradable instrument's own code, an
+  // index none; and its file for offline use.
+  for (const auto& [market, code, order] : {std::tuple{0, "600100", "600100"}, std::tuple{0, "000001", ""},
+                                            std::tuple{1, "000100", "000100"}, std::tuple{2, "CU2409", "CU2409"}}) {
+    SCOPED_TRACE(code);
+    const InstrumentRecord* record = FindInstrumentInMarket(code, market);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(MarketTables[market]->altCodes[record->index].code, order);
+    EXPECT_TRUE(fs::exists(MarketFile(install_.root(), markets[static_cast<std::size_t>(market)], "nametble")));
+  }
   EXPECT_EQ(RequestClient(), client);
   EXPECT_EQ(client->handle != -1, true);
 }

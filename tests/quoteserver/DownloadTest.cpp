@@ -7,6 +7,7 @@
 #include "support/TempInstall.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace quoteservertest {
 namespace {
@@ -111,8 +112,28 @@ TEST_F(DownloadTest, AlternativeCodesOfMarket3) {
     EXPECT_EQ(std::string(data.c_str() + i * 14 + 7), code);
     EXPECT_EQ(data[i * 14 + 13], '\0');
   }
-  // Markets without alternative codes, and unknown markets, are refused quietly.
-  for (char market : {'\x00', '\x04', '\x2F'}) {
+  // The markets without a file of them: every tradable instrument has its own code as its order
+  // code (the futures contracts, the A shares), an index none.
+  for (const auto& [market, folder, ext] : {std::tuple{'\x00', "SH", "sh"}, std::tuple{'\x02', "QH", "qh"}}) {
+    SCOPED_TRACE(folder);
+    const Reply codes = Ask(34, std::string(1, market));
+    ASSERT_EQ(codes.type, 34);
+    const std::string entries = codes.Data(1);
+    const std::string table = ReadBytes(SampleRoot() / "data" / folder / (std::string("nametbl.") + ext));
+    ASSERT_EQ(entries.size(), table.size() / 32 * 14);
+    int tradable = 0;
+    for (std::size_t i = 0; i < entries.size() / 14; ++i) {
+      std::string code(table.c_str() + i * 32 + 2);
+      code.erase(code.find_last_not_of(' ') + 1);
+      const bool index = market == '\x00' && table[i * 32 + 1] == 0;   // Shanghai's category 0: 指数
+      EXPECT_EQ(std::string(entries.c_str() + i * 14), index ? std::string() : code) << i;
+      EXPECT_EQ(std::string(entries.c_str() + i * 14 + 7), code);
+      tradable += index ? 0 : 1;
+    }
+    EXPECT_GT(tradable, 0);
+  }
+  // Unknown markets are refused quietly.
+  for (char market : {'\x04', '\x2F'}) {
     const Reply refused = Ask(34, std::string(1, market));
     EXPECT_EQ(refused.type, 2);
     EXPECT_EQ(refused.level(), 0);

@@ -193,13 +193,13 @@ TEST_F(BlockMenusTest, TradingMenuListsTheConfiguredProgramsThenTheOrderWizardAn
     std::vector<int> tags;
   };
   const std::vector<Case> cases = {
-      {"none", {nullptr, nullptr, nullptr, nullptr}, {"条件单(&O)", "交易设置(&S)"}, {101, 100}},
-      {"second empty, third set", {nullptr, "", "模拟交易", nullptr}, {"模拟交易", "-", "条件单(&O)", "交易设置(&S)"},
-       {3, 0, 101, 100}},
-      {"all four", {"甲", "乙", "丙", "丁"}, {"甲", "乙", "丙", "丁", "-", "条件单(&O)", "交易设置(&S)"},
-       {1, 2, 3, 4, 0, 101, 100}},
+      {"none", {nullptr, nullptr, nullptr, nullptr}, {"条件单(&O)", "闪电手", "交易设置(&S)"}, {101, 102, 100}},
+      {"second empty, third set", {nullptr, "", "模拟交易", nullptr}, {"模拟交易", "-", "条件单(&O)", "闪电手", "交易设置(&S)"},
+       {3, 0, 101, 102, 100}},
+      {"all four", {"甲", "乙", "丙", "丁"}, {"甲", "乙", "丙", "丁", "-", "条件单(&O)", "闪电手", "交易设置(&S)"},
+       {1, 2, 3, 4, 0, 101, 102, 100}},
       {"long", {longName.c_str(), nullptr, nullptr, nullptr},
-       {longName.substr(0, 258), "-", "条件单(&O)", "交易设置(&S)"}, {1, 0, 101, 100}},
+       {longName.substr(0, 258), "-", "条件单(&O)", "闪电手", "交易设置(&S)"}, {1, 0, 101, 102, 100}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -662,16 +662,29 @@ TEST_F(OrderProgramsTest, LongNamesAreCutOnACharacterBoundaryAndDeepPathsRefused
   EXPECT_TRUE(shell->Requests().empty());
 }
 
-TEST_F(ViewMenusTest, QuickOrderButtonShowsThePanelAndChecksTheLastTradeItem) {
+TEST_F(ViewMenusTest, QuickOrderButtonAndItemShowThePanelAndKeepEachOtherInStep) {
+  auto* quick = new TMenuItem(frame->Trade1);
+  quick->SetTag(102);
+  frame->Trade1->Add(quick);
   auto* last = new TMenuItem(frame->Trade1);
   frame->Trade1->Add(last);
   frame->ToolButton17->SetDown(true);
   frame->ToolButton17Click(frame->ToolButton17);
-  EXPECT_TRUE(last->Checked());
+  EXPECT_TRUE(quick->Checked());
+  EXPECT_FALSE(last->Checked()) << "only the 闪电手 item follows the bar";
   EXPECT_TRUE(frame->Panel4->Visible());
   frame->ToolButton17->SetDown(false);
   frame->ToolButton17Click(frame->ToolButton17);
-  EXPECT_FALSE(last->Checked());
+  EXPECT_FALSE(quick->Checked());
+  EXPECT_FALSE(frame->Panel4->Visible());
+  // The item toggles the bar, the button follows.
+  frame->MenuItem142Click(quick);
+  EXPECT_TRUE(quick->Checked());
+  EXPECT_TRUE(frame->ToolButton17->Down());
+  EXPECT_TRUE(frame->Panel4->Visible());
+  frame->MenuItem142Click(quick);
+  EXPECT_FALSE(quick->Checked());
+  EXPECT_FALSE(frame->ToolButton17->Down());
   EXPECT_FALSE(frame->Panel4->Visible());
 }
 

@@ -1,7 +1,8 @@
 // The real alarm engine in the real main window against the local quote server over loopback:
 // an alarm added as the quote list adds one brings its instrument into the subscription, the
 // pushed quote fires it through the main window's quote event, and the main window brings up
-// the triggered-alarm window.
+// the triggered-alarm window, which dates it by the market's clock; an alarm without a sound
+// file of its own plays the shipped default sound.
 #include "shell/FrameServerFixture.h"
 
 #include "data/Records.h"
@@ -13,11 +14,18 @@
 #include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
 #include "trading/AlarmFiles.h"
+#include "trading/Alarmwindow.h"
+#include "widgets/Xpstringgrid.h"
+#include "support/TempInstall.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,11 +38,37 @@ class AlarmEndToEnd : public shelltest::FrameServerTest {
     zuvo::trading::RegisterAlarmEngine();
   }
   void TearDown() override {
+    // The triggered-alarm window has no owner: it would outlive the main window (and be the
+    // next test's window).
+    if (frame_ != nullptr) frame_->CloseAlarmWindows();
     FrameServerTest::TearDown();
     RegisterAlarmMakers(previousMakers_);
   }
   AlarmMakers previousMakers_;
   zuvo::platform::ScopedRecordedSounds sounds_;
+
+  // An alarm on 600100 that any traded price fires (its own sound file `sound`), added to the
+  // engine with the instrument's quote cleared, then the push client connected and the page's
+  // subscription sent, so that the pushed quote fires it.
+  void AddAlarmAndPush(zuvo::trading::TAlarm* engine, const char* sound = "") {
+    const int index = Index(0, "600100");
+    ASSERT_GE(index, 0);
+    AlarmData alarm;
+    alarm.stk = STKPTR(0, 0, static_cast<unsigned short>(index));
+    alarm.priceUpper = 0.01f;
+    alarm.priceLower = std::nanf("");
+    alarm.tradeVolUpper = std::nanf("");
+    alarm.volumeUpper = std::nanf("");
+    alarm.amountUpper = std::nanf("");
+    std::snprintf(alarm.soundPath, sizeof alarm.soundPath, "%s", sound);
+    Table(0)->quotes[index].last = 0;
+    ASSERT_EQ(engine->AddAlarm(&alarm), 0);
+    ConnectPushClient();
+    ASSERT_FALSE(HasFatalFailure());
+    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+    ASSERT_NE(frame_->PageWindow(), nullptr);
+    UpdateSubscription(frame_, 0);
+  }
 };
 
 TEST_F(AlarmEndToEnd, APushedQuoteFiresAnAlarmAndBringsUpTheTriggeredWindow) {
@@ -72,5 +106,69 @@ TEST_F(AlarmEndToEnd, APushedQuoteFiresAnAlarmAndBringsUpTheTriggeredWindow) {
   ASSERT_TRUE(zuvo::trading::ReadListFile(zuvo::trading::UserListFile(zuvo::trading::kAlarmFileName), 1 << 20, saved));
   EXPECT_EQ(saved.size(), zuvo::trading::kAlarmFileHeaderSize + zuvo::trading::kAlarmRecordSize);
 }
+
+TEST_F(AlarmEndToEnd, TheTriggeredWindowDatesTheAlarmByTheMarketClock) {
+  AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
+  makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
+  RegisterAlarmMakers(makers);
+  StartFrame();
+  if (HasFatalFailure()) return;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  AddAlarmAndPush(engine);
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(Pump([&] { return AlarmWin != nullptr && AlarmWin->Visible(); })) << "the triggered-alarm window came up";
+  auto* window = dynamic_cast<zuvo::trading::TAlarmWin*>(AlarmWin);
+  ASSERT_NE(window, nullptr) << "the real window";
+  ASSERT_EQ(window->RowCount(), 1);
+  // The market's clock (the server's Friday morning, Beijing time), not the machine's (the
+  // driven clock stands on another day).
+  const PackedTime market = Table(0)->now;
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d", PackedYear(market), PackedMonth(market),
+                PackedDay(market), PackedHour(market), PackedMinute(market));
+  EXPECT_EQ(window->AlarmGrid->Cells(1, 1), expected);
+  EXPECT_EQ(std::string(expected), "2024-06-28 10:30");
+}
+
+#ifdef ZUVO_ALARM_SOUND_FILE
+TEST_F(AlarmEndToEnd, AnAlarmWithoutASoundOfItsOwnPlaysTheShippedDefaultSound) {
+  // The install holds the default sound as the assembly ships it.
+  std::filesystem::copy_file(ZUVO_ALARM_SOUND_FILE, install_.bin() / "alarm.wav",
+                             std::filesystem::copy_options::overwrite_existing);
+  StartFrame();
+  if (HasFatalFailure()) return;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(engine->soundSwitch, 0);
+  AddAlarmAndPush(engine);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Pump([&] { return engine->alarms[0].reasons != 0; })) << "the pushed quote fired the alarm";
+
+  // The sound thread plays the beep, then the default file; each waits on the driven clock.
+  auto played = [&] {
+    for (const auto& sound : sounds_->Sounds()) {
+      if (sound.name == ".\\alarm.wav") return true;
+    }
+    return false;
+  };
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!played() && std::chrono::steady_clock::now() < giveUp) {
+    clock_.Advance(50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(played()) << "the default sound file was played";
+  for (const auto& sound : sounds_->Sounds()) {
+    if (sound.name != ".\\alarm.wav") continue;
+    // A short two-tone alert, as made at assembly: PCM, 16-bit mono, 22050 a second, 0.6 s.
+    EXPECT_EQ(sound.frequency, 0u);
+    EXPECT_EQ(sound.format.channels, 1);
+    EXPECT_EQ(sound.format.bitsPerSample, 16);
+    EXPECT_EQ(sound.format.samplesPerSecond, 22050u);
+    EXPECT_EQ(sound.durationMs, 600u);
+  }
+}
+#endif
 
 }  // namespace

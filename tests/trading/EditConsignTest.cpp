@@ -432,7 +432,7 @@ class EditConsignEndToEnd : public cmdtest::CommandFrameTest {
 
 TEST_F(EditConsignEndToEnd, TradingSettingsAddsAProgramThatTheTradingMenuThenStarts) {
   ASSERT_NE(frame->Trade1, nullptr);
-  EXPECT_EQ(TradingMenu(), (std::vector<std::string>{"条件单(&O)", "交易设置(&S)"}));
+  EXPECT_EQ(TradingMenu(), (std::vector<std::string>{"条件单(&O)", "闪电手", "交易设置(&S)"}));
   TMenuItem* settingsItem = TradingItem(100);
   ASSERT_NE(settingsItem, nullptr);
 
@@ -449,7 +449,7 @@ TEST_F(EditConsignEndToEnd, TradingSettingsAddsAProgramThatTheTradingMenuThenSta
   runner->Add("DealOption", FillSettings("下单程序 1", "", "期货交易", "trade\\ft.exe"));
   settingsItem->Click();
 
-  const std::vector<std::string> expected{"期货交易", "-", "条件单(&O)", "交易设置(&S)"};
+  const std::vector<std::string> expected{"期货交易", "-", "条件单(&O)", "闪电手", "交易设置(&S)"};
   EXPECT_EQ(menuWhileOpen, expected) << "rebuilt after the change, not after the dialog";
   EXPECT_EQ(TradingMenu(), expected);
   EXPECT_FALSE(ModalDialogOpen());

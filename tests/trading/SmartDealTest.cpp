@@ -56,6 +56,9 @@ class SmartDealTest : public charttest::ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
+    // Prices in hundredths, so that the fields below are read back as typed (a finer price is
+    // rounded to the tick: see TheTriggerIsRoundedToTheInstrumentsTick).
+    for (int i = 0; i < 2; ++i) GetInstrumentRecord(Shf(i))->decimals = 2;
     previousAlarm_ = Alarm;
     engine_ = std::make_unique<zuvo::trading::TAlarm>();
     Alarm = engine_.get();
@@ -317,6 +320,50 @@ TEST_F(SmartDealTest, AddedOrdersCarryTheFieldsOfTheirPage) {
   EXPECT_EQ(f->StringGrid1->Cells(1, 2), "价差");
   EXPECT_EQ(f->RowId(1), Engine().deals[0].entryId);
   EXPECT_EQ(f->RowId(2), Engine().deals[1].entryId);
+}
+
+TEST_F(SmartDealTest, TheTriggerIsRoundedToTheInstrumentsTick) {
+  // A price finer than the instrument quotes is stored as the lists show it: rounded to its
+  // decimals (a spread to the finer leg's).
+  const struct {
+    const char* what;
+    bool spread;
+    int decimals1, decimals2;
+    const char* typed;    // trigger or threshold
+    const char* price;    // the specified price or the adjustment
+    float trigger, stored;
+  } cases[] = {
+      {"2 decimals", false, 2, 2, "4.1413", "4.1451", 4.14f, 4.15f},
+      {"0 decimals", false, 0, 0, "65000.4", "64999.5", 65000.0f, 65000.0f},
+      {"as typed", false, 3, 3, "3.142", "3.1", 3.142f, 3.1f},
+      {"spread of the finer leg", true, 0, 1, "-50.04", "-0.46", -50.0f, -0.5f},
+      {"spread of whole numbers", true, 0, 0, "-4.6", "0.4", -5.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine().deals.SetSize(0);
+    GetInstrumentRecord(Shf(0))->decimals = static_cast<std::uint8_t>(c.decimals1);
+    GetInstrumentRecord(Shf(1))->decimals = static_cast<std::uint8_t>(c.decimals2);
+    TDealForm* f = Wizard();
+    if (c.spread) {
+      FillSpread(*f);
+      f->Edit20->SetText(c.typed);
+      f->ComboBox14->SetItemIndex(1);
+      f->ComboBox14Change(f->ComboBox14);
+      f->Edit21->SetText(c.price);
+    } else {
+      FillPrice(*f);
+      f->Edit14->SetText(c.typed);
+      f->ComboBox6->SetItemIndex(2);
+      f->ComboBox6Change(f->ComboBox6);
+      f->Edit15->SetText(c.price);
+    }
+    f->Button3->Click();
+    ASSERT_TRUE(boxes->Shown().empty());
+    ASSERT_EQ(Engine().deals.GetSize(), 1);
+    EXPECT_EQ(Engine().deals[0].trigger, c.trigger);
+    EXPECT_EQ(Engine().deals[0].price, c.stored);
+  }
 }
 
 TEST_F(SmartDealTest, AFullListRefusesTheNextOrder) {

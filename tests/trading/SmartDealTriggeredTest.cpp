@@ -4,6 +4,7 @@
 // placed again, the timer's batches, and closing that only hides.
 #include "AlarmFixture.h"
 
+#include "platform/drawing/Gdi.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/Form.h"
 #include "platform/kernel/Kernel.h"
@@ -215,6 +216,42 @@ TEST_F(SmartDealTriggered, ConversionsInNamesAreTextNotFormat) {
   EXPECT_EQ(row[4], "%s%n%99d买开仓2");
 }
 
+TEST_F(SmartDealTriggered, ANarrowConditionColumnCutsTheNamesNeverTheNumber) {
+  SetName(kCu01, "沪铜2702", 0);
+  SetName(kAl01, "沪铜2703", 0);
+  // One pixel a byte.
+  const auto bytes = [](const std::string& text) { return static_cast<int>(text.size()); };
+  DealData spread = TwoLegOrder(2, kCu01, kAl01, 0, -50);
+  DealData price = PriceOrder(kCu01, 0, 5);
+  DealData unknown = price;
+  unknown.state = kDealHandingOff;
+  const struct {
+    const char* what;
+    DealData deal;
+    int width;
+    std::string shown;
+  } cases[] = {
+      {"wide enough: whole", spread, 22, "沪铜2702-沪铜2703>=-50"},
+      {"one short: both names cut, the first first", spread, 21, "沪铜2..-沪铜27..>=-50"},
+      {"shorter", spread, 20, "沪铜2..-沪铜2..>=-50"},
+      {"double-byte characters are cut whole", spread, 15, "沪..-沪..>=-50"},
+      {"no room: the names go, the number stays", spread, 3, "..-..>=-50"},
+      {"a price order cuts its one name", price, 18, "沪铜2..(最新价)>=5"},
+      {"the outcome of a hand-off is not a condition", unknown, 5, kUnknownOutcome},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    EXPECT_EQ(zuvo::trading::FitDealCondition(test.deal, test.width, bytes), test.shown);
+  }
+}
+
+TEST_F(SmartDealTriggered, TheConditionColumnTakesWhatTheGridLeaves) {
+  const auto widths = zuvo::trading::DealGridWidths(700, 16);
+  EXPECT_EQ(widths, (std::array<int, 6>{20, 28, 700 - 396 - 6 - 16, 84, 236, 28}));
+  // Never narrower than its least width.
+  EXPECT_EQ(zuvo::trading::DealGridWidths(300, 16)[2], 150);
+}
+
 // ---- The dialog -------------------------------------------------------------------------------
 
 TEST_F(SmartDealTriggered, BuiltAsANonModalTopMostDialogWithItsColumnsButtonsAndTimer) {
@@ -232,10 +269,12 @@ TEST_F(SmartDealTriggered, BuiltAsANonModalTopMostDialogWithItsColumnsButtonsAnd
   EXPECT_EQ(grid->FixedRows(), 1);
   EXPECT_NE(grid->Options() & goRowSelect, 0);
   const Row headers = {"", "触发", "条件", "下单价格", "下单手数", "分批"};
-  const int widths[] = {20, 28, 150, 84, 236, 28};
+  // The condition column takes what the grid leaves.
+  const auto widths = zuvo::trading::DealGridWidths(grid->ClientWidth(), GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_GT(widths[2], 150);
   for (int c = 0; c < 6; ++c) {
     EXPECT_EQ(grid->Cells(c, 0), headers[c]);
-    EXPECT_EQ(grid->ColWidths(c), widths[c]);
+    EXPECT_EQ(grid->ColWidths(c), widths[static_cast<std::size_t>(c)]);
   }
   EXPECT_EQ(dialog->Button1->Caption(), "下单");
   EXPECT_TRUE(dialog->Button1->Default());

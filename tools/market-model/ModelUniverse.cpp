@@ -532,6 +532,14 @@ bool ParseMarketSize(const std::string& text, MarketSize* size) {
 
 const char* MarketSizeName(MarketSize size) { return size == MarketSize::kFull ? "full" : "small"; }
 
+std::string OrderCode(const MarketRecord& market, const InstrumentRecord& instrument) {
+  if (instrument.category >= market.categoryCount || instrument.category >= std::size(market.categories)) return {};
+  if (market.categories[instrument.category].noDepth != 0) return {};
+  std::string code(instrument.code, strnlen(instrument.code, sizeof instrument.code));
+  while (!code.empty() && code.back() == ' ') code.pop_back();
+  return code;
+}
+
 std::vector<InstrumentRecord> ListedContracts(const MarketRecord& market, PackedTime day) {
   std::vector<InstrumentRecord> contracts;
   const PackedTime date = CheckedDate(day);

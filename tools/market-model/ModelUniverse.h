@@ -38,6 +38,11 @@ std::vector<InstrumentRecord> ListedContracts(const MarketRecord& market, Packed
 // before the model's epoch.
 PackedTime ShownTradingDay(const MarketRecord& market, std::int64_t now);
 
+// The code outside trading programs know an instrument by, as its extension record carries it:
+// the instrument's own code (blanks cut) for a tradable one; empty for one of a category
+// without an order book (the indexes), which no trading program takes.
+std::string OrderCode(const MarketRecord& market, const InstrumentRecord& instrument);
+
 // A part of the generated names and the initials of its reading, one upper-case letter per
 // double-byte character (other characters stand for themselves).
 struct NamePart {

@@ -3,6 +3,8 @@
 #include "PushFeed.h"
 #include "RequestAnswers.h"
 
+#include "ModelUniverse.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -458,15 +460,22 @@ void ServerProtocol::AnswerNameTable(const std::uint8_t* body, std::size_t lengt
 void ServerProtocol::AnswerAltCodes(const std::uint8_t* body, std::size_t length, ReplyWriter* writer,
                                     std::string* note) {
   const ServedMarket* market = length >= 1 ? tree_.Market(body[0]) : nullptr;
-  if (market == nullptr || market->altCodes.empty()) {
-    *note = length < 1 ? "extension body empty" : "extension records of a market without them";
+  if (market == nullptr) {
+    *note = length < 1 ? "extension body empty" : "extension records of a market not served";
     writer->Error(kQuietLevel);
     return;
   }
+  // Every tradable instrument has its record, as a real server's name tables give: the code of
+  // the tree's file where it names one, else the instrument's order code (none for an index).
   std::vector<std::uint8_t> entries(market->names.size() * kAltCodeEntry, 0);
   for (std::size_t i = 0; i < market->names.size(); ++i) {
     std::uint8_t* entry = entries.data() + i * kAltCodeEntry;
-    std::memcpy(entry, market->altCodes[i].code, 7);
+    if (i < market->altCodes.size() && market->altCodes[i].code[0] != '\0') {
+      std::memcpy(entry, market->altCodes[i].code, 7);
+    } else {
+      const std::string code = model::OrderCode(market->record, market->names[i]);
+      std::memcpy(entry, code.data(), std::min<std::size_t>(code.size(), 6));
+    }
     std::memcpy(entry + 7, market->names[i].code, 7);
   }
   writer->Records(wire::kAltCodes, std::string_view(reinterpret_cast<const char*>(body), 1), entries.data(),
