@@ -136,6 +136,11 @@ function(zuvo_layering_tests)
                    -P ${PROJECT_SOURCE_DIR}/cmake/CheckInternalHeaders.cmake)
 endfunction()
 
+# How long one ctest entry may run before it counts as hung. A safety net, never a measure of
+# speed: far above what the longest entry needs on a loaded machine, so that a machine ten times
+# slower still passes (the waits inside the tests have their own net, tests/support/Waits.h).
+set(ZUVO_TEST_TIMEOUT 3600)
+
 # One GoogleTest executable per folder of tests/, linking the library it tests.
 # zuvo_tests(<folder> DEPS <libs...>)
 function(zuvo_tests folder)
@@ -164,14 +169,12 @@ function(zuvo_tests folder)
     endforeach()
   endforeach()
   list(REMOVE_DUPLICATES suites)
-  # The kill tests fork a sanitized process hundreds of times and wait on the disk; on a loaded
-  # machine they need minutes, so the limit that catches a hang is generous.
   foreach(suite IN LISTS suites)
     add_test(NAME ${folder}.${suite}
              COMMAND ${target} --gtest_filter=${suite}.*:*/${suite}.*:${suite}/*)
     set_tests_properties(${folder}.${suite} PROPERTIES
       ENVIRONMENT "ZUVO_TOOLS_DIR=${PROJECT_BINARY_DIR}/tools"
-      TIMEOUT 600)
+      TIMEOUT ${ZUVO_TEST_TIMEOUT})
   endforeach()
   string(REPLACE ";" "," suite_words "${suites}")
   add_test(NAME ${folder}.EverySuiteIsRegistered

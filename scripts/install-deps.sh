@@ -5,7 +5,7 @@
 # plugin needs besides Qt itself). fonts-liberation gives the forms' "Arial" its own metrics, so
 # texts laid out at fixed positions fit as designed.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev ccache qt6-translations-l10n
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev zlib1g-dev libgtest-dev libgmock-dev ccache lld qt6-translations-l10n
           libbenchmark-dev fonts-wqy-microhei fonts-liberation libasound2-dev libgif-dev xdg-utils
           xvfb xdotool imagemagick libxcb-cursor0 libxkbcommon-x11-0 libxcb-icccm4 libxcb-keysyms1)
 missing=()

@@ -23,8 +23,9 @@ set -uo pipefail
 main_port=${ZUVO_MAIN_PORT:-13130}
 request_port=${ZUVO_REQUEST_PORT:-13152}
 push_port=${ZUVO_PUSH_PORT:-13153}
-# How long the server may take to listen, in tenths of a second.
-wait_tenths=600
+# How long the server may take to listen, in tenths of a second (ZUVO_SERVER_START_TENTHS: the
+# tests give a sanitized server on a slow machine longer).
+wait_tenths=${ZUVO_SERVER_START_TENTHS:-600}
 
 usage() {
   echo "usage: $0 start <quote-server program> <install root> [<terminal>]" >&2

@@ -16,6 +16,7 @@
 #include "platform/windows/MessageBox.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -342,7 +343,7 @@ TEST_F(DataIOTest, TheLoginWorkerLoadsAndReportsProgressFromItsThread) {
   const UINT_PTR thread = _beginthreadex(nullptr, 0, &LoadOnWorker, &notifier, 0, &threadId);
   ASSERT_NE(thread, 0u);
   HANDLE handle = reinterpret_cast<HANDLE>(thread);
-  ASSERT_EQ(WaitForSingleObject(handle, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(handle, testsupport::kSafetyNetMs), WAIT_OBJECT_0);
   DWORD result = 0;
   GetExitCodeThread(handle, &result);
   CloseHandle(handle);
@@ -400,9 +401,9 @@ TEST_F(DataIOTest, ProgressAndErrorsReachTheLoginWindowOnTheUserInterfaceThread)
   unsigned threadId = 0;
   const UINT_PTR thread = _beginthreadex(nullptr, 0, &LoadToWindow, &load, 0, &threadId);
   ASSERT_NE(thread, 0u);
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return load.done.load(); }, 10000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return load.done.load(); }, testsupport::kSafetyNetMs));
   HANDLE handle = reinterpret_cast<HANDLE>(thread);
-  ASSERT_EQ(WaitForSingleObject(handle, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(handle, testsupport::kSafetyNetMs), WAIT_OBJECT_0);
   CloseHandle(handle);
   DestroyWindow(window);
 

@@ -3,6 +3,7 @@
 
 #include "FakeRequestClient.h"
 #include "platform/windows/Message.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(RequestClientTest, AWorkerDropMakesTheProgramOfflineAtOnceAndTheUiThreadDes
   while (!workerDone.load() && zuvo::platform::CrossThreadCallsWaiting() == 0) std::this_thread::yield();
   EXPECT_EQ(RequestClient(), nullptr);
   EXPECT_EQ(destroyed, 0) << "destroyed on the worker";
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return workerDone.load() && destroyed == 1; }, 20000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return workerDone.load() && destroyed == 1; }, testsupport::kSafetyNetMs));
   worker.join();
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(destruction.thread, std::this_thread::get_id());

@@ -118,6 +118,12 @@ class TrendMergeKillTest : public ::testing::Test {
     for (std::size_t i = next; i < next + added; ++i)
       if (i >= plan.size() || !std::binary_search(dates.begin(), dates.end(), plan[i]))
         return "not a merge of the planned days in order";
+    // The reader's answers depend only on the file's bytes: a history the previous check already
+    // read back whole (a kill that left it as it was) is not read back again. Each read checks
+    // every block's date before it searches, so reading every day of a large history after every
+    // kill was most of the test's time.
+    *merged = added;
+    if (bytes == lastReadBack_) return "";
     std::vector<TrendDayMinute> buffer(kSlots);
     for (PackedTime date : dates) {
       int count = 0;
@@ -125,9 +131,11 @@ class TrendMergeKillTest : public ::testing::Test {
           Bytes(buffer) != Bytes(DayOf(date)))
         return "day " + std::to_string(date) + " does not read back";
     }
-    *merged = added;
+    lastReadBack_ = bytes;
     return "";
   }
+
+  std::string lastReadBack_;   // the history every day of which was last read back
 
   TempInstall install;
   TestMarket market{2};
@@ -182,7 +190,9 @@ TEST_F(TrendMergeKillTest, AKilledMergeLeavesTheOldOrTheNewHistory) {
     // Once the child starts its first merge, the kill falls at a random moment within about two
     // merges; the delay is that moment.
     char started[2] = {};
+    ASSERT_TRUE(killtest::AwaitReadable(progress[0]));
     ASSERT_EQ(read(progress[0], &started[0], 1), 1);
+    ASSERT_TRUE(killtest::AwaitReadable(progress[0]));
     ASSERT_EQ(read(progress[0], &started[1], 1), 1);
     ASSERT_EQ(std::string(started, 2), "RS");
     std::this_thread::sleep_for(std::chrono::microseconds(

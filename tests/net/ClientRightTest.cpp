@@ -164,7 +164,7 @@ class ClientRightTest : public nettest::RequestServerTest {
 
   // Pumps until the dialog has a result (or `more` holds).
   bool PumpToResult(TClientRight& d, const std::function<bool()>& more = nullptr) {
-    return Pump([&] { return d.ModalResult() != mrNone || (more && more()); }, 60);
+    return Pump([&] { return d.ModalResult() != mrNone || (more && more()); });
   }
 
   std::vector<zuvo::platform::MessageBoxRequest> Boxes() { return boxes_->Shown(); }
@@ -246,7 +246,7 @@ TEST_F(ClientRightTest, EveryServerFailsOnceThenTheCachedReplyIsTried) {
   std::filesystem::remove(install_.cfg() / "dsinfo.dat");
   Run([&](TClientRight& d) {
     d.Button1->Click();
-    EXPECT_TRUE(Pump([&] { return !boxes_->Shown().empty(); }, 60));
+    EXPECT_TRUE(Pump([&] { return !boxes_->Shown().empty(); }));
     EXPECT_TRUE(d.Button1->Enabled());
     EXPECT_EQ(d.ModalResult(), mrNone);
     d.Button2->Click();
@@ -332,7 +332,7 @@ TEST_F(ClientRightTest, CancelDuringTheLoadStopsAtTheNextMarketAndJoinsTheWorker
   const int result = Run([&](TClientRight& d) {
     running = &d;
     d.Button1->Click();
-    ASSERT_TRUE(Pump([&] { return notifier.synced.load(); }, 60));
+    ASSERT_TRUE(Pump([&] { return notifier.synced.load(); }));
     d.Button2->Click();
   });
   EXPECT_EQ(result, TClientRight::kResultExit);

@@ -14,6 +14,7 @@
 #include "net/ServerRights.h"
 #include "platform/kernel/Profile.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,6 @@ namespace nettest {
 namespace {
 
 using zuvo::quoteserver::PortRole;
-
-constexpr int kAwaitMs = 20000;
 
 class ConnectDeferred : public RequestServerTest {
  protected:
@@ -137,7 +136,7 @@ TEST_F(ConnectDeferred, PushConnectOnAWorkerRegistersTheEventsOnlyOnAdoption) {
 
   // The server has the opening frame and answers it with its clock; without the events the
   // answer waits in the socket and no notification reaches the client.
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kOpeningFrameType, 1, kAwaitMs));
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kOpeningFrameType, 1, testsupport::kSafetyNetMs));
   Pump([] { return true; });
   EXPECT_EQ(ClockEvents(), 0);
 

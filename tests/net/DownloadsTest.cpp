@@ -15,6 +15,7 @@
 #include "platform/windows/Message.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -556,7 +557,7 @@ TEST_F(Downloads, ABrokenDownloadOnTheLoginWorkerDropsTheClientOnTheUiThreadAndL
     loaded = LoadMarkets(true, nullptr, &notifier);
     done = true;
   });
-  ASSERT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, 60000));
+  ASSERT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, testsupport::kSafetyNetMs));
   worker.join();
 
   EXPECT_EQ(loaded, 0);

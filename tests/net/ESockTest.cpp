@@ -18,6 +18,7 @@
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/sockets/WinSock.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,7 @@ TEST_F(ESockTest, LateNotificationAfterCloseCallsNothing) {
   Connected(&next);
   EXPECT_NE(static_cast<WPARAM>(next.handle), closedHandle);
   ASSERT_EQ(next.AsyncSelect(kClientSocketEvents), 1);
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return !next.calls.empty(); }, 10000));   // its own FD_WRITE
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return !next.calls.empty(); }, testsupport::kSafetyNetMs));   // its own FD_WRITE
   next.calls.clear();
   for (long event : {FD_READ, FD_WRITE, FD_CLOSE}) {
     PostMessageA(SocketWindowHandle(), MsgSocketEvent, closedHandle, event);
@@ -234,7 +235,7 @@ TEST_F(ESockTest, CloseNotificationLetsTheReaderFinishFirst) {
   ASSERT_EQ(sock.AsyncSelect(kClientSocketEvents), 1);
   LoopbackPeer::Write(peer, "last words");
   LoopbackPeer::ShutdownWrite(peer);
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return sock.handle == -1; }, 10000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return sock.handle == -1; }, testsupport::kSafetyNetMs));
   EXPECT_EQ(sock.received, "last words");
   ASSERT_FALSE(sock.calls.empty());
   EXPECT_EQ(sock.calls.back(), "close 0");
@@ -388,14 +389,14 @@ TEST_F(ESockTest, ModalLoopInsideAPushHandlerKeepsFramesInOrderAndClosesOnce) {
     LoopbackPeer::ShutdownWrite(peer);
     // The modal loop: runs until the read notification of the new bytes has come and gone.
     const int before = client.notifications;
-    EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return client.notifications > before; }, 10000));
+    EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return client.notifications > before; }, testsupport::kSafetyNetMs));
     zuvo::platform::ProcessPendingMessages();   // the close notification, when it came with the bytes
     nestedNotifications = client.notifications - before;
     EXPECT_EQ(handlers.pushes.size(), 1u) << "no frame is handled inside the nested loop";
     EXPECT_NE(client.handle, -1) << "the close waits for the outer read";
   };
   LoopbackPeer::Write(peer, nettest::Frame(8, "first"));
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return client.handle == -1; }, 10000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return client.handle == -1; }, testsupport::kSafetyNetMs));
   EXPECT_GE(nestedNotifications, 1);
   ASSERT_EQ(handlers.pushes.size(), 3u);
   EXPECT_EQ(handlers.pushes[0].body, "first");
@@ -412,7 +413,7 @@ TEST_F(ESockTest, AsynchronousReadsArriveThroughTheHiddenWindow) {
   sock.readSize = 1;   // a reader that takes less than all still hears again
   ASSERT_EQ(sock.AsyncSelect(kClientSocketEvents), 1);
   LoopbackPeer::Write(peer, "hello");
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return sock.received.size() == 5; }, 10000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return sock.received.size() == 5; }, testsupport::kSafetyNetMs));
   EXPECT_EQ(sock.received, "hello");
   sock.Close();
 }

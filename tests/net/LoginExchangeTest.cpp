@@ -19,6 +19,7 @@
 #include "platform/sockets/WinSock.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,6 @@ constexpr char kUnknownError[] = "未知错误。";
 constexpr char kBadLogin[] = "用户名或密码错误。";
 constexpr char kBadPassword[] = "原密码错误。";
 constexpr char kUser[] = "张三";   // GBK at run time, as the user's SERVER.INI holds it
-constexpr int kAwaitMs = 20000;
 
 // ---- A window that records the login progress messages ------------------------------------------
 
@@ -236,7 +236,7 @@ TEST_F(LoginExchangeTest, OneStageLogsInOnPort1AndWritesTheAddressAsDsAddr) {
   EXPECT_TRUE(zuvo::net::HasNewsRight(128));
   EXPECT_EQ(zuvo::net::CurrentServerRights().expiry, 250629);
   EXPECT_EQ(AskSystemMessage(&client), 203) << "logged in on the request port";
-  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 3, 1, kAwaitMs));
+  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 3, 1, testsupport::kSafetyNetMs));
 }
 
 TEST_F(LoginExchangeTest, TwoStagesSaveTheBlockWriteDsAddrAndLogInAtTheDataServer) {
@@ -249,8 +249,8 @@ TEST_F(LoginExchangeTest, TwoStagesSaveTheBlockWriteDsAddrAndLogInAtTheDataServe
   EXPECT_EQ(client.loginMode, 1);
   EXPECT_EQ(progressMessages, (std::vector<UINT>{MsgLoginSearchServer, MsgLoginConnectServer}));
   EXPECT_EQ(AskSystemMessage(&client), 203);
-  EXPECT_TRUE(server_->AwaitReceived(PortRole::kMain, 3, 1, kAwaitMs));
-  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 207, 1, kAwaitMs));
+  EXPECT_TRUE(server_->AwaitReceived(PortRole::kMain, 3, 1, testsupport::kSafetyNetMs));
+  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 207, 1, testsupport::kSafetyNetMs));
 
   // The block saved is the one the main server hands this user (the same ticket every time).
   quoteservertest::RawClient raw(mainPort());
@@ -268,8 +268,8 @@ TEST_F(LoginExchangeTest, TwoStagesSaveTheBlockWriteDsAddrAndLogInAtTheDataServe
   TNormalClnt again;
   ASSERT_EQ(again.Connect(nullptr, true), 0) << again.errorText;
   EXPECT_EQ(AskSystemMessage(&again), 203);
-  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 207, 2, kAwaitMs));
-  EXPECT_TRUE(server_->AwaitReceived(PortRole::kMain, 3, 2, kAwaitMs)) << "only the raw client's login";
+  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 207, 2, testsupport::kSafetyNetMs));
+  EXPECT_TRUE(server_->AwaitReceived(PortRole::kMain, 3, 2, testsupport::kSafetyNetMs)) << "only the raw client's login";
   EXPECT_FALSE(server_->AwaitReceived(PortRole::kMain, 3, 3, 0));
   EXPECT_EQ(zuvo::net::CurrentServerRights().expiry, 250629) << "rights from the stored block";
 }
@@ -480,7 +480,7 @@ TEST_F(LoginExchangeTest, ASilentServerEndsTheLoginInTheReadTimeout) {
   TNormalClnt client;
   std::atomic<int> result{-2};
   std::thread login([&] { result = client.Connect(nullptr, false); });
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kRequest, 3, 1, kAwaitMs));
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kRequest, 3, 1, testsupport::kSafetyNetMs));
   clock.AwaitWaitingThreads(1);
   clock.Advance(4999);
   EXPECT_EQ(result.load(), -2);
@@ -499,7 +499,7 @@ TEST_F(LoginExchangeTest, TheHeartbeatKeepsALoggedInConnection) {
   ASSERT_EQ(client.Connect(nullptr, false), 0) << client.errorText;
   EXPECT_EQ(client.SendHeartbeat(), 1);
   EXPECT_EQ(client.sendCount, 0);
-  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 1, 1, kAwaitMs));
+  EXPECT_TRUE(server_->AwaitReceived(PortRole::kRequest, 1, 1, testsupport::kSafetyNetMs));
   EXPECT_EQ(AskSystemMessage(&client), 203);
 }
 

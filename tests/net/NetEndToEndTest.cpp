@@ -11,6 +11,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/Message.h"
 #include "quoteserver/ServerFixture.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ using zuvo::quoteserver::ServerConfig;
 constexpr std::uint8_t kVersionRequest = 202;
 constexpr std::uint8_t kBarsRequest = 12;
 constexpr std::uint8_t kPushOpening = 202;
-constexpr DWORD kPumpMs = 20000;
+constexpr DWORD kPumpMs = testsupport::kSafetyNetMs;
 
 std::string BarsBody() {
   std::string body = quoteservertest::Field(22, 2, "600100");

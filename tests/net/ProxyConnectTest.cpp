@@ -11,6 +11,7 @@
 #include "quoteserver/ServerFixture.h"
 #include "platform/sockets/WinSock.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -233,7 +234,7 @@ TEST_F(ProxySettingsTest, HandshakesAgainstScriptedAnswers) {
 
 // A proxy that fails to answer at all: the port of a listener already gone.
 TEST_F(ProxySettingsTest, UnreachableProxyGivesTwoAndClosesTheSocket) {
-  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(5000, 5000);
+  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(testsupport::kSafetyNetMs, testsupport::kSafetyNetMs);
   int gonePort = 0;
   {
     LoopbackPeer gone;
@@ -273,7 +274,7 @@ std::string ReadExact(SOCKET connection, std::size_t length) {
 // answer arrives in one write together with the server's first bytes; the client's next read
 // must start at those bytes.
 TEST_F(ProxySettingsTest, Socks5ThenRelayOverLoopbackLeavesTheTunnelBytesUnread) {
-  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(20000, 20000);
+  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(testsupport::kSafetyNetMs, testsupport::kSafetyNetMs);
   LoopbackPeer proxy;
   Settings(1, proxy.port(), true, 443, "ann", "secret", true);
   const std::string relayRequest = kRelayRequest;
@@ -348,7 +349,7 @@ struct FixtureCase {
 };
 
 TEST_F(ProxyFixtureEndToEnd, EachProxyAndSwitchThroughTheFixtures) {
-  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(10000, 20000);
+  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(testsupport::kSafetyNetMs, testsupport::kSafetyNetMs);
   const FixtureCase cases[] = {
       {"direct", 0, false, "", false, nullptr, nullptr, 0, nullptr},
       {"socks5 with a 63-character user and password", 1, false, "", true, nullptr, nullptr, 0, nullptr},

@@ -16,6 +16,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/sockets/WinSock.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +151,7 @@ TEST_F(PushEndToEnd, NewKeysGetSnapshotsAndQuotesMoveOnlyWhileTheMarketTrades) {
   }
   // Keys that are not new bring nothing until their quote changes.
   ASSERT_EQ(push_->Subscribe(Keys(0, 0, 5), 0, true), 0);
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 2, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 2, testsupport::kSafetyNetMs));
   slots_.clear();
   for (int step = 0; step < 3; ++step) PushMinute();
   EXPECT_FALSE(slots_.empty()) << "quotes move in the morning session";
@@ -294,7 +295,7 @@ TEST_F(PushEndToEnd, RepeatedSubscriptionsToAStalledServerNeverDisconnect) {
 TEST_F(PushEndToEnd, ADropInsideAPushFramePostsConnectionLostOnce) {
   Begin();
   ASSERT_EQ(push_->Subscribe(Keys(0, 0, 8), 0, true), 0);
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, testsupport::kSafetyNetMs));
   On("drop=push-mid");
   now_ += 60;
   server_->PushStep();
@@ -320,7 +321,7 @@ TEST_F(PushEndToEnd, AKeepAliveGoesAfterTenSecondsOfSilence) {
   EXPECT_EQ(sent, 0);
   clock_.FastForward(1000);
   EXPECT_EQ(sent, 1);
-  EXPECT_TRUE(server_->AwaitReceived(PortRole::kPush, kKeepAliveType, 1, 20000));
+  EXPECT_TRUE(server_->AwaitReceived(PortRole::kPush, kKeepAliveType, 1, testsupport::kSafetyNetMs));
   clock_.FastForward(5000);
   EXPECT_EQ(sent, 1) << "the keep-alive was traffic too";
   KillTimer(main_.window(), 77);

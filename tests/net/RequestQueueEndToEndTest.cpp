@@ -13,6 +13,7 @@
 #include "platform/windows/DrivenClock.h"
 #include "platform/windows/Message.h"
 #include "quoteserver/ServerFixture.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ class RequestQueueEndToEnd : public quoteservertest::ServerTest {
 
   // Pumps until `n` replies have been completed (or handed over as late).
   void AwaitCompletions(std::size_t n) {
-    ASSERT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return completions_.size() >= n; }, 20000));
+    ASSERT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return completions_.size() >= n; }, testsupport::kSafetyNetMs));
   }
   // Lets the server's held replies fall due.
   void ServerTime(std::int64_t milliseconds) {
@@ -174,12 +175,12 @@ TEST_F(RequestQueueEndToEnd, AStalledServerKeepsTheRestQueuedBehind) {
   for (int i = 0; i < 3; ++i) EnqueueRequest(Make(kRequestSystemMessage));
   EXPECT_EQ(State().inFlight, 2);
   EXPECT_EQ(State().pending, 1);
-  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 203, 2, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 203, 2, testsupport::kSafetyNetMs));
   ServerTime(5000);
   AwaitCompletions(2);
   // The first reply sent the third request; it is stalled in its turn.
   EXPECT_EQ(State().inFlight, 1);
-  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 203, 3, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 203, 3, testsupport::kSafetyNetMs));
   ServerTime(5000);
   AwaitCompletions(3);
   EXPECT_EQ(State().count, 0);
@@ -192,7 +193,7 @@ TEST_F(RequestQueueEndToEnd, UnansweredRequestsExpireAt20SecondsAndLetTheNextTwo
   EnqueueRequest(WithCode(kRequestTicks, 0, "600300"));
   EnqueueRequest(WithCode(kRequestTicks, 0, "600301"));
   EnqueueRequest(Make(kRequestSystemMessage));
-  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 20, 2, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 20, 2, testsupport::kSafetyNetMs));
   clock_.Advance(19999);
   EnqueueRequest(Make(kRequestRealtimeMessage));
   EXPECT_EQ(State().inFlight, 2);
@@ -223,13 +224,13 @@ TEST_F(RequestQueueEndToEnd, ALateNoteAfterItsRequestExpiredCompletesNothing) {
   Connect();
   On("late=16");
   EnqueueRequest(note);
-  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 16, 1, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 16, 1, testsupport::kSafetyNetMs));
   clock_.Advance(20000);
   ExpireRequests();
   EXPECT_EQ(zuvo::net::LateRepliesOwed(16, kNoteReply), 1);
   // The same note asked again; the server holds its reply behind the first.
   EnqueueRequest(note);
-  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 16, 2, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kRequest, 16, 2, testsupport::kSafetyNetMs));
   server_->ReleaseHeld();
   AwaitCompletions(2);
   // The first reply is the expired request's: late, and the second request keeps its place

@@ -16,6 +16,7 @@
 #include "platform/windows/DrivenClock.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <cstdint>
 #include <cstring>
@@ -58,8 +59,8 @@ class RequestServerTest : public quoteservertest::ServerTest {
   void Off(const std::string& name);
 
   // Pumps the socket notifications and the posted messages until done holds, at most `seconds`
-  // of real time (the platform's clock is driven and would never run out).
-  bool Pump(const std::function<bool()>& done, int seconds = 30);
+  // of real time (the platform's clock is driven and would never run out): a safety net.
+  bool Pump(const std::function<bool()>& done, int seconds = testsupport::kSafetyNetSeconds);
   // Pumps until no request waits or is in flight.
   bool AwaitIdle();
   // Pumps until the server has received `total` frames of a type on its request port.

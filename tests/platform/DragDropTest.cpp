@@ -12,6 +12,7 @@
 #include "platform/windows/internal/HostWidget.h"
 #include "platform/windows/internal/Window.h"
 #include "support/BytesDataObject.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -397,7 +398,7 @@ TEST_F(DragDropTest, RegistrationCountsReferencesAndRefusesBadWindowsAndTargets)
     fromWorker = RegisterDragDrop(W(C), &other);
     registered = true;
   });
-  ASSERT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return registered.load(); }, 10000));
+  ASSERT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return registered.load(); }, testsupport::kSafetyNetMs));
   worker.join();
   EXPECT_EQ(fromWorker, S_OK);
   // Destroying the window withdraws it.

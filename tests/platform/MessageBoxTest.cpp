@@ -4,6 +4,7 @@
 #include "platform/windows/MessageBox.h"
 #include "platform/windows/Sound.h"
 #include "platform/windows/WinUser.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(MessageBoxTest, WorkerBoxIsShownByTheUiThreadWhileTheWorkerWaits) {
   zuvo::platform::AwaitCrossThreadCalls(1);
   EXPECT_FALSE(done);   // its box waits for the UI thread, which has not pumped yet
   EXPECT_EQ(boxes->Count(), 0u);
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, 5000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, testsupport::kSafetyNetMs));
   worker.join();
   EXPECT_EQ(answer.load(), IDRETRY);
   EXPECT_EQ(boxes->Count(), 1u);

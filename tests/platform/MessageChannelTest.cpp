@@ -15,6 +15,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 constexpr UINT kMessengerHello = WM_USER + 1540;
 constexpr UINT kTradeWindowOpened = 4025;
 constexpr UINT kTradeWindowClosed = 4026;
-constexpr DWORD kWait = 20000;
+constexpr DWORD kWait = testsupport::kSafetyNetMs;
 
 // ---- Frames ------------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Paths.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,7 @@ class RealProcessTest : public testing::Test {
 
   // Waits for the process to end (generously) and gives its exit code.
   static DWORD Finish(const PROCESS_INFORMATION& info) {
-    EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, testsupport::kSafetyNetMs), WAIT_OBJECT_0);
     DWORD code = STILL_ACTIVE;
     EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
     CloseBoth(info);

@@ -7,6 +7,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ INT_PTR Open(const char* file, const char* parameters = nullptr, const char* dir
 // Waits (generously) until a file a started program writes is complete: the programs write it
 // under another name and rename it into place.
 std::string WaitForFile(const fs::path& file) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
   while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

@@ -7,6 +7,7 @@
 #include "platform/windows/DrivenClock.h"
 #include "platform/kernel/Kernel.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ namespace {
 using testsupport::TempInstall;
 using testsupport::WriteBytes;
 
-constexpr auto kGenerous = std::chrono::seconds(30);
+constexpr auto kGenerous = testsupport::kSafetyNet;
 
 std::string U16(unsigned value) { return {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)}; }
 std::string U32(std::uint32_t value) { return U16(value & 0xFFFF) + U16(value >> 16); }

@@ -10,6 +10,7 @@
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
 #include "platform/sockets/internal/SocketWatcher.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ using zuvo::platform::sockets::ScopedSocketTimeouts;
 constexpr UINT kSocketMessage = 883;
 constexpr long kClientEvents = FD_READ | FD_WRITE | FD_CLOSE;
 // A safety net for pumps that wait for the watcher thread; no test measures time with it.
-constexpr DWORD kPatience = 20000;
+constexpr DWORD kPatience = testsupport::kSafetyNetMs;
 
 struct Notification {
   SOCKET socket;

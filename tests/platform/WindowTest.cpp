@@ -7,6 +7,7 @@
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/windows/WinUser.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST_F(WindowTest, SendFromWorkerBlocksUntilTheUiThreadHandledIt) {
     result = SendMessageA(w, WM_USER + 5, 21, 0);
     workerDone = true;
   });
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return workerDone.load(); }, 5000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return workerDone.load(); }, testsupport::kSafetyNetMs));
   worker.join();
   EXPECT_TRUE(handled);
   EXPECT_EQ(result.load(), 42);
@@ -228,7 +229,7 @@ TEST_F(WindowTest, WorkerSendToAWindowDestroyedBeforeDeliveryReturnsZero) {
   // Destroy while the worker's message waits; it must wake with 0, not hang.
   zuvo::platform::AwaitCrossThreadCalls(1);
   DestroyWindow(w);
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, 5000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, testsupport::kSafetyNetMs));
   worker.join();
   EXPECT_EQ(result.load(), 0);
 }
@@ -283,7 +284,7 @@ TEST_F(WindowTest, SendersRacingTheDestructionOfTheirWindowAllReturn) {
         SendMessageA(w, WM_USER, 0, 0);
       }));
     }
-    zuvo::platform::PumpMessagesUntil([&] { return handled.load() >= 20 * (round + 1); }, 5000);
+    zuvo::platform::PumpMessagesUntil([&] { return handled.load() >= 20 * (round + 1); }, testsupport::kSafetyNetMs);
     DestroyWindow(w);
     for (auto& worker : workers) EXPECT_EQ(WaitForSingleObject(worker->handle(), INFINITE), WAIT_OBJECT_0);
     workers.clear();
@@ -472,7 +473,7 @@ TEST_F(WindowTest, PostedMessagesComeInOrderAfterTheCurrentHandler) {
   };
   PostMessageA(w, WM_USER, 1, 0);
   PostMessageA(w, WM_USER, 2, 0);
-  zuvo::platform::PumpMessagesUntil([&] { return order.size() >= 4; }, 2000);
+  zuvo::platform::PumpMessagesUntil([&] { return order.size() >= 4; }, testsupport::kSafetyNetMs);
   EXPECT_EQ(order, (std::vector<WPARAM>{1, 100, 2, 3}));
 }
 
@@ -483,7 +484,7 @@ TEST_F(WindowTest, PostsToAWindowDestroyedBeforeDeliveryAreDropped) {
   PostMessageA(other, WM_USER, 2, 0);
   DestroyWindow(doomed);
   messageLog.clear();
-  zuvo::platform::PumpMessagesUntil([&] { return !Received(other, {WM_USER}).empty(); }, 2000);
+  zuvo::platform::PumpMessagesUntil([&] { return !Received(other, {WM_USER}).empty(); }, testsupport::kSafetyNetMs);
   EXPECT_TRUE(Received(doomed, {WM_USER}).empty());
   EXPECT_EQ(Received(other, {WM_USER}).size(), 1u);
 }
@@ -502,7 +503,7 @@ TEST_F(WindowTest, PostsFromManyWorkersAllArrive) {
     });
   }
   for (auto& t : workers) t.join();
-  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return count == 1000; }, 5000));
+  EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return count == 1000; }, testsupport::kSafetyNetMs));
 }
 
 TEST_F(WindowTest, TimerKeepsAtMostOneMessageWaiting) {
@@ -611,7 +612,7 @@ TEST_F(WindowTest, HooksSeeQueuedMessagesBeforeDispatchAndMayConsumeThem) {
   SendMessageA(w, WM_USER + 9, 0, 0);   // sent messages bypass the hooks
   PostMessageA(w, WM_USER + 1, 0, 0);
   PostMessageA(w, WM_USER + 2, 0, 0);
-  zuvo::platform::PumpMessagesUntil([&] { return !Received(w, {WM_USER + 2}).empty(); }, 2000);
+  zuvo::platform::PumpMessagesUntil([&] { return !Received(w, {WM_USER + 2}).empty(); }, testsupport::kSafetyNetMs);
   zuvo::platform::RemoveMessageHook(id);
   EXPECT_EQ(std::count(hooked.begin(), hooked.end(), WM_USER + 9), 0);
   EXPECT_EQ(std::count(hooked.begin(), hooked.end(), WM_USER + 1), 1);

@@ -6,6 +6,7 @@
 
 #include "MarketModel.h"
 #include "ServerClock.h"
+#include "support/Waits.h"
 
 #include <sys/wait.h>
 
@@ -54,7 +55,7 @@ TEST_F(ConsoleTest, CommandsDoWhatTheySay) {
   RawClient push(pushPort());
   push.Send(202, OpeningFrameBody());
   auto request = LoggedIn();
-  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kPush, 202, 1, 10000));
+  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kPush, 202, 1, testsupport::kSafetyNetMs));
   const std::string status = server_->Command("status");
   EXPECT_NE(status.find("clock 2024-06-29 00:00:00 UTC, real, speed 1"), std::string::npos) << status;
   EXPECT_NE(status.find("connections 2"), std::string::npos) << status;

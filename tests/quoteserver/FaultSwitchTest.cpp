@@ -8,6 +8,7 @@
 #include "InstallTree.h"
 #include "LzwEncoder.h"
 #include "MarketModel.h"
+#include "support/Waits.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -305,7 +306,7 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
          RawClient* client = t.Keep(t.LoggedIn());
          t.On(fault);
          client->Send(kUnknownRequest, shortBody);
-         ASSERT_TRUE(t.server().AwaitReceived(PortRole::kRequest, kUnknownRequest, 1, 10000));
+         ASSERT_TRUE(t.server().AwaitReceived(PortRole::kRequest, kUnknownRequest, 1, testsupport::kSafetyNetMs));
          EXPECT_EQ(t.server().Command("fetch"), "fetch request pushed");
          t.server().Tick();
          EXPECT_TRUE(client->Quiet()) << "read, never answered";

@@ -7,6 +7,7 @@
 
 #include "MarketModel.h"
 #include "PushFeed.h"
+#include "support/Waits.h"
 
 #include <zlib.h>
 
@@ -60,7 +61,7 @@ class PushTest : public ServerTest {
   // Subscribes and waits until the server has taken the subscription.
   void Subscribe(RawClient* client, const std::vector<SubscribedKey>& keys, int fresh, int count = -1) {
     client->Send(100, SubscriptionBody(keys, fresh, count));
-    ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, 100, ++subscriptions_, 10000));
+    ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, 100, ++subscriptions_, testsupport::kSafetyNetMs));
   }
 
   // The records of the frames that arrive until the client is quiet after a push step (the

@@ -8,13 +8,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "support/Waits.h"
+
 #include <cerrno>
 #include <cstring>
 
 namespace quoteservertest {
 namespace {
 
-constexpr int kReplyTimeoutMs = 30000;   // generous: sanitizer builds on a loaded machine are slow
+// A safety net: the server answers long before it on any machine that works.
+constexpr int kReplyTimeoutMs = testsupport::kSafetyNetMs;
 
 }  // namespace
 

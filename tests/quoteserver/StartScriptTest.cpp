@@ -5,6 +5,7 @@
 // which points the terminal at that server.
 #include "quoteserver/ServerFixture.h"
 #include "support/install/SourceTree.h"
+#include "support/Waits.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -94,6 +95,7 @@ class StartScriptTest : public testing::Test {
     std::string command = "ZUVO_MAIN_PORT=" + std::to_string(ports_[0]) +
                           " ZUVO_REQUEST_PORT=" + std::to_string(ports_[1]) +
                           " ZUVO_PUSH_PORT=" + std::to_string(ports_[2]) + " ZUVO_SERVER_STATE=" + Quoted(state_) +
+                          " ZUVO_SERVER_START_TENTHS=" + std::to_string(testsupport::kSafetyNetSeconds * 10) +
                           " " + Quoted(SourceTop() / "scripts" / "start-quote-server.sh") + " " + arguments + " >" +
                           Quoted(state_ / "out.txt") + " 2>" + Quoted(state_ / "err.txt");
     const int status = std::system(command.c_str());

@@ -21,8 +21,10 @@
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 #include "support/shell/FrameStandIns.h"
+#include "support/Waits.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -96,7 +98,20 @@ class FrameServerTest : public nettest::RequestServerTest {
   // its `total`th subscription awaited.
   void SubscribePage(int total = 1) {
     UpdateSubscription(frame_, 0);
-    ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kPush, kSubscriptionType, total, 20000));
+    ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kPush, kSubscriptionType, total, testsupport::kSafetyNetMs));
+  }
+  // Pumps until the push client has handed every frame the server has pushed to it so far to
+  // the push handler: after a push step, what it changed is in place and what it did not change
+  // stays as it is, however slow the machine. False when the safety net ran out.
+  bool AwaitPushesHandled() {
+    return Pump([&] {
+      std::uint64_t written = 0;
+      for (const auto& connection : server_->Connections()) {
+        if (connection.role != zuvo::quoteserver::PortRole::kPush) continue;
+        for (std::uint64_t frames : connection.written) written += frames;
+      }
+      return RealDataClnt != nullptr && pushFramesHandled_[RealDataClnt] == written;
+    });
   }
   // The (market, index) keys of the push client's last subscription; none without one.
   static std::set<std::pair<int, int>> SubscribedKeys() {
@@ -109,6 +124,12 @@ class FrameServerTest : public nettest::RequestServerTest {
     return sent;
   }
 
+  // Pushed frames handed to the records, counted per push client.
+  std::map<const TRealDataClnt*, std::uint64_t> pushFramesHandled_;
+  zuvo::net::ScopedPushHandler countPushes_{[this](TRealDataClnt* client, const std::uint8_t* body, int length) {
+    ++pushFramesHandled_[client];
+    TRealDataClnt::DispatchRecords(client, body, length);
+  }};
   std::unique_ptr<zuvo::net::ScopedMainWindow> window_;
   TMFrame* frame_ = nullptr;
   zuvo::platform::ScopedScriptedMessageBoxes boxes_;

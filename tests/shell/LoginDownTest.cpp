@@ -24,7 +24,7 @@ class LoginDownTest : public shelltest::LoginFlowTest {
     ASSERT_EQ(GetConnectionState(), 3) << ::testing::PrintToString(BoxTexts());
     ASSERT_EQ(frame_->ReconnectCountdown, 12);
     ASSERT_EQ(server_->Command("down " + std::to_string(seconds)), "down for " + std::to_string(seconds) + " s");
-    ASSERT_TRUE(Pump([] { return GetConnectionState() == 0; }, 60)) << "both lost connections seen";
+    ASSERT_TRUE(Pump([] { return GetConnectionState() == 0; })) << "both lost connections seen";
     ASSERT_TRUE(outcomes_.empty());
   }
 
@@ -36,7 +36,7 @@ class LoginDownTest : public shelltest::LoginFlowTest {
     const std::size_t before = outcomes_.size();
     frame_->Timer1Timer(nullptr);
     if (zuvo::shell::ReconnectRunning()) {
-      ASSERT_TRUE(Pump([&] { return outcomes_.size() > before; }, 60)) << "second " << seconds_;
+      ASSERT_TRUE(Pump([&] { return outcomes_.size() > before; })) << "second " << seconds_;
     }
   }
 
@@ -58,7 +58,7 @@ class LoginDownTest : public shelltest::LoginFlowTest {
 
   // The question to reconnect, shown once the notice the timer posted is handled.
   void AwaitTheQuestion() {
-    ASSERT_TRUE(Pump([&] { return boxes_->Count() > 0; }, 30)) << "the question";
+    ASSERT_TRUE(Pump([&] { return boxes_->Count() > 0; })) << "the question";
     ASSERT_GE(boxes_->Count(), 1u);
     EXPECT_EQ(boxes_->Shown()[0].text, kAskText);
     EXPECT_EQ(boxes_->Shown()[0].caption, "错误");
@@ -127,7 +127,7 @@ TEST_F(LoginDownTest, ALongOutageAsksAndYesRunsTheReconnectingLogin) {
   AnswerLoginConnect();
   AwaitTheQuestion();
   if (HasFatalFailure()) return;
-  ASSERT_TRUE(Pump([] { return GetConnectionState() == 3; }, 30)) << ::testing::PrintToString(BoxTexts());
+  ASSERT_TRUE(Pump([] { return GetConnectionState() == 3; })) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(frame_->ReconnectCountdown, 12);
   EXPECT_EQ(boxes_->Count(), 1u) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(NormalClnt->async, 1);

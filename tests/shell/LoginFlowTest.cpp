@@ -3,6 +3,7 @@
 // boxes. Clients must be made and destroyed on the UI thread; the reconnect's blocking
 // connects run on a worker and never hold up the UI thread.
 #include "LoginFrameFixture.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST_F(LoginFlowTest, FirstLoginBuildsTheTablesAndLeavesBothClientsConnected) {
   // What the push client receives reaches this window: the server clock of the opening record.
   EXPECT_EQ(zuvo::net::MainWindow(), frame_->Handle());
   // (the test server's clock stands in the trading day, never at midnight).
-  EXPECT_TRUE(Pump([&] { return frame_->ServerClock != 0; }, 30));
+  EXPECT_TRUE(Pump([&] { return frame_->ServerClock != 0; }));
 }
 
 // At the first start a refusal closes the program; at a reconnecting login the program goes on
@@ -39,7 +40,7 @@ TEST_F(LoginFlowTest, ARefusedLoginClosesTheProgramOnlyAtTheFirstStart) {
   runner_->Add("TClientRight", [this](TForm& form) {
     auto& dialog = static_cast<TClientRight&>(form);
     dialog.Button1->Click();
-    Pump([&] { return dialog.ModalResult() != mrNone || boxes_->Count() > 0; }, 60);
+    Pump([&] { return dialog.ModalResult() != mrNone || boxes_->Count() > 0; });
     // Whatever the dialog offers next, the user leaves.
     if (dialog.ModalResult() == mrNone) dialog.Button2->Click();
   });
@@ -62,7 +63,7 @@ TEST_F(LoginFlowTest, ARefusedReconnectingLoginKeepsTheProgramRunningOffline) {
     EXPECT_FALSE(dialog.Button3->Enabled()) << "no offline browsing when reconnecting";
     EXPECT_EQ(dialog.Button2->Caption(), "取      消");
     dialog.Button1->Click();
-    Pump([&] { return dialog.ModalResult() != mrNone || boxes_->Count() > 1; }, 60);
+    Pump([&] { return dialog.ModalResult() != mrNone || boxes_->Count() > 1; });
     if (dialog.ModalResult() == mrNone) dialog.Button2->Click();
   });
   frame_->C1Click(nullptr);
@@ -192,11 +193,13 @@ TEST_F(LoginFlowTest, AHandReconnectWhileTheTimersReconnectRunsDiscardsTheLateOn
   for (int tick = 0; tick < 5; ++tick) frame_->Timer1Timer(nullptr);
 
   // The quiet worker may be between two of its timed waits when the clock moves (a loaded
-  // machine): move it again until the worker has come back.
+  // machine): move it again until the worker has come back. How many moves that takes depends
+  // on the machine; only the wall-clock bound of the whole loop is a safety net.
   ASSERT_TRUE(outcomes_.empty()) << "the quiet reconnect ended before its wait ran out";
-  for (int step = 0; step < 12 && outcomes_.empty(); ++step) {
+  const auto giveUp = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
+  while (outcomes_.empty() && std::chrono::steady_clock::now() < giveUp) {
     clock_.Advance(2500);
-    Pump([&] { return !outcomes_.empty(); }, 5);
+    Pump([&] { return !outcomes_.empty(); }, 1);
   }
   ASSERT_EQ(outcomes_.size(), 1u);
   EXPECT_FALSE(outcomes_[0].adopted);

@@ -25,6 +25,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ShellClients.h"
 #include "support/shell/FrameStandIns.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ class LoginFlowTest : public nettest::RequestServerTest {
   }
   void TearDown() override {
     // A reconnect still on its worker comes back first (its clients go on this thread).
-    Pump([] { return !zuvo::shell::ReconnectRunning(); }, 60);
+    Pump([] { return !zuvo::shell::ReconnectRunning(); });
     zuvo::shell::SetReconnectTraceForTest(nullptr);
     ShellClients().DestroyRequestClient();
     ShellClients().DestroyPushClient();
@@ -99,7 +100,7 @@ class LoginFlowTest : public nettest::RequestServerTest {
     runner_->Add("TClientRight", [this](TForm& form) {
       auto& dialog = static_cast<TClientRight&>(form);
       dialog.Button1->Click();
-      EXPECT_TRUE(Pump([&] { return dialog.ModalResult() != mrNone; }, 60)) << "the login ended";
+      EXPECT_TRUE(Pump([&] { return dialog.ModalResult() != mrNone; })) << "the login ended";
     });
   }
 
@@ -114,7 +115,7 @@ class LoginFlowTest : public nettest::RequestServerTest {
   }
 
   // Pumps until the next quiet reconnect has come back (at most `seconds`).
-  std::optional<ReconnectOutcome> AwaitReconnect(int seconds = 60) {
+  std::optional<ReconnectOutcome> AwaitReconnect(int seconds = testsupport::kSafetyNetSeconds) {
     const std::size_t before = outcomes_.size();
     if (!Pump([&] { return outcomes_.size() > before; }, seconds)) return std::nullopt;
     return outcomes_.back();

@@ -30,7 +30,7 @@ class PasswordChangeTest : public shelltest::LoginFlowTest {
     });
   }
   // Pumps until `count` message boxes were shown (the worker's goes through the UI thread).
-  bool AwaitBoxes(std::size_t count) { return Pump([&] { return boxes_->Count() >= count; }, 60); }
+  bool AwaitBoxes(std::size_t count) { return Pump([&] { return boxes_->Count() >= count; }); }
 };
 
 TEST_F(PasswordChangeTest, OfflineTheChangeIsRefusedWithoutTheDialog) {

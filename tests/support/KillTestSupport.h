@@ -2,7 +2,10 @@
 // left on disk.
 #pragma once
 
+#include "support/Waits.h"
+
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/prctl.h>
@@ -27,6 +30,13 @@ inline std::string ReadWhole(const std::filesystem::path& path) {
   for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
   ::close(fd);
   return bytes;
+}
+
+// Waits until the pipe from a child has something to read (or was closed), at most the tests'
+// safety net: a child that hangs fails the test instead of holding it until ctest gives up.
+inline bool AwaitReadable(int fd) {
+  pollfd poller{fd, POLLIN, 0};
+  return ::poll(&poller, 1, testsupport::kSafetyNetMs) > 0;
 }
 
 // Kills and reaps a child that a failed assertion left running.
@@ -71,7 +81,7 @@ bool KillASaverAfter(Save save, int pauseMicroseconds) {
   ChildGuard guard(child);
   ::close(ready[1]);
   char started = 0;
-  const bool running = ::read(ready[0], &started, 1) == 1;
+  const bool running = AwaitReadable(ready[0]) && ::read(ready[0], &started, 1) == 1;
   ::close(ready[0]);
   if (!running) return false;
   std::this_thread::sleep_for(std::chrono::microseconds(pauseMicroseconds));

@@ -7,6 +7,7 @@
 #include "platform/kernel/FileFaults.h"
 #include "platform/kernel/Kernel.h"
 #include "support/shell/FrameStandIns.h"
+#include "support/Waits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -232,7 +233,7 @@ class AlarmSound : public AlarmFixture {
   // sounds have started. The thread may lag behind the clock; only a fault keeps it from getting
   // there within the real-time bound.
   void PlayUntil(std::size_t count) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
     while (sounds->Sounds().size() < count && std::chrono::steady_clock::now() < giveUp) {
       clock.AwaitWaitingThreads(1);
       clock.Advance(50);

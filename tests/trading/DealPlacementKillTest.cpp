@@ -62,6 +62,7 @@ bool ReadUntil(Child& child, const std::string& line) {
       child.pending.erase(0, end + 1);
       if (child.lines.back() == line) return true;
     }
+    if (!killtest::AwaitReadable(child.out)) return false;
     const ssize_t got = ::read(child.out, buffer, sizeof buffer);
     if (got <= 0) return false;
     child.pending.append(buffer, static_cast<std::size_t>(got));

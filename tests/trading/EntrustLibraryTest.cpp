@@ -16,6 +16,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +265,7 @@ TEST_F(EntrustFixture, AnInstrumentWithoutOrderCodeOrAMissingLibrarySendsNothing
 
 // Waits (for real) until the hanging library's call has returned to the hand-off.
 bool AwaitReturned() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
   while (EntrustCallPending()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -14,9 +14,12 @@
 #include "shell/ViewHelpers.h"
 #include "support/HeldKey.h"
 #include "trend/Dynform.h"
+#include "support/Waits.h"
+#include "net/NetFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -53,12 +56,18 @@ TEST_F(TrendKeysEndToEnd, AHeldPageDownShowsTheNextInstrumentsMinutesAndResubscr
   for (int step = 0; step < 3; ++step) expected = NextInBlock(block->id, expected);
   ASSERT_NE(expected, first);
   EXPECT_EQ(trend->attr.instrument, expected);
-  EXPECT_FALSE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 2, 300))
+  // A heartbeat behind whatever the client sent on the push connection: once the server has it,
+  // a subscription sent while the key was held would have arrived before it.
+  std::uint64_t heartbeats = 0;
+  while (server_->AwaitReceived(PortRole::kPush, kKeepAliveType, heartbeats + 1, 0)) ++heartbeats;
+  ASSERT_EQ(RealDataClnt->SendHeartbeat(), 1);
+  ASSERT_TRUE(Pump([&] { return server_->AwaitReceived(PortRole::kPush, kKeepAliveType, heartbeats + 1, 0); }));
+  EXPECT_FALSE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 2, 0))
       << "no subscription is rebuilt while the key is held";
 
   SimulateKey(trend->Handle(), VK_NEXT, false, 0);
   main_.Pump();
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 2, 20000)) << "rebuilt at the release";
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 2, testsupport::kSafetyNetMs)) << "rebuilt at the release";
   EXPECT_TRUE(Pump([&] { return SubscribedKeys().count({0, expected.index}) != 0; }))
       << "the instrument reached is subscribed";
 

@@ -19,6 +19,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 #include "trend/Dynform.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
     const std::uint32_t before = quote.last;
     server_->StepClock(60);
     server_->PushStep();
-    Pump([&] { return quote.last != before; }, 5);
+    ASSERT_TRUE(AwaitPushesHandled());
     main_.Pump();
     if (quote.last == before) continue;   // the instrument did not trade this minute
     // A reload of the series by the day's extras list may still await the server's answer.
@@ -123,7 +124,7 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
   RealDataClnt = new TRealDataClnt();
   ASSERT_EQ(RealDataClnt->ConnectAndLogin(), 1);
   UpdateSubscription(frame_, 0);
-  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, 20000));
+  ASSERT_TRUE(server_->AwaitReceived(PortRole::kPush, kSubscriptionType, 1, testsupport::kSafetyNetMs));
   const QuoteRecord& quote = table->quotes[index];
   ASSERT_TRUE(Pump([&] { return quote.last != 0 && PackedHour(table->now) == 10; })) << "the server's clock record";
   EXPECT_EQ(GetWeekday(table->now), 6) << "the server's time of day on the client's Saturday";
@@ -134,7 +135,7 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
     const float volumeBefore = quote.volume;
     server_->StepClock(60);
     server_->PushStep();
-    Pump([&] { return quote.volume != volumeBefore; }, 5);
+    ASSERT_TRUE(AwaitPushesHandled());
     main_.Pump();
     if (quote.volume == volumeBefore) continue;   // the instrument did not trade this minute
     ++traded;

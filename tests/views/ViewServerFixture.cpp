@@ -5,6 +5,7 @@
 #include "shell/Cell.h"
 #include "shell/Commands.h"
 #include "views/RegisterViews.h"
+#include "support/Waits.h"
 
 #include <chrono>
 
@@ -37,17 +38,17 @@ void ViewServerTest::StartFrame(std::int64_t utc, int clockBehind) {
 TMultiViewChild* ViewServerTest::Show(VIEW_ATTR_12 attr) {
   TMultiViewChild* view = frame_->ShowViewOfKind(attr, ShowViewVariant{});
   if (view == nullptr) return nullptr;
-  Pump([view]() -> bool { return view->initialised; }, 10);
+  Pump([view]() -> bool { return view->initialised; });
   return view;
 }
 
 void ViewServerTest::Settle(std::uint8_t type, std::uint64_t before, std::uint64_t most) {
   // The hub hands the replies over in posted messages, and a view may ask again there: the
   // queue counts as settled only when it stays idle after everything posted was handled.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
   int idleRounds = 0;
   while (idleRounds < 3 && std::chrono::steady_clock::now() < deadline && (type == 0 || Asked(type) <= before + most)) {
-    Pump(QueueIdle, 5);
+    Pump(QueueIdle);
     zuvo::platform::ProcessPendingMessages();
     idleRounds = QueueIdle() ? idleRounds + 1 : 0;
   }

@@ -1,7 +1,9 @@
 // A stand-in for an outside trading library whose fEntrust does not answer: each call waits
-// until the test releases it, or 60 s at most (without limit while held with 2), then returns
-// the result the test chose.
+// until the test releases it, or the tests' safety net at most (without limit while held with 2),
+// then returns the result the test chose.
 // fQueryAmount and fIsOpen exist, so the library is usable.
+
+#include "support/Waits.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +24,7 @@ std::atomic<int> result{0};
 FAKE_EXPORT int fEntrust(const void*, int, const char*) {
   ++calls;
   ++waiting;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto until = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
   while (holding.load() == 2 || (holding.load() == 1 && std::chrono::steady_clock::now() < until)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

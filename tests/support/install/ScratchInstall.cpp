@@ -1,5 +1,7 @@
 #include "support/install/ScratchInstall.h"
 
+#include "support/install/InstallParent.h"
+
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Profile.h"
 
@@ -7,13 +9,32 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 using namespace zuvo::platform;
 
 namespace testsupport {
+namespace {
+
+// The folder a ScopedInstallParent names; empty: the temporary folder.
+std::filesystem::path& ParentSlot() {
+  static std::filesystem::path parent;
+  return parent;
+}
+
+}  // namespace
+
+ScopedInstallParent::ScopedInstallParent(std::filesystem::path parent)
+    : previous_(std::exchange(ParentSlot(), std::move(parent))) {}
+
+ScopedInstallParent::~ScopedInstallParent() { ParentSlot() = std::move(previous_); }
+
+std::filesystem::path InstallParent() {
+  return ParentSlot().empty() ? std::filesystem::temp_directory_path() : ParentSlot();
+}
 
 ScratchInstall::ScratchInstall(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  std::string pattern = (InstallParent() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
   root_ = pattern;
   for (const char* sub : {"bin", "cfg", "data", "user"}) std::filesystem::create_directories(root_ / sub);
