@@ -283,9 +283,8 @@ TEST_F(TrendEndToEnd, F2ShowsTheDistributionOfTheServersTrades) {
   EXPECT_EQ(trend->DrawGrid2->RowCount(), distribution.BucketCount() + 1) << "a header and one row per price";
 }
 
-// The minute trend of an index, whose volumes are the market's largest: the labels of its
-// volume axis left of the plot are all in one unit, chosen by the widest, and each fits the
-// view.
+// The minute trend of an index as the server sends it: the labels of its volume axis left of
+// the plot are all in one unit, chosen by the widest, and each fits the view.
 TEST_F(TrendEndToEnd, AnIndexsVolumeAxisLabelsAreAllInOneUnit) {
   const auto [trend, instrument] = StartWithTrendPage(0, "000001");
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
