@@ -326,6 +326,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // The per-second catch-up of what live updates deferred; true when anything was calculated
   // (the chart was then painted and presented, unless `paint` is off).
   bool RunDeferredRecalculation(bool paint = true);
+  // The last overlay is gone: the indicators chained over the main pane, left alone while
+  // overlays hid them, are calculated with the head on the chart's bars before the next paint.
+  void RecalculateMainPane();
   // CalculateIndicator on the chart's own bars with its instrument, kind and period. Every
   // calculation of the chart's indicators passes here or through CalculateOverlay (tests record
   // them); arbitrage's pseudo-indicator is calculated by ComputeArbitrage itself.
@@ -518,6 +521,13 @@ class TTechFormView : public DrawView<TTechForm> {
   // more) with its caption labels Label1 to Label10 and value labels Label11 to Label20; the
   // constructor calls it.
   void BuildDataWindow();
+  // Sizes the data window to its texts as measured in their fonts: at least its built width,
+  // wider when a value (an index's volume, a long date) needs it, so that every text shows
+  // whole; the labels take the window's width. The window keeps its side: with the price axis
+  // at the right it grows to the left from the chart's right edge.
+  void FitDataWindow();
+  // The data window's left edge for its width and the price axis's side.
+  int DataWindowLeft() const;
   // Panel2's colours and its labels' font colours from the current scheme.
   void ApplyDataWindowColors();
   // The back buffer with every drawn line over it, which the value label's restore copies

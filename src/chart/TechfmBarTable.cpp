@@ -177,11 +177,11 @@ TTechFormView::BarTableCell TTechFormView::BarTableCellAt(int column, int row) c
       cell.textSlot = k == 0 ? kSlotLevel : PriceColorIndex(price, bars[k - 1].close);
       break;
     }
-    case 5: {
-      const double divisor = record != nullptr && record->volumeDivisor != 0 ? record->volumeDivisor : 1.0;
-      cell.text = Printed("%8.0f", bar.volume / divisor);
+    case 5:
+      // The bars hold the volume in shown units already (hands for shares, lots for futures):
+      // the same figure as the data window and VOL.
+      cell.text = Printed("%8.0f", static_cast<double>(bar.volume));
       break;
-    }
     default:
       if (kind == kSharesKind || kind == kBrokerSharesKind)
         cell.text = Printed("%8.2f", bar.amount * 0.0001);

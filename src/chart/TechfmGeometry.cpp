@@ -175,8 +175,7 @@ void TTechFormView::FormResize(TObject* sender) {
   // The data window sits in the price-axis band just under the title strip; also when only the
   // band changed sides (the properties dialog resizes with the same size).
   if (Panel2 != nullptr) {
-    const bool right = (attr.propertyFlags & kPropertyPriceAxisRight) != 0;
-    Panel2->SetLeft(right ? chartRect.right - axisBandWidth + 1 : chartRect.left + 1);
+    Panel2->SetLeft(DataWindowLeft());
     Panel2->SetTop(chartRect.top + kTitleStripHeight + 1);
   }
   PaintChart();

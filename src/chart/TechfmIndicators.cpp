@@ -156,6 +156,11 @@ bool TTechFormView::RunDeferredRecalculation(bool paint) {
   return ran;
 }
 
+void TTechFormView::RecalculateMainPane() {
+  if (InArbitrage() || overlayList != nullptr || !Uses(panes[0])) return;
+  CalculateOnChart(panes[0], true, false);
+}
+
 // ---- Attachment -------------------------------------------------------------------------------
 
 void TTechFormView::AttachIndicator(const char* name, int flag) {

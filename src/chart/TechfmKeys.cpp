@@ -317,6 +317,7 @@ void TTechFormView::EscapeKey() {
       overlayList = nullptr;
       overlaySet = false;
       KeepFirstVisibleTime(time);
+      RecalculateMainPane();
     }
     PaintChart();
     PresentChart();
@@ -504,6 +505,7 @@ void TTechFormView::DeleteKey() {
         colour = NextOverlayColour(colour);
       }
       KeepFirstVisibleTime(time);
+      RecalculateMainPane();
       PostResubscribe();
       PaintChart();
       PresentChart();
@@ -534,7 +536,7 @@ void TTechFormView::DeleteKey() {
         WritePrivateProfileStringA("PARAMETER", "MaOnK", "0", path.c_str());
       }
       delete removed;
-      head->AssignLineColours(kFirstLineColour);
+      AssignPaneColours(head);
       PaintChart();
       PresentChart();
       return;

@@ -71,6 +71,7 @@ constexpr int kMaxArbitrageDecimals = 4;
 
 // The data window.
 constexpr int kDataWindowWidth = 60;
+constexpr int kDataWindowInset = 2;
 constexpr int kDataWindowRowPitch = 14;
 constexpr int kDataWindowTop = 2;
 constexpr char kNoValue[] = "------";
@@ -452,6 +453,12 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
       FillWith(out, bandRect, Colour(kSlotBackground));
       TitleBand band(out, text, bandRect);
       for (CZvIndex* index = panes[p]; index != nullptr; index = index->next) {
+        // The shipped indicators over the main pane's price scale show at least the
+        // instrument's decimals: a fund priced to 0.001 keeps its third decimal in its moving
+        // averages. A user's formula shows the decimals its PRECIS asks for.
+        const bool shippedPrices =
+            p == 0 && (index->flags & kIndexSystem) != 0 && (index->flags & kIndexRelativeOverlay) == 0;
+        const int leastDecimals = shippedPrices ? InstrumentDecimals(attr.instrument) : 0;
         if (!band.Room() || index->name[0] == 0) {
           SetHotSpot(index->titleRect, 0, 0, 0, 0);
           band.left += kGapAfterIndicator;
@@ -470,7 +477,7 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
           if ((line->flags & kVariableSysColour) != 0 && line->colour == static_cast<std::uint32_t>(kSlotBackground))
             continue;
           const double v = ValueAt(line, bar, index->calculatedBarCount);
-          const int decimals = std::clamp(line->decimals, 0, kMaxShownDecimals);
+          const int decimals = std::max(std::clamp(line->decimals, 0, kMaxShownDecimals), leastDecimals);
           std::string shown;
           if (line->name[0] != 0) {
             std::string prefix;
@@ -799,7 +806,7 @@ void TTechFormView::BuildDataWindow() {
       label->SetParent(Panel2);
       label->SetTransparent(true);
       label->SetAutoSize(false);
-      label->SetBounds(2, y, kDataWindowWidth - 4, kDataWindowRowPitch);
+      label->SetBounds(kDataWindowInset, y, kDataWindowWidth - kDataWindowInset * 2, kDataWindowRowPitch);
       label->SetCaption(half == 0 ? captionTexts[i] : "");
       *(half == 0 ? captions[i] : values[i]) = label;
       y += kDataWindowRowPitch;
@@ -807,6 +814,48 @@ void TTechFormView::BuildDataWindow() {
   }
   Panel2->SetHeight(Label10->Top() + 1);
   ApplyDataWindowColors();
+}
+
+int TTechFormView::DataWindowLeft() const {
+  const int width = Panel2 != nullptr ? Panel2->Width() : kDataWindowWidth;
+  if ((attr.propertyFlags & kPropertyPriceAxisRight) == 0) return chartRect.left + 1;
+  // At the right the window ends where one of the built width ends, at the band's right end.
+  const int builtLeft = chartRect.right - axisBandWidth + 1;
+  return builtLeft + kDataWindowWidth - width;
+}
+
+namespace {
+
+// The width a label's caption takes in the label's font.
+int CaptionWidth(TLabel* label) {
+  if (label == nullptr || label->Caption().empty()) return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return 0;
+  const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+  SIZE size{0, 0};
+  const std::string text = label->Caption();
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+}  // namespace
+
+void TTechFormView::FitDataWindow() {
+  if (Panel2 == nullptr) return;
+  TLabel* labels[20] = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,  Label8,  Label9,  Label10,
+                        Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20};
+  int widest = 0;
+  for (TLabel* label : labels) widest = std::max(widest, CaptionWidth(label));
+  // Each label sits 2 pixels inside the window on either side.
+  const int width = std::max(kDataWindowWidth, widest + kDataWindowInset * 2);
+  if (width != Panel2->Width()) {
+    Panel2->SetWidth(width);
+    for (TLabel* label : labels)
+      if (label != nullptr) label->SetWidth(width - kDataWindowInset * 2);
+  }
+  Panel2->SetLeft(DataWindowLeft());
 }
 
 void TTechFormView::ApplyDataWindowColors() {
@@ -855,6 +904,7 @@ void TTechFormView::UpdateDataWindow() {
   if (k < 0 || static_cast<std::uint32_t>(k) >= barCount) {
     for (TLabel* label : values)
       if (label != nullptr) label->SetCaption(kNoValue);
+    FitDataWindow();
     return;
   }
 
@@ -903,6 +953,7 @@ void TTechFormView::UpdateDataWindow() {
   SetValueLabel(Label18, FormatText("%.0f", static_cast<double>(bar.volume)), Colour(kSlotVolume));
   SetValueLabel(Label19, futures ? FormatText("%.0f", static_cast<double>(bar.amount)) : AmountText(bar.amount),
                 Colour(kSlotVolume));
+  FitDataWindow();
 }
 
 }  // namespace zuvo::chart

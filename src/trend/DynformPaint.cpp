@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace zuvo::trend {
@@ -329,18 +330,34 @@ double ShownVolume(double value, const ViewFacts& facts) {
   return facts.marketKind == 1 || facts.marketKind == 4 || facts.index ? value / 100 : value;
 }
 
-// A volume label left of the plot as wide as the margin allows: the value, else in 万 or 亿, so
-// that a day's large volume never loses its leading digits at the view's edge.
-std::string VolumeLabel(Painter& painter, HFONT font, double shown, int room) {
-  std::string text = FormatText("%-.0f", shown);
-  if (font == nullptr || painter.Extent(font, text).cx <= room) return text;
-  double scaled = shown;
-  for (const char* unit : {"万", "亿"}) {
-    scaled /= 10000;
-    text = FormatText("%.0f%s", scaled, unit);
-    if (painter.Extent(font, text).cx <= room) break;
+// The unit of one volume axis: the plain figure, 万 or 亿, the first in which every label of the
+// axis fits left of its line, so that a day's large volume never loses its leading digits at the
+// view's edge and the labels of one axis never mix units. `inset` is the gap between a label and
+// its line.
+struct VolumeUnit {
+  double divisor = 1;
+  const char* suffix = "";
+};
+
+std::string VolumeLabel(double shown, const VolumeUnit& unit) {
+  return FormatText("%-.0f%s", shown / unit.divisor, unit.suffix);
+}
+
+VolumeUnit VolumeAxisUnit(Painter& painter, HFONT font, const TrendGridLine* grid, int count, const ViewFacts& facts,
+                          int inset) {
+  constexpr VolumeUnit kUnits[] = {{1, ""}, {1e4, "万"}, {1e8, "亿"}};
+  if (font == nullptr || grid == nullptr) return kUnits[0];
+  for (const VolumeUnit& unit : kUnits) {
+    bool fits = true;
+    // The last grid line is the pane's base: it has no label.
+    for (int i = 0; i + 1 < count && fits; ++i) {
+      const TrendGridLine& line = grid[i];
+      if (!line.visible) continue;
+      fits = painter.Extent(font, VolumeLabel(ShownVolume(line.value, facts), unit)).cx <= line.x1 - inset - facts.view.left;
+    }
+    if (fits) return unit;
   }
-  return text;
+  return kUnits[std::size(kUnits) - 1];
 }
 
 // The vertical line at the side panel's edge, over the whole view height.
@@ -437,6 +454,7 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
     const COLORREF caption = Colour(kSlotCaption);
     const TrendGridLine* vgrid = day.VolumeGrid();
     const int vcount = day.VolumeGridCount();
+    const VolumeUnit unit = oldest ? VolumeAxisUnit(painter, axisFont, vgrid, vcount, facts, 2) : VolumeUnit{};
     for (int i = 0; i < vcount; ++i) {
       const TrendGridLine& line = vgrid[i];
       if (i == vcount - 1) {
@@ -446,9 +464,8 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
       painter.Line(line.x1, line.y1, line.x2 + 1, line.y1, thin);
       if (!line.visible) continue;
       if (oldest && painter.MayReachLeftOf(line.x1 - 2)) {
-        painter.TextLeftOf(line.x1, 2, line.y1 - 5,
-                           VolumeLabel(painter, axisFont, ShownVolume(line.value, facts), line.x1 - 2 - facts.view.left),
-                           axisFont, caption);
+        painter.TextLeftOf(line.x1, 2, line.y1 - 5, VolumeLabel(ShownVolume(line.value, facts), unit), axisFont,
+                           caption);
       }
       if (newest && painter.MayReachFrom(line.x2 + 2)) {
         if (facts.marketKind == 2) {
@@ -590,6 +607,7 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
     const TrendGridLine* vgrid = tick.VolumeGrid();
     const int vcount = tick.VolumeGridCount();
     const RECT pane = tick.VolumePane();
+    const VolumeUnit unit = VolumeAxisUnit(painter, axisFont, vgrid, vcount, facts, 1);
     for (int i = 0; i < vcount; ++i) {
       const TrendGridLine& line = vgrid[i];
       if (i == vcount - 1) {
@@ -598,9 +616,7 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
       }
       painter.Line(line.x1, line.y1, line.x2, line.y1, thin);
       if (!line.visible) continue;
-      painter.TextLeftOf(line.x1, 1, line.y1 - 5,
-                         VolumeLabel(painter, axisFont, ShownVolume(line.value, facts), line.x1 - 1 - facts.view.left),
-                         axisFont, caption);
+      painter.TextLeftOf(line.x1, 1, line.y1 - 5, VolumeLabel(ShownVolume(line.value, facts), unit), axisFont, caption);
       if (facts.marketKind == 2 && i <= vcount / 2)
         painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", line.openInterest), axisFont, caption);
       else

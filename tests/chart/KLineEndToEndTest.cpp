@@ -3,20 +3,28 @@
 // instrument's day bars once; the answer fills the chart, which shows the bar count and the last
 // close. Its side list shows the newest trades the server sends, each with its own volume.
 #include "chart/KLineServerFixture.h"
+#include "chart/TextLog.h"
 
 #include "chart/Techfm.h"
+#include "data/BarFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "data/TickCache.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
+#include "platform/drawing/Gdi.h"
+#include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +38,43 @@ class KLineEndToEnd : public klinetest::KLineServerTest {
  protected:
   KLineEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
 };
+
+// The width a label's caption takes in the label's own font.
+int TextWidthIn(TLabel* label) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+  SIZE size{0, 0};
+  const std::string text = label->Caption();
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// The value texts "NAME:value " of the pane titles drawn while `draw` runs, by line name.
+std::map<std::string, std::string> TitleValues(const std::function<void()>& draw) {
+  charttest::TextLog log;
+  draw();
+  std::map<std::string, std::string> values;
+  static const std::regex kValue("^([A-Z][A-Z0-9]*):(-?[0-9]+(\\.[0-9]+)?) $");
+  for (const std::string& text : log.Texts()) {
+    std::smatch match;
+    if (std::regex_match(text, match, kValue)) values[match[1]] = match[2];
+  }
+  return values;
+}
+
+// Decimals of a number's text.
+int DecimalsOf(const std::string& number) {
+  const std::size_t point = number.find('.');
+  return point == std::string::npos ? 0 : static_cast<int>(number.size() - point - 1);
+}
 
 TEST_F(KLineEndToEnd, OpeningAChartAsksForItsBarsOnceAndShowsThem) {
   StartFrame();
@@ -127,6 +172,116 @@ TEST_F(KLineEndToEnd, AnOverlayAsksForItsBarsOnceAndArbitrageComparesThem) {
   ASSERT_NE(difference, nullptr);
   const double last = difference->GetValue(chart->panes[0]->calculatedBarCount - 1);
   EXPECT_TRUE(last == last) << "a number";
+}
+
+// An index's day bars in the data window and the bar table (F1), as a trader reads them: the
+// newest bar's volume is the same figure in both, and every caption and value of the data
+// window shows whole in its font (the index's volume and amount are the widest figures).
+TEST_F(KLineEndToEnd, AnIndexsNumbersShowWholeAndAlikeInTheDataWindowAndTheBarTable) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "000001")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  frame_->Show();
+  main_.Pump();
+
+  // Left switches the cross-hair on at the newest bar and shows the data window.
+  WORD key = VK_LEFT;
+  chart->FormKeyDown(nullptr, key, TShiftState{});
+  main_.Pump();
+  ASSERT_TRUE(chart->Panel2->Visible());
+  ASSERT_GE(chart->crossColumn, 0);
+  const int k = FindBarByTime(chart->bars, static_cast<int>(chart->barCount),
+                              chart->timeAxis[static_cast<std::size_t>(chart->crossColumn)]);
+  ASSERT_GE(k, 0);
+  char volume[32];
+  std::snprintf(volume, sizeof volume, "%.0f", static_cast<double>(chart->bars[k].volume));
+  EXPECT_EQ(chart->Label18->Caption(), volume);
+  TLabel* labels[] = {chart->Label1,  chart->Label2,  chart->Label3,  chart->Label4,  chart->Label5,  chart->Label6,
+                      chart->Label7,  chart->Label8,  chart->Label9,  chart->Label11, chart->Label12, chart->Label13,
+                      chart->Label14, chart->Label15, chart->Label16, chart->Label17, chart->Label18, chart->Label19};
+  for (TLabel* label : labels) {
+    SCOPED_TRACE(label->Caption());
+    EXPECT_LE(TextWidthIn(label), label->Width()) << "shown whole";
+    EXPECT_LE(label->Left() + label->Width(), chart->Panel2->Width()) << "inside the window";
+  }
+
+  // F1: the bar table's volume column shows the same figure.
+  chart->ViewKeyCommand(28);
+  ASSERT_TRUE(chart->BarTableShown());
+  EXPECT_EQ(Trimmed(chart->BarTableCellAt(5, k + 1).text), volume);
+}
+
+// The pane titles of the shipped indicators on a stock: the moving averages in the stock's
+// two decimals, volumes whole, MACD's lines in three; no line in the formula default of four.
+TEST_F(KLineEndToEnd, PaneTitlesShowEachLineWithTheDecimalsItsValuesNeed) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  chart->AttachIndicator("MACD", 1);
+  const std::map<std::string, std::string> values = TitleValues([&] { chart->PaintChart(); });
+  const std::map<std::string, int> wanted = {{"MA5", 2},    {"MA10", 2},  {"MA20", 2}, {"MA60", 2}, {"VOLUME", 0},
+                                             {"MAVOL1", 0}, {"MAVOL2", 0}, {"DIF", 3}, {"DEA", 3},  {"MACD", 3}};
+  for (const auto& [name, decimals] : wanted) {
+    SCOPED_TRACE(name);
+    const auto shown = values.find(name);
+    ASSERT_NE(shown, values.end()) << "the title shows " << name;
+    EXPECT_EQ(DecimalsOf(shown->second), decimals) << shown->second;
+  }
+}
+
+// A page saved with an overlay and opened again: the overlay hides the moving averages over
+// the main pane, which were never calculated behind it. Esc drops the overlay and the chart
+// paints the averages at once, with their values in the title.
+TEST_F(KLineEndToEnd, EscOnAReopenedPageWithAnOverlayShowsTheMovingAveragesAtOnce) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  const STKPTR other(0, 0, static_cast<unsigned short>(Index(0, "600200")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  chart->AddOverlay(other, true, true);
+  ASSERT_TRUE(PumpUntilOverlayCalculated(chart->OverlayRecord(0)));
+  TMultiViewMain* page = frame_->PageWindow();
+  page->pagePath = (install_.user() / "overlay.ppg").string();
+  ASSERT_EQ(page->SavePage(kPageSaveNormal), PageSaveResult::kSaved);
+  const std::string path = page->pagePath;
+
+  frame_->OpenPage(path, PAGE_OPEN_FILE);
+  page = frame_->PageWindow();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->cells.GetSize(), 1);
+  chart = dynamic_cast<TTechFormView*>(page->cells[0]);
+  ASSERT_NE(chart, nullptr) << "the page opened with its K-line chart";
+  page->SetBounds(0, 0, 1000, 700);
+  page->LayoutPage();
+  ASSERT_TRUE(Pump([&] { return chart->initialised; }));
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  ASSERT_EQ(chart->OverlayListLength(), 1) << "the overlay came back with the page";
+  ASSERT_TRUE(PumpUntilOverlayCalculated(chart->OverlayRecord(0)));
+  CZvIndex* ma = chart->panes[0]->next;
+  ASSERT_NE(ma, nullptr);
+  ASSERT_STREQ(ma->name, "MA");
+
+  std::map<std::string, std::string> values = TitleValues([&] {
+    WORD key = VK_ESCAPE;
+    chart->FormKeyDown(nullptr, key, TShiftState{});
+  });
+  ASSERT_EQ(chart->overlayList, nullptr);
+  EXPECT_EQ(ma->calculatedBarCount, chart->barCount);
+  ASSERT_TRUE(values.count("MA5"));
+  // The newest five closes' average, in the stock's decimals.
+  double sum = 0;
+  for (std::uint32_t i = chart->barCount - 5; i < chart->barCount; ++i) sum += chart->bars[i].close / 100.0;
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%.2f", sum / 5);
+  EXPECT_EQ(values["MA5"], expected);
 }
 
 }  // namespace

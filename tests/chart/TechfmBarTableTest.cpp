@@ -101,8 +101,9 @@ void ExpectCells(const TTechFormView& chart, const std::vector<CellCase>& cases)
 // ---- Cells ------------------------------------------------------------------------------------
 
 TEST_F(BarTableTest, CellTextsAndColours) {
-  // Bar 2 against bar 1's close 10.10: open equal, high above, low below, close 0; its volume in
-  // hundreds, its amount in units of 10000.
+  // Bar 2 against bar 1's close 10.10: open equal, high above, low below, close 0; its amount in
+  // units of 10000. The volume is the bar's as it stands: the bars hold it in shown units (hands)
+  // already, so the volume divisor of 100 is not applied a second time.
   GetInstrumentRecord(Sh(0))->volumeDivisor = 100;
   ChartBar& bar = view->bars[2];
   bar.open = 1010;
@@ -125,7 +126,7 @@ TEST_F(BarTableTest, CellTextsAndColours) {
                          {2, 1, "10.05   ", kLevel, kOdd, 2},
                          {3, 1, "9.95    ", kLevel, kOdd, 2},
                          {4, 1, "10.00   ", kLevel, kOdd, 2},
-                         {5, 1, "       1", kText, kOdd, 2},
+                         {5, 1, "     100", kText, kOdd, 2},
                          {6, 1, "    0.10", kText, kOdd, 2},
                          // Bar 1 against 10.00: everything above but the low.
                          {1, 2, "10.09   ", kUp, kEven, 2},
@@ -134,7 +135,7 @@ TEST_F(BarTableTest, CellTextsAndColours) {
                          {2, 3, "10.30   ", kUp, kOdd, 2},
                          {3, 3, "10.00   ", kDown, kOdd, 2},
                          {4, 3, "0.00    ", kLevel, kOdd, 2},
-                         {5, 3, "     123", kText, kOdd, 2},
+                         {5, 3, "   12345", kText, kOdd, 2},
                          {6, 3, "12345.68", kText, kOdd, 2},
                          // The selected row and the newest bar.
                          {0, 30, "2024-04-11", kText, kSelected, 0},

@@ -6,6 +6,7 @@
 // at zoom 16 (6 pixels a column) 86 whole columns fit and a following chart shows 80.
 #include "chart/KLineFixture.h"
 #include "chart/KLineServerFixture.h"
+#include "chart/TextLog.h"
 
 #include "chart/ChartLineHost.h"
 #include "chart/Drawline.h"
@@ -407,6 +408,35 @@ TEST_F(KeysTest, EscEndsArbitrageAndGivesThePaneItsIndicatorBack) {
   EXPECT_STREQ(view->panes[0]->name, "K");
 }
 
+// A chart reopened from a page saved with an overlay: while the overlay hid them the moving
+// averages over the main pane were never calculated. Dropping the last overlay, by Esc or by
+// Delete on the selected overlay, calculates them before the chart paints: the title it paints
+// reads MA5 of the newest closes (109.50 to 109.90), not 0.
+TEST_F(KeysTest, DroppingTheLastOverlayCalculatesTheMainPaneBeforeItPaints) {
+  ReplaceIndicators({klinetest::Define("K", 2, "C,KSTICK;"), klinetest::Define("VOL", 0, "VOL,VOLSTICK;"),
+                     klinetest::Define("MA", 1, "MA_M1_:MA(CLOSE,M1),PRECIS2;", {{"M1", 5}})});
+  for (WORD key : {WORD{VK_ESCAPE}, WORD{VK_DELETE}}) {
+    SCOPED_TRACE(key);
+    MVCDATA_12* data = PageRecord({"K", "VOL"});
+    data->overlays[0] = Sh(1);
+    TTechFormView* view = MakeKLine(Sh(0), data, 8, 0, kWidth, kHeight, 0);
+    ASSERT_EQ(view->OverlayListLength(), 1);
+    CZvIndex* ma = view->panes[0]->next;
+    ASSERT_NE(ma, nullptr);
+    ASSERT_STREQ(ma->name, "MA");
+    ASSERT_EQ(ma->calculatedBarCount, 0u) << "hidden behind the overlay, never calculated";
+    if (key == VK_DELETE) view->OverlayRecord(0)->indicator->selected = 1;
+
+    charttest::TextLog log;
+    Press(view, key);
+    ASSERT_EQ(view->overlayList, nullptr);
+    EXPECT_EQ(ma->calculatedBarCount, view->barCount);
+    EXPECT_NE(log.Find("MA5:109.70 "), nullptr) << "the paint after the key shows the average";
+    EXPECT_EQ(log.Find("MA5:0.00 "), nullptr);
+    Free(view);
+  }
+}
+
 // ---- Delete -----------------------------------------------------------------------------------
 
 TEST_F(KeysTest, DeleteWithNothingSelectedChangesNothing) {
@@ -491,6 +521,29 @@ TEST_F(KeysTest, DeletingMaFromKTurnsMaOnKOffAndFromBarDoesNot) {
     EXPECT_EQ(chart::KLineChartSettings().maOnK, !c.written);
     EXPECT_EQ(GetPrivateProfileIntA("PARAMETER", "MaOnK", -1, SettingsPath().c_str()), c.written ? 0 : -1);
   }
+}
+
+// Deleting an indicator from the middle of the main pane's chain colours the rest of the chain
+// on from the head's lines, as attaching them did: the line after MA takes MA's colour.
+TEST_F(KeysTest, DeletingAChainedIndicatorColoursTheWholeChainAgain) {
+  ReplaceIndicators({klinetest::Define("K", 2, "C,KSTICK;"), klinetest::Define("VOL", 0, "VOL,VOLSTICK;"),
+                     klinetest::Define("MA", 1, "MA_M1_:MA(CLOSE,M1);", {{"M1", 5}}),
+                     klinetest::Define("EXP", 1, "EXP1:EMA(CLOSE,M1);", {{"M1", 12}})});
+  for (int slot = 0; slot < kColorCount; ++slot) ColorTable[slot] = RGB(slot, 100, 200);
+  TTechFormView* view = Chart({"K", "VOL"});
+  ASSERT_NE(view->panes[0]->next, nullptr);
+  ASSERT_STREQ(view->panes[0]->next->name, "MA");
+  view->AttachIndicator("EXP", 1);
+  CZvIndex* exp = view->panes[0]->next->next;
+  ASSERT_NE(exp, nullptr);
+  ASSERT_STREQ(exp->name, "EXP");
+  const COLORREF maColour = view->panes[0]->next->GetVariable(0)->colour;
+  ASSERT_NE(exp->GetVariable(0)->colour, maColour) << "the chain's lines differ in colour";
+
+  view->panes[0]->next->selected = 1;
+  Press(view, VK_DELETE);
+  ASSERT_EQ(view->panes[0]->next, exp);
+  EXPECT_EQ(exp->GetVariable(0)->colour, maColour) << "the first colour after the head's lines";
 }
 
 TEST_F(KeysTest, DeletingASubPaneGivesItsHeightToTheMainPaneAndMovesTheLaterOnesUp) {

@@ -177,10 +177,12 @@ TEST_F(TitlesTest, TitleNamesParametersAndShowsEachLineAtTheNewestColumnOrTheCro
 TEST_F(TitlesTest, ShippedIndicatorsTitleTheChainHeadFirstAndColourSticksAsTitles) {
   CZvIndex* k = Compiled("K", {}, "C,KSTICK;");
   k->next = Compiled("MA", {{"M1", 5}, {"M2", 10}, {"M3", 20}, {"M4", 60}},
-                     "MA_M1_:MA(CLOSE,M1);\r\nMA_M2_:MA(CLOSE,M2);\r\nMA_M3_:MA(CLOSE,M3);\r\nMA_M4_:MA(CLOSE,M4);");
+                     "MA_M1_:MA(CLOSE,M1),PRECIS2;\r\nMA_M2_:MA(CLOSE,M2),PRECIS2;\r\nMA_M3_:MA(CLOSE,M3),PRECIS2;\r\n"
+                     "MA_M4_:MA(CLOSE,M4),PRECIS2;");
   SetPane(0, k);
   SetPane(1, Compiled("MACD", {{"SHORT", 12}, {"LONG", 26}, {"MID", 9}},
-                      "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG);\r\nDEA:EMA(DIF,MID);\r\nMACD:(DIF-DEA)*2,COLORSTICK;"));
+                      "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG),PRECIS3;\r\nDEA:EMA(DIF,MID),PRECIS3;\r\n"
+                      "MACD:(DIF-DEA)*2,COLORSTICK,PRECIS3;"));
   view->panes[1]->AssignLineColours(3);
   Image image;
   TextLog log;
@@ -189,9 +191,9 @@ TEST_F(TitlesTest, ShippedIndicatorsTitleTheChainHeadFirstAndColourSticksAsTitle
   ASSERT_GE(main.size(), 4u);
   // K shows its name only (a candle has no value line); MA's lines carry its periods.
   EXPECT_EQ(std::vector<std::string>(main.begin(), main.begin() + 4),
-            (std::vector<std::string>{"K", "MA5:12.7000 ", "MA10:12.4500 ", "MA20:11.9500 "}));
+            (std::vector<std::string>{"K", "MA5:12.70 ", "MA10:12.45 ", "MA20:11.95 "}));
   // 5 pixels after a name, 4 more after each indicator.
-  EXPECT_EQ(log.Find("MA5:12.7000 ")->x, view->panes[0]->titleRect[2] + 5 + 4);
+  EXPECT_EQ(log.Find("MA5:12.70 ")->x, view->panes[0]->titleRect[2] + 5 + 4);
   const std::vector<std::string> sub = log.TextsAtRow(300);
   ASSERT_EQ(sub.size(), 4u);
   EXPECT_EQ(sub[0], "MACD(12,26,9)");
@@ -199,6 +201,45 @@ TEST_F(TitlesTest, ShippedIndicatorsTitleTheChainHeadFirstAndColourSticksAsTitle
   EXPECT_EQ(sub[3].rfind("MACD:", 0), 0u);
   EXPECT_EQ(log.Find(sub[1])->colour, ColorTable[3]);
   EXPECT_EQ(log.Find(sub[3])->colour, kTitleInk);
+}
+
+// A line shows the decimals of its PRECIS; the shipped indicators over the main pane's price
+// scale show at least the instrument's decimals (a fund priced to 0.001 keeps its third), while
+// a user's formula, a sub pane and an overlay on its own scale keep their PRECIS.
+TEST_F(TitlesTest, ShippedPriceLinesShowAtLeastTheInstrumentsDecimals) {
+  struct Case {
+    const char* name;
+    int pane;
+    std::uint32_t flags;
+    int decimals;   // the instrument's
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"shipped, a fund", 0, kIndexSystem | 1, 3, "MA5:12.700 "},
+      {"shipped, a stock", 0, kIndexSystem | 1, 2, "MA5:12.70 "},
+      {"shipped, whole-number futures", 0, kIndexSystem | 1, 0, "MA5:12.70 "},
+      {"a user's formula", 0, 1, 3, "MA5:12.70 "},
+      {"on its own scale", 0, kIndexSystem | kIndexRelativeOverlay | 1, 3, "MA5:12.70 "},
+      {"in a sub pane", 1, kIndexSystem, 3, "MA5:12.70 "},
+  };
+  Image image;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GetInstrumentRecord(Sh(0))->decimals = static_cast<std::uint8_t>(c.decimals);
+    CZvIndex* ma = Compiled("MA", {{"M1", 5}}, "MA_M1_:MA(CLOSE,M1),PRECIS2;");
+    ma->flags = c.flags;
+    if (c.pane == 0) {
+      CZvIndex* k = Compiled("K", {}, "C,KSTICK;");
+      k->next = ma;
+      SetPane(0, k);
+    } else {
+      SetPane(1, ma);
+    }
+    TextLog log;
+    view->DrawPaneTitles(image.dc(), false);
+    EXPECT_NE(log.Find(c.shown), nullptr) << testing::PrintToString(log.Texts());
+    if (c.pane == 1) SetPane(1, Compiled("VOL", {}, "VOL,VOLSTICK;"));
+  }
 }
 
 TEST_F(TitlesTest, LinesNamedAfterAParameterShowItsValueAndLeaveTheTitleOut) {
@@ -546,6 +587,68 @@ TEST_F(TitlesTest, DataWindowShowsTheBarUnderTheCrosshair) {
   EXPECT_EQ(static_cast<COLORREF>(view->Label15->Font()->Color()), kUp);
   EXPECT_EQ(static_cast<COLORREF>(view->Label17->Font()->Color()), kDown);
   EXPECT_EQ(static_cast<COLORREF>(view->Label18->Font()->Color()), kVolume);
+}
+
+// The width a label's caption takes in the label's own font.
+int TextWidthIn(TLabel* label) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+  SIZE size{0, 0};
+  const std::string text = label->Caption();
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+// An index's bar: a ten-digit volume, an amount in the thousands of 亿 and a four-digit price.
+// Every caption and value shows whole inside the window, which grows for them from the band's
+// edge (into the plot at the left, towards it at the right), and narrows again for a stock's
+// bar (whose eight-digit date alone needs more than the built 56 pixels of a label).
+TEST_F(TitlesTest, DataWindowShowsEveryValueWhole) {
+  const auto expectWhole = [&] {
+    TLabel* labels[] = {view->Label1,  view->Label2,  view->Label3,  view->Label4,  view->Label5,
+                        view->Label6,  view->Label7,  view->Label8,  view->Label9,  view->Label11,
+                        view->Label12, view->Label13, view->Label14, view->Label15, view->Label16,
+                        view->Label17, view->Label18, view->Label19};
+    for (TLabel* label : labels) {
+      SCOPED_TRACE(label->Caption());
+      EXPECT_LE(TextWidthIn(label), label->Width());
+      EXPECT_GE(label->Left(), 0);
+      EXPECT_LE(label->Left() + label->Width(), view->Panel2->Width());
+    }
+  };
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "band at the right" : "band at the left");
+    view->attr.propertyFlags = right ? kPropertyPriceAxisRight : 0;
+    view->Panel2->SetLeft(right ? 800 - 60 : 1);
+    view->Panel2->SetVisible(true);
+    view->crossColumn = 24;
+    ChartBar& bar = view->bars[24];
+    const ChartBar small = bar;
+    view->UpdateDataWindow();
+    EXPECT_EQ(view->Label11->Caption(), "20240404");
+    expectWhole();
+    const int stockWidth = view->Panel2->Width();
+
+    bar.open = bar.high = bar.low = bar.close = 439978;
+    bar.volume = 3777858880.0f;
+    bar.amount = 456789000000.0f;
+    view->UpdateDataWindow();
+    EXPECT_EQ(view->Label18->Caption(), "3777858816");
+    EXPECT_EQ(view->Label19->Caption(), "4567.89亿");
+    expectWhole();
+    EXPECT_GT(view->Panel2->Width(), stockWidth) << "a ten-digit volume needs more room";
+    if (right)
+      EXPECT_EQ(view->Panel2->Left() + view->Panel2->Width(), 800) << "it ends at the chart's right edge";
+    else
+      EXPECT_EQ(view->Panel2->Left(), 1);
+
+    bar = small;
+    view->UpdateDataWindow();
+    EXPECT_EQ(view->Panel2->Width(), stockWidth);
+    EXPECT_EQ(view->Panel2->Left(), right ? 800 - stockWidth : 1);
+  }
 }
 
 TEST_F(TitlesTest, DataWindowChangeIsSignedAndTheDivisorZeroCountsAsOne) {

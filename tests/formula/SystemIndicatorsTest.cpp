@@ -179,6 +179,36 @@ TEST_F(SystemIndicators, NamesGroupsPlacementsParametersAndStylesAreThoseTheChar
   EXPECT_EQ(manager_->FindIndex("MACD")->GetVariable(2)->style, kStyleColorStick);
 }
 
+// The title of every shipped indicator shows its lines with the decimals their values need:
+// prices 2, volumes, amounts and volume sums 0, oscillators 2, small differences and rates 3;
+// never the formula language's default of 4.
+TEST_F(SystemIndicators, EveryShownLineHasTheDecimalsATraderReads) {
+  const std::map<std::string, int> decimals = {
+      {"MA", 2},   {"EXPMA", 2}, {"BOLL", 2}, {"SAR", 2},  {"BBI", 2},  {"ENE", 2},  {"VOL", 0},
+      {"AMOUNT", 0}, {"OBV", 0}, {"VR", 2},   {"EMV", 3},  {"MACD", 3}, {"DMA", 3},  {"DMI", 2},
+      {"TRIX", 3}, {"DPO", 3},   {"KDJ", 2},  {"RSI", 2},  {"WR", 2},   {"CCI", 2},  {"BIAS", 2},
+      {"ROC", 2},  {"MTM", 3},   {"PSY", 2},  {"ARBR", 2}, {"CR", 2},   {"MFI", 2},
+  };
+  int checked = 0;
+  for (int n = 0; n < manager_->IndexCount(); ++n) {
+    const CZvIndex* definition = manager_->GetIndexAt(n);
+    SCOPED_TRACE(definition->name);
+    const auto wanted = decimals.find(definition->name);
+    // The main chart types draw records, not values.
+    if (wanted == decimals.end()) {
+      EXPECT_EQ(definition->flags & kIndexGraphTypeMask, 2u);
+      continue;
+    }
+    for (const CZvIndexVariable* line = definition->variables; line != nullptr; line = line->next) {
+      if ((line->flags & kVariableDrawn) == 0) continue;
+      SCOPED_TRACE(line->name);
+      EXPECT_EQ(line->decimals, wanted->second);
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(decimals.size()));
+}
+
 // ---- Values against the public definitions -----------------------------------------------------
 
 constexpr std::uint32_t kBars = 400;

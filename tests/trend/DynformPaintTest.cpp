@@ -265,7 +265,8 @@ TEST_F(TrendPaintTest, OnePaneHasNoVolumeGridBarsOrCaptionAndTwoPanesHaveThem) {
 }
 
 // A day of large volumes: the volume labels left of the plot fit the margin (in 万 when the
-// figure is too wide) instead of losing their leading digits at the view's edge.
+// widest figure is too wide) instead of losing their leading digits at the view's edge, and
+// every label of the axis is in that one unit.
 TEST_F(TrendPaintTest, LargeVolumeLabelsFitTheMarginInTenThousands) {
   const STKPTR share = Share();
   TDynForm* view = MakeDay(share, trendtest::Wander(1000, 61));
@@ -289,7 +290,7 @@ TEST_F(TrendPaintTest, LargeVolumeLabelsFitTheMarginInTenThousands) {
     }
   }
   EXPECT_GT(labels, 1);
-  EXPECT_GT(scaled, 0) << "the largest figures are shown in ten thousands";
+  EXPECT_EQ(scaled, labels) << "one unit for the whole axis";
   Free(view);
 }
 

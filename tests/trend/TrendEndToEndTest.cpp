@@ -7,6 +7,8 @@
 // price-volume distribution.
 #include "trend/TrendServerFixture.h"
 
+#include "chart/TextLog.h"
+
 #include "core/PackedTime.h"
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
@@ -280,6 +282,36 @@ TEST_F(TrendEndToEnd, F2ShowsTheDistributionOfTheServersTrades) {
   }
   EXPECT_EQ(distribution.Total(), total);
   EXPECT_EQ(trend->DrawGrid2->RowCount(), distribution.BucketCount() + 1) << "a header and one row per price";
+}
+
+// The minute trend of an index as the server sends it: the labels of its volume axis left of
+// the plot are all in one unit, chosen by the widest, and each fits the view.
+TEST_F(TrendEndToEnd, AnIndexsVolumeAxisLabelsAreAllInOneUnit) {
+  const auto [trend, instrument] = StartWithTrendPage(0, "000001");
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  ASSERT_TRUE(Pump([&] {
+    const _TickData* day = trend->multiTrend.DayCount() > 0 ? trend->multiTrend.Day(0) : nullptr;
+    return day != nullptr && day->PointCount() > 30;
+  })) << "the server's minutes of the morning";
+  trend->RepaintChart(true);
+  charttest::TextLog log;
+  trend->RepaintChart(false);
+  const _TickData& day = *trend->multiTrend.Day(0);
+  const TrendGridLine* grid = day.VolumeGrid();
+  std::vector<std::string> labels;
+  for (int i = 0; i + 1 < day.VolumeGridCount(); ++i) {
+    if (!grid[i].visible) continue;
+    for (const charttest::TextLog::Entry& e : log.entries) {
+      if (e.y != grid[i].y1 - 5 || e.x >= grid[i].x1) continue;
+      labels.push_back(e.text);
+      EXPECT_GE(e.x, trend->viewRect.left) << e.text;
+    }
+  }
+  ASSERT_GT(labels.size(), 1u);
+  const auto unitOf = [](const std::string& label) {
+    return label.find("亿") != std::string::npos ? "亿" : label.find("万") != std::string::npos ? "万" : "";
+  };
+  for (const std::string& label : labels) EXPECT_STREQ(unitOf(label), unitOf(labels.front())) << label;
 }
 
 }  // namespace
