@@ -546,7 +546,7 @@ __attribute__((target("avx512f"))) void Roots512(double* p, std::size_t count) {
     Eight v;
     std::memcpy(&v, p + i, sizeof v);
     v = v > 0.0 ? v : 0.0;
-    v = _mm512_sqrt_pd(v);
+    v = _mm512_mask_sqrt_pd(v, static_cast<__mmask8>(0xFF), v);
     std::memcpy(p + i, &v, sizeof v);
   }
   ScalarRoots(p, i, count);

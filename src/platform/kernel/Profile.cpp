@@ -616,7 +616,13 @@ std::string ReadText(LPCSTR section, LPCSTR key, LPCSTR fallback, LPCSTR fileNam
 std::string QuoteValue(std::string_view value) {
   if (value.empty()) return std::string(value);
   const bool loses = isBlank(value.front()) || isBlank(value.back()) || unquote(value).size() != value.size();
-  return loses ? "\"" + std::string(value) + "\"" : std::string(value);
+  if (!loses) return std::string(value);
+  std::string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += '"';
+  quoted += value;
+  quoted += '"';
+  return quoted;
 }
 
 std::vector<std::string> SectionNames(LPCSTR fileName) {
