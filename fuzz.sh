@@ -74,10 +74,13 @@ fi
 
 # ---- Build ----------------------------------------------------------------------------------
 # -O1 with debug information and assertions kept (no NDEBUG); ASan and UBSan abort on a fault.
+# Warnings do not stop this build: the instrumenting compiler at -O1 is not the check that
+# refuses them (the Debug and Release builds are).
 export AFL_QUIET=1
 CC=afl-gcc-fast CXX=afl-g++-fast cmake -S . -B "$build" -G Ninja \
   -DCMAKE_BUILD_TYPE=FuzzAfl -DCMAKE_C_FLAGS_FUZZAFL="-O1 -g" -DCMAKE_CXX_FLAGS_FUZZAFL="-O1 -g" \
-  -DZUVO_SANITIZE=ON -DZUVO_BUILD_TESTS=ON -DZUVO_BUILD_BENCH=OFF -DZUVO_FUZZ_AFL=ON > "$build/configure.log"
+  -DZUVO_SANITIZE=ON -DZUVO_BUILD_TESTS=ON -DZUVO_BUILD_BENCH=OFF -DZUVO_FUZZ_AFL=ON -DZUVO_WERROR=OFF \
+  > "$build/configure.log"
 mapfile -t targets < <(sed -n 's/^set(ZUVO_FUZZ_TARGETS \(.*\))$/\1/p' fuzz/CMakeLists.txt | tr ' ' '\n')
 if [ -n "$wanted" ]; then
   found=0

@@ -59,6 +59,8 @@ const FuzzTarget kFuzzTargets[] = {
     {"thresholds", FuzzAlarmThreshold},
     {"alarmfiles", FuzzAlarmFiles},
     {"dealed", FuzzDealedFile},
+    {"orderprograms", FuzzOrderPrograms},
+    {"serverini", FuzzServerIni},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

@@ -66,6 +66,8 @@ int FuzzLineFiles(const std::uint8_t* data, std::size_t size);
 int FuzzWeightFile(const std::uint8_t* data, std::size_t size);
 int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size);
 int FuzzDealedFile(const std::uint8_t* data, std::size_t size);
+int FuzzOrderPrograms(const std::uint8_t* data, std::size_t size);
+int FuzzServerIni(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];

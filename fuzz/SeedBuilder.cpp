@@ -855,6 +855,35 @@ void ColumnSchemeSeeds(const fs::path& out) {
   Put(out, "columnschemes", "empty", "");
 }
 
+// TRADING.INI with programs in some slots and other sections, and the program each seed writes.
+void OrderProgramSeeds(const fs::path& out) {
+  const std::string file = Lines({"[CONSIGN]", "Company=3", "Name0=期货交易", "Exe0=C:\\Trade\\ft.exe", "Name2=\" 股票 \"",
+                                  "Exe2=D:\\s.exe", "Config=K7", "", "[Other]", "x=1"});
+  std::string control;
+  fuzz::PutU8(control, 1);
+  for (const char* text : {" 新的 ", "\"C:\\new.exe\""}) {
+    fuzz::PutU8(control, static_cast<std::uint8_t>(std::strlen(text)));
+    control += text;
+  }
+  Put(out, "orderprograms", "new-program", fuzz::JoinParts({control, file}));
+  Put(out, "orderprograms", "cleared", file);
+  Put(out, "orderprograms", "empty", "");
+}
+
+// Both copies of SERVER.INI: the user's settings with texts that need quotes, and a list.
+void ServerIniSeeds(const fs::path& out) {
+  const std::string user = Lines({"[Server]", "Version=1", "UserName=alice", "Password=\" pw \"", "SavePass=1",
+                                  "[ProxyServer]", "Version=1", "UseProxy=1", "Address=10.0.0.1", "Port=1080",
+                                  "CertUser=1", "UserName='pu'", "Password=x ", "GreenWay=0"});
+  const std::string program =
+      Lines({"[RIGHT]", "lastindex=1", "svraddr0=127.0.0.1", "company0=本地", "Network0=1", "svrport0=13130",
+             "svraddr1=10.0.0.2", "company1=\" 远程 \"", "Network1=2", "svrport1=13131", "login1=v.example",
+             "loginport1=7000", "GC1=relay", "GCPort1=80", "[Server]", "Version=1", "UserName=old", "Password='p'"});
+  Put(out, "serverini", "both-copies", fuzz::JoinParts({user, program}));
+  Put(out, "serverini", "one-file", user + program);
+  Put(out, "serverini", "empty", "");
+}
+
 // Drawn-line and reference-line files of a daily CU01 chart with panes K, VOL and MACD: sound
 // files of every kind, and the damaged ones (wrong magic, counts beyond the file, a cut record,
 // more than 128 figures, non-finite prices, unknown kinds, duplicate and full reference records).
@@ -1081,6 +1110,8 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   WeightSeeds(out);
   AlarmFileSeeds(out);
   DealedFileSeeds(out);
+  OrderProgramSeeds(out);
+  ServerIniSeeds(out);
   return ok;
 }
 

@@ -8,13 +8,17 @@
 // calls damaged is kept beside as "<name>.bad" with the input's bytes. The saved files are whole
 // (magic and records, nothing after), load back to the same lists, and save again to the same
 // bytes. Every order loaded gets its grid texts, whatever its fields: column 1 is one of the four
-// kind texts and no text runs past what the widest sane fields print.
+// kind texts and no text runs past what the widest sane fields print. Every order price, as
+// stored and as each leg would be placed, is one the hand-off refuses or gives the trading
+// program as a positive number under every profile.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/MarketData.h"
 #include "platform/windows/MessageBox.h"
 #include "trading/Alarm.h"
 #include "trading/AlarmFiles.h"
+#include "trading/Consign.h"
+#include "trading/DealPlacement.h"
 #include "trading/DealTexts.h"
 
 #include <cmath>
@@ -56,6 +60,19 @@ void CheckLists(const trading::TAlarm& engine) {
     FUZZ_CHECK(kind == "价格" || kind == "价差" || kind == "未知" || kind == "无效", "an order's kind text is one of four");
     // Two names, a float of at most 39 digits before the point and 10 after, and the fixed words.
     for (const std::string& text : texts) FUZZ_CHECK(text.size() <= 160, "an order's texts stay bounded");
+  }
+}
+
+void CheckPrices(const DealData& deal) {
+  for (const double price : {static_cast<double>(deal.price), trading::LegOrderPrice(deal, 1),
+                             deal.kind == 2 ? trading::LegOrderPrice(deal, 2) : 0.0}) {
+    for (int profile : {1, 2, 3, 4, 5, 7}) {
+      for (int flags = 0; flags < 4; ++flags) {
+        double carried = -1;
+        if (trading::CarriedOrderPrice(profile, (flags & 1) != 0, (flags & 2) != 0, price, &carried))
+          FUZZ_CHECK(std::isfinite(carried) && carried > 0, "a price handed off is a positive number");
+      }
+    }
   }
 }
 
@@ -103,6 +120,7 @@ int FuzzAlarmFiles(const std::uint8_t* data, std::size_t size) {
   {
     trading::TAlarm engine;
     CheckLists(engine);
+    for (int i = 0; i < engine.deals.GetSize(); ++i) CheckPrices(engine.deals[i]);
     if (hasAlarms && Damaged(alarmInput, true)) {
       FUZZ_CHECK(fuzz::Sandbox::Read("user/ALARM.SET.bad") == alarmInput, "a damaged alarm file is kept aside");
     }

@@ -6,8 +6,8 @@
 // Property: every value the save writes reads back as written (Count, FixedCol, Id and
 // ColWidth of all seven TableDef sections, the lists holding Count values), and the schemes
 // loaded again are the ones saved; every other key of a TableDef section, and every key of
-// the other sections, reads as it read before the save, but for a key whose line holds a NUL
-// byte (no list of lines can write it back), which may be dropped; no key is made up.
+// the other sections, reads as it read before the save (a line holding a NUL byte included);
+// no key is made up.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/UtilData.h"
@@ -58,16 +58,14 @@ std::vector<std::string> KeyNames(const std::string& section) {
 
 constexpr const char* kNoKey = "<none>";
 
-// The value a key reads as (a C string, as the program reads it), or kNoKey. *holdsNul: the
-// value goes on past a NUL byte (its line cannot be written back as it stands).
-std::string Value(const std::string& section, const std::string& key, bool* holdsNul = nullptr) {
+// The value a key reads as (a C string, as the program reads it), or kNoKey.
+std::string Value(const std::string& section, const std::string& key) {
   std::vector<char> first(1 << 16), second(1 << 16);
-  const DWORD got = GetPrivateProfileStringA(section.c_str(), key.c_str(), "a", first.data(),
-                                             static_cast<DWORD>(first.size()), SettingsPath().c_str());
+  GetPrivateProfileStringA(section.c_str(), key.c_str(), "a", first.data(), static_cast<DWORD>(first.size()),
+                           SettingsPath().c_str());
   GetPrivateProfileStringA(section.c_str(), key.c_str(), "b", second.data(), static_cast<DWORD>(second.size()),
                            SettingsPath().c_str());
   if (std::strcmp(first.data(), second.data()) != 0) return kNoKey;
-  if (holdsNul) *holdsNul = got != std::strlen(first.data());
   return first.data();
 }
 
@@ -98,12 +96,7 @@ bool IsSchemeKey(const std::string& key) {
   return false;
 }
 
-struct KeyValue {
-  std::string value;
-  bool holdsNul = false;
-  bool operator==(const KeyValue&) const = default;
-};
-using KeyValues = std::map<std::pair<std::string, std::string>, KeyValue>;
+using KeyValues = std::map<std::pair<std::string, std::string>, std::string>;
 
 // Every key of the file that the save must leave alone, with the value it reads as. (A key
 // whose name holds a NUL byte is listed in its parts, which read as no key.)
@@ -114,20 +107,16 @@ KeyValues OtherKeys() {
     const bool schemeSection = IsSchemeSection(section, &scheme);
     for (const std::string& key : KeyNames(section)) {
       if (schemeSection && IsSchemeKey(key)) continue;
-      KeyValue read;
-      read.value = Value(section, key, &read.holdsNul);
-      keys.emplace(std::pair{section, key}, read);
+      keys.emplace(std::pair{section, key}, Value(section, key));
     }
   }
   return keys;
 }
 
-// Every key reads as it did before the save, but for one whose value held a NUL byte, which
-// may be gone; no key is made up.
+// Every key reads as it did before the save; no key is made up.
 bool KeptAsTheyWere(const KeyValues& before) {
   for (const auto& [name, was] : before) {
-    const std::string now = Value(name.first, name.second);
-    if (now != was.value && !(was.holdsNul && now == kNoKey)) return false;
+    if (Value(name.first, name.second) != was) return false;
   }
   for (const auto& [name, read] : OtherKeys()) {
     if (!before.count(name)) return false;

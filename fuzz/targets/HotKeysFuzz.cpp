@@ -6,8 +6,7 @@
 // mask and typed keys, and formats the same again; typed keys stay terminated inside their
 // field and formatted texts inside their buffer (a cut text is a prefix of the whole); the
 // table loaded from the file, saved and loaded again is the same table, and the lines of
-// [HotKey] that are no command's key survive the save (in a file without zero bytes, which the
-// profile functions' zero-separated lists cannot carry).
+// [HotKey] that are no command's key survive the save whole, a line holding a zero byte too.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/HotKeys.h"
@@ -77,15 +76,13 @@ void CheckText(const std::string& text, int cutSize) {
 
 // The lines of [HotKey] whose key is no command's "h<id>".
 std::vector<std::string> ForeignLines(const std::string& ini) {
-  std::vector<char> buffer(1 << 20);
-  const DWORD got = GetPrivateProfileSectionA("HotKey", buffer.data(), static_cast<DWORD>(buffer.size()), ini.c_str());
   std::vector<std::string> lines;
-  for (std::size_t at = 0; at < got && buffer[at] != '\0';) {
-    std::string line(buffer.data() + at);
-    at += line.size() + 1;
+  for (std::string& line : profile::SectionLines("HotKey", ini.c_str())) {
     std::string_view key = std::string_view(line).substr(0, line.find('='));
-    while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
-    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+    // Trimmed as the profile reader trims a key name.
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!key.empty() && blank(key.front())) key.remove_prefix(1);
+    while (!key.empty() && blank(key.back())) key.remove_suffix(1);
     bool command = false;
     for (int id = 1; id <= kHotKeyCount && !command; ++id) {
       char name[8];
@@ -131,12 +128,7 @@ int FuzzHotKeys(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(SameKey(loaded[i], HotKeyTable[i]) && loaded[i].commandId == HotKeyTable[i].commandId,
                "the hot keys saved load back the same");
   }
-  // A zero byte inside a line cannot pass through the profile functions' zero-separated lists
-  // (the list ends there), so only files without one are held to keeping every line.
-  const std::string_view file = parts.size() > 1 ? parts[1] : parts[0];
-  if (file.find('\0') == std::string_view::npos) {
-    FUZZ_CHECK(ForeignLines(ini) == foreign, "lines of [HotKey] that no command owns survive a save in their order");
-  }
+  FUZZ_CHECK(ForeignLines(ini) == foreign, "lines of [HotKey] that no command owns survive a save in their order");
 
   // Matching a pressed key finds a command of the table or none.
   for (unsigned key : {0x0Du, 0x1Bu, 0x41u, 0x53u, 0x70u, 0x7Bu, 0x60u, 0xBDu}) {

@@ -7,8 +7,8 @@
 // per trade, first visible trade, a live trade), then today's minute records (28 bytes each),
 // one stored day (12-byte minutes) and the trades (20 bytes each).
 // Property: every count stays within its table and every path within its day; price ranges
-// keep bottom <= top; the flash grid has 4 to 6 intervals and its window lies within the
-// trades; a live update that answers "last minute only" leaves today's day exactly as a fresh
+// keep bottom <= top; the flash grid has 4 to 6 intervals, its window lies within the trades
+// and every volume bar within the volume plot; a live update that answers "last minute only" leaves today's day exactly as a fresh
 // layout of the same records would; the distribution has one bucket per traded price in
 // descending order whose volumes add up to its total, as do a futures market's nature volumes,
 // each remainder within its nature; the trade records are never written.
@@ -234,6 +234,11 @@ int FuzzTrendEngines(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(tick.PriceGridCount() >= kFlashMinPriceIntervals + 1 && tick.PriceGridCount() <= kFlashMaxPriceIntervals + 1,
                "the flash grid has 4 to 6 intervals");
     FUZZ_CHECK(tick.VolumeGridCount() <= kTrendGridLines, "the flash volume grid fits its table");
+    if (const TrendPlotPoint* bars = tick.VolumeBars()) {
+      const TrendSpan plot = tick.VolumePlotRange();
+      for (int k = 0; k < tick.VisibleCount(); ++k)
+        FUZZ_CHECK(bars[k].y >= plot.top && bars[k].y <= plot.bottom, "every flash volume bar stays inside its pane");
+    }
     FUZZ_CHECK(tick.FirstVisible() >= 0 && tick.EndVisible() <= static_cast<int>(trades.size()) &&
                    tick.EndVisible() - tick.FirstVisible() == tick.VisibleCount(),
                "the window lies within the trades");

@@ -36,7 +36,6 @@ constexpr const char* kSystemSettings = "..\\CFG\\SETTING.INI";
 constexpr const char* kDefaultSysBlocks = "上海期货 大连商品 郑州商品 美汇 上海黄金 LME";
 constexpr std::size_t kCategoryNameBytes = 8;
 constexpr std::size_t kLegacyCodeOffset = 4;     // old lines: market number, two blanks, code
-constexpr std::size_t kProfileBufferStart = 4096;
 constexpr std::size_t kProfileBufferLimit = 64u << 20;
 
 // A member line of the file that does not name a loaded instrument now. It is written back
@@ -122,38 +121,12 @@ void CopyName(char* field, std::size_t fieldSize, std::string_view text) {
   std::memcpy(field, text.data(), length);
 }
 
-// A double-zero list from a profile call that reports truncation by returning size - 2: the
-// buffer grows until the whole list fits.
-template <typename Reader>
-std::vector<std::string> ReadProfileList(Reader read) {
-  std::vector<char> buffer(kProfileBufferStart);
-  for (;;) {
-    const DWORD got = read(buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (got + 2 < buffer.size() || buffer.size() >= kProfileBufferLimit) {
-      std::vector<std::string> items;
-      std::size_t at = 0;
-      const std::size_t end = got < buffer.size() ? got : buffer.size();
-      while (at < end && buffer[at] != '\0') {
-        const std::size_t length = strnlen(buffer.data() + at, end - at);
-        items.emplace_back(buffer.data() + at, length);
-        at += length + 1;
-      }
-      return items;
-    }
-    buffer.assign(buffer.size() * 2, '\0');
-  }
-}
-
-std::vector<std::string> SectionNames(const char* path) {
-  return ReadProfileList([path](char* buffer, DWORD size) {
-    return GetPrivateProfileSectionNamesA(buffer, size, path);
-  });
-}
+// The section names and a section's lines, each whole: a NUL byte inside one neither splits it
+// nor ends the list there.
+std::vector<std::string> SectionNames(const char* path) { return zuvo::platform::profile::SectionNames(path); }
 
 std::vector<std::string> SectionLines(const char* path, const std::string& section) {
-  return ReadProfileList([path, &section](char* buffer, DWORD size) {
-    return GetPrivateProfileSectionA(section.c_str(), buffer, size, path);
-  });
+  return zuvo::platform::profile::SectionLines(section.c_str(), path);
 }
 
 bool FileExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }

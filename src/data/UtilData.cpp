@@ -142,7 +142,7 @@ UserDirStatus SettleUserDir() {
     if (PrepareWritableDir(candidate)) {
       SetUserDir(candidate);
       if (path.empty()) return UserDirStatus::Default;
-      WritePrivateProfileStringA("Path", "UserPath", UserDir, kUserPathIni);
+      WritePrivateProfileStringA("Path", "UserPath", zuvo::platform::profile::QuoteValue(UserDir).c_str(), kUserPathIni);
       return UserDirStatus::Replaced;
     }
   }
@@ -384,7 +384,8 @@ void ParseCycleOrder() {
 bool WriteCycleOrder() {
   char text[128];
   FormatCycleOrder(CycleOrderTable, text, sizeof text);
-  return WritePrivateProfileStringA("Parameter", "CycleOrder", text, UserSettingIni().c_str()) != FALSE;
+  return WritePrivateProfileStringA("Parameter", "CycleOrder", zuvo::platform::profile::QuoteValue(text).c_str(),
+                                    UserSettingIni().c_str()) != FALSE;
 }
 
 void UpdateSystemNow() {

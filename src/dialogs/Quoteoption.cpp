@@ -151,7 +151,7 @@ const char* Flag(bool on) { return on ? "1" : "0"; }
 
 void WriteKey(const char* section, const char* key, const std::string& value, const std::string& file) {
   // A failed write is not reported: the dialog has nothing better to offer than going on.
-  WritePrivateProfileStringA(section, key, value.c_str(), file.c_str());
+  WritePrivateProfileStringA(section, key, zuvo::platform::profile::QuoteValue(value).c_str(), file.c_str());
 }
 
 unsigned SetBit(unsigned word, unsigned bit, bool on) { return on ? (word | bit) : (word & ~bit); }

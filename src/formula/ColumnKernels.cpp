@@ -17,6 +17,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 double Truth(bool condition) { return condition ? 1.0 : 0.0; }
@@ -542,7 +546,7 @@ __attribute__((target("avx512f"))) void Roots512(double* p, std::size_t count) {
     Eight v;
     std::memcpy(&v, p + i, sizeof v);
     v = v > 0.0 ? v : 0.0;
-    v = __builtin_ia32_sqrtpd512_mask(v, v, static_cast<unsigned char>(0xFF), 4);
+    v = _mm512_mask_sqrt_pd(v, static_cast<__mmask8>(0xFF), v);
     std::memcpy(p + i, &v, sizeof v);
   }
   ScalarRoots(p, i, count);
@@ -554,7 +558,7 @@ __attribute__((target("avx"))) void Roots256(double* p, std::size_t count) {
     Four v;
     std::memcpy(&v, p + i, sizeof v);
     v = v > 0.0 ? v : 0.0;
-    v = __builtin_ia32_sqrtpd256(v);
+    v = _mm256_sqrt_pd(v);
     std::memcpy(p + i, &v, sizeof v);
   }
   ScalarRoots(p, i, count);
@@ -566,7 +570,7 @@ void Roots128(double* p, std::size_t count) {
     Two v;
     std::memcpy(&v, p + i, sizeof v);
     v = v > 0.0 ? v : 0.0;
-    v = __builtin_ia32_sqrtpd(v);
+    v = _mm_sqrt_pd(v);
     std::memcpy(p + i, &v, sizeof v);
   }
   ScalarRoots(p, i, count);

@@ -39,8 +39,9 @@ std::uint16_t ReadPort(const char* section, const char* key, int fallback, const
   return static_cast<std::uint16_t>(value >= 0 && value <= 0xFFFF ? value : fallback);
 }
 
+// Quoted where the reader would otherwise take blanks or quotes off its ends.
 bool WriteText(const char* section, const char* key, const char* value, const char* file) {
-  return WritePrivateProfileStringA(section, key, value, file) != FALSE;
+  return WritePrivateProfileStringA(section, key, platform::profile::QuoteValue(value).c_str(), file) != FALSE;
 }
 
 bool WriteInt(const char* section, const char* key, int value, const char* file) {
@@ -169,7 +170,7 @@ bool WriteServerList(const ServerList& list, int selected, const char* programIn
     KeyIndexed(key, sizeof key, stem, i);
     lines += key;
     lines += '=';
-    lines += value;
+    lines += platform::profile::QuoteValue(value);
     lines += '\0';
   };
   lines += "lastindex=" + std::to_string(selected);

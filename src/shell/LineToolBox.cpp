@@ -258,7 +258,8 @@ TLineToolBox::TLineToolBox(TComponent* owner) : TForm(owner), frame_(dynamic_cas
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   for (const ButtonPlace& place : kLayout) {
-    const std::string name = "B" + std::to_string(place.tag);
+    std::string name = "B";
+    name += std::to_string(place.tag);
     const bool wide = place.tag == kDeleteAllTool;
     auto* button = PlaceControl<TSpeedButton>(this, this, name.c_str(), place.column * kColumnStep,
                                               place.row * kColumnStep, wide ? 2 * kButtonSize + 1 : kButtonSize,

@@ -69,7 +69,7 @@ int ReadInt(const char* section, const char* key, int fallback, const std::strin
 }
 
 void WriteString(const char* key, const std::string& value, const std::string& file) {
-  WritePrivateProfileStringA("Parameter", key, value.c_str(), file.c_str());
+  WritePrivateProfileStringA("Parameter", key, zuvo::platform::profile::QuoteValue(value).c_str(), file.c_str());
 }
 
 // A new menu item under `parent` (owned by it).

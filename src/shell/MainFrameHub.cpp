@@ -474,7 +474,9 @@ void TMFrame::HubNameTableReplaced(LPARAM market) {
   const bool stripShown = Panel1 != nullptr && Panel1->Visible();
   if (stripShown) {
     const BlockRecord* block = QuoteBlockId >= 0 ? FindBlockById(static_cast<std::uint16_t>(QuoteBlockId)) : nullptr;
-    WritePrivateProfileStringA("Parameter", "QuoteBlock", block != nullptr ? block->name : "", settings.c_str());
+    WritePrivateProfileStringA("Parameter", "QuoteBlock",
+                               zuvo::platform::profile::QuoteValue(block != nullptr ? block->name : "").c_str(),
+                               settings.c_str());
   }
   if (Alarm != nullptr) Alarm->SaveFiles();
   for (int m = 0; m < 2; ++m) {

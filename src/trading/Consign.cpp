@@ -142,12 +142,22 @@ bool CarriedExactly(double price, double scale, double units, double* carried) {
   const bool fromFloat = static_cast<double>(static_cast<float>(price)) == price;
   const double relative = fromFloat ? 2.0 * std::numeric_limits<float>::epsilon() : 1e-9;
   if (std::fabs(value - nearest) > std::fabs(value) * relative + 1e-9) return false;
+  // A positive price so small that it rounds to no unit at all would go out as no price.
+  if (nearest < 1) return false;
   *carried = nearest / units;
   return true;
 }
 
-// The price as the user knows it, for a message: up to six decimals, trailing zeros cut.
+// Whether the float the trading library takes holds `price` as a positive number (a price
+// beyond a float's range or below its smallest value is no price to it).
+bool CarriedByFloat(double price) {
+  return price <= static_cast<double>(std::numeric_limits<float>::max()) && static_cast<float>(price) > 0.0f;
+}
+
+// The price as the user knows it, for a message: up to six decimals, trailing zeros cut; a
+// price too small for six decimals in its shortest exponent form.
 std::string PriceText(double price) {
+  if (price > 0 && price < 5e-7) return Format("%g", price);
   std::string text = Format("%.6f", price);
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();
@@ -388,6 +398,16 @@ std::string ReadProgramPath(bool* tooLong) {
 const std::string& NotedProgramPath() { return State().programPath; }
 const std::string& NotedProgramFolder() { return State().programFolder; }
 
+bool CarriedOrderPrice(int profile, bool wholeNumbers, bool goldCode, double price, double* carried) {
+  if (!std::isfinite(price) || price <= 0) return false;
+  if (profile == 2 || profile == 4) {
+    if (!CarriedByFloat(price)) return false;
+    *carried = price;
+    return true;
+  }
+  return CarriedExactly(price, profile == 1 && goldCode ? 100.0 : 1.0, wholeNumbers ? 1.0 : 100.0, carried);
+}
+
 OrderHandOff SendSmartOrder(const HandOffOwner& owner, STKPTR instrument, int direction, int openClose, int lots,
                             double price, bool confirm) {
   if (lots < 1) return Refuse(owner, kNoLotsText);
@@ -395,6 +415,9 @@ OrderHandOff SendSmartOrder(const HandOffOwner& owner, STKPTR instrument, int di
   int& kept = owner.keptProfile != nullptr ? *owner.keptProfile : State().keptProfile;
   if (!KeepProfile(owner, kept)) return OrderHandOff::kNotSent;
   const int profile = kept;
+  double carried = 0;
+  if ((profile == 2 || profile == 4) && !CarriedOrderPrice(profile, false, false, price, &carried))
+    return Refuse(owner, Format(kPriceNotCarriedText, PriceText(price).c_str()));
   if (profile == 2 || profile == 4)
     return EntrustHandOff(owner, profile, instrument, direction, openClose, lots, price, confirm);
   if (!IsCommandLineProfile(profile) && profile != 7) return Refuse(owner, kNoProgramText);
@@ -407,10 +430,8 @@ OrderHandOff SendSmartOrder(const HandOffOwner& owner, STKPTR instrument, int di
   // The price the program will read: whole numbers where the command line writes "%i" (profile
   // 1, whose Au prices go in hundredths), hundredths elsewhere. A price that does not fit is
   // refused rather than cut.
-  const double scale = profile == 1 && StartsWithAu(code) ? 100.0 : 1.0;
   const bool wholeNumbers = IsCommandLineProfile(profile) && ReadCompany() == 1;
-  double carried = 0;
-  if (!CarriedExactly(price, scale, wholeNumbers ? 1.0 : 100.0, &carried))
+  if (!CarriedOrderPrice(profile, wholeNumbers, StartsWithAu(code), price, &carried))
     return Refuse(owner, Format(kPriceNotCarriedText, PriceText(price).c_str()));
 
   if (profile == 7) return RunWindowAutomation(owner, code, direction, openClose, lots, carried);

@@ -76,11 +76,19 @@ struct HandOffOwner {
   int* keptProfile = nullptr;
 };
 
+// Whether the trading program of `profile` gets `price` (in shown units) exactly as a positive
+// number, and in *carried what it gets: under 2 and 4 the library's float; else a whole number
+// (with `wholeNumbers`; under profile 1 an Au code's price, `goldCode`, is taken times 100
+// first) or hundredths, to within the precision the price came with.
+bool CarriedOrderPrice(int profile, bool wholeNumbers, bool goldCode, double price, double* carried);
+
 // Hands one order off (see the top of the file). `price` is in shown units. The refusals, each
 // shown in a box owned by owner.window (top-most; "提示" or "错误") and returning kNotSent, in
 // this order:
 //   lots below 1 (kNoLotsText, before anything else, the profile not read);
 //   a price of 0 or less, or not a finite number (kNoPriceText);
+//   under profiles 2 and 4, a price the library's float does not hold as a positive number
+//   (kPriceNotCarriedText);
 //   profile 0, 6 or a value without a mechanism (kNoProgramText; nothing is prepared and the
 //   kept profile stays 0, so a corrected TRADING.INI counts at the next order);
 //   a failed preparation (its reason; the kept profile goes back to 0 so the next order prepares
@@ -88,7 +96,8 @@ struct HandOffOwner {
 //   an instrument without an order code, a code holding '|' under the command-line profiles,
 //   or under profile 7 one whose code ends in a number above 12 (kUnsupportedText);
 //   a price the profile's format cannot carry exactly (kPriceNotCarriedText): whole numbers
-//   under profile 1 (after an Au code's price is taken times 100), hundredths under the others.
+//   under profile 1 (after an Au code's price is taken times 100), hundredths under the others;
+//   a price that rounds to none of these units (below one of them) is not carried either.
 //   A price accepted is sent as the whole number or the hundredths it stands for, so the float
 //   noise of a stored price never truncates it;
 //   the program not started (kProgramNotStartedText).

@@ -26,8 +26,6 @@ constexpr const char* kTradingFile = "..\\CFG\\TRADING.INI";
 constexpr const char* kSection = "CONSIGN";
 // GetFullPathNameA's buffer: the longest path kept and its zero.
 constexpr DWORD kFullPathBytes = kMaxOrderProgramPath + 1;
-// A settings section larger than this is not read back to be rewritten.
-constexpr DWORD kMaxSectionBytes = 1 << 20;
 
 constexpr int kClientWidth = 316;
 constexpr int kClientHeight = 170;
@@ -57,49 +55,6 @@ std::string ReadValue(const std::string& key, std::size_t maxBytes) {
   // One byte more than kept, so that the cut never ends inside a character.
   const std::string text = platform::profile::ReadText(kSection, key.c_str(), "", kTradingFile, maxBytes + 1);
   return text.substr(0, gbk::CutLength(text, maxBytes));
-}
-
-// A reader trims blanks around a value and takes one pair of matching quotes off it: a value
-// that would lose either is written inside double quotes, so that it reads back as it is.
-std::string IniValue(const std::string& value) {
-  if (value.empty()) return value;
-  const bool quoted =
-      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-  return IsBlank(value.front()) || IsBlank(value.back()) || quoted ? "\"" + value + "\"" : value;
-}
-
-bool SameKey(std::string_view line, const std::string& key) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return false;
-  return gbk::Upper(Trim(line.substr(0, equals))) == gbk::Upper(key);
-}
-
-// The section's lines (keys and lines without '='), as the file holds them; false when the
-// section is too large to be read whole, as writing back a cut copy would drop its tail.
-bool ReadSectionLines(std::vector<std::string>& lines) {
-  for (DWORD size = 4096; size <= kMaxSectionBytes; size *= 2) {
-    std::string buffer(size, '\0');
-    const DWORD n = GetPrivateProfileSectionA(kSection, buffer.data(), size, kTradingFile);
-    if (n == size - 2) continue;   // cut: read again with more room
-    for (std::size_t at = 0; at < n && buffer[at] != '\0';) {
-      const std::size_t end = buffer.find('\0', at);
-      lines.emplace_back(buffer, at, end - at);
-      at = end + 1;
-    }
-    return true;
-  }
-  return false;
-}
-
-// Replaces the first line of `key` (or appends one).
-void SetLine(std::vector<std::string>& lines, const std::string& key, const std::string& value) {
-  for (std::string& line : lines) {
-    if (SameKey(line, key)) {
-      line = key + "=" + value;
-      return;
-    }
-  }
-  lines.push_back(key + "=" + value);
 }
 
 void RebuildTradingMenu() {
@@ -153,21 +108,13 @@ bool WriteOrderProgram(int slot, const OrderProgram& program) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  std::vector<std::string> lines;
-  if (!ReadSectionLines(lines)) {
-    SetLastError(ERROR_MORE_DATA);
-    return false;
-  }
-  SetLine(lines, Key("Name", slot), IniValue(program.name));
-  SetLine(lines, Key("Exe", slot), IniValue(clearing ? std::string() : StoredProgramPath(program.path)));
   // Both keys in one replace of the file: a kill never leaves the new name on the old program.
-  std::string list;
-  for (const std::string& line : lines) {
-    list += line;
-    list += '\0';
-  }
-  list += '\0';
-  return WritePrivateProfileSectionA(kSection, list.c_str(), kTradingFile) != FALSE;
+  // Every other line of the section stays as it stands, one the reader cannot make sense of too.
+  const std::string exe = clearing ? std::string() : StoredProgramPath(program.path);
+  return platform::profile::WriteKeys(kSection,
+                                      {{Key("Name", slot), platform::profile::QuoteValue(program.name)},
+                                       {Key("Exe", slot), platform::profile::QuoteValue(exe)}},
+                                      kTradingFile) != FALSE;
 }
 
 // ---- The dialog ------------------------------------------------------------------------------

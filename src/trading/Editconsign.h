@@ -63,11 +63,10 @@ std::string StoredProgramPath(const std::string& path);
 // why not (too long once stored, or holding a control character).
 std::string OrderProgramRefusal(const OrderProgram& program);
 
-// Writes slot `slot` (0..3): its name and its path as stored (StoredProgramPath), in one
-// replace of the section; an empty program clears both keys (they stay, with empty values).
-// False (file untouched) for a slot out of range, a program OrderProgramRefusal refuses, a
-// section too large to be read back whole (over 1 MB; a cut copy would lose its tail), or a
-// failed write.
+// Writes slot `slot` (0..3): its name and its path as stored (StoredProgramPath), both in one
+// replace of the file, every other line of the file kept as it stands; an empty program clears
+// both keys (they stay, with empty values). False (file untouched) for a slot out of range, a
+// program OrderProgramRefusal refuses, or a failed write.
 bool WriteOrderProgram(int slot, const OrderProgram& program);
 
 class TEditConsignDlg final : public TForm {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using zuvo::trend::CleanQuantity;
 using zuvo::trend::CleanShare;
@@ -376,10 +377,11 @@ void _Tick::BuildVolumeScale(int v, int b, bool futures) {
   if (plot < 1 || priceShare_ > 0.9f) return;
 
   const int n = std::max(2, 2 * std::min(plot / 60, kTrendMaxHalfGridCount));
-  std::int64_t volumeTop = WholeQuantity(std::max<double>(highestVolume_, n));
-  if (volumeTop % n != 0) volumeTop += n - volumeTop % n;
-  highestVolume_ = static_cast<float>(volumeTop);
-  const double step = static_cast<double>(volumeTop) / n;
+  // The highest volume rounded up to a whole multiple of the n intervals, as the minute trend
+  // rounds it: a volume with a fraction, or one past what an integer holds, stays below the top.
+  const double volumeTop = n * std::ceil(std::max<double>(highestVolume_, n) / n);
+  highestVolume_ = static_cast<float>(std::min<double>(volumeTop, std::numeric_limits<float>::max()));
+  const double step = volumeTop / n;
 
   const int m = n / 2;
   double interestHigh = highestInterest_;
@@ -398,7 +400,7 @@ void _Tick::BuildVolumeScale(int v, int b, bool futures) {
     line.percent = static_cast<float>(100 - (100 / n) * i);
     if (futures && i <= m)
       line.openInterest = static_cast<float>((m - i) * (interestHigh - interestLow) / m + interestLow);
-    line.value = volumeTop != 0 ? static_cast<float>(volumeTop - step * i) : line.percent;
+    line.value = static_cast<float>(std::min<double>(volumeTop - step * i, std::numeric_limits<float>::max()));
     if (i == n) {
       line.x1 = pane.left;
       line.x2 = pane.right;
@@ -411,11 +413,13 @@ void _Tick::BuildVolumeScale(int v, int b, bool futures) {
 
   if (visibleCount_ == 0) return;
   const int base = pane.bottom - b;
-  const double scale = volumeTop == 0 || plot - 2 < 1 ? 0 : static_cast<double>(plot - 2) / volumeTop;
+  const double scale = plot - 2 < 1 ? 0 : static_cast<double>(plot - 2) / volumeTop;
   hasVolumeBars_ = true;
+  // The painter does not clip: no bar may reach above the plot.
+  const int plotTop = pane.top + v;
   for (int k = 0; k < visibleCount_; ++k) {
     volumeBars_[k].x = pricePath_[k].x;
-    volumeBars_[k].y = SaturatePixel(base - CleanQuantity(trades_[firstVisible_ + k].volume) * scale);
+    volumeBars_[k].y = std::max(plotTop, SaturatePixel(base - CleanQuantity(trades_[firstVisible_ + k].volume) * scale));
   }
   if (!futures || openInterestPath_ == nullptr) return;
   hasOpenInterestPath_ = true;

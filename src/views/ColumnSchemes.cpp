@@ -104,76 +104,6 @@ void LoadDefaultScheme(ColumnSchemeTable& t, int s) {
   ParseList(kDefaultWidths, t.ColWidth[s]);
 }
 
-// The settings reader's blanks: a name or value is read with these taken off both ends.
-bool IsIniBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view TrimIni(std::string_view text) {
-  while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-bool IsSchemeKey(std::string_view key) {
-  for (const char* name : {"Count", "FixedCol", "Id", "ColWidth"}) {
-    if (platform::gbk::EqualsNoCase(key, name)) return true;
-  }
-  return false;
-}
-
-// Whether the reader finds `value` under `key` now (read as a C string, as every caller reads it).
-bool ReadsAs(const std::string& section, const std::string& key, std::string_view value, const std::string& path) {
-  std::vector<char> buffer(value.size() + 2);
-  const char* missing = value.empty() ? "-" : "";   // a default that cannot pass for the value
-  GetPrivateProfileStringA(section.c_str(), key.c_str(), missing, buffer.data(), static_cast<DWORD>(buffer.size()),
-                           path.c_str());
-  return std::string_view(buffer.data()) == value;
-}
-
-// The section's lines other than the four scheme keys, each with its terminator, as they are to
-// be written back before the scheme's keys. The reader trims a key before it compares it, so a
-// line "ColWidth =3" is a scheme key too: kept, it would come first and shadow the value written.
-// The section arrives as a zero-separated list, in which a line holding a NUL byte falls apart;
-// a part that would not read back as it reads now is not kept: one that would open a section
-// (and take the scheme keys written after it) or be a comment, and a key whose value the reader
-// does not find under it (unless an earlier line of the same key already shadows it).
-std::string KeptSectionLines(const std::string& section, const std::string& path) {
-  std::vector<char> buffer(4096);
-  DWORD got = 0;
-  for (;;) {
-    got = GetPrivateProfileSectionA(section.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()), path.c_str());
-    if (got + 2 < buffer.size() || buffer.size() >= (1u << 24)) break;   // not truncated
-    buffer.resize(buffer.size() * 2);
-  }
-  std::string kept;
-  std::vector<std::string> keptKeys;
-  // By the length: a line that starts with a NUL byte gives an empty item, which does not end
-  // the list.
-  for (std::size_t at = 0; at < got;) {
-    const std::string line(buffer.data() + at);
-    at += line.size() + 1;
-    const std::string_view text = TrimIni(line);
-    if (text.empty() || text.front() == '[' || text.front() == ';') continue;
-    const std::size_t equals = text.find('=');
-    if (equals != std::string_view::npos) {
-      const std::string key(TrimIni(text.substr(0, equals)));
-      if (IsSchemeKey(key)) continue;
-      std::string_view value = TrimIni(text.substr(equals + 1));
-      if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-        value = value.substr(1, value.size() - 2);
-      }
-      const bool shadowed = std::any_of(keptKeys.begin(), keptKeys.end(),
-                                        [&](const std::string& earlier) { return platform::gbk::EqualsNoCase(earlier, key); });
-      if (!key.empty() && !shadowed) {
-        if (!ReadsAs(section, key, value, path)) continue;
-        keptKeys.push_back(key);
-      }
-    }
-    kept += text;
-    kept += '\0';
-  }
-  return kept;
-}
-
 }  // namespace
 
 ColumnSchemeTable& TableDefs() { return Table(); }
@@ -224,15 +154,15 @@ void SaveTableDefs() {
   for (int s = 0; s < kSchemeCount; ++s) {
     ClampScheme(t, s);
     const std::string section = Section(s);
-    // One section written whole: a crash leaves each scheme old or new, never its count from one
-    // and its ids from the other. Other keys of the section (the name) are kept.
-    std::string lines = KeptSectionLines(section, path);
-    lines += "Count=" + std::to_string(t.Count[s]) + '\0';
-    lines += "FixedCol=" + std::to_string(t.FixedCol[s]) + '\0';
-    lines += "Id=" + FormatList(t.Id[s], t.Count[s]) + '\0';
-    lines += "ColWidth=" + FormatList(t.ColWidth[s], t.Count[s]) + '\0';
-    lines += '\0';
-    WritePrivateProfileSectionA(section.c_str(), lines.data(), path.c_str());
+    // The four keys in one replace of the file: a crash leaves each scheme old or new, never its
+    // count from one and its ids from the other. Every other line (the name, lines the reader
+    // cannot make sense of) stays as it stands.
+    platform::profile::WriteKeys(section.c_str(),
+                                 {{"Count", std::to_string(t.Count[s])},
+                                  {"FixedCol", std::to_string(t.FixedCol[s])},
+                                  {"Id", FormatList(t.Id[s], t.Count[s])},
+                                  {"ColWidth", FormatList(t.ColWidth[s], t.Count[s])}},
+                                 path.c_str());
   }
 }
 
@@ -254,7 +184,8 @@ std::string ReadSchemeName(int scheme) {
 }
 
 void WriteSchemeName(int scheme, const std::string& name) {
-  WritePrivateProfileStringA(Section(scheme).c_str(), "Name", CutGbk(name, kSchemeNameBytes).c_str(),
+  WritePrivateProfileStringA(Section(scheme).c_str(), "Name",
+                             platform::profile::QuoteValue(CutGbk(name, kSchemeNameBytes)).c_str(),
                              SettingsPath().c_str());
 }
 

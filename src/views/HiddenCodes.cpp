@@ -43,7 +43,7 @@ bool HideCode(const char* blockName, const char* code) {
   if (grown + 1 > static_cast<std::size_t>(kHiddenListBytes)) return false;
   if (!list.empty()) list += ',';
   list += code;
-  WritePrivateProfileStringA(kSection, blockName, list.c_str(), HideFilePath().c_str());
+  WritePrivateProfileStringA(kSection, blockName, zuvo::platform::profile::QuoteValue(list).c_str(), HideFilePath().c_str());
   return true;
 }
 

@@ -463,7 +463,9 @@ void TMsgFormView::SaveSearchMRU() {
   for (int n = 0; n < kNewsMruCount; ++n) {
     char key[32];
     std::snprintf(key, sizeof key, "NewsSearch%d", n + 1);
-    WritePrivateProfileStringA(kMruSection, key, mru_[static_cast<std::size_t>(n)].c_str(), file.c_str());
+    WritePrivateProfileStringA(kMruSection, key,
+                               zuvo::platform::profile::QuoteValue(mru_[static_cast<std::size_t>(n)]).c_str(),
+                               file.c_str());
   }
 }
 

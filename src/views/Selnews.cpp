@@ -471,7 +471,8 @@ bool RunNewsTypePicker(TComponent* owner) {
 }
 
 bool SaveNewsTypeFilter(const NewsTypeFilter& filter) {
-  return WritePrivateProfileStringA(kNewsTypeSection, "Filter", filter.Format().c_str(), kNewsTypeWriteFile) != FALSE;
+  return WritePrivateProfileStringA(kNewsTypeSection, "Filter", zuvo::platform::profile::QuoteValue(filter.Format()).c_str(),
+                                    kNewsTypeWriteFile) != FALSE;
 }
 
 }  // namespace zuvo::views

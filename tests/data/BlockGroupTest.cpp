@@ -193,6 +193,28 @@ TEST_F(Blocks, ReadsCurrentFormatUserFile) {
   }));
 }
 
+// A NUL byte at the start of a line or of a section name ends neither the section's lines nor
+// the list of sections: every block after it keeps its members, before and after a save.
+TEST_F(Blocks, ANulByteLosesNoLaterMemberOrBlock) {
+  using namespace std::string_literals;
+  AddTwoMarkets();
+  WriteBytes(UserBlocks(), "[FileInfo]\r\nVersion=1\r\n\r\n[自选一]\r\n\0note\r\nI1=SH 600000\r\nI2=SZ 000002\r\n"
+                           "[\0x]\r\nI1=SH 600001\r\n[自选二]\r\nI1=SZ 000001\r\n"s);
+  RebuildBlocks();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "read" : "saved and read again");
+    const BlockRecord* first = FindBlockByName("自选一");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Codes(first), (std::vector<std::string>{"SH 600000", "SZ 000002"}));
+    const BlockRecord* second = FindBlockByName("自选二");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Codes(second), std::vector<std::string>{"SZ 000001"});
+    ASSERT_TRUE(SaveUserBlocks());
+    profile::ClearCache();
+    RebuildBlocks();
+  }
+}
+
 TEST_F(Blocks, PresetFileFormsThePresetGroup) {
   AddTwoMarkets();
   WriteBytes(install.cfg() / "blocks.ini", CrlfLines({"[FileInfo]", "Version=1", "", "[期货]", "I1=SZ 000002"}));

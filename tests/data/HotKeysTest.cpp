@@ -240,9 +240,12 @@ TEST_F(HotKeyFileTest, SavedKeysLoadBackUnchanged) {
   }
 }
 
+// Lines of the section the save does not write stay as they stand, one holding a NUL byte too:
+// such a byte neither ends the section nor makes a key of what follows it.
 TEST_F(HotKeyFileTest, SavingKeepsWhatItDoesNotWrite) {
+  using namespace std::string_literals;
   WriteBytes(install.user() / "HotKey.ini",
-             CrlfLines({"[Other]", "x=1", "[HotKey]", "H1 = ESC", "h99=F3", "note=keep me",
+             CrlfLines({"[Other]", "x=1", "[HotKey]", "\0junk"s, "H1 = ESC", "h99=F3", "note=keep me\0h97=F9"s,
                         "[Last]", "y=2"}));
   LoadHotKeys();
   ParseHotKey(&HotKeyTable[0], "F5");
@@ -261,6 +264,9 @@ TEST_F(HotKeyFileTest, SavingKeepsWhatItDoesNotWrite) {
   EXPECT_EQ(read("Last", "y"), "2");
   const std::string file = testsupport::ReadBytes(install.user() / "HotKey.ini");
   EXPECT_EQ(file.find("H1"), std::string::npos) << file;
+  EXPECT_EQ(read("HotKey", "h97"), "(none)");
+  EXPECT_NE(file.find("\r\n\0junk\r\n"s), std::string::npos);
+  EXPECT_NE(file.find("\r\nnote=keep me\0h97=F9\r\n"s), std::string::npos);
 }
 
 class HotKeyMatchTest : public HotKeyFileTest {

@@ -278,6 +278,56 @@ TEST_F(ServerListTest, AnUnsavedPasswordIsWrittenEmptyAndWithoutProxyOnlyUseProx
   EXPECT_STREQ(back.address, "10.0.0.9");
 }
 
+// Every text saved to either copy reads back exactly, blanks and quotes at its ends included:
+// with 记住密码 the next start must fill in the user's own password.
+TEST_F(ServerListTest, EveryTextSavedReadsBackAsItWas) {
+  const char* const texts[] = {" 密码", "pass ", "\"pw\"", "'pw'", "\"", "'", " ", "\tq\t", "a\"b", "\"a", "b'", "\"\"", "x"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(testing::PrintToString(std::string(text)));
+    User({"[Server]"});
+    Program({"[RIGHT]"});
+    UserSettings user;
+    std::strcpy(user.userName, text);
+    std::strcpy(user.password, text);
+    ProxySettings proxy;
+    proxy.useProxy = kProxySocks5;
+    std::strcpy(proxy.address, text);
+    std::strcpy(proxy.userName, text);
+    std::strcpy(proxy.password, text);
+    ASSERT_TRUE(WriteUserSettings(user, true, proxy));
+    zuvo::platform::profile::ClearCache();
+    const UserSettings userBack = ReadUserSettings(true);
+    EXPECT_STREQ(userBack.userName, text);
+    EXPECT_STREQ(userBack.password, text);
+    const ProxySettings proxyBack = ReadProxySettings();
+    EXPECT_STREQ(proxyBack.address, text);
+    EXPECT_STREQ(proxyBack.userName, text);
+    EXPECT_STREQ(proxyBack.password, text);
+
+    ServerList list = ListOf(2);
+    ASSERT_TRUE(list.Update(1, text, text, 1, kNetworkTelecom));
+    std::strcpy(list[1].loginServer, text);
+    std::strcpy(list[1].relayHost, text);
+    ASSERT_TRUE(WriteServerList(list, 1));
+    zuvo::platform::profile::ClearCache();
+    const ServerList back = ReadServerList();
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_STREQ(back[1].name, text);
+    EXPECT_STREQ(back[1].address, text);
+    EXPECT_STREQ(back[1].loginServer, text);
+    EXPECT_STREQ(back[1].relayHost, text);
+    EXPECT_STREQ(ReadLoginServer().host, text);
+    EXPECT_STREQ(ReadRelayServer().host, text);
+    EXPECT_EQ(Prog("Server", "Address"), text);
+
+    // Moved from the program copy to the user copy, a saved text keeps its ends too.
+    User({"[Server]"});
+    Program({"[Server]", "Password=\"" + std::string(text) + "\"", "UserName=u"});
+    EXPECT_EQ(MigrateUserSettings() & 1, 1);
+    EXPECT_STREQ(ReadUserSettings(true).password, text);
+  }
+}
+
 TEST_F(ServerListTest, ProxyDefaultsAreTheDialogs) {
   User({"[Server]"});
   const ProxySettings proxy = ReadProxySettings();

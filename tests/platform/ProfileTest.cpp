@@ -357,6 +357,55 @@ TEST_F(ProfileTest, SectionWriteReplacesTheWholeSectionAndNullDeletesIt) {
             (std::vector<std::string>{"AppTitle", "Fresh"}));
 }
 
+// A value written through QuoteValue reads back exactly, whatever blanks and quotes end it; a
+// value the reader keeps as it is is written as it is.
+TEST_F(ProfileTest, QuotedValuesReadBackAsTheyWere) {
+  const char* const values[] = {"",      "a",    " a",     "a ",     "\"a\"", "'a'",  "\"",      "'",       "\"\"",
+                                "''",    "\t",   " \"a\" ", "a\"",    "\"a",    "'a\"", "x = y",   ";x",      "[x]",
+                                "\"a' ", " 密码", "\v",    "a\"b\"c", "\"a\"b\"", "\f\f", "中 文 ", "\"中文\""};
+  for (const char* value : values) {
+    SCOPED_TRACE(testing::PrintToString(std::string(value)));
+    ASSERT_TRUE(WritePrivateProfileStringA("Quoted", "Key", profile::QuoteValue(value).c_str(), kIni));
+    profile::ClearCache();
+    EXPECT_EQ(read("Quoted", "Key", "<none>"), value);
+  }
+  for (const char* plain : {"a", "a b", "\"a", "a'", "中文", "x=y"}) EXPECT_EQ(profile::QuoteValue(plain), plain);
+}
+
+// The whole-line readers: a NUL byte inside a section's line or a section's name neither splits
+// it nor ends the list, as it does in the double-zero lists.
+TEST_F(ProfileTest, WholeLinesAndNamesKeepTheirNulBytes) {
+  using namespace std::string_literals;
+  WriteBytes(install.cfg() / "setting.ini", "[S]\r\n\0a=1\r\n  b=2\0c=3  \r\n; note\r\nd=4\r\n[\0s]\r\nx=1\r\n[t]\r\n"s);
+  profile::ClearCache();
+  EXPECT_EQ(profile::SectionLines("s", kIni), (std::vector<std::string>{"\0a=1"s, "b=2\0c=3"s, "d=4"}));
+  EXPECT_EQ(profile::SectionNames(kIni), (std::vector<std::string>{"S", "\0s"s, "t"}));
+  EXPECT_TRUE(profile::SectionLines("none", kIni).empty());
+  EXPECT_TRUE(profile::SectionNames("..\\cfg\\missing.ini").empty());
+}
+
+// Several keys in one rewrite: each key's first line takes the new value and its shadowed
+// duplicates go; a missing key joins the end of the section, a missing section the end of the
+// file; every other line, a comment or one holding a NUL byte, stays byte for byte.
+TEST_F(ProfileTest, WriteKeysSetsSeveralKeysAndKeepsEveryOtherLine) {
+  using namespace std::string_literals;
+  const std::string before = "; head\r\n[S]\r\nA=1\r\n; c\r\nx\0y\r\nb = \"q\"\r\na = 2\r\nB=3\0z\r\n\r\n[T]\r\nA=9\r\n"s;
+  WriteBytes(install.cfg() / "setting.ini", before);
+  profile::ClearCache();
+  ASSERT_TRUE(profile::WriteKeys("s", {{"A", "5"}, {"C", "6"}, {"b", "7"}}, kIni));
+  EXPECT_EQ(file(), "; head\r\n[S]\r\nA=5\r\n; c\r\nx\0y\r\nb=7\r\nC=6\r\n\r\n[T]\r\nA=9\r\n"s);
+  ASSERT_TRUE(profile::WriteKeys("New", {{"k", "\" v \""}, {"j", "w\r\nx=1"}}, kIni));
+  EXPECT_EQ(read("New", "k"), " v ");
+  EXPECT_EQ(read("New", "j"), "w");
+  EXPECT_EQ(read("New", "x", "<none>"), "<none>");
+
+  const std::string now = file();
+  EXPECT_FALSE(profile::WriteKeys("S", {{"A", "1"}, {"a=b", "2"}}, kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(profile::WriteKeys("S]", {{"A", "1"}}, kIni));
+  EXPECT_EQ(file(), now) << "a name that would not read back writes nothing";
+}
+
 TEST_F(ProfileTest, ChangesBehindThePlatformsBackAreSeen) {
   EXPECT_EQ(read("Other", "key"), "1");
   // Rewritten in place with another size (no cache clearing, as another program would).

@@ -208,6 +208,14 @@ TEST_F(ConsignTest, EveryRefusalSaysWhyAndSendsNothing) {
       {"thousandths under 3", 3, kProgram, 2, kSugar, 1, 12.345, "委托价格12.345无法按交易程序的格式准确发送。", "提示"},
       {"thousandths under 7", 7, kProgram, 2, kSugar, 1, 3.125, "委托价格3.125无法按交易程序的格式准确发送。", "提示"},
       {"beyond a whole number's range", 5, kProgram, 2, kSugar, 1, 3e9, "委托价格3000000000无法按交易程序的格式准确发送。", "提示"},
+      {"too small for hundredths under 3", 3, kProgram, 2, kSugar, 1, 1e-30, "委托价格1e-30无法按交易程序的格式准确发送。",
+       "提示"},
+      {"too small for hundredths under 5", 5, kProgram, 2, kSugar, 1, 1e-11, "委托价格1e-11无法按交易程序的格式准确发送。",
+       "提示"},
+      {"too small for hundredths under 7", 7, kProgram, 2, kSugar, 1, 1e-12, "委托价格1e-12无法按交易程序的格式准确发送。",
+       "提示"},
+      {"too small for a whole number under 1", 1, kProgram, 2, kSugar, 1, 4e-12, "委托价格4e-12无法按交易程序的格式准确发送。",
+       "提示"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -223,7 +231,8 @@ TEST_F(ConsignTest, EveryRefusalSaysWhyAndSendsNothing) {
 
     EXPECT_EQ(Send(row.instrument, 0, 0, row.lots, row.price), OrderHandOff::kNotSent);
     EXPECT_TRUE(launches.empty());
-    ASSERT_EQ(boxes->Count(), before + 1);
+    EXPECT_EQ(boxes->Count(), before + 1);
+    if (boxes->Count() != before + 1) continue;   // the other rows still run
     const zuvo::platform::MessageBoxRequest box = boxes->Shown().back();
     EXPECT_EQ(box.text, row.text);
     EXPECT_EQ(box.caption, row.caption);

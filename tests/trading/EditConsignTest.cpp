@@ -363,14 +363,52 @@ TEST_F(EditConsign, AFailedWriteIsReportedAndChangesNothing) {
   EXPECT_TRUE(dialog->Button1->Enabled());
 }
 
-TEST_F(EditConsign, ASectionTooLargeToReadWholeIsNeverWrittenBackCut) {
+std::string JoinedLines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+TEST_F(EditConsign, ALargeSectionIsKeptWholeBehindTheSlotWritten) {
   std::vector<std::string> lines{"[CONSIGN]", "Name0=A", "Exe0=C:\\a.exe"};
   for (int i = 0; i < 20000; ++i) lines.push_back("Key" + std::to_string(i) + "=" + std::string(60, 'v'));
   lines.push_back("Last=kept");
   WriteIni(lines);
-  const std::string before = Ini();
-  EXPECT_FALSE(zuvo::trading::WriteOrderProgram(0, OrderProgram{"B", "C:\\b.exe"}));
-  EXPECT_EQ(Ini(), before);
+  ASSERT_TRUE(zuvo::trading::WriteOrderProgram(0, OrderProgram{"B", "C:\\b.exe"}));
+  lines[1] = "Name0=B";
+  lines[2] = "Exe0=C:\\b.exe";
+  EXPECT_EQ(Ini(), JoinedLines(lines));
+}
+
+// A NUL byte in a line of the section: the other slots' programs and every line the writer does
+// not understand stay as they were, byte for byte.
+TEST_F(EditConsign, ALineHoldingANulByteCostsNoOtherProgram) {
+  using namespace std::string_literals;
+  const std::vector<std::string> bodies[] = {
+      {"\0Company=7"s, "Name1=B"s, "Exe1=C:\\b.exe"s, "Name2=C"s, "Exe2=C:\\c.exe"s},
+      {"Company=7\0"s, "Name1=B"s, "Exe1=C:\\b.exe"s, "Name2=C"s, "Exe2=C:\\c.exe"s},
+      {"Name1=B"s, "Exe1=C:\\b.exe\0Exe2=D:\\evil.exe"s, "Name2=\"C\0\""s, "Exe2=C:\\c.exe"s, "x\0=1"s},
+  };
+  for (const std::vector<std::string>& body : bodies) {
+    SCOPED_TRACE(testing::PrintToString(body));
+    std::vector<std::string> lines{"[CONSIGN]"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.insert(lines.end(), {"Name3=D", "Exe3=C:\\d.exe", "", "[Other]", "x=1"});
+    WriteIni(lines);
+    const zuvo::trading::OrderPrograms before = zuvo::trading::ReadOrderPrograms();
+    ASSERT_TRUE(zuvo::trading::WriteOrderProgram(0, OrderProgram{"A", "C:\\a.exe"}));
+    std::vector<std::string> expected(lines.begin(), lines.end() - 3);
+    expected.insert(expected.end(), {"Name0=A", "Exe0=C:\\a.exe", "", "[Other]", "x=1"});
+    EXPECT_EQ(Ini(), JoinedLines(expected));
+    profile::ClearCache();
+    const zuvo::trading::OrderPrograms after = zuvo::trading::ReadOrderPrograms();
+    EXPECT_EQ(after[0].name, "A");
+    for (int slot = 1; slot < zuvo::trading::kOrderProgramSlots; ++slot) {
+      EXPECT_EQ(after[slot].name, before[slot].name) << slot;
+      EXPECT_EQ(after[slot].path, before[slot].path) << slot;
+      EXPECT_TRUE(after[slot].InUse()) << slot;
+    }
+  }
 }
 
 TEST_F(EditConsign, BrowsePutsTheChosenProgramInThePathField) {

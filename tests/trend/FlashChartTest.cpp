@@ -275,6 +275,26 @@ TEST_F(FlashChartTest, GeometryOfThePlot) {
   EXPECT_EQ(tick.VolumeBars(), nullptr);
 }
 
+// The volume top is the highest volume rounded up, so no bar rises above the volume plot into
+// the price pane: not one with a fraction, nor one past what an integer holds.
+TEST_F(FlashChartTest, EveryVolumeBarStaysInsideItsPane) {
+  const float volumes[] = {2.99f, 7.5f, 1.0e16f, 9.0071993e15f, 1.0e30f, std::numeric_limits<float>::max()};
+  for (const float highest : volumes) {
+    SCOPED_TRACE(highest);
+    auto trades = Trades(50);
+    for (int i = 0; i < 50; i += 7) trades[static_cast<std::size_t>(i)].volume = highest;
+    ASSERT_TRUE(Build(trades, markets.Future()));
+    const TrendSpan plot = tick.VolumePlotRange();
+    ASSERT_NE(tick.VolumeBars(), nullptr);
+    for (int k = 0; k < tick.VisibleCount(); ++k) {
+      EXPECT_GE(tick.VolumeBars()[k].y, plot.top) << k;
+      EXPECT_LE(tick.VolumeBars()[k].y, plot.bottom) << k;
+    }
+    EXPECT_GE(tick.VolumeGrid()[0].value, highest) << "the top grid line is at or above the highest volume";
+    EXPECT_LT(tick.VolumeBars()[0].y, plot.bottom - (plot.bottom - plot.top) / 2) << "the highest bar is tall";
+  }
+}
+
 TEST_F(FlashChartTest, TinyAndTallPanesStayWithinTheirTables) {
   const auto trades = Trades(200);
   const RECT views[] = {{0, 0, 510, 1}, {0, 0, 510, 0}, {0, 0, 0, 0}, {0, 0, 1, 300}, {0, 0, 510, 40},

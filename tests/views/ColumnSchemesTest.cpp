@@ -241,9 +241,9 @@ TEST_F(ColumnSchemes, AKeyWrittenWithBlanksDoesNotShadowTheSavedValue) {
   }
 }
 
-// A NUL byte inside a line splits it in the section list the save starts from. No part of it
-// may open a section (which would take the widths just written) or change what another key
-// reads; the lines without NUL keep their keys.
+// A NUL byte inside a line: the save keeps the line as it stands. No part of it may open a
+// section (which would take the widths just written) or change what another key reads, and its
+// own key reads as before.
 TEST_F(ColumnSchemes, ALineHoldingANulByteCostsNoKeyAndNoWidth) {
   struct Case {
     const char* what;
@@ -260,6 +260,8 @@ TEST_F(ColumnSchemes, ALineHoldingANulByteCostsNoKeyAndNoWidth) {
       {"a scheme key split", "Co\0lWidth=9\r\nCount=2\r\nColWidth=5,5\r\n"s, {{"ColWidth", "7,5"}}},
       {"a line that starts with it", "\0junk\r\nKeep=1\r\nCount=2\r\nColWidth=5,5\r\n"s,
        {{"Keep", "1"}, {"ColWidth", "7,5"}}},
+      {"a quoted value", "Name=\"ab\0x\"\r\nCount=2\r\nColWidth=5,5\r\n"s, {{"Name", "ab"}, {"ColWidth", "7,5"}}},
+      {"a value with a blank before it", "Name=ab \0x\r\nCount=2\r\n"s, {{"Name", "ab "}, {"ColWidth", "7,8"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,6 +272,8 @@ TEST_F(ColumnSchemes, ALineHoldingANulByteCostsNoKeyAndNoWidth) {
     SaveTableDefs();
     zuvo::platform::profile::ClearCache();
     for (const auto& [key, value] : c.reads) EXPECT_EQ(Read(key), value) << key;
+    const std::string line = c.body.substr(0, c.body.find("\r\n") + 2);
+    EXPECT_NE(ReadBytes(install.user() / "SETTING.INI").find(line), std::string::npos) << "the line kept whole";
     char sections[512] = {};
     GetPrivateProfileSectionNamesA(sections, sizeof sections, "..\\user\\SETTING.INI");
     for (const char* name = sections; *name; name += std::strlen(name) + 1) {

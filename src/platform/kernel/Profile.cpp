@@ -461,6 +461,33 @@ BOOL editFile(const char* fileName, bool createWhenMissing, Edit edit) {
   return TRUE;
 }
 
+// Sets each key's first line of the section to "key=value" and removes its other lines there,
+// or adds the key at the end of the section; false when the file is left as it was.
+bool setKeys(IniFile& file, std::string_view section, const zuvo::platform::profile::KeyValues& keys) {
+  const std::vector<std::string> before = file.lines;
+  for (const auto& [key, value] : keys) {
+    const std::string line = std::string(trim(key)) + "=" + std::string(firstLine(value));
+    const SectionEntry* entry = file.findSection(section);
+    if (!entry) {
+      appendSection(file, section, {line});
+    } else {
+      const std::string folded = fold(key);
+      std::vector<std::size_t> found;
+      for (const KeyEntry& k : entry->keys)
+        if (fold(k.name) == folded) found.push_back(k.line);
+      if (found.empty()) {
+        file.lines.insert(file.lines.begin() + static_cast<std::ptrdiff_t>(contentEnd(file, *entry)), line);
+      } else {
+        file.lines[found.front()] = line;
+        for (auto at = found.rbegin(); at + 1 != found.rend(); ++at)
+          file.lines.erase(file.lines.begin() + static_cast<std::ptrdiff_t>(*at));
+      }
+    }
+    reindex(file);
+  }
+  return file.lines != before;
+}
+
 std::vector<std::string> linesOfList(const char* list) {
   std::vector<std::string> lines;
   for (const char* item = list; *item; item += std::strlen(item) + 1) {
@@ -584,6 +611,53 @@ std::string ReadText(LPCSTR section, LPCSTR key, LPCSTR fallback, LPCSTR fileNam
   const DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), static_cast<DWORD>(buffer.size()), fileName);
   buffer.resize(std::min<std::size_t>(n, maxBytes));
   return buffer;
+}
+
+std::string QuoteValue(std::string_view value) {
+  if (value.empty()) return std::string(value);
+  const bool loses = isBlank(value.front()) || isBlank(value.back()) || unquote(value).size() != value.size();
+  if (!loses) return std::string(value);
+  std::string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += '"';
+  quoted += value;
+  quoted += '"';
+  return quoted;
+}
+
+std::vector<std::string> SectionNames(LPCSTR fileName) {
+  std::vector<std::string> names;
+  const Loaded loaded = fileName ? load(fileName) : Loaded{};
+  if (loaded.file)
+    for (const auto& s : loaded.file->sections) names.push_back(s.name);
+  return names;
+}
+
+std::vector<std::string> SectionLines(LPCSTR section, LPCSTR fileName) {
+  std::vector<std::string> lines;
+  const Loaded loaded = section && fileName ? load(fileName) : Loaded{};
+  if (const SectionEntry* entry = loaded.file ? loaded.file->findSection(section) : nullptr) {
+    for (std::size_t i = entry->headerLine + 1; i < entry->endLine; ++i) {
+      std::string_view name, value;
+      const LineKind kind = classify(loaded.file->lines[i], name, value);
+      if (kind == LineKind::Key || kind == LineKind::Other) lines.emplace_back(trim(loaded.file->lines[i]));
+    }
+  }
+  return lines;
+}
+
+BOOL WriteKeys(LPCSTR section, const KeyValues& keys, LPCSTR fileName) {
+  if (!fileName || !section || !validSectionName(section)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (const auto& [key, value] : keys) {
+    if (!validKeyName(key)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  return editFile(fileName, true, [&](IniFile& file) { return setKeys(file, section, keys); });
 }
 
 }  // namespace zuvo::platform::profile

@@ -12,6 +12,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 // Copies the value (blanks around it trimmed, one pair of surrounding quotes stripped) into
 // buffer, at most size-1 bytes plus a zero; returns the number of bytes copied. With a NULL
@@ -51,4 +54,24 @@ void ClearCache();
 // GetPrivateProfileStringA into a buffer of maxBytes + 1: the value (or `fallback`), at most
 // maxBytes bytes of it.
 std::string ReadText(LPCSTR section, LPCSTR key, LPCSTR fallback, LPCSTR fileName, std::size_t maxBytes);
+
+// The value to write so that the reader gives back exactly `value`: the reader trims blanks
+// around a value and takes one pair of matching quotes off it, so a value that would lose
+// either is written inside double quotes. (A line break or a NUL byte cannot be written.)
+std::string QuoteValue(std::string_view value);
+
+// The section names, each whole: unlike GetPrivateProfileSectionNamesA's list, a NUL byte
+// inside a name neither splits nor ends it.
+std::vector<std::string> SectionNames(LPCSTR fileName);
+// The lines GetPrivateProfileSectionA lists (trimmed keys and other lines of the first section
+// of that name), each whole: a NUL byte inside a line stays in it.
+std::vector<std::string> SectionLines(LPCSTR section, LPCSTR fileName);
+
+// Sets several keys of one section in one atomic replace of the file: each key's first line
+// becomes "key=value" (its other lines in the section go, they were shadowed by it), a missing
+// key is added at the end of the section, a missing section at the end of the file. Every
+// other line stays byte for byte as it was, a NUL byte inside it included. Values are written
+// as given up to a line break (quote them with QuoteValue). FALSE as WritePrivateProfileStringA.
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+BOOL WriteKeys(LPCSTR section, const KeyValues& keys, LPCSTR fileName);
 }  // namespace zuvo::platform::profile
