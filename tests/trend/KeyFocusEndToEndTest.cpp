@@ -197,6 +197,34 @@ class KeyFocusEndToEnd : public trendservertest::TrendServerTest {
   std::shared_ptr<ModalRunner> previousRunner_;
 };
 
+// A modeless window of the program shown over the page and closed again (hidden, or freed):
+// the keys the trader types next reach the active cell's view, without a click.
+TEST_F(KeyFocusEndToEnd, AModelessWindowThatClosesHandsTheKeysBackToTheActiveView) {
+  StartFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(MakeTradingPage());
+  Application->SetMainForm(frame_);   // as the program's entry makes it
+  ClickInto(kline_);
+  ASSERT_EQ(frame_->PageWindow()->activeCell, kline_);
+  for (const TCloseAction action : {caHide, caFree}) {
+    SCOPED_TRACE(action == caHide ? "hidden" : "freed");
+    TForm* window = NewForm<TForm>(frame_);
+    window->SetBounds(100, 100, 300, 200);
+    window->OnClose = [action](TObject*, TCloseAction& a) { a = action; };
+    window->Show();
+    main_.Pump();
+    ASSERT_TRUE(window->Active()) << "the window took the keyboard";
+    window->Close();
+    main_.Pump();
+    if (action == caHide) delete window;
+    const int zoom = kline_->zoomLevel;
+    Press(VK_UP);
+    main_.Pump();
+    EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms the chart";
+  }
+  Application->SetMainForm(nullptr);
+}
+
 // How the keys were taken from the active view before the trader types on.
 enum class Interruption { kWizard, kDialogEsc, kDialogOk };
 

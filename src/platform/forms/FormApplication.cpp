@@ -7,6 +7,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/windows/Cursor.h"
 #include "platform/windows/Message.h"
+#include "platform/windows/internal/Window.h"
 
 #include <algorithm>
 #include <string>
@@ -26,6 +27,12 @@ std::string LongHint(const std::string& hint) {
 // ---- TApplication ---------------------------------------------------------------------------
 
 TApplication::TApplication() : TComponent(nullptr) {
+  // A top-level form that closes or hides while active hands the keyboard to the main form, as
+  // the system hands it to the next window.
+  zuvo::platform::win::SetActivationFallback([]() -> HWND {
+    TForm* main = Application->MainForm();
+    return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
+  });
   hookId_ = zuvo::platform::AddMessageHook([this](MSG& msg) {
     if (!OnMessage) return false;
     bool handled = false;
@@ -39,7 +46,10 @@ TApplication::TApplication() : TComponent(nullptr) {
   });
 }
 
-TApplication::~TApplication() { zuvo::platform::RemoveMessageHook(hookId_); }
+TApplication::~TApplication() {
+  zuvo::platform::win::SetActivationFallback(nullptr);
+  zuvo::platform::RemoveMessageHook(hookId_);
+}
 
 void TApplication::Initialize() {
   zuvo::platform::EnsureApplication();

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <atomic>
+
 namespace zuvo::platform::win {
 namespace {
 
@@ -47,6 +49,22 @@ void ActivateFromQt(HWND window, bool active) {
     Registry().SetActiveHandle(nullptr);
     CallProc(window, WM_ACTIVATE, WA_INACTIVE, 0);
   }
+}
+
+namespace {
+std::atomic<ActivationFallback> activationFallback{nullptr};
+}  // namespace
+
+void SetActivationFallback(ActivationFallback fallback) { activationFallback.store(fallback); }
+
+void PassActivationToOwner(HWND window, HWND owner) {
+  if (owner == nullptr) {
+    if (ActivationFallback fallback = activationFallback.load()) owner = fallback();
+  }
+  if (owner == nullptr || owner == window || Registry().active() == owner) return;
+  WindowPtr o = Find(owner);
+  if (!o || o->destroying() || (o->style & WS_VISIBLE) == 0 || (o->style & WS_DISABLED) != 0) return;
+  SetActiveWindow(owner);
 }
 
 void MouseOver(HWND window) {

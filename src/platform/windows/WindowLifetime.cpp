@@ -176,12 +176,15 @@ BOOL DestroyOnUi(HWND window) {
     registry.SetFocusHandle(nullptr);
     CallProc(focus, WM_KILLFOCUS, 0, 0);
   }
-  if (registry.active() == window) {
+  const bool wasActive = registry.active() == window;
+  const HWND owner = w->owner;
+  if (wasActive) {
     registry.SetActiveHandle(nullptr);
     CallProc(window, WM_ACTIVATE, WA_INACTIVE, 0);
   }
   SendDestroyTree(window);
   SendNcDestroyTree(window);
+  if (wasActive) PassActivationToOwner(window, owner);
   return TRUE;
 }
 

@@ -98,6 +98,7 @@ BOOL ShowWindow(HWND window, int command) {
         WindowRegistry::Get().SetFocusHandle(nullptr);
         CallProc(old, WM_KILLFOCUS, 0, 0);
       }
+      if ((w->style & WS_CHILD) == 0 && ActiveWindow() == window) PassActivationToOwner(window, w->owner);
       return wasVisible;
     }
     bool topLevel = (w->style & WS_CHILD) == 0;

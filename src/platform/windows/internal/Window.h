@@ -236,6 +236,15 @@ HWND ActiveWindow();
 HWND CaptureWindow();
 // Called by the input unit when Qt activates or deactivates a top-level widget.
 void ActivateFromQt(HWND window, bool active);
+// As the system does when the active top-level window is hidden or destroyed: its owner becomes
+// active when it is alive, shown and enabled (so a closed modeless window hands the keyboard back).
+// A window without an owner hands it to the window the fallback names (the form library's main
+// form), under the same conditions.
+void PassActivationToOwner(HWND window, HWND owner);
+// Installed by the form library; returns the window that takes the activation an ownerless
+// window gives up (null: none).
+using ActivationFallback = HWND (*)();
+void SetActivationFallback(ActivationFallback fallback);
 // Called when the mouse is over a window (for WM_MOUSELEAVE and cursors). UI thread.
 void MouseOver(HWND window);
 // The window the mouse was last over (null when none). UI thread.
