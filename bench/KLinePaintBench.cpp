@@ -44,9 +44,10 @@ void FullRepaint(benchmark::State& state, zuvo::chart::TTechFormView* chart) {
 
 // K with MA over it, VOL and MACD at zoom 16; the argument turns smoothing on.
 void BM_PaintPresentThreePanes(benchmark::State& state) {
-  zuvo::chart::KLineChartSettings().antiAlias = state.range(0) != 0;
   Scene scene;
   auto* chart = scene.Chart({"K", "VOL", "MACD"}, 16);
+  // After the first chart has read the user's settings, which would turn smoothing back on.
+  zuvo::chart::KLineChartSettings().antiAlias = state.range(0) != 0;
   if (chart->barCount != kBars || chart->panes[0] == nullptr || chart->panes[0]->calculatedBarCount == 0) {
     state.SkipWithError("the chart did not load and calculate its bars");
   } else {
@@ -81,9 +82,12 @@ BENCHMARK(BM_PaintPresentSixPanesFourOverlays)->Unit(benchmark::kMillisecond);
 // and the whole update (bars copied, main indicator recalculated, band repainted, data window).
 void BM_LiveQuote(benchmark::State& state) {
   const bool whole = state.range(0) != 0;
-  zuvo::chart::KLineChartSettings().antiAlias = state.range(1) != 0;
   Scene scene;
   auto* chart = scene.Chart({"K", "VOL", "MACD"}, 16);
+  // After the first chart has read the user's settings, and painted once as the live repaint
+  // expects.
+  zuvo::chart::KLineChartSettings().antiAlias = state.range(1) != 0;
+  chart->PaintChart();
   CDataAgent* series = GetAgent(chart->barSeries);
   if (series == nullptr || chart->barCount != kBars) {
     state.SkipWithError("the chart did not load its bars");

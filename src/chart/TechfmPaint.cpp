@@ -30,6 +30,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -789,12 +790,34 @@ PaintKey KeyOf(const TTechFormView& view, const Geometry& geo) {
 
 }  // namespace
 
+// A bitmap in a memory context that the window's areas are composed on, kept between live
+// repaints: they present areas of the same sizes every time.
+struct AreaScratch {
+  AreaScratch() = default;
+  ~AreaScratch() {
+    if (bitmap != nullptr) {
+      SelectObject(dc, old);
+      DeleteObject(bitmap);
+    }
+    if (dc != nullptr) DeleteDC(dc);
+  }
+  AreaScratch(const AreaScratch&) = delete;
+  AreaScratch& operator=(const AreaScratch&) = delete;
+
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
 struct TTechFormView::PaintMemory {
   bool valid = false;
   PaintKey key;
   PaneRanges ranges;
   std::vector<Extremes> extremes;
   EDibBitmap strip;   // the live repaint's band
+  std::vector<std::unique_ptr<AreaScratch>> scratches;   // PresentChartAreas's, by area
 };
 
 namespace {
@@ -1085,19 +1108,31 @@ long long TTechFormView::PresentChartAreas(const RECT* areas, int count) {
   }
   long long pixels = 0;
   EDibBitmapDc back(*backBuffer);
+  if (!paintMemory) paintMemory = std::make_shared<PaintMemory>();
+  std::vector<std::unique_ptr<AreaScratch>>& scratches = paintMemory->scratches;
+  if (static_cast<int>(scratches.size()) < count) scratches.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     const RECT a{std::max(areas[i].left, chartRect.left), std::max(areas[i].top, chartRect.top),
                  std::min(areas[i].right, chartRect.right), std::min(areas[i].bottom, chartRect.bottom)};
     const int width = a.right - a.left;
     const int height = a.bottom - a.top;
     if (width <= 0 || height <= 0 || back.dc() == nullptr) continue;
-    HDC scratch = CreateCompatibleDC(window);
-    HBITMAP bitmap = scratch != nullptr ? CreateCompatibleBitmap(window, width, height) : nullptr;
-    if (bitmap == nullptr) {
-      if (scratch != nullptr) DeleteDC(scratch);
-      continue;
+    // The scratch of this area's place, made again when its size changed. Every pixel of it
+    // is copied from the buffer below before anything is drawn on it.
+    std::unique_ptr<AreaScratch>& held = scratches[static_cast<std::size_t>(i)];
+    if (held == nullptr || held->width != width || held->height != height) {
+      held = std::make_unique<AreaScratch>();
+      held->dc = CreateCompatibleDC(window);
+      held->bitmap = held->dc != nullptr ? CreateCompatibleBitmap(window, width, height) : nullptr;
+      if (held->bitmap == nullptr) {
+        held.reset();
+        continue;
+      }
+      held->old = SelectObject(held->dc, held->bitmap);
+      held->width = width;
+      held->height = height;
     }
-    HGDIOBJ oldBitmap = SelectObject(scratch, bitmap);
+    HDC scratch = held->dc;
     // The scratch stands for the area: everything below draws in chart coordinates.
     SetViewportOrgEx(scratch, -a.left, -a.top, nullptr);
     BitBlt(scratch, a.left, a.top, width, height, back.dc(), a.left, a.top, SRCCOPY);
@@ -1114,9 +1149,6 @@ long long TTechFormView::PresentChartAreas(const RECT* areas, int count) {
     DrawLoadProgress(scratch);
     SetViewportOrgEx(scratch, 0, 0, nullptr);
     BitBlt(window, a.left, a.top, width, height, scratch, 0, 0, SRCCOPY);
-    SelectObject(scratch, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(scratch);
     pixels += static_cast<long long>(width) * height;
   }
   ReleaseDC(Handle(), window);

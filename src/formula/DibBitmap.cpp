@@ -53,19 +53,37 @@ BYTE* EDibBitmap::PixelBytes(int x, int y, bool forWrite) {
   return access_->Pixel(x, y, forWrite);
 }
 
+namespace {
+
+// A COLORREF (0x00BBGGRR) as the image's pixel (0xFFRRGGBB).
+std::uint32_t ImagePixel(COLORREF colour) {
+  return 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
+         (static_cast<std::uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+}  // namespace
+
+// The direct writes and reads go to the image that drawing through the context uses: the
+// picture is composed there, so a pixel written there needs no copy to show, and a pixel read
+// there is the one drawn.
 void EDibBitmap::SetPixelDirect(int x, int y, COLORREF colour) {
-  BYTE* p = PixelBytes(x, y, true);
+  if (!access_ || x < 0 || x >= width) return;
+  std::uint32_t* p = access_->ImageSpan(y, x, x + 1, true, nullptr);
   if (p == nullptr) return;
-  p[0] = GetBValue(colour);
-  p[1] = GetGValue(colour);
-  p[2] = GetRValue(colour);
+  *p = ImagePixel(colour);
+  // The bits too, so that a single pixel reads back from them at once.
+  BYTE* b = bits + static_cast<std::int64_t>(stride) * (height - 1 - y) + 3LL * x;
+  b[0] = GetBValue(colour);
+  b[1] = GetGValue(colour);
+  b[2] = GetRValue(colour);
 }
 
 void EDibBitmap::GetPixelRGB(int x, int y, BYTE* red, BYTE* green, BYTE* blue) {
-  const BYTE* p = PixelBytes(x, y, false);
-  *red = p != nullptr ? p[2] : 0;
-  *green = p != nullptr ? p[1] : 0;
-  *blue = p != nullptr ? p[0] : 0;
+  const std::uint32_t* p = access_ && x >= 0 && x < width ? access_->ImageSpan(y, x, x + 1, false, nullptr) : nullptr;
+  const std::uint32_t pixel = p != nullptr ? *p : 0;
+  *red = static_cast<BYTE>(pixel >> 16);
+  *green = static_cast<BYTE>(pixel >> 8);
+  *blue = static_cast<BYTE>(pixel);
 }
 
 COLORREF EDibBitmap::GetPixelDirect(int x, int y) {
@@ -78,14 +96,22 @@ namespace {
 
 int Luma(int red, int green, int blue) { return 299 * red + 587 * green + 114 * blue; }
 
-// One component of a blended pixel: k / 255 of the way from the smaller to the larger of the
-// line's and the pixel's component, in extended precision and truncated.
-BYTE BlendComponent(int line, int pixel, int k) {
+}  // namespace
+
+BYTE SmoothBlendComponent(int line, int pixel, int k) {
   const int lo = std::min(line, pixel);
-  const int hi = std::max(line, pixel);
-  const long double value = static_cast<long double>(k) * (1.0L / 255) * (hi - lo) + lo;
+  const int span = std::max(line, pixel) - lo;
+  const int scaled = k * span;
+  // Unless k x span is a multiple of 255 the exact quotient lies at least 1/255 from a whole
+  // number, far beyond the extended precision's rounding: its floor is the truncated value.
+  // The multiples (a whole number, or a hair below one) take the extended precision's own path.
+  if (scaled % 255 != 0) return static_cast<BYTE>(lo + scaled / 255);
+  if (scaled == 0) return static_cast<BYTE>(lo);
+  const long double value = static_cast<long double>(k) * (1.0L / 255) * span + lo;
   return static_cast<BYTE>(static_cast<int>(value));
 }
+
+namespace {
 
 // The steps i in [1, n] of a walk from `start` by `dir` (+1 or -1) per step whose position stays
 // inside [0, limit); empty (first > last) when none does.
@@ -113,12 +139,13 @@ void EDibBitmap::DrawSmoothLine(int x0, int y0, int x1, int y1, COLORREF colour,
   // Weight 0 keeps the line's colour, 255 the pixel's, whichever of the two is the lighter.
   const auto blend = [&](long long x, long long y, int weight) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;
-    BYTE* p = PixelBytes(static_cast<int>(x), static_cast<int>(y), true);
+    std::uint32_t* p = access_->ImageSpan(static_cast<int>(y), static_cast<int>(x), static_cast<int>(x) + 1, true, nullptr);
     if (p == nullptr) return;
-    const int k = lineLuma < Luma(p[2], p[1], p[0]) ? weight : 255 - weight;
-    p[2] = BlendComponent(lineRed, p[2], k);
-    p[1] = BlendComponent(lineGreen, p[1], k);
-    p[0] = BlendComponent(lineBlue, p[0], k);
+    const int red = (*p >> 16) & 0xFF, green = (*p >> 8) & 0xFF, blue = *p & 0xFF;
+    const int k = lineLuma < Luma(red, green, blue) ? weight : 255 - weight;
+    *p = 0xFF000000u | (static_cast<std::uint32_t>(SmoothBlendComponent(lineRed, red, k)) << 16) |
+         (static_cast<std::uint32_t>(SmoothBlendComponent(lineGreen, green, k)) << 8) |
+         SmoothBlendComponent(lineBlue, blue, k);
   };
 
   long long ax = x0, ay = y0, bx = x1, by = y1;
@@ -183,16 +210,11 @@ void EDibBitmap::DrawSmoothLine(int x0, int y0, int x1, int y1, COLORREF colour,
 void EDibBitmap::DrawDottedHLine(int x1, int x2, int y, COLORREF colour) {
   if (!access_) return;
   int first = 0;
-  BYTE* span = access_->Span(y, x1, x2, true, &first);
+  std::uint32_t* span = access_->ImageSpan(y, x1, x2, true, &first);
   if (span == nullptr) return;
   const int end = std::min(x2, width);
-  const BYTE blue = GetBValue(colour), green = GetGValue(colour), red = GetRValue(colour);
-  for (int x = first | 1; x < end; x += 2) {
-    BYTE* p = span + static_cast<long long>(x - first) * 3;
-    p[0] = blue;
-    p[1] = green;
-    p[2] = red;
-  }
+  const std::uint32_t pixel = ImagePixel(colour);
+  for (int x = first | 1; x < end; x += 2) span[x - first] = pixel;
 }
 
 EDibBitmapDc::EDibBitmapDc(EDibBitmap& dib, HDC compatible) : dib_(dib) {

@@ -9,7 +9,10 @@
 // alone would let an x past the right edge wrap into the next row) and keep the bits and the
 // context's drawing coherent: pixels written here show in the next drawing through a context
 // and in BitBlt/GetPixel/GetDIBits read-backs, and pixels drawn through a context are what
-// GetPixelRGB reads. Code must not write through `bits` itself.
+// GetPixelRGB reads. Code must not write through `bits` itself. The direct writes go to the
+// image that the context draws on (SetPixelDirect to the bits as well), so a picture that mixes
+// both needs no copy between the two; `bits` read outside PixelBytes shows the single pixels
+// written, not what the context or the lines drew.
 #pragma once
 
 #include "platform/drawing/Gdi.h"
@@ -83,6 +86,11 @@ class EDibBitmap {
   void Reset();
   std::shared_ptr<zuvo::platform::DibSectionBits> access_;
 };
+
+// One colour component of a smooth line's blended pixel: k / 255 (k in 0..255) of the way from
+// the smaller to the larger of the line's and the pixel's component (0..255), truncated, as
+// extended precision computes it.
+BYTE SmoothBlendComponent(int line, int pixel, int k);
 
 // The bitmap selected into a fresh memory context for the lifetime of this object: sets
 // dib.memDc, and on destruction selects the previous bitmap back, deletes the context and

@@ -552,4 +552,102 @@ TEST_F(KLinePaintTest, LiveQuotesThatMoveMoreThanTheLastBarRepaintEverything) {
   }
 }
 
+
+// ---- The whole picture, pixel for pixel -----------------------------------------------------------
+
+// FNV-1a over the red, green and blue of every pixel, rows from the top.
+std::uint64_t PictureHash(EDibBitmap& dib) {
+  std::uint64_t hash = 1469598103934665603ull;
+  for (int y = 0; y < dib.height; ++y) {
+    for (int x = 0; x < dib.width; ++x) {
+      BYTE rgb[3];
+      dib.GetPixelRGB(x, y, &rgb[0], &rgb[1], &rgb[2]);
+      for (BYTE b : rgb) hash = (hash ^ b) * 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
+// What the window shows of the chart, copied into a bitmap of the chart's size.
+std::uint64_t WindowHash(TTechFormView* view) {
+  EDibBitmap copy;
+  if (!copy.Create(nullptr, view->backBuffer->width, view->backBuffer->height)) return 0;
+  {
+    EDibBitmapDc scope(copy);
+    HDC window = GetDC(view->Handle());
+    BitBlt(scope.dc(), 0, 0, copy.width, copy.height, window, 0, 0, SRCCOPY);
+    ReleaseDC(view->Handle(), window);
+  }
+  return PictureHash(copy);
+}
+
+// The chart's full paint, its composition on the window and its live repaint for a table of
+// scenes (candles, MA lines, volume bars, MACD sticks and lines, dots and thick lines, the grid,
+// the labels and titles; zooms from the narrowest to the widest, smoothing on and off, hollow
+// rising bars, reversed axes, the percent axis on the right, a drawn line and the cross-hair),
+// against the pictures recorded from the drawing as it was first written: a faster drawing must
+// leave every pixel where it was.
+TEST_F(KLinePaintTest, PicturesStayPixelForPixel) {
+  // A palette where every slot differs, so that a part drawn in the wrong slot shows.
+  for (int i = 0; i < kColorCount; ++i)
+    ColorTable[i] = RGB((i * 53 + 17) % 256, (i * 97 + 40) % 256, (i * 151 + 80) % 256);
+  ColorTable[0] = RGB(16, 16, 24);
+  struct Scene {
+    const char* name;
+    const char* main;   // the formula of STY, or null for the K pane with MA
+    int zoom;
+    bool smooth;
+    int klineMode;
+    bool reversed;
+    bool percentRight;
+    bool extras;        // a drawn line and the cross-hair over the window
+    std::uint64_t picture, window, live;
+  };
+  const Scene scenes[] = {
+      {"K zoom 16 smooth", nullptr, 16, true, 0, false, false, false, 0x5a76d0692bdaf990ull, 0xa9e223048b0a89fcull, 0x8949db006ec83e60ull},
+      {"K zoom 16 plain", nullptr, 16, false, 0, false, false, false, 0xf66c50efc1f8339eull, 0x97f5d19502781bbaull, 0xb5b42239af8fd35cull},
+      {"K zoom 0", nullptr, 0, true, 0, false, false, false, 0x1eb37491ef8bc71ull, 0x5d942d174f124b79ull, 0x1eb37491ef8bc71ull},
+      {"K zoom 3", nullptr, 3, true, 0, false, false, false, 0x92d2389098d7aba7ull, 0x250dc018546e37dfull, 0x92d2389098d7aba7ull},
+      {"K zoom 9", nullptr, 9, false, 0, false, false, false, 0x8c6278dc51b49ec3ull, 0x704612e4e0528d7full, 0x8c6278dc51b49ec3ull},
+      {"K zoom 13", nullptr, 13, true, 0, false, false, false, 0x32cf33ea419ba916ull, 0x8fe61d47bc0297aaull, 0x567145714768d7f2ull},
+      {"K zoom 28", nullptr, 28, true, 0, false, false, false, 0x16a3174b8637e6f3ull, 0x544ac9b3a4d62aabull, 0x546365ce470bf5b4ull},
+      {"K hollow rising", nullptr, 16, true, 1, false, false, false, 0x621bd92f0dbc6f76ull, 0xf2d398e2b251a862ull, 0xde147ef2fcbc0cceull},
+      {"K reversed", nullptr, 20, true, 0, true, false, false, 0xfd906f6a205e2956ull, 0x1f302d8d4e953742ull, 0xe96a1993f020da16ull},
+      {"K percent right", nullptr, 16, true, 0, false, true, false, 0xaf2596dd4cd981eull, 0x45ad79fee3562452ull, 0xe006035130205fceull},
+      {"K line and cross-hair", nullptr, 16, true, 0, false, false, true, 0x8e3fcb1abe2d2e47ull, 0x72768233e6dcabcbull, 0},
+      {"bars, thick line, dots", "C,BARSTICK;T:MA(C,5),LINETHICK3;D:MA(C,3),CIRCLEDOT;P:MA(C,4),POINTDOT;"
+                                 "X:MA(C,6),CROSSDOT;S:MA(C,5)-9,STICK;",
+       17, true, 0, false, false, false, 0x996faf793f99c443ull, 0xb1a052caa14805ebull, 0xc0b4e917adcb1f2eull},
+      {"colour sticks", "S:C-MA(C,20),COLORSTICK;L:C-MA(C,10);", 11, true, 0, false, false, false, 0xcc67ba59e1ca49f4ull, 0x913a913faa33b16cull, 0x6f5d584f4cece8dull},
+  };
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    zuvo::chart::KLineChartSettings().antiAlias = scene.smooth;
+    zuvo::chart::KLineChartSettings().klineMode = scene.klineMode;
+    zuvo::chart::KLineChartSettings().reverseSub = true;
+    if (scene.main != nullptr) style_->SetFormulaText(scene.main);
+    const std::uint32_t properties = scene.percentRight ? kPropertyPriceAxisRight : 0;
+    TTechFormView* view =
+        Chart(SwingBars(1200), {scene.main != nullptr ? "STY" : "K", "VOL", "MACD"}, 900, 500, properties);
+    ASSERT_NE(view->panes[0], nullptr);
+    if (scene.reversed) view->N37->SetChecked(true);
+    if (scene.percentRight) view->mainAxisKind = 1;
+    view->SetZoomLevel(scene.zoom);
+    view->PaintChart();
+    EXPECT_EQ(PictureHash(*view->backBuffer), scene.picture) << std::hex << PictureHash(*view->backBuffer);
+    if (scene.extras) {
+      ASSERT_NE(klinetest::PlaceSegment(view, 0, 30, 40), nullptr);
+      view->crossShown = true;
+      view->crosshair = view->hoverPoint = POINT{420, 200};
+      view->crossColumn = view->ColumnAt(420);
+    }
+    view->PresentChart(true);
+    EXPECT_EQ(WindowHash(view), scene.window) << std::hex << WindowHash(view);
+    if (scene.extras) continue;
+    LiveQuote(view, 60);
+    EXPECT_EQ(view->liveRepaintCount, 1);
+    EXPECT_EQ(PictureHash(*view->backBuffer), scene.live) << std::hex << PictureHash(*view->backBuffer);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -150,6 +151,62 @@ TEST(DibBitmapTest, MemoryContextAndDirectWritesSeeEachOther) {
     EXPECT_EQ(GetPixel(dib.memDc, 49, 29), kColour);
   }
   EXPECT_EQ(dib.memDc, nullptr);
+}
+
+// The smooth line's blend takes its whole-number path wherever the extended-precision quotient
+// cannot round across a whole number: every line component, pixel component and weight gives
+// what the extended-precision formula gives.
+TEST(DibBitmapTest, SmoothBlendMatchesExtendedPrecisionForEveryInput) {
+  int differing = 0;
+  for (int k = 0; k <= 255; ++k) {
+    for (int line = 0; line <= 255; ++line) {
+      for (int pixel = 0; pixel <= 255; ++pixel) {
+        const int lo = std::min(line, pixel);
+        const int hi = std::max(line, pixel);
+        const long double value = static_cast<long double>(k) * (1.0L / 255) * (hi - lo) + lo;
+        const auto want = static_cast<BYTE>(static_cast<int>(value));
+        if (SmoothBlendComponent(line, pixel, k) != want && ++differing <= 5)
+          ADD_FAILURE() << "line " << line << " pixel " << pixel << " k " << k;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// Smooth lines and dotted lines written straight into the picture, then drawing through the
+// context over part of them, then direct reads of both: every pixel agrees between the context's
+// view (GetPixel) and the direct one.
+TEST(DibBitmapTest, DirectLinesAndContextDrawingAgreeEverywhere) {
+  EDibBitmap dib;
+  ASSERT_TRUE(dib.Create(nullptr, 200, 120));
+  EDibBitmapDc scope(dib);
+  HBRUSH brush = CreateSolidBrush(RGB(40, 90, 160));
+  const RECT box{20, 10, 150, 90};
+  FillRect(dib.memDc, &box, brush);
+  DeleteObject(brush);
+  for (int i = 0; i < 12; ++i) dib.DrawSmoothLine(3 + i * 15, 5 + (i * 37) % 100, 40 + i * 13, 110 - i * 7, RGB(230, 200, 20 * i));
+  dib.DrawDottedHLine(0, 200, 50, kColour);
+  // A context drawing over half of what was written directly, then more direct writes.
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 250, 3));
+  HGDIOBJ old = SelectObject(dib.memDc, pen);
+  MoveToEx(dib.memDc, 0, 60, nullptr);
+  LineTo(dib.memDc, 199, 61);
+  SelectObject(dib.memDc, old);
+  DeleteObject(pen);
+  dib.DrawSmoothLine(199, 0, 0, 119, RGB(250, 250, 250));
+  dib.SetPixelDirect(100, 100, kColour);
+  int lit = 0;
+  for (int y = 0; y < dib.height; ++y) {
+    for (int x = 0; x < dib.width; ++x) {
+      const COLORREF direct = dib.GetPixelDirect(x, y);
+      ASSERT_EQ(GetPixel(dib.memDc, x, y), direct) << x << "," << y;
+      const BYTE* bytes = dib.PixelBytes(x, y, false);
+      ASSERT_NE(bytes, nullptr);
+      ASSERT_EQ(RGB(bytes[2], bytes[1], bytes[0]), direct) << x << "," << y;
+      if (direct != RGB(0, 0, 0) && direct != RGB(40, 90, 160)) ++lit;
+    }
+  }
+  EXPECT_GT(lit, 1000);
 }
 
 }  // namespace

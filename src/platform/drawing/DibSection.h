@@ -35,6 +35,17 @@ class DibSectionBits {
   // clipped span, null when nothing of it lies inside. *clippedX0 receives the first pixel.
   std::uint8_t* Span(int y, int x0, int x1, bool write, int* clippedX0);
 
+  // The pixels [x0, x1) of row y (clipped to the row) in the image that drawing through
+  // contexts uses, as 0xFFRRGGBB: a pointer to pixel x0 of the clipped span, null when nothing
+  // of it lies inside; *clippedX0 receives the first pixel. Bytes written to the buffer and not
+  // yet carried over are carried first, so the span reads the picture as it stands. With
+  // `write` the caller may store pixels there (the top byte 0xFF): they show at once in drawing
+  // through contexts, and the buffer's bytes of the span are fetched anew at their next access.
+  // Writing here needs no copy in either direction, which is what routines that write many
+  // pixels (smooth lines, dotted grid lines) want. Valid until the next drawing call on the
+  // bitmap.
+  std::uint32_t* ImageSpan(int y, int x0, int x1, bool write, int* clippedX0);
+
  private:
   std::shared_ptr<gdi::Object> object_;
 };

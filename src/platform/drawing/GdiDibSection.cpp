@@ -80,6 +80,22 @@ void PrepareDibSpan(Object& bitmap, int y, int x0, int x1, bool write) {
   }
 }
 
+void PrepareImageSpan(Object& bitmap, int y, int x0, int x1, bool write) {
+  DibSectionState& d = *bitmap.dib;
+  DibSectionState::Row& row = d.rows[static_cast<std::size_t>(y)];
+  const std::uint64_t tiles = TileMask(d, x0, x1);
+  if (const std::uint64_t pending = tiles & row.written) {
+    CopyTiles(bitmap, y, pending, true);
+    row.written &= ~pending;
+  }
+  if (!write) return;
+  if (row.generation != d.generation) {
+    row.generation = d.generation;
+    row.current = 0;
+  }
+  row.current &= ~tiles;
+}
+
 void SettleDibSection(Object& bitmap) {
   DibSectionState& d = *bitmap.dib;
   for (int y : d.writtenRows) {
@@ -164,6 +180,20 @@ std::uint8_t* DibSectionBits::Span(int y, int x0, int x1, bool write, int* clipp
   gdi::PrepareDibSpan(*object_, y, x0, x1, write);
   if (clippedX0 != nullptr) *clippedX0 = x0;
   return d.RowBytes(y) + static_cast<std::int64_t>(x0) * d.bytesPerPixel;
+}
+
+std::uint32_t* DibSectionBits::ImageSpan(int y, int x0, int x1, bool write, int* clippedX0) {
+  DibSectionState& d = *object_->dib;
+  if (y < 0 || y >= d.height) return nullptr;
+  x0 = std::max(x0, 0);
+  x1 = std::min(x1, d.width);
+  if (x0 >= x1) return nullptr;
+  gdi::PrepareImageSpan(*object_, y, x0, x1, write);
+  if (clippedX0 != nullptr) *clippedX0 = x0;
+  QImage& image = object_->image;
+  std::uint32_t* line = write ? reinterpret_cast<std::uint32_t*>(image.scanLine(y))
+                              : const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)));
+  return line + x0;
 }
 
 }  // namespace zuvo::platform

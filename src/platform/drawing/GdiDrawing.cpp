@@ -115,6 +115,11 @@ void ThinLine(const Surface& s, DevicePoint a, DevicePoint b) {
   const long long major = xMajor ? dx : dy;   // number of pixels (the end point is left out)
   const long long minor = xMajor ? dy : dx;
   if (major == 0 || s.clip.isEmpty()) return;
+  // A line wholly beside the clip across its major direction draws nothing: the walk below
+  // bounds only the major coordinate (a strip repaint draws many such lines).
+  if (std::max(a.x, b.x) < s.clip.left() || std::min(a.x, b.x) > s.clip.right() ||
+      std::max(a.y, b.y) < s.clip.top() || std::min(a.y, b.y) > s.clip.bottom())
+    return;
   const long long majorStart = xMajor ? a.x : a.y;
   const long long minorStart = xMajor ? a.y : a.x;
   const int majorStep = (xMajor ? a.x < b.x : a.y < b.y) ? 1 : -1;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,6 +62,27 @@ namespace {
 // costs only its shaping again.
 constexpr std::size_t kMaxStoredTexts = 4096;
 
+// Past this many font descriptions the stores start afresh (the fonts that hold one keep it).
+constexpr std::size_t kMaxStoredFonts = 256;
+
+// The store of a font description, shared by every font object made from it: a chart makes its
+// fonts afresh on every paint, and what a description measures and shapes does not depend on
+// the object that carries it.
+std::shared_ptr<FontTextStore> SharedStore(const QFont& font) {
+  static auto* stores = new std::map<QString, std::shared_ptr<FontTextStore>>();
+  const QString key = font.toString() + QChar('|') + font.key();
+  auto found = stores->find(key);
+  if (found != stores->end() && found->second->font == font) return found->second;
+  if (stores->size() >= kMaxStoredFonts) stores->clear();
+  auto store = std::make_shared<FontTextStore>();
+  store->font = font;
+  const QFontMetrics metrics(store->font);
+  store->ascent = metrics.ascent();
+  store->height = metrics.height();
+  (*stores)[key] = store;
+  return store;
+}
+
 // The store of the context's font; null when its text is not stored: no font, a font with a
 // line under or through its text (drawn with the text), or a printer's context, which turns
 // smoothing off as it draws.
@@ -67,14 +90,7 @@ FontTextStore* StoreOf(const DcState& st, bool printer) {
   if (!textStoreEnabled || printer || !st.font || !st.font->qfont) return nullptr;
   Object& font = *st.font;
   if (font.qfont->underline() || font.qfont->strikeOut() || font.qfont->overline()) return nullptr;
-  if (!font.textStore) {
-    auto store = std::make_shared<FontTextStore>();
-    store->font = *font.qfont;
-    const QFontMetrics metrics(store->font);
-    store->ascent = metrics.ascent();
-    store->height = metrics.height();
-    font.textStore = std::move(store);
-  }
+  if (!font.textStore) font.textStore = SharedStore(*font.qfont);
   return font.textStore.get();
 }
 

@@ -43,6 +43,10 @@ struct DibSectionState {
 // Makes tiles [x0, x1) of row y current for a direct access, marking them written when asked.
 // The span must lie inside the bitmap.
 void PrepareDibSpan(Object& bitmap, int y, int x0, int x1, bool write);
+// Carries the written tiles of [x0, x1) of row y into the image; with `write` the buffer's
+// tiles of the span are no longer current (the caller writes the image there). The span must
+// lie inside the bitmap.
+void PrepareImageSpan(Object& bitmap, int y, int x0, int x1, bool write);
 // Copies the written tiles into the image and starts a new generation (from SettleBitmap).
 void SettleDibSection(Object& bitmap);
 
