@@ -5,6 +5,7 @@
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "platform/forms/Panel.h"
+#include "shell/Cell.h"
 #include "shell/Commands.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"

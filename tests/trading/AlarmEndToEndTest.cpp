@@ -11,6 +11,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/windows/Sound.h"
 #include "shell/Alarms.h"
+#include "shell/SplitTree.h"
 #include "shell/Subscription.h"
 #include "shell/ViewSurfaces.h"
 #include "support/shell/FrameStandIns.h"
@@ -38,6 +39,8 @@ class AlarmEndToEnd : public shelltest::FrameServerTest {
     zuvo::trading::RegisterAlarmEngine();
   }
   void TearDown() override {
+    // The triggered-alarm window has no owner: it would outlive the main window.
+    if (frame_ != nullptr) frame_->CloseAlarmWindows();
     FrameServerTest::TearDown();
     RegisterAlarmMakers(previousMakers_);
   }
@@ -95,7 +98,7 @@ TEST_F(AlarmEndToEnd, ShowingTheTrendOfAFiredAlarmUsesThePagesTrendViewAndKeepsT
   auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
   ASSERT_NE(engine, nullptr);
   const STKPTR alarmed(0, 0, static_cast<unsigned short>(Index(0, "600100")));
-  const STKPTR shown(0, 0, static_cast<unsigned short>(Index(0, "600000")));
+  const STKPTR shown(0, 0, static_cast<unsigned short>(Index(0, "600200")));
   AlarmData alarm;
   alarm.stk = alarmed;
   alarm.priceUpper = 0.01f;   // any traded price reaches it
@@ -121,7 +124,7 @@ TEST_F(AlarmEndToEnd, ShowingTheTrendOfAFiredAlarmUsesThePagesTrendViewAndKeepsT
   ASSERT_NE(list, nullptr);
   DefaultViewAttr(VIEW_TREND, &attr);
   attr.instrument = shown;
-  TMultiViewChild* trend = page->SplitCell(list->node, &attr, 0.5f, NODE_BOTTOM);
+  TMultiViewChild* trend = page->SplitCell(list->node, &attr, 0.5f, SPLIT_HORZ);
   ASSERT_NE(dynamic_cast<zuvo::trend::TDynForm*>(trend), nullptr) << "the real trend view";
   page->SetBounds(0, 0, 1000, 800);
   page->LayoutPage();

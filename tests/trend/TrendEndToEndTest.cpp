@@ -99,6 +99,7 @@ TEST_F(TrendEndToEnd, TheSideListsTimeColumnIsHeadedByAFittingTitle) {
   ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
   EXPECT_STREQ(TimeZones.effective[instrument.market][instrument.category].name, "北京时间")
       << "the sample market's zone";
+  frame_->Show();   // painted on screen, as the user sees it
   if (!trend->SidePanelShown()) trend->N5Click(nullptr);   // 信息窗口
   ASSERT_TRUE(trend->SidePanelShown());
   const QuoteRecord& quote = Table(0)->quotes[instrument.index];
