@@ -260,8 +260,10 @@ void TMFrame::ScrollTicker() {
     end = x + node->width;
     x += node->width + kTickerGap;
   }
-  const int from = std::max(first, 0);
-  const int to = std::min(end + 1, width);
+  // Right after a notice has left (the next one then starts 30 pixels in) or come round again
+  // (the offset back at 0), the columns the gone notice last covered are shown afresh too.
+  const int from = first == kTickerGap || TickerOffset == 0 ? 0 : std::max(first, 0);
+  const int to = std::max(std::min(end + 1, width), std::min(from + 1, width));
   if (to - from < 1) return;
   HDC box = StatusBox6->Canvas()->Handle();
   if (box == nullptr) return;
