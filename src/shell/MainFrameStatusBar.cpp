@@ -267,5 +267,19 @@ void TMFrame::ScrollTicker() {
   if (to - from < 1) return;
   HDC box = StatusBox6->Canvas()->Handle();
   if (box == nullptr) return;
-  ShowTicker(box, width, height, TickerHead, TickerOffset, SkinBackground, SkinBorder, from, to);
+  if (first == kTickerGap || TickerOffset == 0) {
+    ShowTicker(box, width, height, TickerHead, TickerOffset, SkinBackground, SkinBorder, from, to);
+    return;
+  }
+  // The span's pixels move one to the left in place; only the column the step uncovers, and the
+  // frame's side columns where the text crosses them (their border does not move), are drawn.
+  const auto drawAfresh = [&](int left, int right) {
+    const int saved = SaveDC(box);
+    IntersectClipRect(box, left, 0, right, height);
+    DrawTicker(box, width, height, TickerHead, TickerOffset, SkinBackground, SkinBorder, left, right);
+    RestoreDC(box, saved);
+  };
+  if (to - from > 1) BitBlt(box, from, 0, to - from - 1, height, box, from + 1, 0, SRCCOPY);
+  drawAfresh(to == width ? std::max(to - 2, from) : to - 1, to);
+  if (from == 0) drawAfresh(0, 1);
 }
