@@ -180,6 +180,13 @@ void UpdateControlWindow(TWinControl* control) {
 // vertically; "***" at the left when it does not fit.
 enum class Place { kLeft, kRight };
 
+// Whether the text fits the cell at its place, inset included.
+bool FitsCell(HDC dc, const TRect& rect, const char* text, Place place) {
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+  return size.cx + (place == Place::kLeft ? kTextLeftInset : kTextRightInset) <= rect.Width();
+}
+
 void DrawCellText(HDC dc, const TRect& rect, const char* text, Place place) {
   const int length = static_cast<int>(std::strlen(text));
   SIZE size{};
@@ -443,7 +450,7 @@ void PaintBrokerCell(const CellPaint& cell, const BrokerQueueRecord* queue) {
   cell.Show(text, Colour(kSlotTradeTime), Place::kRight);
 }
 
-// Trades, header row: the market's time zone, then the column titles.
+// Trades, header row: the market's time zone over the times, then the column titles.
 void PaintTradeHeaderCell(const CellPaint& cell, STKPTR stock, bool futures) {
   static const char* const kTitles[5] = {nullptr, "价格", "现手", "仓差", "性质"};
   cell.fonts.Select(SharedViewFont(kLabelFont));
@@ -453,6 +460,9 @@ void PaintTradeHeaderCell(const CellPaint& cell, STKPTR stock, bool futures) {
                            : "";
     char text[40] = {};
     std::snprintf(text, sizeof text, "%s", zone);
+    // The time column is made for "00:00": a zone name wider than that (such as "北京时间")
+    // would show as "***", so the column's plain title stands in for it.
+    if (text[0] == '\0' || !FitsCell(cell.dc, cell.rect, text, Place::kLeft)) std::snprintf(text, sizeof text, "%s", "时间");
     cell.Show(text, Colour(kSlotHeader), Place::kLeft);
   } else if (cell.col > 0 && cell.col < (futures ? 5 : 3)) {
     cell.Show(kTitles[cell.col], Colour(kSlotHeader), Place::kRight);

@@ -139,6 +139,10 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void StatusBox4Paint(TObject* sender);
   void StatusBox5Paint(TObject* sender);
   void StatusBox6Paint(TObject* sender);
+  // One step of the ticker as Timer2 makes it, drawn at once into the ticker box without a
+  // paint of the box: only the notices' span, the pixels that move, goes to the screen; nothing
+  // for a box that is not on screen or holds no notice in sight.
+  void ScrollTicker();
   // The four title letters into the title box at once ("Tahoma" 16 px bold on Background, from
   // x = 2): the one at `highlighted` red, the others blue (-1: all blue).
   void DrawTitleLetters(int highlighted);

@@ -194,33 +194,92 @@ void TMFrame::StatusBox5Paint(TObject*) {
   painter.Text(1, -1, text, kBlue);
 }
 
+namespace {
+
+// The ticker's picture, or the part of it inside the context's clip: the skin's box, then the
+// notices from x = width - offset on, each 30 pixels after the end of the one before, while x
+// is inside the box. Only the notices that reach the columns [from, to) are drawn.
+void DrawTicker(HDC dc, int width, int height, const TMFrame::TickerNode* head, int offset, COLORREF background,
+                COLORREF border, int from, int to) {
+  BoxPainter painter(dc);
+  painter.SkinBox(width, height, background, border);
+  if (head == nullptr) return;
+  painter.UseFont("Arial", 15, FW_NORMAL);
+  painter.Transparent();
+  int x = width - offset;
+  for (const TMFrame::TickerNode* node = head; node != nullptr && x < width; node = node->next) {
+    if (x < to && x + node->width > from) painter.Text(x, 0, node->text, ColorTable[52]);   // COLOR53
+    x += node->width + kTickerGap;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ticker's picture drawn off the screen, then the columns [from, to) of it copied into the
+// box: drawn whole in one bitmap, the text is cut at the box's edges as a whole paint cuts it.
+void ShowTicker(HDC box, int width, int height, const TMFrame::TickerNode* head, int offset, COLORREF background,
+                COLORREF border, int from, int to) {
+  HDC memory = CreateCompatibleDC(box);
+  HBITMAP bitmap = CreateCompatibleBitmap(box, width, height);
+  HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
+  DrawTicker(memory, width, height, head, offset, background, border, from, to);
+  BitBlt(box, from, 0, to - from, height, memory, from, 0, SRCCOPY);
+  SelectObject(memory, previousBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
+}  // namespace
+
 void TMFrame::StatusBox6Paint(TObject*) {
   if (StatusBox6 == nullptr) return;
   const int width = StatusBox6->Width();
   const int height = StatusBox6->Height();
   HDC box = StatusBox6->Canvas()->Handle();
   if (TickerHead == nullptr) {
-    BoxPainter painter(box);
-    painter.SkinBox(width, height, SkinBackground, SkinBorder);
+    DrawTicker(box, width, height, nullptr, 0, SkinBackground, SkinBorder, 0, width);
     return;
   }
   // Drawn off the screen first so that the scrolling text does not flicker.
-  HDC memory = CreateCompatibleDC(box);
-  HBITMAP bitmap = CreateCompatibleBitmap(box, width, height);
-  HGDIOBJ previousBitmap = SelectObject(memory, bitmap);
-  {
-    BoxPainter painter(memory);
-    painter.SkinBox(width, height, SkinBackground, SkinBorder);
-    painter.UseFont("Arial", 15, FW_NORMAL);
-    painter.Transparent();
-    int x = width - TickerOffset;
-    for (const TickerNode* node = TickerHead; node != nullptr && x < width; node = node->next) {
-      painter.Text(x, 0, node->text, ColorTable[52]);   // COLOR53
-      x += node->width + kTickerGap;
-    }
+  ShowTicker(box, width, height, TickerHead, TickerOffset, SkinBackground, SkinBorder, 0, width);
+}
+
+void TMFrame::ScrollTicker() {
+  if (StatusBox6 == nullptr || TickerHead == nullptr || !StatusBox6->Visible()) return;
+  if (StatusPanel6 == nullptr || !StatusPanel6->HandleAllocated() || !IsWindowVisible(StatusPanel6->Handle())) return;
+  const int width = StatusBox6->Width();
+  const int height = StatusBox6->Height();
+  // The notices' span now; a step ago it lay one pixel further right. Left and right of it the
+  // box shows its background, which does not move: only the span goes to the screen.
+  const int first = width - TickerOffset;
+  int end = first;
+  int x = first;
+  for (const TickerNode* node = TickerHead; node != nullptr && x < width; node = node->next) {
+    end = x + node->width;
+    x += node->width + kTickerGap;
   }
-  BitBlt(box, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-  SelectObject(memory, previousBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  // Right after a notice has left (the next one then starts 30 pixels in) or come round again
+  // (the offset back at 0), the columns the gone notice last covered are shown afresh too.
+  const int from = first == kTickerGap || TickerOffset == 0 ? 0 : std::max(first, 0);
+  const int to = std::max(std::min(end + 1, width), std::min(from + 1, width));
+  if (to - from < 1) return;
+  HDC box = StatusBox6->Canvas()->Handle();
+  if (box == nullptr) return;
+  if (first == kTickerGap || TickerOffset == 0) {
+    ShowTicker(box, width, height, TickerHead, TickerOffset, SkinBackground, SkinBorder, from, to);
+    return;
+  }
+  // The span's pixels move one to the left in place; only the column the step uncovers, and the
+  // frame's side columns where the text crosses them (their border does not move), are drawn.
+  const auto drawAfresh = [&](int left, int right) {
+    const int saved = SaveDC(box);
+    IntersectClipRect(box, left, 0, right, height);
+    DrawTicker(box, width, height, TickerHead, TickerOffset, SkinBackground, SkinBorder, left, right);
+    RestoreDC(box, saved);
+  };
+  if (to - from > 1) BitBlt(box, from, 0, to - from - 1, height, box, from + 1, 0, SRCCOPY);
+  drawAfresh(to == width ? std::max(to - 2, from) : to - 1, to);
+  if (from == 0) drawAfresh(0, 1);
 }

@@ -165,7 +165,7 @@ void TMFrame::Timer2Timer(TObject*) {
       TickerOffset = boxWidth - kTickerGap;
     }
   }
-  if (StatusBox6 != nullptr) StatusBox6->Repaint();
+  ScrollTicker();
 }
 
 bool TMFrame::AddTickerNotice(const char* text, std::size_t maxBytes) {
@@ -198,6 +198,8 @@ bool TMFrame::AddTickerNotice(const char* text, std::size_t maxBytes) {
   TickerNode** tail = &TickerHead;
   while (*tail != nullptr) tail = &(*tail)->next;
   *tail = node;
+  // The steps move what the box shows: a notice that lands in sight is drawn whole once.
+  if (StatusBox6 != nullptr) StatusBox6->Invalidate();
   if (Timer2 != nullptr) Timer2->SetEnabled(true);
   return true;
 }

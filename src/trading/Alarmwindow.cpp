@@ -5,6 +5,7 @@
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
 #include "platform/forms/Panel.h"
+#include "shell/Cell.h"
 #include "shell/Commands.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
@@ -165,11 +166,17 @@ void TAlarmWin::XPButton1Click(TObject*) {
   TMultiViewMain* page = MFrame != nullptr ? MFrame->PageWindow() : nullptr;
   if (page == nullptr) return;
   page->ShowInLinkedViews(&attr, page->zoomedCell != nullptr);
-  // An existing trend view is activated (and zoomed to when another cell is zoomed), else the
-  // active cell shows one; either way in the mode 闪电图优先 asks for.
+  // The page's trend view, linked or not, is activated (and zoomed to when another cell is
+  // zoomed), so that the cell the user works in keeps its view; one that does not follow the
+  // linked views is told the instrument first. Only a page without a trend view gets one, in
+  // its active cell. Either way in the mode 闪电图优先 asks for.
   ShowViewVariant variant;
-  variant.steps[0] = ShowStep::kActivate;
-  variant.steps[1] = ShowStep::kZoom;
+  variant.anyView = true;
+  int step = 0;
+  const TMultiViewChild* existing = page->FindViewByKind(VIEW_TREND, true);
+  if (existing != nullptr && !existing->linkFlag) variant.steps[step++] = ShowStep::kNotify;
+  variant.steps[step++] = ShowStep::kActivate;
+  variant.steps[step++] = ShowStep::kZoom;
   variant.flashPreference = true;
   MFrame->ShowViewOfKind(attr, variant);
   Hide();

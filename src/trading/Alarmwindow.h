@@ -33,9 +33,9 @@ class TAlarmWin final : public ::TAlarmWin {
   void FillTriggeredGrid() override;
   // Appends the row of one fired alarm and its instrument.
   void AddTriggeredRow(const AlarmData& alarm, const char* reason);
-  // 查看走势: the selected row's instrument in the linked views and in a trend view (an existing
-  // one activated, else the active cell's view replaced), in the mode 闪电图优先 asks for; the
-  // window is hidden. Nothing (the window stays) for a row without an instrument record or
+  // 查看走势: the selected row's instrument in the linked views and in a trend view (the page's
+  // own, linked or not, shown the instrument and activated; only on a page without one is the
+  // active cell's view replaced), in the mode 闪电图优先 asks for; the window is hidden. Nothing (the window stays) for a row without an instrument record or
   // without the main window's page.
   void XPButton1Click(TObject* sender);
   // 设置: hides the window and runs the main window's 预警设置.

@@ -3,8 +3,8 @@
 // Keys act by mode: the minute trend and the flash chart share Enter, Esc, PgUp/PgDn and
 // Home/End; the arrows walk the crosshair over minutes or trades; Up/Down step the recalled days
 // or zoom the flash chart. On a page (trade detail, distribution) only Esc acts, returning to the
-// chart the page was opened from. Keys the view does not act on are left to the focused control
-// (the side list takes Up/Down while it is paused).
+// chart the page was opened from. Keys the view does not act on are left to the focused control:
+// while the side list is paused, PgUp/PgDn and Home/End, and Up/Down too when the list is shown.
 #include "trend/Dynform.h"
 
 #include "data/MarketData.h"
@@ -94,8 +94,11 @@ void TDynForm::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
     }
     return;
   }
-  // A paused side list keeps its rows where the user stopped them: these keys are its own then.
-  const bool paused = SideListPaused() && SidePanelShown();
+  // While the side list is paused its trades are being read: the instrument stays (PgUp/PgDn)
+  // and the crosshair does not jump to the ends (Home/End), whether the list is shown or not.
+  // Up and Down move the paused list's selection, so they are its own only while it is shown.
+  const bool paused = SideListPaused();
+  const bool pausedInSight = paused && SidePanelShown();
   switch (pressed) {
     case VK_RETURN:
       key = 0;
@@ -127,7 +130,7 @@ void TDynForm::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
       return;
     case VK_UP:
     case VK_DOWN:
-      if (paused) return;
+      if (pausedInSight) return;
       key = 0;
       if (FlashShown())
         FlashZoom(pressed == VK_UP);

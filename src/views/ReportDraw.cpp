@@ -154,9 +154,11 @@ zuvo::views::CellQuery TReportView::QueryCell(int column, int row) {
 
 void TReportView::DrawGrid1DrawCell(TObject*, int column, int row, TRect rect, TGridDrawState) {
   if (DrawGrid1 == nullptr) return;
-  // The grid cuts a partly visible last column at its edge; the text is placed in the whole
-  // cell (and cut by the window), so that it does not turn into "***".
+  // The grid cuts a partly visible last column or row at its edge; the text is placed in the
+  // whole cell (and cut by the window, which has no scroll bars of its own), so that the part
+  // on screen shows what fits of it instead of "***".
   if (column >= 0 && column < DrawGrid1->ColCount()) rect.right = std::max(rect.right, rect.left + DrawGrid1->ColWidths(column));
+  if (row >= 0 && row < DrawGrid1->RowCount()) rect.bottom = std::max(rect.bottom, rect.top + DrawGrid1->RowHeights(row));
   const zuvo::views::CellQuery query = QueryCell(column, row);
   // Background first, one pixel wider to the right so that no seam shows between cells.
   int background = zuvo::views::kHeaderBack;

@@ -119,9 +119,10 @@ void TReportView::RepaintChangedCells(int gridRow) {
       const TRect first = DrawGrid1->CellRect(c, gridRow);
       if (first.bottom <= first.top) return;
       top = first.top;
-      bottom = first.bottom;
+      bottom = std::max(first.bottom, first.top + DrawGrid1->RowHeights(gridRow));
     }
-    // The whole width even of a partly shown last column: the painter places the text there.
+    // The whole width even of a partly shown last column, and the whole height of a partly
+    // shown last row: the painter places the text there.
     const TRect rect(left, top, left + width, bottom);
     const zuvo::views::CellContent cell = zuvo::views::ReportCell(QueryCell(c, gridRow));
     if (!shownCells_.Shows(c, DescribePaint(c, gridRow, rect, cell))) changedColumns_.push_back(c);

@@ -13,6 +13,7 @@
 #include "data/DataAgent.h"
 #include "data/IRequestClient.h"
 #include "data/Messages.h"
+#include "data/TimeZones.h"
 #include "dialogs/Bgamount.h"
 #include "platform/forms/Form.h"
 #include "platform/drawing/Gdi.h"
@@ -393,6 +394,30 @@ TEST_F(SideListTest, ADayWithoutTradesIsOneHeaderRow) {
   bare->UpdateSideList(false);
   EXPECT_EQ(bare->StringGrid1->RowCount(), 1);
   EXPECT_EQ(bare->StringGrid1->FixedRows(), 0);
+}
+
+// The time column's header: the zone's name where it fits over the times, else "时间" (a name
+// such as "北京时间" is wider than the column made for "00:00"), in stock and futures lists.
+TEST_F(SideListTest, TheTimeColumnIsHeadedByTheZoneNameOnlyWhereItFits) {
+  struct RestoredZones {
+    TimeZoneTable saved = TimeZones;
+    ~RestoredZones() { TimeZones = saved; }
+  } restored;
+  struct Case {
+    const char* zone;
+    const char* shown;
+  };
+  const Case cases[] = {{"北京时间", "时间"}, {"", "时间"}, {"东京", "东京"}};
+  for (const STKPTR instrument : {Sh(1), Shf(0)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "market " << int{instrument.market} << ", zone \"" << c.zone << "\"");
+      ZoneEntry& zone = TimeZones.effective[instrument.market][instrument.category];
+      std::snprintf(zone.name, sizeof zone.name, "%s", c.zone);
+      TestKLine* chart = ChartWithTrades(instrument);
+      Paint(chart);
+      ExpectCell(chart, 0, 0, Text(c.shown, kHeader, true, true));
+    }
+  }
 }
 
 TEST_F(SideListTest, AnInstrumentThatDoesNotResolveShowsAnEmptyList) {

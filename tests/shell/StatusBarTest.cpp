@@ -1,7 +1,7 @@
 // The status boxes painted offscreen on a real main window: fills and frames in the skin
 // colours, the page name in the scheme colours, the index change coloured by its sign, the
 // title letters and where the ticker places its notices. Colours and places are compared, never
-// the glyphs themselves.
+// the glyphs themselves, except where a ticker step is held against a whole paint.
 #include "TimerFrameFixture.h"
 
 #include "data/MarketData.h"
@@ -217,6 +217,43 @@ TEST_F(StatusBarTest, TheTickerDrawsFromTheRightEdgeAndLeavesThirtyPixelsBetween
   EXPECT_GT(ink(pixels, 10, gapStart), 0);
   EXPECT_EQ(ink(pixels, gapStart + 3, gapStart + 27), 0);
   EXPECT_GT(ink(pixels, gapStart + 30, gapStart + 30 + first), 0);
+}
+
+// Each step of the ticker moves what the box shows by a pixel without painting the box again:
+// after it the box shows what a whole paint shows at that offset, while the notices come in at
+// the right, cross the frame's columns, leave at the left and the next one follows.
+TEST_F(StatusBarTest, EachTickerStepShowsWhatAWholePaintShowsWithoutPaintingTheBox) {
+  ColorTable[52] = RGB(200, 30, 160);   // COLOR53
+  TPaintBox* box = frame->StatusBox6;
+  const int width = box->Width();
+  ASSERT_TRUE(frame->AddTickerNotice("Wgjq AAAA", 16));
+  ASSERT_TRUE(frame->AddTickerNotice("yjgW BBBB", 16));
+  const int first = frame->TickerHead->width;
+  int paints = 0;
+  const TNotifyEvent paint = box->OnPaint;
+  box->OnPaint = [&](TObject* sender) {
+    ++paints;
+    paint(sender);
+  };
+  BoxPixels(box);   // shown whole once, as the new notices asked
+  frame->Timer2->SetEnabled(false);
+  // Through the first notice's way across the box and out, and 40 steps of the second.
+  const int steps = width + first + 40;
+  for (int step = 1; step <= steps; ++step) {
+    paints = 0;
+    frame->Timer2Timer(frame->Timer2);
+    EXPECT_EQ(paints, 0) << "step " << step << " painted the box";
+    // Checked where the text meets the frame's columns and the drop, and every ninth step.
+    const int offset = frame->TickerOffset;
+    const bool edge = offset <= 3 || (offset >= width - 3 && offset <= width + 3) ||
+                      (offset >= width + first - 3) || frame->TickerHead->next == nullptr;
+    if (!edge && step % 9 != 0) continue;
+    SCOPED_TRACE(testing::Message() << "step " << step << ", offset " << offset);
+    const auto stepped = ReadBox(box);
+    ASSERT_EQ(stepped, BoxPixels(box));
+  }
+  EXPECT_EQ(frame->TickerHead->next, nullptr) << "the first notice left and was freed";
+  box->OnPaint = paint;
 }
 
 }  // namespace

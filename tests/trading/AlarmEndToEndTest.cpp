@@ -1,20 +1,28 @@
 // The real alarm engine in the real main window against the local quote server over loopback:
 // an alarm added as the quote list adds one brings its instrument into the subscription, the
 // pushed quote fires it through the main window's quote event, and the main window brings up
-// the triggered-alarm window, which dates it by the market's clock; an alarm without a sound
-// file of its own plays the shipped default sound.
+// the triggered-alarm window, which dates it by the market's clock and whose 查看走势 shows the
+// instrument in the page's trend view; an alarm without a sound file of its own plays the
+// shipped default sound.
 #include "shell/FrameServerFixture.h"
 
+#include "data/BlockGroup.h"
+#include "data/DataAgent.h"
 #include "data/Records.h"
 #include "net/RealDataClnt.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/Sound.h"
 #include "shell/Alarms.h"
+#include "shell/SplitTree.h"
 #include "shell/Subscription.h"
+#include "shell/ViewSurfaces.h"
 #include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
 #include "trading/AlarmFiles.h"
 #include "trading/Alarmwindow.h"
+#include "trend/Dynform.h"
+#include "views/RegisterViews.h"
+#include "widgets/Xpbutton.h"
 #include "widgets/Xpstringgrid.h"
 #include "support/TempInstall.h"
 
@@ -170,5 +178,86 @@ TEST_F(AlarmEndToEnd, AnAlarmWithoutASoundOfItsOwnPlaysTheShippedDefaultSound) {
   }
 }
 #endif
+
+// 查看走势 of the fired alarm on a page holding a quote list (the active cell) and a trend view
+// of another instrument, neither linked, as on the default page: the quote list stays, the
+// page's trend view shows the alarm's instrument, active, with the minutes the server sends.
+TEST_F(AlarmEndToEnd, ShowingTheTrendOfAFiredAlarmUsesThePagesTrendViewAndKeepsTheQuoteList) {
+  zuvo::views::RegisterViews();
+  const ViewMaker previousTrendMaker = RegisterViewFactory(VIEW_TREND, &zuvo::trend::MakeTrendView);
+  AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
+  makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
+  RegisterAlarmMakers(makers);
+  StartFrame();
+  if (HasFatalFailure()) return;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  const STKPTR alarmed(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  const STKPTR shown(0, 0, static_cast<unsigned short>(Index(0, "600200")));
+  AlarmData alarm;
+  alarm.stk = alarmed;
+  alarm.priceUpper = 0.01f;   // any traded price reaches it
+  alarm.priceLower = std::nanf("");
+  alarm.tradeVolUpper = std::nanf("");
+  alarm.volumeUpper = std::nanf("");
+  alarm.amountUpper = std::nanf("");
+  Table(0)->quotes[alarmed.index].last = 0;
+  ASSERT_EQ(engine->AddAlarm(&alarm), 0);
+
+  // The page: a quote list of market 0's block over the trend view of another instrument.
+  frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+  TMultiViewMain* page = frame_->PageWindow();
+  ASSERT_NE(page, nullptr);
+  const BlockRecord* block = FindBlockByName(Table(0)->record.name);
+  ASSERT_NE(block, nullptr);
+  VIEW_ATTR_12 attr{};
+  DefaultViewAttr(VIEW_REPORT, &attr);
+  attr.blockTabs[0] = block->id;
+  attr.blockTabCount = 1;
+  attr.currentBlock = block->id;
+  TMultiViewChild* list = page->ChangeCellView(page->cells[0]->node, &attr, 0);
+  ASSERT_NE(list, nullptr);
+  DefaultViewAttr(VIEW_TREND, &attr);
+  attr.instrument = shown;
+  TMultiViewChild* trend = page->SplitCell(list->node, &attr, 0.5f, SPLIT_HORZ);
+  ASSERT_NE(dynamic_cast<zuvo::trend::TDynForm*>(trend), nullptr) << "the real trend view";
+  page->SetBounds(0, 0, 1000, 800);
+  page->LayoutPage();
+  ASSERT_TRUE(Pump([&] { return list->initialised && trend->initialised; }));
+  ASSERT_FALSE(list->linkFlag || trend->linkFlag);
+  list->Activate();
+  ASSERT_EQ(page->activeCell, list);
+
+  ConnectPushClient();
+  ASSERT_FALSE(HasFatalFailure());
+  UpdateSubscription(frame_, 0);
+  ASSERT_TRUE(Pump([&] { return engine->alarms[0].reasons != 0; })) << "the pushed quote fired the alarm";
+  ASSERT_TRUE(Pump([&] { return AlarmWin != nullptr && AlarmWin->Visible(); })) << "the triggered-alarm window";
+  auto* window = dynamic_cast<zuvo::trading::TAlarmWin*>(AlarmWin);
+  ASSERT_NE(window, nullptr) << "the real window";
+  ASSERT_EQ(window->RowCount(), 1);
+  window->AlarmGrid->SetRow(1);
+  window->XPButton1->Click();   // 查看走势
+  main_.Pump();
+
+  EXPECT_FALSE(window->Visible());
+  ASSERT_EQ(page->cells.GetSize(), 2);
+  EXPECT_EQ(page->KnownCell(list), list) << "the quote list stays in the page";
+  EXPECT_EQ(list->attr.kind, VIEW_REPORT);
+  ASSERT_EQ(page->KnownCell(trend), trend) << "the page's own trend view shows the trend";
+  EXPECT_EQ(page->activeCell, trend);
+  EXPECT_EQ(trend->attr.instrument, alarmed);
+  EXPECT_EQ(IsFlashChart(*trend), frame_->T1->Checked()) << "in the mode 闪电图优先 asks for";
+  auto* view = static_cast<zuvo::trend::TDynForm*>(trend);
+  ASSERT_GE(view->minutesSeries, 0);
+  EXPECT_EQ(GetAgent(view->minutesSeries)->instrument, alarmed);
+  EXPECT_TRUE(Pump([&] {
+    TodayMinuteRecord* records = nullptr;
+    int count = 0;
+    CDataAgent::GetRecords(view->minutesSeries, &records, &count);
+    return count > 0;
+  })) << "the server's minutes of the alarm's instrument";
+  RegisterViewFactory(VIEW_TREND, previousTrendMaker);
+}
 
 }  // namespace

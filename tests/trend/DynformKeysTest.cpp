@@ -333,17 +333,27 @@ TEST_F(TrendKeysTest, WithoutAListThePageKeysStepThroughTheMarket) {
   Free(view);
 }
 
-TEST_F(TrendKeysTest, APausedSideListKeepsThePageKeysAndUpDown) {
-  TDynForm* view = Make(Share(), 0, ViewData(2, true));
-  ASSERT_TRUE(view->SidePanelShown());
-  view->SetSideListPaused(true);
-  for (WORD key : {VK_NEXT, VK_PRIOR, VK_HOME, VK_END, VK_UP, VK_DOWN}) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(Press(view, key), key) << "left to the side list";
+// PgUp/PgDn and Home/End wait while the side list is paused, shown or hidden; Up and Down are
+// the list's only while it is shown, and step the recalled days when it is hidden.
+TEST_F(TrendKeysTest, APausedSideListKeepsThePageKeysAndUpDownWhileShown) {
+  for (const bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "side panel shown" : "side panel hidden");
+    TDynForm* view = MinuteView();
+    if (view->SidePanelShown() != shown) view->N5Click(nullptr);   // 信息窗口
+    ASSERT_EQ(view->SidePanelShown(), shown);
+    view->SetSideListPaused(true);
+    for (WORD key : {VK_NEXT, VK_PRIOR, VK_HOME, VK_END}) {
+      SCOPED_TRACE(key);
+      EXPECT_EQ(Press(view, key), key) << "left to the paused side list";
+    }
+    EXPECT_EQ(view->attr.instrument, Share());
+    EXPECT_FALSE(view->crosshairOn);
+    for (WORD key : {VK_UP, VK_DOWN}) {
+      SCOPED_TRACE(key);
+      EXPECT_EQ(Press(view, key) == 0, !shown) << "the view's own only while the list is hidden";
+    }
+    Free(view);
   }
-  EXPECT_EQ(view->attr.instrument, Share());
-  EXPECT_FALSE(view->crosshairOn);
-  Free(view);
 }
 
 TEST_F(TrendKeysTest, AHeldPageKeyStepsOnEveryRepeatAndResubscribesOnceAtItsRelease) {

@@ -4,7 +4,7 @@
 // window builds from the views; then each pushed quote of a later minute goes from the main
 // window's quote event through the view's minute series into the last minute of its trend. F1's
 // trade page lists the day's trades the server sends, each with its own lots, and F2 shows their
-// price-volume distribution.
+// price-volume distribution. The side list's time column is headed by a title that fits it.
 #include "trend/TrendServerFixture.h"
 
 #include "chart/TextLog.h"
@@ -16,8 +16,11 @@
 #include "data/Records.h"
 #include "data/TimeZones.h"
 #include "net/RealDataClnt.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Grid.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
+#include "shell/ChildView.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 #include "trend/Dynform.h"
@@ -90,6 +93,54 @@ TEST_F(TrendEndToEnd, PushedQuotesMoveTheLastMinuteOfTheTrendCellOnAPage) {
   const TMarketData* table = Table(0);
   const int category = GetInstrumentRecord(instrument)->category;
   EXPECT_LT(today->PointCount(), CategoryMinutesPerDay(table, category) + 1);
+}
+
+// The side list beside the trend of a Shanghai share: its time column, made for "00:00", is
+// headed "时间", since the market's zone name "北京时间" is wider than the column.
+TEST_F(TrendEndToEnd, TheSideListsTimeColumnIsHeadedByAFittingTitle) {
+  const auto [trend, instrument] = StartWithTrendPage(0, "600100");
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  EXPECT_STREQ(TimeZones.effective[instrument.market][instrument.category].name, "北京时间")
+      << "the sample market's zone";
+  frame_->Show();   // painted on screen, as the user sees it
+  if (!trend->SidePanelShown()) trend->N5Click(nullptr);   // 信息窗口
+  ASSERT_TRUE(trend->SidePanelShown());
+  const QuoteRecord& quote = Table(0)->quotes[instrument.index];
+  ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the instrument's quote";
+  main_.Pump();
+  TStringGrid* grid = trend->StringGrid1;
+  ASSERT_TRUE(grid->Visible() && grid->Height() > 0);
+  InvalidateRect(grid->Handle(), nullptr, FALSE);
+  UpdateWindow(grid->Handle());
+
+  // The header cell against "时间" drawn by hand: 5 pixels in, centred, label font, COLOR55.
+  const TRect cell = grid->CellRect(0, 0);
+  ASSERT_GT(cell.Width(), 2);
+  HDC screen = GetDC(grid->Handle());
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, cell.Width(), cell.Height());
+  HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+  HBRUSH brush = CreateSolidBrush(ColorTable[0]);
+  const RECT all{0, 0, cell.Width(), cell.Height()};
+  FillRect(memory, &all, brush);
+  DeleteObject(brush);
+  HGDIOBJ oldFont = SelectObject(memory, SharedViewFont(1));
+  SetBkMode(memory, TRANSPARENT);
+  SetTextColor(memory, ColorTable[54]);
+  const std::string title = "时间";
+  SIZE size{};
+  GetTextExtentPoint32A(memory, title.c_str(), static_cast<int>(title.size()), &size);
+  TextOutA(memory, 5, (cell.Height() - size.cy) / 2, title.c_str(), static_cast<int>(title.size()));
+  int differing = 0;
+  for (int y = 1; y < cell.Height() - 1; ++y)
+    for (int x = 1; x < cell.Width() - 1; ++x)
+      if (GetPixel(screen, cell.left + x, cell.top + y) != GetPixel(memory, x, y)) ++differing;
+  SelectObject(memory, oldFont);
+  SelectObject(memory, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(grid->Handle(), screen);
+  EXPECT_EQ(differing, 0) << "the header reads 时间";
 }
 
 // The server replays Friday morning while the client's own clock says Saturday evening: the

@@ -218,6 +218,42 @@ TEST_F(ReportDrawTest, NarrowCellShowsStars) {
   EXPECT_EQ(differing, 0);
 }
 
+// A row cut by the grid's bottom edge shows, in every column, the top of what it shows whole:
+// the text keeps its place in the whole row and the edge cuts it, never a row of "***".
+TEST_F(ReportDrawTest, ARowCutByTheBottomEdgeShowsTheTopOfItsCells) {
+  MakeView(1600, 300);
+  const int row = OtherRow();
+  ASSERT_LT(view->DrawGrid1->Row(), row) << "the current row stays above the edge";
+  const int columns = view->DrawGrid1->ColCount();
+  const TRect whole = view->DrawGrid1->CellRect(0, row);
+  ASSERT_GT(whole.Height(), 8);
+  const auto pixelsOfRow = [&](int lines) {
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(view->DrawGrid1->Handle());
+    for (int c = 0; c < columns; ++c) {
+      const TRect cell = view->DrawGrid1->CellRect(c, row);
+      for (int y = whole.top; y < whole.top + lines; ++y)
+        for (int x = cell.left; x < cell.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(view->DrawGrid1->Handle(), dc);
+    return pixels;
+  };
+  for (const int lines : {whole.Height() / 2, whole.Height() - 3}) {
+    SCOPED_TRACE(testing::Message() << lines << " lines of the row on screen");
+    view->SetBounds(0, 0, 1600, 300);
+    zuvo::platform::ProcessPendingMessages();
+    Paint();
+    const std::vector<COLORREF> shownWhole = pixelsOfRow(lines);
+    // The view lowered until the grid's edge runs through the row.
+    view->SetBounds(0, 0, 1600, 300 - (view->DrawGrid1->ClientHeight() - (whole.top + lines)));
+    zuvo::platform::ProcessPendingMessages();
+    Paint();
+    ASSERT_EQ(view->DrawGrid1->ClientHeight(), whole.top + lines);
+    ASSERT_EQ(view->DrawGrid1->CellRect(0, row).Height(), lines);
+    EXPECT_EQ(pixelsOfRow(lines), shownWhole);
+  }
+}
+
 TEST_F(ReportDrawTest, GridLinesOnlyWhenOn) {
   MakeView(1600, 300);
   const int row = OtherRow();

@@ -102,9 +102,9 @@ void Changed(const Surface& s) {
   if (!s.dc) return;
   if (s.dc->target() == Dc::Target::Window) {
     // A paint's context is shown by EndPaint: telling the window at every cell of a list costs
-    // more than drawing the cell.
+    // more than drawing the cell. Outside a paint only the context's clip can have changed.
     if (s.dc->paintClip() == nullptr) {
-      if (const WindowLayer* layer = InstalledWindowLayer()) layer->imageChanged(s.dc->window());
+      if (const WindowLayer* layer = InstalledWindowLayer()) layer->imageChanged(s.dc->window(), s.clip);
     }
     return;
   }

@@ -171,7 +171,7 @@ std::optional<TestSource> SetSourceForTest(std::optional<TestSource> source) {
 void ConnectDrawingLayer() {
   gdi::WindowLayer layer;
   layer.backingImage = [](HWND window, QRect* clientArea) { return win::BackingImage(window, clientArea); };
-  layer.imageChanged = [](HWND window) { win::ImageChanged(window); };
+  layer.imageChanged = [](HWND window, const QRect& area) { win::ImageChanged(window, area); };
   layer.screenPixels = [] { return Current(); };
   layer.testPictureRect = [] { return TestPictureRect(); };
   layer.bitsPerPixel = [] { return BitsPerPixel(); };

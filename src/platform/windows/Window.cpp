@@ -292,6 +292,17 @@ void ImageChanged(HWND window) {
   if (w->overlay != nullptr) w->overlay->update();
 }
 
+void ImageChanged(HWND window, const QRect& imageArea) {
+  WindowPtr w = Find(window);
+  if (!w || !platform::IsUiThread() || imageArea.isEmpty()) return;
+  // A small change (a ticker's step, a caret) repaints only its part: the frame widget shows the
+  // whole image, the client widget and its overlay the client area from its corner.
+  const QRect inClient = imageArea.translated(-w->clientOffset());
+  if (w->frame != nullptr) w->frame->update(imageArea);
+  if (w->widget != nullptr) w->widget->update(inClient);
+  if (w->overlay != nullptr) w->overlay->update(inClient);
+}
+
 }  // namespace zuvo::platform::win
 
 using namespace zuvo::platform::win;

@@ -20,8 +20,8 @@ namespace zuvo::platform::gdi {
 struct WindowLayer {
   // The window's backing image and its client area inside it; null for a window that is gone.
   QImage* (*backingImage)(HWND window, QRect* clientArea) = nullptr;
-  // The window's image changed outside a paint cycle: show it.
-  void (*imageChanged)(HWND window) = nullptr;
+  // The window's image changed outside a paint cycle, within `area` (image coordinates): show it.
+  void (*imageChanged)(HWND window, const QRect& area) = nullptr;
   // The screen's pixels now (Format_RGB32). UI thread.
   QImage (*screenPixels)() = nullptr;
   // The test picture's rectangle while one stands in for the screen. Any thread.

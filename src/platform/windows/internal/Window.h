@@ -202,8 +202,10 @@ QPoint ClientOrigin(const Window& window);
 QPoint WindowOrigin(const Window& window);
 // The window's backing image (null when dead), and where its client area lies in it. UI thread.
 QImage* BackingImage(HWND window, QRect* clientArea = nullptr);
-// Schedules the window's widget to show its image again after drawing.
+// Schedules the window's widget to show its image again after drawing: all of it, or only the
+// part of the image that changed (image coordinates, edges included).
 void ImageChanged(HWND window);
+void ImageChanged(HWND window, const QRect& imageArea);
 
 // Runs the call on the UI thread when made from another thread; the caller waits for it.
 template <typename F>
