@@ -840,11 +840,12 @@ void CDataAgent::UpdateMinute(int series, const QuoteRecord& quote, std::uint32_
   // which would invent every minute up to there at this price and overwrite the day's last one.
   const int m = SessionMinuteLimit(in.table, in.category);
   if (count > m + 1) return;
-  // The day's minutes are on their way (a series just opened, a cache being topped up): the
-  // trade would fill every minute between the last one held and its own flat, with all their
-  // volume in its minute. The reply, or the next trade after it, carries the day's volume.
-  if (IRequestClient* pending = RequestClient();
-      pending != nullptr && pending->AwaitsTradeDetails(agent->instrument.market, agent->instrument.index)) {
+  // A series that holds nothing yet while the day's minutes are on their way: the trade would
+  // make up the whole day, flat at the previous close up to its minute, with all the day's
+  // volume in that one. The reply, or the next trade after it, carries the day.
+  if (IRequestClient* pending = RequestClient(); count == 0 && pending != nullptr &&
+                                                 pending->AwaitsTradeDetails(agent->instrument.market,
+                                                                             agent->instrument.index)) {
     return;
   }
   if (m + 1 + kAppendReserve >= Capacity(*agent)) {

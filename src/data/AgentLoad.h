@@ -32,9 +32,9 @@
 //   in memory; it is never reloaded from the cache for lack of room. UpdateMinute puts the trade
 //   at the market clock's session minute (SessionMinuteLimit), whatever day the calendar gives,
 //   and fills the quiet minutes before it; a series already past that minute is left alone, and
-//   so is one whose day's minutes the request client is still fetching (AwaitsTradeDetails):
-//   the view shows what it holds (nothing, while loading) rather than a day made up of flat
-//   minutes and one bar holding all their volume.
+//   so is an empty one whose day's minutes the request client is still fetching
+//   (AwaitsTradeDetails): the view shows its loading state rather than a day made up of flat
+//   minutes and one bar holding all the day's volume.
 #pragma once
 
 #include "data/CacheRecords.h"

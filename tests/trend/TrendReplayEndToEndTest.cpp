@@ -157,19 +157,17 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
     if (HasFatalFailure()) return;
     ExpectTheServersMinutes("reopened, then live");
 
-    // A restart: the view closed while the server goes on for five minutes, the market table
-    // as a new start makes it (nothing seen of the server's session yet), the view opened on the
-    // cache written before; then the server's next trades.
+    // A restart: the view closed while the server goes on for five minutes (its clock records
+    // keep coming), the market table as a new start makes it (nothing seen of the server's
+    // session yet), the view opened on the cache written before; then the server's next trades.
     frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
     trend_ = nullptr;
     main_.Pump();
-    server_->StepClock(5 * 60);
-    Later(5 * 60 * 1000);
+    ASSERT_NO_FATAL_FAILURE(Step(5 * 60));
     for (PackedTime& date : Table(0)->serverTradingDate) date = 0;
     Reopen();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(AwaitIdle());
-    ASSERT_NO_FATAL_FAILURE(Step(0));
     LiveMinutes(2);
     if (HasFatalFailure()) return;
     ExpectTheServersMinutes("restarted");
