@@ -66,8 +66,10 @@ if [ -n "${ZUVO_FAKETIME:-}" ]; then
     echo "screenshot: ZUVO_FAKETIME needs libfaketime (apt-get install faketime)" >&2
     exit 1
   fi
-  # A sanitized build would refuse a library loaded ahead of its runtime.
-  faked=(env "LD_PRELOAD=$faketime_library" "FAKETIME=$ZUVO_FAKETIME" FAKETIME_DONT_RESET=1
+  # A sanitized build would refuse a library loaded ahead of its runtime. NO_FAKE_STAT keeps the
+  # files' times as the file system holds them: faked as well, a cache file stamped with the
+  # market's clock would read back shifted and the terminal would judge it by the wrong day.
+  faked=(env "LD_PRELOAD=$faketime_library" "FAKETIME=$ZUVO_FAKETIME" FAKETIME_DONT_RESET=1 NO_FAKE_STAT=1
          "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 fi
 

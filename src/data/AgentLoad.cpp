@@ -650,8 +650,7 @@ void KeepRisingTimes(BarLoad* load, bool readHistory) {
 
 bool IsTradingDayToday(const TMarketData* table, int category) {
   if (table == nullptr || category < 0 || category >= kMaxCategories) return false;
-  const int weekday = GetWeekday(table->now);
-  if (weekday == 0 || weekday == 6) return false;
+  if (!table->TradesOnClockDate(category)) return false;
   return PackedDate(table->now) == PackedDate(table->tradingDate[category]);
 }
 
@@ -841,6 +840,14 @@ void CDataAgent::UpdateMinute(int series, const QuoteRecord& quote, std::uint32_
   // which would invent every minute up to there at this price and overwrite the day's last one.
   const int m = SessionMinuteLimit(in.table, in.category);
   if (count > m + 1) return;
+  // A series that holds nothing yet while the day's minutes are on their way: the trade would
+  // make up the whole day, flat at the previous close up to its minute, with all the day's
+  // volume in that one. The reply, or the next trade after it, carries the day.
+  if (IRequestClient* pending = RequestClient(); count == 0 && pending != nullptr &&
+                                                 pending->AwaitsTradeDetails(agent->instrument.market,
+                                                                             agent->instrument.index)) {
+    return;
+  }
   if (m + 1 + kAppendReserve >= Capacity(*agent)) {
     if (!EnsureCapacity(agent, std::max(kMinMinuteRecords, m + 1) + kAppendReserve + 1, count)) return;
     ++AgentCounters.growths;

@@ -31,7 +31,10 @@
 //   one the series saw (except in markets without a volume check). A buffer close to full grows
 //   in memory; it is never reloaded from the cache for lack of room. UpdateMinute puts the trade
 //   at the market clock's session minute (SessionMinuteLimit), whatever day the calendar gives,
-//   and fills the quiet minutes before it; a series already past that minute is left alone.
+//   and fills the quiet minutes before it; a series already past that minute is left alone, and
+//   so is an empty one whose day's minutes the request client is still fetching
+//   (AwaitsTradeDetails): the view shows its loading state rather than a day made up of flat
+//   minutes and one bar holding all the day's volume.
 #pragma once
 
 #include "data/CacheRecords.h"
@@ -60,8 +63,9 @@ struct AgentLoadCounters {
 };
 extern AgentLoadCounters AgentCounters;
 
-// True when the market clock falls on Monday to Friday and its date is the category's trading
-// date. False for a null table or a category out of range.
+// True when the market clock's date trades (Monday to Friday, or a date the server showed the
+// category trading: TMarketData::TradesOnClockDate) and is the category's trading date. False
+// for a null table or a category out of range.
 bool IsTradingDayToday(const TMarketData* table, int category);
 // How many minutes of the category's day have begun: its minutes per day, or, when the trading
 // day is today, SessionMinuteLimit. A minute series holds at most this + 1 records (the first

@@ -38,6 +38,9 @@ class IRequestClient {
   virtual void RequestTicks(int market, int index, std::uint32_t requester) = 0;
   // The day's minute trade details (.TRD).
   virtual void RequestTradeDetails(int market, int index, std::uint32_t requester) = 0;
+  // True while a request for the instrument's day minutes (.TRD) waits or is in flight: what
+  // the cache holds of the day is about to be topped up. A client that queues nothing says no.
+  virtual bool AwaitsTradeDetails(int /*market*/, int /*index*/) { return false; }
   // The newest `count` trades (.nnt); callers give 30.
   virtual void RequestRecentTicks(int market, int index, int count, std::uint32_t requester) = 0;
   // One past day's trend (`day` a PackedTime; its time bits are cleared).

@@ -200,6 +200,32 @@ bool TMarketData::IsPastClose(int category, int minute) const {
   return minute >= record.categories[category].dayChangeMinute + 2;
 }
 
+namespace {
+
+bool IsWeekday(PackedTime date) {
+  const int weekday = GetWeekday(date);
+  return weekday >= 1 && weekday <= 5;
+}
+
+}  // namespace
+
+bool TMarketData::NoteServerTrade(int category) {
+  if (category < 0 || category >= kMaxCategories || category >= record.categoryCount) return false;
+  const CategoryRecord& sessions = record.categories[category];
+  bool inSession = false;
+  for (int j = 0; j < std::min<int>(sessions.sessionCount, kMaxSessions); ++j)
+    inSession = inSession || (minuteOfDay >= sessions.openMinute[j] && minuteOfDay < sessions.closeMinute[j]);
+  const PackedTime date = PackedDate(now);
+  if (!inSession || serverTradingDate[category] == date) return false;
+  serverTradingDate[category] = date;
+  return !IsWeekday(date);
+}
+
+bool TMarketData::TradesOnClockDate(int category) const {
+  if (category < 0 || category >= kMaxCategories) return false;
+  return IsWeekday(now) || serverTradingDate[category] == PackedDate(now);
+}
+
 bool TMarketData::MarketFolderPath(char* out, std::size_t size) const {
   if (out == nullptr || size == 0) return false;
   out[0] = '\0';

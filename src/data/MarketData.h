@@ -70,6 +70,18 @@ class TMarketData {
   // True when `minuteOfDay` is at least the category's dayChangeMinute + 2.
   bool IsPastClose(int category, int minuteOfDay) const;
 
+  // The server shows a category trading on a date the calendar does not count (a local server
+  // replaying Friday's session on a Sunday): a pushed trade while the market clock is inside
+  // one of the category's sessions notes the clock's date for the category. Returns true when
+  // this note makes the date a trading day that was not one before (a Saturday or Sunday not
+  // noted yet); false for a weekday, a date already noted, a clock outside the sessions or a
+  // category out of range.
+  bool NoteServerTrade(int category);
+  // True when the market clock's date is a trading day of the category: Monday to Friday, or a
+  // date on which the server showed the category trading (NoteServerTrade). Every rule that
+  // asks whether today trades goes by this, so a replayed session behaves as a weekday one.
+  bool TradesOnClockDate(int category) const;
+
   // Zeroes the quotes and last trade prices of the category's instruments (markets of kind 2
   // keep `amount`, the open interest) and rewrites real.<ext> with `capacity` records (zero
   // beyond `count`), atomically. Returns 1 when the file was written, 0 otherwise.
@@ -110,6 +122,7 @@ class TMarketData {
   int count = 0;                               // instruments loaded, 0..capacity
   PackedTime now = 0;                          // market clock: UTC clock word + hourOffset
   PackedTime tradingDate[kMaxCategories] = {};
+  PackedTime serverTradingDate[kMaxCategories] = {};   // NoteServerTrade's dates, 0 none
   std::uint16_t minuteOfDay = 0;
   std::uint16_t maxMinutesPerDay = 0;
   bool quotesLoaded = false;                   // set by the loader once real.<ext> was read

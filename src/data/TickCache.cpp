@@ -48,10 +48,11 @@ bool IsStale(HANDLE file, const TMarketData* table, int position) {
   // A file whose time cannot be read cannot be shown to be current.
   if (!LastWriteInMarketTime(file, table, &written)) return true;
   if (CompareDate(written, table->now) != 0) return true;
-  const int weekday = GetWeekday(table->now);
-  if (weekday == 6 || weekday == 0) return false;  // weekends keep what was written today
   const int category = table->GetCategory(position);
   if (category < 0 || category >= kMaxCategories) return false;
+  // A day that does not trade (a weekend the server shows no session on) keeps what was
+  // written today.
+  if (!table->TradesOnClockDate(category)) return false;
   if (CompareDate(table->tradingDate[category], table->now) != 0) return false;
   // The trading day changes two minutes after the day-change minute; a file written before
   // that still holds the previous day.

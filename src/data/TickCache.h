@@ -23,9 +23,11 @@ bool LastWriteInMarketTime(HANDLE file, const TMarketData* table, PackedTime* lo
 // Every operation returns 0 for a null table or a position outside the table's instruments.
 
 // Stale rule. The file's last-write time (UTC) is moved into market time by the market's hour
-// offset. The file is stale when that date is not the market clock's date, or when the market
-// is on a weekday, the instrument's category has changed its trading day today and the file was
-// written before the minute of that change (day-change minute + 2). A stale file is deleted.
+// offset. The file is stale when that date is not the market clock's date, or when the date
+// trades (a weekday, or a day the server showed the category trading:
+// TMarketData::TradesOnClockDate), the instrument's category has changed its trading day today
+// and the file was written before the minute of that change (day-change minute + 2). A stale
+// file is deleted.
 // Returns 1 when a stale file was deleted, 0 otherwise (absent, current, or the delete failed,
 // in which case the file is read as it is).
 int DeleteStaleTickFile(TMarketData* table, int position);

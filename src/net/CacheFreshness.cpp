@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -83,7 +84,55 @@ PackedTime BeforeFirstBar(PackedTime first, bool dayFile) {
   return date | MakePackedTime(0, 0, 0, hour, minute);
 }
 
-bool BarRule(HANDLE file, int kind, const TMarketData* table, bool older, std::uint32_t* a, std::uint32_t* b) {
+// What a bar reply last did to a bar file: the clock word (UTC) when the reply was taken in,
+// and the request last asked from that file (older or newer bars, and the bound asked from).
+struct BarFileAnswer {
+  PackedTime answeredUtc = 0;   // 0: never answered
+  bool answeredSinceAsk = false;
+  bool askedOlder = false;
+  std::uint32_t askedBound = 0;
+};
+
+std::map<std::string, BarFileAnswer>& BarFileAnswers() {
+  static std::map<std::string, BarFileAnswer> answers;
+  return answers;
+}
+
+std::string IndexKey(const std::string& path);
+
+// The bar file's last write in market time: its own last-write time, or the moment a reply
+// last answered for it when that is later. A reply stamps the file with the clock word, but on
+// a machine whose clock disagrees with its files' the stamp may read back days old: the file
+// would then be cut and asked for again after every reply, without end. False when neither
+// time is known.
+bool BarFileWrittenAt(HANDLE file, const char* path, const TMarketData* table, PackedTime* written) {
+  PackedTime own = 0;
+  const bool haveOwn = LastWriteInMarketTime(file, table, &own);
+  const auto found = BarFileAnswers().find(IndexKey(path));
+  const bool haveAnswer = found != BarFileAnswers().end() && found->second.answeredUtc != 0;
+  if (!haveOwn && !haveAnswer) return false;
+  const PackedTime answered = haveAnswer ? AddHoursWithDayCarry(found->second.answeredUtc, table->record.hourOffset) : 0;
+  *written = haveOwn ? std::max(own, answered) : answered;
+  return true;
+}
+
+// Asks for the bars before `bound` (older) or from `bound` on, unless a reply has answered that
+// very request in the clock's current minute: the server has just said what it holds, and a
+// series that reads the file again must not ask again and again.
+bool AskBars(const char* path, bool older, std::uint32_t bound) {
+  BarFileAnswer& answer = BarFileAnswers()[IndexKey(path)];
+  if (answer.answeredSinceAsk && answer.askedOlder == older && answer.askedBound == bound &&
+      answer.answeredUtc == SystemNow) {
+    return false;
+  }
+  answer.askedOlder = older;
+  answer.askedBound = bound;
+  answer.answeredSinceAsk = false;
+  return true;
+}
+
+bool BarRule(HANDLE file, const char* path, int kind, const TMarketData* table, bool older, std::uint32_t* a,
+             std::uint32_t* b) {
   const std::uint32_t size = SizeOf(file);
   if (size < kBarBytes) return true;
   const std::uint32_t bars = size / kBarBytes;
@@ -94,16 +143,19 @@ bool BarRule(HANDLE file, int kind, const TMarketData* table, bool older, std::u
     const PackedTime dayAfterLast = PackedDate(DayAfter(PackedDate(last.time)));
     if (dayAfterLast >= marketDate) return false;
     PackedTime written = 0;
-    // A file written on the market's date was answered today; one whose time cannot be read
-    // counts as old.
-    if (LastWriteInMarketTime(file, table, &written) && PackedDate(written) >= marketDate) return false;
+    // A file written (or answered) on the market's date was answered today; one whose time
+    // cannot be read counts as old.
+    if (BarFileWrittenAt(file, path, table, &written) && PackedDate(written) >= marketDate) return false;
+    if (!AskBars(path, false, dayAfterLast)) return false;
     *a = dayAfterLast;
     return true;
   }
   if (static_cast<std::int64_t>(bars) >= MaxDataRecords) return false;
   ChartBar first{};
   if (!ReadAt(file, 0, &first, kBarBytes)) return true;
-  *b = BeforeFirstBar(first.time, kind == kRequestDayBars);
+  const PackedTime before = BeforeFirstBar(first.time, kind == kRequestDayBars);
+  if (!AskBars(path, true, before)) return false;
+  *b = before;
   return true;
 }
 
@@ -164,6 +216,15 @@ bool InfoIndexWrittenSinceLogin(const std::string& path) {
 }
 
 void ForgetInfoIndexesWritten() { IndexesWrittenSinceLogin().clear(); }
+
+void NoteBarFileAnswered(const std::string& path) {
+  if (path.empty() || !IsValidPackedTime(SystemNow)) return;
+  BarFileAnswer& answer = BarFileAnswers()[IndexKey(path)];
+  answer.answeredUtc = SystemNow;
+  answer.answeredSinceAsk = true;
+}
+
+void ForgetBarFilesAnswered() { BarFileAnswers().clear(); }
 
 }  // namespace zuvo::net
 
@@ -226,7 +287,7 @@ bool CheckCacheFreshness(int kind, const TMarketData* table, int category, const
   switch (kind) {
     case kRequestIntradayBars:
     case kRequestDayBars:
-      return BarRule(file.get(), kind, table, older, a, b);
+      return BarRule(file.get(), path, kind, table, older, a, b);
 
     case kRequestCompanyText:
     case kRequestExRights:
@@ -268,7 +329,7 @@ void TrimBarFile(const char* path, const TMarketData* table, int fileKind) {
   if (!path || !table) return;
   files::ScopedHandle file(OpenForReadingAndWriting(path));
   PackedTime written = 0;
-  if (!file.ok() || !LastWriteInMarketTime(file.get(), table, &written)) return;
+  if (!file.ok() || !BarFileWrittenAt(file.get(), path, table, &written)) return;
   if (PackedDate(written) >= PackedDate(table->now)) return;
   const std::uint32_t bars = SizeOf(file.get()) / kBarBytes;
   const std::uint32_t kept = fileKind == kBarFileDay ? (bars > kDayBarsRecut ? bars - kDayBarsRecut : 0)
@@ -300,8 +361,10 @@ bool CheckTradeFileRule(TMarketData* table, int index, const char* path, bool tr
     stale = true;
     ask = true;
   } else {
-    const int weekday = GetWeekday(table->now);
-    const bool tradingToday = weekday != 0 && weekday != 6 && category >= 0 && category < kMaxCategories &&
+    // A day trades Monday to Friday, and on any day the server shows the category trading (a
+    // local server replaying a session at the weekend): then the file is topped up as on a
+    // weekday, or the minutes since it was written would be missing.
+    const bool tradingToday = category >= 0 && category < kMaxCategories && table->TradesOnClockDate(category) &&
                               CompareDate(table->tradingDate[category], table->now) == 0;
     if (tradingToday) {
       ask = true;

@@ -52,7 +52,9 @@ bool IsCurrentTradingDay(const TMarketData* table, int category, PackedTime loca
 // file was last written before the market's date (a file written today was answered today);
 // older bars (older true) up to just before the first bar (*b), unless the file holds
 // MaxDataRecords bars already. Because the file is not stamped here, a reply that never
-// arrives leaves the file as it was and the next test asks again.
+// arrives leaves the file as it was and the next test asks again. A file's last write is never
+// earlier than its last reply (NoteBarFileAnswered), and the very request a reply answered in
+// the clock's current minute is not asked again.
 // Index (35): a file written before the login is stale, unless a reply wrote it since the
 // login (NoteInfoIndexWritten); a file of another trading day is stale. Mode (*b on entry) 1
 // or 2 does not ask again while the file is current; any other mode asks for the records after
@@ -73,10 +75,19 @@ bool InfoIndexWrittenSinceLogin(const std::string& path);
 // A new login: the files written before it are judged by their time again.
 void ForgetInfoIndexesWritten();
 
+// The bar files replies answered: the clock word when the reply's last frame was taken in.
+// The bar rules count a file as written no earlier than that, whatever its last-write time
+// reads back (a machine whose clock disagrees with its files' reads the reply's stamp back
+// days old, and the file would be cut and asked for again after every reply), and a request
+// answered in the clock's current minute is not asked again. Keyed by path without regard to
+// case. UI thread only. ForgetBarFilesAnswered runs at every new connection.
+void NoteBarFileAnswered(const std::string& path);
+void ForgetBarFilesAnswered();
+
 }  // namespace zuvo::net
 
-// Before a bar request: when the bar file exists and was last written before the market's
-// current date, cuts the bars that may be incomplete (the day file its last five, an intraday
+// Before a bar request: when the bar file exists and was last written (or answered,
+// NoteBarFileAnswered) before the market's current date, cuts the bars that may be incomplete (the day file its last five, an intraday
 // file every bar of its last date, or all of it when it holds more than a day of minutes on
 // one date) and restores the file's last-write time. Nothing for a missing or current file.
 void TrimBarFile(const char* path, const TMarketData* table, int fileKind);
@@ -84,7 +95,10 @@ void TrimBarFile(const char* path, const TMarketData* table, int fileKind);
 // The ticks / trade-details rule (tradeDetails: .TRD with its 16-byte head and 28-byte
 // minutes, else .tik with 20-byte trades). Returns true when the server must be asked and sets
 // *held to the records to keep (0 after a stale file was deleted). The stale test is the tick
-// cache's own (data/TickCache.h), so the reader and the request agree. When the file is current
+// cache's own (data/TickCache.h), so the reader and the request agree. A current file is topped
+// up (asked for from the records held) when the day trades (TMarketData::TradesOnClockDate: a
+// weekday, or a day the server showed the category trading) and is the category's trading
+// date; else it is all there is. When the file is current
 // and its last record shows a bigger cumulative volume than the quote's day volume, the
 // quote's `last` and `volume` take the record's price and cumulative volume (a trade's, or
 // the last minute's).

@@ -349,6 +349,7 @@ void Bars(const Frame& f) {
       // Nothing newer: the file counts as asked for now.
       cw::StampPath(path);
     }
+    if (f.last) zuvo::net::NoteBarFileAnswered(path);
   }
   PostServerData(12, static_cast<unsigned>(f.percent * 256 + cycle), instrument.Packed());
 }

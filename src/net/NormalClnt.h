@@ -97,6 +97,7 @@ class TNormalClnt : public FrameClient, public IRequestClient {
                           std::uint32_t requester) override;
   void RequestTicks(int market, int index, std::uint32_t requester) override;
   void RequestTradeDetails(int market, int index, std::uint32_t requester) override;
+  bool AwaitsTradeDetails(int market, int index) override;
   void RequestRecentTicks(int market, int index, int count, std::uint32_t requester) override;
   void RequestTrendDay(int market, int index, std::uint32_t day, std::uint32_t requester) override;
   void RequestWeights(int market, int index, std::uint32_t requester) override;

@@ -25,6 +25,9 @@ constexpr std::uint8_t kOpeningFrameType = 202;
 // minute (second: the minutes since midnight, UTC).
 constexpr WPARAM kQuoteEventUpdate = 0x10005;
 constexpr WPARAM kQuoteEventClock = 2;
+// Sent once a date the calendar does not count as a trading day shows a market category
+// trading (TMarketData::NoteServerTrade); second parameter: market << 8 | category.
+constexpr WPARAM kQuoteEventServerTrading = 3;
 
 // Change flags of a quote update.
 constexpr std::uint32_t kChangeLast = 0x1;

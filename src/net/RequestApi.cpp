@@ -133,6 +133,12 @@ void TNormalClnt::RequestTradeDetails(int market, int index, std::uint32_t reque
   RequestTradeFile(market, index, requester, true);
 }
 
+bool TNormalClnt::AwaitsTradeDetails(int market, int index) {
+  Target target;
+  return FindTarget(market, index, &target) &&
+         IsTradeFileRequestOutstanding(kRequestTradeDetails, target.code.c_str(), market);
+}
+
 void TNormalClnt::RequestRecentTicks(int market, int index, int count, std::uint32_t requester) {
   Target target;
   if (!FindPermittedTarget(market, index, &target)) return;

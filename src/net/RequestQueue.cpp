@@ -4,6 +4,7 @@
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/NewsIndex.h"
+#include "net/CacheFreshness.h"
 #include "net/DispatchInfo.h"
 #include "net/NetFrame.h"
 #include "net/NetHooks.h"
@@ -636,6 +637,7 @@ void ResetRequestQueue() {
   q.count = q.finished = q.inFlightSlots = q.pending = q.liveInFlight = 0;
   for (LateMarks& marks : q.late) marks.count = 0;
   zuvo::net::DiscardUnfinishedReply();
+  zuvo::net::ForgetBarFilesAnswered();
   EndNewsCatchUp();
 }
 

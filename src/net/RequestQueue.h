@@ -67,8 +67,9 @@ int CompleteRequest(const FrameHeader& header, int subKind = kNoSubKind);
 
 // Forgets every request (positions and count 0, late replies no longer owed) and releases the
 // owned data of the requests never sent, each once. Ends a news catch-up (posting
-// MsgServerData 15 when the flag was set) and discards a half-written reply
-// (zuvo::net::DiscardUnfinishedReply). Called after each successful connect.
+// MsgServerData 15 when the flag was set), discards a half-written reply
+// (zuvo::net::DiscardUnfinishedReply) and forgets the bar files answered
+// (zuvo::net::ForgetBarFilesAnswered). Called after each successful connect.
 void ResetRequestQueue();
 
 // Drops withdrawn slots at the head of the flight and expires requests in flight for 20000 ms

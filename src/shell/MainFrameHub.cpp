@@ -584,6 +584,19 @@ void TMFrame::QuoteEvent(TMessage& message) {
       PreviousServerClock = clock;
       return;
     }
+    case kQuoteEventServerTrading: {
+      // The category's series and charts were read as of a day without trading (cache files
+      // taken as they stood, no bar for today): they are read again as on a weekday.
+      const int market = static_cast<int>((message.LParam >> 8) & 0xFF);
+      const int category = static_cast<int>(message.LParam & 0xFF);
+      ReloadMarketAgents(market, category);
+      ForEachCellBackwards(page, [market, category](TMultiViewChild* cell) {
+        const STKPTR& instrument = cell->attr.instrument;
+        if (instrument.market != market || instrument.category != category) return;
+        if (auto* chart = dynamic_cast<TDrawView*>(cell)) chart->RefreshView();
+      });
+      return;
+    }
     case kQuoteEventUpdate: {
       const auto* slot = reinterpret_cast<const _zvapp_pkg_*>(message.LParam);
       if (slot == nullptr) return;

@@ -15,6 +15,9 @@
 #include "formula/IndexModel.h"
 #include "platform/drawing/Gdi.h"
 #include "shell/PageFile.h"
+
+#include "net/RequestQueue.h"
+#include "platform/kernel/FileFaults.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 
@@ -282,6 +285,76 @@ TEST_F(KLineEndToEnd, EscOnAReopenedPageWithAnOverlayShowsTheMovingAveragesAtOnc
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.2f", sum / 5);
   EXPECT_EQ(values["MA5"], expected);
+
+// Sunday 2024-06-30 10:21 Beijing time: the server replays Friday's session while the client's
+// calendar says Sunday. The server's history ends on Thursday, the last day it has completed;
+// once its pushed trades show the day trading, the daily chart ends with the replayed Friday's
+// bar made from the quote, as on a weekday, like everything else on the screen.
+TEST_F(KLineEndToEnd, AtTheWeekendTheDailyChartEndsWithTheReplayedDaysBar) {
+  clockStart_ = zuvo::quoteserver::ClockStart::kAuto;
+  StartFrame(quoteservertest::kSampleNow + 86400 + 2 * 3600 + 21 * 60);
+  if (HasFatalFailure()) return;
+  ASSERT_NE(server_->Command("status").find(", replay, "), std::string::npos);
+  server_->SetManualClock(server_->Now());
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  const PackedTime thursday = MakePackedTime(2024, 6, 27);
+  const PackedTime friday = MakePackedTime(2024, 6, 28);
+  ASSERT_EQ(chart->bars[chart->barCount - 1].time, thursday) << "the server's history";
+
+  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
+  ASSERT_NO_FATAL_FAILURE(SubscribePage());
+  const QuoteRecord& quote = Table(0)->quotes[index];
+  ASSERT_TRUE(Pump([&] { return quote.last != 0; })) << "the pushed quote";
+  server_->StepClock(60);
+  Later(60 * 1000);
+  const float volumeBefore = quote.volume;
+  server_->PushStep();
+  ASSERT_TRUE(Pump([&] { return quote.volume != volumeBefore; })) << "the replay's trades";
+  ASSERT_TRUE(Pump([&] {
+    return chart->barCount > 1 && chart->bars[chart->barCount - 1].time == friday &&
+           chart->bars[chart->barCount - 1].close == quote.last;
+  })) << "the chart ends on " << chart->bars[chart->barCount - 1].time;
+  const ChartBar& today = chart->bars[chart->barCount - 1];
+  EXPECT_EQ(chart->bars[chart->barCount - 2].time, thursday);
+  EXPECT_EQ(today.open, quote.open);
+  EXPECT_EQ(today.high, quote.high);
+  EXPECT_EQ(today.low, quote.low);
+}
+
+// A machine whose clock disagrees with its files': every file time reads back two days old,
+// so each bar reply's stamp reads as another day's. The chart asks for its day bars once; read
+// again and again (its series reloaded, the page opened anew) it never asks for them again in
+// the same minute, and it keeps every bar the server sent.
+TEST_F(KLineEndToEnd, FileTimesReadBackDaysOldNeverMakeTheChartAskInALoop) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  zuvo::platform::files::ScopedFileTimeShift shift(-2 * 86400);
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  const std::uint64_t asked = Received(kBarsRequestWire);
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  ASSERT_TRUE(AwaitIdle());
+  const std::uint32_t bars = chart->barCount;
+  const ChartBar last = chart->bars[bars - 1];
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Later(kRepeatWindowMs);
+    ReloadInstrumentAgents(instrument);
+    ASSERT_TRUE(AwaitIdle()) << "the series settles";
+    chart = MakePage(instrument);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(PumpUntilLoaded(chart));
+    ASSERT_TRUE(AwaitIdle()) << "the page settles";
+    EXPECT_EQ(chart->barCount, bars) << "no bar cut and left missing";
+    EXPECT_EQ(chart->bars[chart->barCount - 1].time, last.time);
+  }
+  EXPECT_EQ(Received(kBarsRequestWire) - asked, 1u) << "the day bars were asked for once";
 }
 
 }  // namespace

@@ -389,3 +389,60 @@ TEST_F(FullMarketTest, AMajorCompanyTradesMoreMoneyThanASmallOneAndTradesMatchTh
 }
 
 }  // namespace
+
+namespace {
+
+// The stock's trades of each minute, as TrendDay numbers its slots: slot 0 the opening trade,
+// slot j + 1 the trades of minute j after it (the full market trades every minute).
+std::vector<std::vector<TradeRecord>> TradesBySlot(const std::vector<TradeRecord>& trades) {
+  std::vector<std::vector<TradeRecord>> slots;
+  if (trades.empty()) return slots;
+  slots.push_back({trades.front()});
+  for (std::size_t i = 1; i < trades.size(); ++i) {
+    if (slots.size() == 1 || trades[i].time != slots.back().back().time) slots.emplace_back();
+    slots.back().push_back(trades[i]);
+  }
+  return slots;
+}
+
+}  // namespace
+
+// The amount of a stock is its trades' price x volume: the day's average price (amount over
+// volume, the quote board's 均价) lies within the day's range, and each minute's within the
+// prices its trades were made at, so the average and the trend's own average line agree.
+TEST_F(FullMarketTest, AStocksAmountIsItsTradesPriceTimesVolume) {
+  const MarketModel& model = Model();
+  int checked = 0;
+  for (int index = 0; index < model.InstrumentCount(0); index += 11) {
+    const InstrumentRecord& record = *model.Instrument(0, index);
+    if (record.category != 1 && std::strcmp(record.code, "600001") != 0) continue;
+    SCOPED_TRACE(record.code);
+    const double divisor = record.priceDivisor;
+    const ChartBar bar = model.Bars(0, index, kBarFileDay, kDay, kDay).at(0);
+    const std::vector<TradeRecord> trades = model.DayTrades(0, index, kDay);
+    ASSERT_FALSE(trades.empty());
+    double priceVolume = 0;
+    for (const TradeRecord& trade : trades) priceVolume += trade.price / divisor * static_cast<double>(trade.volume);
+    EXPECT_NEAR(bar.amount, priceVolume, priceVolume * 1e-3) << "the day's amount is its trades' price x volume";
+    const double average = bar.amount / bar.volume * divisor;
+    EXPECT_GE(average, bar.low);
+    EXPECT_LE(average, bar.high);
+
+    const std::vector<TrendDayMinute> slots = model.TrendDay(0, index, kDay);
+    const auto bySlot = TradesBySlot(trades);
+    ASSERT_EQ(bySlot.size(), slots.size());
+    for (std::size_t i = 1; i < slots.size(); ++i) {
+      if (slots[i].volume <= 0) continue;
+      std::uint32_t low = UINT32_MAX, high = 0;
+      for (const TradeRecord& trade : bySlot[i]) {
+        low = std::min(low, trade.price);
+        high = std::max(high, trade.price);
+      }
+      const double minuteAverage = slots[i].amount / slots[i].volume * divisor;
+      ASSERT_GE(minuteAverage, low * (1 - 1e-3)) << "slot " << i;
+      ASSERT_LE(minuteAverage, high * (1 + 1e-3)) << "slot " << i;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 20);
+}

@@ -379,7 +379,7 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
   EXPECT_TRUE(model.TodayDetails(0, 1, At(2024, 6, 27, 9, 29)).minutes.empty());
   EXPECT_EQ(model.TodayDetails(0, 1, At(2024, 6, 27, 9, 29)).header.refPrice, base);
 
-  // In the lunch break: everything of the morning, minute records through 11:29.
+  // In the lunch break: everything of the morning, the opening and minute records through 11:29.
   const std::int64_t lunch = At(2024, 6, 27, 12, 0);
   const auto morning = model.TodayTrades(0, 1, lunch);
   ASSERT_FALSE(morning.empty());
@@ -396,7 +396,7 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
   }
   EXPECT_NEAR(quote.volume, volume, volume * 1e-6);
   const auto details = model.TodayDetails(0, 1, lunch);
-  ASSERT_EQ(details.minutes.size(), 120u);
+  ASSERT_EQ(details.minutes.size(), 121u);
   EXPECT_EQ(details.minutes.back().price, quote.last);
   EXPECT_NEAR(details.minutes.back().cumVolume, volume, volume * 1e-6);
   EXPECT_NEAR(details.header.buyVolume, buy, buy * 1e-6 + 1);
@@ -427,10 +427,20 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
   const auto atTen = model.TodayTrades(0, 1, At(2024, 6, 27, 10, 0, 0));
   const auto atTenLater = model.TodayTrades(0, 1, At(2024, 6, 27, 10, 0, 59));
   EXPECT_LT(atTen.size(), atTenLater.size());
-  EXPECT_EQ(model.TodayDetails(0, 1, At(2024, 6, 27, 10, 0, 0)).minutes.size(), 31u);
+  EXPECT_EQ(model.TodayDetails(0, 1, At(2024, 6, 27, 10, 0, 0)).minutes.size(), 32u);
 
-  // Closed: every minute, the whole day.
-  EXPECT_EQ(model.TodayDetails(0, 1, At(2024, 6, 27, 20, 0)).minutes.size(), 240u);
+  // Closed: the opening and every minute, the whole day, slot for slot as the trend day: the
+  // opening trade first, then minute index j in slot j + 1.
+  const auto closed = model.TodayDetails(0, 1, At(2024, 6, 27, 20, 0)).minutes;
+  const auto trend = model.TrendDay(0, 1, day);
+  ASSERT_EQ(closed.size(), 241u);
+  ASSERT_EQ(closed.size(), trend.size());
+  for (std::size_t i = 0; i < closed.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(closed[i].price, trend[i].price);
+    const float volume = i == 0 ? closed[0].cumVolume : closed[i].cumVolume - closed[i - 1].cumVolume;
+    EXPECT_NEAR(volume, trend[i].volume, 1 + trend[i].volume * 1e-5);
+  }
   EXPECT_EQ(model.TodayTrades(0, 1, At(2024, 6, 27, 20, 0)).size(), trades.size());
   EXPECT_EQ(Bytes(model.TodayTicks(0, 1, At(2024, 6, 27, 20, 0))), Bytes(model.DayTicks(0, 1, day)));
 

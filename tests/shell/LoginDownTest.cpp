@@ -6,7 +6,13 @@
 #include "LoginFrameFixture.h"
 #include "shell/TimerRules.h"
 
+#include "platform/drawing/Gdi.h"
+#include "support/install/SourceTree.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -131,6 +137,42 @@ TEST_F(LoginDownTest, ALongOutageAsksAndYesRunsTheReconnectingLogin) {
   EXPECT_EQ(frame_->ReconnectCountdown, 12);
   EXPECT_EQ(boxes_->Count(), 1u) << ::testing::PrintToString(BoxTexts());
   EXPECT_EQ(NormalClnt->async, 1);
+}
+
+// The title box of the status bar with the titles the install ships: while both connections
+// stand, each second of the timer moves the red letter on; while the server is down the letters
+// stand still, which is how the trader sees that the connection has dropped.
+TEST_F(LoginDownTest, TheShippedTitleLettersCycleWhileConnectedAndStandStillWhileDown) {
+  std::filesystem::copy_file(testsupport::SourceTop() / "dist" / "cfg" / "SETTING.INI", install_.cfg() / "SETTING.INI",
+                             std::filesystem::copy_options::overwrite_existing);
+  zuvo::platform::profile::ClearCache();
+  zuvo::shell::ProcessTimerState() = zuvo::shell::TimerState{};
+  MakeFrame(true);
+  ASSERT_EQ(GetConnectionState(), 3) << ::testing::PrintToString(BoxTexts());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(frame_->TitleLetters[i].empty()) << "title letter " << i;
+  frame_->Show();
+  auto box = [&] {
+    TPaintBox* title = frame_->StatusBox4;
+    HWND panel = title->Parent()->Handle();
+    HDC dc = GetDC(panel);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < title->Height(); ++y)
+      for (int x = 0; x < title->Width(); ++x) pixels.push_back(GetPixel(dc, title->Left() + x, title->Top() + y));
+    ReleaseDC(panel, dc);
+    return pixels;
+  };
+  frame_->Timer1Timer(nullptr);
+  const std::vector<COLORREF> first = box();
+  frame_->Timer1Timer(nullptr);
+  EXPECT_NE(box(), first) << "connected, the highlighted letter moves on";
+
+  ASSERT_EQ(server_->Command("down 20"), "down for 20 s");
+  ASSERT_TRUE(Pump([] { return GetConnectionState() == 0; }, 60)) << "both lost connections seen";
+  Second();
+  const std::vector<COLORREF> down = box();
+  Second();
+  Second();
+  EXPECT_EQ(box(), down) << "down, the letters stand still";
 }
 
 }  // namespace

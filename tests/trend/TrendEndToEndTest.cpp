@@ -211,17 +211,19 @@ TEST_F(TrendEndToEnd, TheTrendEndsAtTheServersMinuteWhenTheClientsCalendarSaysSa
   // answered the same request just before, or the trend would stay empty.
   // The server's minutes are those begun by its clock, which stands on a minute's first second:
   // the pushed trade of that second had already opened the next one in the series.
+  // The pushed trades showed the Saturday trading: the series was read again then and asked
+  // for the day's minutes, whose request waits behind the held list.
   const zuvo::model::TradeDetails details = Model().TodayDetails(0, index, server_->Now());
   ASSERT_FALSE(details.minutes.empty());
   const int answered = static_cast<int>(details.minutes.size());
-  const std::uint64_t asked = Received(10);
+  EXPECT_GT(Received(10), 1u) << "the day's minutes were asked for again once the server showed the day trading";
   server_->ReleaseHeld();
-  ASSERT_TRUE(AwaitServerReceived(10, asked + 1)) << "the reload asked for the day's minutes";
+  Later(kRequestExpiryMs);
+  ExpireRequests();
   ASSERT_TRUE(Pump([&] { return records() == answered; }))
       << "the reload refilled the series: " << records() << " records of " << answered;
   EXPECT_EQ(LastRecordPrice(*trend), details.minutes.back().price);
   main_.Pump();
-  EXPECT_EQ(Received(10), asked + 1) << "the reload asked once";
   const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
   ASSERT_NE(today, nullptr);
   EXPECT_EQ(today->PointCount(), answered) << "the trend drawn again from the reloaded series";

@@ -787,8 +787,21 @@ TradeDetails MarketModel::TodayDetails(int market, int index, std::int64_t now) 
   } else {
     while (minutes < path->minuteStamps.size() && path->minuteStamps[minutes] <= local) ++minutes;
   }
-  std::uint32_t price = path->input.base;
-  std::size_t t = 0;
+  // Record 0 is the opening trade and record j + 1 minute index j, as in the trend days and in
+  // the terminal's own minute series: a trade of minute j lands in slot j + 1 whether it came
+  // live or with this reply.
+  const auto carry = [&](TodayMinuteRecord* record, std::size_t done) {
+    record->cumVolume = static_cast<float>(path->cumVolume[done - 1]);
+    record->cumTurnover = static_cast<float>(path->cumTurnover[done - 1]);
+    record->cumAmount = info->futuresLike ? path->trades[done - 1].openInterest
+                                          : (info->stockLike ? record->cumTurnover : 0.0f);
+  };
+  TodayMinuteRecord opening{};
+  opening.price = opening.open = opening.high = opening.low = path->trades.front().price;
+  carry(&opening, 1);
+  details.minutes.push_back(opening);
+  std::uint32_t price = opening.price;
+  std::size_t t = 1;
   for (std::size_t j = 0; j < minutes; ++j) {
     TodayMinuteRecord record{};
     record.price = record.open = record.high = record.low = price;
@@ -805,12 +818,7 @@ TradeDetails MarketModel::TodayDetails(int market, int index, std::int64_t now) 
       ++t;
     }
     record.price = price;
-    if (t > 0) {
-      record.cumVolume = static_cast<float>(path->cumVolume[t - 1]);
-      record.cumTurnover = static_cast<float>(path->cumTurnover[t - 1]);
-      record.cumAmount = info->futuresLike ? path->trades[t - 1].openInterest
-                                           : (info->stockLike ? record.cumTurnover : 0.0f);
-    }
+    carry(&record, t);
     details.minutes.push_back(record);
   }
   return details;

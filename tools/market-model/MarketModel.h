@@ -191,7 +191,7 @@ struct InfoIndex {
 // Today's trade details as the type-10 reply and the .TRD file carry them.
 struct TradeDetails {
   TradeDetailsHeader header{};
-  std::vector<TodayMinuteRecord> minutes;   // from minute index 0
+  std::vector<TodayMinuteRecord> minutes;   // the opening, then minute index 0 on
 };
 
 // One broker of the broker list (cfg/Brokerlist.dbf): the first seat number of its range and
@@ -294,8 +294,9 @@ class MarketModel {
   std::vector<TradeRecord> TodayTicks(int market, int index, std::int64_t now) const;
   // The .TRD contents of CurrentTradingDay at now: the header (buyer- and seller-initiated
   // volume so far, refPrice = previous close, refAmount = open interest before the first
-  // trade in kinds 2 and 7, else 0) and one record per minute index from 0 to the minute in
-  // progress (all minutesPerDay once closed; none before the first trade).
+  // trade in kinds 2 and 7, else 0), record 0 the opening trade and record j + 1 minute index j
+  // from 0 to the minute in progress (minutesPerDay + 1 records once closed; none before the
+  // first trade), as TrendDay numbers its slots.
   TradeDetails TodayDetails(int market, int index, std::int64_t now) const;
   // The day's minutesPerDay + 1 trend minutes: slot 0 the opening trade, slot i the close,
   // volume and amount (open interest in kinds other than 1 and 6) of minute index i - 1.

@@ -112,6 +112,49 @@ void FitPath(std::vector<double>* raw, std::uint32_t open, std::uint32_t high, s
   prices->back() = close;
 }
 
+namespace {
+
+// Leans the trades' volume weights towards the dearer or the cheaper trades, so that the
+// trades' price x volume comes to the day's amount, drawn before them: without it the amount's
+// average price (amount / volume) may lie anywhere in the day's range, above every trade of a
+// minute, while the trend's own average line follows the trades. `spare` lots are shared by the
+// weights on top of one lot a trade. Each round moves the weights linearly in the price (the
+// largest move that keeps every weight positive at most); what rounding to whole lots leaves is
+// a hair the running amounts are scaled by.
+void TiltTowardsAverage(const std::vector<std::uint32_t>& prices, const DayInput& input, double priceDivisor,
+                        double lots, double spare, std::vector<double>* weights) {
+  const std::size_t n = std::min(prices.size(), weights->size());
+  if (n < 2 || spare <= 0 || input.volume <= 0 || input.turnover <= 0) return;
+  double lotPrices = 0;
+  for (std::size_t i = 0; i < n; ++i) lotPrices += prices[i];
+  // The average the spare lots must reach, in stored price units.
+  const double wanted = (input.turnover * priceDivisor / input.volume * lots - lotPrices) / spare;
+  constexpr int kRounds = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    double sum = 0, priceSum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      sum += (*weights)[i];
+      priceSum += (*weights)[i] * prices[i];
+    }
+    if (sum <= 0) return;
+    const double mean = priceSum / sum;
+    double spread = 0, variance = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = prices[i] - mean;
+      spread = std::max(spread, std::fabs(d));
+      variance += (*weights)[i] * d * d;
+    }
+    variance /= sum;
+    if (spread <= 0 || variance <= 0 || std::fabs(wanted - mean) < 1e-6 * mean) return;
+    // With d the price's distance from the mean over the spread, weights w (1 + k d) average
+    // mean + k variance / spread; |k| < 1 keeps them positive.
+    const double k = std::clamp((wanted - mean) * spread / variance, -0.95, 0.95);
+    for (std::size_t i = 0; i < n; ++i) (*weights)[i] *= 1 + k * (prices[i] - mean) / spread;
+  }
+}
+
+}  // namespace
+
 void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, std::uint64_t noiseSeed, DayPath* out,
                     bool light) {
   const DayInput& input = out->input;
@@ -138,8 +181,9 @@ void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, st
   out->runLow.reserve(n);
   if (n == 0) return;
 
-  // The amount and the settlement follow the day exactly: the trades' price x volume is scaled
-  // to the day's amount (and, in futures, to its settlement), a hair from 1.
+  // The amount and the settlement follow the day exactly: the trades' price x volume, their
+  // volumes leant towards the day's average (TiltTowardsAverage), is scaled to the day's amount
+  // (and, in futures, to its settlement) by a hair from 1.
   double rawTurnover = 0, rawPriceVolume = 0, volume = 0;
   for (const TradeRecord& trade : out->trades) {
     rawTurnover += trade.price / info.priceDivisor * static_cast<double>(trade.volume);
@@ -274,6 +318,7 @@ void GenerateFullPath(std::uint32_t seed, const InstrumentInfo& info, const Cate
     weightSum += weights[i];
   }
   const double spare = std::max(0.0, lots - static_cast<double>(n));
+  TiltTowardsAverage(prices, input, info.priceDivisor, lots, spare, &weights);
   double given = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double extra = std::floor(spare * weights[i] / weightSum);
@@ -425,7 +470,10 @@ DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int
   const double minimumLots = 3.0 * static_cast<double>(minutes) + 1;
   summary.volume = minutes == 0 ? 0.0 : std::max(minimumLots, std::floor(shares / lot + 0.5)) * lot;
   const double typical = (static_cast<double>(summary.open) + summary.high + summary.low + summary.close) / 4.0;
-  summary.turnover = summary.volume * typical / info.priceDivisor * (1 + 0.002 * rng.Normal());
+  // The day's average price lies within its range, as the average of its trades does.
+  const double average = std::clamp(typical * (1 + 0.002 * rng.Normal()), static_cast<double>(summary.low),
+                                    static_cast<double>(summary.high));
+  summary.turnover = summary.volume * average / info.priceDivisor;
   summary.settlement = summary.close;
   summary.openInterest = 0;
   if (info.futuresLike) {

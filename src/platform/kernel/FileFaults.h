@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -59,6 +60,21 @@ class ScopedFileCallHook {
  private:
   std::shared_ptr<FileCallCounter> counter_;
   std::shared_ptr<FileOperations> previous_;
+};
+
+// Makes every last-write time GetFileTime reads back `seconds` later (negative: earlier) than
+// the file system keeps it, as on a machine whose clock disagrees with its files' (a library
+// that fakes the clock and shifts the file times it reports too): a time set and read back
+// differs by `seconds`. SetFileTime is not shifted. Guards nest, their shifts adding up.
+class ScopedFileTimeShift {
+ public:
+  explicit ScopedFileTimeShift(std::int64_t seconds);
+  ~ScopedFileTimeShift();
+  ScopedFileTimeShift(const ScopedFileTimeShift&) = delete;
+  ScopedFileTimeShift& operator=(const ScopedFileTimeShift&) = delete;
+
+ private:
+  std::int64_t seconds_;
 };
 
 }  // namespace zuvo::platform::files

@@ -2,10 +2,12 @@
 // conversions between FILETIME (100-ns ticks since 1601, UTC) and SYSTEMTIME.
 #include "platform/kernel/internal/FileSupport.h"
 
+#include "platform/kernel/FileFaults.h"
 #include "platform/kernel/Kernel.h"
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -53,9 +55,15 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// ScopedFileTimeShift's seconds, added to every last-write time read back.
+std::atomic<std::int64_t> readShiftSeconds{0};
+
 }  // namespace
 
 namespace zuvo::platform::files {
+
+ScopedFileTimeShift::ScopedFileTimeShift(std::int64_t seconds) : seconds_(seconds) { readShiftSeconds += seconds; }
+ScopedFileTimeShift::~ScopedFileTimeShift() { readShiftSeconds -= seconds_; }
 
 FILETIME FileTimeFromTimespec(const timespec& time) {
   std::int64_t ticks = static_cast<std::int64_t>(time.tv_sec) * kTicksPerSecond + time.tv_nsec / 100 + kUnixEpochTicks;
@@ -76,7 +84,9 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* la
     SetLastError(ErrorFromErrno(errno));
     return FALSE;
   }
-  FILETIME written = FileTimeFromTimespec(info.st_mtim);
+  timespec lastWritten = info.st_mtim;
+  lastWritten.tv_sec += static_cast<time_t>(readShiftSeconds.load());
+  FILETIME written = FileTimeFromTimespec(lastWritten);
   if (creation) *creation = written;
   if (access) *access = written;
   if (lastWrite) *lastWrite = written;
