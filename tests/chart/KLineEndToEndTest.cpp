@@ -13,11 +13,10 @@
 #include "data/TickCache.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
-#include "platform/drawing/Gdi.h"
-#include "shell/PageFile.h"
-
 #include "net/RequestQueue.h"
+#include "platform/drawing/Gdi.h"
 #include "platform/kernel/FileFaults.h"
+#include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
 
