@@ -6,8 +6,10 @@ letters on the left and a small candlestick chart with its moving average on the
 usage: scripts/draw-login-logo.py [output]   (default: dist/bin/logo.bmp)
 """
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmp24 import write_bmp  # noqa: E402
 
 W, H = 420, 60
 TOP = (24, 58, 112)
@@ -92,20 +94,6 @@ for (x0, y0), (x1, y1) in zip(averages, averages[1:]):
         fill(x, y, x, y, AVERAGE)
 
 
-def write(path):
-    stride = (W * 3 + 3) & ~3
-    body = bytearray()
-    for y in range(H - 1, -1, -1):
-        for (r, g, b) in pixels[y]:
-            body += bytes((b, g, r))
-        body += b"\0" * (stride - W * 3)
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(body), 2835, 2835, 0, 0)
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "wb") as out:
-        out.write(header + info + body)
-
-
 if __name__ == "__main__":
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    write(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "dist", "bin", "logo.bmp"))
+    write_bmp(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "dist", "bin", "logo.bmp"), pixels)

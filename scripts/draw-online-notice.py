@@ -14,8 +14,10 @@ button with that colour, so it must match the background there.
 usage: scripts/draw-online-notice.py [output]   (default: dist/bin/images/OnlineNotice.bmp)
 """
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmp24 import write_bmp  # noqa: E402
 
 W, H = 391, 282
 BAND = (231, 243, 248)          # the cover colour 16315367 as RGB
@@ -89,20 +91,6 @@ for i in range(-3, 4):
     fill(cx + i, cy - i, cx + i + 1, cy - i, GLYPH)
 
 
-def write(path):
-    stride = (W * 3 + 3) & ~3
-    body = bytearray()
-    for y in range(H - 1, -1, -1):
-        for (r, g, b) in pixels[y]:
-            body += bytes((b, g, r))
-        body += b"\0" * (stride - W * 3)
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(body), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, W, H, 1, 24, 0, len(body), 2835, 2835, 0, 0)
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "wb") as out:
-        out.write(header + info + body)
-
-
 if __name__ == "__main__":
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    write(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "dist", "bin", "images", "OnlineNotice.bmp"))
+    write_bmp(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "dist", "bin", "images", "OnlineNotice.bmp"), pixels)

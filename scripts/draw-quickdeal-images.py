@@ -7,8 +7,10 @@ Button order: 买开, 卖开, 买平今, 卖平今, 买平, 卖平 (open, close 
 usage: scripts/draw-quickdeal-images.py [output]   (default: dist/bin/images/QuickDeal.bmp)
 """
 import os
-import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmp24 import write_bmp  # noqa: E402
 
 WIDTH, HEIGHT, COUNT = 38, 13, 6
 KEY = (255, 0, 255)
@@ -104,24 +106,6 @@ def draw():
                         pixels[1 + row][x + column] = colour
             x += 11 + gap
     return pixels
-
-
-def write_bmp(path, pixels):
-    height = len(pixels)
-    width = len(pixels[0])
-    stride = (width * 3 + 3) & ~3
-    body = bytearray()
-    for row in reversed(pixels):   # bottom-up
-        line = bytearray()
-        for r, g, b in row:
-            line += bytes((b, g, r))
-        line += b"\0" * (stride - len(line))
-        body += line
-    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(body), 0, 0, 14 + 40)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(body), 2835, 2835, 0, 0)
-    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-    with open(path, "wb") as out:
-        out.write(header + info + body)
 
 
 def main():

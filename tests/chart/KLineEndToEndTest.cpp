@@ -3,6 +3,7 @@
 // instrument's day bars once; the answer fills the chart, which shows the bar count and the last
 // close. Its side list shows the newest trades the server sends, each with its own volume.
 #include "chart/KLineServerFixture.h"
+#include "chart/LabelWidth.h"
 #include "chart/TextLog.h"
 
 #include "chart/Techfm.h"
@@ -40,18 +41,6 @@ class KLineEndToEnd : public klinetest::KLineServerTest {
  protected:
   KLineEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
 };
-
-// The width a label's caption takes in the label's own font.
-int TextWidthIn(TLabel* label) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
-  SIZE size{0, 0};
-  const std::string text = label->Caption();
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return size.cx;
-}
 
 std::string Trimmed(const std::string& text) {
   const std::size_t first = text.find_first_not_of(' ');

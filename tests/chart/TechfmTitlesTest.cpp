@@ -3,6 +3,7 @@
 // band 61 wide at the left, pane 0 rows 18-297 with the range 10..20, pane 1 rows 297-484.
 // Indicators are compiled from formulas; texts are read from the text calls, pixels from images.
 #include "chart/KLineFixture.h"
+#include "chart/LabelWidth.h"
 #include "chart/TextLog.h"
 
 #include "chart/ChartLineHost.h"
@@ -587,18 +588,6 @@ TEST_F(TitlesTest, DataWindowShowsTheBarUnderTheCrosshair) {
   EXPECT_EQ(static_cast<COLORREF>(view->Label15->Font()->Color()), kUp);
   EXPECT_EQ(static_cast<COLORREF>(view->Label17->Font()->Color()), kDown);
   EXPECT_EQ(static_cast<COLORREF>(view->Label18->Font()->Color()), kVolume);
-}
-
-// The width a label's caption takes in the label's own font.
-int TextWidthIn(TLabel* label) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
-  SIZE size{0, 0};
-  const std::string text = label->Caption();
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return size.cx;
 }
 
 // An index's bar: a ten-digit volume, an amount in the thousands of 亿 and a four-digit price.
