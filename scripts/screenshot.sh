@@ -21,7 +21,8 @@
 # terminal shows, when there is one). The terminal's output goes to build/screenshot-terminal.log.
 # ZUVO_SCREENSHOT_SERIES="N:S" takes N photographs S seconds apart instead of one, written as
 # <output>-1.png .. <output>-N.png, and after each asks the quote server for its `status`, which
-# goes to build/screenshot-status.log. ZUVO_FAKETIME="@YYYY-MM-DD HH:MM:SS" runs the quote
+# goes to build/screenshot-status.log; ZUVO_SCREENSHOT_SERVER_COMMAND is a console command given
+# to the quote server after the first of them (e.g. "down 20"). ZUVO_FAKETIME="@YYYY-MM-DD HH:MM:SS" runs the quote
 # server and the terminal (not the build, nor the X server) under libfaketime from that UTC
 # moment, e.g. to see the local market on a Saturday or at night.
 set -euo pipefail
@@ -265,6 +266,10 @@ else
     terminal_running || exit 1
     photograph "${output%.png}-$shot.png"
     server_status "shot $shot"
+    # A console command for the server after the first picture (e.g. "down 20").
+    if [ "$shot" -eq 1 ] && [ -n "${ZUVO_SCREENSHOT_SERVER_COMMAND:-}" ] && [ "$server_started" -eq 1 ]; then
+      echo "$ZUVO_SCREENSHOT_SERVER_COMMAND" >&5
+    fi
   done
   echo "The server's status after each: $status_log"
 fi
