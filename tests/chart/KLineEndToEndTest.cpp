@@ -273,6 +273,7 @@ TEST_F(KLineEndToEnd, EscOnAReopenedPageWithAnOverlayShowsTheMovingAveragesAtOnc
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.2f", sum / 5);
   EXPECT_EQ(values["MA5"], expected);
+}
 
 // Sunday 2024-06-30 10:21 Beijing time: the server replays Friday's session while the client's
 // calendar says Sunday. The server's history ends on Thursday, the last day it has completed;
