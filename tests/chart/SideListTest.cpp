@@ -408,7 +408,7 @@ TEST_F(SideListTest, TheTimeColumnIsHeadedByTheZoneNameOnlyWhereItFits) {
     const char* shown;
   };
   const Case cases[] = {{"北京时间", "时间"}, {"", "时间"}, {"东京", "东京"}};
-  for (const STKPTR instrument : {Sh(1), Shf(0)}) {
+  for (const STKPTR& instrument : {Sh(1), Shf(0)}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "market " << int{instrument.market} << ", zone \"" << c.zone << "\"");
       ZoneEntry& zone = TimeZones.effective[instrument.market][instrument.category];
