@@ -141,9 +141,9 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
     if (deal.lots1 != 0) cells[4] = LegOrderText(leg1, deal.direction1, deal.openClose1, deal.lots1);
     if (deal.lots1 != 0 && deal.lots2 != 0) cells[4] += ",";
     if (deal.lots2 != 0) cells[4] += LegOrderText(leg2, deal.over.leg2.direction2, deal.over.leg2.openClose2, deal.lots2);
-    cells[5] = "1";
+    cells[5] = '1';
   } else {
-    cells[5] = "1";
+    cells[5] = '1';
   }
 
   // A hand-off that ended without an answer: the condition no longer matters, what the user
