@@ -147,7 +147,9 @@ class OrderWindowAutomation : public testing::Test {
       }
       ASSERT_EQ(events[i][0], 'v') << keys;
       ASSERT_LT(i + 1, events.size()) << keys;
-      EXPECT_EQ(events[i + 1], "^" + events[i].substr(1)) << keys;
+      std::string release = events[i];
+      release[0] = '^';
+      EXPECT_EQ(events[i + 1], release) << keys;
       ++i;
     }
   }
