@@ -25,7 +25,11 @@ void AppendSection(std::string* text, const char* name, const MarketModel& model
   *text += name;
   *text += "]\r\n";
   for (std::size_t i = 0; i < members.size(); ++i) {
-    *text += "I" + std::to_string(i + 1) + "=" + CodeOf(model, members[i]) + "\r\n";
+    *text += 'I';
+    *text += std::to_string(i + 1);
+    *text += '=';
+    *text += CodeOf(model, members[i]);
+    *text += "\r\n";
   }
 }
 
