@@ -62,7 +62,7 @@ fi
 # The server and the terminal under libfaketime (the threaded library: both run threads).
 faked=()
 if [ -n "${ZUVO_FAKETIME:-}" ]; then
-  faketime_library=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n 1)
+  faketime_library=$(ls /usr/lib/*/faketime/libfaketimeMT.so.1 2>/dev/null | head -n 1 || true)
   if [ -z "$faketime_library" ]; then
     echo "screenshot: ZUVO_FAKETIME needs libfaketime (apt-get install faketime)" >&2
     exit 1
