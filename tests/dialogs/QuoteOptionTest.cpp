@@ -268,8 +268,11 @@ TEST_F(QuoteOptionTest, IndicatorTextsAreCheckedBeforeAnythingIsWritten) {
       EXPECT_EQ(result, mrOk);
       EXPECT_EQ(box.text, kAppliesToNewWindows);
       const std::string defaults = Contents(Defaults());
-      EXPECT_NE(defaults.find(std::string("\r\nMainGraph=") + test.main + "\r\n"), std::string::npos) << defaults;
-      EXPECT_NE(defaults.find(std::string("\r\nSubGraph=") + test.sub + "\r\n"), std::string::npos) << defaults;
+      // Each text as typed, quoted where it begins or ends with a blank so that it reads back whole.
+      EXPECT_NE(defaults.find("\r\nMainGraph=" + zuvo::platform::profile::QuoteValue(test.main) + "\r\n"),
+                std::string::npos) << defaults;
+      EXPECT_NE(defaults.find("\r\nSubGraph=" + zuvo::platform::profile::QuoteValue(test.sub) + "\r\n"),
+                std::string::npos) << defaults;
       EXPECT_EQ(PostedKinds(), (std::vector<LPARAM>{3, 2, 4}));
     } else {
       EXPECT_EQ(afterOk, mrNone) << "a refused OK keeps the dialog open";

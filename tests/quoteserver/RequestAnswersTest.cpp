@@ -269,7 +269,7 @@ TEST_F(RequestAnswersTest, TradesAndDetailsStartWhereTheClientStands) {
   // grown since the client took it).
   const Reply all = Ask(10, HeldBody(1, 0, "600300", 0));
   const std::string minutes = all.Data(14).substr(16);
-  ASSERT_EQ(minutes.size(), 240u * 28) << "a whole stock day";
+  ASSERT_EQ(minutes.size(), 241u * 28) << "a whole stock day: the opening and its 240 minutes";
   const Reply fromFive = Ask(10, HeldBody(1, 0, "600300", 5));
   EXPECT_EQ(fromFive.Data(14).substr(0, 16), all.Data(14).substr(0, 16));
   EXPECT_EQ(fromFive.Data(14).substr(16), minutes.substr(4 * 28));

@@ -169,22 +169,23 @@ BOOL DestroyOnUi(HWND window) {
   for (const WindowPtr& other : AllWindows()) {
     if (other->owner == window && !other->destroying()) DestroyWindow(other->handle);
   }
-  if (QWidget* outer = OuterWidget(*w)) outer->hide();
   WindowRegistry& registry = WindowRegistry::Get();
+  // Noted before the widget hides: the windowing system may take the activation back then.
+  const bool wasActive = registry.active() == window;
+  const HWND owner = w->owner;
+  if (QWidget* outer = OuterWidget(*w)) outer->hide();
   if (registry.capture() != nullptr && IsInSubtree(registry.capture(), window)) ReleaseCapture();
   if (HWND focus = registry.focus(); focus != nullptr && IsInSubtree(focus, window)) {
     registry.SetFocusHandle(nullptr);
     CallProc(focus, WM_KILLFOCUS, 0, 0);
   }
-  const bool wasActive = registry.active() == window;
-  const HWND owner = w->owner;
-  if (wasActive) {
+  if (registry.active() == window) {
     registry.SetActiveHandle(nullptr);
     CallProc(window, WM_ACTIVATE, WA_INACTIVE, 0);
   }
   SendDestroyTree(window);
   SendNcDestroyTree(window);
-  if (wasActive) PassActivationToOwner(window, owner);
+  if (wasActive && registry.active() == nullptr) PassActivationToOwner(window, owner);
   return TRUE;
 }
 

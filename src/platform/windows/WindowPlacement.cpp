@@ -92,13 +92,15 @@ BOOL ShowWindow(HWND window, int command) {
     if (command == SW_HIDE) {
       if (!wasVisible) return FALSE;
       CallProc(window, WM_SHOWWINDOW, FALSE, 0);
+      // Noted before the widget hides: the windowing system may take the activation back then.
+      const bool wasActive = (w->style & WS_CHILD) == 0 && ActiveWindow() == window;
       w->style &= ~WS_VISIBLE;
       if (QWidget* outer = OuterWidget(*w)) outer->hide();
       if (HWND old = FocusWindow(); old != nullptr && IsInSubtree(old, window)) {
         WindowRegistry::Get().SetFocusHandle(nullptr);
         CallProc(old, WM_KILLFOCUS, 0, 0);
       }
-      if ((w->style & WS_CHILD) == 0 && ActiveWindow() == window) PassActivationToOwner(window, w->owner);
+      if (wasActive && (ActiveWindow() == nullptr || ActiveWindow() == window)) PassActivationToOwner(window, w->owner);
       return wasVisible;
     }
     bool topLevel = (w->style & WS_CHILD) == 0;
