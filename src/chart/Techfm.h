@@ -767,6 +767,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // PaintChart's work while the table is shown: rows raised to bar count + 1 when fewer (then
   // the last row selected), the table and the side panel (when shown) invalidated.
   void RefreshBarTable();
+  // Widens the volume and amount columns so that the widest figure of the bars shows whole in
+  // the table's font (never narrower than the built width).
+  void FitBarTableColumns();
   // One cell as drawn: its text (empty for none), the colour-table slots of text and
   // background, and the horizontal alignment (0 centred, 2 right, 3 pixels in).
   struct BarTableCell {

@@ -15,6 +15,7 @@
 #include "shell/ViewHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -103,6 +104,7 @@ void TTechFormView::ShowBarTable(bool show) {
     attr.modeFlags |= kBarTableMode;
     if (static_cast<std::uint32_t>(DrawGrid1->RowCount()) < barCount + 1)
       DrawGrid1->SetRowCount(static_cast<int>(barCount + 1));
+    FitBarTableColumns();
     DrawGrid1->SetVisible(true);
     DrawGrid1->SetRow(DrawGrid1->RowCount() - 1);
     DrawGrid1->Invalidate();
@@ -126,8 +128,33 @@ void TTechFormView::RefreshBarTable() {
     DrawGrid1->SetRowCount(static_cast<int>(barCount + 1));
     DrawGrid1->SetRow(DrawGrid1->RowCount() - 1);
   }
+  FitBarTableColumns();
   DrawGrid1->Invalidate();
   if (Panel1 != nullptr && Panel1->Visible()) Panel1->Invalidate();
+}
+
+void TTechFormView::FitBarTableColumns() {
+  if (DrawGrid1 == nullptr || barCount == 0 || bars == nullptr) return;
+  // The widest text of a column is that of its largest magnitude: one measure a column.
+  int widest[2] = {-1, -1};   // bar indexes of the largest volume and amount
+  for (std::uint32_t k = 0; k < barCount; ++k) {
+    if (widest[0] < 0 || std::fabs(bars[k].volume) > std::fabs(bars[widest[0]].volume)) widest[0] = static_cast<int>(k);
+    if (widest[1] < 0 || std::fabs(bars[k].amount) > std::fabs(bars[widest[1]].amount)) widest[1] = static_cast<int>(k);
+  }
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return;
+  const HGDIOBJ old = SelectObject(dc, DrawGrid1->Font()->Handle());
+  for (int c = 0; c < 2; ++c) {
+    const int column = 5 + c;
+    const std::string text = BarTableCellAt(column, widest[c] + kHeaderRows).text;
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    // The cell keeps a few pixels either side of its text, and the grid's line.
+    const int width = std::max(kBarTableColumnWidth, static_cast<int>(size.cx) + 10);
+    if (DrawGrid1->ColWidths(column) != width) DrawGrid1->SetColWidths(column, width);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
 }
 
 // ---- Cells ------------------------------------------------------------------------------------

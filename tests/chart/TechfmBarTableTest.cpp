@@ -231,6 +231,27 @@ TEST_F(BarTableTest, CellsAreDrawnWithTheirBackgroundAndStarsWhenTheTextDoesNotF
   EXPECT_EQ(log.Find("10.00   "), nullptr);
 }
 
+// An index's figures: a ten-digit volume and an amount of thousands of 亿 (eleven characters in
+// units of 10000) show whole; their columns widen for them, the others keep the built width.
+TEST_F(BarTableTest, AnIndexsVolumeAndAmountShowWhole) {
+  view->bars[10].volume = 3777858816.0f;
+  view->bars[10].amount = 6.70463e11f;
+  view->SetBounds(0, 0, 1200, 500);
+  view->ShowBarTable(true);
+  TDrawGrid* grid = view->DrawGrid1;
+  grid->SetTopRow(5);
+  TextLog log;
+  PaintGrid(view, log);
+  const std::string volume = view->BarTableCellAt(5, 11).text;
+  const std::string amount = view->BarTableCellAt(6, 11).text;
+  EXPECT_EQ(volume, "3777858816");
+  EXPECT_NE(log.Find(volume.c_str()), nullptr);
+  EXPECT_NE(log.Find(amount.c_str()), nullptr) << amount;
+  EXPECT_EQ(log.Find("***"), nullptr);
+  EXPECT_GT(grid->ColWidths(6), TTechFormView::kBarTableColumnWidth);
+  EXPECT_EQ(grid->ColWidths(1), TTechFormView::kBarTableColumnWidth);
+}
+
 // ---- Rows and the mode --------------------------------------------------------------------------
 
 TEST_F(BarTableTest, LiveBarsAddRowsAndSelectTheLastWhileReloadsNeverShrinkThem) {
