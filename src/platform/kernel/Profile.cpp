@@ -569,18 +569,27 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   });
 }
 
-DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
-  if (!buffer || size == 0) return 0;
+namespace {
+
+// The key and other lines of a section, trimmed, as views into the loaded file.
+std::vector<std::string_view> sectionLineViews(const Loaded& loaded, LPCSTR section) {
   std::vector<std::string_view> lines;
-  const Loaded loaded = section && fileName ? load(fileName) : Loaded{};
-  if (const SectionEntry* entry = loaded.file ? loaded.file->findSection(section) : nullptr) {
+  if (const SectionEntry* entry = loaded.file && section ? loaded.file->findSection(section) : nullptr) {
     for (std::size_t i = entry->headerLine + 1; i < entry->endLine; ++i) {
       std::string_view name, value;
       const LineKind kind = classify(loaded.file->lines[i], name, value);
       if (kind == LineKind::Key || kind == LineKind::Other) lines.push_back(trim(loaded.file->lines[i]));
     }
   }
-  return copyList(lines, buffer, size);
+  return lines;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName) {
+  if (!buffer || size == 0) return 0;
+  const Loaded loaded = section && fileName ? load(fileName) : Loaded{};
+  return copyList(sectionLineViews(loaded, section), buffer, size);
 }
 
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName) {
@@ -634,16 +643,9 @@ std::vector<std::string> SectionNames(LPCSTR fileName) {
 }
 
 std::vector<std::string> SectionLines(LPCSTR section, LPCSTR fileName) {
-  std::vector<std::string> lines;
   const Loaded loaded = section && fileName ? load(fileName) : Loaded{};
-  if (const SectionEntry* entry = loaded.file ? loaded.file->findSection(section) : nullptr) {
-    for (std::size_t i = entry->headerLine + 1; i < entry->endLine; ++i) {
-      std::string_view name, value;
-      const LineKind kind = classify(loaded.file->lines[i], name, value);
-      if (kind == LineKind::Key || kind == LineKind::Other) lines.emplace_back(trim(loaded.file->lines[i]));
-    }
-  }
-  return lines;
+  const std::vector<std::string_view> views = sectionLineViews(loaded, section);
+  return std::vector<std::string>(views.begin(), views.end());
 }
 
 BOOL WriteKeys(LPCSTR section, const KeyValues& keys, LPCSTR fileName) {
