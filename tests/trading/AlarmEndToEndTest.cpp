@@ -25,6 +25,7 @@
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpstringgrid.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -161,10 +162,12 @@ TEST_F(AlarmEndToEnd, AnAlarmWithoutASoundOfItsOwnPlaysTheShippedDefaultSound) {
     }
     return false;
   };
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // Each step once the sound thread waits on the clock; the real-time bound is only a safety net.
+  const auto giveUp = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
   while (!played() && std::chrono::steady_clock::now() < giveUp) {
+    clock_.AwaitWaitingThreads(1);
     clock_.Advance(50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::yield();
   }
   ASSERT_TRUE(played()) << "the default sound file was played";
   for (const auto& sound : sounds_->Sounds()) {
