@@ -150,7 +150,7 @@ function(zuvo_tests folder)
     return()
   endif()
   set(target test_${folder})
-  add_executable(${target} ${sources} ${PROJECT_SOURCE_DIR}/tests/support/install/LeakSuppressions.cpp)
+  add_executable(${target} ${sources} $<TARGET_OBJECTS:zuvo_leaksuppressions>)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zuvo_testsupport GTest::gtest GTest::gmock)
   # One ctest entry per test suite, run in a process of its own: a process per test cost more
