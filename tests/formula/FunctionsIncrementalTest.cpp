@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace functionsincrementaltest {
 
 using functiontest::RandomBars;
 using functiontest::Same;
@@ -110,4 +110,4 @@ TEST_F(FunctionsIncremental, IncrementalAcrossTheGrowthStep) {
   }
 }
 
-}  // namespace
+}  // namespace functionsincrementaltest

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexparamstest {
 
 namespace fs = std::filesystem;
 
@@ -246,4 +246,4 @@ TEST_F(IndexParamsTest, NoNameOrNoParametersKeepsNothing) {
   EXPECT_FALSE(fs::exists(File())) << "slots outside 0..15 are refused";
 }
 
-}  // namespace
+}  // namespace indexparamstest

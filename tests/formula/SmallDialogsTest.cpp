@@ -21,7 +21,7 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace smalldialogstest {
 
 using dialogtest::SmallDialogTest;
 
@@ -403,4 +403,4 @@ TEST_F(InputTextDialogTest, CheckCaptionShowsTheBoxAndNegativeLimitMeansNone) {
   TComponent::Free(form);
 }
 
-}  // namespace
+}  // namespace smalldialogstest

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace trendrunstest {
 
 using functiontest::ExpectSameSeries;
 using functiontest::Formula;
@@ -267,4 +267,4 @@ TEST_F(TrendRuns, ArraysAreReleasedOnEveryPath) {
   CreateFormulaPools();
 }
 
-}  // namespace
+}  // namespace trendrunstest
