@@ -1,3 +1,15 @@
+# Unity builds: a target's sources are compiled eight to a translation unit, which parses the
+# standard library, the test framework and the platform's headers once for eight files instead of
+# once for each, and cuts the build's compile time by more than half. Names at file scope (in an
+# anonymous namespace or static) must therefore differ between the sources of one target: a
+# clash is a compile error that names both. -DZUVO_UNITY_BUILD=OFF compiles file by file, which
+# rebuilds less after an edit of one file.
+function(zuvo_unity target)
+  if(ZUVO_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # One static library per folder of src/, built from every source file in it.
 # zuvo_library(<folder> [DEPS <libs...>] [PRIVATE_DEPS <libs...>])
 #   DEPS are part of the library's interface: their headers are on every user's include path.
@@ -153,6 +165,7 @@ function(zuvo_tests folder)
   add_executable(${target} ${sources} $<TARGET_OBJECTS:zuvo_leaksuppressions>)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zuvo_testsupport GTest::gtest GTest::gmock)
+  zuvo_unity(${target})
   # One ctest entry per test suite, run in a process of its own: a process per test cost more
   # in start-up (a sanitized binary with Qt) than most tests take. Suites are found in the
   # sources, which are configure dependencies so that a new suite is registered at the next

@@ -7,7 +7,7 @@
 #include "widgets/Xpedit.h"
 #include "widgets/Xpupdown.h"
 
-namespace {
+namespace bgamounttest {
 
 using dialogtest::SmallDialogTest;
 using BigAmountTest = SmallDialogTest;
@@ -46,4 +46,4 @@ TEST(BigAmountParse, TextsReadAsWholeNumbersInRange) {
   for (const Case& c : cases) EXPECT_EQ(TBigAmount::ParseAmount(c.text), c.amount) << c.text;
 }
 
-}  // namespace
+}  // namespace bgamounttest

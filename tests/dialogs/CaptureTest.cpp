@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace capturetest {
 
 namespace fs = std::filesystem;
 using namespace zuvo::dialogs;
@@ -540,4 +540,4 @@ TEST_F(CaptureTest, NameTooLongForTheBufferLeavesTheDialogOpen) {
   EXPECT_TRUE(dlg_->HasFrame());
 }
 
-}  // namespace
+}  // namespace capturetest

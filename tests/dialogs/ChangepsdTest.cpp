@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <initializer_list>
 
-namespace {
+namespace changepsdtest {
 
 using dialogtest::SmallDialogTest;
 
@@ -186,4 +186,4 @@ TEST_F(ChangePasswordTest, TheBlockIsClearedWhenTheFormIsDestroyed) {
   EXPECT_EQ(after, std::string(TChangeDiag::kBlockBytes, '\0'));
 }
 
-}  // namespace
+}  // namespace changepsdtest

@@ -8,7 +8,7 @@
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpchecklistbox.h"
 
-namespace {
+namespace cycleorderdlgtest {
 
 using dialogtest::SmallDialogTest;
 
@@ -152,4 +152,4 @@ TEST_F(CycleOrderTest, OneCheckedCycleIsRefusedAndCancelKeepsTheOldOrder) {
   TComponent::Free(form);
 }
 
-}  // namespace
+}  // namespace cycleorderdlgtest

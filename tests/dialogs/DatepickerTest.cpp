@@ -8,7 +8,7 @@
 #include "platform/drawing/Gdi.h"
 #include "widgets/Xpbutton.h"
 
-namespace {
+namespace datepickertest {
 
 using dialogtest::SmallDialogTest;
 using DatePickerTest = SmallDialogTest;
@@ -60,4 +60,4 @@ TEST_F(DatePickerTest, CancelAndClosingReturnNotOk) {
   TComponent::Free(form);
 }
 
-}  // namespace
+}  // namespace datepickertest

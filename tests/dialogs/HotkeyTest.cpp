@@ -8,7 +8,7 @@
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpmemo.h"
 
-namespace {
+namespace hotkeytest {
 
 using dialogtest::SmallDialogTest;
 
@@ -104,4 +104,4 @@ TEST_F(HotkeyHelpTest, ToggleShowsOneBoxAndTheSecondTimeFreesIt) {
   EXPECT_EQ(box, nullptr);
 }
 
-}  // namespace
+}  // namespace hotkeytest

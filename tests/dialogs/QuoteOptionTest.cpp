@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace quoteoptiontest {
 
 using testsupport::CrlfLines;
 using testsupport::ReadBytes;
@@ -646,4 +646,4 @@ TEST_F(QuoteOptionTest, ColourToolStartsWithTheMainWindowMessageAndThemeAndAFail
   EXPECT_EQ(Contents(Defaults()), "<missing>");
 }
 
-}  // namespace
+}  // namespace quoteoptiontest

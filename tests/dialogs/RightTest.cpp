@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 
-namespace {
+namespace righttest {
 
 using dialogtest::SmallDialogTest;
 namespace fs = std::filesystem;
@@ -136,4 +136,4 @@ TEST(AboutBoxPages, TheLinkedPagesAreShippedInTheProgramFolder) {
   EXPECT_NE(log.find("id=\"v" + std::to_string(kProgramBuild) + "\""), std::string::npos);
 }
 
-}  // namespace
+}  // namespace righttest

@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-namespace {
+namespace sethotkeytest {
 
 using dialogtest::SmallDialogTest;
 namespace files = zuvo::platform::files;
@@ -172,4 +172,4 @@ TEST_F(SetHotkeyTest, TextStillInTheCellEditorIsTaken) {
   TComponent::Free(form);
 }
 
-}  // namespace
+}  // namespace sethotkeytest

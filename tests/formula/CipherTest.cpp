@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ciphertest {
 
 namespace des = zuvo::formula::des;
 namespace files = zuvo::platform::files;
@@ -496,4 +496,4 @@ TEST_F(CipherFileTest, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(Get("out"), otherPlain);
 }
 
-}  // namespace
+}  // namespace ciphertest

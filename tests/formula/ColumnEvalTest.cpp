@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace columnevaltest {
 
 using functiontest::RandomBars;
 using functiontest::Same;
@@ -461,4 +461,4 @@ TEST_F(ColumnEval, GeneratedFormulasMatchTheBarByBarEvaluator) {
   }
 }
 
-}  // namespace
+}  // namespace columnevaltest

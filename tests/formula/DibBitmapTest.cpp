@@ -9,7 +9,7 @@
 #include <climits>
 #include <cstdint>
 
-namespace {
+namespace dibbitmaptest {
 
 constexpr COLORREF kColour = RGB(0x12, 0x34, 0x56);
 
@@ -209,4 +209,4 @@ TEST(DibBitmapTest, DirectLinesAndContextDrawingAgreeEverywhere) {
   EXPECT_GT(lit, 1000);
 }
 
-}  // namespace
+}  // namespace dibbitmaptest

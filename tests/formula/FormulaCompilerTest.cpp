@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace formulacompilertest {
 
 using formulatest::IsWellFormed;
 using formulatest::MakeIndicator;
@@ -639,4 +639,4 @@ TEST(FormulaLexer, BlanksCommentsWordsAndNumbers) {
   EXPECT_EQ(ScanName("A\x81\x20"), 1);
 }
 
-}  // namespace
+}  // namespace formulacompilertest

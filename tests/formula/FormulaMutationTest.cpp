@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace formulamutationtest {
 
 using formulatest::IsWellFormed;
 using formulatest::MakeIndicator;
@@ -118,4 +118,4 @@ TEST(FormulaMutation, MutatedFormulasCompileOrFailCleanly) {
   EXPECT_LT(failures, 29000);
 }
 
-}  // namespace
+}  // namespace formulamutationtest

@@ -26,6 +26,23 @@ inline std::unique_ptr<CZvIndex> MakeIndicator(const std::vector<std::string>& p
   return indicator;
 }
 
+// A parameter with its range, default and value, stepped by 1.
+inline CZvIndexParam Param(const char* name, double minimum, double maximum, double defaultValue, double value) {
+  CZvIndexParam param{};
+  std::strncpy(param.name, name, sizeof param.name - 1);
+  param.minimum = minimum;
+  param.maximum = maximum;
+  param.defaultValue = defaultValue;
+  param.step = 1;
+  param.value = value;
+  return param;
+}
+
+// A parameter at its default.
+inline CZvIndexParam Param(const char* name, double minimum, double maximum, double value) {
+  return Param(name, minimum, maximum, value, value);
+}
+
 inline const char* OperatorText(int code) {
   static const char* const names[] = {"(", "?", "?", "?", "*", "/", "+", "-", "<", ">", "<=", ">=", "=", "<>", "AND", "OR"};
   return code >= 0 && code < 16 ? names[code] : "?";

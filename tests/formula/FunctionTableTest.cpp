@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace functiontabletest {
 
 struct ExpectedRow {
   const char* name;
@@ -247,4 +247,4 @@ TEST(FunctionTable, SharedEvaluatorsAndStandIns) {
   }
 }
 
-}  // namespace
+}  // namespace functiontabletest

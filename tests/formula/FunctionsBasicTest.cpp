@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace functionsbasictest {
 
 using functiontest::BarsFromCloses;
 using functiontest::CacheBlocksInUse;
@@ -334,4 +334,4 @@ TEST_F(FunctionsBasic, BarsLastAndBarsSinceAgainstAScan) {
   EXPECT_EQ(Formula("BARSLAST(C>11)").At(four, 0), 0.0);
 }
 
-}  // namespace
+}  // namespace functionsbasictest

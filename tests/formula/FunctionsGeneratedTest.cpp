@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace functionsgeneratedtest {
 
 using functiontest::Formula;
 using functiontest::RandomBars;
@@ -146,4 +146,4 @@ TEST_F(FunctionsGenerated, AnyOrderOfBarsGivesTheForwardRunsValues) {
   }
 }
 
-}  // namespace
+}  // namespace functionsgeneratedtest

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace functionsincrementaltest {
 
+using functiontest::CalculatedStatement;
 using functiontest::RandomBars;
 using functiontest::Same;
 
@@ -50,27 +51,6 @@ const char* const kFormulas[] = {
     "SUM(C,2000)",
 };
 
-class Calculated {
- public:
-  explicit Calculated(const char* formula) : indicator_(std::make_unique<CZvIndex>()) {
-    const std::string text = std::string("X: ") + formula + ";";
-    EXPECT_TRUE(CompileFormula(indicator_.get(), text.c_str(), true)) << formula << ": " << indicator_->errorText;
-    instrument_.priceDivisor = functiontest::kDivisor;
-  }
-  void Calculate(const std::vector<ChartBar>& bars, std::uint32_t count, bool incremental) {
-    CalculateIndicator(indicator_.get(), Window(), kAgentNone, 0, &instrument_, bars.data(), count, false, incremental);
-  }
-  std::vector<double> Values(std::uint32_t count) const {
-    std::vector<double> values;
-    for (std::uint32_t bar = 0; bar < count; ++bar) values.push_back(indicator_->GetVariable(0)->GetValue(bar));
-    return values;
-  }
-
- private:
-  std::unique_ptr<CZvIndex> indicator_;
-  InstrumentRecord instrument_{};
-};
-
 void ExpectSameValues(const std::vector<double>& full, const std::vector<double>& incremental, const std::string& what) {
   ASSERT_EQ(full.size(), incremental.size()) << what;
   for (std::size_t i = 0; i < full.size(); ++i) ASSERT_TRUE(Same(full[i], incremental[i])) << what << " at bar " << i;
@@ -79,10 +59,10 @@ void ExpectSameValues(const std::vector<double>& full, const std::vector<double>
 // Incremental after `before` bars with `bars` now (count of them), against a full calculation.
 void ExpectIncrementalEqualsFull(const char* formula, const std::vector<ChartBar>& earlier, std::uint32_t before,
                                  const std::vector<ChartBar>& bars, std::uint32_t count, const std::string& what) {
-  Calculated incremental(formula);
+  CalculatedStatement incremental(Window(), formula);
   incremental.Calculate(earlier, before, false);
   incremental.Calculate(bars, count, true);
-  Calculated full(formula);
+  CalculatedStatement full(Window(), formula);
   full.Calculate(bars, count, false);
   ExpectSameValues(full.Values(count), incremental.Values(count), std::string(formula) + ": " + what);
 }
@@ -110,4 +90,4 @@ TEST_F(FunctionsIncremental, IncrementalAcrossTheGrowthStep) {
   }
 }
 
-}  // namespace
+}  // namespace functionsincrementaltest

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace functionsstatstest {
 
 using functiontest::BarsFromCloses;
 using functiontest::BlocksInUse;
@@ -507,4 +507,4 @@ TEST_F(FunctionsStats, NestedRunsDoNotTouchTheOuterRunsNodes) {
   EXPECT_EQ(BlocksInUse(SmallCachePool), 0);
 }
 
-}  // namespace
+}  // namespace functionsstatstest

@@ -7,6 +7,7 @@
 
 #include "core/EBufferPool.h"
 #include "core/PackedTime.h"
+#include "data/DataAgent.h"
 #include "data/Records.h"
 #include "formula/FormulaCompiler.h"
 #include "formula/FormulaPools.h"
@@ -121,6 +122,32 @@ class Formula {
  private:
   std::unique_ptr<CZvIndex> indicator_;
   bool compiled_ = false;
+};
+
+// One formula calculated as an indicator (statement X) of a chart window, in full or going on
+// from an earlier calculation.
+class CalculatedStatement {
+ public:
+  CalculatedStatement(HWND window, const std::string& formula)
+      : window_(window), indicator_(std::make_unique<CZvIndex>()) {
+    const std::string text = "X: " + formula + ";";
+    EXPECT_TRUE(CompileFormula(indicator_.get(), text.c_str(), true)) << formula << ": " << indicator_->errorText;
+    instrument_.priceDivisor = kDivisor;
+  }
+  void Calculate(const std::vector<ChartBar>& bars, std::uint32_t count, bool incremental) {
+    CalculateIndicator(indicator_.get(), window_, kAgentNone, 0, &instrument_, bars.data(), count, false, incremental);
+  }
+  std::vector<double> Values(std::uint32_t count) const {
+    std::vector<double> values;
+    for (std::uint32_t bar = 0; bar < count; ++bar) values.push_back(indicator_->GetVariable(0)->GetValue(bar));
+    return values;
+  }
+  const CZvIndex& Indicator() const { return *indicator_; }
+
+ private:
+  HWND window_;
+  std::unique_ptr<CZvIndex> indicator_;
+  InstrumentRecord instrument_{};
 };
 
 // Equal to 1e-9 relative (absolute near 0); NaN equals NaN, infinities equal themselves.

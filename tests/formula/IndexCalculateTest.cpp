@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexcalculatetest {
 
 using evaltest::Compile;
 using evaltest::MakeBars;
@@ -702,4 +702,4 @@ TEST_F(CrossReference, RebindingKeepsTheSeriesAndMovesItToANewWindow) {
   EXPECT_EQ(GetAgent(series)->windowCount, 1u);
 }
 
-}  // namespace
+}  // namespace indexcalculatetest

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexdrawcallstest {
 
 using namespace indexdrawtest;
 
@@ -487,4 +487,4 @@ TEST_F(IndexDrawCallsTest, BackgroundsOfTheChainOnlyWithDrawChain) {
   }
 }
 
-}  // namespace
+}  // namespace indexdrawcallstest

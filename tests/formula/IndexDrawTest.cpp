@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace indexdrawstyletest {
 
 using indexdrawtest::Buffer;
 using indexdrawtest::kFalling;
@@ -827,4 +827,4 @@ TEST(IndexDrawSearchTest, AgreeWithLowerBoundOnRandomSortedTimes) {
   }
 }
 
-}  // namespace
+}  // namespace indexdrawstyletest

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexeditordlgtest {
 
 namespace platform = zuvo::platform;
 
@@ -694,4 +694,4 @@ TEST(FormulaHelpPage, ListsEveryFunctionAndKeywordWithEscapedText) {
   EXPECT_NE(page.find("<p>用法：DRAWTEXT(CON,P,T)</p>"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace indexeditordlgtest

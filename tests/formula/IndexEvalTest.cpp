@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexevaltest {
 
 using evaltest::Compile;
 using evaltest::MakeBars;
@@ -249,4 +249,4 @@ TEST(IndexEval, FindBarAtOrBefore) {
   }
 }
 
-}  // namespace
+}  // namespace indexevaltest

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexexporttest {
 
 using namespace indexfiletest;
 using namespace indexmanagertest;
@@ -462,4 +462,4 @@ TEST_F(IndexExportTest, AKilledExportLeavesTheOldOrTheNewFile) {
   }
 }
 
-}  // namespace
+}  // namespace indexexporttest

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexhittesttest {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -379,4 +379,4 @@ TEST(IndexHitTest, AnOwnScaleOverlayUsesItsOwnRange) {
   EXPECT_FALSE(empty.Hit({21, y}));
 }
 
-}  // namespace
+}  // namespace indexhittesttest

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexmanageractionstest {
 
 using namespace indexfiletest;
 using namespace indexmanagertest;
@@ -326,4 +326,4 @@ TEST_F(IndexManagerActionsTest, AModifiedDefinitionTakesTheEditorsCopy) {
   EXPECT_EQ(questions_.posted, std::vector<std::string>{"MACD"});
 }
 
-}  // namespace
+}  // namespace indexmanageractionstest

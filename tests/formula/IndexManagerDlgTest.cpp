@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexmanagerdlgtest {
 
 // The main window's stand-in: records MsgReattachIndicator and frees a posted copy as the main
 // window does.
@@ -573,4 +573,4 @@ TEST_F(IndexManagerDlgTest, ADamagedSystemFileKeepsTheUsersIndicatorsThroughTheM
   EXPECT_EQ(boxes->Count(), 1u) << "nothing more to tell";
 }
 
-}  // namespace
+}  // namespace indexmanagerdlgtest

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexmanagerkilltest {
 
 using namespace indexfiletest;
 
@@ -173,4 +173,4 @@ TEST_F(IndexManagerKillTest, AKilledParameterSaveLeavesTheOldOrTheNewFile) {
   }
 }
 
-}  // namespace
+}  // namespace indexmanagerkilltest

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexmanagerfiletest {
 
 using namespace indexfiletest;
 namespace msg = index_manager_messages;
@@ -545,4 +545,4 @@ TEST_F(IndexManagerTest, AWorkersFailureMessageReachesTheUserWhileDestroyWaits) 
   fs::permissions(install_.cfg() / "ZvIndexS.dat", fs::perms::owner_all);
 }
 
-}  // namespace
+}  // namespace indexmanagerfiletest

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace indexmodeltest {
 
 CZvIndexParam MakeParam(const char* name, double value) {
   CZvIndexParam param{};
@@ -278,4 +278,4 @@ TEST(IndexModel, RefersToInstrumentLooksIntoArgumentsAndTheChain) {
   EXPECT_TRUE(indicator.RefersToInstrument(other, true));
 }
 
-}  // namespace
+}  // namespace indexmodeltest

@@ -4,6 +4,8 @@
 #include "formula/IndexManager.h"
 #include "support/TempInstall.h"
 
+#include "FormulaTestUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,22 +15,12 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexparamstest {
 
+using formulatest::Param;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kRecord = 2064;
-
-CZvIndexParam Param(const char* name, double minimum, double maximum, double value) {
-  CZvIndexParam param{};
-  std::strcpy(param.name, name);
-  param.minimum = minimum;
-  param.maximum = maximum;
-  param.defaultValue = value;
-  param.step = 1;
-  param.value = value;
-  return param;
-}
 
 // An indicator with SHORT, LONG and MID.
 CZvIndex* MakeMacd(const char* name, double shortValue, double longValue, double midValue) {
@@ -246,4 +238,4 @@ TEST_F(IndexParamsTest, NoNameOrNoParametersKeepsNothing) {
   EXPECT_FALSE(fs::exists(File())) << "slots outside 0..15 are refused";
 }
 
-}  // namespace
+}  // namespace indexparamstest

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace indexpricestylestest {
 
 using indexdrawtest::kFalling;
 using indexdrawtest::kRising;
@@ -619,4 +619,4 @@ TEST_F(IndexPriceStylesTest, GapsAndShortValueArraysDrawNothingThere) {
   for (int x = 6; x < 60; ++x) EXPECT_EQ(buffer.Column(x, 30, 105), std::string(75, '.')) << x;
 }
 
-}  // namespace
+}  // namespace indexpricestylestest

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-using namespace scaletest;
+namespace indexscaledrawtest {
 
-namespace {
+using namespace scaletest;
 
 constexpr COLORREF kGrid = RGB(0x40, 0x41, 0x42);    // COLOR12
 constexpr COLORREF kText = RGB(0x00, 0xC0, 0x00);    // COLOR13
@@ -276,4 +276,4 @@ TEST_F(IndexScaleDraw, RandomValuesAlwaysGiveAFiniteRangeAndABoundedScale) {
   }
 }
 
-}  // namespace
+}  // namespace indexscaledrawtest

@@ -10,9 +10,9 @@
 #include <climits>
 #include <cmath>
 
-using namespace scaletest;
+namespace indexscaletest {
 
-namespace {
+using namespace scaletest;
 
 // ---- Geometry ---------------------------------------------------------------------------------
 
@@ -423,4 +423,4 @@ TEST_F(IndexScaleRange, ChainsMergeWithoutOwnScaleMembers) {
   EXPECT_DOUBLE_EQ(r.max, 30);
 }
 
-}  // namespace
+}  // namespace indexscaletest

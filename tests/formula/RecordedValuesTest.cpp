@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace recordedvaluestest {
 
 HWND Window() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x31200)); }
 
@@ -207,4 +207,4 @@ TEST_F(RecordedValues, CommonIndicatorsKeepTheirValuesBitForBit) {
   }
 }
 
-}  // namespace
+}  // namespace recordedvaluestest

@@ -6,6 +6,7 @@
 #include "formula/Indexrefline.h"
 #include "formula/Inputtext.h"
 
+#include "FormulaTestUtil.h"
 #include "dialogs/SmallDialogFixture.h"
 #include "platform/forms/Grid.h"
 #include "platform/windows/Input.h"
@@ -21,20 +22,10 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace smalldialogstest {
 
 using dialogtest::SmallDialogTest;
-
-CZvIndexParam Param(const char* name, double minimum, double maximum, double defaultValue, double value) {
-  CZvIndexParam param{};
-  std::strncpy(param.name, name, sizeof param.name - 1);
-  param.minimum = minimum;
-  param.maximum = maximum;
-  param.defaultValue = defaultValue;
-  param.step = 1;
-  param.value = value;
-  return param;
-}
+using formulatest::Param;
 
 std::unique_ptr<CZvIndex> Indicator(const char* name, std::initializer_list<CZvIndexParam> params,
                                     const char* usage = "") {
@@ -403,4 +394,4 @@ TEST_F(InputTextDialogTest, CheckCaptionShowsTheBoxAndNegativeLimitMeansNone) {
   TComponent::Free(form);
 }
 
-}  // namespace
+}  // namespace smalldialogstest

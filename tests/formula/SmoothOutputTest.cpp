@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace smoothoutputtest {
 
 using namespace indexdrawtest;
 
@@ -345,4 +345,4 @@ TEST_F(SupportLibraryTest, ConvertsToPngAndJpegOfTheSameSize) {
   EXPECT_FALSE(ConvertBitmapFile(nullptr, "x.png"));
 }
 
-}  // namespace
+}  // namespace smoothoutputtest

@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace systemindicatorstest {
 
 namespace sysind = zuvo::tools::sysind;
 using Series = std::vector<double>;
@@ -751,4 +751,4 @@ TEST(SystemIndicatorTool, ASourceWithAFaultIsRefusedWithItsLine) {
   EXPECT_NE(sysind::ParseIndicatorSource(many, groups).find("line 22: more than 16 parameters"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace systemindicatorstest

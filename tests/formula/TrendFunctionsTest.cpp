@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace trendfunctionstest {
 
 using functiontest::ExpectSameSeries;
 using trendtest::Bars;
@@ -299,4 +299,4 @@ TEST_F(TrendFunctions, ARunOfOneBarGivesTheFullRunsValue) {
   EXPECT_EQ(functiontest::CacheBlocksInUse(), 0);
 }
 
-}  // namespace
+}  // namespace trendfunctionstest

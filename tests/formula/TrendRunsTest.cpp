@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace trendrunstest {
 
+using functiontest::CalculatedStatement;
 using functiontest::ExpectSameSeries;
 using functiontest::Formula;
 using functiontest::RandomBars;
@@ -31,29 +32,6 @@ using Series = std::vector<double>;
 class TrendRuns : public functiontest::FunctionTest {};
 
 HWND Window() { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x31800)); }
-
-// One formula calculated as an indicator (statement X).
-class Calculated {
- public:
-  explicit Calculated(const std::string& formula) : indicator_(std::make_unique<CZvIndex>()) {
-    const std::string text = "X: " + formula + ";";
-    EXPECT_TRUE(CompileFormula(indicator_.get(), text.c_str(), true)) << formula << ": " << indicator_->errorText;
-    instrument_.priceDivisor = functiontest::kDivisor;
-  }
-  void Calculate(const std::vector<ChartBar>& bars, std::uint32_t count, bool incremental) {
-    CalculateIndicator(indicator_.get(), Window(), kAgentNone, 0, &instrument_, bars.data(), count, false, incremental);
-  }
-  Series Values(std::uint32_t count) const {
-    Series values;
-    for (std::uint32_t bar = 0; bar < count; ++bar) values.push_back(indicator_->GetVariable(0)->GetValue(bar));
-    return values;
-  }
-  const CZvIndex& Indicator() const { return *indicator_; }
-
- private:
-  std::unique_ptr<CZvIndex> indicator_;
-  InstrumentRecord instrument_{};
-};
 
 // ---- Calls that are not one per bar in order ---------------------------------------------------------
 
@@ -97,18 +75,18 @@ TEST_F(TrendRuns, IncrementalSarEqualsFullInBothEvaluators) {
     for (const char* formula : {"SAR(10,2,20)", "SAR_ZUVO(10,2,20)", "SAR(IF(V>100000,5,12),2,20)",
                                 "SAR_ZUVO(7,3,15)+SAR(3,2,20)"}) {
       SCOPED_TRACE(std::string(formula) + (columns ? " (columns)" : " (bar by bar)"));
-      Calculated live(formula);
+      CalculatedStatement live(Window(), formula);
       live.Calculate(bars, 2000, false);
       // One bar appended, then a few more one by one, then the last bar changed, across 2048.
       for (std::uint32_t count = 2001; count <= 2060; ++count) live.Calculate(bars, count, true);
-      Calculated full(formula);
+      CalculatedStatement full(Window(), formula);
       full.Calculate(bars, 2060, false);
       ExpectSameSeries(full.Values(2060), live.Values(2060), "bars appended one by one");
 
-      Calculated edited(formula);
+      CalculatedStatement edited(Window(), formula);
       edited.Calculate(bars, 2000, false);
       edited.Calculate(changed, 2000, true);
-      Calculated editedFull(formula);
+      CalculatedStatement editedFull(Window(), formula);
       editedFull.Calculate(changed, 2000, false);
       ExpectSameSeries(editedFull.Values(2000), edited.Values(2000), "the last bar changed");
     }
@@ -119,14 +97,14 @@ TEST_F(TrendRuns, FutureFunctionsWaitForTheNextFullCalculation) {
   const std::vector<ChartBar> bars = RandomBars(400, 21);
   for (const char* formula : {"ZIG(3,5)", "BACKSET(C>O,3)+1", "FILTER(C>O,4)"}) {
     SCOPED_TRACE(formula);
-    Calculated calculated(formula);
+    CalculatedStatement calculated(Window(), formula);
     calculated.Calculate(bars, 300, false);
     const Series before = calculated.Values(300);
     calculated.Calculate(bars, 301, true);
     EXPECT_EQ(calculated.Indicator().calculatedBarCount, 300u);
     ExpectSameSeries(before, calculated.Values(300), "untouched");
     calculated.Calculate(bars, 400, false);
-    Calculated full(formula);
+    CalculatedStatement full(Window(), formula);
     full.Calculate(bars, 400, false);
     ExpectSameSeries(full.Values(400), calculated.Values(400), "the next full calculation");
   }
@@ -224,7 +202,7 @@ TEST_F(TrendRuns, FunctionsWithoutMemoryGiveZeroAndReportAfterTheCalculation) {
       CreateFormulaPools();
     }
     for (const char* formula : {"ZIG(3,5)", "BACKSET(C>O,3)", "FILTER(C>O,3)"}) {
-      Calculated calculated(std::string(formula) + "+SAR(10,2,20)");
+      CalculatedStatement calculated(Window(), std::string(formula) + "+SAR(10,2,20)");
       if (way.noPoolBlock) {
         calculated.Calculate(bars, 600, false);
       } else {
@@ -267,4 +245,4 @@ TEST_F(TrendRuns, ArraysAreReleasedOnEveryPath) {
   CreateFormulaPools();
 }
 
-}  // namespace
+}  // namespace trendrunstest

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace msgdrawgridtest {
 
 using zuvo::platform::ProcessPendingMessages;
 using Journal = std::vector<std::string>;
@@ -197,4 +197,4 @@ TEST_F(MsgDrawGridTest, RegistersItsClass) {
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TMsgDrawGrid"), classes.end());
 }
 
-}  // namespace
+}  // namespace msgdrawgridtest

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ownerdrawpaneltest {
 
 using zuvo::platform::ProcessPendingMessages;
 
@@ -200,4 +200,4 @@ TEST_F(OwnerDrawPanelTest, RegistersItsClass) {
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TOwnerDrawPanel"), classes.end());
 }
 
-}  // namespace
+}  // namespace ownerdrawpaneltest

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace packagetest {
 
 TEST(WidgetPackage, RegistersEachClassOnceInOrder) {
   using namespace zuvo::widgets;
@@ -23,4 +23,4 @@ TEST(WidgetPackage, RegistersEachClassOnceInOrder) {
   EXPECT_EQ(std::count(classes.begin(), classes.end(), ""), 0);
 }
 
-}  // namespace
+}  // namespace packagetest

@@ -3,6 +3,8 @@
 // window, and simulated mouse input.
 #pragma once
 
+#include "XpPixels.h"
+
 #include "platform/forms/Form.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/Input.h"
@@ -16,9 +18,7 @@
 
 namespace xpbuttons {
 
-inline std::string Rgb(COLORREF c) {
-  return std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + "," + std::to_string(GetBValue(c));
-}
+using xptest::Rgb;
 
 // A form whose buttons are drawn over a brush of `back`.
 class TBackForm : public TForm {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace xpflatbordertest {
 
 using zuvo::platform::ProcessPendingMessages;
 using zuvo::widgets::kXpBorderColor;
@@ -135,4 +135,4 @@ TEST(XpFlatBorder, ThePackageNamesEveryControlButTheUnfinishedDateEntry) {
   EXPECT_EQ(std::find(classes.begin(), classes.end(), "TXPDateTimePicker"), classes.end());
 }
 
-}  // namespace
+}  // namespace xpflatbordertest

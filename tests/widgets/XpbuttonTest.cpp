@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace xpbuttontest {
 
 using namespace zuvo::widgets;
 using xpbuttons::Memory;
@@ -538,4 +538,4 @@ TEST_F(XpButtonTest, RegistersItsClass) {
   EXPECT_NE(std::find(classes.begin(), classes.end(), "TXPButton"), classes.end());
 }
 
-}  // namespace
+}  // namespace xpbuttontest

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace xpcheckboxtest {
 
 using namespace zuvo::widgets;
 using xpbuttons::Memory;
@@ -190,4 +190,4 @@ TEST_F(XpCheckBoxTest, FacesFollowTheMouseAndRepaintOnCheckChange) {
   EXPECT_EQ(Rgb(Pixel(c, 1 + 9, 2 + 3)), Rgb(RGB(0xF1, 0xF1, 0xEF)));   // inside (8, 2): ramp[10]
 }
 
-}  // namespace
+}  // namespace xpcheckboxtest

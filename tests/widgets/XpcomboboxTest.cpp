@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace xpcomboboxtest {
 
 using xptest::Rgb;
 using zuvo::platform::ProcessPendingMessages;
@@ -184,4 +184,4 @@ TEST_F(XpComboBoxTest, PaintsTheButtonLineTheEdgeAndTheChevron) {
                                             "..........."}));
 }
 
-}  // namespace
+}  // namespace xpcomboboxtest

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace {
+namespace xppriceedittest {
 
 using zuvo::platform::ProcessPendingMessages;
 using zuvo::platform::SimulateKey;
@@ -157,4 +157,4 @@ TEST(XpPriceText, DigitsWithAtMostOnePoint) {
   EXPECT_FALSE(IsPriceText("\xA3\xB1"));   // a full-width digit
 }
 
-}  // namespace
+}  // namespace xppriceedittest

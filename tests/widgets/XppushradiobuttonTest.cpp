@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace xppushradiobuttontest {
 
 using namespace zuvo::widgets;
 using xpbuttons::Rgb;
@@ -60,4 +60,4 @@ TEST_F(XpPushRadioTest, PressedWhileCheckedHotUnderThePointerNoFocusFrame) {
   EXPECT_EQ(rects.back().bottom, 19);
 }
 
-}  // namespace
+}  // namespace xppushradiobuttontest

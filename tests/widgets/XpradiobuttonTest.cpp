@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace xpradiobuttontest {
 
 using namespace zuvo::widgets;
 using xpbuttons::Memory;
@@ -218,4 +218,4 @@ TEST_F(XpRadioTest, FacesFollowTheMouseAndTinySizesStayInside) {
   }
 }
 
-}  // namespace
+}  // namespace xpradiobuttontest

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace {
+namespace xpstringgridtest {
 
 using xptest::Rgb;
 using zuvo::platform::ProcessPendingMessages;
@@ -189,4 +189,4 @@ TEST_F(XpStringGridTest, TheAlwaysShownEditorPaintsItselfOverTheGrid) {
   EXPECT_TRUE(IsWindowVisible(editor->Handle()));
 }
 
-}  // namespace
+}  // namespace xpstringgridtest

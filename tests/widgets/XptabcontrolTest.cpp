@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace {
+namespace xptabcontroltest {
 
 using xptest::Rgb;
 using zuvo::platform::ProcessPendingMessages;
@@ -242,4 +242,4 @@ TEST(XpPageControl, PaintsAsTheTabControlAroundItsPages) {
   EXPECT_FALSE(IsWindowVisible(pages->Pages(1)->Handle()));
 }
 
-}  // namespace
+}  // namespace xptabcontroltest

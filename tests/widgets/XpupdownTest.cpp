@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace xpupdowntest {
 
 using xptest::Rgb;
 using zuvo::platform::ProcessPendingMessages;
@@ -180,4 +180,4 @@ TEST_F(XpUpDownTest, AHorizontalOneTracksItsHalvesButPaintsNothing) {
   EXPECT_EQ(Rgb(At(0, 0)), Rgb(RGB(1, 2, 3)));
 }
 
-}  // namespace
+}  // namespace xpupdowntest

@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-namespace {
+namespace zvpagetabtest {
 
 using zuvo::platform::ProcessPendingMessages;
 
@@ -431,4 +431,4 @@ TEST_F(ZVPageTabTest, TheStripNeverScrollsPastItsLastTitle) {
   EXPECT_EQ(strip_->FirstTitle(), 0);
 }
 
-}  // namespace
+}  // namespace zvpagetabtest
