@@ -17,7 +17,7 @@ using agenttest::Minute;
 using agenttest::Pushed;
 using agenttest::Trade;
 
-HWND FakeWindow(int n) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x20000 + n)); }
+HWND FakeLoadWindow(int n) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x20000 + n)); }
 
 constexpr PackedTime kTuesday = MakePackedTime(2024, 3, 12);
 constexpr PackedTime kMonday = MakePackedTime(2024, 3, 11);
@@ -40,7 +40,7 @@ TEST_F(AgentTest, TickLoadFillsPriceGapsAndCountersThatStepBack) {
   QuoteOf() = Pushed(1020, 200, 0);
   QuoteOf().high = 1015;
   QuoteOf().low = 1005;
-  const int index = SubscribeAgent(Stock(), kAgentTicks, 0, FakeWindow(1));
+  const int index = SubscribeAgent(Stock(), kAgentTicks, 0, FakeLoadWindow(1));
   const auto trades = Records<TradeRecord>(index);
   ASSERT_EQ(trades.size(), 4u);
   const std::uint32_t prices[] = {1000, 1010, 1010, 1020};
@@ -86,7 +86,7 @@ TEST_F(AgentTest, NewestTradesGetTheirOwnVolumesFromTheDaysRunningVolume) {
     const auto cached = newest(c.cached, c.before);
     WriteCache("tick", "600000.nnt", cached);
     QuoteOf() = Pushed(1000, cached.back().volume, 100);
-    const int index = SubscribeAgent(Stock(), kAgentRecentTrades, 0, FakeWindow(1));
+    const int index = SubscribeAgent(Stock(), kAgentRecentTrades, 0, FakeLoadWindow(1));
     const auto trades = Records<TradeRecord>(index);
     ASSERT_EQ(static_cast<int>(trades.size()), c.shown);
     for (int i = 0; i < c.shown; ++i) {
@@ -98,12 +98,12 @@ TEST_F(AgentTest, NewestTradesGetTheirOwnVolumesFromTheDaysRunningVolume) {
     Push(Stock(), QuoteOf(), Pushed(1100, cached.back().volume + 300, 300));
     ASSERT_EQ(Agent(index).recordCount, c.shown + 1);
     EXPECT_FLOAT_EQ(Records<TradeRecord>(index).back().volume, 300);
-    UnsubscribeAgent(index, FakeWindow(1));
+    UnsubscribeAgent(index, FakeLoadWindow(1));
   }
 }
 
 TEST_F(AgentTest, ReloadAppendsTheLiveTradesTheCacheHasNotCaughtUpWith) {
-  const int index = SubscribeAgent(Stock(), kAgentTicks, 0, FakeWindow(1));
+  const int index = SubscribeAgent(Stock(), kAgentTicks, 0, FakeLoadWindow(1));
   std::vector<TradeRecord> cached;
   for (int i = 1; i <= 10; ++i) {
     Push(Stock(), QuoteOf(), Pushed(1000 + i, 10.0f * i, 10));
@@ -127,7 +127,7 @@ TEST_F(AgentTest, ATickSeriesWhoseCacheWasDeletedKeepsMoreLiveTradesThanItEverHe
   std::vector<TradeRecord> cached;
   for (int i = 1; i <= 50; ++i) cached.push_back(Trade(At(agenttest::kWednesday, 9, 40), 1000, static_cast<float>(i)));
   WriteCache("tick", "600000.tik", cached);
-  const int index = SubscribeAgent(Stock(), kAgentTicks, 0, FakeWindow(1));
+  const int index = SubscribeAgent(Stock(), kAgentTicks, 0, FakeLoadWindow(1));
   ASSERT_EQ(Agent(index).recordCount, 50);
   const int live = kMinTickRecords + 200;
   for (int i = 1; i <= live; ++i) Push(Stock(), QuoteOf(), Pushed(1000 + i % 7, 50.0f + i, 1));
@@ -146,8 +146,8 @@ TEST_F(AgentTest, ATickSeriesWhoseCacheWasDeletedKeepsMoreLiveTradesThanItEverHe
 }
 
 TEST_F(AgentTest, ARepeatedQuoteAddsNoSecondTrade) {
-  const int ticks = SubscribeAgent(Stock(), kAgentTicks, 0, FakeWindow(1));
-  const int recent = SubscribeAgent(Stock(), kAgentRecentTrades, 0, FakeWindow(1));
+  const int ticks = SubscribeAgent(Stock(), kAgentTicks, 0, FakeLoadWindow(1));
+  const int recent = SubscribeAgent(Stock(), kAgentRecentTrades, 0, FakeLoadWindow(1));
   Push(Stock(), QuoteOf(), Pushed(1010, 100, 100));
   Push(Stock(), QuoteOf(), Pushed(1010, 300, 200));
   Push(Stock(), QuoteOf(), Pushed(1010, 300, 200));
@@ -159,8 +159,8 @@ TEST_F(AgentTest, ARepeatedQuoteAddsNoSecondTrade) {
 
 TEST_F(AgentTest, AFuturesTradeThatMovesOpenInterestMoreThanItsVolumeAsksForTheTicks) {
   Reopen(2);
-  const int index = SubscribeAgent(Stock(2), kAgentTicks, 0, FakeWindow(1));
-  const int recent = SubscribeAgent(Stock(2), kAgentRecentTrades, 0, FakeWindow(1));
+  const int index = SubscribeAgent(Stock(2), kAgentTicks, 0, FakeLoadWindow(1));
+  const int recent = SubscribeAgent(Stock(2), kAgentRecentTrades, 0, FakeLoadWindow(1));
   Push(Stock(2), QuoteOf(2), Pushed(3000, 100, 100, 1000), kQuoteNewTrade | kQuoteBuyerInitiated);
   client->calls.clear();
   Push(Stock(2), QuoteOf(2), Pushed(3010, 300, 200, 1500), kQuoteNewTrade | kQuoteSellerInitiated);
@@ -203,9 +203,9 @@ TEST_F(AgentTest, AMinuteSeriesHoldsTheMinutesBegunSoFar) {
                {16, 0, agenttest::kWednesday, 5}};
   for (const Case& c : cases) {
     SetClock(c.hour, c.minute, c.day);
-    const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+    const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
     EXPECT_EQ(Agent(index).recordCount, c.records) << c.hour << ":" << c.minute;
-    UnsubscribeAgent(index, FakeWindow(1));
+    UnsubscribeAgent(index, FakeLoadWindow(1));
   }
 }
 
@@ -213,7 +213,7 @@ TEST_F(AgentTest, AMinuteWithoutTradesCarriesTheMinuteBeforeIt) {
   TodayMinuteRecord gap{};
   WriteDetails({Minute(1000, 100, 10000), Minute(1010, 150, 15000), gap, Minute(1020, 200, 20000)});
   SetClock(9, 10);
-  const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   const auto records = Records<TodayMinuteRecord>(index);
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2].price, 1010u);
@@ -260,7 +260,7 @@ TEST_F(AgentTest, AMarketOpenAllDayKeepsItsMinutesWithoutReloading) {
   category.minutesPerDay = 1430;
   market->table->maxMinutesPerDay = 1430;
   SetClock(23, 40);
-  const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   float volume = 0;
   for (int minute = 40; minute < 50; ++minute) {
     SetClock(23, minute);
@@ -286,7 +286,7 @@ TEST_F(AgentTest, LiveMinutesKeepTheDaysTurnoverInShownPrices) {
   WriteDetails({Minute(3000, 0, 500), first});
   SetClock(9, 3);
   QuoteOf() = Pushed(3000, 100, 100, 520);
-  const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   EXPECT_FLOAT_EQ(Agent(index).turnoverSum, 3000);
 
   Push(Stock(), QuoteOf(), Pushed(3010, 150, 50, 540), kQuoteNewTrade | kQuoteBuyerInitiated);
@@ -312,7 +312,7 @@ TEST_F(AgentTest, LiveMinutesKeepTheDaysTurnoverInShownPrices) {
 TEST_F(AgentTest, QuietMinutesFilledLiveCarryTheDaysAmount) {
   WriteDetails({Minute(1000, 0, 0), Minute(1000, 100, 100000)});
   SetClock(9, 5);
-  const int chart = SubscribeAgent(Stock(), kAgentMinuteBars, 1, FakeWindow(1));
+  const int chart = SubscribeAgent(Stock(), kAgentMinuteBars, 1, FakeLoadWindow(1));
   Push(Stock(), QuoteOf(), Pushed(1010, 150, 50, 150500));
   const auto bars = Records<ChartBar>(chart);
   ASSERT_EQ(bars.size(), 6u);
@@ -355,7 +355,7 @@ TEST_F(AgentTest, APushedTradeLandsOnTheServersMinuteWhateverTheCalendarSays) {
                                PackedDay(c.day), 1, 30);
     SetClock(c.hour, c.minute, c.day, c.tradingDay);
     QuoteOf() = Pushed(1004, c.cache->back().cumVolume, 0);
-    const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+    const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
     ASSERT_EQ(Agent(index).recordCount, static_cast<int>(c.cache->size()));
     Push(Stock(), QuoteOf(), Pushed(1050, c.cache->back().cumVolume + 50, 50));
     const auto records = Records<TodayMinuteRecord>(index);
@@ -367,7 +367,7 @@ TEST_F(AgentTest, APushedTradeLandsOnTheServersMinuteWhateverTheCalendarSays) {
     } else {
       EXPECT_FLOAT_EQ(records.back().cumVolume, wholeDay.back().cumVolume) << "the finished day keeps its close";
     }
-    UnsubscribeAgent(index, FakeWindow(1));
+    UnsubscribeAgent(index, FakeLoadWindow(1));
   }
 }
 
@@ -393,7 +393,7 @@ class AgentBarTest : public AgentTest {
 };
 
 TEST_F(AgentBarTest, APushedQuoteReachesTheOneFiveFifteenSixtyMinuteAndDayCharts) {
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   struct Chart {
     int kind, period, history, today;
     PackedTime lastTime;
@@ -403,7 +403,7 @@ TEST_F(AgentBarTest, APushedQuoteReachesTheOneFiveFifteenSixtyMinuteAndDayCharts
                 {6, 60, 3, 2, At(agenttest::kWednesday, 10, 1)},
                 {7, 1, 3, 1, agenttest::kWednesday}};
   std::vector<int> indexes;
-  for (const Chart& c : charts) indexes.push_back(SubscribeAgent(Stock(), c.kind, c.period, FakeWindow(2)));
+  for (const Chart& c : charts) indexes.push_back(SubscribeAgent(Stock(), c.kind, c.period, FakeLoadWindow(2)));
   Push(Stock(), QuoteOf(), Pushed(1050, 500, 500, 52500));
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     const Chart& c = charts[i];
@@ -422,13 +422,13 @@ TEST_F(AgentBarTest, APushedQuoteReachesTheOneFiveFifteenSixtyMinuteAndDayCharts
 
 TEST_F(AgentBarTest, TodaysBarsCountVolumeInTheSameUnitsAsTheHistory) {
   market->table->names[0].volumeDivisor = 100;
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   struct Chart {
     int kind, period;
     float historyVolume;
   } charts[] = {{6, 1, 0.1f}, {6, 5, 0.5f}, {6, 15, 1.5f}, {7, 1, 10}};
   std::vector<int> indexes;
-  for (const Chart& c : charts) indexes.push_back(SubscribeAgent(Stock(), c.kind, c.period, FakeWindow(2)));
+  for (const Chart& c : charts) indexes.push_back(SubscribeAgent(Stock(), c.kind, c.period, FakeLoadWindow(2)));
   Push(Stock(), QuoteOf(), Pushed(1050, 500, 500, 52500));
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     const auto bars = Records<ChartBar>(indexes[i]);
@@ -444,11 +444,11 @@ TEST_F(AgentBarTest, TodaysBarsCountVolumeInTheSameUnitsAsTheHistory) {
 
 TEST_F(AgentBarTest, TodayMinOnlyDropsTheHistoryOfShortIntradayChartsOnly) {
   testsupport::WriteBytes(install->user() / "defui.ini", testsupport::CrlfLines({"[UI]", "TodayMinOnly=1"}));
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   Push(Stock(), QuoteOf(), Pushed(1050, 500, 500));
-  const int five = SubscribeAgent(Stock(), kAgentMinuteBars, 5, FakeWindow(2));
-  const int hour = SubscribeAgent(Stock(), kAgentMinuteBars, 60, FakeWindow(2));
-  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeWindow(2));
+  const int five = SubscribeAgent(Stock(), kAgentMinuteBars, 5, FakeLoadWindow(2));
+  const int hour = SubscribeAgent(Stock(), kAgentMinuteBars, 60, FakeLoadWindow(2));
+  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeLoadWindow(2));
   EXPECT_EQ(Agent(five).historyCount, 0);
   EXPECT_EQ(Agent(five).recordCount, 13);
   EXPECT_EQ(Agent(hour).historyCount, 3);
@@ -456,9 +456,9 @@ TEST_F(AgentBarTest, TodayMinOnlyDropsTheHistoryOfShortIntradayChartsOnly) {
 }
 
 TEST_F(AgentBarTest, AWeekChartMergesTodayIntoThisWeeksBarOnce) {
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   Push(Stock(), QuoteOf(), Pushed(1050, 500, 500, 52500));
-  const int week = SubscribeAgent(Stock(), kAgentWeekBars, 1, FakeWindow(2));
+  const int week = SubscribeAgent(Stock(), kAgentWeekBars, 1, FakeLoadWindow(2));
   ASSERT_EQ(Agent(week).historyCount, 2);
   EXPECT_FLOAT_EQ(Agent(week).historyLastVolume, 2000);
   auto bars = Records<ChartBar>(week);
@@ -476,9 +476,9 @@ TEST_F(AgentBarTest, AWeekChartMergesTodayIntoThisWeeksBarOnce) {
 TEST_F(AgentBarTest, ADayFileThatHoldsTodayKeepsItsOwnBar) {
   WriteBars("day", "day", {cachetest::Bar(kMonday, 810, 1000), cachetest::Bar(kTuesday, 820, 1000),
                            cachetest::Bar(agenttest::kWednesday, 830, 1000)});
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   Push(Stock(), QuoteOf(), Pushed(1050, 500, 500));
-  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeWindow(2));
+  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeLoadWindow(2));
   const auto bars = Records<ChartBar>(day);
   ASSERT_EQ(bars.size(), 3u);
   EXPECT_EQ(bars[2].close, 830u);
@@ -488,10 +488,10 @@ TEST_F(AgentBarTest, ADayFileThatHoldsTodayKeepsItsOwnBar) {
 TEST_F(AgentBarTest, AWeekBuiltOnADayFileThatHoldsTodayCountsTodayOnce) {
   WriteBars("day", "day", {cachetest::Bar(kMonday, 810, 1000, 1e5), cachetest::Bar(kTuesday, 820, 1000, 1e5),
                            cachetest::Bar(agenttest::kWednesday, 830, 1000, 1e5)});
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   Push(Stock(), QuoteOf(), Pushed(1050, 1000, 1000, 1e5));
-  const int week = SubscribeAgent(Stock(), kAgentWeekBars, 1, FakeWindow(2));
-  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeWindow(2));
+  const int week = SubscribeAgent(Stock(), kAgentWeekBars, 1, FakeLoadWindow(2));
+  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeLoadWindow(2));
   Push(Stock(), QuoteOf(), Pushed(1060, 1200, 200, 1.2e5));
   for (int index : {week, day}) {
     const auto bars = Records<ChartBar>(index);
@@ -511,8 +511,8 @@ TEST_F(AgentBarTest, TodaysBarsPushTheOldestHistoryOutOfAFullBuffer) {
   market->table->maxMinutesPerDay = 0;   // the reader leaves no room for today
   const int savedLimit = MaxDataRecords;
   MaxDataRecords = kMinMaxDataRecords;
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
-  const int chart = SubscribeAgent(Stock(), kAgentMinuteBars, 1, FakeWindow(2));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
+  const int chart = SubscribeAgent(Stock(), kAgentMinuteBars, 1, FakeLoadWindow(2));
   EXPECT_GT(Agent(chart).historyCount, kMinMaxDataRecords - 61);
   Push(Stock(), QuoteOf(), Pushed(1050, 500, 500));
   const auto bars = Records<ChartBar>(chart);
@@ -525,12 +525,12 @@ TEST_F(AgentBarTest, TodaysBarsPushTheOldestHistoryOutOfAFullBuffer) {
 }
 
 TEST_F(AgentBarTest, ABarSeriesFollowsAChangedBarLimit) {
-  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeWindow(2));
+  const int day = SubscribeAgent(Stock(), kAgentDayBars, 1, FakeLoadWindow(2));
   EXPECT_EQ(GuardedSize(Agent(day).records) / sizeof(ChartBar), static_cast<std::uint32_t>(MaxDataRecords));
   testsupport::WriteBytes(install->cfg() / "SETTING.INI",
                           testsupport::CrlfLines({"[Parameter]", "MaxDataRecords=20000"}));
   ASSERT_EQ(LoadMaxDataRecords(), 20000);
-  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeWindow(1));
+  SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
   Push(Stock(), QuoteOf(), Pushed(1050, 500, 500));   // a rebuild, not a full reload
   EXPECT_EQ(GuardedSize(Agent(day).records) / sizeof(ChartBar), 20000u);
   EXPECT_EQ(Agent(day).historyCount, 3);

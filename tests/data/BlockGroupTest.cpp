@@ -96,8 +96,6 @@ class Blocks : public ::testing::Test {
 
 const std::string kEmptyUserFile = "[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n";
 
-}  // namespace
-
 TEST_F(Blocks, AutomaticGroupHasMarketBlocksThenCategoryBlocks) {
   AddTwoMarkets();
   RebuildBlocks();
@@ -696,3 +694,5 @@ TEST_F(Blocks, SectionsOfOneNameEachKeepTheirOwnMembers) {
   EXPECT_STREQ(reread[2]->name, "自选2");
   EXPECT_STREQ(reread[3]->name, "OTHER2");
 }
+
+}  // namespace

@@ -71,6 +71,11 @@ inline std::filesystem::path MarketDir(const testsupport::TempInstall& install, 
 
 using markettest::Bytes;
 
+// A trend history file of this market's session: a slot count, then blocks of a date and one
+// record per slot (the 270 trading minutes and the opening).
+inline constexpr std::uint32_t kTrendSlots = 271;
+inline constexpr std::size_t kTrendBlockBytes = 4 + 12 * kTrendSlots;
+
 // Days from 1970-01-01 to a civil date (proleptic Gregorian).
 inline long long DaysFromCivil(int year, int month, int day) {
   year -= month <= 2;

@@ -17,15 +17,15 @@ using testsupport::WriteBytes;
 
 namespace {
 
-constexpr std::uint32_t kSlots = 271;   // 270 trading minutes + 1
-constexpr std::size_t kBlockBytes = 4 + 12 * kSlots;
+using cachetest::kTrendBlockBytes;
+using cachetest::kTrendSlots;
 
 PackedTime June(int day) { return MakePackedTime(2008, 6, day); }
 // A damaged block date that sorts after every valid one.
 constexpr PackedTime kBadDate = 0xFFFFFFFFu;
 
 // A day whose minute i has price base + i.
-std::vector<TrendDayMinute> Day(std::uint32_t base, std::size_t minutes = kSlots) {
+std::vector<TrendDayMinute> Day(std::uint32_t base, std::size_t minutes = kTrendSlots) {
   std::vector<TrendDayMinute> day(minutes);
   for (std::size_t i = 0; i < minutes; ++i) {
     day[i].price = base + static_cast<std::uint32_t>(i);
@@ -38,14 +38,14 @@ std::vector<TrendDayMinute> Day(std::uint32_t base, std::size_t minutes = kSlots
 std::string Block(PackedTime date, std::uint32_t base) { return Bytes(date) + Bytes(Day(base)); }
 
 // Blocks of June days, minute i of day d priced 1000 d + i.
-std::string Blocks(std::initializer_list<int> days) {
+std::string JuneBlocks(std::initializer_list<int> days) {
   std::string bytes;
   for (int day : days) bytes += Block(June(day), 1000 * static_cast<std::uint32_t>(day));
   return bytes;
 }
 
-std::string History(std::initializer_list<int> days, std::uint32_t slots = kSlots) {
-  return Bytes(slots) + Blocks(days);
+std::string History(std::initializer_list<int> days, std::uint32_t slots = kTrendSlots) {
+  return Bytes(slots) + JuneBlocks(days);
 }
 
 class TrendHistoryTest : public ::testing::Test {
@@ -59,7 +59,7 @@ class TrendHistoryTest : public ::testing::Test {
   std::vector<PackedTime> Dates() const {
     const std::string bytes = ReadBytes(Trn());
     std::vector<PackedTime> dates;
-    for (std::size_t offset = 4; offset + kBlockBytes <= bytes.size(); offset += kBlockBytes) {
+    for (std::size_t offset = 4; offset + kTrendBlockBytes <= bytes.size(); offset += kTrendBlockBytes) {
       PackedTime date = 0;
       std::memcpy(&date, bytes.data() + offset, 4);
       dates.push_back(date);
@@ -74,7 +74,7 @@ class TrendHistoryTest : public ::testing::Test {
 
   TempInstall install;
   TestMarket market{2};   // futures: amounts are open interest
-  std::vector<TrendDayMinute> buffer = std::vector<TrendDayMinute>(kSlots);
+  std::vector<TrendDayMinute> buffer = std::vector<TrendDayMinute>(kTrendSlots);
   int count = -1;
 };
 
@@ -83,18 +83,18 @@ TEST_F(TrendHistoryTest, ReadsOnlyTheDaysTheHistoryHolds) {
   for (int day : {2, 3, 5, 6}) {
     SCOPED_TRACE(day);
     ASSERT_EQ(Read(MakePackedTime(2008, 6, day, 14, 30)), 1);   // the time of day is ignored
-    EXPECT_EQ(count, static_cast<int>(kSlots));
+    EXPECT_EQ(count, static_cast<int>(kTrendSlots));
     EXPECT_EQ(buffer[0].price, 1000u * day);
     EXPECT_EQ(buffer[270].price, 1000u * day + 270);
   }
   for (int day : {1, 4, 7}) EXPECT_EQ(Read(June(day)), 0) << day;
-  EXPECT_EQ(ReadBytes(Trn()).size(), 4 + 4 * kBlockBytes);
+  EXPECT_EQ(ReadBytes(Trn()).size(), 4 + 4 * kTrendBlockBytes);
 }
 
 TEST_F(TrendHistoryTest, DamagedBlockIsCutWithEverythingAfterIt) {
   std::string bytes = History({2, 3, 5, 6});
   const PackedTime monthZero = MakePackedTime(2008, 0, 5);
-  std::memcpy(bytes.data() + 4 + 2 * kBlockBytes, &monthZero, 4);
+  std::memcpy(bytes.data() + 4 + 2 * kTrendBlockBytes, &monthZero, 4);
   WriteBytes(Trn(), bytes);
 
   EXPECT_EQ(Read(June(5)), 0);   // the search reads the third block's date
@@ -109,18 +109,18 @@ TEST_F(TrendHistoryTest, DamageIsCutAtTheFirstDamagedBlock) {
     PackedTime sought;
     std::size_t sizeAfter;
   } cases[] = {
-      {"invalid first date", Bytes(kSlots) + Block(MakePackedTime(2008, 13, 1), 1) + Block(June(3), 3), June(3), 4},
-      {"invalid last date", History({2, 3}) + Block(MakePackedTime(2008, 2, 30), 1), June(4), 4 + 2 * kBlockBytes},
+      {"invalid first date", Bytes(kTrendSlots) + Block(MakePackedTime(2008, 13, 1), 1) + Block(June(3), 3), June(3), 4},
+      {"invalid last date", History({2, 3}) + Block(MakePackedTime(2008, 2, 30), 1), June(4), 4 + 2 * kTrendBlockBytes},
       // A search would meet the later damage first; the earlier one is where the history ends.
       {"damage before the damaged block a search meets",
-       History({2}) + Block(kBadDate, 1) + Blocks({4, 5}) + Block(0, 1) + Blocks({7}), June(6), 4 + kBlockBytes},
+       History({2}) + Block(kBadDate, 1) + JuneBlocks({4, 5}) + Block(0, 1) + JuneBlocks({7}), June(6), 4 + kTrendBlockBytes},
       {"damage before an invalid last date",
-       History({2, 3}) + Block(0, 1) + Blocks({5}) + Block(MakePackedTime(2008, 2, 30), 1), June(4),
-       4 + 2 * kBlockBytes},
+       History({2, 3}) + Block(0, 1) + JuneBlocks({5}) + Block(MakePackedTime(2008, 2, 30), 1), June(4),
+       4 + 2 * kTrendBlockBytes},
       {"a date out of order before an invalid last date",
-       History({2, 5, 3}) + Block(MakePackedTime(2008, 2, 30), 1), June(4), 4 + 2 * kBlockBytes},
+       History({2, 5, 3}) + Block(MakePackedTime(2008, 2, 30), 1), June(4), 4 + 2 * kTrendBlockBytes},
       {"history of another session plan", History({2, 3}, 241), June(2), 0},
-      {"head only", Bytes(kSlots), June(2), 4},
+      {"head only", Bytes(kTrendSlots), June(2), 4},
       {"shorter than a head", std::string("\x0f\x01", 2), June(2), 0},
   };
   for (auto& c : cases) {
@@ -141,7 +141,7 @@ TEST_F(TrendHistoryTest, ValidDatesOutOfOrderAreCutAndTheDaysBeforeThemStillRead
     std::size_t blocksAfter;
   } cases[] = {
       // A torn merge of an older version left a day twice, the second copy half moved.
-      {"a day held twice", History({2, 3, 5}) + Block(June(5), 9) + Blocks({6}), 5, 3},
+      {"a day held twice", History({2, 3, 5}) + Block(June(5), 9) + JuneBlocks({6}), 5, 3},
       // The middle block a search would probe lies in the damage and is earlier than the day.
       {"damage that steers a search away", History({2, 3, 6, 4, 5, 7, 9}), 6, 3},
       {"a last date before the first", History({3, 4, 5, 2}), 4, 3},
@@ -151,7 +151,7 @@ TEST_F(TrendHistoryTest, ValidDatesOutOfOrderAreCutAndTheDaysBeforeThemStillRead
     WriteBytes(Trn(), c.bytes);
     ASSERT_EQ(Read(June(c.sought)), 1);
     EXPECT_EQ(buffer[0].price, 1000u * c.sought);
-    EXPECT_EQ(ReadBytes(Trn()).size(), 4 + c.blocksAfter * kBlockBytes);
+    EXPECT_EQ(ReadBytes(Trn()).size(), 4 + c.blocksAfter * kTrendBlockBytes);
   }
 }
 
@@ -169,7 +169,7 @@ TEST_F(TrendHistoryTest, MergeInsertsInDateOrderAndReplacesInPlace) {
 
   WriteBytes(Download(June(5)), Bytes(Day(7000)));
   ASSERT_EQ(MergeTrendDay(market.table, 0, MakePackedTime(2008, 6, 5, 15, 0)), 1);
-  EXPECT_EQ(ReadBytes(Trn()).size(), 4 + 5 * kBlockBytes);
+  EXPECT_EQ(ReadBytes(Trn()).size(), 4 + 5 * kTrendBlockBytes);
 
   for (auto [day, base] : {std::pair{4, 4000u}, {5, 7000u}, {6, 6000u}, {2, 2000u}}) {
     ASSERT_EQ(Read(June(day)), 1) << day;
@@ -189,14 +189,14 @@ TEST_F(TrendHistoryTest, MergeAtBothEndsAndIntoNothing) {
   EXPECT_EQ(Dates(), (std::vector<PackedTime>{June(1), June(10), June(20)}));
   std::uint32_t head = 0;
   std::memcpy(&head, ReadBytes(Trn()).data(), 4);
-  EXPECT_EQ(head, kSlots);
+  EXPECT_EQ(head, kTrendSlots);
 }
 
 TEST_F(TrendHistoryTest, MergeRewritesAHistoryOfAnotherSessionPlan) {
   WriteBytes(Trn(), History({2, 3}, 241) + "junk");
   WriteBytes(Download(June(9)), Bytes(Day(9000)));
   ASSERT_EQ(MergeTrendDay(market.table, 0, June(9)), 1);
-  EXPECT_EQ(ReadBytes(Trn()).size(), 4 + kBlockBytes);
+  EXPECT_EQ(ReadBytes(Trn()).size(), 4 + kTrendBlockBytes);
   EXPECT_EQ(Dates(), std::vector<PackedTime>{June(9)});
 }
 
@@ -209,10 +209,10 @@ TEST_F(TrendHistoryTest, MergeIntoADamagedHistoryKeepsItsSoundStartAndIsReadable
     int merged;
     std::vector<int> daysAfter;
   } cases[] = {
-      {"the day held again after the damage", History({2, 3}) + Block(kBadDate, 1) + Blocks({5, 6}), 5, {2, 3, 5}},
-      {"a day later than every block, after the damage", History({2, 3}) + Block(kBadDate, 1) + Blocks({5, 6}), 7,
+      {"the day held again after the damage", History({2, 3}) + Block(kBadDate, 1) + JuneBlocks({5, 6}), 5, {2, 3, 5}},
+      {"a day later than every block, after the damage", History({2, 3}) + Block(kBadDate, 1) + JuneBlocks({5, 6}), 7,
        {2, 3, 7}},
-      {"a damaged first block", Bytes(kSlots) + Block(MakePackedTime(2008, 0, 2), 1) + Blocks({3, 5}), 4, {4}},
+      {"a damaged first block", Bytes(kTrendSlots) + Block(MakePackedTime(2008, 0, 2), 1) + JuneBlocks({3, 5}), 4, {4}},
       {"blocks out of order", History({2, 5, 3, 6}), 4, {2, 4, 5}},
       {"a day held twice", History({2, 3, 3, 5}), 3, {2, 3}},
       {"a torn last block", History({2, 3}) + Bytes(June(5)) + "\1\2", 4, {2, 3, 4}},
@@ -225,7 +225,7 @@ TEST_F(TrendHistoryTest, MergeIntoADamagedHistoryKeepsItsSoundStartAndIsReadable
     std::vector<PackedTime> expected;
     for (int day : c.daysAfter) expected.push_back(June(day));
     EXPECT_EQ(Dates(), expected);
-    EXPECT_EQ(ReadBytes(Trn()).size(), 4 + expected.size() * kBlockBytes);
+    EXPECT_EQ(ReadBytes(Trn()).size(), 4 + expected.size() * kTrendBlockBytes);
     for (int day : c.daysAfter) {
       ASSERT_EQ(Read(June(day)), 1) << day;
       EXPECT_EQ(buffer[7].price, (day == c.merged ? 90000u : 1000u * day) + 7) << day;

@@ -42,8 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kSlots = 271;   // 270 trading minutes + 1
-constexpr std::size_t kBlockBytes = 4 + 12 * kSlots;
+using cachetest::kTrendBlockBytes;
+using cachetest::kTrendSlots;
 constexpr int kKills = 300;
 // Days held before the first kill. Under the sanitizers every step is slower, so a smaller
 // history keeps the run short while a merge still takes far longer than the gap between two.
@@ -55,9 +55,9 @@ constexpr int kHeldDays = 1000;
 
 // The minutes of a day, told apart from every other day's by its date.
 std::vector<TrendDayMinute> DayOf(PackedTime date) {
-  std::vector<TrendDayMinute> minutes(kSlots);
+  std::vector<TrendDayMinute> minutes(kTrendSlots);
   const std::uint32_t dayNumber = date >> 11;
-  for (std::uint32_t i = 0; i < kSlots; ++i) {
+  for (std::uint32_t i = 0; i < kTrendSlots; ++i) {
     minutes[i].price = dayNumber * 1000 + i + 1;
     minutes[i].volume = static_cast<float>(i % 7 + 1);
     minutes[i].amount = static_cast<float>(dayNumber + i);
@@ -66,7 +66,7 @@ std::vector<TrendDayMinute> DayOf(PackedTime date) {
 }
 
 std::string HistoryOf(const std::set<PackedTime>& days) {
-  std::string bytes = Bytes(kSlots);
+  std::string bytes = Bytes(kTrendSlots);
   for (PackedTime day : days) bytes += Bytes(day) + Bytes(DayOf(day));
   return bytes;
 }
@@ -99,15 +99,15 @@ class TrendMergeKillTest : public ::testing::Test {
     std::uint32_t head = 0;
     if (bytes.size() < 4) return "no head";
     std::memcpy(&head, bytes.data(), 4);
-    if (head != kSlots) return "head " + std::to_string(head);
-    if ((bytes.size() - 4) % kBlockBytes != 0) return "size " + std::to_string(bytes.size());
+    if (head != kTrendSlots) return "head " + std::to_string(head);
+    if ((bytes.size() - 4) % kTrendBlockBytes != 0) return "size " + std::to_string(bytes.size());
     std::vector<PackedTime> dates;
-    for (std::size_t offset = 4; offset < bytes.size(); offset += kBlockBytes) {
+    for (std::size_t offset = 4; offset < bytes.size(); offset += kTrendBlockBytes) {
       PackedTime date = 0;
       std::memcpy(&date, bytes.data() + offset, 4);
       if (!IsValidPackedTime(date)) return "invalid date " + std::to_string(date);
       if (!dates.empty() && date <= dates.back()) return "date " + std::to_string(date) + " out of order or twice";
-      if (bytes.compare(offset + 4, kBlockBytes - 4, Bytes(DayOf(date))) != 0)
+      if (bytes.compare(offset + 4, kTrendBlockBytes - 4, Bytes(DayOf(date))) != 0)
         return "minutes of " + std::to_string(date) + " not as merged";
       dates.push_back(date);
     }
@@ -124,10 +124,10 @@ class TrendMergeKillTest : public ::testing::Test {
     // kill was most of the test's time.
     *merged = added;
     if (bytes == lastReadBack_) return "";
-    std::vector<TrendDayMinute> buffer(kSlots);
+    std::vector<TrendDayMinute> buffer(kTrendSlots);
     for (PackedTime date : dates) {
       int count = 0;
-      if (ReadTrendDay(market.table, 0, date, buffer.data(), &count) != 1 || count != static_cast<int>(kSlots) ||
+      if (ReadTrendDay(market.table, 0, date, buffer.data(), &count) != 1 || count != static_cast<int>(kTrendSlots) ||
           Bytes(buffer) != Bytes(DayOf(date)))
         return "day " + std::to_string(date) + " does not read back";
     }

@@ -2,6 +2,7 @@
 // pinyin initials the keyboard wizard finds, futures months by date) and the rules of its prices
 // over the ten years from the epoch, checked on samples of each kind of instrument.
 #include "MarketModel.h"
+#include "MarketModelTestUtil.h"
 #include "ModelUniverse.h"
 
 #include "shell/SmartKBSearch.h"
@@ -25,9 +26,7 @@ namespace {
 constexpr PackedTime kDay = MakePackedTime(2024, 6, 28);
 constexpr PackedTime kTenYears = MakePackedTime(2025, 1, 3);
 
-std::int64_t At(int year, int month, int day, int hour = 0, int minute = 0) {
-  return zuvo::model::UnixFromPacked(MakePackedTime(year, month, day, hour, minute)) - 8 * 3600;
-}
+using marketmodeltest::At;
 
 int Find(const MarketModel& model, int market, const char* code) {
   const int index = model.FindInstrument(market, code);
@@ -405,8 +404,6 @@ std::vector<std::vector<TradeRecord>> TradesBySlot(const std::vector<TradeRecord
   return slots;
 }
 
-}  // namespace
-
 // The amount of a stock is its trades' price x volume: the day's average price (amount over
 // volume, the quote board's 均价) lies within the day's range, and each minute's within the
 // prices its trades were made at, so the average and the trend's own average line agree.
@@ -446,3 +443,5 @@ TEST_F(FullMarketTest, AStocksAmountIsItsTradesPriceTimesVolume) {
   }
   EXPECT_GT(checked, 20);
 }
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "MarketModel.h"
+#include "MarketModelTestUtil.h"
 
 #include "data/DbfTable.h"
 #include "support/TempInstall.h"
@@ -85,10 +86,7 @@ std::vector<ModelMarket> TestMarkets() {
   };
 }
 
-// UTC seconds of a moment given in the markets' time (UTC+8).
-std::int64_t At(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
-  return zuvo::model::UnixFromPacked(MakePackedTime(year, month, day, hour, minute)) - 8 * 3600 + second;
-}
+using marketmodeltest::At;
 
 template <typename Record>
 std::string Bytes(const std::vector<Record>& records) {

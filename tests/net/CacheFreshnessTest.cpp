@@ -16,9 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace freshnesstest {
 namespace {
-
-using namespace freshnesstest;
 
 TEST(BarFileKindForCycle, EveryCycleHasItsFile) {
   struct Case {
@@ -369,3 +368,4 @@ TEST_F(TradeFileTest, TradeDetailsCountAfterTheirHeadAndGiveTheMinutesVolume) {
 }
 
 }  // namespace
+}  // namespace freshnesstest

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+namespace cachemergetest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -252,3 +253,4 @@ TEST_F(CacheMergeTest, AdviceMergesByKeyAndDropsNothing) {
 }
 
 }  // namespace
+}  // namespace cachemergetest

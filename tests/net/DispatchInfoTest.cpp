@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+namespace dispatchinfotest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -824,3 +825,4 @@ TEST_F(ServerSortTest, FastChangeIsTheChangeFromTheEarlierPrice) {
 }
 
 }  // namespace
+}  // namespace dispatchinfotest

@@ -50,7 +50,7 @@ std::uint32_t FileDate(const fs::path& file) {
   return static_cast<std::uint32_t>(time.wYear) * 10000 + time.wMonth * 100u + time.wDay;
 }
 
-std::string Bytes(const void* data, std::size_t size) { return std::string(static_cast<const char*>(data), size); }
+std::string ObjectBytes(const void* data, std::size_t size) { return std::string(static_cast<const char*>(data), size); }
 
 // Trailing blanks cut, as the table keeps codes.
 std::string Code(const char (&code)[7]) {
@@ -254,7 +254,7 @@ MarketRecord PlausibleMarket() {
 }
 
 // Frames of one reply of `type`, one body each.
-std::string Reply(std::uint8_t type, const std::vector<std::string>& bodies) {
+std::string ReplyFrames(std::uint8_t type, const std::vector<std::string>& bodies) {
   std::string frames;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
     FrameFields fields;
@@ -277,14 +277,14 @@ constexpr std::uint32_t kDate = 20240628;
 
 TEST_F(ScriptedDownloads, OnlyAPlausibleCompleteFileIsInstalled) {
   const MarketRecord good = PlausibleMarket();
-  const std::string twoMarkets = Bytes(&good, sizeof good) + Bytes(&good, sizeof good);
+  const std::string twoMarkets = ObjectBytes(&good, sizeof good) + ObjectBytes(&good, sizeof good);
   const auto market = [&](const std::function<void(MarketRecord&)>& change) {
     MarketRecord record = good;
     change(record);
-    return Bytes(&good, sizeof good) + Bytes(&record, sizeof record);
+    return ObjectBytes(&good, sizeof good) + ObjectBytes(&record, sizeof record);
   };
   const auto config = [&](const std::string& data, std::uint32_t date = kDate) {
-    return Reply(206, {ConfigBody("MKINFO.CFG", data.substr(0, 1590), date, static_cast<int>(data.size())),
+    return ReplyFrames(206, {ConfigBody("MKINFO.CFG", data.substr(0, 1590), date, static_cast<int>(data.size())),
                        ConfigBody("MKINFO.CFG", data.substr(1590), date, static_cast<int>(data.size()))});
   };
   const std::string sysTime(24872, '\x11');
@@ -293,10 +293,10 @@ TEST_F(ScriptedDownloads, OnlyAPlausibleCompleteFileIsInstalled) {
     for (std::size_t at = 0; at < data.size(); at += 8000) {
       bodies.push_back(ConfigBody("SYSTIME.DAT", data.substr(at, 8000), kDate, static_cast<int>(data.size())));
     }
-    return Reply(206, bodies);
+    return ReplyFrames(206, bodies);
   };
-  const std::string configHeadOnly = Reply(206, {ConfigBody("MKINFO.CFG", "", kDate, 3180)});
-  const std::string sysTimeHeadOnly = Reply(206, {ConfigBody("SYSTIME.DAT", "", kDate, 24872)});
+  const std::string configHeadOnly = ReplyFrames(206, {ConfigBody("MKINFO.CFG", "", kDate, 3180)});
+  const std::string sysTimeHeadOnly = ReplyFrames(206, {ConfigBody("SYSTIME.DAT", "", kDate, 24872)});
 
   struct Row {
     const char* name;
@@ -308,14 +308,14 @@ TEST_F(ScriptedDownloads, OnlyAPlausibleCompleteFileIsInstalled) {
   };
   const Row rows[] = {
       {"both plausible", config(twoMarkets), sysTimeReply(sysTime), 0, true, true},
-      {"heads only", Reply(206, {ConfigBody("MKINFO.CFG", "", kDate, 3180), ConfigBody("MKINFO.CFG", "", kDate, 3180)}),
+      {"heads only", ReplyFrames(206, {ConfigBody("MKINFO.CFG", "", kDate, 3180), ConfigBody("MKINFO.CFG", "", kDate, 3180)}),
        sysTimeHeadOnly, 0, false, false},
       {"a refusal", Frame(2, std::string("\x00\x01no such file\x00", 15)), sysTimeHeadOnly, 0, false, false},
       {"data, then a head without data",
-       Reply(206, {ConfigBody("MKINFO.CFG", twoMarkets, kDate), ConfigBody("MKINFO.CFG", "", kDate, 3180)}),
+       ReplyFrames(206, {ConfigBody("MKINFO.CFG", twoMarkets, kDate), ConfigBody("MKINFO.CFG", "", kDate, 3180)}),
        sysTimeHeadOnly, 0, false, false},
       {"not whole records",
-       Reply(206, {ConfigBody("MKINFO.CFG", twoMarkets + "x", kDate)}), sysTimeHeadOnly, 0, false, false},
+       ReplyFrames(206, {ConfigBody("MKINFO.CFG", twoMarkets + "x", kDate)}), sysTimeHeadOnly, 0, false, false},
       {"no categories", config(market([](MarketRecord& r) { r.categoryCount = 0; })), sysTimeHeadOnly, 0, false, false},
       {"16 categories", config(market([](MarketRecord& r) { r.categoryCount = 16; })), sysTimeHeadOnly, 0, false, false},
       {"a code that climbs", config(market([](MarketRecord& r) { std::strcpy(r.code, ".."); })), sysTimeHeadOnly, 0,
@@ -329,9 +329,9 @@ TEST_F(ScriptedDownloads, OnlyAPlausibleCompleteFileIsInstalled) {
       {"no calendar date", config(twoMarkets, 20240231), sysTimeHeadOnly, 0, false, false},
       {"no date", config(twoMarkets, 0), sysTimeHeadOnly, 0, false, false},
       {"the head of another file",
-       Reply(206, {ConfigBody("SYSTIME.DAT", twoMarkets, kDate)}), sysTimeHeadOnly, 0, false, false},
+       ReplyFrames(206, {ConfigBody("SYSTIME.DAT", twoMarkets, kDate)}), sysTimeHeadOnly, 0, false, false},
       {"a size the data does not have",
-       Reply(206, {ConfigBody("MKINFO.CFG", twoMarkets, kDate, 3180 + 1590)}), sysTimeHeadOnly, 0, false, false},
+       ReplyFrames(206, {ConfigBody("MKINFO.CFG", twoMarkets, kDate, 3180 + 1590)}), sysTimeHeadOnly, 0, false, false},
       {"systime.dat a byte short", configHeadOnly, sysTimeReply(sysTime.substr(1)), 0, false, false},
       // Frames out of order are no reply: the stream is out of step.
       {"frames out of order",
@@ -420,11 +420,11 @@ TEST_F(Downloads, ANameTableFillsItsMarketAndReplacesNametblOnlyWhenOneCame) {
       EXPECT_EQ(table->names[i].index, i);
       EXPECT_EQ(table->FindCode(Code(served[i].code).c_str()), static_cast<int>(i));
     }
-    EXPECT_EQ(ReadBytes(nametbl), Bytes(table->names, static_cast<std::size_t>(expected) * sizeof(InstrumentRecord)));
+    EXPECT_EQ(ReadBytes(nametbl), ObjectBytes(table->names, static_cast<std::size_t>(expected) * sizeof(InstrumentRecord)));
     if (row.market == kAltCodeMarket) {
       const std::string alt = ReadBytes(MarketFile(sample_, market, "nametble"));
       for (std::size_t i = 0; i < served.size(); ++i) EXPECT_STREQ(table->altCodes[i].code, alt.data() + i * 7);
-      EXPECT_EQ(ReadBytes(nametble), Bytes(table->altCodes, static_cast<std::size_t>(expected) * 7));
+      EXPECT_EQ(ReadBytes(nametble), ObjectBytes(table->altCodes, static_cast<std::size_t>(expected) * 7));
     }
     EXPECT_NE(client->handle, -1);
   }
@@ -443,7 +443,7 @@ TEST_F(ScriptedDownloads, AlternativeCodesGoToTheFirstInstrumentOfTheirCodeReadW
     InstrumentRecord r{};
     std::memcpy(r.code, code, std::min<std::size_t>(std::strlen(code), sizeof r.code));
     std::strcpy(r.name, "N");
-    return Bytes(&r, sizeof r);
+    return ObjectBytes(&r, sizeof r);
   };
   const auto entry = [](const char* alt, const std::string& code7) {
     std::string e(14, '\0');
@@ -458,12 +458,12 @@ TEST_F(ScriptedDownloads, AlternativeCodesGoToTheFirstInstrumentOfTheirCodeReadW
 
   ScriptedRequest client;
   client.peerClosed = true;
-  client.Queue({Frame(6, names), Reply(34, {entries.substr(0, 1 + 28), std::string(1, kAltCodeMarket) + entries.substr(29)})});
+  client.Queue({Frame(6, names), ReplyFrames(34, {entries.substr(0, 1 + 28), std::string(1, kAltCodeMarket) + entries.substr(29)})});
   ASSERT_EQ(client.DownloadNameTable(kAltCodeMarket), 4);
   const char* expected[] = {"X1", "X2", "", ""};
   for (int i = 0; i < 4; ++i) EXPECT_STREQ(table->altCodes[i].code, expected[i]) << i;
   EXPECT_STREQ(table->names[1].code, "BBB");
-  EXPECT_EQ(ReadBytes(install_.data() / "HK" / "nametble.hk"), Bytes(table->altCodes, 4 * 7));
+  EXPECT_EQ(ReadBytes(install_.data() / "HK" / "nametble.hk"), ObjectBytes(table->altCodes, 4 * 7));
   EXPECT_EQ(ReadBytes(install_.data() / "HK" / "nametbl.hk").size(), 4 * sizeof(InstrumentRecord));
   // Sent: the names of market 3, then its extension records.
   ASSERT_EQ(client.sent.size(), 22u);
@@ -477,7 +477,7 @@ TEST_F(ScriptedDownloads, NamesOfAnotherMarketOrAnotherReplyAreNoNameTable) {
   const std::string record = [] {
     InstrumentRecord r{};
     std::strcpy(r.code, "600000");
-    return Bytes(&r, sizeof r);
+    return ObjectBytes(&r, sizeof r);
   }();
   const fs::path nametbl = install_.data() / "MK" / "nametbl.mk";
   const struct {

@@ -17,12 +17,6 @@ namespace {
 
 enum class Side { kRequest, kPush };
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string bytes;
-  for (int value : values) bytes.push_back(static_cast<char>(value));
-  return bytes;
-}
-
 // Cuts `bytes` into chunks of `size` (the last one shorter).
 std::vector<std::string> Chunks(const std::string& bytes, std::size_t size) {
   std::vector<std::string> chunks;

@@ -30,12 +30,8 @@ constexpr std::uint8_t kBarsRequest = 12;
 constexpr std::uint8_t kPushOpening = 202;
 constexpr DWORD kPumpMs = testsupport::kSafetyNetMs;
 
-std::string BarsBody() {
-  std::string body = quoteservertest::Field(22, 2, "600100");
-  body[0] = 8;
-  quoteservertest::Put32(&body, 14, zuvo::model::kModelEpoch);
-  return body;
-}
+// Day bars of 600100 from the model's first day.
+std::string EpochBarsBody() { return quoteservertest::BarsBody(8, 0, "600100", zuvo::model::kModelEpoch, 0); }
 
 // The minutes of the clock records among the push frames (records of market 0, index 0, with
 // byte 116 clear), in arrival order.
@@ -134,7 +130,7 @@ TEST_F(NetEndToEnd, TimingSwitchesAndCompressionDeliverEveryFrameInOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.fault) + (row.compression == Compression::kLzw ? " --compress lzw" : ""));
     Start(row.compression);
-    const std::string body = row.type == kBarsRequest ? BarsBody() : std::string(4, '\0');
+    const std::string body = row.type == kBarsRequest ? EpochBarsBody() : std::string(4, '\0');
     const std::vector<std::string> once = Reference(row.type, body);
     ASSERT_FALSE(once.empty());
     if (row.type == kBarsRequest) {
@@ -308,7 +304,7 @@ TEST_F(NetEndToEnd, EveryFramingAndCompressionFaultClosesWithOneMessage) {
 // carries whole replies again.
 TEST_F(NetEndToEnd, TruncatedLzwBodyIsHandledAsThePrefixItDecodesTo) {
   Start(Compression::kLzw, Compression::kLzw);
-  const std::string body = BarsBody();
+  const std::string body = EpochBarsBody();
   const std::vector<std::string> whole = Reference(kBarsRequest, body);
   ASSERT_GT(whole.size(), 1u);
   auto client = LoggedInClient();

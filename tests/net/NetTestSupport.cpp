@@ -3,6 +3,7 @@
 #include "LzwEncoder.h"
 #include "data/Messages.h"
 #include "platform/windows/Message.h"
+#include "quoteserver/RawClient.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -28,10 +29,7 @@ LRESULT LostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void Put16(std::string* bytes, std::size_t at, std::uint16_t value) {
-  (*bytes)[at] = static_cast<char>(value & 0xFF);
-  (*bytes)[at + 1] = static_cast<char>(value >> 8);
-}
+using quoteservertest::Put16;
 
 Handled Record(const FrameHeader& header, const std::uint8_t* body, int length) {
   return {header.magic, header.type, header.count, header.index,

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,12 @@ struct FrameFields {
 };
 std::string Frame(const FrameFields& fields);
 std::string Frame(std::uint8_t type, const std::string& body);
+// Bytes given as numbers.
+inline std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int value : values) bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
 // A body of `size` bytes of a recognisable pattern (seeded).
 std::string Pattern(std::size_t size, unsigned seed = 1);
 // The body as an LZW ("WMC15") stream and as a zlib stream.

@@ -52,12 +52,6 @@ TEST(Base64Test, LongCredentialsStayOnOneLine) {
   }
 }
 
-std::string Bytes(std::initializer_list<int> values) {
-  std::string bytes;
-  for (int value : values) bytes += static_cast<char>(value);
-  return bytes;
-}
-
 constexpr char kUnreachable[] = "无法连接代理服务器。";
 constexpr char kAuthFailed[] = "代理服务器认证失败。";
 constexpr char kNeedsAuth[] = "代理服务器需要身份验证。";

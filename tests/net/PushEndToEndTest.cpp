@@ -35,7 +35,7 @@ constexpr std::uint8_t kRealtimeMessageWire = 204;
 // Friday 2024-06-28 16:00 in the sample markets' time (08:00 UTC): every session is over.
 constexpr std::int64_t kFridayEvening = kFridayMorning + 5 * 3600 + 30 * 60;
 
-struct SlotSeen {
+struct FlaggedSlot {
   int market;
   int index;
   std::uint32_t flags;
@@ -126,7 +126,7 @@ class PushEndToEnd : public RequestServerTest {
   }
 
   std::unique_ptr<TRealDataClnt> push_;
-  std::vector<SlotSeen> slots_;
+  std::vector<FlaggedSlot> slots_;
 };
 
 TEST_F(PushEndToEnd, TheClockWordAndTheMarketsFollowTheServerMinuteByMinute) {
@@ -155,7 +155,7 @@ TEST_F(PushEndToEnd, NewKeysGetSnapshotsAndQuotesMoveOnlyWhileTheMarketTrades) {
   slots_.clear();
   for (int step = 0; step < 3; ++step) PushMinute();
   EXPECT_FALSE(slots_.empty()) << "quotes move in the morning session";
-  for (const SlotSeen& slot : slots_) EXPECT_LT(slot.index, 5);
+  for (const FlaggedSlot& slot : slots_) EXPECT_LT(slot.index, 5);
 
   // After the close the quotes stand still: clock records only.
   now_ = kFridayEvening - 60;

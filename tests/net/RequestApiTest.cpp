@@ -21,9 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace freshnesstest {
 namespace {
-
-using namespace freshnesstest;
 
 RequestRecord Expect(std::uint8_t kind, int market = 0, const char* code = "", std::uint32_t requester = 0) {
   RequestRecord r;
@@ -378,3 +377,4 @@ TEST_F(RequestApiTest, NewsIsAskedBeyondTheEdgesHeld) {
 }
 
 }  // namespace
+}  // namespace freshnesstest

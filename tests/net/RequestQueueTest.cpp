@@ -109,7 +109,7 @@ RequestRecord Held(RequestRecord r, std::uint32_t held) {
   return r;
 }
 RequestRecord Broker(const char* code) { return Make(kRequestBrokerQueue, code); }
-RequestRecord Bars(int kind, const char* code, std::uint32_t requester, int file = kBarFileDay) {
+RequestRecord BarsRequest(int kind, const char* code, std::uint32_t requester, int file = kBarFileDay) {
   RequestRecord r = Make(static_cast<std::uint8_t>(kind), code, 1, requester);
   r.param = file;
   return r;
@@ -265,10 +265,10 @@ TEST_F(RequestQueueTest, RepeatsAreRefusedMergedOrAccepted) {
       {"bars of requester 7 for X while its Y is pending: Y replaced in its slot",
        [&] {
          fillFlight();
-         EnqueueRequest(Bars(kRequestDayBars, "Y", 7));
+         EnqueueRequest(BarsRequest(kRequestDayBars, "Y", 7));
          EnqueueRequest(Broker("Z"));
        },
-       [] { return Bars(kRequestDayBars, "X", 7); }, 0,
+       [] { return BarsRequest(kRequestDayBars, "X", 7); }, 0,
        [] {
          const auto state = State();
          EXPECT_STREQ(zuvo::net::RequestQueueSlot(state.sendPos).code, "X");
@@ -277,21 +277,21 @@ TEST_F(RequestQueueTest, RepeatsAreRefusedMergedOrAccepted) {
       {"the same bars from requester 9: refused",
        [&] {
          fillFlight();
-         EnqueueRequest(Bars(kRequestDayBars, "X", 7));
+         EnqueueRequest(BarsRequest(kRequestDayBars, "X", 7));
        },
-       [] { return Bars(kRequestDayBars, "X", 9); }, 0, {}},
+       [] { return BarsRequest(kRequestDayBars, "X", 9); }, 0, {}},
       {"intraday and day bars are one group: refused",
        [&] {
          fillFlight();
-         EnqueueRequest(Bars(kRequestDayBars, "X", 7, kBarFile5Min));
+         EnqueueRequest(BarsRequest(kRequestDayBars, "X", 7, kBarFile5Min));
        },
-       [] { return Bars(kRequestIntradayBars, "X", 9, kBarFile5Min); }, 0, {}},
+       [] { return BarsRequest(kRequestIntradayBars, "X", 9, kBarFile5Min); }, 0, {}},
       {"other bar file of X from another requester: stored",
        [&] {
          fillFlight();
-         EnqueueRequest(Bars(kRequestDayBars, "X", 7));
+         EnqueueRequest(BarsRequest(kRequestDayBars, "X", 7));
        },
-       [] { return Bars(kRequestIntradayBars, "X", 9, kBarFile1Min); }, 1, {}},
+       [] { return BarsRequest(kRequestIntradayBars, "X", 9, kBarFile1Min); }, 1, {}},
       {"news list of category 3 while one of 5 is pending: replaces it",
        [&] {
          fillFlight();
@@ -561,7 +561,7 @@ TEST_F(RequestQueueTest, HistoryNeverReachesBeyondTheFlight) {
 
 TEST_F(RequestQueueTest, AnErrorReplyCompletesAnyKind) {
   const std::function<RequestRecord()> requests[] = {
-      [] { return Make(kRequestNameTable); },   [] { return Bars(kRequestDayBars, "X", 1); },
+      [] { return Make(kRequestNameTable); },   [] { return BarsRequest(kRequestDayBars, "X", 1); },
       [] { return NewsText(4); },               [] { return Note("n.txt"); },
       [] { return Sort(2, 3, {{1, 1}}); },      [] { return Snapshot({{1, 1}}); },
       [] { return Make(kRequestInfoText, "X"); }, [] { return Make(kRequestPasswordChange); },
@@ -732,7 +732,7 @@ TEST_F(RequestQueueTest, PendingQueriesOfTheRequestOperations) {
   EnqueueRequest(Ticks("T"));
   EnqueueRequest(Make(kRequestTradeDetails, "D"));
   EnqueueRequest(Make(kRequestRecentTrades, "R"));
-  EnqueueRequest(Bars(kRequestIntradayBars, "B", 1, kBarFile5Min));
+  EnqueueRequest(BarsRequest(kRequestIntradayBars, "B", 1, kBarFile5Min));
   EXPECT_TRUE(IsTicksRequestPending("T", 1));
   EXPECT_FALSE(IsTicksRequestPending("T", 2));
   EXPECT_FALSE(IsTicksRequestPending("D", 1));

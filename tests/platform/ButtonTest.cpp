@@ -52,9 +52,9 @@ class TLogForm : public TForm {
 
 // Logs the library notifications a control receives, as a face painted elsewhere watches them.
 template <class Base>
-class TLogged : public Base {
+class TNoteLogged : public Base {
  public:
-  explicit TLogged(TComponent* owner) : Base(owner) {}
+  explicit TNoteLogged(TComponent* owner) : Base(owner) {}
   std::vector<UINT> notes;
   void WndProc(TMessage& m) override {
     if (m.Msg == CM_CHANGED || m.Msg == CM_TABSTOPCHANGED || m.Msg == CM_ENABLEDCHANGED || m.Msg == CN_DRAWITEM) {
@@ -364,7 +364,7 @@ TEST_F(ButtonTest, EveryCheckBoxStateChangeSendsChangedThenClick) {
   form_->Show();
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
-    auto* box = Make<TLogged<TCheckBox>>(form_, 10, 10, 97, 17, "Box");
+    auto* box = Make<TNoteLogged<TCheckBox>>(form_, 10, 10, 97, 17, "Box");
     box->SetAllowGrayed(c.allowGrayed);
     int clicks = 0;
     box->OnClick = [&](TObject*) { ++clicks; };
@@ -379,10 +379,10 @@ TEST_F(ButtonTest, EveryCheckBoxStateChangeSendsChangedThenClick) {
 
 TEST_F(ButtonTest, CheckingARadioButtonUnchecksItsSiblingsAndTellsBoth) {
   auto* group = Make<TPanel>(form_, 0, 0, 200, 120);
-  auto* r1 = Make<TLogged<TRadioButton>>(group, 5, 5, 100, 17, "One");
-  auto* r2 = Make<TLogged<TRadioButton>>(group, 5, 30, 100, 17, "Two");
-  auto* r3 = Make<TLogged<TRadioButton>>(group, 5, 55, 100, 17, "Three");
-  auto* elsewhere = Make<TLogged<TRadioButton>>(form_, 220, 5, 90, 17, "Apart");
+  auto* r1 = Make<TNoteLogged<TRadioButton>>(group, 5, 5, 100, 17, "One");
+  auto* r2 = Make<TNoteLogged<TRadioButton>>(group, 5, 30, 100, 17, "Two");
+  auto* r3 = Make<TNoteLogged<TRadioButton>>(group, 5, 55, 100, 17, "Three");
+  auto* elsewhere = Make<TNoteLogged<TRadioButton>>(form_, 220, 5, 90, 17, "Apart");
   elsewhere->SetChecked(true);
   Strings clicks;
   for (auto* r : {r1, r2, r3}) r->OnClick = [&clicks, r](TObject*) { clicks.push_back(r->Caption()); };
@@ -430,7 +430,7 @@ TEST_F(ButtonTest, CheckingARadioButtonUnchecksItsSiblingsAndTellsBoth) {
 }
 
 TEST_F(ButtonTest, EnablingSendsEnabledChangedAndADisabledButtonIgnoresInput) {
-  auto* button = Make<TLogged<TButton>>(form_, 10, 10, 75, 25, "OK");
+  auto* button = Make<TNoteLogged<TButton>>(form_, 10, 10, 75, 25, "OK");
   int clicks = 0;
   button->OnClick = [&](TObject*) { ++clicks; };
   form_->Show();
@@ -644,7 +644,7 @@ TEST_F(ButtonTest, AnOwnFacedDefaultButtonStillAnswersEnterClicksAndEndsTheModal
 
 TEST_F(ButtonTest, AnOwnerDrawnButtonIsDrawnByItsParentWithItsState) {
   auto* away = Make<TField>(form_, 10, 100, 80, 20);
-  auto* button = Make<TLogged<TButton>>(form_, 10, 10, 75, 25, "OK");
+  auto* button = Make<TNoteLogged<TButton>>(form_, 10, 10, 75, 25, "OK");
   form_->Show();
   SendMessageA(button->Handle(), BM_SETSTYLE, BS_OWNERDRAW, 1);
   HWND w = button->Handle();

@@ -6,6 +6,7 @@
 #include "MemoryCanvas.h"
 
 #include "platform/windows/WinUser.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,13 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+using platformtest::kBlack;
+using platformtest::kBlue;
+using platformtest::kRed;
+using platformtest::kWhite;
 
 // A memory context on a white bitmap, with pixels read against one ink colour.
-class Bitmap : public platformtest::MemoryCanvas {
+class InkCanvas : public platformtest::MemoryCanvas {
  public:
   using MemoryCanvas::MemoryCanvas;
   COLORREF At(int x, int y) const { return GetPixel(dc(), x, y); }
@@ -74,7 +75,7 @@ TEST(CanvasTest, PenColourWidthAndModeReachThePixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
-    Bitmap bitmap(6, 4);
+    InkCanvas bitmap(6, 4);
     TCanvas canvas;
     canvas.SetHandle(bitmap.dc());
     canvas.Pen()->SetColor(c.color);
@@ -89,7 +90,7 @@ TEST(CanvasTest, PenColourWidthAndModeReachThePixels) {
   }
 
   // pmXor drawn twice gives the picture back; a dotted pen leaves gaps.
-  Bitmap bitmap(12, 4);
+  InkCanvas bitmap(12, 4);
   TCanvas canvas;
   canvas.SetHandle(bitmap.dc());
   canvas.Brush()->SetColor(clBlue);
@@ -106,7 +107,7 @@ TEST(CanvasTest, PenColourWidthAndModeReachThePixels) {
   EXPECT_EQ(bitmap.All(), before);
 
   // A dotted pen fills its gaps with the brush colour, unless the brush is clear.
-  Bitmap dots(12, 2);
+  InkCanvas dots(12, 2);
   canvas.SetHandle(dots.dc());
   canvas.Pen()->SetMode(pmCopy);
   canvas.Pen()->SetColor(clBlack);
@@ -121,7 +122,7 @@ TEST(CanvasTest, PenColourWidthAndModeReachThePixels) {
 }
 
 TEST(CanvasTest, BrushFillsShapesUnlessClearAndFramesAreOnePixel) {
-  Bitmap bitmap(8, 6);
+  InkCanvas bitmap(8, 6);
   TCanvas canvas;
   canvas.SetHandle(bitmap.dc());
   canvas.Pen()->SetColor(clBlack);
@@ -141,7 +142,7 @@ TEST(CanvasTest, BrushFillsShapesUnlessClearAndFramesAreOnePixel) {
   canvas.Brush()->SetColor(clBlue);
   EXPECT_EQ(canvas.Brush()->Style(), bsSolid);
 
-  Bitmap frame(6, 5);
+  InkCanvas frame(6, 5);
   canvas.SetHandle(frame.dc());
   canvas.FrameRect(TRect(1, 1, 5, 4));
   EXPECT_EQ(frame.Rows(kBlue), (std::vector<std::string>{"......", ".####.", ".#..#.", ".####.", "......"}));
@@ -150,7 +151,7 @@ TEST(CanvasTest, BrushFillsShapesUnlessClearAndFramesAreOnePixel) {
 }
 
 TEST(CanvasTest, FocusRectanglesInvertEveryOtherPixelAndUndoThemselves) {
-  Bitmap bitmap(8, 6);
+  InkCanvas bitmap(8, 6);
   TCanvas canvas;
   canvas.SetHandle(bitmap.dc());
   canvas.DrawFocusRect(TRect(1, 1, 7, 5));
@@ -161,7 +162,7 @@ TEST(CanvasTest, FocusRectanglesInvertEveryOtherPixelAndUndoThemselves) {
 }
 
 TEST(CanvasTest, FloodFillPaintsTheSurfaceOrUpToTheBorder) {
-  Bitmap bitmap(9, 7);
+  InkCanvas bitmap(9, 7);
   TCanvas canvas;
   canvas.SetHandle(bitmap.dc());
   canvas.Brush()->SetStyle(bsClear);
@@ -182,7 +183,7 @@ TEST(CanvasTest, FloodFillPaintsTheSurfaceOrUpToTheBorder) {
 }
 
 TEST(CanvasTest, TextTakesTheFontColourAndTheBrushAsBackground) {
-  Bitmap bitmap(80, 24);
+  InkCanvas bitmap(80, 24);
   TCanvas canvas;
   canvas.SetHandle(bitmap.dc());
   canvas.Font()->SetColor(clRed);
@@ -205,7 +206,7 @@ TEST(CanvasTest, TextTakesTheFontColourAndTheBrushAsBackground) {
   EXPECT_GT(inked, 10);
 
   // An opaque brush fills the text's cell with its colour, and nothing beyond it.
-  Bitmap opaque(80, 24);
+  InkCanvas opaque(80, 24);
   canvas.SetHandle(opaque.dc());
   canvas.Brush()->SetColor(clBlue);
   canvas.TextOut(2, 2, text);
@@ -227,7 +228,7 @@ TEST(CanvasTest, TextRectClipsToItsRectangle) {
   const RECT box{10, 4, 30, 16};
   for (TBrushStyle style : {bsSolid, bsClear}) {
     SCOPED_TRACE(style);
-    Bitmap bitmap(60, 24);
+    InkCanvas bitmap(60, 24);
     TCanvas canvas;
     canvas.SetHandle(bitmap.dc());
     canvas.Font()->SetColor(clBlack);
@@ -356,7 +357,7 @@ TEST(CanvasTest, ObjectsAreMadeOnDemandAndDeletedOnChangeAndWithTheirOwner) {
 // The canvas selects its objects into the context while it draws and puts the context's own
 // back when they change, when it moves to another context and when it dies.
 TEST(CanvasTest, ContextGetsItsOwnObjectsBackWhenTheCanvasLetsGo) {
-  Bitmap a(10, 4), b(10, 4);
+  InkCanvas a(10, 4), b(10, 4);
   const HGDIOBJ penA = GetCurrentObject(a.dc(), OBJ_PEN);
   const HGDIOBJ brushA = GetCurrentObject(a.dc(), OBJ_BRUSH);
   const HGDIOBJ fontA = GetCurrentObject(a.dc(), OBJ_FONT);
@@ -405,7 +406,7 @@ TEST(CanvasTest, ContextGetsItsOwnObjectsBackWhenTheCanvasLetsGo) {
 }
 
 TEST(CanvasTest, CopyRectAndClipRect) {
-  Bitmap from(8, 8), to(8, 8);
+  InkCanvas from(8, 8), to(8, 8);
   TCanvas source, dest;
   source.SetHandle(from.dc());
   dest.SetHandle(to.dc());
@@ -453,7 +454,7 @@ TEST(CanvasTest, WithoutAContextNothingIsDrawnAndNothingBreaks) {
   EXPECT_EQ(changes, 0);
 
   // A dead context: calls reach the GDI layer, which refuses them.
-  Bitmap* gone = new Bitmap(4, 4);
+  InkCanvas* gone = new InkCanvas(4, 4);
   canvas.SetHandle(gone->dc());
   delete gone;
   canvas.LineTo(3, 3);
@@ -469,7 +470,7 @@ TEST(CanvasTest, WithoutAContextNothingIsDrawnAndNothingBreaks) {
     HDC dc;
     int asked = 0;
   };
-  Bitmap bitmap(4, 4);
+  InkCanvas bitmap(4, 4);
   WindowCanvas onDemand(bitmap.dc());
   onDemand.Brush()->SetColor(clRed);
   onDemand.FillRect(TRect(0, 0, 4, 4));

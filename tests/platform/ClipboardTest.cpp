@@ -5,6 +5,7 @@
 #include "platform/text/Text.h"
 #include "platform/windows/WinUser.h"
 #include "platform/kernel/internal/GlobalMemory.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -256,11 +257,9 @@ TEST_F(ClipboardTest, CallsWithoutOpeningFail) {
   EXPECT_EQ(other.first, TRUE);
 }
 
-LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 TEST_F(ClipboardTest, OpenedByOneWindowAtATime) {
   WNDCLASSA wc{};
-  wc.lpfnWndProc = Plain;
+  wc.lpfnWndProc = platformtest::PlainWindowProc;
   wc.lpszClassName = "ClipboardOwner";
   RegisterClassA(&wc);
   HWND a = CreateWindowExA(0, "ClipboardOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "platform/windows/WinUser.h"
 #include "platform/windows/internal/HostWidget.h"
 #include "platform/windows/internal/Window.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -30,18 +31,14 @@ using zuvo::platform::SimulateKey;
 using zuvo::platform::SimulateMouse;
 using zuvo::platform::SimulateWheel;
 
-std::vector<WORD> g_codes;   // WM_COMMAND notifications the raw parent heard
+std::vector<WORD> g_commandCodes;   // WM_COMMAND notifications the raw parent heard
 
-LRESULT ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_COMMAND && lp != 0) g_codes.push_back(HIWORD(wp));
+LRESULT CommandParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMMAND && lp != 0) g_commandCodes.push_back(HIWORD(wp));
   return DefWindowProcA(w, m, wp, lp);
 }
 
-std::string TextOf(HWND w) {
-  char buffer[256] = {};
-  GetWindowTextA(w, buffer, sizeof buffer);
-  return buffer;
-}
+using platformtest::TextOf;
 
 QComboBox* QtBox(HWND combo) {
   auto w = zuvo::platform::win::Find(combo);
@@ -52,10 +49,10 @@ QComboBox* QtBox(HWND combo) {
 class RawComboTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_codes.clear();
+    g_commandCodes.clear();
     static bool registered = [] {
       WNDCLASSA wc{};
-      wc.lpfnWndProc = ParentProc;
+      wc.lpfnWndProc = CommandParentProc;
       wc.lpszClassName = "ComboTestParent";
       return RegisterClassA(&wc) != 0;
     }();
@@ -111,18 +108,18 @@ TEST_F(RawComboTest, TheButtonRectangleIsWhereAPressOpensTheList) {
   SimulateMouse(combo, WM_LBUTTONUP, 20, midY, 0);
   ProcessPendingMessages();
   EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
-  EXPECT_TRUE(g_codes.empty());
+  EXPECT_TRUE(g_commandCodes.empty());
 
   SimulateMouse(combo, WM_LBUTTONDOWN, (b.left + b.right) / 2, midY, MK_LBUTTON);
   ProcessPendingMessages();
   EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), TRUE);
   ASSERT_TRUE(GetComboBoxInfo(combo, &info));
   EXPECT_EQ(info.stateButton, STATE_SYSTEM_PRESSED);
-  EXPECT_EQ(g_codes, (std::vector<WORD>{CBN_DROPDOWN}));
+  EXPECT_EQ(g_commandCodes, (std::vector<WORD>{CBN_DROPDOWN}));
   SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
   ProcessPendingMessages();
   EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0), FALSE);
-  EXPECT_EQ(g_codes, (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP}));
+  EXPECT_EQ(g_commandCodes, (std::vector<WORD>{CBN_DROPDOWN, CBN_CLOSEUP}));
 }
 
 TEST_F(RawComboTest, AnIndexOutsideTheListReturnsAnErrorAndChangesNothing) {
@@ -166,7 +163,7 @@ TEST_F(RawComboTest, AnIndexOutsideTheListReturnsAnErrorAndChangesNothing) {
   EXPECT_EQ(SendMessageA(combo, CB_GETLBTEXT, 0, 0), 0);
   // A list is not limited: there is no edit.
   EXPECT_EQ(SendMessageA(combo, CB_LIMITTEXT, 4, 0), CB_ERR);
-  EXPECT_TRUE(g_codes.empty());   // nothing here came from the user
+  EXPECT_TRUE(g_commandCodes.empty());   // nothing here came from the user
 }
 
 TEST_F(RawComboTest, ListMessagesKeepTheSelectionAndTheEditText) {
@@ -213,7 +210,7 @@ TEST_F(RawComboTest, ListMessagesKeepTheSelectionAndTheEditText) {
   EXPECT_EQ(SendMessageA(sorted, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(SendMessageA(sorted, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("nothing")), CB_ERR);
   EXPECT_EQ(SendMessageA(sorted, CB_GETCURSEL, 0, 0), CB_ERR);
-  EXPECT_TRUE(g_codes.empty());
+  EXPECT_TRUE(g_commandCodes.empty());
 }
 
 TEST_F(RawComboTest, UserChoicesAndEditsAreToldToTheParent) {
@@ -223,13 +220,13 @@ TEST_F(RawComboTest, UserChoicesAndEditsAreToldToTheParent) {
   ProcessPendingMessages();
   SimulateKey(combo, 'A', true, 0, "a");
   ProcessPendingMessages();
-  EXPECT_EQ(g_codes, (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
-  g_codes.clear();
+  EXPECT_EQ(g_commandCodes, (std::vector<WORD>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
+  g_commandCodes.clear();
   SimulateKey(combo, VK_DOWN, true, 0);
   ProcessPendingMessages();
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 0);
   EXPECT_EQ(TextOf(combo), "one");
-  EXPECT_EQ(g_codes, (std::vector<WORD>{CBN_SELENDOK, CBN_SELCHANGE}));
+  EXPECT_EQ(g_commandCodes, (std::vector<WORD>{CBN_SELENDOK, CBN_SELCHANGE}));
 }
 
 // ---- TComboBox ------------------------------------------------------------------------------------

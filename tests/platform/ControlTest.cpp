@@ -5,6 +5,7 @@
 #include "platform/forms/Menu.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,10 @@ class TSwatch : public TGraphicControl {
   bool transparent_;
 };
 
-class TLogged : public TComponent {
+class TJournaledComponent : public TComponent {
  public:
-  TLogged(TComponent* owner, const std::string& name) : TComponent(owner) { SetName(name); }
-  ~TLogged() override { journal.push_back("delete " + Name()); }
+  TJournaledComponent(TComponent* owner, const std::string& name) : TComponent(owner) { SetName(name); }
+  ~TJournaledComponent() override { journal.push_back("delete " + Name()); }
   void BeforeDestruction() override {
     TComponent::BeforeDestruction();
     journal.push_back("before " + Name());
@@ -109,7 +110,7 @@ void LogMouse(TControl* c, const std::string& name) {
   c->OnDblClick = [name](TObject*) { journal.push_back(name + ":dblclick"); };
 }
 
-LPARAM Point(int x, int y) { return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y))); }
+using platformtest::Point;
 
 using Strings = std::vector<std::string>;
 
@@ -143,11 +144,11 @@ class ControlTest : public testing::Test {
 // ---- Components ------------------------------------------------------------------------------
 
 TEST_F(ControlTest, OwnerFindsByNameAndFreesWhatItOwnsLastFirst) {
-  auto* root = new TLogged(nullptr, "root");
-  auto* a = new TLogged(root, "Alpha");
-  auto* b = new TLogged(root, "Beta");
-  new TLogged(b, "BetaChild");
-  new TLogged(root, "Gamma");
+  auto* root = new TJournaledComponent(nullptr, "root");
+  auto* a = new TJournaledComponent(root, "Alpha");
+  auto* b = new TJournaledComponent(root, "Beta");
+  new TJournaledComponent(b, "BetaChild");
+  new TJournaledComponent(root, "Gamma");
   EXPECT_EQ(root->ComponentCount(), 3);
   EXPECT_EQ(root->FindComponent("alpha"), a);
   EXPECT_EQ(root->FindComponent("BETA"), b);
@@ -161,7 +162,7 @@ TEST_F(ControlTest, OwnerFindsByNameAndFreesWhatItOwnsLastFirst) {
   TComponent::Free(a);
   EXPECT_EQ(root->ComponentCount(), 2);
   EXPECT_EQ(root->FindComponent("Alpha"), nullptr);
-  auto* other = new TLogged(nullptr, "other");
+  auto* other = new TJournaledComponent(nullptr, "other");
   other->InsertComponent(b);
   EXPECT_EQ(b->Owner(), other);
   EXPECT_EQ(root->ComponentCount(), 1);
@@ -324,7 +325,7 @@ TEST_F(ControlTest, AnOverrideAnsweringAMessageKeepsItsEventsFromRunning) {
 
 LRESULT (*subclassedOld)(HWND, UINT, WPARAM, LPARAM) = nullptr;
 int subclassSeen = 0;
-LRESULT SubclassProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT CountingSubclassProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_LBUTTONUP) ++subclassSeen;
   return CallWindowProcA(subclassedOld, w, m, wp, lp);
 }
@@ -336,7 +337,7 @@ TEST_F(ControlTest, ASubclassedControlStillReachesItsObjectAndAFreedOneGetsDefau
   button->OnClick = [&](TObject*) { ++clicks; };
   HWND w = button->Handle();
   subclassSeen = 0;
-  subclassedOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+  subclassedOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingSubclassProc)));
   ASSERT_EQ(subclassedOld, &ControlWindowProc);
   SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, Point(1, 1));
   SendMessageA(w, WM_LBUTTONUP, 0, Point(1, 1));

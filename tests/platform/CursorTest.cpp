@@ -35,9 +35,9 @@ using zuvo::platform::SimulateMouse;
 HCURSOR System(LPCSTR id) { return LoadCursorA(nullptr, id); }
 
 // A control that logs its mouse messages and hit-test codes and may answer WM_NCHITTEST.
-class TProbe : public TCustomControl {
+class TCursorProbe : public TCustomControl {
  public:
-  explicit TProbe(TComponent* owner) : TCustomControl(owner) {}
+  explicit TCursorProbe(TComponent* owner) : TCustomControl(owner) {}
   const char* ClassName() const override { return "TCursorTestProbe"; }
   std::optional<LRESULT> hitAnswer;
   std::vector<TMessage> seen;   // WM_SETCURSOR, WM_NCHITTEST, WM_MOUSEMOVE, WM_MOUSEHOVER
@@ -67,9 +67,9 @@ class TProbe : public TCustomControl {
 
 // A window that answers WM_SETCURSOR for its own window only and passes its children's on, as
 // the chart does; `answerChildren` makes it decide for its children too (the wait cursor).
-class TChartLike : public TProbe {
+class TChartLike : public TCursorProbe {
  public:
-  using TProbe::TProbe;
+  using TCursorProbe::TCursorProbe;
   bool answerChildren = false;
   void WndProc(TMessage& m) override {
     if (m.Msg == WM_SETCURSOR && reinterpret_cast<HWND>(m.WParam) == Handle()) {
@@ -82,7 +82,7 @@ class TChartLike : public TProbe {
       m.Result = 1;
       return;
     }
-    TProbe::WndProc(m);
+    TCursorProbe::WndProc(m);
   }
 };
 
@@ -94,7 +94,7 @@ class CursorTest : public testing::Test {
     chart_ = new TChartLike(form_);
     chart_->SetBounds(10, 10, 300, 200);
     chart_->SetParent(form_);
-    pane_ = new TProbe(chart_);
+    pane_ = new TCursorProbe(chart_);
     pane_->SetBounds(20, 20, 100, 80);
     pane_->SetParent(chart_);
     form_->Show();
@@ -120,7 +120,7 @@ class CursorTest : public testing::Test {
 
   TForm* form_ = nullptr;
   TChartLike* chart_ = nullptr;
-  TProbe* pane_ = nullptr;
+  TCursorProbe* pane_ = nullptr;
 };
 
 // ---- Which cursor shows --------------------------------------------------------------------------

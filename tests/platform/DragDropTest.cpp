@@ -33,7 +33,7 @@ namespace {
 
 using platformtest::handler;
 
-const char* TestClass() {
+const char* DragDropTestClass() {
   static bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = platformtest::LoggingWindowProc;
@@ -145,14 +145,14 @@ class DragDropTest : public testing::Test {
     log_.clear();
     source_.feedback.clear();
     source_.asked.clear();
-    page_ = CreateWindowExA(0, TestClass(), "page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr,
+    page_ = CreateWindowExA(0, DragDropTestClass(), "page", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, nullptr,
                             nullptr, nullptr);
     ASSERT_NE(page_, nullptr);
     for (int i = 0; i < 3; ++i) {
-      windows_[i] = CreateWindowExA(0, TestClass(), "", WS_CHILD | WS_VISIBLE, i * 100, 0, 100, 100, page_,
+      windows_[i] = CreateWindowExA(0, DragDropTestClass(), "", WS_CHILD | WS_VISIBLE, i * 100, 0, 100, 100, page_,
                                     nullptr, nullptr, nullptr);
     }
-    windows_[D] = CreateWindowExA(0, TestClass(), "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, windows_[A], nullptr,
+    windows_[D] = CreateWindowExA(0, DragDropTestClass(), "", WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, windows_[A], nullptr,
                                   nullptr, nullptr);
     windows_[P] = page_;
     ASSERT_EQ(RegisterDragDrop(windows_[A], &targetA_), S_OK);

@@ -13,6 +13,7 @@
 #include "platform/windows/internal/Wrapped.h"
 
 #include "LoggingWindowProc.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -34,13 +35,7 @@ using zuvo::platform::SimulateCommittedText;
 using zuvo::platform::SimulateKey;
 using zuvo::platform::SimulateMouse;
 
-std::string TextOf(HWND w) {
-  const int length = GetWindowTextLengthA(w);
-  std::string text(static_cast<std::size_t>(length) + 1, '\0');
-  const int copied = GetWindowTextA(w, text.data(), length + 1);
-  text.resize(static_cast<std::size_t>(std::max(0, copied)));
-  return text;
-}
+using platformtest::TextOf;
 
 std::pair<DWORD, DWORD> SelOf(HWND w) {
   DWORD start = 0, end = 0;

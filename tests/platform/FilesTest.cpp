@@ -32,7 +32,7 @@ using testsupport::WriteBytes;
 
 namespace {
 
-HANDLE Open(const char* path, DWORD access, DWORD disposition) {
+HANDLE OpenShared(const char* path, DWORD access, DWORD disposition) {
   return CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
 }
@@ -95,7 +95,7 @@ TEST(CreateFile, DispositionsOnExistingAndMissingFiles) {
     TempInstall install;
     if (c.exists) WriteBytes(install.data() / "QUOTE.DAT", "old");
     SetLastError(12345);
-    HANDLE file = Open("..\\data\\quote.dat", GENERIC_READ | GENERIC_WRITE, c.disposition);
+    HANDLE file = OpenShared("..\\data\\quote.dat", GENERIC_READ | GENERIC_WRITE, c.disposition);
     EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.opens);
     EXPECT_EQ(GetLastError(), c.error);
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -112,21 +112,21 @@ TEST(CreateFile, DispositionsOnExistingAndMissingFiles) {
 
 TEST(CreateFile, RefusesMissingFoldersDirectoriesAndBadArguments) {
   TempInstall install;
-  EXPECT_EQ(Open("..\\nowhere\\x.dat", GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenShared("..\\nowhere\\x.dat", GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(Open("..\\data", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenShared("..\\data", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Open(nullptr, GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Open("x", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenShared(nullptr, GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenShared("x", GENERIC_READ, 0), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(Open("x", GENERIC_READ, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);   // needs write access
+  EXPECT_EQ(OpenShared("x", GENERIC_READ, TRUNCATE_EXISTING), INVALID_HANDLE_VALUE);   // needs write access
 }
 
 TEST(CreateFile, HandlesAreSmallNonZeroAndClosedOnce) {
   TempInstall install;
   std::size_t before = handles::OpenCount();
-  HANDLE a = Open("a.dat", GENERIC_WRITE, CREATE_ALWAYS);
-  HANDLE b = Open("b.dat", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE a = OpenShared("a.dat", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE b = OpenShared("b.dat", GENERIC_WRITE, CREATE_ALWAYS);
   ASSERT_NE(a, INVALID_HANDLE_VALUE);
   ASSERT_NE(b, INVALID_HANDLE_VALUE);
   for (HANDLE h : {a, b}) {
@@ -152,13 +152,13 @@ TEST(ScopedHandle, ClosesItsHandleOnceAndNeverAFailedOne) {
   TempInstall install;
   const std::size_t before = handles::OpenCount();
   {
-    files::ScopedHandle file(Open("a.dat", GENERIC_WRITE, CREATE_ALWAYS));
+    files::ScopedHandle file(OpenShared("a.dat", GENERIC_WRITE, CREATE_ALWAYS));
     ASSERT_TRUE(file.ok());
     EXPECT_EQ(handles::OpenCount(), before + 1);
   }
   EXPECT_EQ(handles::OpenCount(), before);
 
-  files::ScopedHandle early(Open("a.dat", GENERIC_READ, OPEN_EXISTING));
+  files::ScopedHandle early(OpenShared("a.dat", GENERIC_READ, OPEN_EXISTING));
   const HANDLE raw = early.get();
   early.Close();
   EXPECT_FALSE(early.ok());
@@ -166,7 +166,7 @@ TEST(ScopedHandle, ClosesItsHandleOnceAndNeverAFailedOne) {
   early.Close();                    // a second Close and the destructor do nothing
   EXPECT_EQ(handles::OpenCount(), before);
 
-  files::ScopedHandle failed(Open("missing.dat", GENERIC_READ, OPEN_EXISTING));
+  files::ScopedHandle failed(OpenShared("missing.dat", GENERIC_READ, OPEN_EXISTING));
   files::ScopedHandle null(nullptr);
   EXPECT_FALSE(failed.ok());
   EXPECT_FALSE(null.ok());
@@ -183,7 +183,7 @@ TEST(CreateFile, HandlesStayDistinctAcrossThreads) {
     threads.emplace_back([t, &wrong] {
       std::string path = "..\\data\\t" + std::to_string(t) + ".dat";
       for (int i = 0; i < 150; ++i) {
-        HANDLE file = Open(path.c_str(), GENERIC_READ, OPEN_EXISTING);
+        HANDLE file = OpenShared(path.c_str(), GENERIC_READ, OPEN_EXISTING);
         if (file == INVALID_HANDLE_VALUE || ReadAll(file) != std::string(8, char('a' + t))) ++wrong[t];
         if (!CloseHandle(file)) ++wrong[t];
       }
@@ -198,14 +198,14 @@ TEST(HandleTable, StaleCopyOfAClosedHandleReachesNothingOpenedSince) {
   TempInstall install;
   WriteBytes(install.bin() / "own.dat", "own");
   WriteBytes(install.bin() / "other.dat", "other");
-  HANDLE stale = Open("own.dat", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  HANDLE stale = OpenShared("own.dat", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   ASSERT_NE(stale, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(CloseHandle(stale));
   // Other code opens and closes files meanwhile, as the bar loader does per quote; the stale
   // copy must never name one of them, and the values must stay small.
   int largest = 0;
   for (int i = 0; i < 600; ++i) {
-    HANDLE other = Open("other.dat", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    HANDLE other = OpenShared("other.dat", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     ASSERT_NE(other, stale) << "reused after " << i << " opens";
     largest = std::max(largest, handles::ToInt(other));
@@ -245,8 +245,8 @@ TEST(HandleTable, ClosesAnyRegisteredObjectOnceAndKeepsItAliveForCallsInFlight) 
 TEST(FileAccess, ReadsAndWritesOnlyWhatTheHandleWasOpenedFor) {
   TempInstall install;
   WriteBytes(install.data() / "x.dat", "0123456789");
-  HANDLE readOnly = Open("..\\data\\x.dat", GENERIC_READ, OPEN_EXISTING);
-  HANDLE writeOnly = Open("..\\data\\x.dat", GENERIC_WRITE, OPEN_EXISTING);
+  HANDLE readOnly = OpenShared("..\\data\\x.dat", GENERIC_READ, OPEN_EXISTING);
+  HANDLE writeOnly = OpenShared("..\\data\\x.dat", GENERIC_WRITE, OPEN_EXISTING);
   ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
   ASSERT_NE(writeOnly, INVALID_HANDLE_VALUE);
   DWORD count = 99;
@@ -267,7 +267,7 @@ TEST(FileAccess, ReadsAndWritesOnlyWhatTheHandleWasOpenedFor) {
 
 TEST(FileAccess, SeeksTruncatesAndReportsSize) {
   TempInstall install;
-  HANDLE file = Open("x.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE file = OpenShared("x.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(Write(file, std::string(100, 'a')));
   EXPECT_EQ(GetFileSize(file, nullptr), 100u);
@@ -298,22 +298,22 @@ TEST(FileAccess, SeeksTruncatesAndReportsSize) {
 
 TEST(FileNames, ReopensUnderAnyCaseAndKeepsGbkNamesAsUtf8) {
   TempInstall install;
-  HANDLE file = Open("..\\data\\NAMETBL.SH", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE file = OpenShared("..\\data\\NAMETBL.SH", GENERIC_WRITE, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   Write(file, "table");
   CloseHandle(file);
-  file = Open("..\\DATA\\nametbl.sh", GENERIC_READ, OPEN_EXISTING);
+  file = OpenShared("..\\DATA\\nametbl.sh", GENERIC_READ, OPEN_EXISTING);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadAll(file), "table");
   CloseHandle(file);
   EXPECT_EQ(Entries(install.data()), std::vector<std::string>{"NAMETBL.SH"});
 
-  file = Open("..\\user\\自选股.blk", GENERIC_WRITE, CREATE_NEW);
+  file = OpenShared("..\\user\\自选股.blk", GENERIC_WRITE, CREATE_NEW);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   EXPECT_TRUE(fs::exists(install.user() / fs::path(u8"自选股.blk")));
   ASSERT_TRUE(CreateDirectoryA("..\\user\\嘰", nullptr));   // trail byte 0x5C
-  file = Open("..\\user\\嘰\\x.dat", GENERIC_WRITE, CREATE_NEW);
+  file = OpenShared("..\\user\\嘰\\x.dat", GENERIC_WRITE, CREATE_NEW);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   EXPECT_TRUE(fs::exists(install.user() / fs::path(u8"嘰") / "x.dat"));
@@ -323,7 +323,7 @@ TEST(FileNames, ReopensUnderAnyCaseAndKeepsGbkNamesAsUtf8) {
 TEST(FileNames, CacheFollowsCreateDeleteAndRenameThroughThePlatform) {
   TempInstall install;
   EXPECT_EQ(GetFileAttributesA("..\\data\\q.dat"), INVALID_FILE_ATTRIBUTES);   // data/ listed now
-  HANDLE file = Open("..\\data\\Q.DAT", GENERIC_WRITE, CREATE_NEW);
+  HANDLE file = OpenShared("..\\data\\Q.DAT", GENERIC_WRITE, CREATE_NEW);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   EXPECT_EQ(GetFileAttributesA("..\\data\\q.dat"), FILE_ATTRIBUTE_ARCHIVE);
@@ -339,12 +339,12 @@ TEST(FileNames, CacheFollowsCreateDeleteAndRenameThroughThePlatform) {
 TEST(FileNames, RecoversWhenAFileWasReplacedBehindThePlatformsBack) {
   TempInstall install;
   WriteBytes(install.data() / "quote.dat", "old");
-  HANDLE file = Open("..\\data\\QUOTE.DAT", GENERIC_READ, OPEN_EXISTING);   // cached as quote.dat
+  HANDLE file = OpenShared("..\\data\\QUOTE.DAT", GENERIC_READ, OPEN_EXISTING);   // cached as quote.dat
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   fs::remove(install.data() / "quote.dat");
   std::ofstream(install.data() / "QUOTE.DAT", std::ios::binary) << "new";   // no invalidation
-  file = Open("..\\data\\quote.dat", GENERIC_READ, OPEN_EXISTING);
+  file = OpenShared("..\\data\\quote.dat", GENERIC_READ, OPEN_EXISTING);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadAll(file), "new");
   CloseHandle(file);
@@ -448,7 +448,7 @@ TEST(CopyAndMove, MovesAFileToAnotherFileSystemButNotAFolder) {
 
 TEST(FileTimes, LastWriteTimeRoundTripsThroughTheFileInUtc) {
   TempInstall install;
-  HANDLE file = Open("t.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE file = OpenShared("t.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   SYSTEMTIME when{2024, 2, 0, 29, 13, 45, 30, 250};
   FILETIME written;
@@ -576,7 +576,7 @@ TEST(FindFiles, QuestionMarkIsOneGbkCharacter) {
 
 TEST(FileMappings, ReadWriteMappingExtendsTheFileAndWritesThrough) {
   TempInstall install;
-  HANDLE file = Open("m.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE file = OpenShared("m.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   Write(file, "head");
   HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 10000, nullptr);
@@ -592,7 +592,7 @@ TEST(FileMappings, ReadWriteMappingExtendsTheFileAndWritesThrough) {
   CloseHandle(file);
   view[0] = 'H';
   // An unaligned view starts at the byte asked for.
-  file = Open("m.dat", GENERIC_READ, OPEN_EXISTING);
+  file = OpenShared("m.dat", GENERIC_READ, OPEN_EXISTING);
   HANDLE readMapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   ASSERT_NE(readMapping, nullptr);
   auto* tail = static_cast<const char*>(MapViewOfFile(readMapping, FILE_MAP_READ, 0, 9990, 4));
@@ -614,7 +614,7 @@ TEST(FileMappings, RefusesWhatTheHandleOrMappingDoesNotAllow) {
   TempInstall install;
   WriteBytes(install.bin() / "r.dat", std::string(100, 'r'));
   WriteBytes(install.bin() / "empty.dat", "");
-  HANDLE readOnly = Open("r.dat", GENERIC_READ, OPEN_EXISTING);
+  HANDLE readOnly = OpenShared("r.dat", GENERIC_READ, OPEN_EXISTING);
   EXPECT_EQ(CreateFileMappingA(readOnly, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(CreateFileMappingA(readOnly, nullptr, PAGE_READONLY, 0, 200, nullptr), nullptr);   // cannot extend
@@ -628,7 +628,7 @@ TEST(FileMappings, RefusesWhatTheHandleOrMappingDoesNotAllow) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   CloseHandle(mapping);
   CloseHandle(readOnly);
-  HANDLE empty = Open("empty.dat", GENERIC_READ, OPEN_EXISTING);
+  HANDLE empty = OpenShared("empty.dat", GENERIC_READ, OPEN_EXISTING);
   EXPECT_EQ(CreateFileMappingA(empty, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_FILE_INVALID);
   CloseHandle(empty);
@@ -639,10 +639,10 @@ TEST(FileMappings, NoCallEmptiesAFileWhileItIsMapped) {
   // file been cut, touching the reader's view would kill the process.
   TempInstall install;
   WriteBytes(install.data() / "600000.DAY", std::string(8192, 'b'));
-  HANDLE reader = Open("..\\data\\600000.day", GENERIC_READ, OPEN_EXISTING);
+  HANDLE reader = OpenShared("..\\data\\600000.day", GENERIC_READ, OPEN_EXISTING);
   HANDLE mapping = CreateFileMappingA(reader, nullptr, PAGE_READONLY, 0, 0, nullptr);
   ASSERT_NE(mapping, nullptr);
-  HANDLE writer = Open("..\\data\\600000.day", GENERIC_WRITE, OPEN_EXISTING);
+  HANDLE writer = OpenShared("..\\data\\600000.day", GENERIC_WRITE, OPEN_EXISTING);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   SetFilePointer(writer, 0, nullptr, FILE_BEGIN);
   EXPECT_FALSE(SetEndOfFile(writer));   // a mapping without a view yet holds the file too
@@ -652,17 +652,17 @@ TEST(FileMappings, NoCallEmptiesAFileWhileItIsMapped) {
   CloseHandle(mapping);   // the view alone still holds it
   for (DWORD disposition : {CREATE_ALWAYS, TRUNCATE_EXISTING}) {
     SCOPED_TRACE(disposition);
-    EXPECT_EQ(Open("..\\data\\600000.day", GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenShared("..\\data\\600000.day", GENERIC_WRITE, disposition), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_USER_MAPPED_FILE);
   }
   ASSERT_EQ(GetFileSize(reader, nullptr), 8192u);
   EXPECT_EQ(view[8191], 'b');
   EXPECT_TRUE(UnmapViewOfFile(view));
-  HANDLE fresh = Open("..\\data\\600000.day", GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE fresh = OpenShared("..\\data\\600000.day", GENERIC_WRITE, CREATE_ALWAYS);
   ASSERT_NE(fresh, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetFileSize(fresh, nullptr), 0u);
   ASSERT_TRUE(Write(fresh, "abc"));
-  HANDLE readOnly = Open("..\\data\\600000.day", GENERIC_READ, CREATE_ALWAYS);   // empties it as well
+  HANDLE readOnly = OpenShared("..\\data\\600000.day", GENERIC_READ, CREATE_ALWAYS);   // empties it as well
   ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetFileSize(readOnly, nullptr), 0u);
   for (HANDLE h : {readOnly, fresh, writer, reader}) CloseHandle(h);
@@ -670,7 +670,7 @@ TEST(FileMappings, NoCallEmptiesAFileWhileItIsMapped) {
 
 TEST(FileMappings, FileCannotShrinkUnderAMappedView) {
   TempInstall install;
-  HANDLE file = Open("m.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE file = OpenShared("m.dat", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
   HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READWRITE, 0, 8192, nullptr);
   void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
   ASSERT_NE(view, nullptr);
@@ -834,13 +834,13 @@ TEST(FileFaults, ReachEveryFileCallThatChangesTheDisk) {
 
   {
     files::ScopedFileFault fault(FileCall::kCreate, 1, files::FaultRepeat::kOnce, ENOSPC);
-    EXPECT_EQ(Open("..\\data\\new.dat", GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenShared("..\\data\\new.dat", GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-    HANDLE created = Open("..\\data\\new.dat", GENERIC_WRITE, OPEN_ALWAYS);   // only the first fails
+    HANDLE created = OpenShared("..\\data\\new.dat", GENERIC_WRITE, OPEN_ALWAYS);   // only the first fails
     EXPECT_NE(created, INVALID_HANDLE_VALUE);
     CloseHandle(created);
   }
-  HANDLE file = Open("..\\data\\a.dat", GENERIC_WRITE, OPEN_EXISTING);
+  HANDLE file = OpenShared("..\\data\\a.dat", GENERIC_WRITE, OPEN_EXISTING);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   {
     files::ScopedFileFault fault(FileCall::kWrite, 1, files::FaultRepeat::kOnce, ENOSPC);
@@ -967,20 +967,20 @@ TEST(ErrorPaths, LeaveNoDescriptorOrHandleOpen) {
   WriteBytes(install.data() / "a.dat", std::string(100, 'a'));
   WriteBytes(install.data() / "b.dat", "b");
   WriteBytes(install.data() / "empty.dat", "");
-  HANDLE mapped = Open("..\\data\\a.dat", GENERIC_READ, OPEN_EXISTING);
+  HANDLE mapped = OpenShared("..\\data\\a.dat", GENERIC_READ, OPEN_EXISTING);
   HANDLE mapping = CreateFileMappingA(mapped, nullptr, PAGE_READONLY, 0, 0, nullptr);
   ASSERT_NE(mapping, nullptr);
   const std::size_t descriptors = OpenDescriptors();
   const std::size_t handlesOpen = handles::OpenCount();
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(Open("..\\data", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);              // a folder
-    EXPECT_EQ(Open("..\\data\\a.dat", GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);      // mapped
-    EXPECT_EQ(Open("..\\data\\a.dat", GENERIC_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(Open("..\\data\\b.dat", GENERIC_READ, CREATE_NEW), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenShared("..\\data", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);              // a folder
+    EXPECT_EQ(OpenShared("..\\data\\a.dat", GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);      // mapped
+    EXPECT_EQ(OpenShared("..\\data\\a.dat", GENERIC_READ, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenShared("..\\data\\b.dat", GENERIC_READ, CREATE_NEW), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(CopyFileA("..\\data\\a.dat", "..\\data\\b.dat", TRUE));
     EXPECT_FALSE(CopyFileA("..\\data\\a.dat", "..\\nowhere\\b.dat", FALSE));
     EXPECT_FALSE(CopyFileA("..\\data", "..\\data\\c.dat", FALSE));
-    HANDLE empty = Open("..\\data\\empty.dat", GENERIC_READ, OPEN_EXISTING);
+    HANDLE empty = OpenShared("..\\data\\empty.dat", GENERIC_READ, OPEN_EXISTING);
     EXPECT_EQ(CreateFileMappingA(empty, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
     EXPECT_EQ(CreateFileMappingA(empty, nullptr, PAGE_READWRITE, 0, 10, nullptr), nullptr);
     CloseHandle(empty);

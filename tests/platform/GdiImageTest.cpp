@@ -6,6 +6,7 @@
 #include "platform/kernel/HandleTable.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,13 @@ namespace {
 
 using platformtest::MemoryCanvas;
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 160, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+using platformtest::kBlack;
+using platformtest::kBlue;
+using platformtest::kGreen;
+using platformtest::kMagenta;
+using platformtest::kRed;
+using platformtest::kWhite;
+using platformtest::kYellow;
 
 // ---- BMP files ---------------------------------------------------------------------------------
 
@@ -37,9 +38,9 @@ void Put32(std::string& bytes, std::size_t at, std::uint32_t v) {
 }
 
 // Offsets of the fields in a file with a BITMAPINFOHEADER.
-enum Field : std::size_t {
-  kFileSize = 2, kPixelOffset = 10, kHeaderSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBits = 28,
-  kCompression = 30, kImageSize = 34, kColoursUsed = 46, kColoursImportant = 50,
+enum BmpField : std::size_t {
+  kBmpFileSize = 2, kBmpPixelOffset = 10, kBmpHeaderSize = 14, kBmpWidth = 18, kBmpHeight = 22, kBmpPlanes = 26, kBmpBits = 28,
+  kBmpCompression = 30, kBmpImageSize = 34, kBmpColoursUsed = 46, kBmpColoursImportant = 50,
 };
 
 // A BMP file of `width` x |height| (negative: rows stored top-down). Depths up to 8 hold
@@ -54,15 +55,15 @@ std::string Bmp(int width, int height, int bits, const std::vector<COLORREF>& pa
   std::string bytes(pixelOffset + stride * rows, '\0');
   bytes[0] = 'B';
   bytes[1] = 'M';
-  Put32(bytes, kFileSize, static_cast<std::uint32_t>(bytes.size()));
-  Put32(bytes, kPixelOffset, static_cast<std::uint32_t>(pixelOffset));
-  Put32(bytes, kHeaderSize, static_cast<std::uint32_t>(headerSize));
-  Put32(bytes, kWidth, static_cast<std::uint32_t>(width));
-  Put32(bytes, kHeight, static_cast<std::uint32_t>(height));
-  Put16(bytes, kPlanes, 1);
-  Put16(bytes, kBits, static_cast<std::uint16_t>(bits));
-  Put32(bytes, kImageSize, static_cast<std::uint32_t>(stride * rows));
-  Put32(bytes, kColoursUsed, static_cast<std::uint32_t>(palette.size()));
+  Put32(bytes, kBmpFileSize, static_cast<std::uint32_t>(bytes.size()));
+  Put32(bytes, kBmpPixelOffset, static_cast<std::uint32_t>(pixelOffset));
+  Put32(bytes, kBmpHeaderSize, static_cast<std::uint32_t>(headerSize));
+  Put32(bytes, kBmpWidth, static_cast<std::uint32_t>(width));
+  Put32(bytes, kBmpHeight, static_cast<std::uint32_t>(height));
+  Put16(bytes, kBmpPlanes, 1);
+  Put16(bytes, kBmpBits, static_cast<std::uint16_t>(bits));
+  Put32(bytes, kBmpImageSize, static_cast<std::uint32_t>(stride * rows));
+  Put32(bytes, kBmpColoursUsed, static_cast<std::uint32_t>(palette.size()));
   for (std::size_t i = 0; i < palette.size(); ++i) {
     bytes[tableOffset + i * 4] = static_cast<char>(GetBValue(palette[i]));
     bytes[tableOffset + i * 4 + 1] = static_cast<char>(GetGValue(palette[i]));
@@ -103,7 +104,7 @@ COLORREF Expected(int bits, int x, int y) {
   return kPalette[static_cast<std::size_t>(x + 2 * y) % std::min<std::size_t>(kPalette.size(), std::size_t{1} << bits)];
 }
 
-std::string Picture(int bits, int width, int height, int headerSize = 40) {
+std::string TestBmp(int bits, int width, int height, int headerSize = 40) {
   return Bmp(width, height, bits, PaletteOf(bits), [bits](int x, int y) -> std::uint32_t {
     if (bits > 8) return Expected(bits, x, y);
     return static_cast<std::uint32_t>(x + 2 * y) % std::min<std::uint32_t>(8, 1u << bits);
@@ -147,7 +148,7 @@ TEST_F(BmpTest, EachDepthAndRowOrderLoadsItsPixels) {
       for (int headerSize : {40, 124}) {
         SCOPED_TRACE(testing::Message() << bits << " bits, " << (topDown ? "top-down" : "bottom-up") << ", header "
                                         << headerSize);
-        const std::string file = Picture(bits, kWidth, topDown ? -kHeight : kHeight, headerSize);
+        const std::string file = TestBmp(bits, kWidth, topDown ? -kHeight : kHeight, headerSize);
         std::vector<COLORREF> expected;
         for (int y = 0; y < kHeight; ++y)
           for (int x = 0; x < kWidth; ++x) expected.push_back(Expected(bits, x, y));
@@ -170,7 +171,7 @@ TEST_F(BmpTest, EachDepthAndRowOrderLoadsItsPixels) {
 }
 
 TEST_F(BmpTest, LoadedBitmapsBlitAndStretchLikeOthers) {
-  HBITMAP bitmap = LoadFile("blit.bmp", Picture(24, 5, 3));
+  HBITMAP bitmap = LoadFile("blit.bmp", TestBmp(24, 5, 3));
   ASSERT_NE(bitmap, nullptr);
   HDC source = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(source, bitmap);
@@ -183,7 +184,7 @@ TEST_F(BmpTest, LoadedBitmapsBlitAndStretchLikeOthers) {
   DeleteDC(source);
   DeleteObject(bitmap);
   // cx and cy stretch the picture as it loads.
-  HBITMAP doubled = LoadFile("blit.bmp", Picture(24, 5, 3), 10, 6);
+  HBITMAP doubled = LoadFile("blit.bmp", TestBmp(24, 5, 3), 10, 6);
   BITMAP info{};
   GetObjectA(doubled, sizeof info, &info);
   EXPECT_EQ(info.bmWidth, 10);
@@ -207,21 +208,21 @@ TEST_F(BmpTest, ShortColourTablesAndOptionalOnesAreRead) {
   EXPECT_EQ(PixelsOf(bitmap), (std::vector<COLORREF>{kYellow, kMagenta}));
   DeleteObject(bitmap);
   // A file size of 0 is allowed (old writers leave it out).
-  std::string noSize = Picture(8, 3, 2);
-  Put32(noSize, kFileSize, 0);
+  std::string noSize = TestBmp(8, 3, 2);
+  Put32(noSize, kBmpFileSize, 0);
   bitmap = FromBytes(noSize);
   EXPECT_NE(bitmap, nullptr);
   DeleteObject(bitmap);
 }
 
 TEST_F(BmpTest, TruncatedFilesGiveNull) {
-  const std::string file = Picture(8, 5, 3);   // 54 header bytes, 1024 of table, 24 of pixels
+  const std::string file = TestBmp(8, 5, 3);   // 54 header bytes, 1024 of table, 24 of pixels
   std::string unsized = file;
-  Put32(unsized, kFileSize, 0);   // so that only the layout checks can find the cut
+  Put32(unsized, kBmpFileSize, 0);   // so that only the layout checks can find the cut
   const std::size_t cuts[] = {0, 1, 2, 13, 14, 17, 30, 53, 54, 55, 600, 1077, 1078, 1079, 1090, file.size() - 1};
   for (const std::string& bytes : {file, unsized}) {
     for (std::size_t cut : cuts) {
-      SCOPED_TRACE(testing::Message() << "cut at " << cut << (bytes[kFileSize] == 0 ? ", no file size" : ""));
+      SCOPED_TRACE(testing::Message() << "cut at " << cut << (bytes[kBmpFileSize] == 0 ? ", no file size" : ""));
       // An allocation of the exact length, so that the sanitizer sees a read past it.
       std::vector<char> exact(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
       EXPECT_EQ(zuvo::platform::CreateBitmapFromBmpBytes(exact.empty() ? nullptr : exact.data(), exact.size()), nullptr);
@@ -233,7 +234,7 @@ TEST_F(BmpTest, TruncatedFilesGiveNull) {
 }
 
 TEST_F(BmpTest, DamagedOrHostileHeadersGiveNull) {
-  const std::string good = Picture(8, 5, 3);
+  const std::string good = TestBmp(8, 5, 3);
   const std::uint32_t pixelOffset = 54 + 256 * 4;
   struct Case {
     const char* name;
@@ -243,32 +244,32 @@ TEST_F(BmpTest, DamagedOrHostileHeadersGiveNull) {
   };
   const Case cases[] = {
       {"not BM", 0, 'B' | ('A' << 8), true},
-      {"core header (12 bytes)", kHeaderSize, 12},
-      {"header size 41", kHeaderSize, 41},
-      {"a longer header running into the table", kHeaderSize, 124},
-      {"width 0", kWidth, 0},
-      {"negative width", kWidth, static_cast<std::uint32_t>(-5)},
-      {"height 0", kHeight, 0},
-      {"height INT32_MIN", kHeight, 0x80000000u},
-      {"huge width and height", kWidth, 0x7FFFFFFF},
-      {"planes 0", kPlanes, 0, true},
-      {"planes 2", kPlanes, 2, true},
-      {"bits 0", kBits, 0, true},
-      {"bits 2", kBits, 2, true},
-      {"bits 16", kBits, 16, true},
-      {"bits 0xFFFF", kBits, 0xFFFF, true},
-      {"RLE8", kCompression, 1},
-      {"bit fields", kCompression, 3},
-      {"257 colours for 8 bits", kColoursUsed, 257},
-      {"colours used 0xFFFFFFFF", kColoursUsed, 0xFFFFFFFFu},
-      {"more important colours than colours", kColoursImportant, 257},
-      {"pixels inside the headers", kPixelOffset, 20},
-      {"pixels inside the table", kPixelOffset, pixelOffset - 4},
-      {"pixels past the end", kPixelOffset, pixelOffset + 1},
-      {"pixels far past the end", kPixelOffset, 0xFFFFFFFFu},
-      {"image size smaller than the rows", kImageSize, 23},
-      {"file size smaller than the pixels", kFileSize, pixelOffset + 20},
-      {"file size beyond the bytes", kFileSize, pixelOffset + 25},
+      {"core header (12 bytes)", kBmpHeaderSize, 12},
+      {"header size 41", kBmpHeaderSize, 41},
+      {"a longer header running into the table", kBmpHeaderSize, 124},
+      {"width 0", kBmpWidth, 0},
+      {"negative width", kBmpWidth, static_cast<std::uint32_t>(-5)},
+      {"height 0", kBmpHeight, 0},
+      {"height INT32_MIN", kBmpHeight, 0x80000000u},
+      {"huge width and height", kBmpWidth, 0x7FFFFFFF},
+      {"planes 0", kBmpPlanes, 0, true},
+      {"planes 2", kBmpPlanes, 2, true},
+      {"bits 0", kBmpBits, 0, true},
+      {"bits 2", kBmpBits, 2, true},
+      {"bits 16", kBmpBits, 16, true},
+      {"bits 0xFFFF", kBmpBits, 0xFFFF, true},
+      {"RLE8", kBmpCompression, 1},
+      {"bit fields", kBmpCompression, 3},
+      {"257 colours for 8 bits", kBmpColoursUsed, 257},
+      {"colours used 0xFFFFFFFF", kBmpColoursUsed, 0xFFFFFFFFu},
+      {"more important colours than colours", kBmpColoursImportant, 257},
+      {"pixels inside the headers", kBmpPixelOffset, 20},
+      {"pixels inside the table", kBmpPixelOffset, pixelOffset - 4},
+      {"pixels past the end", kBmpPixelOffset, pixelOffset + 1},
+      {"pixels far past the end", kBmpPixelOffset, 0xFFFFFFFFu},
+      {"image size smaller than the rows", kBmpImageSize, 23},
+      {"file size smaller than the pixels", kBmpFileSize, pixelOffset + 20},
+      {"file size beyond the bytes", kBmpFileSize, pixelOffset + 25},
   };
   ASSERT_NE(FromBytes(good), nullptr) << "the unchanged file loads";
   for (const Case& c : cases) {
@@ -279,8 +280,8 @@ TEST_F(BmpTest, DamagedOrHostileHeadersGiveNull) {
     EXPECT_EQ(FromBytes(bad), nullptr);
   }
   // More colours than four bits can name.
-  std::string fourBits = Picture(4, 5, 3);
-  Put32(fourBits, kColoursUsed, 17);
+  std::string fourBits = TestBmp(4, 5, 3);
+  Put32(fourBits, kBmpColoursUsed, 17);
   EXPECT_EQ(FromBytes(fourBits), nullptr);
 }
 
@@ -295,7 +296,7 @@ TEST_F(BmpTest, PicturesBeyondTheSizeLimitGiveNullEvenWithAllTheirBytes) {
 }
 
 TEST_F(BmpTest, LoadImageRefusesOtherKindsAndMissingFiles) {
-  const std::string file = Picture(24, 2, 2);
+  const std::string file = TestBmp(24, 2, 2);
   const std::size_t handles = zuvo::platform::handles::OpenCount();
   EXPECT_EQ(LoadFile("a.bmp", file, 0, 0, 0), nullptr) << "resources are not loaded";
   EXPECT_EQ(LoadFile("a.bmp", file, 0, 0, LR_LOADFROMFILE | LR_LOADTRANSPARENT), nullptr);
@@ -320,7 +321,7 @@ HBITMAP BitmapOf(int width, int height, const std::vector<COLORREF>& pixels) {
 }
 
 // Three 3 x 2 images side by side: red, green and blue, each with a magenta top-left pixel.
-HBITMAP Strip() {
+HBITMAP MaskedStrip() {
   std::vector<COLORREF> pixels;
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 9; ++x) pixels.push_back(x % 3 == 0 && y == 0 ? kMagenta : (x < 3 ? kRed : x < 6 ? kGreen : kBlue));
@@ -329,7 +330,7 @@ HBITMAP Strip() {
 
 // The canvas as letters: '.' white, 'r' red, 'g' green, 'b' blue, 'y' yellow, 'm' magenta,
 // 'k' black, '?' other.
-std::vector<std::string> Letters(const MemoryCanvas& canvas) {
+std::vector<std::string> CanvasLetters(const MemoryCanvas& canvas) {
   std::vector<std::string> rows;
   for (int y = 0; y < canvas.height(); ++y) {
     std::string row;
@@ -354,7 +355,7 @@ class ImageListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     list_ = ImageList_Create(3, 2, ILC_MASK | ILC_COLOR24, 4, 4);
-    strip_ = Strip();
+    strip_ = MaskedStrip();
   }
   void TearDown() override {
     ImageList_Destroy(list_);
@@ -379,7 +380,7 @@ TEST_F(ImageListTest, AStripSplitsIntoImagesAndMaskedPixelsKeepTheDestination) {
   EXPECT_TRUE(ImageList_Draw(list_, 0, canvas.dc(), 0, 0, ILD_NORMAL));
   EXPECT_TRUE(ImageList_Draw(list_, 1, canvas.dc(), 3, 1, ILD_TRANSPARENT));
   EXPECT_TRUE(ImageList_Draw(list_, 5, canvas.dc(), 6, 0, ILD_NORMAL));
-  EXPECT_EQ(Letters(canvas), (std::vector<std::string>{".rr....bb", "rrr.ggbbb", "...ggg..."}));
+  EXPECT_EQ(CanvasLetters(canvas), (std::vector<std::string>{".rr....bb", "rrr.ggbbb", "...ggg..."}));
 }
 
 TEST_F(ImageListTest, BackgroundColoursFillTheMaskedPixels) {
@@ -403,14 +404,14 @@ TEST_F(ImageListTest, BackgroundColoursFillTheMaskedPixels) {
     ImageList_SetBkColor(list_, c.listBackground);
     MemoryCanvas canvas(3, 2);
     EXPECT_TRUE(ImageList_DrawEx(list_, 0, canvas.dc(), 0, 0, 0, 0, c.rgbBk, CLR_DEFAULT, c.style));
-    EXPECT_EQ(Letters(canvas), (std::vector<std::string>{std::string(1, c.corner) + "rr", "rrr"}));
+    EXPECT_EQ(CanvasLetters(canvas), (std::vector<std::string>{std::string(1, c.corner) + "rr", "rrr"}));
   }
   EXPECT_EQ(ImageList_GetBkColor(list_), CLR_NONE);
   // Part of the image, and its mask.
   MemoryCanvas canvas(4, 2);
   ImageList_DrawEx(list_, 1, canvas.dc(), 0, 0, 2, 1, CLR_NONE, CLR_NONE, ILD_NORMAL);
   ImageList_DrawEx(list_, 1, canvas.dc(), 2, 0, 2, 0, CLR_NONE, CLR_NONE, ILD_MASK);
-  EXPECT_EQ(Letters(canvas), (std::vector<std::string>{".g.k", "..kk"}));
+  EXPECT_EQ(CanvasLetters(canvas), (std::vector<std::string>{".g.k", "..kk"}));
 }
 
 TEST_F(ImageListTest, AnIndexOutsideTheListDrawsNothing) {
@@ -446,14 +447,14 @@ TEST_F(ImageListTest, MaskBitmapsListsWithoutMasksAndOddWidths) {
   EXPECT_EQ(ImageList_Add(list_, strip_, mask), 0);
   MemoryCanvas canvas(3, 2);
   ImageList_Draw(list_, 0, canvas.dc(), 0, 0, ILD_TRANSPARENT);
-  EXPECT_EQ(Letters(canvas), (std::vector<std::string>{"m.r", "rr."}));
+  EXPECT_EQ(CanvasLetters(canvas), (std::vector<std::string>{"m.r", "rr."}));
   DeleteObject(mask);
   // Without ILC_MASK every pixel is drawn, the mask colour too.
   HIMAGELIST plain = ImageList_Create(3, 2, ILC_COLOR24, 1, 1);
   EXPECT_EQ(ImageList_AddMasked(plain, strip_, kMagenta), 0);
   MemoryCanvas opaque(3, 2);
   ImageList_Draw(plain, 0, opaque.dc(), 0, 0, ILD_TRANSPARENT);
-  EXPECT_EQ(Letters(opaque), (std::vector<std::string>{"mrr", "rrr"}));
+  EXPECT_EQ(CanvasLetters(opaque), (std::vector<std::string>{"mrr", "rrr"}));
   ImageList_Destroy(plain);
   // Only whole images are taken from a strip; a bitmap narrower than one adds nothing.
   HIMAGELIST wide = ImageList_Create(4, 2, ILC_MASK, 1, 1);
@@ -476,7 +477,7 @@ TEST_F(ImageListTest, DrawingFollowsTheOriginAndTheClip) {
   IntersectClipRect(canvas.dc(), 0, 0, 2, 2);   // logical: device columns 2-3, rows 1-2
   ImageList_Draw(list_, 2, canvas.dc(), 0, 0, ILD_NORMAL);
   SetViewportOrgEx(canvas.dc(), 0, 0, nullptr);   // read back in device pixels
-  EXPECT_EQ(Letters(canvas), (std::vector<std::string>{"......", "...b..", "..bb.."}));
+  EXPECT_EQ(CanvasLetters(canvas), (std::vector<std::string>{"......", "...b..", "..bb.."}));
 }
 
 // ---- Two-colour bitmaps ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
 #include "support/Waits.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,10 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kGreen = RGB(0, 160, 0);
+using platformtest::kBlue;
+using platformtest::kGreen;
+using platformtest::kRed;
+using platformtest::kWhite;
 
 using Canvas = platformtest::MemoryCanvas;
 

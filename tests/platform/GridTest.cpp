@@ -7,6 +7,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,10 @@ using zuvo::platform::SimulateKey;
 using zuvo::platform::SimulateMouse;
 using zuvo::platform::SimulateWheel;
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
+using platformtest::Corners;
+using platformtest::kBlue;
+using platformtest::kRed;
+using platformtest::kYellow;
 
 class GridTest : public testing::Test {
  public:
@@ -95,8 +97,6 @@ class GridTest : public testing::Test {
   TForm* form_ = nullptr;
 };
 
-std::tuple<int, int, int, int> R(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 // ---- Geometry ------------------------------------------------------------------------------------
 
 TEST_F(GridTest, CellRectAndMouseToCellFollowWidthsLinesAndScrolling) {
@@ -150,7 +150,7 @@ TEST_F(GridTest, CellRectAndMouseToCellFollowWidthsLinesAndScrolling) {
     g->SetLeftCol(c.left);
     for (const Probe& p : c.probes) {
       SCOPED_TRACE(testing::Message() << p.col << "," << p.row);
-      EXPECT_EQ(R(g->CellRect(p.col, p.row)), p.rect);
+      EXPECT_EQ(Corners(g->CellRect(p.col, p.row)), p.rect);
       const auto [l, t, r, b] = p.rect;
       if (r > l) {
         int col = 0, row = 0;
@@ -534,7 +534,7 @@ TEST_F(GridTest, ScrollBarsShowAsNeededAndTakeTheirRoomFromTheCells) {
     EXPECT_EQ(GetParent(g->VertScrollBar()->Handle()), g->Handle());
     if (c.vert) {
       const TRect b = g->VertScrollBar()->BoundsRect();
-      EXPECT_EQ(R(b), std::make_tuple(261 - bw, 0, 261, g->GridHeight()));
+      EXPECT_EQ(Corners(b), std::make_tuple(261 - bw, 0, 261, g->GridHeight()));
       // The cells end at the bar: nothing is hit under it.
       int col = 0, row = 0;
       g->MouseToCell(261 - bw, 30, col, row);
@@ -977,7 +977,7 @@ TEST_F(GridTest, HotKeyGridEditorIsAlwaysShownCommitsOnEnterAndLeavingRestoresOn
   EXPECT_TRUE(g->EditorMode());
   EXPECT_TRUE(editor->Visible());
   EXPECT_EQ(GetFocus(), editor->Handle());
-  EXPECT_EQ(R(editor->BoundsRect()), R(g->CellRect(1, 0)));
+  EXPECT_EQ(Corners(editor->BoundsRect()), Corners(g->CellRect(1, 0)));
   EXPECT_EQ(editor->Text(), "Ctrl+0");
 
   Type(editor, "x");
@@ -1010,7 +1010,7 @@ TEST_F(GridTest, HotKeyGridEditorIsAlwaysShownCommitsOnEnterAndLeavingRestoresOn
   Key(editor, VK_DOWN);
   EXPECT_EQ(log, (std::vector<std::string>{"key " + std::to_string(VK_DOWN), "1,0=Ctrl+QW cell Ctrl+QW"}));
   EXPECT_EQ(g->Row(), 1);
-  EXPECT_EQ(R(editor->BoundsRect()), R(g->CellRect(1, 1)));
+  EXPECT_EQ(Corners(editor->BoundsRect()), Corners(g->CellRect(1, 1)));
   EXPECT_EQ(editor->Text(), "Ctrl+1");
   EXPECT_EQ(GetFocus(), editor->Handle());
   Key(editor, VK_DOWN);
@@ -1031,7 +1031,7 @@ TEST_F(GridTest, HotKeyGridEditorIsAlwaysShownCommitsOnEnterAndLeavingRestoresOn
   EXPECT_TRUE(g->EditorMode());
   g->SetTopRow(3);
   EXPECT_TRUE(editor->Visible());
-  EXPECT_EQ(R(editor->BoundsRect()), R(g->CellRect(1, 5)));
+  EXPECT_EQ(Corners(editor->BoundsRect()), Corners(g->CellRect(1, 5)));
 }
 
 TEST_F(GridTest, EditorOpensOnTypingF2EnterOrAClickOnTheCurrentCell) {

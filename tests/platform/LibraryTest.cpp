@@ -13,6 +13,7 @@
 #include "support/TempInstall.h"
 #include "support/TestBitmaps.h"
 #include "MemoryCanvas.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -214,10 +215,10 @@ TEST_F(LibraryTest, BuiltInModulesHandOutThePlatformsFunctions) {
 
 // ---- Msimg32 ---------------------------------------------------------------------------------
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kWhite = MemoryCanvas::kWhite;
+using platformtest::kBlue;
+using platformtest::kMagenta;
+using platformtest::kRed;
+using platformtest::kWhite;
 
 std::vector<COLORREF> Row(const MemoryCanvas& canvas, int y) {
   std::vector<COLORREF> row;

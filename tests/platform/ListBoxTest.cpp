@@ -7,6 +7,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ using zuvo::platform::ProcessPendingMessages;
 using zuvo::platform::SimulateKey;
 using zuvo::platform::SimulateMouse;
 
-std::tuple<int, int, int, int> R(const TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+using platformtest::Corners;
 
 class ListBoxTest : public testing::Test {
  public:
@@ -123,7 +124,7 @@ TEST_F(ListBoxTest, ItemRectAndItemAtPosInOneAndFourColumns) {
     for (const Probe& p : c.probes) {
       SCOPED_TRACE(p.index);
       const TRect r = box->ItemRect(p.index);
-      EXPECT_EQ(R(r), p.rect);
+      EXPECT_EQ(Corners(r), p.rect);
       // A visible row is found again at its centre.
       if (r.right > r.left && r.left >= 0 && r.top >= 0 && r.right <= 200 && r.bottom <= 100) {
         EXPECT_EQ(box->ItemAtPos(TPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2), true), p.index);

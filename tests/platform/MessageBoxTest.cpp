@@ -5,6 +5,7 @@
 #include "platform/windows/Sound.h"
 #include "platform/windows/WinUser.h"
 #include "support/Waits.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -56,11 +57,9 @@ TEST(MessageBoxTest, WorkerBoxIsShownByTheUiThreadWhileTheWorkerWaits) {
   EXPECT_EQ(boxes->Count(), 1u);
 }
 
-LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
-
 TEST(MessageBoxTest, OwnerIsDisabledWhileTheBoxIsUp) {
   WNDCLASSA wc{};
-  wc.lpfnWndProc = Plain;
+  wc.lpfnWndProc = platformtest::PlainWindowProc;
   wc.lpszClassName = "MessageBoxOwner";
   RegisterClassA(&wc);
   HWND owner = CreateWindowExA(0, "MessageBoxOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);

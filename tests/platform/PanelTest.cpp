@@ -7,6 +7,7 @@
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,15 @@
 
 namespace {
 
-const COLORREF kHighlight = GetSysColor(COLOR_BTNHIGHLIGHT);
-const COLORREF kShadow = GetSysColor(COLOR_BTNSHADOW);
-const COLORREF kFace = GetSysColor(COLOR_BTNFACE);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kGreen = RGB(0, 128, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+using platformtest::kBlue;
+using platformtest::kRed;
+using platformtest::kWhite;
+using platformtest::Point;
 
-LPARAM Point(int x, int y) {
-  return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)), static_cast<WORD>(static_cast<short>(y)));
-}
+const COLORREF kButtonHighlight = GetSysColor(COLOR_BTNHIGHLIGHT);
+const COLORREF kButtonShadow = GetSysColor(COLOR_BTNSHADOW);
+const COLORREF kButtonFace = GetSysColor(COLOR_BTNFACE);
+constexpr COLORREF kDarkGreen = RGB(0, 128, 0);
 
 bool Dark(COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 300; }
 
@@ -123,7 +122,7 @@ class PanelTest : public testing::Test {
 // ---- TPanel -----------------------------------------------------------------------------------
 
 TEST_F(PanelTest, BevelsAndBorderPaintTheirRingsAndKeepAlignedChildrenInside) {
-  const COLORREF H = kHighlight, S = kShadow, P = kGreen;
+  const COLORREF H = kButtonHighlight, S = kButtonShadow, P = kDarkGreen;
   struct Probe {
     int x, y;   // negative: from the right / bottom edge (-1 the last pixel)
     COLORREF colour;
@@ -218,8 +217,8 @@ TEST_F(PanelTest, ResizeRaisesOnResizeAndRepaintsTheWholeFrame) {
   EXPECT_EQ(resized, 1);
   UpdateWindow(panel->Handle());
   const Shot after = Take(panel, false);
-  EXPECT_EQ(after.At(59, 10), kFace);     // the old right bevel is gone
-  EXPECT_EQ(after.At(79, 10), kShadow);   // the new one is there
+  EXPECT_EQ(after.At(59, 10), kButtonFace);     // the old right bevel is gone
+  EXPECT_EQ(after.At(79, 10), kButtonShadow);   // the new one is there
 }
 
 TEST_F(PanelTest, SingleBorderStyleGivesTheWindowABorder) {
@@ -239,7 +238,7 @@ TEST_F(PanelTest, PaintBoxShowsItsParentUntilItsHandlerPaints) {
   auto* box = Child<TPaintBox>(top, 20, 10, 40, 30);
   box->SetColor(clYellow);
   box->Font()->SetColor(clRed);
-  EXPECT_EQ(Take(top).At(30, 20), kGreen);   // no handler: nothing of its own
+  EXPECT_EQ(Take(top).At(30, 20), kDarkGreen);   // no handler: nothing of its own
 
   int painted = 0;
   box->OnPaint = [&](TObject* sender) {
@@ -256,10 +255,10 @@ TEST_F(PanelTest, PaintBoxShowsItsParentUntilItsHandlerPaints) {
   EXPECT_GE(painted, 1);
   EXPECT_EQ(shot.At(20, 10), kBlue);   // its (0, 0) is at its place
   EXPECT_EQ(shot.At(29, 19), kBlue);
-  EXPECT_EQ(shot.At(30, 20), kGreen);  // the rest of it is the parent's
+  EXPECT_EQ(shot.At(30, 20), kDarkGreen);  // the rest of it is the parent's
   EXPECT_EQ(shot.At(59, 39), kBlue);
-  EXPECT_EQ(shot.At(60, 39), kGreen);
-  EXPECT_EQ(shot.At(59, 40), kGreen);
+  EXPECT_EQ(shot.At(60, 39), kDarkGreen);
+  EXPECT_EQ(shot.At(59, 40), kDarkGreen);
 }
 
 TEST_F(PanelTest, PaintBoxCanvasDrawsAtOnceOutsidePaintingAndFollowsTheBox) {
@@ -272,9 +271,9 @@ TEST_F(PanelTest, PaintBoxCanvasDrawsAtOnceOutsidePaintingAndFollowsTheBox) {
   Shot shot = Take(top, false);
   EXPECT_EQ(shot.At(20, 10), kBlue);
   EXPECT_EQ(shot.At(59, 12), kBlue);
-  EXPECT_EQ(shot.At(19, 10), kGreen);
-  EXPECT_EQ(shot.At(60, 10), kGreen);
-  EXPECT_EQ(shot.At(20, 13), kGreen);
+  EXPECT_EQ(shot.At(19, 10), kDarkGreen);
+  EXPECT_EQ(shot.At(60, 10), kDarkGreen);
+  EXPECT_EQ(shot.At(20, 13), kDarkGreen);
 
   box->SetBounds(70, 30, 20, 20);
   Take(top);
@@ -282,7 +281,7 @@ TEST_F(PanelTest, PaintBoxCanvasDrawsAtOnceOutsidePaintingAndFollowsTheBox) {
   box->Canvas()->FillRect(TRect(0, 0, 2, 2));
   shot = Take(top, false);
   EXPECT_EQ(shot.At(70, 30), kRed);
-  EXPECT_EQ(shot.At(20, 10), kGreen);
+  EXPECT_EQ(shot.At(20, 10), kDarkGreen);
 }
 
 TEST_F(PanelTest, PaintBoxGetsClicksDoubleClicksAndPressesInItsOwnCoordinates) {
@@ -319,9 +318,9 @@ TEST_F(PanelTest, LabelBackgroundIsItsParentsColourItsOwnOrNone) {
   glass->SetColor(clRed);
   glass->SetTransparent(true);
   Shot shot = Take(top);
-  EXPECT_EQ(shot.At(30, 15), kGreen);   // ParentColor by default
+  EXPECT_EQ(shot.At(30, 15), kDarkGreen);   // ParentColor by default
   EXPECT_EQ(shot.At(80, 15), kBlue);
-  EXPECT_EQ(shot.At(130, 15), kGreen);  // transparent: the parent shows
+  EXPECT_EQ(shot.At(130, 15), kDarkGreen);  // transparent: the parent shows
   top->SetColor(clWhite);
   shot = Take(top);
   EXPECT_EQ(shot.At(30, 15), kWhite);
@@ -368,7 +367,7 @@ TEST_F(PanelTest, LabelUnderlinesItsAcceleratorAndDrawsDisabledTextGrey) {
   for (int y = plain->Top(); y < plain->Top() + plain->Height(); ++y)
     for (int x = plain->Left(); x < plain->Left() + plain->Width(); ++x) {
       const COLORREF c = grey.At(x, y);
-      EXPECT_GE(GetRValue(c), GetRValue(kShadow) - 8) << x << "," << y;
+      EXPECT_GE(GetRValue(c), GetRValue(kButtonShadow) - 8) << x << "," << y;
       EXPECT_EQ(GetRValue(c), GetBValue(c)) << x << "," << y;
       if (GetRValue(c) < 200) ++greyPixels;
     }
@@ -556,9 +555,9 @@ TEST_F(PanelTest, GroupBoxEtchesItsFrameUnderTheCaptionAndHostsChildrenInside) {
     int x, y;
     COLORREF colour;
   } probes[] = {
-      {0, line, kShadow},  {1, line + 1, kHighlight}, {60, line, kShadow},   {60, line + 1, kHighlight},
-      {0, 40, kShadow},    {1, 40, kHighlight},       {118, 40, kShadow},    {119, 40, kHighlight},
-      {60, 78, kShadow},   {60, 79, kHighlight},      {60, 40, kFace},       {60, line - 1, kFace},
+      {0, line, kButtonShadow},  {1, line + 1, kButtonHighlight}, {60, line, kButtonShadow},   {60, line + 1, kButtonHighlight},
+      {0, 40, kButtonShadow},    {1, 40, kButtonHighlight},       {118, 40, kButtonShadow},    {119, 40, kButtonHighlight},
+      {60, 78, kButtonShadow},   {60, 79, kButtonHighlight},      {60, 40, kButtonFace},       {60, line - 1, kButtonFace},
   };
   for (const Probe& p : probes) EXPECT_EQ(shot.At(p.x, p.y), p.colour) << p.x << "," << p.y;
 
@@ -567,10 +566,10 @@ TEST_F(PanelTest, GroupBoxEtchesItsFrameUnderTheCaptionAndHostsChildrenInside) {
   shot = Take(group);
   const int textWidth = group->Canvas()->TextWidth("Group");
   int lineInCaption = 0;
-  for (int x = 8; x < 8 + textWidth; ++x) lineInCaption += shot.At(x, line) == kShadow ? 1 : 0;
+  for (int x = 8; x < 8 + textWidth; ++x) lineInCaption += shot.At(x, line) == kButtonShadow ? 1 : 0;
   EXPECT_LT(lineInCaption, textWidth / 2);
-  EXPECT_EQ(shot.At(4, line), kShadow);
-  EXPECT_EQ(shot.At(8 + textWidth + 4, line), kShadow);
+  EXPECT_EQ(shot.At(4, line), kButtonShadow);
+  EXPECT_EQ(shot.At(8 + textWidth + 4, line), kButtonShadow);
   EXPECT_FALSE(shot.DarkIn(TRect(8, 0, 8 + textWidth, h)).empty());
 }
 
@@ -594,14 +593,14 @@ TEST_F(PanelTest, BevelShapesPaintTheirEdgesInEachStyle) {
       {bsSpacer, {{0, 0, 0}, {19, 9, 0}, {5, 5, 0}}},
   };
   for (TBevelStyle style : {bsLowered, bsRaised}) {
-    const COLORREF first = style == bsLowered ? kShadow : kHighlight;
-    const COLORREF second = style == bsLowered ? kHighlight : kShadow;
+    const COLORREF first = style == bsLowered ? kButtonShadow : kButtonHighlight;
+    const COLORREF second = style == bsLowered ? kButtonHighlight : kButtonShadow;
     bevel->SetStyle(style);
     for (const Case& c : cases) {
       bevel->SetShape(c.shape);
       const Shot shot = Take(top);
       for (const Probe& p : c.probes) {
-        const COLORREF expected = p.colour == 1 ? first : p.colour == 2 ? second : kGreen;
+        const COLORREF expected = p.colour == 1 ? first : p.colour == 2 ? second : kDarkGreen;
         EXPECT_EQ(shot.At(10 + p.x, 10 + p.y), expected) << "shape " << c.shape << " style " << style << " at " << p.x << "," << p.y;
       }
     }
@@ -626,7 +625,7 @@ TEST_F(ImageTest, PictureFromAFileSitsAtTheCornerCentredOrStretched) {
   TPanel* top = Top(100, 60, clGreen);
   auto* image = Child<TImage>(top, 5, 5, 20, 10);
   EXPECT_TRUE(image->Picture()->Empty());
-  EXPECT_EQ(Take(top).At(10, 10), kGreen);   // no picture: nothing drawn
+  EXPECT_EQ(Take(top).At(10, 10), kDarkGreen);   // no picture: nothing drawn
   ASSERT_TRUE(image->Picture()->LoadFromFile(File("logo.bmp", Bmp24(4, 2, Tile))));
   EXPECT_EQ(image->Picture()->Width(), 4);
   EXPECT_EQ(image->Picture()->Height(), 2);
@@ -649,7 +648,7 @@ TEST_F(ImageTest, PictureFromAFileSitsAtTheCornerCentredOrStretched) {
     image->SetCenter(c.center);
     const Shot shot = Take(top);
     for (const Probe& p : c.probes) {
-      EXPECT_EQ(shot.At(5 + p.x, 5 + p.y), p.px < 0 ? kGreen : Tile(p.px, p.py)) << c.name << " at " << p.x << "," << p.y;
+      EXPECT_EQ(shot.At(5 + p.x, 5 + p.y), p.px < 0 ? kDarkGreen : Tile(p.px, p.py)) << c.name << " at " << p.x << "," << p.y;
     }
   }
 
@@ -704,11 +703,11 @@ TEST_F(ImageTest, TransparentPictureLetsTheParentShowThroughItsKeyColour) {
   EXPECT_EQ(Take(top).At(5, 5), RGB(255, 0, 255));
   image->SetTransparent(true);
   Shot shot = Take(top);
-  EXPECT_EQ(shot.At(5, 5), kGreen);
+  EXPECT_EQ(shot.At(5, 5), kDarkGreen);
   EXPECT_EQ(shot.At(6, 5), kBlue);
   image->SetStretch(true);
   shot = Take(top);
-  EXPECT_EQ(shot.At(5, 5), kGreen);
+  EXPECT_EQ(shot.At(5, 5), kDarkGreen);
   EXPECT_EQ(shot.At(5 + 7, 5 + 2), kBlue);
   // The picture itself is untouched by the masking.
   HDC dc = CreateCompatibleDC(nullptr);
@@ -824,8 +823,8 @@ TEST_F(SplitterTest, FeedbackIsInvertedOnTheParentAndGoneAfterTheRelease) {
   Shot during = Take(top, false);
   EXPECT_EQ(during.At(101, 50), kBlue);
   for (int x : {30, 31, 32}) EXPECT_EQ(during.At(x, 50), RGB(255, 127, 255)) << x;
-  EXPECT_EQ(during.At(29, 50), kGreen);
-  EXPECT_EQ(during.At(33, 50), kGreen);
+  EXPECT_EQ(during.At(29, 50), kDarkGreen);
+  EXPECT_EQ(during.At(33, 50), kDarkGreen);
   EXPECT_EQ(during.At(31, 0), RGB(255, 127, 255));
   EXPECT_EQ(during.At(31, 99), RGB(255, 127, 255));
   // Back to where it started and released: no resize, no event, and every pixel as before
@@ -845,7 +844,7 @@ TEST_F(SplitterTest, FeedbackIsInvertedOnTheParentAndGoneAfterTheRelease) {
   EXPECT_EQ(neighbour->Width(), 60);
   const Shot after = Take(top, false);
   EXPECT_EQ(after.At(61, 50), kBlue);
-  for (const COLORREF c : after.pixels) EXPECT_TRUE(c == kGreen || c == kBlue);
+  for (const COLORREF c : after.pixels) EXPECT_TRUE(c == kDarkGreen || c == kBlue);
 }
 
 TEST_F(SplitterTest, FeedbackCrossingAWindowedControlIsDrawnOnItsWindowToo) {

@@ -3,6 +3,7 @@
 #include "platform/kernel/Files.h"
 
 #include "support/TempInstall.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ using testsupport::WriteBytes;
 
 namespace {
 
-std::string Utf8(const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); }
+using platformtest::Hex;
+using platformtest::Utf8;
 
 // Creates a file behind the platform's back, without telling the cache.
 void CreateQuietly(const fs::path& file) { std::ofstream(file, std::ios::binary) << "x"; }
@@ -216,17 +218,6 @@ TEST(PathResolve, MatchesCaseAgainOnceDotDotLeavesAMissingFolder) {
       EXPECT_EQ(found, c.found);
     }
   }
-}
-
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-    out.push_back(' ');
-  }
-  return out;
 }
 
 // The whole content of a file opened through the platform, or "<missing>".

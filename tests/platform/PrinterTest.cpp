@@ -9,6 +9,7 @@
 #include "platform/text/Text.h"
 #include "platform/forms/internal/PrinterBackend.h"
 #include "support/TempInstall.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ using zuvo::platform::ScopedPdfPrinter;
 using zuvo::platform::ScopedRecordedPrinter;
 using zuvo::platform::ScopedScriptedMessageBoxes;
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+using platformtest::kBlack;
+using platformtest::kWhite;
 
 // The smallest rectangle holding every pixel of the page that is not white (right and bottom
 // excluded); empty when there is none.

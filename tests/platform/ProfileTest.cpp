@@ -48,7 +48,7 @@ std::string settingFixture() {
   });
 }
 
-std::string read(const char* section, const char* key, const char* fallback = "", DWORD size = 256) {
+std::string ReadValue(const char* section, const char* key, const char* fallback = "", DWORD size = 256) {
   std::vector<char> buffer(size + 1, '#');
   const DWORD count = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, kIni);
   EXPECT_EQ(count, std::strlen(buffer.data()));
@@ -92,7 +92,7 @@ TEST_F(ProfileTest, ReadsValuesTrimmedUnquotedAndMatchedWithoutRegardToCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key);
-    EXPECT_EQ(read(c.section, c.key, c.fallback), c.expected);
+    EXPECT_EQ(ReadValue(c.section, c.key, c.fallback), c.expected);
   }
 }
 
@@ -104,11 +104,11 @@ TEST_F(ProfileTest, MissingFileGivesTheDefault) {
 }
 
 TEST_F(ProfileTest, TruncatesToSizeMinusOneWithoutSplittingACharacter) {
-  EXPECT_EQ(read("AppTitle", "Single", "", 4), "quo");
-  EXPECT_EQ(read("AppTitle", "Single", "", 1), "");
-  EXPECT_EQ(read("AppTitle", "Title", "", 4), "柯");  // 3 bytes would cut the second character
-  EXPECT_EQ(read("AppTitle", "Title", "", 5), "柯苏");
-  EXPECT_EQ(read("AppTitle", "Missing", "fallback", 4), "fal");
+  EXPECT_EQ(ReadValue("AppTitle", "Single", "", 4), "quo");
+  EXPECT_EQ(ReadValue("AppTitle", "Single", "", 1), "");
+  EXPECT_EQ(ReadValue("AppTitle", "Title", "", 4), "柯");  // 3 bytes would cut the second character
+  EXPECT_EQ(ReadValue("AppTitle", "Title", "", 5), "柯苏");
+  EXPECT_EQ(ReadValue("AppTitle", "Missing", "fallback", 4), "fal");
   char untouched = '#';
   EXPECT_EQ(GetPrivateProfileStringA("AppTitle", "Title", "", &untouched, 0, kIni), 0u);
   EXPECT_EQ(untouched, '#');
@@ -209,7 +209,7 @@ TEST_F(ProfileTest, WritesReplaceInPlaceInsertAndDeleteKeepingEverythingElse) {
     for (auto line : step.expectedTail) expected += std::string(line) + "\r\n";
     EXPECT_EQ(file(), expected);
   }
-  EXPECT_EQ(read("板块", "名称"), "自选");
+  EXPECT_EQ(ReadValue("板块", "名称"), "自选");
   // A key added to a section goes before the blank line that separates it from the next.
   EXPECT_TRUE(WritePrivateProfileStringA("AppTitle", "Added", "1", kIni));
   EXPECT_NE(file().find("Count=99\r\nAdded=1\r\n\r\n[板块]"), std::string::npos);
@@ -218,16 +218,16 @@ TEST_F(ProfileTest, WritesReplaceInPlaceInsertAndDeleteKeepingEverythingElse) {
 TEST_F(ProfileTest, KeyNamesFoldOnlyAsciiLetters) {
   // The GBK character 漲 ends in the byte 'q'; folding must not turn it into 'Q'.
   ASSERT_TRUE(WritePrivateProfileStringA("S", "a漲", "gbk", kIni));
-  EXPECT_EQ(read("s", "A漲"), "gbk");
+  EXPECT_EQ(ReadValue("s", "A漲"), "gbk");
   std::string folded = "A漲";
   folded.back() = 'Q';
-  EXPECT_EQ(read("S", folded.c_str(), "none"), "none");
+  EXPECT_EQ(ReadValue("S", folded.c_str(), "none"), "none");
 }
 
 TEST_F(ProfileTest, SectionNamesMayHoldCharactersEndingInABracketByte) {
   // The second byte of 癩 is ']'; it does not close the section name.
   ASSERT_TRUE(WritePrivateProfileStringA("自选癩", "k", "v", kIni));
-  EXPECT_EQ(read("自选癩", "k"), "v");
+  EXPECT_EQ(ReadValue("自选癩", "k"), "v");
   EXPECT_NE(file().find("[自选癩]\r\nk=v\r\n"), std::string::npos);
 }
 
@@ -263,8 +263,8 @@ TEST_F(ProfileTest, ALoneCrEndsALineAndASectionRewriteKeepsWhatFollowsIt) {
 
 TEST_F(ProfileTest, ValuesCannotInjectLines) {
   EXPECT_TRUE(WritePrivateProfileStringA("Other", "key", "safe\r\n[Evil]\r\nx=1", kIni));
-  EXPECT_EQ(read("Other", "key"), "safe");
-  EXPECT_EQ(read("Evil", "x", "none"), "none");
+  EXPECT_EQ(ReadValue("Other", "key"), "safe");
+  EXPECT_EQ(ReadValue("Evil", "x", "none"), "none");
 }
 
 TEST_F(ProfileTest, NamesThatWouldNotReadBackAreRefused) {
@@ -314,23 +314,23 @@ TEST_F(ProfileTest, NamesThatWouldNotReadBackAreRefused) {
     const std::size_t size = file().size();
     ASSERT_TRUE(WritePrivateProfileStringA(c.section, c.key, "2", kIni));
     EXPECT_EQ(file().size(), size);
-    EXPECT_EQ(read(c.section, c.key), "2");
+    EXPECT_EQ(ReadValue(c.section, c.key), "2");
     std::string trimmedKey = c.key;
     trimmedKey.erase(0, trimmedKey.find_first_not_of(' '));
     trimmedKey.erase(trimmedKey.find_last_not_of(' ') + 1);
-    EXPECT_EQ(read(c.readAs, trimmedKey.c_str()), "2");
+    EXPECT_EQ(ReadValue(c.readAs, trimmedKey.c_str()), "2");
   }
 }
 
 TEST_F(ProfileTest, FailedWriteLeavesFileAndCachedValuesIntact) {
-  EXPECT_EQ(read("Other", "key"), "1");
+  EXPECT_EQ(ReadValue("Other", "key"), "1");
   const std::string before = file();
   {
     files::ScopedFileFault fault(files::FileCall::kWrite);
     EXPECT_FALSE(WritePrivateProfileStringA("Other", "key", "2", kIni));
   }
   EXPECT_EQ(file(), before);
-  EXPECT_EQ(read("Other", "key"), "1");
+  EXPECT_EQ(ReadValue("Other", "key"), "1");
 
   // A folder that does not exist is not created.
   EXPECT_FALSE(WritePrivateProfileStringA("A", "b", "c", "..\\nofolder\\x.ini"));
@@ -348,10 +348,10 @@ TEST_F(ProfileTest, SectionWriteReplacesTheWholeSectionAndNullDeletesIt) {
   char buffer[64];
   GetPrivateProfileSectionA("Other", buffer, sizeof buffer, kIni);
   EXPECT_EQ(items(buffer), (std::vector<std::string>{"a=1", "b=2", "loose"}));
-  EXPECT_EQ(read("AppTitle", "Neg"), "-17");  // other sections untouched
+  EXPECT_EQ(ReadValue("AppTitle", "Neg"), "-17");  // other sections untouched
 
   EXPECT_TRUE(WritePrivateProfileSectionA("Fresh", "k=v\0", kIni));
-  EXPECT_EQ(read("fresh", "K"), "v");
+  EXPECT_EQ(ReadValue("fresh", "K"), "v");
   EXPECT_TRUE(WritePrivateProfileSectionA("Other", nullptr, kIni));
   EXPECT_EQ(items((GetPrivateProfileSectionNamesA(buffer, sizeof buffer, kIni), buffer)),
             (std::vector<std::string>{"AppTitle", "Fresh"}));
@@ -367,7 +367,7 @@ TEST_F(ProfileTest, QuotedValuesReadBackAsTheyWere) {
     SCOPED_TRACE(testing::PrintToString(std::string(value)));
     ASSERT_TRUE(WritePrivateProfileStringA("Quoted", "Key", profile::QuoteValue(value).c_str(), kIni));
     profile::ClearCache();
-    EXPECT_EQ(read("Quoted", "Key", "<none>"), value);
+    EXPECT_EQ(ReadValue("Quoted", "Key", "<none>"), value);
   }
   for (const char* plain : {"a", "a b", "\"a", "a'", "中文", "x=y"}) EXPECT_EQ(profile::QuoteValue(plain), plain);
 }
@@ -395,9 +395,9 @@ TEST_F(ProfileTest, WriteKeysSetsSeveralKeysAndKeepsEveryOtherLine) {
   ASSERT_TRUE(profile::WriteKeys("s", {{"A", "5"}, {"C", "6"}, {"b", "7"}}, kIni));
   EXPECT_EQ(file(), "; head\r\n[S]\r\nA=5\r\n; c\r\nx\0y\r\nb=7\r\nC=6\r\n\r\n[T]\r\nA=9\r\n"s);
   ASSERT_TRUE(profile::WriteKeys("New", {{"k", "\" v \""}, {"j", "w\r\nx=1"}}, kIni));
-  EXPECT_EQ(read("New", "k"), " v ");
-  EXPECT_EQ(read("New", "j"), "w");
-  EXPECT_EQ(read("New", "x", "<none>"), "<none>");
+  EXPECT_EQ(ReadValue("New", "k"), " v ");
+  EXPECT_EQ(ReadValue("New", "j"), "w");
+  EXPECT_EQ(ReadValue("New", "x", "<none>"), "<none>");
 
   const std::string now = file();
   EXPECT_FALSE(profile::WriteKeys("S", {{"A", "1"}, {"a=b", "2"}}, kIni));
@@ -407,23 +407,23 @@ TEST_F(ProfileTest, WriteKeysSetsSeveralKeysAndKeepsEveryOtherLine) {
 }
 
 TEST_F(ProfileTest, ChangesBehindThePlatformsBackAreSeen) {
-  EXPECT_EQ(read("Other", "key"), "1");
+  EXPECT_EQ(ReadValue("Other", "key"), "1");
   // Rewritten in place with another size (no cache clearing, as another program would).
   {
     std::ofstream out(install.cfg() / "setting.ini", std::ios::binary | std::ios::trunc);
     out << "[Other]\r\nkey=22\r\n";
   }
-  EXPECT_EQ(read("Other", "key"), "22");
+  EXPECT_EQ(ReadValue("Other", "key"), "22");
   // Same size, new content, new modification time.
   {
     std::ofstream out(install.cfg() / "setting.ini", std::ios::binary | std::ios::trunc);
     out << "[Other]\r\nkey=33\r\n";
   }
   fs::last_write_time(install.cfg() / "setting.ini", fs::file_time_type::clock::now() + std::chrono::seconds(5));
-  EXPECT_EQ(read("Other", "key"), "33");
+  EXPECT_EQ(ReadValue("Other", "key"), "33");
   // Deleted: the default again.
   fs::remove(install.cfg() / "setting.ini");
-  EXPECT_EQ(read("Other", "key", "gone"), "gone");
+  EXPECT_EQ(ReadValue("Other", "key", "gone"), "gone");
 }
 
 TEST_F(ProfileTest, ConcurrentReadersSeeOnlyWholeValuesWhileAWriterWorks) {
@@ -448,7 +448,7 @@ TEST_F(ProfileTest, ConcurrentReadersSeeOnlyWholeValuesWhileAWriterWorks) {
   stop = true;
   for (auto& reader : readers) reader.join();
   EXPECT_EQ(bad, 0);
-  EXPECT_EQ(read("Other", "key"), value);
+  EXPECT_EQ(ReadValue("Other", "key"), value);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,10 @@ using zuvo::platform::screen::Picture;
 using zuvo::platform::screen::ScopedScreenSource;
 using zuvo::platform::screen::TestSource;
 
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 160, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
+using platformtest::kBlue;
+using platformtest::kGreen;
+using platformtest::kRed;
+
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kPaintsNothing = 0xFFFFFFFF;
 

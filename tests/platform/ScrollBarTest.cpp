@@ -5,6 +5,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -409,12 +410,8 @@ TEST_F(ScrollBarTest, RangeRefusesMinAboveMaxAndHoldsPositionAndPage) {
 // ---- Pixels ---------------------------------------------------------------------------------------
 
 namespace {
-COLORREF Pixel(TWinControl* c, int x, int y) {
-  HDC dc = GetDC(c->Handle());
-  COLORREF colour = GetPixel(dc, x, y);
-  ReleaseDC(c->Handle(), dc);
-  return colour;
-}
+using platformtest::Pixel;
+
 // The last row of the thumb in a vertical bar's track: its dark bottom edge.
 int ThumbBottom(TScrollBar* bar) {
   for (int y = 16; y < bar->Height() - 16; ++y) {

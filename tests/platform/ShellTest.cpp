@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempInstall;
 
-INT_PTR Open(const char* file, const char* parameters = nullptr, const char* directory = nullptr,
+INT_PTR ShellOpen(const char* file, const char* parameters = nullptr, const char* directory = nullptr,
              const char* operation = "open") {
   return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, operation, file, parameters, directory, SW_SHOWNORMAL));
 }
@@ -54,8 +54,8 @@ void WriteRecorder(const fs::path& script, const fs::path& out) {
 TEST(ShellTest, TheDoubleRecordsEachCallAndAnswersAsScripted) {
   ScopedRecordingShell shell;
   shell->Script({SE_ERR_FNF, 33});
-  EXPECT_EQ(Open("iexplore.exe", "http://example.com/help"), SE_ERR_FNF);
-  EXPECT_EQ(Open("C:\\Trade\\trade.exe", nullptr, "C:\\Trade"), 33);
+  EXPECT_EQ(ShellOpen("iexplore.exe", "http://example.com/help"), SE_ERR_FNF);
+  EXPECT_EQ(ShellOpen("C:\\Trade\\trade.exe", nullptr, "C:\\Trade"), 33);
   EXPECT_GT(reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, nullptr, "..\\cfg\\help.chm", "", nullptr, 10)), 32);
 
   const std::vector<ShellRequest> requests = shell->Requests();
@@ -101,7 +101,7 @@ TEST(ShellTest, OnlyWebAndMailAddressesReachTheOpener) {
       opened.push_back(target);
       return true;
     });
-    const INT_PTR result = Open(test.file, test.parameters);
+    const INT_PTR result = ShellOpen(test.file, test.parameters);
     if (test.opened == nullptr) {
       EXPECT_EQ(result, SE_ERR_NOASSOC);
       EXPECT_TRUE(opened.empty());
@@ -122,19 +122,19 @@ TEST(ShellTest, FoldersAndDocumentsGoToTheOpenerByTheirNativePath) {
     opened.push_back(target);
     return true;
   });
-  EXPECT_GT(Open("..\\DATA"), 32);
-  EXPECT_GT(Open("..\\cfg\\help.chm", ""), 32);
-  EXPECT_EQ(Open("..\\cfg\\missing.chm"), SE_ERR_FNF);
-  EXPECT_EQ(Open(""), SE_ERR_FNF);
-  EXPECT_EQ(Open(nullptr), SE_ERR_FNF);
-  EXPECT_EQ(Open("..\\cfg\\help.chm", nullptr, nullptr, "print"), SE_ERR_NOASSOC);
+  EXPECT_GT(ShellOpen("..\\DATA"), 32);
+  EXPECT_GT(ShellOpen("..\\cfg\\help.chm", ""), 32);
+  EXPECT_EQ(ShellOpen("..\\cfg\\missing.chm"), SE_ERR_FNF);
+  EXPECT_EQ(ShellOpen(""), SE_ERR_FNF);
+  EXPECT_EQ(ShellOpen(nullptr), SE_ERR_FNF);
+  EXPECT_EQ(ShellOpen("..\\cfg\\help.chm", nullptr, nullptr, "print"), SE_ERR_NOASSOC);
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(fs::path(opened[0]), fs::canonical(install.data()));
   EXPECT_EQ(fs::path(opened[1]), fs::canonical(install.cfg() / "HELP.CHM"));
 
   // An opener that cannot start fails the call.
   ScopedDesktopOpener refusing([](const std::string&) { return false; });
-  EXPECT_EQ(Open("..\\DATA"), SE_ERR_NOASSOC);
+  EXPECT_EQ(ShellOpen("..\\DATA"), SE_ERR_NOASSOC);
 }
 
 TEST(ShellTest, AProgramStartsThroughTheLauncherInItsFolder) {
@@ -148,8 +148,8 @@ TEST(ShellTest, AProgramStartsThroughTheLauncherInItsFolder) {
     opened.push_back(target);
     return true;
   });
-  EXPECT_GT(Open("C:\\Trade Tools\\Trade.EXE", "-x \"y\"", "C:\\Trade Tools"), 32);
-  EXPECT_EQ(Open("C:\\Trade\\trade.exe", nullptr, "C:\\Nowhere"), SE_ERR_PNF);
+  EXPECT_GT(ShellOpen("C:\\Trade Tools\\Trade.EXE", "-x \"y\"", "C:\\Trade Tools"), 32);
+  EXPECT_EQ(ShellOpen("C:\\Trade\\trade.exe", nullptr, "C:\\Nowhere"), SE_ERR_PNF);
   ASSERT_EQ(launches.size(), 2u);
   EXPECT_EQ(launches[0].program, "C:\\Trade Tools\\Trade.EXE");
   EXPECT_EQ(launches[0].argument, "-x \"y\"");
@@ -163,11 +163,11 @@ TEST(ShellTest, ARealProgramRunsInItsFolderAndAMissingOneFails) {
   const fs::path out = install.root() / "seen.txt";
   fs::create_directories(install.root() / "Trade");
   WriteRecorder(install.root() / "Trade" / "trade", out);
-  EXPECT_GT(Open("..\\TRADE\\Trade.exe", "1001|dedo|\xD6\xD0 a", "..\\trade"), 32);
+  EXPECT_GT(ShellOpen("..\\TRADE\\Trade.exe", "1001|dedo|\xD6\xD0 a", "..\\trade"), 32);
   EXPECT_EQ(WaitForFile(out), "1\n1001|dedo|\xD6\xD0 a\n" + fs::canonical(install.root() / "Trade").string() + "\n");
 
-  EXPECT_EQ(Open("..\\Trade\\other.exe"), SE_ERR_FNF);
-  EXPECT_EQ(Open("..\\Trade\\trade.exe", nullptr, "..\\nowhere"), SE_ERR_PNF);
+  EXPECT_EQ(ShellOpen("..\\Trade\\other.exe"), SE_ERR_FNF);
+  EXPECT_EQ(ShellOpen("..\\Trade\\trade.exe", nullptr, "..\\nowhere"), SE_ERR_PNF);
 }
 
 TEST(ShellTest, TheRealOpenerGetsItsTargetAsOneArgument) {
@@ -176,7 +176,7 @@ TEST(ShellTest, TheRealOpenerGetsItsTargetAsOneArgument) {
   WriteRecorder(install.root() / "opener", out);
   const std::vector<std::string> previous = SetDesktopOpenerCommand({(install.root() / "opener").string(), "--"});
   // Shell syntax in an address stays text: nothing runs it.
-  const INT_PTR result = Open("iexplore.exe", "http://example.com/?q=';touch PWNED;'&r=`touch PWNED`");
+  const INT_PTR result = ShellOpen("iexplore.exe", "http://example.com/?q=';touch PWNED;'&r=`touch PWNED`");
   SetDesktopOpenerCommand(previous);
   EXPECT_GT(result, 32);
   const std::string seen = WaitForFile(out);

@@ -23,7 +23,7 @@ std::vector<std::string> Items(const TStrings& list) {
   return out;
 }
 
-void Fill(TStrings& list, const std::vector<std::string>& items) {
+void AddAll(TStrings& list, const std::vector<std::string>& items) {
   for (const std::string& s : items) list.Add(s);
 }
 
@@ -71,7 +71,7 @@ TEST(StringListTest, SortedInsertsFindTheirPlace) {
   for (const Case& c : cases) {
     TStringList list;
     list.SetSorted(true);
-    Fill(list, c.added);
+    AddAll(list, c.added);
     EXPECT_EQ(Items(list), c.sorted);
     for (const std::string& s : c.sorted) {
       int index = -1;
@@ -87,7 +87,7 @@ TEST(StringListTest, SortedInsertsFindTheirPlace) {
   // Where a missing string would go, and what Add returns.
   TStringList list;
   list.SetSorted(true);
-  Fill(list, {"b", "d", "f"});
+  AddAll(list, {"b", "d", "f"});
   int where = -1;
   EXPECT_FALSE(list.Find("E", where));
   EXPECT_EQ(where, 2);
@@ -122,7 +122,7 @@ TEST(StringListTest, DuplicatesAreIgnoredAcceptedOrRefused) {
   TStringList refuse;
   refuse.SetSorted(true);
   refuse.SetDuplicates(dupError);
-  Fill(refuse, {"a", "b"});
+  AddAll(refuse, {"a", "b"});
   EXPECT_THROW(refuse.Add("B"), EStringListError);
   EXPECT_EQ(Items(refuse), (std::vector<std::string>{"a", "b"}));
   // A text with a duplicate line is refused whole: the list keeps what it had.
@@ -131,7 +131,7 @@ TEST(StringListTest, DuplicatesAreIgnoredAcceptedOrRefused) {
 
   // An unsorted list takes everything; sorting it keeps equal strings in their order.
   TStringList plain;
-  Fill(plain, {"b", "B", "a", "b"});
+  AddAll(plain, {"b", "B", "a", "b"});
   EXPECT_EQ(plain.Count(), 4);
   plain.SetSorted(true);
   EXPECT_EQ(Items(plain), (std::vector<std::string>{"a", "b", "B", "b"}));
@@ -139,7 +139,7 @@ TEST(StringListTest, DuplicatesAreIgnoredAcceptedOrRefused) {
 
 TEST(StringListTest, IndexesOutsideTheListThrowAndChangeNothing) {
   TStringList list;
-  Fill(list, {"a", "b", "c"});
+  AddAll(list, {"a", "b", "c"});
   int object = 0;
   struct Case {
     const char* call;
@@ -177,7 +177,7 @@ TEST(StringListTest, IndexesOutsideTheListThrowAndChangeNothing) {
   // Putting at an index is refused on a sorted list, before anything moves.
   TStringList sorted;
   sorted.SetSorted(true);
-  Fill(sorted, {"c", "a", "b"});
+  AddAll(sorted, {"c", "a", "b"});
   for (auto run : std::vector<std::function<void()>>{[&] { sorted.Insert(0, "z"); }, [&] { sorted.Put(0, "z"); },
                                                      [&] { sorted.Move(0, 2); }, [&] { sorted.Exchange(0, 2); }}) {
     try {
@@ -222,7 +222,7 @@ TEST(StringListTest, ListOperationsKeepObjectsWithTheirStrings) {
 
   // CustomSort: the longest first, equal lengths in their order.
   TStringList words;
-  Fill(words, {"bb", "a", "dddd", "cc", "eee"});
+  AddAll(words, {"bb", "a", "dddd", "cc", "eee"});
   words.CustomSort([](TStringList* l, int a, int b) {
     return static_cast<int>(l->Get(b).size()) - static_cast<int>(l->Get(a).size());
   });
@@ -316,7 +316,7 @@ TEST(StringListTest, CommaTextQuotesWhatWouldSplitAndReadsItBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comma);
     TStringList list;
-    Fill(list, c.items);
+    AddAll(list, c.items);
     EXPECT_EQ(list.CommaText(), c.comma);
     TStringList back;
     back.Add("old");
@@ -396,7 +396,7 @@ TEST(StringListTest, LoadAndSaveThroughTheFileCalls) {
   TempInstall install;
   const std::string path = "..\\cfg\\list.txt";
   TStringList list;
-  Fill(list, {"浦发银行", "", "IF1005=沪深300", "last"});
+  AddAll(list, {"浦发银行", "", "IF1005=沪深300", "last"});
   ASSERT_TRUE(list.SaveToFile(path));
   EXPECT_EQ(testsupport::ReadBytes(install.root() / "cfg" / "list.txt"), list.Text());
 

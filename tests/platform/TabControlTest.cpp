@@ -6,6 +6,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,7 @@ using zuvo::platform::ProcessPendingMessages;
 using zuvo::platform::SimulateKey;
 using zuvo::platform::SimulateMouse;
 
-COLORREF Pixel(TWinControl* c, int x, int y) {
-  HDC dc = GetDC(c->Handle());
-  COLORREF colour = GetPixel(dc, x, y);
-  ReleaseDC(c->Handle(), dc);
-  return colour;
-}
+using platformtest::Pixel;
 
 // True when some pixel of the rectangle has the colour.
 bool AnyPixel(TWinControl* c, const TRect& r, COLORREF colour) {

@@ -1,6 +1,7 @@
 #include "platform/text/Text.h"
 
 #include "platform/text/internal/TextCodec.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ using namespace zuvo::platform;
 
 namespace {
 
-// UTF-8 bytes of a u8 literal (u8 literals are not touched by the GBK execution charset).
-std::string Utf8(const char8_t* text) { return std::string(reinterpret_cast<const char*>(text)); }
+using platformtest::Hex;
+using platformtest::Utf8;
 
 TEST(GbkLiteral, ChineseLiteralCompilesToGbkBytes) {
   EXPECT_EQ(std::string("连接服务器失败"), std::string("\xC1\xAC\xBD\xD3\xB7\xFE\xCE\xF1\xC6\xF7\xCA\xA7\xB0\xDC"));
@@ -103,17 +104,6 @@ TEST(GbkCodec, EscapesBytesThatAreNotGbkInNames) {
   EXPECT_EQ(gbk::FromUtf16(std::u16string{u'a', char16_t(0xD83D), char16_t(0xDE00), u'b'}), "a?b");   // one pair, one '?'
   EXPECT_EQ(gbk::FromUtf16(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a?b");
   EXPECT_EQ(gbk::FromUtf16(u"\uF781"), "?");
-}
-
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 15]);
-    out.push_back(' ');
-  }
-  return out;
 }
 
 std::size_t Characters(std::string_view gbkText) {

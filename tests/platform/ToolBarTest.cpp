@@ -7,6 +7,7 @@
 #include "platform/windows/WinUser.h"
 
 #include "platform/MemoryCanvas.h"
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,27 @@ using zuvo::platform::ProcessPendingMessages;
 using zuvo::platform::SimulateMouse;
 using Strings = std::vector<std::string>;
 
-constexpr COLORREF kMagenta = RGB(255, 0, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
-constexpr COLORREF kGreen = RGB(0, 255, 0);
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kYellow = RGB(255, 255, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+using platformtest::kBlack;
+using platformtest::kBlue;
+using platformtest::kMagenta;
+using platformtest::kRed;
+using platformtest::kWhite;
+using platformtest::kYellow;
+
+constexpr COLORREF kLime = RGB(0, 255, 0);
 constexpr COLORREF kNavy = RGB(0, 0, 128);
 
 // A bitmap deleted with the object.
-class Bitmap {
+class OwnedBitmap {
  public:
-  Bitmap(int width, int height) {
+  OwnedBitmap(int width, int height) {
     HDC dc = CreateCompatibleDC(nullptr);
     bitmap_ = CreateCompatibleBitmap(dc, width, height);
     DeleteDC(dc);
   }
-  ~Bitmap() { DeleteObject(bitmap_); }
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
+  ~OwnedBitmap() { DeleteObject(bitmap_); }
+  OwnedBitmap(const OwnedBitmap&) = delete;
+  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
   HBITMAP get() const { return bitmap_; }
   // Sets pixels through a memory context.
   void Paint(const std::function<void(HDC)>& draw) {
@@ -57,7 +59,7 @@ class Bitmap {
   HBITMAP bitmap_;
 };
 
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+void FillBox(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
   RECT r{left, top, right, bottom};
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &r, brush);
@@ -66,13 +68,13 @@ void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
 
 // A strip of size x size images: magenta (the mask colour) with a solid square one pixel in from
 // each edge in the image's colour.
-std::unique_ptr<Bitmap> Strip(int size, const std::vector<COLORREF>& colours, int extraColumns = 0) {
-  auto strip = std::make_unique<Bitmap>(size * static_cast<int>(colours.size()) + extraColumns, size);
+std::unique_ptr<OwnedBitmap> ImageStrip(int size, const std::vector<COLORREF>& colours, int extraColumns = 0) {
+  auto strip = std::make_unique<OwnedBitmap>(size * static_cast<int>(colours.size()) + extraColumns, size);
   strip->Paint([&](HDC dc) {
-    Fill(dc, 0, 0, size * static_cast<int>(colours.size()) + extraColumns, size, kMagenta);
+    FillBox(dc, 0, 0, size * static_cast<int>(colours.size()) + extraColumns, size, kMagenta);
     for (std::size_t i = 0; i < colours.size(); ++i) {
       const int left = static_cast<int>(i) * size;
-      Fill(dc, left + 1, 1, left + size - 1, size - 1, colours[i]);
+      FillBox(dc, left + 1, 1, left + size - 1, size - 1, colours[i]);
     }
   });
   return strip;
@@ -81,7 +83,7 @@ std::unique_ptr<Bitmap> Strip(int size, const std::vector<COLORREF>& colours, in
 // The pixels of a rectangle as letters: . white, R red, G green, B blue, Y yellow, K black,
 // M magenta, s button shadow, h button highlight... ? anything else.
 std::vector<std::string> Letters(HDC dc, int left, int top, int width, int height) {
-  const std::map<COLORREF, char> names{{kWhite, '.'}, {kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}, {kYellow, 'Y'},
+  const std::map<COLORREF, char> names{{kWhite, '.'}, {kRed, 'R'}, {kLime, 'G'}, {kBlue, 'B'}, {kYellow, 'Y'},
                                        {kBlack, 'K'}, {kMagenta, 'M'}, {GetSysColor(COLOR_BTNSHADOW), 's'},
                                        {GetSysColor(COLOR_BTNFACE), 'f'}, {kNavy, 'N'}};
   std::vector<std::string> rows;
@@ -100,7 +102,7 @@ std::vector<std::string> Letters(HDC dc, int left, int top, int width, int heigh
 
 TEST(ToolBarImageListTest, AStripAddsOneImagePerWholeColumnWithItsMaskColourTransparent) {
   TImageList list(nullptr, 4, 4);
-  auto strip = Strip(4, {kRed, kBlue}, 3);   // two whole images and three spare columns
+  auto strip = ImageStrip(4, {kRed, kBlue}, 3);   // two whole images and three spare columns
   EXPECT_EQ(list.AddMasked(strip->get(), static_cast<TColor>(kMagenta)), 0);
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(list.AddMasked(strip->get(), static_cast<TColor>(kMagenta)), 2) << "the next ones follow";
@@ -112,10 +114,10 @@ TEST(ToolBarImageListTest, AStripAddsOneImagePerWholeColumnWithItsMaskColourTran
   EXPECT_EQ(Letters(canvas.dc(), 0, 0, 10, 4), (Strings{"..........", ".BB...RR..", ".BB...RR..", ".........."}));
 
   // An explicit mask: its white pixels are transparent, none without one.
-  Bitmap mask(11, 4);
+  OwnedBitmap mask(11, 4);
   mask.Paint([](HDC dc) {
-    Fill(dc, 0, 0, 11, 4, kBlack);
-    Fill(dc, 0, 0, 2, 4, kWhite);
+    FillBox(dc, 0, 0, 11, 4, kBlack);
+    FillBox(dc, 0, 0, 2, 4, kWhite);
   });
   EXPECT_EQ(list.Add(strip->get(), mask.get()), 4);
   EXPECT_EQ(list.Add(strip->get(), nullptr), 6);
@@ -133,7 +135,7 @@ TEST(ToolBarImageListTest, AStripAddsOneImagePerWholeColumnWithItsMaskColourTran
   EXPECT_EQ(Letters(third.dc(), 0, 0, 10, 4), (Strings{"YYYY......", "YRRY..RR..", "YRRY..RR..", "YYYY......"}));
 
   // A bitmap narrower than one image adds nothing.
-  Bitmap narrow(3, 4);
+  OwnedBitmap narrow(3, 4);
   EXPECT_EQ(list.AddMasked(narrow.get(), clNone), -1);
   EXPECT_EQ(list.Add(nullptr, nullptr), -1);
   EXPECT_EQ(list.Count(), 8);
@@ -141,7 +143,7 @@ TEST(ToolBarImageListTest, AStripAddsOneImagePerWholeColumnWithItsMaskColourTran
 
 TEST(ToolBarImageListTest, AnIndexOutsideTheListDrawsNothing) {
   TImageList list(nullptr, 4, 4);
-  auto strip = Strip(4, {kRed, kBlue, kGreen});
+  auto strip = ImageStrip(4, {kRed, kBlue, kLime});
   list.AddMasked(strip->get(), static_cast<TColor>(kMagenta));
   list.SetBkColor(static_cast<TColor>(kYellow));   // even the background stays undrawn
   const std::vector<std::string> blank(4, "....");
@@ -175,7 +177,7 @@ TEST(ToolBarImageListTest, ANewSizeEmptiesTheListAndSizesBelowOneAreRefused) {
   TImageList list(nullptr);
   EXPECT_EQ(list.Width(), 16);
   EXPECT_EQ(list.Height(), 16);
-  auto strip = Strip(16, {kRed});
+  auto strip = ImageStrip(16, {kRed});
   list.AddMasked(strip->get(), static_cast<TColor>(kMagenta));
   int changes = 0;
   list.OnChange = [&](TObject*) { ++changes; };
@@ -199,15 +201,15 @@ TEST(ToolBarImageListTest, ANewSizeEmptiesTheListAndSizesBelowOneAreRefused) {
 
 TEST(ToolBarImageListTest, ADisabledImageIsItsInkedShapeInHighlightBelowRightAndShadowInPlace) {
   TImageList list(nullptr, 4, 3);
-  Bitmap image(4, 3);
+  OwnedBitmap image(4, 3);
   image.Paint([](HDC dc) {
-    Fill(dc, 0, 0, 4, 3, kMagenta);
+    FillBox(dc, 0, 0, 4, 3, kMagenta);
     SetPixelV(dc, 1, 1, kBlue);
     SetPixelV(dc, 2, 1, kWhite);   // white ink is not part of the shape
   });
   list.AddMasked(image.get(), static_cast<TColor>(kMagenta));
   MemoryCanvas canvas(8, 6);
-  Fill(canvas.dc(), 0, 0, 8, 6, kGreen);
+  FillBox(canvas.dc(), 0, 0, 8, 6, kLime);
   list.Draw(canvas.dc(), 0, 0, 0, true);
   list.Draw(canvas.dc(), 2, 2, 0, false);
   EXPECT_EQ(Letters(canvas.dc(), 0, 0, 8, 6),
@@ -235,7 +237,7 @@ class ToolBarTest : public testing::Test {
     host_->SetBounds(40, 30, 300, 60);
     host_->HandleNeeded();
     images_ = new TImageList(&owner_, kImage, kImage);
-    auto strip = Strip(kImage, {kRed, kGreen, kBlue, kYellow});
+    auto strip = ImageStrip(kImage, {kRed, kLime, kBlue, kYellow});
     images_->AddMasked(strip->get(), static_cast<TColor>(kMagenta));
   }
   void TearDown() override { ReleaseCapture(); }
@@ -572,7 +574,7 @@ TEST_F(ToolBarTest, HandlersPaintTheBarAndOneButtonAndSuppressAnother) {
   EXPECT_EQ(At(bar, 299, 12), kBlack);
   // The painted button: rounded, lime, its image centred by the handler.
   EXPECT_EQ(At(bar, painted->Left() + 12, painted->Top()), kBlack);
-  EXPECT_EQ(At(bar, painted->Left() + 2, painted->Top() + 3), kGreen);
+  EXPECT_EQ(At(bar, painted->Left() + 2, painted->Top() + 3), kLime);
   EXPECT_EQ(At(bar, ImageMiddle(painted).x, ImageMiddle(painted).y), kRed);
   // The suppressed button: nothing of it, its image neither.
   EXPECT_EQ(Picture(bar, suppressed->BoundsRect()), std::vector<std::string>(22, std::string(25, 'N')));
@@ -677,7 +679,7 @@ TEST_F(ToolBarTest, AButtonBeyondTheRightEdgeIsLeftBlank) {
   Repaint(bar);
   const std::vector<std::string> blank(22, std::string(10, 'f'));
   EXPECT_EQ(At(bar, ImageMiddle(a).x, ImageMiddle(a).y), kRed);
-  EXPECT_EQ(At(bar, ImageMiddle(b, 1).x, ImageMiddle(b, 1).y), kGreen);
+  EXPECT_EQ(At(bar, ImageMiddle(b, 1).x, ImageMiddle(b, 1).y), kLime);
   EXPECT_EQ(Picture(bar, TRect(50, 2, 60, 24)), blank) << "default drawing";
 
   // The shell's handler draws no part of it either (and the bar asks it about every button).
@@ -696,12 +698,12 @@ TEST_F(ToolBarTest, AButtonBeyondTheRightEdgeIsLeftBlank) {
   };
   Repaint(bar);
   EXPECT_EQ(asked, (Strings{"a", "b", "cut"}));
-  EXPECT_EQ(At(bar, b->Left() + 12, b->Top() + 10), kGreen);
+  EXPECT_EQ(At(bar, b->Left() + 12, b->Top() + 10), kLime);
   EXPECT_EQ(Picture(bar, TRect(50, 2, 60, 24)), blank) << "handler drawing";
   // Widened, it is drawn.
   bar->SetWidth(80);
   Repaint(bar);
-  EXPECT_EQ(At(bar, 62, 12), kGreen);
+  EXPECT_EQ(At(bar, 62, 12), kLime);
 }
 
 TEST_F(ToolBarTest, AnImageIndexOutsideTheListDrawsNoImageAndAFreedListIsLetGo) {

@@ -232,12 +232,12 @@ TEST_F(TreeViewTest, DeletingABranchMovesTheSelectionAndTellsOfIt) {
 // ---- The raw class -----------------------------------------------------------------------------------
 
 std::vector<NMTREEVIEWA> g_notes;
-std::vector<UINT> g_codes;
+std::vector<UINT> g_notifyCodes;
 
-LRESULT ParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+LRESULT NotifyParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_NOTIFY && lp != 0) {
     const auto* head = reinterpret_cast<const NMHDR*>(lp);
-    g_codes.push_back(head->code);
+    g_notifyCodes.push_back(head->code);
     if (head->code == TVN_SELCHANGEDA) g_notes.push_back(*reinterpret_cast<const NMTREEVIEWA*>(lp));
   }
   return DefWindowProcA(w, m, wp, lp);
@@ -255,9 +255,9 @@ HTREEITEM InsertItem(HWND tree, HTREEITEM parent, HTREEITEM after, const char* t
 
 TEST(RawTreeViewTest, UnknownItemsAreRefusedAndSelectionsAreToldWithTheirCause) {
   g_notes.clear();
-  g_codes.clear();
+  g_notifyCodes.clear();
   WNDCLASSA wc{};
-  wc.lpfnWndProc = ParentProc;
+  wc.lpfnWndProc = NotifyParentProc;
   wc.lpszClassName = "TreeTestParent";
   RegisterClassA(&wc);
   HWND parent = CreateWindowExA(0, "TreeTestParent", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 300, nullptr,

@@ -16,7 +16,7 @@ using zuvo::platform::sockets::AcceptWithin;
 using zuvo::platform::sockets::BindLoopbackFrom;
 using zuvo::platform::sockets::RecvWithin;
 
-SOCKADDR_IN Loopback(int port) {
+SOCKADDR_IN LoopbackAddress(int port) {
   SOCKADDR_IN address{};
   address.sin_family = WINSOCK_AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -27,7 +27,7 @@ SOCKADDR_IN Loopback(int port) {
 // A listening socket on an ephemeral loopback port.
 SOCKET Listener(int* port) {
   const SOCKET s = socket(WINSOCK_AF_INET, WINSOCK_SOCK_STREAM, 0);
-  SOCKADDR_IN address = Loopback(0);
+  SOCKADDR_IN address = LoopbackAddress(0);
   EXPECT_EQ(bind(s, reinterpret_cast<const SOCKADDR*>(&address), sizeof address), 0);
   EXPECT_EQ(listen(s, 4), 0);
   int length = sizeof address;
@@ -38,7 +38,7 @@ SOCKET Listener(int* port) {
 
 SOCKET ConnectTo(int port) {
   const SOCKET s = socket(WINSOCK_AF_INET, WINSOCK_SOCK_STREAM, 0);
-  const SOCKADDR_IN address = Loopback(port);
+  const SOCKADDR_IN address = LoopbackAddress(port);
   EXPECT_EQ(connect(s, reinterpret_cast<const SOCKADDR*>(&address), sizeof address), 0);
   return s;
 }

@@ -20,7 +20,7 @@ using platformtest::handler;
 using platformtest::Logged;
 using platformtest::messageLog;
 
-constexpr const char* kClassName = "WindowCallsTestWindow";
+constexpr const char* kCallsClassName = "WindowCallsTestWindow";
 constexpr const char* kOtherClassName = "WindowCallsOtherWindow";
 
 WORD RegisterOnce(const char* name) {
@@ -31,7 +31,7 @@ WORD RegisterOnce(const char* name) {
 }
 
 WORD TestClassAtom() {
-  static WORD atom = RegisterOnce(kClassName);
+  static WORD atom = RegisterOnce(kCallsClassName);
   return atom;
 }
 
@@ -56,7 +56,7 @@ class WindowCallsTest : public testing::Test {
   }
   // A top-level window (destroyed after the test) or a child at x, y with the given size.
   HWND Make(HWND parent, int x, int y, int width, int height, const char* caption = "w",
-            const char* className = kClassName, DWORD style = WS_VISIBLE) {
+            const char* className = kCallsClassName, DWORD style = WS_VISIBLE) {
     DWORD kind = parent != nullptr ? WS_CHILD : WS_POPUP;
     HWND window = CreateWindowExA(0, className, caption, kind | style, x, y, width, height, parent,
                                   nullptr, nullptr, nullptr);
@@ -176,7 +176,7 @@ TEST_F(WindowCallsTest, SetWindowPosStacksChildrenAmongTheirSiblings) {
 }
 
 TEST_F(WindowCallsTest, SetWindowPosShowsHidesAndAsksForARepaintOfANewSize) {
-  HWND window = Make(nullptr, 0, 0, 100, 50, "w", kClassName, 0);
+  HWND window = Make(nullptr, 0, 0, 100, 50, "w", kCallsClassName, 0);
   ASSERT_FALSE(IsWindowVisible(window));
   SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
   EXPECT_TRUE(IsWindowVisible(window));
@@ -247,7 +247,7 @@ TEST_F(WindowCallsTest, DestroyingTheNewParentTakesTheMovedChildAlong) {
 std::vector<std::string> subclassTrace;
 WNDPROC previousProc = nullptr;
 
-LRESULT SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TracingSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_USER + 1) {
     subclassTrace.push_back("subclass");
     if (wParam == 1) return 7;   // handled here, not passed on
@@ -264,7 +264,7 @@ TEST_F(WindowCallsTest, SubclassingChainsToThePreviousProcedureThroughCallWindow
   };
   subclassTrace.clear();
   previousProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc)));
+      SetWindowLongPtrA(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&TracingSubclassProc)));
   ASSERT_EQ(previousProc, &platformtest::LoggingWindowProc);
 
   EXPECT_EQ(SendMessageA(window, WM_USER + 1, 0, 0), 42);
@@ -290,7 +290,7 @@ TEST_F(WindowCallsTest, WindowFromPointFindsTheDeepestVisibleWindowOnTop) {
   HWND backChild = Make(back, 100, 100, 150, 150);
   HWND frontChild = Make(front, 10, 10, 20, 20);
   HWND grandchild = Make(frontChild, 5, 5, 5, 5);
-  HWND hidden = Make(front, 50, 50, 20, 20, "hidden", kClassName, 0);
+  HWND hidden = Make(front, 50, 50, 20, 20, "hidden", kCallsClassName, 0);
   // A child reaching past its parent shows only inside it.
   HWND overhanging = Make(back, 250, 0, 100, 20);
 
@@ -384,7 +384,7 @@ TEST_F(WindowCallsTest, EnumChildWindowsVisitsEveryDescendantOnceUntilTheCallbac
   HWND second = Make(top, 0, 0, 10, 10);
   HWND elsewhere = Make(nullptr, 0, 0, 10, 10);
   HWND elsewhereChild = Make(elsewhere, 0, 0, 5, 5);
-  HWND hidden = Make(top, 0, 0, 10, 10, "h", kClassName, 0);
+  HWND hidden = Make(top, 0, 0, 10, 10, "h", kCallsClassName, 0);
 
   std::vector<HWND> seen = Enumerate(top);
   std::vector<HWND> sorted = seen;
@@ -436,7 +436,7 @@ TEST_F(WindowCallsTest, FindWindowMatchesClassAndCaptionOfTopLevelWindowsOnly) {
     HWND expected;
   };
   const Case cases[] = {
-      {"class and GBK caption", kClassName, "行情主窗口", main},
+      {"class and GBK caption", kCallsClassName, "行情主窗口", main},
       {"class without regard to case", "windowcallsotherwindow", nullptr, other},
       {"caption alone", nullptr, "Other", other},
       {"caption is compared exactly", nullptr, "other", nullptr},

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPixmap>
+#include "PlatformTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,10 @@ namespace {
 
 using platformtest::handler;
 using platformtest::Logged;
+using platformtest::kWhite;
 using platformtest::messageLog;
 
-constexpr const char* kClassName = "WindowEdgesTestWindow";
+constexpr const char* kEdgesClassName = "WindowEdgesTestWindow";
 constexpr LRESULT kHtBorder = 18;
 
 // The classic system colours the edges are drawn in.
@@ -39,19 +41,18 @@ constexpr COLORREF kHighlight = RGB(255, 255, 255);
 constexpr COLORREF kDarkShadow = RGB(64, 64, 64);
 constexpr COLORREF kLight = RGB(212, 208, 200);
 constexpr COLORREF kFace = RGB(212, 208, 200);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kFlatBorder = RGB(127, 157, 185);
 
-const char* TestClass() {
+const char* EdgesTestClass() {
   static bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = platformtest::LoggingWindowProc;
-    wc.lpszClassName = kClassName;
+    wc.lpszClassName = kEdgesClassName;
     wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
     return RegisterClassA(&wc) != 0;
   }();
   EXPECT_TRUE(registered);
-  return kClassName;
+  return kEdgesClassName;
 }
 
 class WindowEdgesTest : public testing::Test {
@@ -59,7 +60,7 @@ class WindowEdgesTest : public testing::Test {
   void SetUp() override {
     messageLog.clear();
     handler = nullptr;
-    parent_ = CreateWindowExA(0, TestClass(), "parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+    parent_ = CreateWindowExA(0, EdgesTestClass(), "parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
                               nullptr, nullptr, nullptr);
     ASSERT_NE(parent_, nullptr);
     zuvo::platform::ProcessPendingMessages();
@@ -73,7 +74,7 @@ class WindowEdgesTest : public testing::Test {
   }
   // A child of the parent at (10, 20), 100 x 60 unless told.
   HWND Child(DWORD style, DWORD exStyle, int width = 100, int height = 60) {
-    HWND child = CreateWindowExA(exStyle, TestClass(), "c", WS_CHILD | style, 10, 20, width, height, parent_,
+    HWND child = CreateWindowExA(exStyle, EdgesTestClass(), "c", WS_CHILD | style, 10, 20, width, height, parent_,
                                  nullptr, nullptr, nullptr);
     EXPECT_NE(child, nullptr);
     return child;
@@ -202,7 +203,7 @@ TEST_F(WindowEdgesTest, EachEdgeStyleShrinksTheClientAreaAndDrawsItsRingsInSyste
 }
 
 TEST_F(WindowEdgesTest, TopLevelWindowsKeepTheirWholeRectangleAsClientArea) {
-  HWND window = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE, TestClass(), "top",
+  HWND window = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_STATICEDGE, EdgesTestClass(), "top",
                                 WS_POPUP | WS_BORDER | WS_VISIBLE, 40, 50, 120, 80, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
   zuvo::platform::ProcessPendingMessages();
@@ -218,7 +219,7 @@ TEST_F(WindowEdgesTest, TopLevelWindowsKeepTheirWholeRectangleAsClientArea) {
 
 TEST_F(WindowEdgesTest, ChildrenOfABorderedWindowSitInItsClientArea) {
   HWND outer = Child(WS_VISIBLE | WS_BORDER, WS_EX_CLIENTEDGE);   // 3-pixel edge
-  HWND inner = CreateWindowExA(0, TestClass(), "i", WS_CHILD | WS_VISIBLE, 0, 0, 20, 10, outer, nullptr,
+  HWND inner = CreateWindowExA(0, EdgesTestClass(), "i", WS_CHILD | WS_VISIBLE, 0, 0, 20, 10, outer, nullptr,
                                nullptr, nullptr);
   ASSERT_NE(inner, nullptr);
   const POINT outerClient = ClientCorner(outer);

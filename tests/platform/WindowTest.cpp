@@ -807,8 +807,6 @@ TEST_F(WindowTest, DisabledWindowGetsNoInput) {
   EXPECT_TRUE(Received(w, {WM_LBUTTONDOWN, WM_KEYDOWN, WM_CHAR}).empty());
 }
 
-}  // namespace
-
 // Resizes in a row without a paint between them: what was drawn stays only where every size in
 // between kept it; the rest is white, as if each size had been applied on its own. Drawing
 // between two resizes lands on the image of the size it was drawn at.
@@ -852,3 +850,5 @@ TEST_F(WindowTest, ResizesInARowKeepOnlyWhatEverySizeKept) {
   EXPECT_EQ(pixel(60, 10), white);
   EXPECT_EQ(pixel(10, 60), white);
 }
+
+}  // namespace

@@ -20,9 +20,6 @@ namespace {
 using zuvo::quoteserver::ClockStart;
 using zuvo::quoteserver::LiveClock;
 
-// Friday 2024-06-28 00:00 UTC.
-constexpr std::int64_t kFriday = kSampleNow - 86400;
-
 class ConsoleTest : public ServerTest {};
 
 TEST_F(ConsoleTest, BadCommandsAnswerOneLineAndChangeNothing) {
@@ -111,34 +108,34 @@ TEST_F(ConsoleTest, DownRefusesConnectionsUntilItsSecondsHavePassedOnTheTicker) 
 }
 
 TEST_F(ConsoleTest, TheClockRunsRealSetSpedUpOrByHand) {
-  std::int64_t source = kFriday + 3600;
+  std::int64_t source = kSampleFriday + 3600;
   std::int64_t ticks = 0;
   LiveClock clock([&] { return source; }, [&] { return ticks; });
   clock.SetReal(1);
   source += 7;
-  EXPECT_EQ(clock.Now(), kFriday + 3607) << "real: the source itself";
+  EXPECT_EQ(clock.Now(), kSampleFriday + 3607) << "real: the source itself";
   clock.SetReal(60);
   ticks += 2000;
-  EXPECT_EQ(clock.Now(), kFriday + 3607 + 120) << "sixty times real time";
+  EXPECT_EQ(clock.Now(), kSampleFriday + 3607 + 120) << "sixty times real time";
   clock.SetTimeOfDay(9 * 60 + 30, 1);
-  EXPECT_EQ(clock.Now(), kFriday + 9 * 3600 + 30 * 60) << "today at 09:30";
+  EXPECT_EQ(clock.Now(), kSampleFriday + 9 * 3600 + 30 * 60) << "today at 09:30";
   ticks += 1500;
-  EXPECT_EQ(clock.Now(), kFriday + 9 * 3600 + 30 * 60 + 1);
+  EXPECT_EQ(clock.Now(), kSampleFriday + 9 * 3600 + 30 * 60 + 1);
   clock.SetSpeed(0);
   ticks += 100000;
-  EXPECT_EQ(clock.Now(), kFriday + 9 * 3600 + 30 * 60 + 1) << "frozen";
-  clock.SetManual(kFriday);
+  EXPECT_EQ(clock.Now(), kSampleFriday + 9 * 3600 + 30 * 60 + 1) << "frozen";
+  clock.SetManual(kSampleFriday);
   ticks += 100000;
   source += 100;
-  EXPECT_EQ(clock.Now(), kFriday);
+  EXPECT_EQ(clock.Now(), kSampleFriday);
   clock.Step(61);
-  EXPECT_EQ(clock.Now(), kFriday + 61);
+  EXPECT_EQ(clock.Now(), kSampleFriday + 61);
 
   // The console sets the time of day and the speed.
   StartServer();
-  server_->SetManualClock(kFriday + 5);
+  server_->SetManualClock(kSampleFriday + 5);
   EXPECT_EQ(server_->Command("clock 23:59"), "clock 2024-06-28 23:59:00 UTC");
-  EXPECT_EQ(server_->Now(), kFriday + 86400 - 60);
+  EXPECT_EQ(server_->Now(), kSampleFriday + 86400 - 60);
   EXPECT_EQ(server_->Command("speed 5"), "speed 5");
   EXPECT_NE(server_->Command("status").find("manual, speed 5"), std::string::npos);
 }
@@ -148,7 +145,7 @@ TEST_F(ConsoleTest, AutoIsRealInSessionElseAReplayOfTheLastTradingDayFromFiveMin
   constexpr std::int64_t kDay = 86400;
   constexpr std::int64_t kHour = 3600;
   constexpr std::int64_t kOpening = 1 * kHour + 35 * 60;   // 09:35 Beijing time in UTC
-  constexpr std::int64_t kWednesday = kFriday - 2 * kDay;  // 2024-06-26 00:00 UTC
+  constexpr std::int64_t kWednesday = kSampleFriday - 2 * kDay;  // 2024-06-26 00:00 UTC
   constexpr std::int64_t kTuesday = kWednesday - kDay;
   constexpr std::int64_t kSunday = kSampleNow + kDay;
   constexpr std::int64_t kMonday = kSampleNow + 2 * kDay;
@@ -159,8 +156,8 @@ TEST_F(ConsoleTest, AutoIsRealInSessionElseAReplayOfTheLastTradingDayFromFiveMin
     const char* mode;
   };
   const Case cases[] = {
-      {"Saturday 10:00 Beijing: Friday's replay", kSampleNow + 2 * kHour, kFriday + kOpening, "replay"},
-      {"Sunday 15:00 Beijing: Friday's replay", kSunday + 7 * kHour, kFriday + kOpening, "replay"},
+      {"Saturday 10:00 Beijing: Friday's replay", kSampleNow + 2 * kHour, kSampleFriday + kOpening, "replay"},
+      {"Sunday 15:00 Beijing: Friday's replay", kSunday + 7 * kHour, kSampleFriday + kOpening, "replay"},
       {"Wednesday 22:00 Beijing, the night: Wednesday's replay", kWednesday + 14 * kHour, kWednesday + kOpening,
        "replay"},
       {"Wednesday 02:00 Beijing, after midnight: Tuesday's replay", kWednesday - 6 * kHour, kTuesday + kOpening,
@@ -176,7 +173,7 @@ TEST_F(ConsoleTest, AutoIsRealInSessionElseAReplayOfTheLastTradingDayFromFiveMin
        kWednesday + kOpening, "replay"},
       {"Wednesday 15:00 Beijing, the close: Wednesday's replay", kWednesday + 7 * kHour, kWednesday + kOpening,
        "replay"},
-      {"Monday 08:00 Beijing, before the open: Friday's replay", kMonday, kFriday + kOpening, "replay"},
+      {"Monday 08:00 Beijing, before the open: Friday's replay", kMonday, kSampleFriday + kOpening, "replay"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,9 +200,9 @@ TEST_F(ConsoleTest, AutoIsRealInSessionElseAReplayOfTheLastTradingDayFromFiveMin
 
   config.clockStart = ClockStart::kAt;
   config.clockMinute = 13 * 60;
-  now_ = kFriday + 5;
+  now_ = kSampleFriday + 5;
   StartServer(config);
-  EXPECT_EQ(server_->Now(), kFriday + 13 * 3600);
+  EXPECT_EQ(server_->Now(), kSampleFriday + 13 * 3600);
 }
 
 TEST_F(ConsoleTest, TheProgramReadsCommandsFromItsStandardInput) {

@@ -11,7 +11,6 @@ namespace quoteservertest {
 namespace {
 
 constexpr std::int64_t kMinute = 60;
-constexpr std::int64_t kHour = 3600;
 // Monday 2024-07-01 08:00 Beijing time, two days after the start (Saturday 08:00): every
 // category still shows Friday. The futures categories change day at 08:52, the others at 09:02.
 constexpr std::int64_t kMondayEight = kSampleNow + 2 * 86400;

@@ -26,7 +26,7 @@ using zuvo::quoteserver::PortRole;
 
 constexpr std::uint8_t kUnknownRequest = 199;
 
-std::string Header(const std::string& bytes, std::size_t frame = 0) {
+std::string FrameHeader(const std::string& bytes, std::size_t frame = 0) {
   std::size_t at = 0;
   for (std::size_t f = 0; f < frame; ++f) at += 10 + Get16(bytes, at + 6);
   return bytes.substr(at, 10);
@@ -44,7 +44,7 @@ std::size_t CutPoint(const std::string& reply) {
 }
 
 // The 9-bit and wider codes of an LZW stream, each with its width, as the stream widens.
-std::vector<std::pair<std::uint32_t, int>> Codes(const std::string& stream, std::size_t most) {
+std::vector<std::pair<std::uint32_t, int>> StreamCodes(const std::string& stream, std::size_t most) {
   std::vector<std::pair<std::uint32_t, int>> codes;
   std::size_t bit = 5 * 8;
   int width = 9;
@@ -71,12 +71,8 @@ std::string Inflate(const std::string& body, std::size_t capacity, int* result) 
 
 std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
-std::string BarsBody(std::uint32_t firstDate) {
-  std::string body = Field(22, 2, "600100");
-  body[0] = 8;
-  Put32(&body, 14, firstDate);
-  return body;
-}
+// Day bars of 600100 from a date on.
+std::string DayBarsBody(std::uint32_t firstDate) { return BarsBody(8, 0, "600100", firstDate, 0); }
 
 class FaultTest : public ServerTest {
  protected:
@@ -253,13 +249,13 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
          std::string bytes;
          EXPECT_TRUE(client.ReadUntilClosed(&bytes));
          EXPECT_TRUE(bytes.empty());
-         EXPECT_EQ(Header(t.Exchange(3, t.LoginRequest(), true))[1], 3) << "the first stage still answers";
+         EXPECT_EQ(FrameHeader(t.Exchange(3, t.LoginRequest(), true))[1], 3) << "the first stage still answers";
        }},
       {"drop=version",
        [&](FaultTest& t, const std::string& fault) {
          t.On(fault);
          EXPECT_TRUE(t.UntilClosed(202, version).empty());
-         EXPECT_EQ(Header(t.Exchange(6, namesOf0))[1], 6);
+         EXPECT_EQ(FrameHeader(t.Exchange(6, namesOf0))[1], 6);
        }},
       {"drop=config-mid",
        [](FaultTest& t, const std::string& fault) {
@@ -276,12 +272,12 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
        }},
       {"drop=reply-mid",
        [](FaultTest& t, const std::string& fault) {
-         const std::string body = BarsBody(zuvo::model::kModelEpoch);
+         const std::string body = DayBarsBody(zuvo::model::kModelEpoch);
          const std::string normal = t.Exchange(12, body);
          ASSERT_GT(Get16(normal, 2), 1) << "several frames";
          t.On(fault);
          EXPECT_EQ(t.UntilClosed(12, body), normal.substr(0, CutPoint(normal)));
-         EXPECT_EQ(Header(t.Exchange(6, std::string(1, '\0')))[1], 6) << "one frame: not cut";
+         EXPECT_EQ(FrameHeader(t.Exchange(6, std::string(1, '\0')))[1], 6) << "one frame: not cut";
        }},
       {"drop=push-mid",
        [](FaultTest& t, const std::string& fault) {
@@ -386,7 +382,7 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
        }},
       {"reorder",
        [](FaultTest& t, const std::string& fault) {
-         const std::string bars = BarsBody(0);
+         const std::string bars = DayBarsBody(0);
          std::string recent = Field(13, 1, "600100");
          Put32(&recent, 9, 30);
          const std::string normalBars = t.Exchange(12, bars);
@@ -491,7 +487,7 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
          t.On(fault);
          RawClient client(t.pushPort());
          EXPECT_EQ(t.OpeningAnswer(&client), std::string(1, '#').append(normal, 1));
-         EXPECT_EQ(Header(t.Exchange(202, std::string(4, '\0')))[0], '@') << "the request connection keeps '@'";
+         EXPECT_EQ(FrameHeader(t.Exchange(202, std::string(4, '\0')))[0], '@') << "the request connection keeps '@'";
        }},
       // ---- Compression ----
       {"lzw-truncated@request", CompressedVersion([](const std::string& plain, const std::string& body) {
@@ -503,20 +499,20 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
          EXPECT_FALSE(DecodeWmc(body, &decoded)) << "no end code";
        })},
       {"lzw-code-ahead@request", CompressedVersion([](const std::string& plain, const std::string& body) {
-         const auto codes = Codes(body, 10);
+         const auto codes = StreamCodes(body, 10);
          ASSERT_EQ(codes.size(), 3u);
          EXPECT_EQ(codes[0].first, static_cast<std::uint8_t>(plain[0]));
          EXPECT_EQ(codes[1].first, 300u) << "above the next free code, 259";
          EXPECT_EQ(codes[2].first, 256u);
        })},
       {"lzw-widen-forever@request", CompressedVersion([](const std::string&, const std::string& body) {
-         const auto codes = Codes(body, 100);
+         const auto codes = StreamCodes(body, 100);
          ASSERT_EQ(codes.size(), 32u);
          for (std::size_t i = 1; i < codes.size(); ++i) EXPECT_EQ(codes[i].first, 257u);
          EXPECT_EQ(codes.back().second, 39);
        })},
       {"lzw-dict-overflow@request", CompressedVersion([](const std::string&, const std::string& body) {
-         const auto codes = Codes(body, 10000);
+         const auto codes = StreamCodes(body, 10000);
          ASSERT_EQ(codes.size(), 4037u + 7 + 2);
          for (std::size_t i = 0; i < 4037; ++i) ASSERT_LT(codes[i].first, 256u) << "literals, no reset";
          EXPECT_EQ(codes[4037 + 7].first, 65535u);
@@ -564,7 +560,7 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
       {"login-type5",
        [](FaultTest& t, const std::string& fault) {
          t.On(fault);
-         EXPECT_EQ(Header(t.Exchange(3, t.LoginRequest(), true))[1], 5);
+         EXPECT_EQ(FrameHeader(t.Exchange(3, t.LoginRequest(), true))[1], 5);
        }},
       {"short-login",
        [](FaultTest& t, const std::string& fault) {
@@ -679,7 +675,7 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
        }},
       {"path-code",
        [](FaultTest& t, const std::string& fault) {
-         const std::string body = BarsBody(0);
+         const std::string body = DayBarsBody(0);
          const std::string normal = t.Exchange(12, body);
          t.On(fault);
          const std::string reply = t.Exchange(12, body);
@@ -694,7 +690,7 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
        [](FaultTest& t, const std::string& fault) {
          // Bars (market at head byte 1) and a name table (its one-byte head): the same records,
          // the head naming market 200.
-         const std::string body = BarsBody(0);
+         const std::string body = DayBarsBody(0);
          const std::string normal = t.Exchange(12, body);
          const std::string names = t.Exchange(6, std::string(1, '\0'));
          t.On(fault);
@@ -780,7 +776,7 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
        }},
       {"unsorted-bars",
        [](FaultTest& t, const std::string& fault) {
-         const std::string body = BarsBody(zuvo::model::kModelEpoch);
+         const std::string body = DayBarsBody(zuvo::model::kModelEpoch);
          Reply normal = t.Ask(12, body);
          t.On(fault);
          Reply spoiled = t.Ask(12, body);

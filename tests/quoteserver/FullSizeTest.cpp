@@ -23,7 +23,7 @@ std::int64_t At(int year, int month, int day, int hour, int minute) {
   return zuvo::model::UnixFromPacked(MakePackedTime(year, month, day, hour, minute)) - 8 * 3600;
 }
 
-std::vector<std::string> Codes(const std::string& data) {
+std::vector<std::string> InstrumentCodes(const std::string& data) {
   std::vector<std::string> codes;
   for (std::size_t i = 0; i + 32 <= data.size(); i += 32) {
     InstrumentRecord record{};
@@ -63,17 +63,17 @@ TEST_F(FullSizeTest, TheFuturesTableIsTheServedDatesAndTheOthersTheTrees) {
   for (const InstrumentRecord& record : zuvo::model::ListedContracts(futures, MakePackedTime(2015, 12, 1))) {
     expected.emplace_back(record.code);
   }
-  const std::vector<std::string> served = Codes(Ask(6, std::string(1, '\x02')).Data(1));
+  const std::vector<std::string> served = InstrumentCodes(Ask(6, std::string(1, '\x02')).Data(1));
   EXPECT_EQ(served, expected);
   ASSERT_FALSE(served.empty());
   EXPECT_EQ(served.front(), "CU1512");
   // The tree was written in March: its table lists March's months.
-  EXPECT_EQ(Codes(testsupport::ReadBytes(tree_.root() / "data" / "QH" / "nametbl.qh")).front().substr(0, 6), "CU1503");
+  EXPECT_EQ(InstrumentCodes(testsupport::ReadBytes(tree_.root() / "data" / "QH" / "nametbl.qh")).front().substr(0, 6), "CU1503");
 
   // The stock markets serve the tree's table.
-  const std::vector<std::string> shanghai = Codes(Ask(6, std::string(1, '\x00')).Data(1));
+  const std::vector<std::string> shanghai = InstrumentCodes(Ask(6, std::string(1, '\x00')).Data(1));
   EXPECT_GT(shanghai.size(), 1500u);
-  EXPECT_EQ(shanghai, Codes(testsupport::ReadBytes(tree_.root() / "data" / "SH" / "nametbl.sh")));
+  EXPECT_EQ(shanghai, InstrumentCodes(testsupport::ReadBytes(tree_.root() / "data" / "SH" / "nametbl.sh")));
 }
 
 // Without --size the server serves the tree's own size (its cfg/market-size mark); a size that

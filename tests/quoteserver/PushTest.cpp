@@ -20,13 +20,10 @@ namespace {
 
 using zuvo::quoteserver::PortRole;
 
-// Friday 2024-06-28 00:00 UTC; the sample markets keep Beijing time (UTC + 8).
-constexpr std::int64_t kFriday = kSampleNow - 86400;
-constexpr std::int64_t kHour = 3600;
 // 12:05 Beijing time: the lunch break of every sample market.
-constexpr std::int64_t kLunch = kFriday + 4 * kHour + 5 * 60;
+constexpr std::int64_t kLunch = kSampleFriday + 4 * kHour + 5 * 60;
 
-std::vector<std::string> Records(const std::string& body) {
+std::vector<std::string> PushRecords(const std::string& body) {
   std::vector<std::string> records;
   for (std::size_t at = 0; at + 128 <= body.size(); at += 128) records.push_back(body.substr(at, 128));
   return records;
@@ -73,7 +70,7 @@ class PushTest : public ServerTest {
       EXPECT_TRUE(client->ReadFrame(&frame));
       EXPECT_EQ(frame.type, 8);
       EXPECT_EQ(frame.count, 1);
-      for (const std::string& record : Records(frame.body)) records.push_back(record);
+      for (const std::string& record : PushRecords(frame.body)) records.push_back(record);
     }
     return records;
   }
@@ -140,7 +137,7 @@ TEST_F(PushTest, ClockRecordsComeOncePerMinute) {
   EXPECT_TRUE(IsClock(records[0]));
   EXPECT_EQ(Get16(records[0], 2), 4 * 60 + 6);
   // Across midnight the minutes start again from 0.
-  server_->SetManualClock(kFriday + 86400 + 60);
+  server_->SetManualClock(kSampleFriday + 86400 + 60);
   server_->PushStep();
   records = ReadRecords(client.get(), 1);
   ASSERT_EQ(records.size(), 1u);
@@ -170,7 +167,7 @@ TEST_F(PushTest, QuoteRecordsCarryTheQuoteAndMoveOnlyInTradingHours) {
 
   // 13:05 Beijing: the stock markets and the financial futures trade again, the commodity
   // futures (from 13:30) do not.
-  const std::int64_t afternoon = kFriday + 5 * kHour + 5 * 60;
+  const std::int64_t afternoon = kSampleFriday + 5 * kHour + 5 * 60;
   server_->SetManualClock(afternoon);
   server_->PushStep();
   records = ReadRecords(client.get(), 1);
@@ -194,7 +191,7 @@ TEST_F(PushTest, QuoteRecordsCarryTheQuoteAndMoveOnlyInTradingHours) {
 
 TEST_F(PushTest, BeforeTheFirstTradeTheQuoteHoldsThePreviousCloseWithDepthOnlyWhereTheCategoryHasIt) {
   // 09:10 Beijing: the new trading day has begun (day change 09:02), no stock has traded.
-  const std::int64_t morning = kFriday + kHour + 10 * 60;
+  const std::int64_t morning = kSampleFriday + kHour + 10 * 60;
   server_->SetManualClock(morning);
   auto client = OpenedPush();
   const int index = model_->FindInstrument(0, "000001");   // an index: no depth
@@ -212,7 +209,7 @@ TEST_F(PushTest, BeforeTheFirstTradeTheQuoteHoldsThePreviousCloseWithDepthOnlyWh
     EXPECT_GT(quote.prevClose, 0u);
   }
   // 10:00: both have traded; the stock shows five levels a price step apart, the index none.
-  server_->SetManualClock(kFriday + 2 * kHour);
+  server_->SetManualClock(kSampleFriday + 2 * kHour);
   server_->PushStep();
   records = ReadRecords(client.get(), 1);
   std::map<std::string, QuoteRecord> quotes;
@@ -344,7 +341,7 @@ TEST_F(PushTest, TimedPushComesWhenTheTickerPassesPushMsAndNotBefore) {
   config.pushMs = 500;
   StartServer(config, DrivenTicker());
   // 10:00 Beijing: the stocks trade, so the quote moves from one minute to the next.
-  const std::int64_t morning = kFriday + 2 * kHour;
+  const std::int64_t morning = kSampleFriday + 2 * kHour;
   server_->SetManualClock(morning);
   const int index = model_->FindInstrument(0, "600100");
   ASSERT_GE(index, 0);

@@ -230,6 +230,15 @@ std::string ConfigFileBody(const std::string& name, std::uint16_t size, std::uin
   return body;
 }
 
+std::string BarsBody(int fileKind, int market, const std::string& code, std::uint32_t first, std::uint32_t last) {
+  std::string body = Field(22, 2, code);
+  body[0] = static_cast<char>(fileKind);
+  body[1] = static_cast<char>(market);
+  Put32(&body, 14, first);
+  Put32(&body, 18, last);
+  return body;
+}
+
 void Put16(std::string* bytes, std::size_t at, std::uint16_t value) {
   (*bytes)[at] = static_cast<char>(value & 0xFF);
   (*bytes)[at + 1] = static_cast<char>(value >> 8);

@@ -76,6 +76,8 @@ std::string LoginBody(const std::string& user, const std::string& password, std:
 std::string DataLoginBody(const std::string& user, const std::string& password);
 std::string PasswordBody(const std::string& user, const std::string& current, const std::string& next);
 std::string ConfigFileBody(const std::string& name, std::uint16_t size, std::uint32_t date);
+// A request for the bars of one instrument: file kind, market, code and the first and last dates.
+std::string BarsBody(int fileKind, int market, const std::string& code, std::uint32_t first, std::uint32_t last);
 
 // Little-endian fields.
 void Put16(std::string* bytes, std::size_t at, std::uint16_t value);

@@ -17,18 +17,10 @@ namespace {
 
 using testsupport::ReadBytes;
 
-constexpr PackedTime kFriday = MakePackedTime(2024, 6, 28);
+constexpr PackedTime kFridayDate = MakePackedTime(2024, 6, 28);
 constexpr PackedTime kEpoch = MakePackedTime(2015, 1, 5);
 
 // Request bodies, as the terminal lays them out.
-std::string BarsBody(int fileKind, int market, const std::string& code, std::uint32_t first, std::uint32_t last) {
-  std::string body = Field(22, 2, code);
-  body[0] = static_cast<char>(fileKind);
-  body[1] = static_cast<char>(market);
-  Put32(&body, 14, first);
-  Put32(&body, 18, last);
-  return body;
-}
 std::string MarketCodeBody(std::size_t size, int market, std::size_t codeAt, const std::string& code) {
   std::string body = Field(size, codeAt, code);
   body[0] = static_cast<char>(market);
@@ -146,7 +138,7 @@ TEST_F(RequestAnswersTest, EveryKindEchoesItsHeadAndSendsWholeRecords) {
       {"notes list", 16, Field(10, 1, std::string(1, '\x02')), 2, 108, 0, true},
       {"quote snapshot", 9, SnapshotBody({{0, 2}, {2, 0}}), 0, 28, 0, true},
       {"advice", 33, MarketCodeBody(17, 0, 1, "600100"), 9, 108, 0, true},
-      {"trend day", 31, TrendBody(0, "600100", kFriday), 14, 12, 0, true},
+      {"trend day", 31, TrendBody(0, "600100", kFridayDate), 14, 12, 0, true},
       {"information index", 40, InfoIndexBody(0, "600100", 2, 0), 14, 256, 0, true},
   };
   for (const Case& c : cases) {
@@ -171,7 +163,7 @@ TEST_F(RequestAnswersTest, BarsAscendFromTheFirstDateOrPageUpToTheLastTime) {
   const std::vector<ChartBar> all = Records<ChartBar>(Ask(12, BarsBody(8, 0, "600100", kEpoch, 0)).Data(14));
   ASSERT_GT(all.size(), 2000u);
   EXPECT_EQ(+all.front().time, kEpoch);
-  EXPECT_EQ(+all.back().time, kFriday);
+  EXPECT_EQ(+all.back().time, kFridayDate);
   for (std::size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(+all[i].time & 0x7FF, 0u) << "day bars carry no time";
     if (i > 0) {
@@ -410,7 +402,7 @@ TEST_F(RequestAnswersTest, MessagesNameTheDateAndValue1) {
 }
 
 TEST_F(RequestAnswersTest, TrendOfPastTradingDaysOnly) {
-  const Reply friday = Ask(31, TrendBody(0, "600100", kFriday));
+  const Reply friday = Ask(31, TrendBody(0, "600100", kFridayDate));
   ASSERT_EQ(friday.type, 31);
   EXPECT_EQ(friday.Data(14).size(), 241u * 12) << "minutesPerDay + 1 minutes";
   for (PackedTime day : {MakePackedTime(2024, 6, 29), MakePackedTime(2024, 7, 1), MakePackedTime(2014, 12, 31)}) {

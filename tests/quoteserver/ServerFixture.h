@@ -26,6 +26,10 @@ std::filesystem::path ToolProgram(const std::string& folder, const std::string& 
 
 // Saturday 2024-06-29 00:00 UTC: the moment the sample tree is written for.
 constexpr std::int64_t kSampleNow = 1719619200;
+// Friday 2024-06-28 00:00 UTC, the sample's last trading day; the sample markets keep Beijing
+// time (UTC + 8).
+constexpr std::int64_t kSampleFriday = kSampleNow - 86400;
+constexpr std::int64_t kHour = 3600;
 
 class ServerTest : public testing::Test {
  protected:
