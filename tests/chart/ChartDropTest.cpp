@@ -34,7 +34,7 @@ using zuvo::views::TakeDroppedInstrument;
 
 const STKPTR k600000(0, 0, 0), k600001(0, 0, 1), kCU01(1, 0, 0), kAL01(1, 0, 1);
 
-std::string Text(const std::string& text) { return text + std::string(1, '\0'); }
+std::string Terminated(const std::string& text) { return text + std::string(1, '\0'); }
 
 LRESULT PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
@@ -89,7 +89,7 @@ class ChartDropTarget : public ChartFixture {
 };
 
 TEST_F(ChartDropTarget, AnswersTheDragLoopAndCountsItsReferences) {
-  BytesDataObject text(Text("SH,600000"));
+  BytesDataObject text(Terminated("SH,600000"));
   BytesDataObject picture("x", false);
   struct EnterCase {
     const char* what;
@@ -146,16 +146,16 @@ TEST_F(ChartDropTarget, TakesOnlyAKnownInstrumentsCodesAndTellsTheSourceWhichItT
   };
   const std::string code60(60, '6');
   const Case cases[] = {
-      {"market and code", Text("SH,600000"), true, k600000},
+      {"market and code", Terminated("SH,600000"), true, k600000},
       {"codes in any case, the block padded", std::string("shf,cu01\0\0junk", 14), true, kCU01},
-      {"no comma", Text("SH600000"), false, {}},
+      {"no comma", Terminated("SH600000"), false, {}},
       {"no terminator in the block", "SH,600000", false, {}},
-      {"63 characters: the longest text, and no instrument has such a code", Text("SH," + code60), false, {}},
-      {"64 characters", Text("SH," + code60 + "6"), false, {}},
-      {"unknown market", Text("SZ,600000"), false, {}},
-      {"unknown code", Text("SH,600009"), false, {}},
-      {"a code of another market", Text("SHF,600000"), false, {}},
-      {"empty codes", Text(","), false, {}},
+      {"63 characters: the longest text, and no instrument has such a code", Terminated("SH," + code60), false, {}},
+      {"64 characters", Terminated("SH," + code60 + "6"), false, {}},
+      {"unknown market", Terminated("SZ,600000"), false, {}},
+      {"unknown code", Terminated("SH,600009"), false, {}},
+      {"a code of another market", Terminated("SHF,600000"), false, {}},
+      {"empty codes", Terminated(","), false, {}},
       {"empty block", "", false, {}},
   };
   for (const Case& c : cases) {
@@ -189,8 +189,8 @@ TEST_F(ChartDropTarget, TakesOnlyAKnownInstrumentsCodesAndTellsTheSourceWhichItT
 // gets a file of its own under the next number, and each message finds its own instrument.
 TEST_F(ChartDropTarget, ASecondDropBeforeTheFirstIsTakenGetsTheNextFile) {
   DWORD effect = 0;
-  ASSERT_EQ(DropBytes(Text("SH,600000"), &effect, POINTL{-20, 350}), S_OK);
-  ASSERT_EQ(DropBytes(Text("SH,600001"), &effect, POINTL{30, 40}), S_OK);
+  ASSERT_EQ(DropBytes(Terminated("SH,600000"), &effect, POINTL{-20, 350}), S_OK);
+  ASSERT_EQ(DropBytes(Terminated("SH,600001"), &effect, POINTL{30, 40}), S_OK);
   const std::optional<MSG> first = TakePosted();
   const std::optional<MSG> second = TakePosted();
   ASSERT_TRUE(first.has_value());
@@ -216,7 +216,7 @@ TEST_F(ChartDropTarget, AHandOverThatFailsIsRefusedAndLeavesNoFile) {
   DWORD effect = 0;
   {
     zuvo::platform::files::ScopedFileFault fault(zuvo::platform::files::FileCall::kWrite);
-    EXPECT_EQ(DropBytes(Text("SH,600000"), &effect), E_INVALIDARG);
+    EXPECT_EQ(DropBytes(Terminated("SH,600000"), &effect), E_INVALIDARG);
   }
   EXPECT_EQ(effect, DROPEFFECT_NONE);
   EXPECT_FALSE(TakePosted().has_value());
@@ -224,7 +224,7 @@ TEST_F(ChartDropTarget, AHandOverThatFailsIsRefusedAndLeavesNoFile) {
 
   DestroyWindow(view);
   view = nullptr;
-  EXPECT_EQ(DropBytes(Text("SH,600000"), &effect), E_INVALIDARG);
+  EXPECT_EQ(DropBytes(Terminated("SH,600000"), &effect), E_INVALIDARG);
   EXPECT_EQ(effect, DROPEFFECT_NONE);
   EXPECT_TRUE(DropFiles().empty());
 }
@@ -322,8 +322,8 @@ TEST_F(ChartDrop, AnInstrumentDraggedFromAQuoteListShowsInTheChartItIsDroppedOn)
 TEST_F(ChartDrop, TextsThatNameNoKnownInstrumentChangeNothing) {
   MakeCharts();
   const std::string code60(60, '6');
-  const std::string texts[] = {Text("SH600000"), Text("SZ,000001"), Text("SH,600009"), Text("SH," + code60),
-                               Text("SH," + code60 + "6")};
+  const std::string texts[] = {Terminated("SH600000"), Terminated("SZ,000001"), Terminated("SH,600009"),
+                               Terminated("SH," + code60), Terminated("SH," + code60 + "6")};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     BytesDataObject data(text);
@@ -340,7 +340,7 @@ TEST_F(ChartDrop, TwoDropsBeforeTheChartTakesTheFirstAreBothShownInOrder) {
   MakeCharts();
   ASSERT_NE(kline->dropTarget, nullptr);
   for (const char* text : {"SHF,CU01", "SHF,AL01"}) {
-    BytesDataObject data(Text(text));
+    BytesDataObject data(Terminated(text));
     DWORD effect = DROPEFFECT_COPY;
     EXPECT_EQ(kline->dropTarget->Drop(&data, 0, POINTL{600, 100}, &effect), S_OK);
   }

@@ -135,6 +135,20 @@ class RecordingHost : public shelltest::FakeShellHost {
   int linkChecksCleared = 0;
 };
 
+// The recording host that counts the real-time subscription rebuilds it is asked for.
+class ResubscribeCountingHost final : public RecordingHost {
+ public:
+  void PostResubscribe() override { ++resubscribes; }
+  int resubscribes = 0;
+};
+
+// The recording host whose main window is a given window.
+class MainWindowHost final : public RecordingHost {
+ public:
+  HWND MainWindowHandle() override { return window; }
+  HWND window = nullptr;
+};
+
 class ChartFixture : public ::testing::Test {
  protected:
   static constexpr int kSh = 0;

@@ -108,16 +108,16 @@ TEST_F(ChartPrintColours, TheQuoteListsRuleStaysItsOwn) {
 
 // ---- A chart on a page -----------------------------------------------------------------------------
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kBackground = RGB(0, 0, 128);   // COLOR01
+constexpr COLORREF kPrintWhite = RGB(255, 255, 255);
+constexpr COLORREF kPrintBlack = RGB(0, 0, 0);
+constexpr COLORREF kPrintBackground = RGB(0, 0, 128);   // COLOR01
 constexpr COLORREF kRising = RGB(200, 0, 0);       // COLOR21
 
 class ChartPrint : public ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
-    ColorTable[0] = kBackground;
+    ColorTable[0] = kPrintBackground;
     ColorTable[20] = kRising;
     // The list backgrounds print white too: none of them black here.
     for (int slot : {16, 33, 62, 63}) ColorTable[slot] = RGB(0, 0, 100 + slot);
@@ -162,12 +162,12 @@ class ChartPrint : public ChartFixture {
     const int left = layout.marginX - 1, top = layout.marginY - 1;
     const int right = layout.marginX + layout.outputWidth + 1, bottom = layout.marginY + layout.outputHeight + 1;
     for (int x : {left, (left + right) / 2, right}) {
-      EXPECT_EQ(page.Pixel(x, top), kBlack) << "top edge at " << x;
-      EXPECT_EQ(page.Pixel(x, bottom), kBlack) << "bottom edge at " << x;
+      EXPECT_EQ(page.Pixel(x, top), kPrintBlack) << "top edge at " << x;
+      EXPECT_EQ(page.Pixel(x, bottom), kPrintBlack) << "bottom edge at " << x;
     }
     for (int y : {top, (top + bottom) / 2, bottom}) {
-      EXPECT_EQ(page.Pixel(left, y), kBlack) << "left edge at " << y;
-      EXPECT_EQ(page.Pixel(right, y), kBlack) << "right edge at " << y;
+      EXPECT_EQ(page.Pixel(left, y), kPrintBlack) << "left edge at " << y;
+      EXPECT_EQ(page.Pixel(right, y), kPrintBlack) << "right edge at " << y;
     }
     EXPECT_EQ(testsupport::RightmostInk(page), right) << "nothing is printed past the frame";
     const auto bands = testsupport::InkBands(page);
@@ -219,10 +219,10 @@ TEST_F(ChartPrint, TheChartIsFramedWithinTheMarginsAndTurnedOnlyWhenPageAndChart
     const COLORREF topRight = c.turned ? At(page, layout, 0.75, 0.75) : At(page, layout, 0.75, 0.25);
     const COLORREF bottomLeft = c.turned ? At(page, layout, 0.25, 0.25) : At(page, layout, 0.25, 0.75);
     const COLORREF bottomRight = c.turned ? At(page, layout, 0.25, 0.75) : At(page, layout, 0.75, 0.75);
-    EXPECT_EQ(topLeft, kBlack) << "the print form of the chart";
-    EXPECT_EQ(bottomRight, kBlack) << "COLOR21";
-    EXPECT_EQ(topRight, kWhite) << "COLOR01";
-    EXPECT_EQ(bottomLeft, kWhite) << "COLOR01";
+    EXPECT_EQ(topLeft, kPrintBlack) << "the print form of the chart";
+    EXPECT_EQ(bottomRight, kPrintBlack) << "COLOR21";
+    EXPECT_EQ(topRight, kPrintWhite) << "COLOR01";
+    EXPECT_EQ(bottomLeft, kPrintWhite) << "COLOR01";
     Free(chart);
   }
 }

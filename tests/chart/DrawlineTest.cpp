@@ -9,9 +9,8 @@
 #include <cstring>
 #include <limits>
 
+namespace linetest {
 namespace {
-
-using namespace linetest;
 
 class DrawlineTest : public LineChart {};
 
@@ -624,3 +623,4 @@ TEST_F(DrawlineTest, RefreshingTheActivePointFollowsTheState) {
 }
 
 }  // namespace
+}  // namespace linetest

@@ -95,6 +95,18 @@ inline CZvIndex* Define(const char* name, std::uint32_t placement, const char* f
   return index;
 }
 
+// The names of an indicator chain, head first.
+inline std::vector<std::string> Chain(const CZvIndex* head) {
+  std::vector<std::string> names;
+  for (; head != nullptr; head = head->next) names.emplace_back(head->name);
+  return names;
+}
+
+// The placement flags of a page record's bands: left or right of the chart, or hidden.
+inline constexpr std::uint32_t kBandLeft = 0;
+inline constexpr std::uint32_t kBandRight = 0x40;
+inline constexpr std::uint32_t kBandHidden = 0x20;
+
 // A page record as the page writer leaves it for a chart with these pane names.
 inline MVCDATA_12* PageRecord(const std::vector<const char*>& paneNames, int count = -1) {
   auto* data = new MVCDATA_12();

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+namespace linetest {
 namespace {
 
-using namespace linetest;
 using zuvo::platform::FontChoice;
 using zuvo::platform::ScopedScriptedDialogs;
 using zuvo::platform::ScopedScriptedModalRunner;
@@ -414,3 +414,4 @@ TEST_F(LineDialogsTest, CancelLeavesTheFigureAsItWas) {
 }
 
 }  // namespace
+}  // namespace linetest

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace linefilestest;
+namespace linefilestest {
 
 namespace {
 
@@ -68,3 +68,4 @@ TEST_F(LineFilesKill, EveryFileIsOldOrNewAfterAKill) {
 }
 
 }  // namespace
+}  // namespace linefilestest

@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <limits>
 
-using namespace linefilestest;
+namespace linefilestest {
 namespace files = zuvo::platform::files;
 
 namespace {
@@ -623,3 +623,4 @@ TEST_F(RefLineFiles, AChartWithoutAMainPaneIndicatorLeavesTheFileAlone) {
 }
 
 }  // namespace
+}  // namespace linefilestest

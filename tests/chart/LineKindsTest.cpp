@@ -8,9 +8,8 @@
 #include <cstring>
 #include <limits>
 
+namespace linetest {
 namespace {
-
-using namespace linetest;
 
 class LineKindsTest : public LineChart {};
 
@@ -509,3 +508,4 @@ TEST_F(LineKindsTest, ExtremePricesSaturateInEveryKind) {
 }
 
 }  // namespace
+}  // namespace linetest

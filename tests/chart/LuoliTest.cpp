@@ -163,27 +163,27 @@ TEST(CycleDate, TakesTheDateOfABarTime) {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-class Image {
+class WhiteImage {
  public:
-  Image(int width, int height) : width_(width), height_(height) {
+  WhiteImage(int width, int height) : width_(width), height_(height) {
     dc_ = CreateCompatibleDC(nullptr);
     bitmap_ = CreateCompatibleBitmap(dc_, width, height);
     old_ = SelectObject(dc_, bitmap_);
     RECT all{0, 0, width, height};
     FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   }
-  ~Image() {
+  ~WhiteImage() {
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);
     DeleteDC(dc_);
   }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
+  WhiteImage(const WhiteImage&) = delete;
+  WhiteImage& operator=(const WhiteImage&) = delete;
 
   HDC dc() const { return dc_; }
   COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
   // The first pixel where the two images differ, as "x,y", or empty.
-  std::string FirstDifference(const Image& other) const {
+  std::string FirstDifference(const WhiteImage& other) const {
     for (int y = 0; y < height_; ++y)
       for (int x = 0; x < width_; ++x)
         if (At(x, y) != other.At(x, y)) return std::to_string(x) + "," + std::to_string(y);
@@ -235,7 +235,7 @@ class CycleTable : public ::testing::Test {
 // first row's date.
 TEST_F(CycleTable, DrawsTheDateTitlesAndProjectionsInTheirColumns) {
   constexpr int kLeft = 7, kTop = 5, kColumn = 53, kRow = 13;
-  Image drawn(260, 170);
+  WhiteImage drawn(260, 170);
   HDC dc = drawn.dc();
   HGDIOBJ penBefore = GetCurrentObject(dc, OBJ_PEN);
   HGDIOBJ brushBefore = GetCurrentObject(dc, OBJ_BRUSH);
@@ -264,7 +264,7 @@ TEST_F(CycleTable, DrawsTheDateTitlesAndProjectionsInTheirColumns) {
   EXPECT_EQ(drawn.At(kLeft, table.bottom), kWhite);
   EXPECT_EQ(drawn.At(kLeft - 1, kTop), kWhite);
 
-  Image expected(260, 170);
+  WhiteImage expected(260, 170);
   HDC reference = expected.dc();
   RECT box = table;
   HBRUSH fill = CreateSolidBrush(kFill);
@@ -315,7 +315,7 @@ TEST_F(CycleTable, LaysItselfOutFromTheFontHeightWithinRange) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetFont10(c.height, 1);
-    Image image(40, 40);
+    WhiteImage image(40, 40);
     const RECT table = DrawCycleDateTable(image.dc(), c.left, c.top, 20080131);
     EXPECT_EQ(table.left, c.table.left);
     EXPECT_EQ(table.top, c.table.top);

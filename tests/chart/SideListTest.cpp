@@ -49,8 +49,8 @@ using zuvo::chart::ChartViewBase;
 constexpr PackedTime kWednesday = MakePackedTime(2024, 3, 13);
 
 // Colour slots of the side list.
-constexpr int kBackground = 0;    // COLOR01
-constexpr int kFrame = 13;        // COLOR14
+constexpr int kSideBackground = 0;    // COLOR01
+constexpr int kSideFrame = 13;        // COLOR14
 constexpr int kSeller = 18;       // COLOR19
 constexpr int kUndetermined = 19; // COLOR20
 constexpr int kBuyer = 20;        // COLOR21
@@ -63,7 +63,7 @@ PackedTime At(int hour, int minute) {
   return kWednesday | static_cast<PackedTime>(hour << 6) | static_cast<PackedTime>(minute);
 }
 
-TradeRecord Trade(int minute, std::uint32_t price, float volume, std::uint8_t direction = kTradeBuy,
+TradeRecord SideTrade(int minute, std::uint32_t price, float volume, std::uint8_t direction = kTradeBuy,
                   float openInterest = 0) {
   TradeRecord trade{};
   trade.time = At(10, minute);
@@ -209,7 +209,7 @@ class SideListTest : public ChartFixture {
     HDC memory = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, cell.Width(), cell.Height());
     HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
-    HBRUSH brush = CreateSolidBrush(ColorTable[kBackground]);
+    HBRUSH brush = CreateSolidBrush(ColorTable[kSideBackground]);
     RECT all{0, 0, cell.Width(), cell.Height()};
     FillRect(memory, &all, brush);
     DeleteObject(brush);
@@ -228,7 +228,7 @@ class SideListTest : public ChartFixture {
     for (int y = 1; y < cell.Height() - 1; ++y) {
       for (int x = 1; x < cell.Width() - 1; ++x) {
         const COLORREF expected = GetPixel(memory, x, y);
-        if (expected != ColorTable[kBackground]) ++drawn;
+        if (expected != ColorTable[kSideBackground]) ++drawn;
         if (GetPixel(screen, cell.left + x, cell.top + y) != expected) ++differing;
       }
     }
@@ -253,7 +253,7 @@ class SideListTest : public ChartFixture {
   // Whether the row carries the frozen list's frame: its top edge in COLOR14.
   static bool Framed(ChartViewBase* chart, int row) {
     const TRect cell = chart->StringGrid1->CellRect(1, row);
-    return Pixel(chart, cell.left + 2, cell.top) == ColorTable[kFrame];
+    return Pixel(chart, cell.left + 2, cell.top) == ColorTable[kSideFrame];
   }
 
   // Visible rows of the side list's grid.
@@ -273,8 +273,8 @@ TEST_F(SideListTest, FuturesTradesOldestFirstFollowTheNewest) {
   copper.decimals = 2;
   MarketTables[kShf]->quotes[0].prevClose = 500000;
   WriteTrades(kShf, 0,
-              {Trade(1, 500000, 4, kTradeBuy, 1000), Trade(2, 500100, 6, kTradeSell, 1006),
-               Trade(3, 499900, 3, kTradeUndetermined, 1006), Trade(4, 500000, 5, kTradeSell, 1001)});
+              {SideTrade(1, 500000, 4, kTradeBuy, 1000), SideTrade(2, 500100, 6, kTradeSell, 1006),
+               SideTrade(3, 499900, 3, kTradeUndetermined, 1006), SideTrade(4, 500000, 5, kTradeSell, 1001)});
   TestKLine* chart = ChartWithTrades(Shf(0));
   TStringGrid* grid = chart->StringGrid1;
   ASSERT_GT(VisibleRows(chart), 6) << "the panel shows every row";
@@ -312,7 +312,7 @@ TEST_F(SideListTest, FuturesTradesOldestFirstFollowTheNewest) {
 }
 
 TEST_F(SideListTest, NewestFirstShowsTheNewestTradeAtTheTop) {
-  WriteTrades(kSh, 0, {Trade(1, 1000, 100), Trade(2, 1001, 200), Trade(3, 1002, 300)});
+  WriteTrades(kSh, 0, {SideTrade(1, 1000, 100), SideTrade(2, 1001, 200), SideTrade(3, 1002, 300)});
   TestTrend* chart = ChartWithTrades<TestTrend>(Sh(0), zuvo::chart::kPropertyNewestFirst);
   TStringGrid* grid = chart->StringGrid1;
   EXPECT_EQ(grid->ColCount(), 3) << "no open interest outside the futures";
@@ -359,7 +359,7 @@ TEST_F(SideListTest, FirstFuturesTradeAgainstTheExtraRecord) {
     market->extras[1] = QuoteExtraRecord{};
     market->extras[1].filled = c.filled ? 1 : 0;
     market->extras[1].refVolume = 1996;
-    WriteTrades(kShf, 1, {Trade(1, 1000, c.volume, c.direction, c.openInterest)});
+    WriteTrades(kShf, 1, {SideTrade(1, 1000, c.volume, c.direction, c.openInterest)});
     TestKLine* chart = ChartWithTrades(Shf(1));
     Paint(chart);
     EXPECT_EQ(chart->previousOpenInterestKnown, c.filled);
@@ -368,7 +368,7 @@ TEST_F(SideListTest, FirstFuturesTradeAgainstTheExtraRecord) {
     ExpectCell(chart, 3, 1, Text(c.change, kChange));
     ExpectCell(chart, 4, 1, Text(c.nature, colour, true));
     // The same trade read by the shared rule.
-    const TradeRecord trade = Trade(1, 1000, c.volume, c.direction, c.openInterest);
+    const TradeRecord trade = SideTrade(1, 1000, c.volume, c.direction, c.openInterest);
     EXPECT_STREQ(zuvo::chart::TradeNatureShortWord(
                      zuvo::chart::TradeNature(&trade, 1, 0, &market->extras[1], c.volumeDivisor).code),
                  c.nature);
@@ -434,7 +434,7 @@ TEST_F(SideListTest, AnInstrumentThatDoesNotResolveShowsAnEmptyList) {
 
 TEST_F(SideListTest, FrozenListKeepsItsPlaceWhileTradesArrive) {
   std::vector<TradeRecord> trades;
-  for (int i = 0; i < 60; ++i) trades.push_back(Trade(i % 60, 1000 + i, 10));
+  for (int i = 0; i < 60; ++i) trades.push_back(SideTrade(i % 60, 1000 + i, 10));
   WriteTrades(kSh, 0, trades);
   TestKLine* chart = ChartWithTrades(Sh(0));
   TStringGrid* grid = chart->StringGrid1;
@@ -484,7 +484,7 @@ TEST_F(SideListTest, FrozenListKeepsItsPlaceWhileTradesArrive) {
 
 TEST_F(SideListTest, UpAndDownMoveAFrozenSelectionWithinTheTrades) {
   std::vector<TradeRecord> trades;
-  for (int i = 0; i < 5; ++i) trades.push_back(Trade(i, 1000 + i, 10));
+  for (int i = 0; i < 5; ++i) trades.push_back(SideTrade(i, 1000 + i, 10));
   WriteTrades(kSh, 0, trades);
   TestKLine* chart = ChartWithTrades(Sh(0));
   TStringGrid* grid = chart->StringGrid1;
@@ -511,7 +511,7 @@ TEST_F(SideListTest, UpAndDownMoveAFrozenSelectionWithinTheTrades) {
 
 TEST_F(SideListTest, FreezingTakesTheWholeDayInPlaceOfTheNewestTrades) {
   std::vector<TradeRecord> day;
-  for (int i = 0; i < 40; ++i) day.push_back(Trade(i, 1000 + i, 10));
+  for (int i = 0; i < 40; ++i) day.push_back(SideTrade(i, 1000 + i, 10));
   WriteTrades(kSh, 0, day, "tik");
   WriteTrades(kSh, 0, {day.end() - 5, day.end()}, "nnt");
   TestKLine* chart = ChartWithTrades(Sh(0), 0, kAgentRecentTrades);
@@ -538,8 +538,8 @@ TEST_F(SideListTest, BigOrderThresholdComesFromTheDialog) {
   MarketTables[kSh]->names[0].volumeDivisor = 10;
   // Lots: 5, 50, 49, 3276, 3277, 60.
   WriteTrades(kSh, 0,
-              {Trade(1, 1000, 50), Trade(2, 1001, 500), Trade(3, 1002, 490), Trade(4, 1003, 32760),
-               Trade(5, 1004, 32770), Trade(6, 1005, 600)});
+              {SideTrade(1, 1000, 50), SideTrade(2, 1001, 500), SideTrade(3, 1002, 490), SideTrade(4, 1003, 32760),
+               SideTrade(5, 1004, 32770), SideTrade(6, 1005, 600)});
   TestKLine* chart = ChartWithTrades(Sh(0), 0, kAgentRecentTrades);
   struct Case {
     const char* typed;
@@ -588,10 +588,10 @@ TEST_F(SideListTest, BigOrderThresholdComesFromTheDialog) {
 }
 
 TEST_F(SideListTest, BigOrderRowsReachTradesPastSixtyFiveThousandAndSurviveAShorterReload) {
-  std::vector<TradeRecord> trades(70000, Trade(1, 1000, 1));
-  trades[1] = Trade(2, 1000, 80);
-  trades[65541] = Trade(3, 1234, 90);   // kept in 16 bits it would name trade 5, of 1 lot
-  trades[69999] = Trade(4, 1000, 100);
+  std::vector<TradeRecord> trades(70000, SideTrade(1, 1000, 1));
+  trades[1] = SideTrade(2, 1000, 80);
+  trades[65541] = SideTrade(3, 1234, 90);   // kept in 16 bits it would name trade 5, of 1 lot
+  trades[69999] = SideTrade(4, 1000, 100);
   WriteTrades(kSh, 0, trades);
   TestKLine* chart = ChartWithTrades(Sh(0));
   chart->bigOrderThreshold = 50;
@@ -605,7 +605,7 @@ TEST_F(SideListTest, BigOrderRowsReachTradesPastSixtyFiveThousandAndSurviveAShor
 
   // The series is reloaded shorter before the list is laid out again: rows whose trade is
   // gone stay empty.
-  WriteTrades(kSh, 0, {Trade(5, 1000, 1), Trade(6, 1000, 80)});
+  WriteTrades(kSh, 0, {SideTrade(5, 1000, 1), SideTrade(6, 1000, 80)});
   CDataAgent::Reload(chart->allTradesSeries);
   Paint(chart);
   ExpectCell(chart, 0, 1, Text("10:06", kQueueText, false, true));
@@ -615,7 +615,7 @@ TEST_F(SideListTest, BigOrderRowsReachTradesPastSixtyFiveThousandAndSurviveAShor
 
 TEST_F(SideListTest, MoreThan4800BigOrdersListTheFirst4800) {
   std::vector<TradeRecord> trades;
-  for (int i = 0; i < 5000; ++i) trades.push_back(Trade(i % 60, 1000 + i % 7, 60));
+  for (int i = 0; i < 5000; ++i) trades.push_back(SideTrade(i % 60, 1000 + i % 7, 60));
   WriteTrades(kSh, 0, trades);
   TestKLine* chart = ChartWithTrades(Sh(0));
   chart->bigOrderThreshold = 50;

@@ -27,11 +27,11 @@ using zuvo::chart::TTechFormView;
 
 // Colour slots the table uses, each given a colour of its own.
 constexpr int kOdd = 16;          // COLOR17
-constexpr int kDown = 18;         // COLOR19
-constexpr int kLevel = 19;        // COLOR20
-constexpr int kUp = 20;           // COLOR21
+constexpr int kTableDown = 18;         // COLOR19
+constexpr int kTableLevel = 19;        // COLOR20
+constexpr int kTableUp = 20;           // COLOR21
 constexpr int kHeaderText = 21;   // COLOR22
-constexpr int kText = 30;         // COLOR31
+constexpr int kTableText = 30;         // COLOR31
 constexpr int kHeaderBack = 33;   // COLOR34
 constexpr int kEven = 62;         // COLOR63
 constexpr int kSelected = 63;     // COLOR64
@@ -121,25 +121,25 @@ TEST_F(BarTableTest, CellTextsAndColours) {
                          {5, 0, "成交量", kHeaderText, kHeaderBack, 2},
                          {6, 0, "成交额", kHeaderText, kHeaderBack, 2},
                          // The oldest bar has nothing to compare with: every price flat.
-                         {0, 1, "2024-03-01", kText, kOdd, 0},
-                         {1, 1, "9.99    ", kLevel, kOdd, 2},
-                         {2, 1, "10.05   ", kLevel, kOdd, 2},
-                         {3, 1, "9.95    ", kLevel, kOdd, 2},
-                         {4, 1, "10.00   ", kLevel, kOdd, 2},
-                         {5, 1, "     100", kText, kOdd, 2},
-                         {6, 1, "    0.10", kText, kOdd, 2},
+                         {0, 1, "2024-03-01", kTableText, kOdd, 0},
+                         {1, 1, "9.99    ", kTableLevel, kOdd, 2},
+                         {2, 1, "10.05   ", kTableLevel, kOdd, 2},
+                         {3, 1, "9.95    ", kTableLevel, kOdd, 2},
+                         {4, 1, "10.00   ", kTableLevel, kOdd, 2},
+                         {5, 1, "     100", kTableText, kOdd, 2},
+                         {6, 1, "    0.10", kTableText, kOdd, 2},
                          // Bar 1 against 10.00: everything above but the low.
-                         {1, 2, "10.09   ", kUp, kEven, 2},
-                         {3, 2, "10.05   ", kUp, kEven, 2},
-                         {1, 3, "10.10   ", kLevel, kOdd, 2},
-                         {2, 3, "10.30   ", kUp, kOdd, 2},
-                         {3, 3, "10.00   ", kDown, kOdd, 2},
-                         {4, 3, "0.00    ", kLevel, kOdd, 2},
-                         {5, 3, "   12345", kText, kOdd, 2},
-                         {6, 3, "12345.68", kText, kOdd, 2},
+                         {1, 2, "10.09   ", kTableUp, kEven, 2},
+                         {3, 2, "10.05   ", kTableUp, kEven, 2},
+                         {1, 3, "10.10   ", kTableLevel, kOdd, 2},
+                         {2, 3, "10.30   ", kTableUp, kOdd, 2},
+                         {3, 3, "10.00   ", kTableDown, kOdd, 2},
+                         {4, 3, "0.00    ", kTableLevel, kOdd, 2},
+                         {5, 3, "   12345", kTableText, kOdd, 2},
+                         {6, 3, "12345.68", kTableText, kOdd, 2},
                          // The selected row and the newest bar.
-                         {0, 30, "2024-04-11", kText, kSelected, 0},
-                         {4, 30, "12.90   ", kUp, kSelected, 2},
+                         {0, 30, "2024-04-11", kTableText, kSelected, 0},
+                         {4, 30, "12.90   ", kTableUp, kSelected, 2},
                          // Outside the table: background only.
                          {7, 5, "", 0, kOdd, 0},
                          {0, 31, "", 0, kOdd, 0},
@@ -152,12 +152,12 @@ TEST_F(BarTableTest, DivisorsOfZeroCountAsOneAndDecimalsAreBounded) {
   InstrumentRecord* record = GetInstrumentRecord(Sh(0));
   record->priceDivisor = 0;
   record->volumeDivisor = 0;
-  ExpectCells(*view, {{4, 1, "1000.00 ", kLevel, kOdd, 2}, {5, 1, "     100", kText, kOdd, 2}});
+  ExpectCells(*view, {{4, 1, "1000.00 ", kTableLevel, kOdd, 2}, {5, 1, "     100", kTableText, kOdd, 2}});
   record->priceDivisor = 100;
   record->decimals = 200;
-  ExpectCells(*view, {{4, 1, "10.0000000000", kLevel, kOdd, 2}});
+  ExpectCells(*view, {{4, 1, "10.0000000000", kTableLevel, kOdd, 2}});
   record->decimals = 0;
-  ExpectCells(*view, {{4, 1, "10      ", kLevel, kOdd, 2}});
+  ExpectCells(*view, {{4, 1, "10      ", kTableLevel, kOdd, 2}});
 }
 
 TEST_F(BarTableTest, IntradayTimesAreShiftedIntoTheMarketsZone) {
@@ -206,7 +206,7 @@ TEST_F(BarTableTest, CellsAreDrawnWithTheirBackgroundAndStarsWhenTheTextDoesNotF
   PaintGrid(view, log);
   const TextLog::Entry* time = log.Find("2024-03-01");
   ASSERT_NE(time, nullptr);
-  EXPECT_EQ(time->colour, SlotColour(kText));
+  EXPECT_EQ(time->colour, SlotColour(kTableText));
   const TextLog::Entry* header = log.Find("成交额");
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->colour, SlotColour(kHeaderText));
@@ -280,7 +280,7 @@ TEST_F(BarTableTest, LiveBarsAddRowsAndSelectTheLastWhileReloadsNeverShrinkThem)
   view->PaintChart();
   EXPECT_EQ(grid->RowCount(), 32);
   EXPECT_EQ(grid->Row(), 5);
-  ExpectCells(*view, {{0, 10, "2024-03-14", kText, kEven, 0}, {0, 11, "", 0, kOdd, 0}, {4, 31, "", 0, kOdd, 0}});
+  ExpectCells(*view, {{0, 10, "2024-03-14", kTableText, kEven, 0}, {0, 11, "", 0, kOdd, 0}, {4, 31, "", 0, kOdd, 0}});
   TextLog log;
   grid->SetTopRow(20);
   PaintGrid(view, log);
@@ -299,7 +299,7 @@ TEST_F(BarTableTest, ALiveQuoteReachesTheTableAndNotTheChart) {
   view->OnAgentData(0, view->barSeries);
   EXPECT_GT(view->paintCount, paints) << "the paint that refreshes the table";
   EXPECT_EQ(view->BarTableCellAt(4, 30).text, "13.33   ");
-  EXPECT_EQ(view->BarTableCellAt(4, 30).textSlot, kUp);
+  EXPECT_EQ(view->BarTableCellAt(4, 30).textSlot, kTableUp);
   EXPECT_EQ(view->liveRepaintCount, repaints) << "the hidden chart is not repainted";
   EXPECT_EQ(view->DrawGrid1->RowCount(), 31);
 }

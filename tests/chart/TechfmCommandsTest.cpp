@@ -55,9 +55,9 @@ class SeriesProbe : public TForm {
 };
 
 // The main window: notes MsgRefreshKLineViews and what the chart looked like when it came.
-class MainWindow : public TForm {
+class RefreshNotingMainWindow : public TForm {
  public:
-  MainWindow() : TForm(nullptr) {}
+  RefreshNotingMainWindow() : TForm(nullptr) {}
   void WndProc(TMessage& message) override {
     if (message.Msg == MsgRefreshKLineViews && onRefresh) onRefresh();
     TForm::WndProc(message);
@@ -65,11 +65,7 @@ class MainWindow : public TForm {
   std::function<void()> onRefresh;
 };
 
-class Host final : public charttest::RecordingHost {
- public:
-  HWND MainWindowHandle() override { return window; }
-  HWND window = nullptr;
-};
+using charttest::MainWindowHost;
 
 // A catalog whose lock depth the dialog double reads.
 class LockCountingCatalog final : public IIndicatorCatalog {
@@ -153,8 +149,8 @@ class KLineCommands : public KLineFixture {
     return held;
   }
 
-  MainWindow mainWindow;
-  Host mainHost;
+  RefreshNotingMainWindow mainWindow;
+  MainWindowHost mainHost;
   zuvo::chart::KLineSettings savedSettings;
 };
 

@@ -64,9 +64,9 @@ class FormulaKLine final : public TTechFormView {
 
 // The main window's stand-in: notes the two indicator messages and passes MsgReattachIndicator
 // on to one chart, freeing a posted copy afterwards as the main window does.
-class MainWindow : public TForm {
+class IndicatorNotingMainWindow : public TForm {
  public:
-  MainWindow() : TForm(nullptr) {}
+  IndicatorNotingMainWindow() : TForm(nullptr) {}
   void WndProc(TMessage& message) override {
     if (message.Msg == MsgIndicatorParamsChanged) {
       params.emplace_back(message.WParam, message.LParam);
@@ -86,11 +86,7 @@ class MainWindow : public TForm {
   TWinControl* relayTo = nullptr;
 };
 
-class Host final : public charttest::RecordingHost {
- public:
-  HWND MainWindowHandle() override { return window; }
-  HWND window = nullptr;
-};
+using charttest::MainWindowHost;
 
 // Whether another thread can take the indicator manager's lock now.
 bool LockFreeForOthers() {
@@ -157,8 +153,8 @@ class KLineFormula : public KLineFixture {
 
   ScopedScriptedModalRunner runner;
   ScopedScriptedMessageBoxes boxes;
-  MainWindow mainWindow;
-  Host mainHost;
+  IndicatorNotingMainWindow mainWindow;
+  MainWindowHost mainHost;
 };
 
 // ---- 指标参数 --------------------------------------------------------------------------------------

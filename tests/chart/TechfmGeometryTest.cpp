@@ -17,16 +17,16 @@ namespace {
 using klinetest::PageRecord;
 using zuvo::chart::TTechFormView;
 
-constexpr std::uint32_t kBandLeft = 0;
-constexpr std::uint32_t kBandRight = 0x40;
-constexpr std::uint32_t kBandHidden = 0x20;
+using klinetest::kBandHidden;
+using klinetest::kBandLeft;
+using klinetest::kBandRight;
 constexpr std::uint32_t kPanelLeft = 0x04;
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-std::string Text(const RECT& r) {
+std::string RectText(const RECT& r) {
   return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
          std::to_string(r.bottom) + "}";
 }
@@ -34,7 +34,7 @@ std::string Text(const RECT& r) {
 #define EXPECT_RECT(actual, ...)                                                  \
   do {                                                                            \
     const RECT expected_{__VA_ARGS__};                                            \
-    EXPECT_TRUE(SameRect(actual, expected_)) << Text(actual) << " is not " << Text(expected_); \
+    EXPECT_TRUE(SameRect(actual, expected_)) << RectText(actual) << " is not " << RectText(expected_); \
   } while (0)
 
 class KLineGeometry : public klinetest::KLineFixture {
@@ -331,3 +331,5 @@ TEST(TechfmTimeAxis, FifteenThousandBarsWithEightOverlaysMergeInOrder) {
 }
 
 }  // namespace
+
+#undef EXPECT_RECT

@@ -83,7 +83,7 @@ bool HoldsInstrument(HWND window, STKPTR instrument) {
 }
 
 // Counts the real-time subscription rebuilds the chart asks for and the value-axis checks.
-class CountingHost : public shelltest::FakeShellHost {
+class AxisCountingHost : public shelltest::FakeShellHost {
  public:
   void PostResubscribe() override { ++posts; }
   void CheckValueAxisItem() override { ++valueAxisChecks; }
@@ -94,11 +94,7 @@ class CountingHost : public shelltest::FakeShellHost {
 using klinetest::Define;
 using klinetest::ParamSpec;
 
-std::vector<std::string> Chain(const CZvIndex* head) {
-  std::vector<std::string> names;
-  for (; head != nullptr; head = head->next) names.emplace_back(head->name);
-  return names;
-}
+using klinetest::Chain;
 
 // Bars at the given day numbers of March 2024 with the given closes (open = close - 1, high +5,
 // low -5).
@@ -155,7 +151,7 @@ class KLineIndicators : public KLineFixture {
   static constexpr int kMany = 3;
   static STKPTR Many(int index) { return STKPTR(kMany, 0, static_cast<unsigned short>(index)); }
 
-  CountingHost counting;
+  AxisCountingHost counting;
   IShellHost* previous = nullptr;
 };
 

@@ -45,16 +45,11 @@ using zuvo::chart::TTechFormView;
 using zuvo::platform::ScopedScriptedMessageBoxes;
 namespace chart = zuvo::chart;
 
-constexpr int kBars = 1000;
-constexpr int kWidth = 580;
-constexpr int kHeight = 500;
+constexpr int kKeysBars = 1000;
+constexpr int kKeysWidth = 580;
+constexpr int kKeysHeight = 500;
 
-// Counts what the chart asks of the main window.
-class CountingHost : public charttest::RecordingHost {
- public:
-  void PostResubscribe() override { ++resubscribes; }
-  int resubscribes = 0;
-};
+using charttest::ResubscribeCountingHost;
 
 // A chart that records the information-mark searches of its double clicks and answers them.
 class MarkChart : public TTechFormView {
@@ -76,7 +71,7 @@ class KeysTest : public KLineFixture {
     auto* bar = Definition("BAR");
     bar->flags = 2;
     IndexManager()->groups->AddIndex(bar);
-    WriteBars("day", "600000.day", klinetest::DailyBars(kBars));
+    WriteBars("day", "600000.day", klinetest::DailyBars(kKeysBars));
     WriteBars("day", "600001.day", klinetest::DailyBars(30, 2024, 3, 1, 900));
   }
   void TearDown() override {
@@ -84,8 +79,8 @@ class KeysTest : public KLineFixture {
     KLineFixture::TearDown();
   }
 
-  TTechFormView* Chart(std::vector<const char*> panes = {"K", "VOL"}, STKPTR instrument = Sh(0), int width = kWidth) {
-    TTechFormView* view = MakeKLine(instrument, PageRecord(panes), 8, 0, width, kHeight, 0);
+  TTechFormView* Chart(std::vector<const char*> panes = {"K", "VOL"}, STKPTR instrument = Sh(0), int width = kKeysWidth) {
+    TTechFormView* view = MakeKLine(instrument, PageRecord(panes), 8, 0, width, kKeysHeight, 0);
     EXPECT_EQ(view->PlotWidth(), width - 61);
     return view;
   }
@@ -104,7 +99,7 @@ class KeysTest : public KLineFixture {
 
   std::string SettingsPath() const { return std::string(UserDir) + "SETTING.INI"; }
 
-  CountingHost counting;
+  ResubscribeCountingHost counting;
 };
 
 // ---- The key table ----------------------------------------------------------------------------
@@ -146,13 +141,13 @@ TEST_F(KeysTest, ShiftOrCtrlArrowsScrollByTheColumnsThatFit) {
   // n = 86 at zoom 16 over 519 pixels (following shows from 1000 - 80 = 920); n = 6 at zoom 28
   // over 180 pixels (from 995).
   const Case cases[] = {
-      {"Ctrl+Left, n 86", 16, kWidth, 500, VK_LEFT, ctrl, 500 - 81},
-      {"Shift+Left, n 86", 16, kWidth, 500, VK_LEFT, shift, 500 - 43},
-      {"Ctrl wins over Shift", 16, kWidth, 500, VK_LEFT, both, 500 - 81},
-      {"Ctrl+Left from the newest bar", 16, kWidth, -1, VK_LEFT, ctrl, 920 - 81},
-      {"Shift+Left from the newest bar", 16, kWidth, -1, VK_LEFT, shift, 920 - 43},
-      {"Ctrl+Right", 16, kWidth, 500, VK_RIGHT, ctrl, 500 + 81},
-      {"Shift+Right reaching the follow position follows", 16, kWidth, 900, VK_RIGHT, shift, -1},
+      {"Ctrl+Left, n 86", 16, kKeysWidth, 500, VK_LEFT, ctrl, 500 - 81},
+      {"Shift+Left, n 86", 16, kKeysWidth, 500, VK_LEFT, shift, 500 - 43},
+      {"Ctrl wins over Shift", 16, kKeysWidth, 500, VK_LEFT, both, 500 - 81},
+      {"Ctrl+Left from the newest bar", 16, kKeysWidth, -1, VK_LEFT, ctrl, 920 - 81},
+      {"Shift+Left from the newest bar", 16, kKeysWidth, -1, VK_LEFT, shift, 920 - 43},
+      {"Ctrl+Right", 16, kKeysWidth, 500, VK_RIGHT, ctrl, 500 + 81},
+      {"Shift+Right reaching the follow position follows", 16, kKeysWidth, 900, VK_RIGHT, shift, -1},
       {"Ctrl+Left, n 6", 28, 241, 500, VK_LEFT, ctrl, 499},
       {"Shift+Left, n 6", 28, 241, 500, VK_LEFT, shift, 497},
       {"Ctrl+Right from the newest bar, n 6", 28, 241, -1, VK_RIGHT, ctrl, -1},
@@ -161,7 +156,7 @@ TEST_F(KeysTest, ShiftOrCtrlArrowsScrollByTheColumnsThatFit) {
   TTechFormView* narrow = Chart({"K", "VOL"}, Sh(0), 241);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TTechFormView* view = c.width == kWidth ? wide : narrow;
+    TTechFormView* view = c.width == kKeysWidth ? wide : narrow;
     view->zoomLevel = c.zoom;
     view->firstVisible = c.first;
     EXPECT_EQ(Press(view, c.key, c.shift), 0);
@@ -256,11 +251,11 @@ TEST_F(KeysTest, ArrowsSwitchTheCrosshairOnAndWalkItColumnByColumn) {
   Press(view, VK_RIGHT);
   ASSERT_TRUE(view->crossShown);
   EXPECT_TRUE(view->Panel2->Visible()) << "the data window shows with the cross-hair";
-  EXPECT_EQ(view->crossColumn, kBars - 1);
-  EXPECT_EQ(view->crosshair.x, view->ColumnCentre(kBars - 1));
+  EXPECT_EQ(view->crossColumn, kKeysBars - 1);
+  EXPECT_EQ(view->crosshair.x, view->ColumnCentre(kKeysBars - 1));
   // The row of the bar's close: 10.00 + 0.10 x 999 on the pane's range.
   const RECT& pane = view->paneRects[0];
-  const double close = (1000 + 10.0 * (kBars - 1)) / 100.0;
+  const double close = (1000 + 10.0 * (kKeysBars - 1)) / 100.0;
   const double rows = pane.bottom - 3 - pane.top - 17;
   const int row = pane.bottom - 3 - static_cast<int>((close - view->paneMin[0]) * rows / (view->paneMax[0] - view->paneMin[0]));
   EXPECT_EQ(view->crosshair.y, row);
@@ -268,12 +263,12 @@ TEST_F(KeysTest, ArrowsSwitchTheCrosshairOnAndWalkItColumnByColumn) {
   // On the newest bar while following: Right does nothing.
   const int paints = view->paintCount;
   Press(view, VK_RIGHT);
-  EXPECT_EQ(view->crossColumn, kBars - 1);
+  EXPECT_EQ(view->crossColumn, kKeysBars - 1);
   EXPECT_EQ(view->paintCount, paints);
 
   Press(view, VK_LEFT);
-  EXPECT_EQ(view->crossColumn, kBars - 2);
-  EXPECT_EQ(view->crosshair.x, view->ColumnCentre(kBars - 2));
+  EXPECT_EQ(view->crossColumn, kKeysBars - 2);
+  EXPECT_EQ(view->crosshair.x, view->ColumnCentre(kKeysBars - 2));
   EXPECT_EQ(view->firstVisible, -1) << "inside the visible columns nothing scrolls";
 
   // At the first visible column Left scrolls by one.
@@ -287,10 +282,10 @@ TEST_F(KeysTest, ArrowsSwitchTheCrosshairOnAndWalkItColumnByColumn) {
   EXPECT_EQ(view->crossColumn, 499 + 86 - 1);
 
   // Scrolled back with the cross-hair on the newest bar: Right follows the newest bar again.
-  view->crossColumn = kBars - 1;
+  view->crossColumn = kKeysBars - 1;
   Press(view, VK_RIGHT);
   EXPECT_EQ(view->firstVisible, -1);
-  EXPECT_EQ(view->crossColumn, kBars - 1);
+  EXPECT_EQ(view->crossColumn, kKeysBars - 1);
   // The pointer was moved to the cross-hair.
   POINT screen{};
   GetCursorPos(&screen);
@@ -419,7 +414,7 @@ TEST_F(KeysTest, DroppingTheLastOverlayCalculatesTheMainPaneBeforeItPaints) {
     SCOPED_TRACE(key);
     MVCDATA_12* data = PageRecord({"K", "VOL"});
     data->overlays[0] = Sh(1);
-    TTechFormView* view = MakeKLine(Sh(0), data, 8, 0, kWidth, kHeight, 0);
+    TTechFormView* view = MakeKLine(Sh(0), data, 8, 0, kKeysWidth, kKeysHeight, 0);
     ASSERT_EQ(view->OverlayListLength(), 1);
     CZvIndex* ma = view->panes[0]->next;
     ASSERT_NE(ma, nullptr);
@@ -676,7 +671,7 @@ TEST_F(KeysTest, PageKeysStepThroughTheBrowseListAndReloadOnRelease) {
   Press(view, VK_NEXT);
   EXPECT_EQ(view->attr.instrument, Sh(1));
   EXPECT_EQ(view->navPosition, 0);
-  EXPECT_EQ(view->barCount, static_cast<std::uint32_t>(kBars)) << "only the quote board until the release";
+  EXPECT_EQ(view->barCount, static_cast<std::uint32_t>(kKeysBars)) << "only the quote board until the release";
   EXPECT_EQ(view->recalcCount, recalculated);
   EXPECT_EQ(view->paintCount, paints);
 
@@ -691,7 +686,7 @@ TEST_F(KeysTest, PageKeysStepThroughTheBrowseListAndReloadOnRelease) {
   EXPECT_EQ(view->attr.instrument, Sh(0)) << "wraps from the first to the last";
   EXPECT_EQ(view->navPosition, 2);
   Release(view, VK_PRIOR);
-  EXPECT_EQ(view->barCount, static_cast<std::uint32_t>(kBars));
+  EXPECT_EQ(view->barCount, static_cast<std::uint32_t>(kKeysBars));
 
   // A stored position outside the list is taken as its last entry.
   view->navPosition = 7;
@@ -748,7 +743,7 @@ TEST_F(KeysTest, AStepWhoseReleaseNeverComesCompletesOnFocusLossOrAfterTheSettle
   SetFocus(other->Handle());
   clock.FastForward(100);
   EXPECT_FALSE(view->instrumentChangePending);
-  EXPECT_EQ(view->barCount, static_cast<std::uint32_t>(kBars));
+  EXPECT_EQ(view->barCount, static_cast<std::uint32_t>(kKeysBars));
   EXPECT_EQ(view->lineHost.lineCount, 1) << "600000's line is back with it";
   TComponent::Free(other);
 
@@ -845,11 +840,11 @@ TEST_F(KeysTest, DoubleClickSwitchesTheCrosshairAndTheDataWindow) {
 TEST_F(KeysTest, DoubleClickOnTheMarkStripSearchesUpToTheAxisEndAndOpensTheMark) {
   // 600001's bars come after 600000's: overlaid, the axis runs 30 columns past the chart's bars.
   WriteBars("day", "600001.day", klinetest::DailyBars(30, 2029, 6, 1, 900));
-  MarkChart* view = MakeKLineOf<MarkChart>(Sh(0), PageRecord({"K", "VOL"}), 8, 0, kWidth, kHeight, 0);
+  MarkChart* view = MakeKLineOf<MarkChart>(Sh(0), PageRecord({"K", "VOL"}), 8, 0, kKeysWidth, kKeysHeight, 0);
   view->AddOverlay(Sh(1), false, true);
-  ASSERT_EQ(view->timeAxis.size(), static_cast<std::size_t>(kBars + 30));
+  ASSERT_EQ(view->timeAxis.size(), static_cast<std::size_t>(kKeysBars + 30));
   view->zoomLevel = 0;   // half a pixel a column: 6 columns within 3 pixels
-  const int last = kBars + 30 - 1;
+  const int last = kKeysBars + 30 - 1;
   const int strip = view->paneRects[0].top + 17;
   auto day = [&](int column) {
     const PackedTime t = view->timeAxis[static_cast<std::size_t>(column)];

@@ -47,9 +47,9 @@ using zuvo::platform::ScopedScriptedModalRunner;
 
 namespace {
 
-constexpr int kBars = 60;
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int kMenuBars = 60;
+constexpr int kMenuWidth = 800;
+constexpr int kMenuHeight = 600;
 
 // 60 characters of two bytes: the 111-byte cut falls inside the 56th.
 std::string LongDescription() {
@@ -79,8 +79,8 @@ class MenusTest : public KLineFixture {
     }
     IndexManager()->AddGroup(oscillators);
     previousCatalog = SetIndicatorCatalog(&IndexManagerCatalog());
-    WriteBars("day", "600000.day", klinetest::DailyBars(kBars));
-    WriteBars("day", "600001.day", klinetest::DailyBars(kBars, 2024, 3, 1, 900));
+    WriteBars("day", "600000.day", klinetest::DailyBars(kMenuBars));
+    WriteBars("day", "600001.day", klinetest::DailyBars(kMenuBars, 2024, 3, 1, 900));
     runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
   }
   void TearDown() override {
@@ -90,7 +90,7 @@ class MenusTest : public KLineFixture {
   }
 
   TTechFormView* Chart(std::vector<const char*> panes = {"K", "VOL", "MACD"}) {
-    return MakeKLine(Sh(0), klinetest::PageRecord(panes), 8, 0, kWidth, kHeight, 0);
+    return MakeKLine(Sh(0), klinetest::PageRecord(panes), 8, 0, kMenuWidth, kMenuHeight, 0);
   }
 
   // Opens the chart's context menu as a right click does and cancels it: the tree is then as
@@ -323,7 +323,7 @@ TEST_F(MenusTest, PaneCountAddsDefaultPanesOrDropsPanesWithTheirLinesAndResetsTh
     SCOPED_TRACE(c.name);
     std::filesystem::remove(install.user() / "linerec.dat");
     TTechFormView* view = Chart(c.panes);
-    ASSERT_EQ(view->barCount, static_cast<std::uint32_t>(kBars));
+    ASSERT_EQ(view->barCount, static_cast<std::uint32_t>(kMenuBars));
     ASSERT_EQ(view->lineHost.lineCount, 0);
     const int before = view->paneCount;
     // A line in every pane; the user dragged the first border.
@@ -468,12 +468,12 @@ TEST_F(MenusTest, AxisKindChecksItsItemAndRepaints) {
 TEST_F(MenusTest, InformationWindowLaysTheChartOutBesideThePanel) {
   TTechFormView* view = Chart({"K", "VOL"});
   ASSERT_FALSE(view->Panel1->Visible());
-  ASSERT_EQ(view->chartRect.right, kWidth);
+  ASSERT_EQ(view->chartRect.right, kMenuWidth);
   for (bool shown : {true, false}) {
     SCOPED_TRACE(shown);
     view->N5->Click();
     EXPECT_EQ(view->Panel1->Visible(), shown);
-    const int right = shown ? kWidth - view->Panel1->Width() : kWidth;
+    const int right = shown ? kMenuWidth - view->Panel1->Width() : kMenuWidth;
     EXPECT_EQ(view->chartRect.right, right);
     for (int p = 0; p < view->paneCount; ++p) EXPECT_EQ(view->paneRects[p].right, right) << p;
     EXPECT_TRUE(view->HasBackBuffer());

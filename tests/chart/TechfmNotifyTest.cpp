@@ -66,9 +66,9 @@ class NotedKLine final : public TTechFormView {
 
 // The main window: notes which view asked linked views to follow it, in one log with the
 // resubscriptions the host is asked for.
-class MainWindow : public TForm {
+class LinkNotingMainWindow : public TForm {
  public:
-  MainWindow() : TForm(nullptr) {}
+  LinkNotingMainWindow() : TForm(nullptr) {}
   void WndProc(TMessage& message) override {
     if (message.Msg == MsgLinkInstrument) {
       links.push_back(message.LParam);
@@ -94,7 +94,7 @@ class NotifyHost final : public charttest::RecordingHost {
 
 using klinetest::Define;
 
-WeightRecord Bonus(PackedTime date) {
+WeightRecord BonusOf3Per10(PackedTime date) {
   WeightRecord w{};
   w.date = date;
   w.bonusShares = 30000;   // 3 shares per 10
@@ -141,7 +141,7 @@ class KLineNotify : public KLineFixture {
   static constexpr int kMany = 3;
   static STKPTR Many(int index) { return STKPTR(kMany, 0, static_cast<unsigned short>(index)); }
 
-  MainWindow mainWindow;
+  LinkNotingMainWindow mainWindow;
   NotifyHost notifyHost;
 };
 
@@ -398,7 +398,7 @@ TEST_F(KLineNotify, NewWeightsAdjustTheBarsInPlace) {
   chart->firstVisible = 3;
   const std::uint32_t firstClose = chart->bars[0].close;
   testsupport::WriteBytes(install.data() / "SH" / "weight" / "600000.wgt",
-                          markettest::Bytes(std::vector<WeightRecord>{Bonus(chart->bars[20].time)}));
+                          markettest::Bytes(std::vector<WeightRecord>{BonusOf3Per10(chart->bars[20].time)}));
   chart->ViewNotify(VN_WEIGHTS, Sh(0), 0, 0);
   EXPECT_EQ(chart->weights.count(), 1);
   EXPECT_LT(chart->bars[0].close, firstClose) << "bars before the event adjusted";
@@ -437,7 +437,7 @@ TEST_F(KLineNotify, AnotherInstrumentTakesTheSendersListAndReloadsEverythingForI
 
   // Another instrument while a line is being held: everything is the new instrument's.
   testsupport::WriteBytes(install.data() / "SH" / "weight" / "600001.wgt",
-                          markettest::Bytes(std::vector<WeightRecord>{Bonus(MakePackedTime(2024, 3, 20))}));
+                          markettest::Bytes(std::vector<WeightRecord>{BonusOf3Per10(MakePackedTime(2024, 3, 20))}));
   chart->lineHost.lineUnderConstruction = 5;
   chart->dragging = true;
   chart->cursorNumber = 6;

@@ -28,10 +28,10 @@ namespace {
 
 using zuvo::chart::TTechFormView;
 
-constexpr COLORREF kBackground = RGB(250, 250, 250);   // COLOR01
-constexpr COLORREF kFrame = RGB(10, 20, 200);           // COLOR14
+constexpr COLORREF kPaintBackground = RGB(250, 250, 250);   // COLOR01
+constexpr COLORREF kPaintFrame = RGB(10, 20, 200);           // COLOR14
 constexpr COLORREF kMark = RGB(200, 20, 10);            // COLOR20
-constexpr COLORREF kText = RGB(20, 120, 20);            // COLOR30
+constexpr COLORREF kPaintText = RGB(20, 120, 20);            // COLOR30
 
 // Daily bars swinging around 10.00 (prices in thousandths): closes follow a sine of period 25,
 // each bar 0.30 high and low of its close.
@@ -54,10 +54,10 @@ class KLinePaintTest : public klinetest::KLineFixture {
   void SetUp() override {
     KLineFixture::SetUp();
     CreateFormulaPools();
-    ColorTable[0] = kBackground;
-    ColorTable[13] = kFrame;
+    ColorTable[0] = kPaintBackground;
+    ColorTable[13] = kPaintFrame;
     ColorTable[19] = kMark;
-    ColorTable[29] = kText;
+    ColorTable[29] = kPaintText;
     Formula("K", "C,KSTICK;");
     Formula("MA", "MA5:MA(C,5);MA10:MA(C,10);MA20:MA(C,20);MA60:MA(C,60);");
     Formula("VOL", "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,5);MAVOL2:MA(VOLUME,10);");
@@ -121,7 +121,7 @@ class KLinePaintTest : public klinetest::KLineFixture {
 
   // Text drawn as the chart draws it, in font entry `font` and COLOR30 over COLOR01, compared
   // with the buffer over the text's extent.
-  static void ExpectTextAt(TTechFormView* view, int x, int y, const char* text, int font, COLORREF colour = kText) {
+  static void ExpectTextAt(TTechFormView* view, int x, int y, const char* text, int font, COLORREF colour = kPaintText) {
     EDibBitmap reference;
     ASSERT_TRUE(reference.Create(nullptr, view->backBuffer->width, view->backBuffer->height));
     SIZE size{};
@@ -129,7 +129,7 @@ class KLinePaintTest : public klinetest::KLineFixture {
       EDibBitmapDc scope(reference);
       HDC dc = scope.dc();
       const RECT all{0, 0, reference.width, reference.height};
-      HBRUSH brush = CreateSolidBrush(kBackground);
+      HBRUSH brush = CreateSolidBrush(kPaintBackground);
       FillRect(dc, &all, brush);
       DeleteObject(brush);
       const FontRecord& record = FontTable[font];
@@ -148,7 +148,7 @@ class KLinePaintTest : public klinetest::KLineFixture {
     for (int yy = y; yy < y + size.cy; ++yy) {
       for (int xx = x; xx < x + size.cx; ++xx) {
         const COLORREF want = reference.GetPixelDirect(xx, yy);
-        if (want != kBackground) ++textPixels;
+        if (want != kPaintBackground) ++textPixels;
         ASSERT_EQ(view->backBuffer->GetPixelDirect(xx, yy), want) << text << " at " << xx << "," << yy;
       }
     }
@@ -190,22 +190,22 @@ TEST_F(KLinePaintTest, FrameLinesBandBorderAndPaneBottoms) {
   // Under the title strip and over the time strip, across the chart.
   for (int x : {0, 30, 400, 799}) {
     SCOPED_TRACE(x);
-    EXPECT_EQ(dib.GetPixelDirect(x, 18), kFrame);
-    EXPECT_EQ(dib.GetPixelDirect(x, 600 - 16), kFrame);
+    EXPECT_EQ(dib.GetPixelDirect(x, 18), kPaintFrame);
+    EXPECT_EQ(dib.GetPixelDirect(x, 600 - 16), kPaintFrame);
   }
   // The band border at the band's width, from the title strip down.
-  for (int p = 0; p < 3; ++p) EXPECT_EQ(dib.GetPixelDirect(61, view->paneRects[p].top + 5), kFrame) << p;
-  EXPECT_EQ(dib.GetPixelDirect(61, 599), kFrame);
-  EXPECT_NE(dib.GetPixelDirect(61, 10), kFrame);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(dib.GetPixelDirect(61, view->paneRects[p].top + 5), kPaintFrame) << p;
+  EXPECT_EQ(dib.GetPixelDirect(61, 599), kPaintFrame);
+  EXPECT_NE(dib.GetPixelDirect(61, 10), kPaintFrame);
   // Each pane but the last ends on a line across the chart.
-  for (int p = 0; p < 2; ++p) EXPECT_EQ(dib.GetPixelDirect(795, view->paneRects[p].bottom), kFrame) << p;
-  EXPECT_NE(dib.GetPixelDirect(795, view->paneRects[2].bottom - 1), kFrame);
+  for (int p = 0; p < 2; ++p) EXPECT_EQ(dib.GetPixelDirect(795, view->paneRects[p].bottom), kPaintFrame) << p;
+  EXPECT_NE(dib.GetPixelDirect(795, view->paneRects[2].bottom - 1), kPaintFrame);
 }
 
 TEST_F(KLinePaintTest, BandAtTheRightMovesTheBorder) {
   TTechFormView* view = Chart(SwingBars(60), {"K"}, 800, 400, 0x40);
-  EXPECT_EQ(view->backBuffer->GetPixelDirect(800 - 61, 100), kFrame);
-  EXPECT_NE(view->backBuffer->GetPixelDirect(61, 100), kFrame);
+  EXPECT_EQ(view->backBuffer->GetPixelDirect(800 - 61, 100), kPaintFrame);
+  EXPECT_NE(view->backBuffer->GetPixelDirect(61, 100), kPaintFrame);
 }
 
 TEST_F(KLinePaintTest, TitleNamesPeriodAndAdjustment) {

@@ -22,20 +22,20 @@ namespace {
 using klinetest::PageRecord;
 using zuvo::chart::TTechFormView;
 
-constexpr std::uint32_t kBandLeft = 0;
-constexpr std::uint32_t kBandRight = 0x40;
-constexpr std::uint32_t kBandHidden = 0x20;
+using klinetest::kBandHidden;
+using klinetest::kBandLeft;
+using klinetest::kBandRight;
 constexpr COLORREF kFill = RGB(10, 20, 30);
-constexpr COLORREF kFrame = RGB(1, 200, 3);      // COLOR15
+constexpr COLORREF kPresentFrame = RGB(1, 200, 3);      // COLOR15
 constexpr COLORREF kProgress = RGB(0, 0, 250);   // COLOR33
-constexpr COLORREF kBackground = RGB(255, 255, 255);   // COLOR01, the progress text
+constexpr COLORREF kPresentBackground = RGB(255, 255, 255);   // COLOR01, the progress text
 
 class KLinePresent : public klinetest::KLineFixture {
  protected:
   void SetUp() override {
     KLineFixture::SetUp();
-    ColorTable[0] = kBackground;
-    ColorTable[14] = kFrame;
+    ColorTable[0] = kPresentBackground;
+    ColorTable[14] = kPresentFrame;
     ColorTable[32] = kProgress;
   }
 
@@ -134,17 +134,17 @@ TEST_F(KLinePresent, TheSelectedSubPanesBandIsFramedOnItsSide) {
     const RECT pane = view->paneRects[std::min(c.selected, view->paneCount - 1)];
     if (!c.framed) {
       int framePixels = 0;
-      for (COLORREF pixel : WindowPixels(view, RECT{0, 0, 800, 500})) framePixels += pixel == kFrame ? 1 : 0;
+      for (COLORREF pixel : WindowPixels(view, RECT{0, 0, 800, 500})) framePixels += pixel == kPresentFrame ? 1 : 0;
       EXPECT_EQ(framePixels, 0);
       continue;
     }
     const int top = pane.top + 1;
     const int bottom = pane.bottom;
     const int middle = (top + bottom) / 2;
-    EXPECT_EQ(WindowPixel(view, c.left, middle), kFrame);
-    EXPECT_EQ(WindowPixel(view, c.right - 1, middle), kFrame);
-    EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, top), kFrame);
-    EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, bottom - 1), kFrame);
+    EXPECT_EQ(WindowPixel(view, c.left, middle), kPresentFrame);
+    EXPECT_EQ(WindowPixel(view, c.right - 1, middle), kPresentFrame);
+    EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, top), kPresentFrame);
+    EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, bottom - 1), kPresentFrame);
     EXPECT_EQ(WindowPixel(view, c.left + 1, middle), kFill) << "an outline, not a fill";
     EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, top - 1), kFill);
     EXPECT_EQ(WindowPixel(view, (c.left + c.right) / 2, bottom), kFill);

@@ -23,11 +23,7 @@ using klinetest::PageRecord;
 using zuvo::chart::TTechFormView;
 namespace chart = zuvo::chart;
 
-std::vector<std::string> Chain(const CZvIndex* head) {
-  std::vector<std::string> names;
-  for (const CZvIndex* index = head; index != nullptr; index = index->next) names.emplace_back(index->name);
-  return names;
-}
+using klinetest::Chain;
 
 // ---- Pure helpers ---------------------------------------------------------------------------
 
@@ -490,7 +486,7 @@ TEST_F(KLineFixture, DeleteLinesOfPaneKeepsTheOrderOfTheRest) {
 
 namespace {
 
-WeightRecord Bonus(PackedTime date, std::uint32_t sharesPer10) {
+WeightRecord BonusShares(PackedTime date, std::uint32_t sharesPer10) {
   WeightRecord weight{};
   weight.date = date;
   weight.bonusShares = sharesPer10 * 10000;
@@ -501,7 +497,7 @@ TEST_F(KLineFixture, ForwardAdjustedBarsOfALiveUpdateEqualAFullAdjustment) {
   const std::vector<ChartBar> raw = klinetest::DailyBars(60);
   WriteBars("day", "600000.day", raw);
   // Written out of order: the set sorts them.
-  const std::vector<WeightRecord> events = {Bonus(raw[40].time, 2), Bonus(raw[10].time, 3)};
+  const std::vector<WeightRecord> events = {BonusShares(raw[40].time, 2), BonusShares(raw[10].time, 3)};
   testsupport::WriteBytes(install.data() / "SH" / "weight" / "600000.wgt", markettest::Bytes(events));
   TTechFormView* view = MakeKLine(Sh(0), nullptr);
   ASSERT_EQ(view->weights.count(), 2);

@@ -28,33 +28,33 @@ using klinetest::PageRecord;
 using zuvo::chart::TTechFormView;
 namespace chart = zuvo::chart;
 
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kTitleBlack = RGB(0, 0, 0);
+constexpr COLORREF kTitleWhite = RGB(255, 255, 255);
 constexpr COLORREF kTitleInk = RGB(200, 200, 0);    // COLOR13
 constexpr COLORREF kPointer = RGB(255, 255, 255);   // COLOR16
-constexpr COLORREF kUp = RGB(255, 0, 0);            // COLOR21
-constexpr COLORREF kDown = RGB(0, 255, 0);          // COLOR19
-constexpr COLORREF kLevel = RGB(128, 128, 128);     // COLOR20
-constexpr COLORREF kVolume = RGB(0, 128, 255);      // COLOR33
+constexpr COLORREF kTitleUp = RGB(255, 0, 0);            // COLOR21
+constexpr COLORREF kTitleDown = RGB(0, 255, 0);          // COLOR19
+constexpr COLORREF kTitleLevel = RGB(128, 128, 128);     // COLOR20
+constexpr COLORREF kTitleVolume = RGB(0, 128, 255);      // COLOR33
 constexpr COLORREF kLabelBlue = 0xFF6100;
 
 using charttest::TextLog;
 
 // A memory context on a bitmap of the chart's size: the window the read-outs draw on.
-class Image {
+class ChartImage {
  public:
-  Image(int width = 800, int height = 500) : width_(width), height_(height) {
+  ChartImage(int width = 800, int height = 500) : width_(width), height_(height) {
     dc_ = CreateCompatibleDC(nullptr);
     bitmap_ = CreateCompatibleBitmap(dc_, width, height);
     old_ = SelectObject(dc_, bitmap_);
   }
-  ~Image() {
+  ~ChartImage() {
     SelectObject(dc_, old_);
     DeleteObject(bitmap_);
     DeleteDC(dc_);
   }
-  Image(const Image&) = delete;
-  Image& operator=(const Image&) = delete;
+  ChartImage(const ChartImage&) = delete;
+  ChartImage& operator=(const ChartImage&) = delete;
   HDC dc() const { return dc_; }
   COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
   std::vector<COLORREF> All() const {
@@ -78,13 +78,13 @@ class TitlesTest : public KLineFixture {
  protected:
   void SetUp() override {
     KLineFixture::SetUp();
-    ColorTable[0] = kBlack;
+    ColorTable[0] = kTitleBlack;
     ColorTable[12] = kTitleInk;
     ColorTable[15] = kPointer;
-    ColorTable[18] = kDown;
-    ColorTable[19] = kLevel;
-    ColorTable[20] = kUp;
-    ColorTable[32] = kVolume;
+    ColorTable[18] = kTitleDown;
+    ColorTable[19] = kTitleLevel;
+    ColorTable[20] = kTitleUp;
+    ColorTable[32] = kTitleVolume;
     GetInstrumentRecord(Sh(0))->decimals = 2;
     GetInstrumentRecord(Sh(1))->decimals = 3;
     WriteBars("day", "600000.day", klinetest::DailyBars(30));
@@ -138,7 +138,7 @@ class TitlesTest : public KLineFixture {
       for (int x = 0; x < 800; ++x) view->backBuffer->SetPixelDirect(x, y, Pattern(x, y));
   }
   // The back buffer copied onto an image (what presenting it would show).
-  void CopyBuffer(Image& image) {
+  void CopyBuffer(ChartImage& image) {
     EDibBitmapDc buffer(*view->backBuffer);
     BitBlt(image.dc(), 0, 0, 800, 500, buffer.dc(), 0, 0, SRCCOPY);
   }
@@ -150,7 +150,7 @@ class TitlesTest : public KLineFixture {
 
 TEST_F(TitlesTest, TitleNamesParametersAndShowsEachLineAtTheNewestColumnOrTheCrosshairColumn) {
   SetPane(0, Compiled("MA", {{"P1", 5}, {"P2", 10}, {"P3", 20}}, "MA(C,P1),PRECIS2; MA(C,P2),PRECIS2; MA(C,P3),PRECIS2;"));
-  Image image;
+  ChartImage image;
   {
     TextLog log;
     view->DrawPaneTitles(image.dc(), false);
@@ -185,7 +185,7 @@ TEST_F(TitlesTest, ShippedIndicatorsTitleTheChainHeadFirstAndColourSticksAsTitle
                       "DIF:EMA(CLOSE,SHORT)-EMA(CLOSE,LONG),PRECIS3;\r\nDEA:EMA(DIF,MID),PRECIS3;\r\n"
                       "MACD:(DIF-DEA)*2,COLORSTICK,PRECIS3;"));
   view->panes[1]->AssignLineColours(3);
-  Image image;
+  ChartImage image;
   TextLog log;
   view->DrawPaneTitles(image.dc(), false);
   const std::vector<std::string> main = log.TextsAtRow(21);
@@ -223,7 +223,7 @@ TEST_F(TitlesTest, ShippedPriceLinesShowAtLeastTheInstrumentsDecimals) {
       {"on its own scale", 0, kIndexSystem | kIndexRelativeOverlay | 1, 3, "MA5:12.70 "},
       {"in a sub pane", 1, kIndexSystem, 3, "MA5:12.70 "},
   };
-  Image image;
+  ChartImage image;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GetInstrumentRecord(Sh(0))->decimals = static_cast<std::uint8_t>(c.decimals);
@@ -255,7 +255,7 @@ TEST_F(TitlesTest, LinesNamedAfterAParameterShowItsValueAndLeaveTheTitleOut) {
       // A name whose middle part is no parameter keeps its name and the title stays.
       {"A_Q_:C,PRECIS2; B:C,PRECIS0;", {"MA(5,10)", "A_Q_:12.90 ", "B:13 "}},
   };
-  Image image;
+  ChartImage image;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
     SetPane(0, Compiled("MA", {{"P1", 5}, {"P2", 10}}, c.formula));
@@ -268,7 +268,7 @@ TEST_F(TitlesTest, LinesNamedAfterAParameterShowItsValueAndLeaveTheTitleOut) {
 TEST_F(TitlesTest, HiddenLinesAndAColumnWithoutAMainBarShowNoBarValues) {
   // A line in the background colour shows no value; the other reads its value.
   SetPane(0, Compiled("T", {}, "A:C,COLORSYSCOLOR0; B:C,PRECIS2;"));
-  Image image;
+  ChartImage image;
   {
     TextLog log;
     view->DrawPaneTitles(image.dc(), false);
@@ -291,7 +291,7 @@ TEST_F(TitlesTest, OverlaysAreNamedAfterTheMainTitleInTheirLinesColour) {
   SetPane(1, Compiled("V", {}, "VOL,PRECIS0;"));
   klinetest::AppendOverlay(view, Sh(1), Compiled("MA", {{"N", 5}}, "MA(C,N),COLOR0000FF;"));
   klinetest::AppendOverlay(view, Shf(0), Compiled("MA", {{"N", 5}}, "MA(C,N),COLOR00FF00;"));
-  Image image;
+  ChartImage image;
   TextLog log;
   view->DrawPaneTitles(image.dc(), false);
   EXPECT_EQ(log.TextsAtRow(21), (std::vector<std::string>{"MA(5)  叠加 ", "邯郸钢铁", "沪铜"}));
@@ -317,7 +317,7 @@ TEST_F(TitlesTest, ArbitrageTitleNamesThePairAndShowsItsValueWithTheModesDecimal
       {chart::kArbitrageRatio, "套利分析(收盘价) 浦发银行/邯郸钢铁", "1.2346"},
       {chart::kArbitrageDifference, "套利分析(收盘价) 浦发银行-邯郸钢铁", "1.235"},
   };
-  Image image;
+  ChartImage image;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     view->StartArbitrage(Sh(1), 3, c.mode, true);
@@ -337,7 +337,7 @@ TEST_F(TitlesTest, ArbitrageTitleNamesThePairAndShowsItsValueWithTheModesDecimal
 TEST_F(TitlesTest, ArbitrageBothModeShowsTheRatioBackOnItsOwnScale) {
   view->StartArbitrage(Sh(1), 0, chart::kArbitrageBoth, true);
   Layout(*view);
-  Image image;
+  ChartImage image;
   TextLog log;
   view->DrawPaneTitles(image.dc(), false);
   // Opens rise by 0.10 on both sides: a constant difference of 1 and the ratio 12.89 / 11.89.
@@ -353,7 +353,7 @@ TEST_F(TitlesTest, ArbitrageOnAnEmptyAxisReadsNoColumnAndShowsZero) {
   Layout(*empty);
   ASSERT_TRUE(empty->timeAxis.empty());
   empty->crossShown = true;
-  Image image;
+  ChartImage image;
   TextLog log;
   empty->DrawPaneTitles(image.dc(), false);
   EXPECT_EQ(log.TextsAtRow(21), (std::vector<std::string>{"套利分析(收盘价) 上证指数-邯郸钢铁", "0"}));
@@ -363,7 +363,7 @@ TEST_F(TitlesTest, ArbitrageOnAnEmptyAxisReadsNoColumnAndShowsZero) {
 
 TEST_F(TitlesTest, CrosshairLinesAreXoredSoThatDrawingTwiceLeavesThePicture) {
   PatternBuffer();
-  Image image;
+  ChartImage image;
   CopyBuffer(image);
   const std::vector<COLORREF> before = image.All();
   view->crossShown = true;
@@ -392,7 +392,7 @@ TEST_F(TitlesTest, CrosshairLinesAreXoredSoThatDrawingTwiceLeavesThePicture) {
 
 TEST_F(TitlesTest, ValueLabelReadsTheRangeDownToThePaneBottomAndTimeLabelTheColumnsDate) {
   PatternBuffer();
-  Image image;
+  ChartImage image;
   struct Case {
     POINT at;
     bool reversed;
@@ -425,7 +425,7 @@ TEST_F(TitlesTest, ValueLabelReadsTheRangeDownToThePaneBottomAndTimeLabelTheColu
 
 TEST_F(TitlesTest, LabelsStayInsideThePlotNearItsEdges) {
   PatternBuffer();
-  Image image;
+  ChartImage image;
   view->attr.propertyFlags = kPropertyPriceAxisRight;   // band at the right: plot 0..739
   view->crossColumn = 24;
   view->crosshair = POINT{735, 200};
@@ -450,7 +450,7 @@ TEST_F(TitlesTest, IntradayTimeLabelShowsMonthDayAndMinute) {
   view->hoverPoint = POINT{61 + 1, 200};
   view->crosshair = POINT{61 + 1, 200};
   view->firstVisible = 0;
-  Image image;
+  ChartImage image;
   {
     TextLog log;
     view->DrawCrosshairLabels(false, image.dc());
@@ -471,13 +471,15 @@ TEST_F(TitlesTest, LabelColoursFollowTheBackgroundsBrightness) {
   struct Case {
     COLORREF background, fill, ink;
   };
-  const Case cases[] = {{kBlack, kLabelBlue, kWhite}, {kWhite, kWhite, kLabelBlue}, {RGB(128, 128, 128), kWhite, kLabelBlue},
-                        {RGB(127, 127, 127), kLabelBlue, kWhite}};
+  const Case cases[] = {{kTitleBlack, kLabelBlue, kTitleWhite},
+                        {kTitleWhite, kTitleWhite, kLabelBlue},
+                        {RGB(128, 128, 128), kTitleWhite, kLabelBlue},
+                        {RGB(127, 127, 127), kLabelBlue, kTitleWhite}};
   view->crosshair = POINT{300, 200};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.background);
     ColorTable[0] = c.background;
-    Image image;
+    ChartImage image;
     view->DrawCrosshairLabels(false, image.dc());
     const RECT r = view->valueLabelRect;
     EXPECT_EQ(image.At(r.left, r.top), c.ink);            // frame
@@ -507,7 +509,7 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
   ASSERT_TRUE(AppendDrawnLine(view->lineHost, line));
 
   // What presenting shows: the buffer with the lines drawn over it.
-  Image image;
+  ChartImage image;
   CopyBuffer(image);
   PaintDrawnLines(view->lineHost, image.dc());
   const std::vector<COLORREF> shown = image.All();
@@ -551,7 +553,7 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
 TEST_F(TitlesTest, ErasingWithoutABackBufferOnlyForgetsTheLabels) {
   delete view->backBuffer;
   view->backBuffer = nullptr;
-  Image image;
+  ChartImage image;
   view->crosshair = POINT{300, 200};
   view->crossColumn = 3;
   view->DrawCrosshairLabels(false, image.dc());
@@ -584,10 +586,10 @@ TEST_F(TitlesTest, DataWindowShowsTheBarUnderTheCrosshair) {
   EXPECT_EQ(view->Label17->Caption(), "12.00");
   EXPECT_EQ(view->Label18->Caption(), "12345");
   EXPECT_EQ(view->Label19->Caption(), "1.23亿");
-  EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kUp);
-  EXPECT_EQ(static_cast<COLORREF>(view->Label15->Font()->Color()), kUp);
-  EXPECT_EQ(static_cast<COLORREF>(view->Label17->Font()->Color()), kDown);
-  EXPECT_EQ(static_cast<COLORREF>(view->Label18->Font()->Color()), kVolume);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kTitleUp);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label15->Font()->Color()), kTitleUp);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label17->Font()->Color()), kTitleDown);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label18->Font()->Color()), kTitleVolume);
 }
 
 // An index's bar: a ten-digit volume, an amount in the thousands of 亿 and a four-digit price.
@@ -648,15 +650,15 @@ TEST_F(TitlesTest, DataWindowChangeIsSignedAndTheDivisorZeroCountsAsOne) {
   view->UpdateDataWindow();
   EXPECT_EQ(view->Label12->Caption(), "-0.30");
   EXPECT_EQ(view->Label13->Caption(), "-2.44%");
-  EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kDown);
-  EXPECT_EQ(static_cast<COLORREF>(view->Label13->Font()->Color()), kDown);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kTitleDown);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label13->Font()->Color()), kTitleDown);
 
   // The first bar has no reference: no change, in the level colour.
   view->crossColumn = 0;
   view->UpdateDataWindow();
   EXPECT_EQ(view->Label12->Caption(), "+0.00");
   EXPECT_EQ(view->Label13->Caption(), "+0.00%");
-  EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kLevel);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kTitleLevel);
 
   GetInstrumentRecord(Sh(0))->priceDivisor = 0;
   view->crossColumn = 24;
@@ -744,7 +746,7 @@ TEST_F(TitlesTest, CrosshairOnWithoutAColumnReadsNothingOutsideTheAxis) {
     for (POINT at : {POINT{300, 200}, POINT{799, 483}, POINT{61, 18}}) {
       chart->crosshair = at;
       chart->hoverPoint = at;
-      Image image;
+      ChartImage image;
       chart->DrawPaneTitles(image.dc(), true);
       chart->DrawCrosshairLines(image.dc());
       chart->DrawCrosshairLabels(false, image.dc());
@@ -758,7 +760,7 @@ TEST_F(TitlesTest, CrosshairOnWithoutAColumnReadsNothingOutsideTheAxis) {
 TEST_F(TitlesTest, PanesShorterThanTheirTitleKeepTheirBandInside) {
   SetPane(1, Compiled("V", {}, "VOL,PRECIS0;"));
   PatternBuffer();
-  Image image;
+  ChartImage image;
   CopyBuffer(image);
   view->paneRects[0] = RECT{0, 18, 800, 470};
   view->paneRects[1] = RECT{0, 470, 800, 484};   // 14 rows: shorter than the title band

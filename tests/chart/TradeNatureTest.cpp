@@ -11,7 +11,7 @@ namespace {
 
 using namespace zuvo::chart;
 
-TradeRecord Trade(float volume, float openInterest, std::uint8_t direction) {
+TradeRecord NatureTrade(float volume, float openInterest, std::uint8_t direction) {
   TradeRecord trade{};
   trade.price = 1000;
   trade.volume = volume;
@@ -73,7 +73,8 @@ TEST(TradeNatureTest, NatureOfATradeAfterAnother) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<TradeRecord> trades = {Trade(1, c.before, kTradeBuy), Trade(c.volume, c.after, c.direction)};
+    const std::vector<TradeRecord> trades = {NatureTrade(1, c.before, kTradeBuy),
+                                             NatureTrade(c.volume, c.after, c.direction)};
     const QuoteExtraRecord extra = Extra(true, 4000);
     bool filled = false;
     const TradeNatureResult nature = TradeNature(trades.data(), 2, 1, &extra, c.divisor);
@@ -105,7 +106,7 @@ TEST(TradeNatureTest, FirstTradeAgainstTheExtraRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<TradeRecord> trades = {Trade(10, 5000, c.direction), Trade(10, 5010, kTradeBuy)};
+    const std::vector<TradeRecord> trades = {NatureTrade(10, 5000, c.direction), NatureTrade(10, 5010, kTradeBuy)};
     const QuoteExtraRecord extra = Extra(c.filled, c.reference);
     const TradeNatureResult nature = TradeNature(trades.data(), 2, 0, c.hasExtra ? &extra : nullptr, 1);
     EXPECT_EQ(nature.code, c.code);
@@ -115,7 +116,7 @@ TEST(TradeNatureTest, FirstTradeAgainstTheExtraRecord) {
 }
 
 TEST(TradeNatureTest, OutsideTheSeriesIsNoNature) {
-  const std::vector<TradeRecord> trades = {Trade(10, 5000, kTradeBuy)};
+  const std::vector<TradeRecord> trades = {NatureTrade(10, 5000, kTradeBuy)};
   for (int index : {-1, 1, 70000}) {
     SCOPED_TRACE(index);
     bool filled = true;

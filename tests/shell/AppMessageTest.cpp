@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
+namespace cmdtest {
 namespace {
 
-using namespace cmdtest;
 using Activities = std::map<std::string, std::vector<std::string>>;
 
 class AppMessageTest : public CommandFrameTest {
@@ -264,3 +264,4 @@ TEST_F(AppMessageTest, HotkeyCaptionsFollowTheTable) {
 }
 
 }  // namespace
+}  // namespace cmdtest

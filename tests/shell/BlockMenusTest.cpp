@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
+namespace cmdtest {
 namespace {
 
-using namespace cmdtest;
 using Activities = std::map<std::string, std::vector<std::string>>;
 
 class BlockMenusTest : public CommandFrameTest {
@@ -515,3 +515,4 @@ TEST_F(BlockMenusTest, ToolGroupsShowAndHideTheirOwnControlsOnly) {
 }
 
 }  // namespace
+}  // namespace cmdtest

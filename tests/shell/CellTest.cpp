@@ -28,7 +28,7 @@ using zuvo::platform::ProcessPendingMessages;
 using zuvo::platform::ScopedScriptedMenus;
 
 // Records every request of the main window interface as a line of text.
-class RecordingHost final : public shelltest::FakeShellHost {
+class ToolRecordingHost final : public shelltest::FakeShellHost {
  public:
   void SetInfoButtonVisible(bool v) override { Log("info", v); }
   void SetLineToolVisible(bool v) override { Log("linetool", v); }
@@ -54,7 +54,7 @@ class RecordingHost final : public shelltest::FakeShellHost {
 };
 
 // A page window that keeps the cell commands posted to it.
-class RecordingPage : public TMultiViewMain {
+class CommandLoggingPage : public TMultiViewMain {
  public:
   using TMultiViewMain::TMultiViewMain;
   struct Posted {
@@ -88,7 +88,7 @@ class CellTest : public ::testing::Test {
     ColorTable[0] = kBackground;
     previousHost = SetShellHost(&host);
     TMultiViewChild::ResetRequesterIdsForTest();
-    page = new RecordingPage(nullptr);
+    page = new CommandLoggingPage(nullptr);
     page->SetBounds(0, 0, 600, 400);
     page->Show();
   }
@@ -110,10 +110,10 @@ class CellTest : public ::testing::Test {
   static constexpr COLORREF kInk = RGB(245, 215, 165);   // the bitwise inverse
 
   shelltest::ShellSettings settings;
-  RecordingHost host;
+  ToolRecordingHost host;
   IShellHost* previousHost = nullptr;
   COLORREF savedColor = 0;
-  RecordingPage* page = nullptr;
+  CommandLoggingPage* page = nullptr;
   MVCDATA_12* given = nullptr;   // view data a test passed (it frees it)
 };
 

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 
+namespace cmdtest {
 namespace {
 
-using namespace cmdtest;
 using Activities = std::map<std::string, std::vector<std::string>>;
 
 // ---- Pure rules -------------------------------------------------------------------------------
@@ -506,3 +506,4 @@ TEST_F(CommandsTest, AQuoteListHandsItsRowsAsANewList) {
 }
 
 }  // namespace
+}  // namespace cmdtest

@@ -10,6 +10,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/forms/Panel.h"
+#include "shell/ShellTestUtil.h"
 #include "support/TempInstall.h"
 #include "support/TestBitmaps.h"
 
@@ -84,7 +85,7 @@ class RecordingFrame : public TForm {
   std::vector<WPARAM> commands;
 };
 
-LPARAM Point(int x, int y) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))); }
+using shelltest::Point;
 
 TMenuItem* AddItem(TComponent* owner, TMenuItem* parent, const std::string& name, std::vector<std::string>* clicks,
                    bool visible = true) {

@@ -44,10 +44,10 @@ class RecordingMain : public TForm {
   std::vector<std::pair<WPARAM, LPARAM>> posted;
 };
 
-constexpr COLORREF kCtrlBorder = RGB(128, 0, 0);
-constexpr COLORREF kHotBackground = RGB(0, 200, 200);
-constexpr COLORREF kBackground = RGB(240, 240, 200);
-constexpr COLORREF kBorder = RGB(0, 0, 160);
+constexpr COLORREF kDealBarCtrlBorder = RGB(128, 0, 0);
+constexpr COLORREF kDealBarHotBackground = RGB(0, 200, 200);
+constexpr COLORREF kDealBarBackground = RGB(240, 240, 200);
+constexpr COLORREF kDealBarBorder = RGB(0, 0, 160);
 constexpr COLORREF kButtonFace = RGB(220, 220, 220);
 constexpr COLORREF kKey = RGB(255, 0, 255);
 
@@ -89,10 +89,10 @@ class QuickDealTest : public testing::Test {
  protected:
   void SetUp() override {
     testsupport::WriteBytes(install.bin() / "skin" / "default" / "skin.ini",
-                            testsupport::CrlfLines({"[Color]", "CtrlBorder=" + std::to_string(kCtrlBorder),
-                                                    "HotBackground=" + std::to_string(kHotBackground),
-                                                    "Background=" + std::to_string(kBackground),
-                                                    "Border=" + std::to_string(kBorder),
+                            testsupport::CrlfLines({"[Color]", "CtrlBorder=" + std::to_string(kDealBarCtrlBorder),
+                                                    "HotBackground=" + std::to_string(kDealBarHotBackground),
+                                                    "Background=" + std::to_string(kDealBarBackground),
+                                                    "Border=" + std::to_string(kDealBarBorder),
                                                     "ButtonFace=" + std::to_string(kButtonFace)}));
     testsupport::WriteBytes(install.bin() / "images" / "QuickDeal.bmp", ButtonPicture());
     zuvo::platform::profile::ClearCache();
@@ -309,8 +309,8 @@ TEST_F(QuickDealTest, EditsAreNumberFieldsThatFollowThePanelsHeight) {
 }
 
 TEST_F(QuickDealTest, PaintsSpinnerLinesArrowsAndTheNoticesTickInSkinColours) {
-  EXPECT_EQ(bar->border, kBorder);
-  EXPECT_EQ(bar->ctrlBorder, kCtrlBorder);
+  EXPECT_EQ(bar->border, kDealBarBorder);
+  EXPECT_EQ(bar->ctrlBorder, kDealBarCtrlBorder);
   struct Arrows {
     int height;
     int spinnerLeft;
@@ -324,12 +324,12 @@ TEST_F(QuickDealTest, PaintsSpinnerLinesArrowsAndTheNoticesTickInSkinColours) {
     for (POINT p : {POINT{c, a.upTip}, POINT{c - 1, a.upTip + 1}, POINT{c, a.upTip + 1}, POINT{c + 1, a.upTip + 1},
                     POINT{c, a.downTip}, POINT{c - 1, a.downTip - 1}, POINT{c, a.downTip - 1},
                     POINT{c + 1, a.downTip - 1}}) {
-      EXPECT_EQ(Pixel(p.x, p.y), kCtrlBorder) << p.x << "," << p.y;
+      EXPECT_EQ(Pixel(p.x, p.y), kDealBarCtrlBorder) << p.x << "," << p.y;
     }
     for (POINT p : {POINT{c - 1, a.upTip}, POINT{c + 1, a.upTip}, POINT{c - 2, a.upTip + 1}, POINT{c + 2, a.upTip + 1},
                     POINT{c, a.upTip - 1}, POINT{c - 1, a.downTip}, POINT{c + 1, a.downTip},
                     POINT{c + 2, a.downTip - 1}, POINT{c, a.downTip + 1}}) {
-      EXPECT_EQ(Pixel(p.x, p.y), kBackground) << p.x << "," << p.y;
+      EXPECT_EQ(Pixel(p.x, p.y), kDealBarBackground) << p.x << "," << p.y;
     }
     // The spinner's frame and middle line.
     const int bottom = a.height - 1;
@@ -337,7 +337,7 @@ TEST_F(QuickDealTest, PaintsSpinnerLinesArrowsAndTheNoticesTickInSkinColours) {
     const int left = a.spinnerLeft;
     for (POINT p : {POINT{left, 1}, POINT{left + 11, 1}, POINT{left + 11, bottom - 2}, POINT{left, bottom - 1},
                     POINT{left + 5, bottom - 1}, POINT{left, middle}, POINT{left + 11, middle}}) {
-      EXPECT_EQ(Pixel(p.x, p.y), kBorder) << p.x << "," << p.y;
+      EXPECT_EQ(Pixel(p.x, p.y), kDealBarBorder) << p.x << "," << p.y;
     }
   }
 
@@ -349,57 +349,57 @@ TEST_F(QuickDealTest, PaintsSpinnerLinesArrowsAndTheNoticesTickInSkinColours) {
   const POINT tick[] = {{24, 3}, {23, 4}, {24, 4}, {18, 5}, {22, 5}, {23, 5}, {24, 5}, {18, 6}, {19, 6}, {21, 6},
                         {22, 6}, {23, 6}, {18, 7}, {19, 7}, {20, 7}, {21, 7}, {22, 7}, {19, 8}, {20, 8}, {21, 8},
                         {20, 9}};
-  for (POINT p : tick) EXPECT_EQ(Pixel(x0 + p.x, y0 + p.y), kBorder) << p.x << "," << p.y;
+  for (POINT p : tick) EXPECT_EQ(Pixel(x0 + p.x, y0 + p.y), kDealBarBorder) << p.x << "," << p.y;
   for (POINT p : {POINT{20, 6}, POINT{17, 6}, POINT{25, 3}, POINT{24, 6}, POINT{19, 9}, POINT{21, 9}, POINT{22, 4}}) {
-    EXPECT_EQ(Pixel(x0 + p.x, y0 + p.y), kBackground) << p.x << "," << p.y;
+    EXPECT_EQ(Pixel(x0 + p.x, y0 + p.y), kDealBarBackground) << p.x << "," << p.y;
   }
   for (POINT p : {POINT{15, 0}, POINT{27, 0}, POINT{15, 12}, POINT{27, 12}, POINT{21, 0}}) {
-    EXPECT_EQ(Pixel(x0 + p.x, y0 + p.y), kBorder) << p.x << "," << p.y;
+    EXPECT_EQ(Pixel(x0 + p.x, y0 + p.y), kDealBarBorder) << p.x << "," << p.y;
   }
   // Something of the text lies right of the box; nothing of the bar's drawing follows it.
   bool inked = false;
   for (int x = x0 + 32; x < x0 + 32 + 60 && !inked; ++x) {
-    for (int y = 2; y < 19 && !inked; ++y) inked = Pixel(x, y) != kBackground;
+    for (int y = 2; y < 19 && !inked; ++y) inked = Pixel(x, y) != kDealBarBackground;
   }
   EXPECT_TRUE(inked);
-  EXPECT_EQ(Pixel(899, 10), kBorder);   // the bar's own frame
-  EXPECT_EQ(Pixel(880, 10), kBackground);
+  EXPECT_EQ(Pixel(899, 10), kDealBarBorder);   // the bar's own frame
+  EXPECT_EQ(Pixel(880, 10), kDealBarBackground);
 }
 
 TEST_F(QuickDealTest, HotButtonAndSpinnerHalvesAndTheImagesOverTheButtonFace) {
   Repaint();
   // Button 0 at rest: face, frame, its image centred at (5, 4) with the key pixel see-through.
   EXPECT_EQ(Pixel(2, 10), kButtonFace);
-  EXPECT_EQ(Pixel(0, 10), kBorder);
+  EXPECT_EQ(Pixel(0, 10), kDealBarBorder);
   EXPECT_EQ(Pixel(5, 4), kButtonFace);
   for (int i = 0; i < EQuickDeal::kGroups; ++i) EXPECT_EQ(Pixel(117 * i + 5 + 10, 4 + 6), ImageColour(i)) << i;
 
   Move(20, 10);
   EXPECT_EQ(bar->hotArea, 0);
-  EXPECT_EQ(Pixel(2, 10), kHotBackground);
-  EXPECT_EQ(Pixel(0, 10), kCtrlBorder);
-  EXPECT_EQ(Pixel(5, 4), kHotBackground);
+  EXPECT_EQ(Pixel(2, 10), kDealBarHotBackground);
+  EXPECT_EQ(Pixel(0, 10), kDealBarCtrlBorder);
+  EXPECT_EQ(Pixel(5, 4), kDealBarHotBackground);
 
   Move(93, 4);   // spinner 0, upper half
   EXPECT_EQ(bar->hotArea, 1);
   EXPECT_EQ(Pixel(2, 10), kButtonFace);
-  EXPECT_EQ(Pixel(92, 3), kHotBackground);
-  EXPECT_EQ(Pixel(92, 9), kHotBackground);
-  EXPECT_EQ(Pixel(92, 13), kBackground);
-  EXPECT_EQ(Pixel(96, 5), kCtrlBorder);   // the arrow over the hot fill
+  EXPECT_EQ(Pixel(92, 3), kDealBarHotBackground);
+  EXPECT_EQ(Pixel(92, 9), kDealBarHotBackground);
+  EXPECT_EQ(Pixel(92, 13), kDealBarBackground);
+  EXPECT_EQ(Pixel(96, 5), kDealBarCtrlBorder);   // the arrow over the hot fill
 
   Move(93, 14);   // lower half
   EXPECT_EQ(bar->hotArea, 2);
-  EXPECT_EQ(Pixel(92, 3), kBackground);
-  EXPECT_EQ(Pixel(92, 11), kHotBackground);
-  EXPECT_EQ(Pixel(92, 18), kHotBackground);
-  EXPECT_EQ(Pixel(92, 19), kBorder);
+  EXPECT_EQ(Pixel(92, 3), kDealBarBackground);
+  EXPECT_EQ(Pixel(92, 11), kDealBarHotBackground);
+  EXPECT_EQ(Pixel(92, 18), kDealBarHotBackground);
+  EXPECT_EQ(Pixel(92, 19), kDealBarBorder);
 
   SendMessageA(bar->handle, WM_MOUSELEAVE, 0, 0);
   ProcessPendingMessages();
   EXPECT_EQ(bar->hotArea, -1);
   EXPECT_FALSE(bar->tracking);
-  EXPECT_EQ(Pixel(92, 13), kBackground);
+  EXPECT_EQ(Pixel(92, 13), kDealBarBackground);
   // With no hot area a press does nothing.
   SimulateMouse(bar->handle, WM_LBUTTONDOWN, 20, 10, MK_LBUTTON);
   ProcessPendingMessages();

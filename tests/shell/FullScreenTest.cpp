@@ -6,9 +6,8 @@
 #include "platform/desktop/FakeDesktop.h"
 #include "platform/drawing/Gdi.h"
 
+namespace cmdtest {
 namespace {
-
-using namespace cmdtest;
 
 class FullScreenTest : public CommandFrameTest {
  protected:
@@ -127,3 +126,4 @@ TEST(WindowFullScreenTest, OnlyOurOwnTopLevelWindowsTakeTheState) {
 }
 
 }  // namespace
+}  // namespace cmdtest

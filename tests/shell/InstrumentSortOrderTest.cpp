@@ -5,6 +5,7 @@
 
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
+#include "shell/ShellTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ void ReferenceSort(ReportRow* rows, int count, int ascending) {
   }
 }
 
-ReportRow Row(int tag, int market, int index) {
+ReportRow SortRow(int tag, int market, int index) {
   ReportRow row{};
   row.market = static_cast<std::uint8_t>(market);
   row.index = static_cast<std::uint16_t>(index);
@@ -74,11 +75,7 @@ ReportRow Row(int tag, int market, int index) {
   return row;
 }
 
-std::vector<int> Tags(const std::vector<ReportRow>& rows) {
-  std::vector<int> tags;
-  for (const ReportRow& row : rows) tags.push_back(static_cast<int>(row.changeFlags));
-  return tags;
-}
+using shelltest::Tags;
 
 class InstrumentSortOrder : public ::testing::Test {
  protected:
@@ -112,7 +109,7 @@ class InstrumentSortOrder : public ::testing::Test {
   std::vector<ReportRow> RandomRows(std::mt19937& random, int count) {
     std::vector<ReportRow> rows;
     for (int t = 0; t < count; ++t)
-      rows.push_back(Row(t, static_cast<int>(random() % kMarkets), static_cast<int>(random() % kPerMarket)));
+      rows.push_back(SortRow(t, static_cast<int>(random() % kMarkets), static_cast<int>(random() % kPerMarket)));
     return rows;
   }
 
@@ -130,13 +127,13 @@ TEST_F(InstrumentSortOrder, AdversarialTables) {
   std::mt19937 random(9);
   std::vector<ReportRow> all;
   for (int m = 0; m < kMarkets; ++m)
-    for (int i = 0; i < kPerMarket; ++i) all.push_back(Row(static_cast<int>(all.size()), m, i));
+    for (int i = 0; i < kPerMarket; ++i) all.push_back(SortRow(static_cast<int>(all.size()), m, i));
   std::vector<ReportRow> sorted = all;
   ReferenceSort(sorted.data(), static_cast<int>(sorted.size()), 1);
   std::vector<ReportRow> reversed(sorted.rbegin(), sorted.rend());
   // The same instrument many times, and runs of equal keys with tags in every order.
   std::vector<ReportRow> same;
-  for (int t = 0; t < 300; ++t) same.push_back(Row(t, 1, 7));
+  for (int t = 0; t < 300; ++t) same.push_back(SortRow(t, 1, 7));
   std::vector<ReportRow> organPipe;
   for (std::size_t i = 0; i < sorted.size(); i += 2) organPipe.push_back(sorted[i]);
   for (std::size_t i = sorted.size() - 1 - (sorted.size() % 2 == 0 ? 0 : 1); i < sorted.size(); i -= 2) organPipe.push_back(sorted[i]);
@@ -160,7 +157,7 @@ TEST_F(InstrumentSortOrder, ARowWithoutAnInstrumentLeavesTheBubbleSortsPartOrder
   for (int round = 0; round < 20; ++round) {
     std::vector<ReportRow> rows = RandomRows(random, 40);
     // Past the market's instruments, or a market without a table.
-    rows[random() % rows.size()] = round % 2 == 0 ? Row(99, 0, kPerMarket + 3) : Row(99, 7, 0);
+    rows[random() % rows.size()] = round % 2 == 0 ? SortRow(99, 0, kPerMarket + 3) : SortRow(99, 7, 0);
     ExpectSameOrder(rows, "round " + std::to_string(round));
   }
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-void LoadDefaultHotKeys() {
+void ParseDefaultHotKeys() {
   std::memset(HotKeyTable, 0, sizeof HotKeyTable);
   for (int id = 1; id <= kHotKeyCount; ++id) {
     HotKeyRecord& record = HotKeyTable[id - 1];
@@ -69,7 +69,7 @@ const KeyboardState kShift{false, true, false, false};
 const KeyboardState kAlt{false, false, true, false};
 
 TEST(KeyRoutingTest, DecidesEachMessageByItsState) {
-  LoadDefaultHotKeys();
+  ParseDefaultHotKeys();
   const auto modal = [](KeyRouteInput& in) { in.modalDepth = 2; };
   const auto edit = [](KeyRouteInput& in) { in.focusInEdit = true; };
   const auto ctrl = [](KeyRouteInput& in) { in.keys = kCtrl; };
@@ -155,13 +155,13 @@ TEST(KeyRoutingTest, DecidesEachMessageByItsState) {
 }
 
 TEST(KeyRoutingTest, FollowsAChangedHotKeyTable) {
-  LoadDefaultHotKeys();
+  ParseDefaultHotKeys();
   ParseHotKey(&HotKeyTable[31], "F11");   // command 32
   KeyRouteInput input = Msg(WM_KEYDOWN, VK_F1 + 10);
   EXPECT_EQ(Describe(RouteMessage(input)), "execute 32 handled cleared");
   input.wParam = VK_F1 + 2;
   EXPECT_EQ(Describe(RouteMessage(input)), "pass");
-  LoadDefaultHotKeys();
+  ParseDefaultHotKeys();
 }
 
 }  // namespace

@@ -12,9 +12,8 @@
 #include <algorithm>
 #include <string>
 
+namespace cmdtest {
 namespace {
-
-using namespace cmdtest;
 
 class LineToolBoxTest : public CommandFrameTest {
  protected:
@@ -238,3 +237,4 @@ TEST_F(LineToolBoxTest, NeverTakesTheActivationOrTheFocus) {
 }
 
 }  // namespace
+}  // namespace cmdtest

@@ -64,7 +64,7 @@ const STKPTR kSz399001(1, 0, 0);
 std::string Ref(STKPTR stk) { return std::to_string(stk.market) + ":" + std::to_string(stk.index); }
 
 LPARAM Packed(STKPTR stk) { return static_cast<LPARAM>(StkPtrToWord(stk)); }
-WPARAM Codes(int code, int subCode) { return static_cast<WPARAM>(code) << 16 | static_cast<WPARAM>(subCode); }
+WPARAM PackedCodes(int code, int subCode) { return static_cast<WPARAM>(code) << 16 | static_cast<WPARAM>(subCode); }
 
 class MainFrameHubTest : public ::testing::Test {
  protected:
@@ -285,7 +285,7 @@ TEST_F(MainFrameHubTest, EachServerDataCodeReachesItsViews) {
       {77, 0, Packed(kSh600000), {}},
   };
   for (const Row& row : rows) {
-    Send(MsgServerData, Codes(row.code, row.subCode), row.value);
+    Send(MsgServerData, PackedCodes(row.code, row.subCode), row.value);
     EXPECT_EQ(Activity(), row.expected) << "code " << row.code << " sub-code " << row.subCode;
   }
 
@@ -296,12 +296,12 @@ TEST_F(MainFrameHubTest, EachServerDataCodeReachesItsViews) {
     std::uint32_t day;
   } trendDay{StkPtrToWord(kSz399001), MakePackedTime(2024, 3, 1)};
 #pragma pack(pop)
-  Send(MsgServerData, Codes(31, 0), reinterpret_cast<LPARAM>(&trendDay));
+  Send(MsgServerData, PackedCodes(31, 0), reinterpret_cast<LPARAM>(&trendDay));
   const Activities activity = Activity();
   ASSERT_EQ(activity.count("trend"), 1u);
   EXPECT_EQ(activity.at("trend").front(), "N19 " + sz + " " + std::to_string(static_cast<int>(trendDay.day)));
   EXPECT_EQ(activity.size(), 1u);
-  Send(MsgServerData, Codes(31, 0), 0);
+  Send(MsgServerData, PackedCodes(31, 0), 0);
   EXPECT_EQ(Activity(), Activities{});
 }
 
@@ -321,7 +321,7 @@ class RecordingInfoLink final : public TInfoLinkSurface {
 };
 
 TEST_F(MainFrameHubTest, InformationOfOtherKindsReachesTheVisibleDialog) {
-  Send(MsgServerData, Codes(40, 2), Packed(kSh600000));   // no dialog yet: nothing breaks
+  Send(MsgServerData, PackedCodes(40, 2), Packed(kSh600000));   // no dialog yet: nothing breaks
   Send(MsgOptionsChanged, 0, 0);
   auto* dialog = new RecordingInfoLink(nullptr);
   InfoLinkDlg = dialog;
@@ -343,7 +343,7 @@ TEST_F(MainFrameHubTest, InformationOfOtherKindsReachesTheVisibleDialog) {
   };
   for (const Row& row : rows) {
     dialog->calls.clear();
-    Send(MsgServerData, Codes(row.code, row.subCode), Packed(row.stk));
+    Send(MsgServerData, PackedCodes(row.code, row.subCode), Packed(row.stk));
     EXPECT_EQ(dialog->calls, row.expected) << row.code << " " << row.subCode;
   }
   dialog->calls.clear();
@@ -353,8 +353,8 @@ TEST_F(MainFrameHubTest, InformationOfOtherKindsReachesTheVisibleDialog) {
   // Hidden: no list or text, but the colours still follow.
   dialog->Hide();
   dialog->calls.clear();
-  Send(MsgServerData, Codes(40, 2), Packed(kSh600000));
-  Send(MsgServerData, Codes(41, 2), Packed(kSh600000));
+  Send(MsgServerData, PackedCodes(40, 2), Packed(kSh600000));
+  Send(MsgServerData, PackedCodes(41, 2), Packed(kSh600000));
   EXPECT_TRUE(dialog->calls.empty());
   TComponent::Free(dialog);
   EXPECT_EQ(InfoLinkDlg, nullptr);
@@ -362,9 +362,9 @@ TEST_F(MainFrameHubTest, InformationOfOtherKindsReachesTheVisibleDialog) {
 
 TEST_F(MainFrameHubTest, CodesWithoutTheirViewsDoNothing) {
   // The empty page's one cell is no view of these codes: nothing to do, nothing breaks.
-  Send(MsgServerData, Codes(15, 0), 0);
-  Send(MsgServerData, Codes(9, 0), 0);
-  Send(MsgServerData, Codes(21, 0), Packed(kSh600000));
+  Send(MsgServerData, PackedCodes(15, 0), 0);
+  Send(MsgServerData, PackedCodes(9, 0), 0);
+  Send(MsgServerData, PackedCodes(21, 0), Packed(kSh600000));
   EXPECT_EQ(page->cells.GetSize(), 1);
 }
 
@@ -379,7 +379,7 @@ TEST_F(MainFrameHubTest, NameTableOfMarketOneClearsBothMarketsAndRefreshesItsCha
   const int before = Subscriptions();
 
   // Market 0: nothing changes.
-  Send(MsgServerData, Codes(6, 0), 0);
+  Send(MsgServerData, PackedCodes(6, 0), 0);
   EXPECT_EQ(Activity(), Activities{});
   EXPECT_EQ(QuoteOf(kSh000001).last, 310000u);
   EXPECT_TRUE(AlarmStandIn()->calls.empty());
@@ -388,7 +388,7 @@ TEST_F(MainFrameHubTest, NameTableOfMarketOneClearsBothMarketsAndRefreshesItsCha
   // Market 1: the quotes of markets 0 and 1 go, the index slots follow the cleared quotes, the
   // quote lists reload their block, only the charts of market 1 refresh, and the whole
   // subscription is sent again between the alarm files' save and reload.
-  Send(MsgServerData, Codes(6, 0), 1);
+  Send(MsgServerData, PackedCodes(6, 0), 1);
   EXPECT_EQ(QuoteOf(kSh000001).last, 0u);
   EXPECT_EQ(QuoteOf(kSz399001).last, 0u);
   EXPECT_EQ(frame->IndexSlots[0].index, 0);
@@ -411,7 +411,7 @@ TEST_F(MainFrameHubTest, NameTableKeepsTheQuoteStripsBlockByName) {
   const BlockRecord* block = FindBlockByName("观察");
   ASSERT_NE(block, nullptr);
   frame->QuoteBlockId = block->id;
-  Send(MsgServerData, Codes(6, 0), 1);
+  Send(MsgServerData, PackedCodes(6, 0), 1);
   EXPECT_EQ(frame->QuoteBlockId, static_cast<int>(FindBlockByName("观察")->id));
   char saved[64] = {};
   GetPrivateProfileStringA("Parameter", "QuoteBlock", "", saved, sizeof saved, UserFilePath("SETTING.INI").c_str());
@@ -433,9 +433,9 @@ TEST_F(MainFrameHubTest, NameTableOfMarketOneRefillsAnOpenPickerFromTheRebuiltBl
   auto* picker = new Picker(nullptr);
   SelStockDlg = picker;
   ClearBlocks();   // only a rebuild before the refill brings the blocks back
-  Send(MsgServerData, Codes(6, 0), 0);
+  Send(MsgServerData, PackedCodes(6, 0), 0);
   EXPECT_TRUE(picker->refills.empty());
-  Send(MsgServerData, Codes(6, 0), 1);
+  Send(MsgServerData, PackedCodes(6, 0), 1);
   SelStockDlg = nullptr;
   EXPECT_EQ(picker->refills, std::vector<int>{-1});
   EXPECT_EQ(picker->sawRebuiltBlocks, std::vector<bool>{true});
@@ -1091,9 +1091,9 @@ TEST_F(MessengerHelloTest, OtherProgramsReachOnlyTheMessagesMeantForThem) {
   stranger.Post(frame->Handle(), MsgQuoteEvent, kQuoteEventUpdate, 0x1234);
   stranger.Post(frame->Handle(), MsgQuoteEvent, 0, 0x1234);
   stranger.Post(frame->Handle(), MsgOnlineNotice, 0, 0x1234);
-  stranger.Post(frame->Handle(), MsgServerData, Codes(31, 0), 0x1234);
+  stranger.Post(frame->Handle(), MsgServerData, PackedCodes(31, 0), 0x1234);
   stranger.Post(frame->Handle(), MsgReattachIndicator, 0x1234, 0);
-  stranger.Post(frame->Handle(), MsgServerData, Codes(9, 0), 0);
+  stranger.Post(frame->Handle(), MsgServerData, PackedCodes(9, 0), 0);
   ProcessPendingMessages();
   EXPECT_EQ(Activity(), Activities{});
   EXPECT_EQ(frame->TickerHead, nullptr);

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Padded(const std::string& path) {
+std::string PaddedPagePath(const std::string& path) {
   std::string bytes = path;
   bytes.resize(kPagePathSize, '\0');
   return bytes;
@@ -43,9 +43,10 @@ TEST(MainFrameKill, AKilledLastPageWriteLeavesTheOldOrTheNewName) {
   for (int round = 0; round < 120; ++round) {
     ASSERT_TRUE(killtest::KillASaverAfter([&](int i) { WriteLastPage(i % 2 == 0 ? b : a); }, killAfter(random)));
     const std::string now = ReadWhole(file);
-    ASSERT_TRUE(now == Padded(a) || now == Padded(b)) << "round " << round << " left " << now.size() << " bytes";
-    (now == Padded(a) ? sawA : sawB)++;
-    EXPECT_EQ(ReadLastPage(), now == Padded(a) ? a : b);
+    ASSERT_TRUE(now == PaddedPagePath(a) || now == PaddedPagePath(b))
+        << "round " << round << " left " << now.size() << " bytes";
+    (now == PaddedPagePath(a) ? sawA : sawB)++;
+    EXPECT_EQ(ReadLastPage(), now == PaddedPagePath(a) ? a : b);
   }
   EXPECT_GT(sawA, 0);
   EXPECT_GT(sawB, 0);

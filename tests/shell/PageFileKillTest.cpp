@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<PageModelNode> Cell(ViewKind kind, float ratio, int side) {
+std::unique_ptr<PageModelNode> ModelNode(ViewKind kind, float ratio, int side) {
   auto node = std::make_unique<PageModelNode>();
   node->attr.kind = kind;
   node->side = side;
@@ -38,19 +38,19 @@ std::unique_ptr<PageModelNode> Cell(ViewKind kind, float ratio, int side) {
 // One cell against four: the two files differ in size and in almost every record.
 PageModel SmallPage() {
   PageModel model;
-  model.top = Cell(VIEW_KLINE, 1.0f, NODE_LEFT);
+  model.top = ModelNode(VIEW_KLINE, 1.0f, NODE_LEFT);
   return model;
 }
 PageModel LargePage() {
   PageModel model;
-  model.top = Cell(VIEW_NONE, 1.0f, NODE_LEFT);
+  model.top = ModelNode(VIEW_NONE, 1.0f, NODE_LEFT);
   model.top->attr = VIEW_ATTR_12();
-  auto left = Cell(VIEW_NONE, 0.5f, NODE_LEFT);
-  left->first = Cell(VIEW_REPORT, 0.5f, NODE_TOP);
-  left->second = Cell(VIEW_TREND, 0.5f, NODE_BOTTOM);
-  auto right = Cell(VIEW_NONE, 0.5f, NODE_RIGHT);
-  right->first = Cell(VIEW_NEWS, 0.25f, NODE_TOP);
-  right->second = Cell(VIEW_F10, 0.75f, NODE_BOTTOM);
+  auto left = ModelNode(VIEW_NONE, 0.5f, NODE_LEFT);
+  left->first = ModelNode(VIEW_REPORT, 0.5f, NODE_TOP);
+  left->second = ModelNode(VIEW_TREND, 0.5f, NODE_BOTTOM);
+  auto right = ModelNode(VIEW_NONE, 0.5f, NODE_RIGHT);
+  right->first = ModelNode(VIEW_NEWS, 0.25f, NODE_TOP);
+  right->second = ModelNode(VIEW_F10, 0.75f, NODE_BOTTOM);
   model.top->first = std::move(left);
   model.top->second = std::move(right);
   return model;

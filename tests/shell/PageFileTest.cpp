@@ -9,6 +9,7 @@
 #include "platform/windows/MessageBox.h"
 #include "platform/text/Text.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 #include <vector>
 
 using namespace zuvo::platform;
-using namespace pagetest;
+namespace pagetest {
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,14 +30,7 @@ namespace {
 constexpr std::uint8_t kStoredDetail = 9;
 constexpr std::uint32_t kStoredProperty = 77;
 
-// The file in a folder whose name matches without regard to case ("<missing>" when none).
-std::string OnDisk(const fs::path& dir, const std::string& name) {
-  if (!fs::exists(dir)) return "<missing>";
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (gbk::EqualsNoCase(entry.path().filename().string(), name)) return testsupport::ReadBytes(entry.path());
-  }
-  return "<missing>";
-}
+using shelltest::OnDisk;
 
 std::string StkBytes(const STKPTR& stk) { return std::string(reinterpret_cast<const char*>(&stk), 4); }
 
@@ -868,3 +862,4 @@ TEST_F(PageFileTest, WritesFuzzSeedsWhenAsked) {
 }
 
 }  // namespace
+}  // namespace pagetest

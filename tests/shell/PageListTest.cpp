@@ -16,6 +16,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/text/Text.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellTestUtil.h"
 #include "support/KillTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,18 +39,12 @@
 #include <vector>
 
 using namespace zuvo::platform;
-using namespace pagetest;
+namespace pagetest {
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string OnDisk(const fs::path& dir, const std::string& name) {
-  if (!fs::exists(dir)) return "<missing>";
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    if (gbk::EqualsNoCase(entry.path().filename().string(), name)) return testsupport::ReadBytes(entry.path());
-  }
-  return "<missing>";
-}
+using shelltest::OnDisk;
 
 std::string PagePath(const char* folder, int n) {
   char path[64];
@@ -740,3 +735,4 @@ TEST_F(PageListTest, WritesFuzzSeedsWhenAsked) {
 }
 
 }  // namespace
+}  // namespace pagetest

@@ -14,6 +14,7 @@
 #include "platform/windows/MessageBox.h"
 #include "shell/Cell.h"
 #include "shell/PageFile.h"
+#include "shell/ShellTestUtil.h"
 #include "shell/SmallWindows.h"
 #include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
@@ -27,7 +28,7 @@
 #include <string>
 #include <vector>
 
-using namespace pagetest;
+namespace pagetest {
 using zuvo::platform::ProcessPendingMessages;
 using zuvo::platform::ScopedScriptedMessageBoxes;
 
@@ -50,14 +51,8 @@ class TestPageHost final : public IPageHost {
   int activations = 0;
 };
 
-LPARAM Point(int x, int y) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))); }
-
-COLORREF PixelOf(HWND window, int x, int y) {
-  HDC dc = GetDC(window);
-  const COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(window, dc);
-  return c;
-}
+using shelltest::PixelOf;
+using shelltest::Point;
 
 struct Bounds {
   int left, top, width, height;
@@ -735,3 +730,4 @@ TEST_F(PageWindowTest, QuoteListAndTrendStateGoIntoTheViewData) {
 }
 
 }  // namespace
+}  // namespace pagetest

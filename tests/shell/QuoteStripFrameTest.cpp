@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
+namespace cmdtest {
 namespace {
 
-using namespace cmdtest;
 using zuvo::platform::ScopedScriptedMenus;
 using namespace zuvo::shell;
 
 constexpr COLORREF kMarker = RGB(255, 0, 255);
-constexpr COLORREF kBackground = RGB(1, 2, 3);   // COLOR17
+constexpr COLORREF kStripBackground = RGB(1, 2, 3);   // COLOR17
 constexpr COLORREF kNameLine = RGB(200, 0, 0);   // COLOR56
 constexpr COLORREF kTimeLine = RGB(0, 0, 200);   // COLOR62
 constexpr COLORREF kHintText = RGB(255, 255, 0); // COLOR24
@@ -39,7 +39,7 @@ class QuoteStripFrameTest : public CommandFrameTest {
     std::memcpy(savedFonts_, FontTable, sizeof savedFonts_);
     CommandFrameTest::SetUp();
     ASSERT_NE(frame->DrawGrid1, nullptr);
-    ColorTable[16] = kBackground;
+    ColorTable[16] = kStripBackground;
     ColorTable[55] = kNameLine;
     ColorTable[61] = kTimeLine;
     ColorTable[23] = kHintText;
@@ -169,8 +169,8 @@ TEST_F(QuoteStripFrameTest, SevenMembersInThreeColumnsLeaveTilesSevenAndEightBla
     SCOPED_TRACE(k);
     EXPECT_EQ(Pixel(InTile(k)), kNameLine);
   }
-  EXPECT_EQ(Pixel(InTile(7)), kBackground);
-  EXPECT_EQ(Pixel(InTile(8)), kBackground);
+  EXPECT_EQ(Pixel(InTile(7)), kStripBackground);
+  EXPECT_EQ(Pixel(InTile(8)), kStripBackground);
 }
 
 TEST_F(QuoteStripFrameTest, UpdateQuoteCellRepaintsOnlyItsTile) {
@@ -226,7 +226,7 @@ TEST_F(QuoteStripFrameTest, HintTextsInTheFirstTile) {
     HBITMAP bitmap = CreateCompatibleBitmap(dc, w, h);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     RECT tile{0, 0, w, h};
-    HBRUSH brush = CreateSolidBrush(kBackground);
+    HBRUSH brush = CreateSolidBrush(kStripBackground);
     FillRect(dc, &tile, brush);
     DeleteObject(brush);
     HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "宋体");
@@ -240,7 +240,7 @@ TEST_F(QuoteStripFrameTest, HintTextsInTheFirstTile) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
         expected.push_back(GetPixel(dc, x, y));
-        hintPixels += expected.back() != kBackground;
+        hintPixels += expected.back() != kStripBackground;
       }
     SelectObject(dc, oldFont);
     DeleteObject(font);
@@ -250,7 +250,7 @@ TEST_F(QuoteStripFrameTest, HintTextsInTheFirstTile) {
 
     EXPECT_GT(hintPixels, 20);
     EXPECT_EQ(TilePixels(0, 0), expected);
-    EXPECT_EQ(TilePixels(1, 0), std::vector<COLORREF>(static_cast<std::size_t>(w * h), kBackground));
+    EXPECT_EQ(TilePixels(1, 0), std::vector<COLORREF>(static_cast<std::size_t>(w * h), kStripBackground));
   }
 }
 
@@ -398,3 +398,4 @@ TEST_F(QuoteStripFrameTest, SplitterDragFitsTheColumnsToTheWidth) {
 }
 
 }  // namespace
+}  // namespace cmdtest

@@ -9,6 +9,7 @@
 #include "shell/Cell.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellSettingsFixture.h"
+#include "shell/ShellTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct Posted {
 };
 
 // A page window that keeps the cell commands it receives instead of acting on them.
-class RecordingPage : public TMultiViewMain {
+class CommandKeepingPage : public TMultiViewMain {
  public:
   using TMultiViewMain::TMultiViewMain;
   void WndProc(TMessage& message) override {
@@ -44,20 +45,14 @@ class RecordingPage : public TMultiViewMain {
   std::vector<Posted> posted;
 };
 
-LPARAM Point(int x, int y) { return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y))); }
-
-COLORREF PixelOf(HWND window, int x, int y) {
-  HDC dc = GetDC(window);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(window, dc);
-  return c;
-}
+using shelltest::PixelOf;
+using shelltest::Point;
 
 // A page with two cells, each 200 x 100, the first active.
 class CmdBoxTest : public testing::Test {
  protected:
   void SetUp() override {
-    page = NewForm<RecordingPage>(nullptr);
+    page = NewForm<CommandKeepingPage>(nullptr);
     page->SetClientWidth(400);
     page->SetClientHeight(100);
     page->Show();
@@ -90,7 +85,7 @@ class CmdBoxTest : public testing::Test {
   shelltest::ShellSettings settings;
   MVCDATA_12 viewData[2];
   EArray<VIEW_ATTR_12> history[2]{EArray<VIEW_ATTR_12>(20), EArray<VIEW_ATTR_12>(20)};
-  RecordingPage* page = nullptr;
+  CommandKeepingPage* page = nullptr;
   TMultiViewChild* cells[2] = {};
 };
 

@@ -126,7 +126,7 @@ class RecordingTreeHost final : public ISplitTreeHost {
   int repaints = 0;
 };
 
-TMultiViewChild* Cell(int id) { return RecordingTreeHost::Token(id); }
+TMultiViewChild* CellToken(int id) { return RecordingTreeHost::Token(id); }
 
 // Checks what must hold between operations: one cell per leaf and nothing else alive, links both
 // ways, split pairs, ratios in (0, 1] summing to 1, children inside their parent and covering it
@@ -188,9 +188,9 @@ struct Page {
   Page(int width, int height) {
     tree.SplitCell(tree.Root(), nullptr, 1.0f, SPLIT_HORZ);
     tree.LayoutPage(width, height);
-    host.active = Cell(1);
+    host.active = CellToken(1);
   }
-  PageNode* NodeOf(int id) { return tree.FindNode(Cell(id)); }
+  PageNode* NodeOf(int id) { return tree.FindNode(CellToken(id)); }
   // Drags from (x0, y0) through the points and lets go; true when any step was accepted.
   bool Drag(int x0, int y0, std::initializer_list<std::pair<int, int>> moves) {
     if (!tree.BeginDrag(tree.HitTestEdge(x0, y0), x0, y0)) return false;
@@ -210,7 +210,7 @@ TEST(SplitTreeTest, NewRootAndBlankPageFollowTheRootConventions) {
   EXPECT_EQ(tree.TopNode(), nullptr);
 
   TMultiViewChild* cell = tree.SplitCell(tree.Root(), nullptr, 1.0f, SPLIT_HORZ);
-  ASSERT_EQ(cell, Cell(1));
+  ASSERT_EQ(cell, CellToken(1));
   ASSERT_NE(tree.TopNode(), nullptr);
   EXPECT_EQ(tree.TopNode()->cell, cell);
   EXPECT_EQ(tree.TopNode()->side, NODE_LEFT);
@@ -261,30 +261,30 @@ TEST(SplitTreeTest, LayoutRoundsEachSideFromItsParent) {
 
 TEST(SplitTreeTest, LayoutPlacesCellWindowsOnlyWhenMovingAndNotZoomed) {
   Page page(400, 300);
-  page.tree.SplitCellCommand(Cell(1), SPLIT_VERT);
+  page.tree.SplitCellCommand(CellToken(1), SPLIT_VERT);
   ASSERT_EQ(page.host.cells.size(), 2u);
-  EXPECT_EQ(page.host.state[Cell(1)].placedAt, (Rect{2, 2, 195, 295}));
-  EXPECT_EQ(page.host.state[Cell(2)].placedAt, (Rect{202, 2, 195, 295}));
+  EXPECT_EQ(page.host.state[CellToken(1)].placedAt, (Rect{2, 2, 195, 295}));
+  EXPECT_EQ(page.host.state[CellToken(2)].placedAt, (Rect{202, 2, 195, 295}));
 
   // Without move only the rectangles change.
   page.tree.Root()->width = 600;
   page.tree.LayoutNode(page.tree.TopNode(), false, true);
   EXPECT_EQ(RectOf(page.NodeOf(2)), (Rect{300, 0, 300, 300}));
-  EXPECT_EQ(page.host.state[Cell(2)].placedAt, (Rect{202, 2, 195, 295}));
+  EXPECT_EQ(page.host.state[CellToken(2)].placedAt, (Rect{202, 2, 195, 295}));
 
   // While a cell is zoomed, layouts leave the other windows where they are.
-  page.tree.ZoomCell(Cell(2), true);
+  page.tree.ZoomCell(CellToken(2), true);
   page.tree.LayoutPage(800, 300);
   EXPECT_EQ(RectOf(page.NodeOf(1)), (Rect{0, 0, 400, 300}));
-  EXPECT_EQ(page.host.state[Cell(1)].placedAt, (Rect{2, 2, 195, 295}));
-  EXPECT_EQ(page.host.state[Cell(2)].placedAt, (Rect{2, 2, 795, 295}));
+  EXPECT_EQ(page.host.state[CellToken(1)].placedAt, (Rect{2, 2, 195, 295}));
+  EXPECT_EQ(page.host.state[CellToken(2)].placedAt, (Rect{2, 2, 795, 295}));
 }
 
 // A 400 x 300 page: cell 1 on the left half, cell 2 over cell 3 on the right half.
 struct ThreeCellPage : Page {
   ThreeCellPage() : Page(400, 300) {
-    tree.SplitCellCommand(Cell(1), SPLIT_VERT);
-    tree.SplitCellCommand(Cell(2), SPLIT_HORZ);
+    tree.SplitCellCommand(CellToken(1), SPLIT_VERT);
+    tree.SplitCellCommand(CellToken(2), SPLIT_HORZ);
   }
 };
 
@@ -322,7 +322,7 @@ TEST(SplitTreeTest, HitTestFindsTheFourPixelDividersRootFirst) {
 
 TEST(SplitTreeTest, MinimumExtentsCountCellsAcrossEachDirection) {
   ThreeCellPage page;           // 1 | (2 / 3)
-  page.tree.SplitCellCommand(Cell(3), SPLIT_VERT);   // 1 | (2 / (3 | 4))
+  page.tree.SplitCellCommand(CellToken(3), SPLIT_VERT);   // 1 | (2 / (3 | 4))
   const PageNode* top = page.tree.TopNode();
   const PageNode* right = page.NodeOf(2)->parent;
   EXPECT_EQ(SplitTree::CellsAcross(top, true), 3);     // 1 + max(1, 2)
@@ -368,7 +368,7 @@ TEST(SplitTreeTest, DividerDragsStopAtTheMinimumExtents) {
     SCOPED_TRACE(c.name);
     Page page(c.direction == SPLIT_VERT ? std::max(c.pageWidth, 200) : c.pageWidth,
               c.direction == SPLIT_HORZ ? std::max(c.pageHeight, 100) : c.pageHeight);
-    ASSERT_NE(page.tree.SplitCellCommand(Cell(1), c.direction), nullptr);
+    ASSERT_NE(page.tree.SplitCellCommand(CellToken(1), c.direction), nullptr);
     page.tree.LayoutPage(c.pageWidth, c.pageHeight);
     EdgeHit hit = page.tree.HitTestEdge(c.grabX, c.grabY);
     ASSERT_TRUE(hit);
@@ -389,8 +389,8 @@ TEST(SplitTreeTest, DividerDragsStopAtTheMinimumExtents) {
 TEST(SplitTreeTest, DragKeepsTheMinimumOfEveryCellOnEachSide) {
   // 1 | (2 | 3) on 600: the right part holds two cells side by side, so it keeps 200.
   Page page(600, 300);
-  page.tree.SplitCellCommand(Cell(1), SPLIT_VERT);
-  page.tree.SplitCellCommand(Cell(2), SPLIT_VERT);
+  page.tree.SplitCellCommand(CellToken(1), SPLIT_VERT);
+  page.tree.SplitCellCommand(CellToken(2), SPLIT_VERT);
   ASSERT_EQ(page.NodeOf(1)->width, 300);
   EXPECT_TRUE(page.Drag(299, 10, {{590, 10}}));
   EXPECT_EQ(page.NodeOf(1)->width, 400);
@@ -400,7 +400,7 @@ TEST(SplitTreeTest, DragKeepsTheMinimumOfEveryCellOnEachSide) {
 
   // The feedback line moves with each accepted step: erased at the old place, drawn at the new.
   Page other(400, 300);
-  other.tree.SplitCellCommand(Cell(1), SPLIT_VERT);
+  other.tree.SplitCellCommand(CellToken(1), SPLIT_VERT);
   ASSERT_TRUE(other.tree.BeginDrag(other.tree.HitTestEdge(199, 5), 199, 5));
   EXPECT_TRUE(other.tree.DragEdge(230, 5));
   EXPECT_EQ(other.tree.DragX(), 230);
@@ -409,9 +409,9 @@ TEST(SplitTreeTest, DragKeepsTheMinimumOfEveryCellOnEachSide) {
   EXPECT_EQ(other.host.lines.size(), 1u);
   EXPECT_EQ(std::get<1>(*other.host.lines.begin()), 299);
   EXPECT_EQ(RectOf(other.NodeOf(2)), (Rect{300, 0, 100, 300})) << "rectangles follow the drag";
-  EXPECT_EQ(other.host.state[Cell(2)].placedAt, (Rect{202, 2, 195, 295})) << "windows wait for the button";
+  EXPECT_EQ(other.host.state[CellToken(2)].placedAt, (Rect{202, 2, 195, 295})) << "windows wait for the button";
   other.tree.EndDrag();
-  EXPECT_EQ(other.host.state[Cell(2)].placedAt, (Rect{302, 2, 95, 295}));
+  EXPECT_EQ(other.host.state[CellToken(2)].placedAt, (Rect{302, 2, 95, 295}));
 }
 
 TEST(SplitTreeTest, OuterEdgeDragsMakeAPieceThatSettlesOrVanishes) {
@@ -449,7 +449,7 @@ TEST(SplitTreeTest, OuterEdgeDragsMakeAPieceThatSettlesOrVanishes) {
     page.tree.EndDrag();
     ExpectTreeInvariants(page.tree, page.host);
     EXPECT_EQ(page.host.cells.size(), c.piece ? 2u : 1u);
-    EXPECT_EQ(page.host.state[Cell(1)].node, page.NodeOf(1));
+    EXPECT_EQ(page.host.state[CellToken(1)].node, page.NodeOf(1));
     if (!c.piece) {
       EXPECT_EQ(page.tree.TopNode(), page.NodeOf(1)) << "the old cell fills the page again";
       EXPECT_EQ(RectOf(page.NodeOf(1)), (Rect{0, 0, c.width, c.height}));
@@ -457,10 +457,10 @@ TEST(SplitTreeTest, OuterEdgeDragsMakeAPieceThatSettlesOrVanishes) {
     }
     const PageNode* piece = page.NodeOf(2);
     ASSERT_NE(piece, nullptr);
-    EXPECT_EQ(page.host.state[Cell(2)].attr, nullptr) << "an empty cell";
+    EXPECT_EQ(page.host.state[CellToken(2)].attr, nullptr) << "an empty cell";
     EXPECT_EQ(RectOf(piece), c.pieceRect);
-    EXPECT_GE(page.host.state[Cell(2)].initPosts, 1);
-    EXPECT_EQ(page.host.state[Cell(2)].placedAt,
+    EXPECT_GE(page.host.state[CellToken(2)].initPosts, 1);
+    EXPECT_EQ(page.host.state[CellToken(2)].placedAt,
               (Rect{c.pieceRect.left + 2, c.pieceRect.top + 2, c.pieceRect.width - 5, c.pieceRect.height - 5}));
   }
 }
@@ -491,8 +491,8 @@ TEST(SplitTreeTest, OuterEdgeDragContinuesOnThePiecesInnerEdge) {
 
   // A zoomed page has no outer-edge pieces.
   Page zoomed(400, 300);
-  zoomed.tree.SplitCellCommand(Cell(1), SPLIT_VERT);
-  zoomed.tree.ZoomCell(Cell(1), true);
+  zoomed.tree.SplitCellCommand(CellToken(1), SPLIT_VERT);
+  zoomed.tree.ZoomCell(CellToken(1), true);
   EXPECT_FALSE(zoomed.tree.BeginDrag(zoomed.tree.HitTestEdge(0, 10), 0, 10));
 }
 
@@ -515,17 +515,17 @@ TEST(SplitTreeTest, SplitCommandsRefuseCellsTooSmall) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " direction " << c.direction);
     Page page(c.width, c.height);
     page.host.log.clear();
-    TMultiViewChild* added = page.tree.SplitCellCommand(Cell(1), c.direction);
+    TMultiViewChild* added = page.tree.SplitCellCommand(CellToken(1), c.direction);
     ExpectTreeInvariants(page.tree, page.host);
     if (!c.splits) {
       EXPECT_EQ(added, nullptr);
       EXPECT_EQ(page.host.refusals, std::vector<std::string>{refusal});
       EXPECT_EQ(page.host.cells.size(), 1u);
-      EXPECT_EQ(page.tree.TopNode()->cell, Cell(1));
+      EXPECT_EQ(page.tree.TopNode()->cell, CellToken(1));
       continue;
     }
     EXPECT_TRUE(page.host.refusals.empty());
-    ASSERT_EQ(added, Cell(2));
+    ASSERT_EQ(added, CellToken(2));
     EXPECT_EQ(page.host.state[added].attr, nullptr);
     EXPECT_EQ(RectOf(page.NodeOf(1)), c.kept);
     EXPECT_EQ(RectOf(page.NodeOf(2)), c.added);
@@ -536,8 +536,8 @@ TEST(SplitTreeTest, SplitCommandsRefuseCellsTooSmall) {
 
   // Ignored while a cell is zoomed: no message either.
   Page page(400, 300);
-  page.tree.ZoomCell(Cell(1), true);
-  EXPECT_EQ(page.tree.SplitCellCommand(Cell(1), SPLIT_VERT), nullptr);
+  page.tree.ZoomCell(CellToken(1), true);
+  EXPECT_EQ(page.tree.SplitCellCommand(CellToken(1), SPLIT_VERT), nullptr);
   EXPECT_TRUE(page.host.refusals.empty());
 }
 
@@ -546,10 +546,10 @@ TEST(SplitTreeTest, SplitCellHandsTheAttributesToTheNewViewAndUndoesAFailedOne) 
   const auto* attr = reinterpret_cast<const VIEW_ATTR_12*>(&page);   // opaque to the model
   PageNode* node = page.NodeOf(1);
   TMultiViewChild* added = page.tree.SplitCell(node, attr, 0.25f, SPLIT_HORZ);
-  ASSERT_EQ(added, Cell(2));
+  ASSERT_EQ(added, CellToken(2));
   EXPECT_EQ(page.host.state[added].attr, attr);
   EXPECT_EQ(node->cell, nullptr);
-  EXPECT_EQ(node->first->cell, Cell(1));
+  EXPECT_EQ(node->first->cell, CellToken(1));
   EXPECT_EQ(node->first->side, NODE_TOP);
   EXPECT_FLOAT_EQ(node->first->ratio, 0.75f);
   EXPECT_EQ(node->second->side, NODE_BOTTOM);
@@ -565,27 +565,27 @@ TEST(SplitTreeTest, SplitCellHandsTheAttributesToTheNewViewAndUndoesAFailedOne) 
 
 TEST(SplitTreeTest, CloseMergesTheSiblingAndKeepsTheLastCell) {
   ThreeCellPage page;   // 1 | (2 / 3)
-  page.host.active = Cell(2);
+  page.host.active = CellToken(2);
   page.host.log.clear();
-  page.tree.CloseCellCommand(Cell(2));
+  page.tree.CloseCellCommand(CellToken(2));
   EXPECT_EQ(page.host.log, (std::vector<std::string>{"activate 1", "destroy 2"}));
   EXPECT_EQ(page.NodeOf(3)->parent, page.tree.TopNode()) << "the sibling took its parent's place";
   EXPECT_EQ(RectOf(page.NodeOf(3)), (Rect{200, 0, 200, 300}));
-  EXPECT_EQ(page.host.state[Cell(3)].placedAt, (Rect{202, 2, 195, 295}));
+  EXPECT_EQ(page.host.state[CellToken(3)].placedAt, (Rect{202, 2, 195, 295}));
   ExpectTreeInvariants(page.tree, page.host);
 
   // Closing the first cell of the list while active activates the second.
-  page.host.active = Cell(1);
+  page.host.active = CellToken(1);
   page.host.log.clear();
-  page.tree.CloseCellCommand(Cell(1));
+  page.tree.CloseCellCommand(CellToken(1));
   EXPECT_EQ(page.host.log, (std::vector<std::string>{"activate 3", "destroy 1"}));
-  EXPECT_EQ(page.tree.TopNode()->cell, Cell(3));
+  EXPECT_EQ(page.tree.TopNode()->cell, CellToken(3));
   EXPECT_EQ(RectOf(page.tree.TopNode()), (Rect{0, 0, 400, 300}));
 
   // The page's only cell stays.
   page.host.log.clear();
-  page.tree.CloseCellCommand(Cell(3));
-  page.tree.CloseCell(Cell(3));
+  page.tree.CloseCellCommand(CellToken(3));
+  page.tree.CloseCell(CellToken(3));
   EXPECT_TRUE(page.host.log.empty());
   EXPECT_EQ(page.host.cells.size(), 1u);
   page.tree.CloseCellCommand(nullptr);
@@ -594,7 +594,7 @@ TEST(SplitTreeTest, CloseMergesTheSiblingAndKeepsTheLastCell) {
 
 TEST(SplitTreeTest, ClosingASubtreeSiblingMovesItsChildren) {
   ThreeCellPage page;   // 1 | (2 / 3)
-  page.tree.CloseCell(Cell(1));
+  page.tree.CloseCell(CellToken(1));
   const PageNode* top = page.tree.TopNode();
   EXPECT_EQ(top->first, page.NodeOf(2));
   EXPECT_EQ(top->second, page.NodeOf(3));
@@ -605,47 +605,47 @@ TEST(SplitTreeTest, ClosingASubtreeSiblingMovesItsChildren) {
 
 TEST(SplitTreeTest, ZoomHidesTheOthersAndRestoreLaysThePageOut) {
   ThreeCellPage page;
-  page.host.active = Cell(1);
+  page.host.active = CellToken(1);
   page.host.log.clear();
-  page.tree.ZoomCell(Cell(2), true);
-  EXPECT_EQ(page.host.zoomed, Cell(2));
-  EXPECT_TRUE(page.host.state[Cell(2)].zoomFlag);
-  EXPECT_TRUE(page.host.state[Cell(2)].visible);
-  EXPECT_FALSE(page.host.state[Cell(1)].visible);
-  EXPECT_FALSE(page.host.state[Cell(3)].visible);
-  EXPECT_EQ(page.host.state[Cell(2)].placedAt, (Rect{2, 2, 395, 295}));
+  page.tree.ZoomCell(CellToken(2), true);
+  EXPECT_EQ(page.host.zoomed, CellToken(2));
+  EXPECT_TRUE(page.host.state[CellToken(2)].zoomFlag);
+  EXPECT_TRUE(page.host.state[CellToken(2)].visible);
+  EXPECT_FALSE(page.host.state[CellToken(1)].visible);
+  EXPECT_FALSE(page.host.state[CellToken(3)].visible);
+  EXPECT_EQ(page.host.state[CellToken(2)].placedAt, (Rect{2, 2, 395, 295}));
   EXPECT_EQ(page.host.log, (std::vector<std::string>{"icon 2 2", "activate 2"}));
 
   // Zooming it again changes nothing; zooming another hands the zoom over.
   page.host.log.clear();
-  page.tree.ZoomCell(Cell(2), true);
+  page.tree.ZoomCell(CellToken(2), true);
   EXPECT_TRUE(page.host.log.empty());
-  page.tree.ZoomCell(Cell(3), true);
+  page.tree.ZoomCell(CellToken(3), true);
   EXPECT_EQ(page.host.log, (std::vector<std::string>{"icon 2 1", "icon 3 2", "activate 3"}));
-  EXPECT_FALSE(page.host.state[Cell(2)].visible);
-  EXPECT_EQ(page.host.zoomed, Cell(3));
+  EXPECT_FALSE(page.host.state[CellToken(2)].visible);
+  EXPECT_EQ(page.host.zoomed, CellToken(3));
 
   // While zoomed: no divider drag, no split, the zoomed cell is not closed.
   EXPECT_FALSE(page.tree.BeginDrag(page.tree.HitTestEdge(199, 10), 199, 10));
-  page.tree.CloseCellCommand(Cell(3));
+  page.tree.CloseCellCommand(CellToken(3));
   EXPECT_EQ(page.host.cells.size(), 3u);
 
   // Restore applies to the zoomed cell only.
   page.host.log.clear();
-  page.tree.ZoomCell(Cell(1), false);
+  page.tree.ZoomCell(CellToken(1), false);
   EXPECT_TRUE(page.host.log.empty());
-  page.tree.ZoomCell(Cell(3), false);
+  page.tree.ZoomCell(CellToken(3), false);
   EXPECT_EQ(page.host.log, (std::vector<std::string>{"icon 3 1"}));
   EXPECT_EQ(page.host.zoomed, nullptr);
-  for (int id : {1, 2, 3}) EXPECT_TRUE(page.host.state[Cell(id)].visible) << id;
-  EXPECT_EQ(page.host.state[Cell(3)].placedAt, (Rect{202, 152, 195, 145}));
+  for (int id : {1, 2, 3}) EXPECT_TRUE(page.host.state[CellToken(id)].visible) << id;
+  EXPECT_EQ(page.host.state[CellToken(3)].placedAt, (Rect{202, 152, 195, 145}));
   ExpectTreeInvariants(page.tree, page.host);
 }
 
 TEST(SplitTreeTest, ClosingTheZoomedCellDirectlyEndsTheZoom) {
   ThreeCellPage page;
-  page.tree.ZoomCell(Cell(3), true);
-  page.tree.CloseCell(Cell(3));
+  page.tree.ZoomCell(CellToken(3), true);
+  page.tree.CloseCell(CellToken(3));
   EXPECT_EQ(page.host.zoomed, nullptr);
   EXPECT_EQ(page.host.cells.size(), 2u);
   ExpectTreeInvariants(page.tree, page.host);

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr COLORREF kBackground = RGB(240, 236, 200);
-constexpr COLORREF kBorder = RGB(90, 92, 160);
-constexpr COLORREF kCtrlBorder = RGB(20, 120, 118);
+constexpr COLORREF kStatusBackground = RGB(240, 236, 200);
+constexpr COLORREF kStatusBorder = RGB(90, 92, 160);
+constexpr COLORREF kStatusCtrlBorder = RGB(20, 120, 118);
 constexpr COLORREF kRed = 0x0000FF;
 constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kDarkGreen = 0x007F00;
@@ -28,9 +28,9 @@ class StatusBarTest : public shelltest::TimerFrameTest {
  protected:
   void SetUp() override {
     TimerFrameTest::SetUp();
-    frame->SkinBackground = kBackground;
-    frame->SkinBorder = kBorder;
-    frame->SkinCtrlBorder = kCtrlBorder;
+    frame->SkinBackground = kStatusBackground;
+    frame->SkinBorder = kStatusBorder;
+    frame->SkinCtrlBorder = kStatusCtrlBorder;
     for (int i = 0; i < 4; ++i) frame->TitleLetters[i] = std::string(1, "ZUVO"[i]);
     savedColors_[0] = ColorTable[51];
     savedColors_[1] = ColorTable[52];
@@ -73,8 +73,8 @@ TEST_F(StatusBarTest, SkinnedBoxesAreFilledWithBackgroundAndFramedWithBorder) {
     ASSERT_FALSE(pixels.empty());
     // Texts drawn from y = -1 (the title from -3, on its background) may run over the top,
     // bottom and right lines; they start right of the left one.
-    EXPECT_TRUE(Framed(pixels, kBorder, /*textOnEdges=*/c.hasBlueText));
-    EXPECT_GT(Count(pixels, kBackground), 0);
+    EXPECT_TRUE(Framed(pixels, kStatusBorder, /*textOnEdges=*/c.hasBlueText));
+    EXPECT_GT(Count(pixels, kStatusBackground), 0);
     EXPECT_EQ(Count(pixels, kBlue) > 0, c.hasBlueText);
     EXPECT_EQ(Count(pixels, kRed), 0);
   }
@@ -87,8 +87,8 @@ TEST_F(StatusBarTest, ThePageNameIsDrawnInCOLOR52OnCOLOR54) {
   const auto pixels = BoxPixels(frame->StatusBox2);
   EXPECT_GT(Count(pixels, ColorTable[51]), 0);
   EXPECT_GT(Count(pixels, ColorTable[53]), Count(pixels, ColorTable[51]));
-  EXPECT_EQ(Count(pixels, kBackground), 0);
-  EXPECT_EQ(Count(pixels, kBorder), 0);
+  EXPECT_EQ(Count(pixels, kStatusBackground), 0);
+  EXPECT_EQ(Count(pixels, kStatusBorder), 0);
 }
 
 TEST_F(StatusBarTest, TheIndexChangeTakesTheColourOfItsSign) {
@@ -100,10 +100,10 @@ TEST_F(StatusBarTest, TheIndexChangeTakesTheColourOfItsSign) {
   const Case cases[] = {
       {"up", 300000, 310000, kRed},
       {"down", 300000, 290000, kDarkGreen},
-      {"unchanged", 300000, 300000, kCtrlBorder},
-      {"no previous close: 0.00", 0, 310000, kCtrlBorder},
+      {"unchanged", 300000, 300000, kStatusCtrlBorder},
+      {"no previous close: 0.00", 0, 310000, kStatusCtrlBorder},
   };
-  const COLORREF colours[] = {kRed, kDarkGreen, kCtrlBorder};
+  const COLORREF colours[] = {kRed, kDarkGreen, kStatusCtrlBorder};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // The same index in both slots: each half of the bar shows it.
@@ -120,8 +120,8 @@ TEST_F(StatusBarTest, TheIndexChangeTakesTheColourOfItsSign) {
       }
     }
     // The amounts and "亿" always in CtrlBorder.
-    EXPECT_GT(Count(pixels, kCtrlBorder, 123, 189), 0);
-    EXPECT_GT(Count(pixels, kCtrlBorder, 311, 368), 0);
+    EXPECT_GT(Count(pixels, kStatusCtrlBorder, 123, 189), 0);
+    EXPECT_GT(Count(pixels, kStatusCtrlBorder, 311, 368), 0);
   }
 }
 
@@ -136,7 +136,7 @@ TEST_F(StatusBarTest, WideIndexValuesMoveRightInsteadOfOverprintingEachOther) {
     auto pixels = BoxPixels(frame->StatusBox1);
     for (auto& row : pixels) row.resize(std::min<std::size_t>(row.size(), 189));   // the 沪 half
     const auto change = Columns(pixels, kRed);
-    const auto amountColumns = Columns(pixels, kCtrlBorder);
+    const auto amountColumns = Columns(pixels, kStatusCtrlBorder);
     ASSERT_GE(change.second, 0);
     ASSERT_GE(amountColumns.first, 0);
     EXPECT_LT(change.second, amountColumns.first);
@@ -161,7 +161,7 @@ TEST_F(StatusBarTest, AnEmptyMarketShowsNoIndexAndADivisorOfZeroStaysInTheRecord
   // Right of "深" nothing but the box.
   EXPECT_EQ(Count(pixels, kRed, 205), 0);
   EXPECT_EQ(Count(pixels, kDarkGreen, 205), 0);
-  EXPECT_EQ(Count(pixels, kCtrlBorder, 205), 0);
+  EXPECT_EQ(Count(pixels, kStatusCtrlBorder, 205), 0);
   shenzhen->count = shenzhenCount;
 }
 
@@ -197,7 +197,9 @@ TEST_F(StatusBarTest, TheTickerDrawsFromTheRightEdgeAndLeavesThirtyPixelsBetween
     int n = 0;
     for (const auto& row : rows) {
       const int end = std::min(right, static_cast<int>(row.size()));
-      for (int x = left; x < end; ++x) n += row[static_cast<std::size_t>(x)] != kBackground && row[static_cast<std::size_t>(x)] != kBorder;
+      for (int x = left; x < end; ++x) {
+        n += row[static_cast<std::size_t>(x)] != kStatusBackground && row[static_cast<std::size_t>(x)] != kStatusBorder;
+      }
     }
     return n;
   };
@@ -207,8 +209,8 @@ TEST_F(StatusBarTest, TheTickerDrawsFromTheRightEdgeAndLeavesThirtyPixelsBetween
   auto pixels = BoxPixels(frame->StatusBox6);
   EXPECT_EQ(ink(pixels, 0, width - 40), 0);
   EXPECT_GT(ink(pixels, width - 40), 0);
-  EXPECT_EQ(pixels[0][0], kBorder);
-  EXPECT_EQ(pixels[1][1], kBackground);
+  EXPECT_EQ(pixels[0][0], kStatusBorder);
+  EXPECT_EQ(pixels[1][1], kStatusBackground);
 
   // The first notice at x = 10: the second starts 30 px after its end.
   frame->TickerOffset = width - 10;

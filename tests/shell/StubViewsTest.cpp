@@ -30,7 +30,7 @@ namespace {
 using zuvo::platform::ProcessPendingMessages;
 
 // A main window whose rights are a set of markets; every rights question is recorded.
-class RightsHost final : public shelltest::FakeShellHost {
+class GrantedMarketsHost final : public shelltest::FakeShellHost {
  public:
   bool HasMarketRight(int market, int category) override {
     asked.emplace_back(market, category);
@@ -113,7 +113,7 @@ class StubViewsFixture : public ::testing::Test {
 
   shelltest::ShellSettings settings;
   const int sh = settings.AddMarket("SH", "上海", {"600000", "600001", "600002"});
-  RightsHost host;
+  GrantedMarketsHost host;
   IShellHost* previousHost = nullptr;
   COLORREF savedColor = 0;
   TMultiViewMain* page = nullptr;
@@ -712,8 +712,6 @@ TEST_F(StubViewsFixture, TrendViewDataComesBackUnchangedThroughTheSurfaces) {
   EXPECT_FALSE(trend->SidePanelShown());
 }
 
-}  // namespace
-
 // The stand-in charts leave by Esc (the tool bar's back button posts it): the page is asked to
 // show the cell's previous view; other keys ask nothing.
 TEST_F(StubViewsFixture, StandInChartsAskThePageForThePreviousViewOnEsc) {
@@ -730,3 +728,5 @@ TEST_F(StubViewsFixture, StandInChartsAskThePageForThePreviousViewOnEsc) {
     EXPECT_EQ(message.lParam, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(view)));
   }
 }
+
+}  // namespace

@@ -44,7 +44,7 @@ using shelltest::FakeShellClients;
 constexpr int kRowHeight = 18;   // the stand-in quote list's row height
 
 // Rights to every market but the denied ones; every question is counted.
-class RightsHost final : public shelltest::FakeShellHost {
+class DeniedMarketsHost final : public shelltest::FakeShellHost {
  public:
   bool HasMarketRight(int market, int) override {
     ++asked;
@@ -54,7 +54,7 @@ class RightsHost final : public shelltest::FakeShellHost {
   int asked = 0;
 };
 
-std::vector<std::string> Codes(const char* first, const char* format, int base, int count) {
+std::vector<std::string> InstrumentCodes(const char* first, const char* format, int base, int count) {
   std::vector<std::string> codes{first};
   for (int i = 1; i <= count; ++i) {
     char code[8];
@@ -181,10 +181,10 @@ class SubscriptionTest : public ::testing::Test {
   }
 
   shelltest::ShellSettings settings;
-  const int sh = settings.AddMarket("SH", "上海", Codes("000001", "%06d", 600000, 250));
-  const int sz = settings.AddMarket("SZ", "深圳", Codes("399001", "%06d", 0, 200));
-  const int xx = settings.AddMarket("XX", "无权", Codes("900000", "%06d", 900000, 9));
-  RightsHost host;
+  const int sh = settings.AddMarket("SH", "上海", InstrumentCodes("000001", "%06d", 600000, 250));
+  const int sz = settings.AddMarket("SZ", "深圳", InstrumentCodes("399001", "%06d", 0, 200));
+  const int xx = settings.AddMarket("XX", "无权", InstrumentCodes("900000", "%06d", 900000, 9));
+  DeniedMarketsHost host;
   IShellHost* previousHost = nullptr;
   TMultiViewMain* page = nullptr;
   EArray<AlarmData> alarms{100};

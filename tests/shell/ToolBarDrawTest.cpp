@@ -9,10 +9,10 @@
 namespace cmdtest {
 namespace {
 
-constexpr COLORREF kBackground = RGB(10, 20, 30);
-constexpr COLORREF kHotBackground = RGB(200, 210, 220);
-constexpr COLORREF kBorder = RGB(90, 0, 0);
-constexpr COLORREF kCtrlBorder = RGB(0, 90, 0);
+constexpr COLORREF kToolBackground = RGB(10, 20, 30);
+constexpr COLORREF kToolHotBackground = RGB(200, 210, 220);
+constexpr COLORREF kToolBorder = RGB(90, 0, 0);
+constexpr COLORREF kToolCtrlBorder = RGB(0, 90, 0);
 constexpr COLORREF kImageColour = RGB(0, 0, 250);
 constexpr int kImageSize = 4;
 
@@ -20,10 +20,10 @@ class ToolBarDrawTest : public CommandFrameTest {
  protected:
   void SetUp() override {
     CommandFrameTest::SetUp();
-    frame->SkinBackground = kBackground;
-    frame->SkinHotBackground = kHotBackground;
-    frame->SkinBorder = kBorder;
-    frame->SkinCtrlBorder = kCtrlBorder;
+    frame->SkinBackground = kToolBackground;
+    frame->SkinHotBackground = kToolHotBackground;
+    frame->SkinBorder = kToolBorder;
+    frame->SkinCtrlBorder = kToolCtrlBorder;
     // One solid 4 x 4 image, so that where it lands can be read back.
     images = new TImageList(nullptr, kImageSize, kImageSize);
     HDC screen = GetDC(nullptr);
@@ -91,11 +91,11 @@ TEST_F(ToolBarDrawTest, BarIsFilledWithBackgroundAndEdgedWithBorder) {
   const int h = bar->Height();
   for (int y = 0; y < h; ++y) {
     SCOPED_TRACE(y);
-    EXPECT_EQ(px[static_cast<std::size_t>(y)][0], kBorder);
-    EXPECT_EQ(px[static_cast<std::size_t>(y)][static_cast<std::size_t>(w - 1)], kBorder);
+    EXPECT_EQ(px[static_cast<std::size_t>(y)][0], kToolBorder);
+    EXPECT_EQ(px[static_cast<std::size_t>(y)][static_cast<std::size_t>(w - 1)], kToolBorder);
   }
   // Right of the last button only background remains.
-  EXPECT_EQ(px[static_cast<std::size_t>(h / 2)][static_cast<std::size_t>(w - 2)], kBackground);
+  EXPECT_EQ(px[static_cast<std::size_t>(h / 2)][static_cast<std::size_t>(w - 2)], kToolBackground);
 }
 
 TEST_F(ToolBarDrawTest, PressedAndCheckedButtonsGetTheRoundedHotFaceAndOnlyPressedMovesTheImage) {
@@ -132,14 +132,14 @@ TEST_F(ToolBarDrawTest, PressedAndCheckedButtonsGetTheRoundedHotFaceAndOnlyPress
     const int midX = (r.left + r.right) / 2;
     const int midY = (r.top + r.bottom) / 2;
     if (c.face) {
-      EXPECT_EQ(at(px, midX, r.top), kCtrlBorder);          // outline
-      EXPECT_EQ(at(px, r.left, midY), kCtrlBorder);
-      EXPECT_EQ(at(px, r.right - 1, midY), kCtrlBorder);
-      EXPECT_EQ(at(px, r.left + 2, midY), kHotBackground);  // face
-      EXPECT_NE(at(px, r.left, r.top), kCtrlBorder);        // the corner is rounded off
+      EXPECT_EQ(at(px, midX, r.top), kToolCtrlBorder);          // outline
+      EXPECT_EQ(at(px, r.left, midY), kToolCtrlBorder);
+      EXPECT_EQ(at(px, r.right - 1, midY), kToolCtrlBorder);
+      EXPECT_EQ(at(px, r.left + 2, midY), kToolHotBackground);  // face
+      EXPECT_NE(at(px, r.left, r.top), kToolCtrlBorder);        // the corner is rounded off
     } else {
-      EXPECT_EQ(at(px, midX, r.top), kBackground);
-      EXPECT_EQ(at(px, r.left + 2, midY), kBackground);
+      EXPECT_EQ(at(px, midX, r.top), kToolBackground);
+      EXPECT_EQ(at(px, r.left + 2, midY), kToolBackground);
     }
     const TPoint image = ImageAt(px, r);
     EXPECT_EQ(image.x, (r.left + r.right - kImageSize) / 2 + c.shift);
@@ -160,7 +160,7 @@ TEST_F(ToolBarDrawTest, ButtonPastTheRightEndIsLeftBlank) {
   for (int y = 1; y < bar->Height(); ++y) {
     for (int x = r.left; x < bar->Width() - 1; ++x) {
       SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-      ASSERT_EQ(px[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], kBackground);
+      ASSERT_EQ(px[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], kToolBackground);
     }
   }
   check->SetDown(false);

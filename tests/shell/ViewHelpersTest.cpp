@@ -10,6 +10,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
 #include "FakeShellHost.h"
+#include "shell/ShellTestUtil.h"
 #include "shell/ViewTypes.h"
 #include "support/TempInstall.h"
 
@@ -257,7 +258,7 @@ TEST(ReportColumns, TitlesInIdOrder) {
 // ---- Sorts ------------------------------------------------------------------------------------
 
 // A row tagged in changeFlags, so the test can tell rows of equal keys apart.
-ReportRow Row(int tag, std::uint16_t key = 0, std::uint8_t market = 0, std::uint16_t index = 0) {
+ReportRow ReportRowOf(int tag, std::uint16_t key = 0, std::uint8_t market = 0, std::uint16_t index = 0) {
   ReportRow row{};
   row.market = market;
   row.index = index;
@@ -265,11 +266,7 @@ ReportRow Row(int tag, std::uint16_t key = 0, std::uint8_t market = 0, std::uint
   row.changeFlags = static_cast<std::uint32_t>(tag);
   return row;
 }
-std::vector<int> Tags(const std::vector<ReportRow>& rows) {
-  std::vector<int> tags;
-  for (const ReportRow& row : rows) tags.push_back(static_cast<int>(row.changeFlags));
-  return tags;
-}
+using shelltest::Tags;
 
 TEST(RowSorts, ByPositionKeyKeepsEqualKeysInOrder) {
   struct Case {
@@ -290,7 +287,7 @@ TEST(RowSorts, ByPositionKeyKeepsEqualKeysInOrder) {
   };
   for (const Case& c : cases) {
     std::vector<ReportRow> rows;
-    for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back(Row(static_cast<int>(i), c.keys[i]));
+    for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back(ReportRowOf(static_cast<int>(i), c.keys[i]));
     CocktailSortByKey(nullptr, rows.data(), static_cast<int>(rows.size()), c.ascending);
     EXPECT_EQ(Tags(rows), c.tags) << "ascending " << c.ascending << ", " << c.keys.size() << " rows";
   }
@@ -312,8 +309,8 @@ class InstrumentSort : public ::testing::Test {
 TEST_F(InstrumentSort, ByMarketThenCategoryThenCode) {
   // Tag = market * 10 + index.
   auto rows = [] {
-    return std::vector<ReportRow>{Row(11, 0, 1, 1), Row(1, 0, 0, 1), Row(10, 0, 1, 0), Row(0, 0, 0, 0),
-                                  Row(2, 0, 0, 2), Row(12, 0, 1, 1)};
+    return std::vector<ReportRow>{ReportRowOf(11, 0, 1, 1), ReportRowOf(1, 0, 0, 1), ReportRowOf(10, 0, 1, 0),
+                                  ReportRowOf(0, 0, 0, 0), ReportRowOf(2, 0, 0, 2), ReportRowOf(12, 0, 1, 1)};
   };
   struct Case {
     int ascending;
@@ -333,10 +330,10 @@ TEST_F(InstrumentSort, ByMarketThenCategoryThenCode) {
 }
 
 TEST_F(InstrumentSort, RowWithoutAnInstrumentStopsTheSort) {
-  std::vector<ReportRow> rows{Row(1, 0, 0, 2), Row(2, 0, 0, 7), Row(3, 0, 0, 0)};
+  std::vector<ReportRow> rows{ReportRowOf(1, 0, 0, 2), ReportRowOf(2, 0, 0, 7), ReportRowOf(3, 0, 0, 0)};
   CocktailSortByInstrument(nullptr, rows.data(), 3, 1);
   EXPECT_EQ(Tags(rows), (std::vector<int>{1, 2, 3}));
-  std::vector<ReportRow> emptyMarket{Row(1, 0, 0, 0), Row(2, 0, 0, 2), Row(3, 0, 5, 0)};
+  std::vector<ReportRow> emptyMarket{ReportRowOf(1, 0, 0, 0), ReportRowOf(2, 0, 0, 2), ReportRowOf(3, 0, 5, 0)};
   CocktailSortByInstrument(nullptr, emptyMarket.data(), 3, 1);
   EXPECT_EQ(Tags(emptyMarket), (std::vector<int>{2, 1, 3})) << "sorted up to the unknown market";
 }
@@ -358,7 +355,7 @@ const ValueCase kValueCases[] = {
 TEST(RowSorts, ByValueMovesRowsWithKeysAndKeepsEqualKeysInOrder) {
   for (const ValueCase& c : kValueCases) {
     std::vector<ReportRow> rows;
-    for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back(Row(static_cast<int>(i)));
+    for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back(ReportRowOf(static_cast<int>(i)));
     std::vector<double> keys = c.keys;
     CocktailSortByValue(nullptr, rows.data(), keys.data(), static_cast<int>(rows.size()), c.descending);
     EXPECT_EQ(Tags(rows), c.tags) << "descending " << c.descending;
@@ -376,7 +373,7 @@ TEST(RowSorts, ShellSortOrdersSmallTables) {
   };
   for (const ValueCase& c : cases) {
     std::vector<ReportRow> rows;
-    for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back(Row(static_cast<int>(i)));
+    for (std::size_t i = 0; i < c.keys.size(); ++i) rows.push_back(ReportRowOf(static_cast<int>(i)));
     std::vector<double> keys = c.keys;
     ShellSortRows(nullptr, rows.data(), keys.data(), static_cast<int>(rows.size()), c.descending);
     EXPECT_EQ(Tags(rows), c.tags) << "descending " << c.descending;
@@ -395,7 +392,7 @@ TEST(RowSorts, ShellSortKeepsRowsWithTheirKeys) {
                                  : static_cast<double>(kCount - i);
       std::vector<double> keys = original;
       std::vector<ReportRow> rows;
-      for (int i = 0; i < kCount; ++i) rows.push_back(Row(i));
+      for (int i = 0; i < kCount; ++i) rows.push_back(ReportRowOf(i));
       ShellSortRows(nullptr, rows.data(), keys.data(), kCount, descending);
 
       std::vector<double> expected = original;
@@ -434,7 +431,9 @@ TEST(RowSorts, LongTablesEndInTheBubbleSortsOrder) {
   for (double& key : keys) key = static_cast<double>(random() % 40);   // many equal keys
   for (int flag : {0, 1}) {
     std::vector<ReportRow> rows;
-    for (std::size_t i = 0; i < keys.size(); ++i) rows.push_back(Row(static_cast<int>(i), static_cast<std::uint16_t>(keys[i])));
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      rows.push_back(ReportRowOf(static_cast<int>(i), static_cast<std::uint16_t>(keys[i])));
+    }
     std::vector<ReportRow> byKey = rows;
     CocktailSortByKey(nullptr, byKey.data(), static_cast<int>(byKey.size()), flag);
     EXPECT_EQ(Tags(byKey), BubbleOrder(keys, flag == 0)) << "by key, ascending " << flag;
@@ -448,13 +447,13 @@ TEST(RowSorts, KeysThatAreNotNumbersDoNotBreakTheSort) {
   const double nan = std::nan("");
   std::vector<double> keys{3, nan, 1, 2, nan, 0};
   std::vector<ReportRow> rows;
-  for (int i = 0; i < 6; ++i) rows.push_back(Row(i));
+  for (int i = 0; i < 6; ++i) rows.push_back(ReportRowOf(i));
   CocktailSortByValue(nullptr, rows.data(), keys.data(), 6, 0);
   // A NaN never swaps, so it splits the table into runs sorted on their own.
   EXPECT_EQ(Tags(rows), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   std::vector<double> more{3, 1, nan, 2, 0};
   std::vector<ReportRow> moreRows;
-  for (int i = 0; i < 5; ++i) moreRows.push_back(Row(i));
+  for (int i = 0; i < 5; ++i) moreRows.push_back(ReportRowOf(i));
   ShellSortRows(nullptr, moreRows.data(), more.data(), 5, 1);
   std::vector<int> tags = Tags(moreRows);
   std::sort(tags.begin(), tags.end());
@@ -588,7 +587,7 @@ class ScriptedChooser final : public IShellDialogs {
 };
 
 // Records the view notifications; the rest of the main window is not needed here.
-class RecordingHost final : public shelltest::FakeShellHost {
+class NoticeRecordingHost final : public shelltest::FakeShellHost {
  public:
   struct Notice {
     int code;
@@ -624,7 +623,7 @@ class AddToBlock : public BlockStepping {
   }
 
   ScriptedChooser chooser;
-  RecordingHost host;
+  NoticeRecordingHost host;
   IShellDialogs* previousDialogs = nullptr;
   IShellHost* previousHost = nullptr;
 };

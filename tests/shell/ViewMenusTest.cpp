@@ -12,9 +12,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace cmdtest {
 namespace {
-
-using namespace cmdtest;
 
 // The dialogs of this menu unit, recorded; everything else cancels.
 class MenuDialogs final : public IShellDialogs {
@@ -689,3 +688,4 @@ TEST_F(ViewMenusTest, QuickOrderButtonAndItemShowThePanelAndKeepEachOtherInStep)
 }
 
 }  // namespace
+}  // namespace cmdtest

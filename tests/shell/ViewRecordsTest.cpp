@@ -14,7 +14,7 @@ namespace {
 
 std::vector<int> Items(const std::uint8_t* items, int count) { return {items, items + count}; }
 
-std::vector<int> Padded(std::vector<int> head, int count) {
+std::vector<int> ZeroPadded(std::vector<int> head, int count) {
   head.resize(static_cast<std::size_t>(count), 0);
   return head;
 }
@@ -37,16 +37,16 @@ TEST(ViewRecordsTest, DetailItemsAndPropertyComeFromDefUiIntoBothRecords) {
     twentyEightText += std::to_string(i);
   }
   const Case cases[] = {
-      {nullptr, nullptr, Padded(builtIn, kDetailItemCount), 0},
-      {"1,2,3", "96", Padded({1, 2, 3}, kDetailItemCount), 96},
+      {nullptr, nullptr, ZeroPadded(builtIn, kDetailItemCount), 0},
+      {"1,2,3", "96", ZeroPadded({1, 2, 3}, kDetailItemCount), 96},
       // Only 26 numbers are read.
-      {twentyEightText.c_str(), "0", Padded(twentyEight, kDetailItemCount), 0},
+      {twentyEightText.c_str(), "0", ZeroPadded(twentyEight, kDetailItemCount), 0},
       // C notation and the low byte of each number; blanks before a number are allowed.
-      {"0x10, 010,300,-1", "384", Padded({16, 8, 44, 255}, kDetailItemCount), 384},
+      {"0x10, 010,300,-1", "384", ZeroPadded({16, 8, 44, 255}, kDetailItemCount), 384},
       // The scan stops at the first text that is no number, or at a blank before a comma.
-      {"5,x,7", nullptr, Padded({5}, kDetailItemCount), 0},
-      {"5 ,6", nullptr, Padded({5}, kDetailItemCount), 0},
-      {"", nullptr, Padded({}, kDetailItemCount), 0},
+      {"5,x,7", nullptr, ZeroPadded({5}, kDetailItemCount), 0},
+      {"5 ,6", nullptr, ZeroPadded({5}, kDetailItemCount), 0},
+      {"", nullptr, ZeroPadded({}, kDetailItemCount), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.detail != nullptr ? c.detail : "(absent)");
@@ -61,8 +61,8 @@ TEST(ViewRecordsTest, DetailItemsAndPropertyComeFromDefUiIntoBothRecords) {
     EXPECT_EQ(Items(data.detailItems, kDetailItemCount), c.items);
     EXPECT_EQ(data.propertyFlags, c.flags);
     // The slots the defaults do not fill hold no stray bytes (the records are saved as they are).
-    EXPECT_EQ(Items(attr.detailItems + kDetailItemCount, 32 - kDetailItemCount), Padded({}, 32 - kDetailItemCount));
-    EXPECT_EQ(Items(data.detailItems + kDetailItemCount, 32 - kDetailItemCount), Padded({}, 32 - kDetailItemCount));
+    EXPECT_EQ(Items(attr.detailItems + kDetailItemCount, 32 - kDetailItemCount), ZeroPadded({}, 32 - kDetailItemCount));
+    EXPECT_EQ(Items(data.detailItems + kDetailItemCount, 32 - kDetailItemCount), ZeroPadded({}, 32 - kDetailItemCount));
   }
 }
 

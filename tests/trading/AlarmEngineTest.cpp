@@ -13,7 +13,7 @@
 #include <chrono>
 #include <thread>
 
-using namespace alarmtest;
+namespace alarmtest {
 using zuvo::platform::files::FileCall;
 using zuvo::platform::files::ScopedFileFault;
 
@@ -356,3 +356,4 @@ TEST_F(AlarmSound, DestroyingTheEngineWhileAWaveFilePlaysStopsItAndJoins) {
 }
 
 }  // namespace
+}  // namespace alarmtest

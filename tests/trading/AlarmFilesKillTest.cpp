@@ -5,7 +5,7 @@
 
 #include "support/KillTestSupport.h"
 
-using namespace alarmtest;
+namespace alarmtest {
 namespace trading = zuvo::trading;
 
 namespace {
@@ -61,3 +61,4 @@ TEST_F(AlarmFilesKill, EveryFileIsOldOrNewAfterAKill) {
 }
 
 }  // namespace
+}  // namespace alarmtest

@@ -4,7 +4,7 @@
 #include "platform/kernel/FileFaults.h"
 #include "platform/kernel/Kernel.h"
 
-using namespace alarmtest;
+namespace alarmtest {
 using zuvo::platform::files::FileCall;
 using zuvo::platform::files::ScopedFileFault;
 namespace trading = zuvo::trading;
@@ -365,3 +365,4 @@ TEST_F(AlarmFiles, AddingArmsTheAlarmAndSavesIt) {
 }
 
 }  // namespace
+}  // namespace alarmtest

@@ -21,9 +21,9 @@
 #include <cstring>
 #include <string>
 
+namespace cmdtest {
 namespace {
 
-using namespace cmdtest;
 using AlarmList = zuvo::trading::TAlartfm;
 using TriggeredWindow = zuvo::trading::TAlarmWin;
 using zuvo::trading::TModifyAlert;
@@ -170,3 +170,4 @@ TEST_F(AlarmWindowsEndToEnd, TriggeredWindowShowsTheFiredAlarmAndOpensItsTrend) 
 }
 
 }  // namespace
+}  // namespace cmdtest

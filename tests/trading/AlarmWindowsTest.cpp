@@ -73,11 +73,7 @@ std::string Wave() {
   return "RIFF" + Le(static_cast<std::uint32_t>(4 + chunks.size()), 4) + "WAVE" + chunks;
 }
 
-class CountingHost final : public charttest::RecordingHost {
- public:
-  void PostResubscribe() override { ++resubscribes; }
-  int resubscribes = 0;
-};
+using charttest::ResubscribeCountingHost;
 
 // The chart fixture's market (SH 浦发银行 600000, 邯郸钢铁 600001; SHF 沪铜 CU01, 沪铝 AL01; the
 // preset block 预设 holding 沪铝) with two price decimals in SH, and the stand-in engine.
@@ -151,7 +147,7 @@ class AlarmWindowsTest : public charttest::ChartFixture {
   }
 
   StandInAlarm engine;
-  CountingHost counting;
+  ResubscribeCountingHost counting;
   ScopedScriptedModalRunner runner;
   ScopedScriptedMessageBoxes boxes;
 

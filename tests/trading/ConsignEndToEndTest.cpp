@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace cmdtest {
 namespace {
-
-using namespace cmdtest;
 
 class ConsignEndToEnd : public CommandFrameTest {
  protected:
@@ -92,3 +91,4 @@ TEST_F(ConsignEndToEnd, QuickBuyStartsTheProgramWithTheAskPrice) {
 }
 
 }  // namespace
+}  // namespace cmdtest

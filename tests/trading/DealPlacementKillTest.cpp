@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-using namespace alarmtest;
+namespace alarmtest {
 namespace trading = zuvo::trading;
 
 namespace {
@@ -253,3 +253,4 @@ TEST_F(DealPlacementKill, KilledAtRandomMomentsNothingIsLostOrSentTwice) {
 }
 
 }  // namespace
+}  // namespace alarmtest

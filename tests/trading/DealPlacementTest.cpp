@@ -12,7 +12,7 @@
 #include <functional>
 #include <tuple>
 
-using namespace alarmtest;
+namespace alarmtest {
 namespace trading = zuvo::trading;
 using trading::PlaceResult;
 using zuvo::platform::files::FileCall;
@@ -600,3 +600,4 @@ TEST_F(DealPlacement, DealedFileCutAtEveryLengthKeepsEveryWholeRecord) {
 }
 
 }  // namespace
+}  // namespace alarmtest

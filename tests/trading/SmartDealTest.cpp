@@ -44,11 +44,7 @@ using zuvo::trading::TDealForm;
 
 constexpr const char* kSaveQuestion = "正在修改智能下单参数，是否保存？  ";
 
-class CountingHost final : public charttest::RecordingHost {
- public:
-  void PostResubscribe() override { ++resubscribes; }
-  int resubscribes = 0;
-};
+using charttest::ResubscribeCountingHost;
 
 // The chart fixture's market (SH 浦发银行 600000, 邯郸钢铁 600001; SHF 沪铜 CU01, 沪铝 AL01, prices
 // in hundredths; the preset block 预设 holding 沪铝) with the real engine behind `Alarm`.
@@ -123,7 +119,7 @@ class SmartDealTest : public charttest::ChartFixture {
   }
   QuoteRecord& TableQuote(STKPTR stk) { return MarketTables[stk.market]->quotes[stk.index]; }
 
-  CountingHost counting;
+  ResubscribeCountingHost counting;
   ScopedScriptedModalRunner runner;
   ScopedScriptedMessageBoxes boxes;
   ScopedDrivenClock clock;

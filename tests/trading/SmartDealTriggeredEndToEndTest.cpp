@@ -23,14 +23,14 @@
 
 namespace {
 
-struct Sent {
+struct DeliveredOrder {
   STKPTR instrument;
   int direction;
   int openClose;
   int lots;
   double price;
 };
-std::vector<Sent> sent;
+std::vector<DeliveredOrder> sent;
 
 OrderHandOff Deliver(STKPTR instrument, int direction, int openClose, int lots, double price, bool) {
   sent.push_back({instrument, direction, openClose, lots, price});

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-using namespace alarmtest;
+namespace alarmtest {
 using zuvo::trading::DealData_Save;
 using zuvo::trading::DealRowTexts;
 using Dialog = zuvo::trading::TSmartDealTriggeredDlg;
@@ -668,3 +668,4 @@ TEST_F(SmartDealTriggered, TheTimerSendsEachBatchWhenDueAndListsOneThatWasNotSen
 }
 
 }  // namespace
+}  // namespace alarmtest

@@ -266,6 +266,7 @@ TEST_F(DistributePriceTest, OutOfMemoryKeepsTheLastDistribution) {
 
 // ---- The page -------------------------------------------------------------------------------------
 
+using trendviewtest::DrawnTexts;
 using trendviewtest::TrendViewTest;
 using zuvo::trend::TDynForm;
 
@@ -278,41 +279,6 @@ constexpr int kColor31 = 30;
 constexpr int kColor38 = 37;
 constexpr int kColor48 = 47;
 constexpr int kFont16 = 15;
-
-// Every text drawn while it lives, with the colour it was drawn in. Nested recorders stack.
-class DrawnTexts {
- public:
-  DrawnTexts() : outer_(Current()) {
-    Current() = this;
-    zuvo::platform::SetTextOutObserverForTest(&Record, this);
-  }
-  ~DrawnTexts() {
-    Current() = outer_;
-    zuvo::platform::SetTextOutObserverForTest(outer_ != nullptr ? &Record : nullptr, outer_);
-  }
-  DrawnTexts(const DrawnTexts&) = delete;
-  DrawnTexts& operator=(const DrawnTexts&) = delete;
-  // The colour of the first drawing of `text`; CLR_INVALID when it was not drawn.
-  COLORREF ColourOf(const std::string& text) const {
-    const auto at = std::find(texts.begin(), texts.end(), text);
-    return at == texts.end() ? CLR_INVALID : colours[static_cast<std::size_t>(at - texts.begin())];
-  }
-  std::vector<std::string> texts;
-  std::vector<COLORREF> colours;
-
- private:
-  static DrawnTexts*& Current() {
-    static DrawnTexts* current = nullptr;
-    return current;
-  }
-  static void Record(void* context, HDC dc, int, int, const char* text, int count) {
-    for (auto* recorder = static_cast<DrawnTexts*>(context); recorder != nullptr; recorder = recorder->outer_) {
-      recorder->texts.emplace_back(text, static_cast<std::size_t>(count));
-      recorder->colours.push_back(GetTextColor(dc));
-    }
-  }
-  DrawnTexts* outer_;
-};
 
 class DistributionPageTest : public TrendViewTest {
  protected:

@@ -28,11 +28,9 @@
 
 namespace {
 
+using trendviewtest::March;
 using trendviewtest::TrendViewTest;
 using zuvo::trend::TDynForm;
-
-
-PackedTime March(int day) { return MakePackedTime(2024, 3, day); }
 
 // What a shown day is: its date, live or recalled, and its point count (-1: asked of the server).
 struct Shown {

@@ -20,30 +20,12 @@
 
 namespace {
 
+using trendviewtest::DrawnTexts;
+using trendviewtest::March;
 using trendviewtest::TrendViewTest;
 using zuvo::trend::TDynForm;
 
 constexpr std::uint32_t kFlashFirst = zuvo::trend::kModeFlashAtFirstActivation;
-
-PackedTime March(int day, int hour = 0, int minute = 0) { return MakePackedTime(2024, 3, day, hour, minute); }
-
-// Every text drawn while it lives.
-class DrawnTexts {
- public:
-  DrawnTexts() { zuvo::platform::SetTextOutObserverForTest(&Record, this); }
-  ~DrawnTexts() { zuvo::platform::SetTextOutObserverForTest(nullptr, nullptr); }
-  DrawnTexts(const DrawnTexts&) = delete;
-  DrawnTexts& operator=(const DrawnTexts&) = delete;
-  bool Contains(const std::string& text) const {
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-  }
-  std::vector<std::string> texts;
-
- private:
-  static void Record(void* self, HDC, int, int, const char* text, int count) {
-    static_cast<DrawnTexts*>(self)->texts.emplace_back(text, static_cast<std::size_t>(count));
-  }
-};
 
 // ---- Construction ---------------------------------------------------------------------------------
 

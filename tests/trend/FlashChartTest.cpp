@@ -1,6 +1,7 @@
 #include "trend/FlashChart.h"
 
 #include "core/GuardedAlloc.h"
+#include "trend/TrendChartLayout.h"
 #include "trend/TrendTestMarket.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,11 @@ using trendtest::TrendMarkets;
 
 namespace {
 
-constexpr int kLeft = 60;
-constexpr int kRight = 50;
-constexpr int kVertical = 18;
-constexpr int kBottom = 16;
+using trendtest::kBottom;
+using trendtest::kLeft;
+using trendtest::kRight;
+using trendtest::kVertical;
+
 // 400 pixels of plot; at 4 pixels a trade, a page of 100 trades.
 constexpr RECT kView = {0, 0, kLeft + 400 + kRight, 300};
 

@@ -6,6 +6,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/UtilData.h"
 #include "platform/windows/DrivenClock.h"
+#include "trend/TrendChartLayout.h"
 #include "trend/TrendTestMarket.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using trendtest::TrendMarkets;
 
 namespace {
 
-constexpr RECT kChart = {0, 0, 800, 452};
+using trendtest::kChart;
 // 2024-03-13 02:00 UTC: 10:00 on the markets' clocks (UTC+8).
 constexpr std::int64_t kWednesday10 = 1710295200000;
 constexpr DWORD kOneDay = 24 * 3600 * 1000;

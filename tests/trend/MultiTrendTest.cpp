@@ -3,6 +3,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/MarketTestUtil.h"
 #include "support/TempInstall.h"
+#include "trend/TrendChartLayout.h"
 #include "trend/TrendTestMarket.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,13 @@ using zuvo::trend::GridPlan;
 
 namespace {
 
-constexpr int kLeft = 60;
-constexpr int kRight = 50;
-constexpr int kVertical = 18;
-constexpr int kLabelWidth = 30;
-constexpr int kBottom = 16;
+using trendtest::kBottom;
 // A chart whose price pane (share 0.7) is 280 pixels: G0 = 3 and F = 4.
-constexpr RECT kChart = {0, 0, 800, 452};
+using trendtest::kChart;
+using trendtest::kLabelWidth;
+using trendtest::kLeft;
+using trendtest::kRight;
+using trendtest::kVertical;
 
 class MultiTrendTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
 #include "trend/TickData.h"
 
 #include "core/GuardedAlloc.h"
+#include "trend/TrendChartLayout.h"
 #include "trend/TrendTestMarket.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,11 @@ using trendtest::TrendMarkets;
 
 namespace {
 
-constexpr int kLeft = 60;
-constexpr int kRight = 50;
-constexpr int kVertical = 18;
-constexpr int kLabelWidth = 30;
-constexpr int kBottom = 16;
+using trendtest::kBottom;
+using trendtest::kLabelWidth;
+using trendtest::kLeft;
+using trendtest::kRight;
+using trendtest::kVertical;
 
 // The scale of a day around 1000 (U = 1): 980..1020, proportional grid.
 TrendDayScale Around1000(float volumeTop = 200) {

@@ -13,6 +13,7 @@
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/UtilData.h"
+#include "platform/drawing/Gdi.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
 #include "shell/FakeShellHost.h"
@@ -82,6 +83,47 @@ class RecordingHost : public shelltest::FakeShellHost {
   int resubscribes = 0;
   int deniedMarket = -1;
 };
+
+// Every text drawn while it lives, with the colour it was drawn in. Nested recorders stack.
+class DrawnTexts {
+ public:
+  DrawnTexts() : outer_(Current()) {
+    Current() = this;
+    zuvo::platform::SetTextOutObserverForTest(&Record, this);
+  }
+  ~DrawnTexts() {
+    Current() = outer_;
+    zuvo::platform::SetTextOutObserverForTest(outer_ != nullptr ? &Record : nullptr, outer_);
+  }
+  DrawnTexts(const DrawnTexts&) = delete;
+  DrawnTexts& operator=(const DrawnTexts&) = delete;
+  bool Contains(const std::string& text) const {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  // The colour of the first drawing of `text`; CLR_INVALID when it was not drawn.
+  COLORREF ColourOf(const std::string& text) const {
+    const auto at = std::find(texts.begin(), texts.end(), text);
+    return at == texts.end() ? CLR_INVALID : colours[static_cast<std::size_t>(at - texts.begin())];
+  }
+  std::vector<std::string> texts;
+  std::vector<COLORREF> colours;
+
+ private:
+  static DrawnTexts*& Current() {
+    static DrawnTexts* current = nullptr;
+    return current;
+  }
+  static void Record(void* context, HDC dc, int, int, const char* text, int count) {
+    for (auto* recorder = static_cast<DrawnTexts*>(context); recorder != nullptr; recorder = recorder->outer_) {
+      recorder->texts.emplace_back(text, static_cast<std::size_t>(count));
+      recorder->colours.push_back(GetTextColor(dc));
+    }
+  }
+  DrawnTexts* outer_;
+};
+
+// A day of March 2024, at a time of that day.
+inline PackedTime March(int day, int hour = 0, int minute = 0) { return MakePackedTime(2024, 3, day, hour, minute); }
 
 class TrendViewTest : public ::testing::Test {
  protected:

@@ -33,7 +33,7 @@ class ColumnSchemes : public ReportFixture {
   }
 };
 
-std::string List(int count, int (*value)(int)) {
+std::string CommaList(int count, int (*value)(int)) {
   std::string text;
   for (int i = 0; i < count; ++i) {
     if (i) text += ',';
@@ -52,8 +52,8 @@ TEST_F(ColumnSchemes, LoadClampsAndSavesBackClamped) {
     std::vector<int> widths;
     const char* savedIds;
   };
-  const std::string sixtyFour = List(64, [](int i) { return i % 39; });
-  const std::string sixtyFourEights = List(64, [](int) { return 8; });
+  const std::string sixtyFour = CommaList(64, [](int i) { return i % 39; });
+  const std::string sixtyFourEights = CommaList(64, [](int) { return 8; });
   std::vector<int> sixtyFourIds;
   for (int i = 0; i < 64; ++i) sixtyFourIds.push_back(i % 39);
   const Case cases[] = {
@@ -88,7 +88,7 @@ TEST_F(ColumnSchemes, LoadClampsAndSavesBackClamped) {
     if (!c.widths.empty()) {
       EXPECT_EQ(Widths(0), c.widths);
     }
-    SaveTableDefs();
+    zuvo::views::SaveTableDefs();
     zuvo::platform::profile::ClearCache();
     EXPECT_EQ(Read("Count"), std::to_string(c.count));
     EXPECT_EQ(Read("FixedCol"), std::to_string(c.fixed));
@@ -130,7 +130,7 @@ TEST_F(ColumnSchemes, ACountOfZeroTakesTheViewsColumnsClamped) {
 }
 
 TEST_F(ColumnSchemes, LoadsOncePerProcessAndSavesNothingUnloaded) {
-  SaveTableDefs();
+  zuvo::views::SaveTableDefs();
   EXPECT_FALSE(std::filesystem::exists(install.user() / "SETTING.INI"));
   WriteScheme1("Count=2\r\nId=0,1\r\nColWidth=8,8\r\n");
   LoadTableDefs(nullptr);
@@ -211,7 +211,7 @@ TEST_F(ColumnSchemes, SavingKeepsTheNameAndOtherKeysOfTheSection) {
   WriteScheme1("name=我的\r\nCOUNT=2\r\nId=0,1\r\nColWidth=8,8\r\nExtra=1\r\n");
   LoadTableDefs(nullptr);
   TableDefs().Count[0] = 1;
-  SaveTableDefs();
+  zuvo::views::SaveTableDefs();
   zuvo::platform::profile::ClearCache();
   EXPECT_EQ(ReadSchemeName(0), "我的");
   EXPECT_EQ(Read("Extra"), "1");
@@ -231,7 +231,7 @@ TEST_F(ColumnSchemes, AKeyWrittenWithBlanksDoesNotShadowTheSavedValue) {
     LoadTableDefs(nullptr);
     EXPECT_EQ(Widths(0), (std::vector<int>{5, 5}));
     TableDefs().ColWidth[0][0] = 12;
-    SaveTableDefs();
+    zuvo::views::SaveTableDefs();
     zuvo::platform::profile::ClearCache();
     EXPECT_EQ(Read("ColWidth"), "12,5");
     EXPECT_EQ(Read("Other"), "x");
@@ -269,7 +269,7 @@ TEST_F(ColumnSchemes, ALineHoldingANulByteCostsNoKeyAndNoWidth) {
     ResetTableDefsForTest();
     LoadTableDefs(nullptr);
     TableDefs().ColWidth[0][0] = 7;
-    SaveTableDefs();
+    zuvo::views::SaveTableDefs();
     zuvo::platform::profile::ClearCache();
     for (const auto& [key, value] : c.reads) EXPECT_EQ(Read(key), value) << key;
     const std::string line = c.body.substr(0, c.body.find("\r\n") + 2);

@@ -32,7 +32,7 @@
 
 namespace newstest {
 
-inline NewsRecord Rec(std::uint32_t id, std::uint32_t yymmdd, std::uint32_t hhmm, const std::string& title,
+inline NewsRecord NewsRec(std::uint32_t id, std::uint32_t yymmdd, std::uint32_t hhmm, const std::string& title,
                       std::uint32_t category = 1, bool read = false) {
   NewsRecord record{};
   record.categoryAndRead = category << 1 | (read ? 1u : 0u);

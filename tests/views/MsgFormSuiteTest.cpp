@@ -6,9 +6,8 @@
 #include "shell/ViewFactory.h"
 #include "shell/ViewSurfaces.h"
 
+namespace newstest {
 namespace {
-
-using namespace newstest;
 
 class MsgFormSuiteTest : public MsgFormFixture {
  protected:
@@ -67,7 +66,7 @@ TEST_F(MsgFormSuiteTest, AnswersEveryNotificationWithZeroAndCollectsNothing) {
 }
 
 TEST_F(MsgFormSuiteTest, TheHubsCallsReachTheView) {
-  Fill({Rec(1, 240602, 900, "a", 1), Rec(2, 240602, 901, "b", 1)});
+  Fill({NewsRec(1, 240602, 900, "a", 1), NewsRec(2, 240602, 901, "b", 1)});
   TMsgForm* view = Create();
   view->InitView();
   EXPECT_EQ(view->NewsLineCount(), 3);
@@ -88,3 +87,4 @@ TEST_F(MsgFormSuiteTest, TheHubsCallsReachTheView) {
 }
 
 }  // namespace
+}  // namespace newstest

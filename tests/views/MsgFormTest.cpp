@@ -13,9 +13,9 @@
 #include "widgets/Zvpagetab.h"
 #include "platform/forms/Form.h"
 
+namespace newstest {
 namespace {
 
-using namespace newstest;
 using zuvo::platform::ProcessPendingMessages;
 
 class MsgFormTest : public MsgFormFixture {
@@ -44,7 +44,7 @@ TEST_F(MsgFormTest, TypeTabsAreTheChosenNamedTypesAndBranchTabsFollowTheType) {
 }
 
 TEST_F(MsgFormTest, InitViewListsEveryTypeNewestFirstShiftedByTheZone) {
-  Fill({Rec(1, 240601, 2330, "甲", 2), Rec(2, 240602, 930, "乙", 3, true), Rec(3, 240602, 1000, "丙", 1)});
+  Fill({NewsRec(1, 240601, 2330, "甲", 2), NewsRec(2, 240602, 930, "乙", 3, true), NewsRec(3, 240602, 1000, "丙", 1)});
   TMsgFormView* view = Make(nullptr, false);
   EXPECT_EQ(view->NewsLineCount(), 0);   // empty until the cell's InitView
   view->InitView();
@@ -58,8 +58,8 @@ TEST_F(MsgFormTest, InitViewListsEveryTypeNewestFirstShiftedByTheZone) {
 }
 
 TEST_F(MsgFormTest, ABranchListsTitlesHoldingAnyOfItsKeywordsAtCharacterStarts) {
-  Fill({Rec(1, 240602, 900, "铜价上涨", 3), Rec(2, 240602, 901, "铝锭", 3), Rec(3, 240602, 902, "中文形", 3),
-        Rec(4, 240602, 903, "中文", 3), Rec(5, 240602, 904, "铜", 2)});
+  Fill({NewsRec(1, 240602, 900, "铜价上涨", 3), NewsRec(2, 240602, 901, "铝锭", 3), NewsRec(3, 240602, 902, "中文形", 3),
+        NewsRec(4, 240602, 903, "中文", 3), NewsRec(5, 240602, 904, "铜", 2)});
   WriteTypes({{"ID3_BRANCH3", "字形,形"}});
   TMsgFormView* view = Make();
   view->SearchPageTab->SetActiveTabItem(2);
@@ -72,7 +72,7 @@ TEST_F(MsgFormTest, ABranchListsTitlesHoldingAnyOfItsKeywordsAtCharacterStarts) 
 }
 
 TEST_F(MsgFormTest, AReloadOfTheTypesRebuildsTheBranchTabsAndDropsABranchThatIsGone) {
-  Fill({Rec(1, 240602, 900, "铜价", 3), Rec(2, 240602, 901, "大豆", 3)});
+  Fill({NewsRec(1, 240602, 900, "铜价", 3), NewsRec(2, 240602, 901, "大豆", 3)});
   TMsgFormView* view = Make();
   TMsgFormView* other = Make();
   view->SearchPageTab->SetActiveTabItem(2);
@@ -102,7 +102,7 @@ TEST_F(MsgFormTest, AReloadOfTheTypesRebuildsTheBranchTabsAndDropsABranchThatIsG
 }
 
 TEST_F(MsgFormTest, RightsFilterOnlyWhileOnline) {
-  Fill({Rec(1, 240602, 900, "a", 1), Rec(2, 240602, 901, "b", 2)});
+  Fill({NewsRec(1, 240602, 900, "a", 1), NewsRec(2, 240602, 901, "b", 2)});
   TMsgFormView* view = Make();
   EXPECT_EQ(view->NewsLineCount(), 3) << "offline every item passes";
   Online({2});
@@ -111,7 +111,7 @@ TEST_F(MsgFormTest, RightsFilterOnlyWhileOnline) {
 }
 
 TEST_F(MsgFormTest, OpeningARowMarksItReadAsksForAMissingTextAndShowsItWhenItArrives) {
-  Fill({Rec(7, 240602, 900, "铜价", 1)});
+  Fill({NewsRec(7, 240602, 900, "铜价", 1)});
   FakeRequestClient* requests = Online({1});
   TMsgFormView* view = Make();
   view->OpenRow(0);
@@ -139,7 +139,7 @@ TEST_F(MsgFormTest, OpeningARowMarksItReadAsksForAMissingTextAndShowsItWhenItArr
 }
 
 TEST_F(MsgFormTest, AnItemGoneFromTheIndexShowsNoSuchItem) {
-  Fill({Rec(7, 240602, 900, "铜价", 1)});
+  Fill({NewsRec(7, 240602, 900, "铜价", 1)});
   FakeRequestClient* requests = Online({1});
   TMsgFormView* view = Make();
   NewsIndex.Discard();
@@ -151,7 +151,7 @@ TEST_F(MsgFormTest, AnItemGoneFromTheIndexShowsNoSuchItem) {
 }
 
 TEST_F(MsgFormTest, SeparatorMoreAndCatchUpRows) {
-  Fill({Rec(1, 240601, 900, "a", 2), Rec(2, 240602, 900, "b", 2)});
+  Fill({NewsRec(1, 240601, 900, "a", 2), NewsRec(2, 240602, 900, "b", 2)});
   FakeRequestClient* requests = Online({2});
   TMsgFormView* view = Make();
   view->SearchPageTab->SetActiveTabItem(1);
@@ -175,7 +175,7 @@ TEST_F(MsgFormTest, SeparatorMoreAndCatchUpRows) {
 
 TEST_F(MsgFormTest, TheMoreRowAsksNothingWithAFullIndexOrOffline) {
   std::vector<NewsRecord> records;
-  for (std::uint32_t id = 1; id <= kMaxStoredNews; ++id) records.push_back(Rec(id, 240602, 900, "x", 1));
+  for (std::uint32_t id = 1; id <= kMaxStoredNews; ++id) records.push_back(NewsRec(id, 240602, 900, "x", 1));
   Fill(records);
   TMsgFormView* view = Make();
   view->OpenRow(view->NewsLineCount() - 1);   // offline
@@ -187,7 +187,7 @@ TEST_F(MsgFormTest, TheMoreRowAsksNothingWithAFullIndexOrOffline) {
 }
 
 TEST_F(MsgFormTest, ShowNewsItemOpensTheItemUnderItsTypesTabOrUnderAllTypes) {
-  Fill({Rec(1, 240602, 900, "a", 3), Rec(2, 240602, 901, "b", 1)});
+  Fill({NewsRec(1, 240602, 900, "a", 3), NewsRec(2, 240602, 901, "b", 1)});
   TMsgFormView* view = Make();
   PostMessageA(view->Handle(), MsgShowNewsItem, 3, 1);
   ProcessPendingMessages();
@@ -208,7 +208,7 @@ TEST_F(MsgFormTest, ShowNewsItemOpensTheItemUnderItsTypesTabOrUnderAllTypes) {
 }
 
 TEST_F(MsgFormTest, SearchListsMatchingTitlesAndKeepsFiveStringsMostRecentFirst) {
-  Fill({Rec(1, 240601, 900, "铜价", 1), Rec(2, 240602, 900, "铜矿", 1), Rec(3, 240602, 901, "中文", 1)});
+  Fill({NewsRec(1, 240601, 900, "铜价", 1), NewsRec(2, 240602, 900, "铜矿", 1), NewsRec(3, 240602, 901, "中文", 1)});
   TMsgFormView* view = Make();
   view->ComboBox1->SetCaption("");
   view->XPButton1Click(nullptr);
@@ -283,7 +283,7 @@ TEST_F(MsgFormTest, ViewNotifyPagesTheShownTextAndStepsTheFonts) {
 
 TEST_F(MsgFormTest, PrintsTheListOnOnePageAndTheTextOnAsMany) {
   std::vector<NewsRecord> records;
-  for (std::uint32_t id = 1; id <= 300; ++id) records.push_back(Rec(id, 240602, 900, "标题", 1));
+  for (std::uint32_t id = 1; id <= 300; ++id) records.push_back(NewsRec(id, 240602, 900, "标题", 1));
   Fill(records);
   zuvo::platform::ScopedRecordedPrinter printer(100);
   zuvo::platform::ScopedScriptedDialogs dialogs;
@@ -307,7 +307,7 @@ TEST_F(MsgFormTest, PrintsTheListOnOnePageAndTheTextOnAsMany) {
 }
 
 TEST_F(MsgFormTest, EscAndDoublePressGoBackAndNewLinesGoOnTop) {
-  Fill({Rec(1, 240602, 900, "a", 1)});
+  Fill({NewsRec(1, 240602, 900, "a", 1)});
   TMsgFormView* view = Make();
   view->OpenRow(0);
   WORD key = VK_ESCAPE;
@@ -322,7 +322,7 @@ TEST_F(MsgFormTest, EscAndDoublePressGoBackAndNewLinesGoOnTop) {
 }
 
 TEST_F(MsgFormTest, PaintsTheStripsAndTheListOffscreen) {
-  Fill({Rec(1, 240601, 900, "a", 2), Rec(2, 240602, 900, "b", 2, true)});
+  Fill({NewsRec(1, 240601, 900, "a", 2), NewsRec(2, 240602, 900, "b", 2, true)});
   TMsgFormView* view = Make();
   view->Invalidate();
   ProcessPendingMessages();
@@ -339,7 +339,7 @@ TEST_F(MsgFormTest, WithAllTypesChosenTheStripShowsTheFirst127AndTheLastHasNoTab
   for (int id = 1; id <= 128; ++id) ini += "ID" + std::to_string(id) + "=T" + std::to_string(id) + "\r\n";
   testsupport::WriteWholeFile(settings.install().cfg() / "NewsType.INI", ini.data(), ini.size());
   zuvo::views::LoadNewsTypes();
-  Fill({Rec(1, 240602, 900, "a", 128)});
+  Fill({NewsRec(1, 240602, 900, "a", 128)});
   TMsgFormView* view = Make();
   EXPECT_EQ(view->TypeTabCount(), 129);
   EXPECT_EQ(view->TypeTabId(128), 128);
@@ -384,13 +384,13 @@ TEST_F(MsgFormTest, ThePickerWritesTheFilterRebuildsTheTypeTabsAndKeepsTheShownT
 }
 
 TEST_F(MsgFormTest, ANewsArrivalLeavesTheActiveCellAlone) {
-  Fill({Rec(1, 240602, 900, "a", 1)});
+  Fill({NewsRec(1, 240602, 900, "a", 1)});
   TMsgFormView* first = Make();
   TMsgFormView* second = Make();
   second->BuildNewsList();   // the user's build activates its cell
   ASSERT_TRUE(second->active);
   ASSERT_FALSE(first->active);
-  Fill({Rec(1, 240602, 900, "a", 1), Rec(2, 240602, 901, "b", 1)});
+  Fill({NewsRec(1, 240602, 900, "a", 1), NewsRec(2, 240602, 901, "b", 1)});
   first->RefreshNewsList();
   EXPECT_EQ(first->NewsLineCount(), 3);
   EXPECT_FALSE(first->active);
@@ -398,3 +398,4 @@ TEST_F(MsgFormTest, ANewsArrivalLeavesTheActiveCellAlone) {
 }
 
 }  // namespace
+}  // namespace newstest

@@ -15,7 +15,7 @@ namespace {
 
 using namespace zuvo::views;
 
-using newstest::Rec;
+using newstest::NewsRec;
 
 std::vector<std::string> Texts(const std::vector<NewsRow>& rows) {
   std::vector<std::string> texts;
@@ -31,8 +31,8 @@ std::vector<NewsRow> Build(const std::vector<NewsRecord>& records, const NewsLis
 
 TEST(NewsListTest, ListsNewestFirstWithASeparatorBeforeEachOtherDayAndTheMoreRowLast) {
   // Oldest first, as the index hands them out.
-  const std::vector<NewsRecord> records = {Rec(1, 240601, 930, "甲"), Rec(2, 240602, 800, "乙"),
-                                           Rec(3, 240602, 1415, "丙")};
+  const std::vector<NewsRecord> records = {NewsRec(1, 240601, 930, "甲"), NewsRec(2, 240602, 800, "乙"),
+                                           NewsRec(3, 240602, 1415, "丙")};
   const std::vector<NewsRow> rows = Build(records);
   EXPECT_EQ(Texts(rows), (std::vector<std::string>{"   6/02 14:15 丙", "   6/02  8:00 乙",
                                                    "               --- 6/1 ---", "   6/01  9:30 甲",
@@ -74,7 +74,7 @@ TEST(NewsListTest, ZoneShiftCarriesTheDayInTheRecordsOwnYear) {
     SCOPED_TRACE(c.shown);
     NewsListQuery query;
     query.zoneOffset = c.offset;
-    const std::vector<NewsRow> rows = Build({Rec(7, c.date, c.time, "x")}, query);
+    const std::vector<NewsRow> rows = Build({NewsRec(7, c.date, c.time, "x")}, query);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].text, c.shown);
   }
@@ -85,7 +85,7 @@ TEST(NewsListTest, TheSeparatorFollowsTheShiftedDay) {
   NewsListQuery query;
   query.zoneOffset = 1;
   const std::vector<NewsRow> rows =
-      Build({Rec(1, 240601, 2200, "a"), Rec(2, 240601, 2330, "b"), Rec(3, 240602, 10, "c")}, query);
+      Build({NewsRec(1, 240601, 2200, "a"), NewsRec(2, 240601, 2330, "b"), NewsRec(3, 240602, 10, "c")}, query);
   EXPECT_EQ(Texts(rows), (std::vector<std::string>{"   6/02  1:10 c", "   6/02  0:30 b",
                                                    "               --- 6/1 ---", "   6/01 23:00 a",
                                                    "◇ 查看更多新闻..."}));
@@ -94,7 +94,7 @@ TEST(NewsListTest, TheSeparatorFollowsTheShiftedDay) {
 TEST(NewsListTest, ReadRowsBeginWithTheStarAndTitlesStayWithinTheirField) {
   std::string full(80, 'T');   // no terminator in the record
   // The unterminated record is the last of the array: a read past its title leaves the block.
-  const std::vector<NewsRecord> records = {Rec(1, 240602, 800, "已读", 1, true), Rec(2, 240602, 900, full)};
+  const std::vector<NewsRecord> records = {NewsRec(1, 240602, 800, "已读", 1, true), NewsRec(2, 240602, 900, full)};
   const std::vector<NewsRow> rows = Build(records);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].text, "   6/02  9:00 " + full);
@@ -102,9 +102,9 @@ TEST(NewsListTest, ReadRowsBeginWithTheStarAndTitlesStayWithinTheirField) {
 }
 
 TEST(NewsListTest, BranchKeywordsMatchAnyOneAndOnlyAtCharacterStarts) {
-  const std::vector<NewsRecord> records = {Rec(1, 240602, 900, "铜价上涨"), Rec(2, 240602, 901, "铝锭库存"),
-                                           Rec(3, 240602, 902, "中文新闻"), Rec(4, 240602, 903, "大豆"),
-                                           Rec(5, 240602, 904, "ABC copper")};
+  const std::vector<NewsRecord> records = {NewsRec(1, 240602, 900, "铜价上涨"), NewsRec(2, 240602, 901, "铝锭库存"),
+                                           NewsRec(3, 240602, 902, "中文新闻"), NewsRec(4, 240602, 903, "大豆"),
+                                           NewsRec(5, 240602, 904, "ABC copper")};
   struct Case {
     std::vector<std::string> keywords;
     std::vector<std::int32_t> ids;
@@ -143,8 +143,8 @@ TEST(NewsListTest, ContainsAtCharStartSkipsTrailBytes) {
 }
 
 TEST(NewsListTest, SearchRowsHaveNoMoreRowAndTheRightsFilterSkipsCategories) {
-  const std::vector<NewsRecord> records = {Rec(1, 240602, 900, "铜价", 1), Rec(2, 240602, 901, "铜矿", 2),
-                                           Rec(3, 240602, 902, "大豆", 2)};
+  const std::vector<NewsRecord> records = {NewsRec(1, 240602, 900, "铜价", 1), NewsRec(2, 240602, 901, "铜矿", 2),
+                                           NewsRec(3, 240602, 902, "大豆", 2)};
   NewsListQuery search;
   search.searching = true;
   search.search = "铜";
@@ -164,7 +164,7 @@ TEST(NewsListTest, CatchUpGivesTheSingleCatchUpRow) {
     query.catchingUp = true;
     query.searching = searching;
     query.search = "x";
-    const std::vector<NewsRow> rows = Build({Rec(1, 240602, 900, "x")}, query);
+    const std::vector<NewsRow> rows = Build({NewsRec(1, 240602, 900, "x")}, query);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text, "◇ 正在补全新闻，请稍候...");
     EXPECT_EQ(rows[0].tag, kNewsMoreTag);
@@ -173,7 +173,8 @@ TEST(NewsListTest, CatchUpGivesTheSingleCatchUpRow) {
 }
 
 TEST(NewsListTest, IdsThatReadAsNegativeTagsAreStillItems) {
-  const std::vector<NewsRow> rows = Build({Rec(0xFFFFFFFDu, 240602, 900, "a"), Rec(0xFFFFFFFEu, 240602, 901, "b")});
+  const std::vector<NewsRow> rows =
+      Build({NewsRec(0xFFFFFFFDu, 240602, 900, "a"), NewsRec(0xFFFFFFFEu, 240602, 901, "b")});
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].kind, NewsRowKind::kItem);
   EXPECT_EQ(rows[0].tag, kNewsMoreTag);
@@ -185,7 +186,7 @@ TEST(NewsListTest, CountIsHeldToTheBufferAndANullBufferListsNothing) {
   std::vector<NewsRow> rows;
   BuildNewsRows(nullptr, 10, {}, &rows);
   EXPECT_EQ(Texts(rows), (std::vector<std::string>{"◇ 查看更多新闻..."}));
-  const NewsRecord one = Rec(1, 240602, 900, "a");
+  const NewsRecord one = NewsRec(1, 240602, 900, "a");
   BuildNewsRows(&one, -5, {}, &rows);
   EXPECT_EQ(rows.size(), 1u);
 }

@@ -26,7 +26,7 @@ using zuvo::views::VerticalBar;
 namespace {
 
 // A list of `dataRows` rows (grid rows + the header), `visible` rows shown, row `row` current.
-GridState List(int dataRows, int visible, int top, int row) {
+GridState PagedList(int dataRows, int visible, int top, int row) {
   GridState g;
   g.rowCount = std::max(2, dataRows + 1);
   g.fixedRows = 1;
@@ -79,7 +79,7 @@ TEST(ReportPagingTest, MovingKeysWrapAndKeepTheRowsDistanceFromTheTop) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GridState g = List(c.dataRows, c.visible, c.top, c.row);
+    GridState g = PagedList(c.dataRows, c.visible, c.top, c.row);
     const auto result = PageGrid(g, c.key, nullptr);
     EXPECT_EQ(g.topRow, c.wantTop);
     EXPECT_EQ(g.row, c.wantRow);
@@ -114,7 +114,7 @@ TEST(ReportPagingTest, GroupPagingChoosesTheBusiestRowOfTheNextGroup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GridState g = List(6, 10, 1, 1 + c.from);
+    GridState g = PagedList(6, 10, 1, 1 + c.from);
     PageGrid(g, c.key, &rows);
     EXPECT_EQ(g.row, 1 + c.wantIndex);
     EXPECT_EQ(g.topRow, 1);   // every group is on the screen
@@ -125,7 +125,7 @@ TEST(ReportPagingTest, GroupPagingOnOneGroupStaysInIt) {
   // Every code shares its first four bytes: the walk for the next group stops after one cycle.
   const std::vector<GroupRow> rows = {Row("CU05a", 1, 0), Row("CU05b", 7, 0), Row("CU05c", 3, 0)};
   for (PageKey key : {PageKey::PageDown, PageKey::PageUp}) {
-    GridState g = List(3, 10, 1, 1);
+    GridState g = PagedList(3, 10, 1, 1);
     PageGrid(g, key, &rows);
     EXPECT_EQ(g.row, 2);
   }
@@ -134,7 +134,7 @@ TEST(ReportPagingTest, GroupPagingOnOneGroupStaysInIt) {
 TEST(ReportPagingTest, GroupOffTheScreenIsCentredAndOnScreenKeepsTheTop) {
   std::vector<GroupRow> rows;
   for (int i = 0; i < 40; ++i) rows.push_back(Row(i < 20 ? "CU05" : "AL06", static_cast<float>(i == 30 ? 50 : 1), 0));
-  GridState g = List(40, 10, 1, 1);
+  GridState g = PagedList(40, 10, 1, 1);
   PageGrid(g, PageKey::PageDown, &rows);
   EXPECT_EQ(g.row, 31);
   EXPECT_EQ(g.topRow, 1 + 30 - 5);
@@ -147,7 +147,7 @@ TEST(ReportPagingTest, GroupOffTheScreenIsCentredAndOnScreenKeepsTheTop) {
   // A group near the end: the top row never passes the last page.
   std::vector<GroupRow> tail(rows.begin(), rows.end());
   tail[39] = Row("ZN07", 9, 0);
-  GridState end = List(40, 10, 1, 21);
+  GridState end = PagedList(40, 10, 1, 21);
   PageGrid(end, PageKey::PageDown, &tail);
   EXPECT_EQ(end.row, 40);
   EXPECT_EQ(end.topRow, 31);
@@ -155,10 +155,10 @@ TEST(ReportPagingTest, GroupOffTheScreenIsCentredAndOnScreenKeepsTheTop) {
 
 TEST(ReportPagingTest, GroupRuleNeedsADataRowAndOneEntryPerRow) {
   const std::vector<GroupRow> rows = {Row("CU05", 1, 0), Row("AL06", 1, 0)};
-  GridState blank = List(0, 10, 1, 1);   // the empty list's blank row
+  GridState blank = PagedList(0, 10, 1, 1);   // the empty list's blank row
   PageGrid(blank, PageKey::PageDown, &rows);
   EXPECT_EQ(blank.row, 1);
-  GridState mismatch = List(3, 1, 1, 1);   // three rows, two entries: plain paging
+  GridState mismatch = PagedList(3, 1, 1, 1);   // three rows, two entries: plain paging
   PageGrid(mismatch, PageKey::PageDown, &rows);
   EXPECT_EQ(mismatch.topRow, 2);
   EXPECT_EQ(mismatch.row, 2);
@@ -179,7 +179,7 @@ TEST(ReportPagingTest, GroupWeightOfBadServerValuesIsZero) {
 
 TEST(ReportPagingTest, VerticalBarRangeLetsTheThumbReachTheLastWholeRow) {
   // 100 data rows of 20 px under a 20 px header in 225 px: 10 rows fit, 5 px left over.
-  GridState g = List(100, 10, 1, 1);
+  GridState g = PagedList(100, 10, 1, 1);
   const GridPixels area{300, 225, 0};
   ScrollBarSetting bar = VerticalBar(g, area);
   EXPECT_EQ(bar, (ScrollBarSetting{true, 0, 5 + 2000 - 1, 205, 0}));
@@ -206,29 +206,29 @@ TEST(ReportPagingTest, VerticalBarRangeLetsTheThumbReachTheLastWholeRow) {
 }
 
 TEST(ReportPagingTest, VerticalBarHiddenWhenEverythingShowsOrNoDataArea) {
-  EXPECT_FALSE(VerticalBar(List(5, 10, 1, 1), GridPixels{300, 225, 0}).visible);
-  EXPECT_FALSE(VerticalBar(List(0, 10, 1, 1), GridPixels{300, 225, 0}).visible);
-  EXPECT_FALSE(VerticalBar(List(100, 10, 1, 1), GridPixels{300, 20, 0}).visible);
-  EXPECT_FALSE(VerticalBar(List(100, 10, 1, 1), GridPixels{0, 0, 0}).visible);
+  EXPECT_FALSE(VerticalBar(PagedList(5, 10, 1, 1), GridPixels{300, 225, 0}).visible);
+  EXPECT_FALSE(VerticalBar(PagedList(0, 10, 1, 1), GridPixels{300, 225, 0}).visible);
+  EXPECT_FALSE(VerticalBar(PagedList(100, 10, 1, 1), GridPixels{300, 20, 0}).visible);
+  EXPECT_FALSE(VerticalBar(PagedList(100, 10, 1, 1), GridPixels{0, 0, 0}).visible);
   // Rows scrolled off the top count as hidden even when the rest fits.
-  EXPECT_TRUE(VerticalBar(List(5, 10, 3, 3), GridPixels{300, 225, 0}).visible);
+  EXPECT_TRUE(VerticalBar(PagedList(5, 10, 3, 3), GridPixels{300, 225, 0}).visible);
 }
 
 TEST(ReportPagingTest, ResizeBringsTheTopRowUpOverBlankRows) {
   // 20 data rows, top 15: rows 15-20 show (6) where 10 fit: 4 blank rows.
-  GridState g = List(20, 10, 15, 18);
+  GridState g = PagedList(20, 10, 15, 18);
   EXPECT_TRUE(FitTopRow(g, GridPixels{300, 225, 0}));
   EXPECT_EQ(g.topRow, 11);
   EXPECT_FALSE(FitTopRow(g, GridPixels{300, 225, 0}));
   // Grown so that all rows fit: back to the first data row, not into the header.
   EXPECT_TRUE(FitTopRow(g, GridPixels{300, 1000, 0}));
   EXPECT_EQ(g.topRow, 1);
-  GridState first = List(20, 10, 1, 1);
+  GridState first = PagedList(20, 10, 1, 1);
   EXPECT_FALSE(FitTopRow(first, GridPixels{300, 1000, 0}));
 }
 
 TEST(ReportPagingTest, HorizontalBarAndLeftColumnCorrection) {
-  GridState g = List(10, 10, 1, 1);
+  GridState g = PagedList(10, 10, 1, 1);
   g.colCount = 5;
   g.fixedCols = 1;
   g.colWidths = {50, 100, 100, 100, 100};
@@ -280,7 +280,7 @@ TEST(ReportPagingTest, VerticalScrollCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GridState g = List(100, 10, c.top, c.top);
+    GridState g = PagedList(100, 10, c.top, c.top);
     EXPECT_EQ(ScrollRows(g, c.code, c.position, GridPixels{300, 225, 0}), c.wantPosition);
     EXPECT_EQ(g.topRow, c.wantTop);
   }
@@ -308,7 +308,7 @@ TEST(ReportPagingTest, HorizontalScrollCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    GridState g = List(10, 10, 1, 1);
+    GridState g = PagedList(10, 10, 1, 1);
     g.colCount = 5;
     g.fixedCols = 1;
     g.colWidths = {50, 100, 100, 100, 100};

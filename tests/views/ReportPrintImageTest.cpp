@@ -21,7 +21,7 @@ using zuvo::views::PrintLayout;
 using zuvo::views::PrintWhiteColours;
 
 // The image as rows of '.' (white) and '#' (black).
-std::vector<std::string> Picture(const std::vector<std::uint8_t>& bits, int width, int height) {
+std::vector<std::string> BitmapRows(const std::vector<std::uint8_t>& bits, int width, int height) {
   std::vector<std::string> rows;
   const std::size_t stride = MonochromeStride(width);
   for (int y = 0; y < height; ++y) {
@@ -116,7 +116,7 @@ TEST_F(ReportMonochromeTest, WhitesMatchAcrossTheTwoByteOrdersAndInvalidColoursP
   const std::uint32_t pixels[] = {white, mirrored, invalid, 0x000000, white, white, 0xFFFFFF, white, mirrored};
   const std::vector<std::uint8_t> bits = BuildMonochromeImage(pixels, 9, 1, false, whites);
   ASSERT_EQ(bits.size(), 2u);
-  EXPECT_EQ(Picture(bits, 9, 1), std::vector<std::string>{".#.#..#.#"});
+  EXPECT_EQ(BitmapRows(bits, 9, 1), std::vector<std::string>{".#.#..#.#"});
 }
 
 TEST_F(ReportMonochromeTest, TurnedImageTakesWindowPixelXYToHeightLessOneLessYX) {
@@ -124,9 +124,10 @@ TEST_F(ReportMonochromeTest, TurnedImageTakesWindowPixelXYToHeightLessOneLessYX)
   const std::uint32_t W = 0xFFFFFF, B = 0;
   // A window of 3 x 2: row 0 "#.#", row 1 "..#".
   const std::uint32_t pixels[] = {B, W, B, W, W, B};
-  EXPECT_EQ(Picture(BuildMonochromeImage(pixels, 3, 2, false, whites), 3, 2), (std::vector<std::string>{"#.#", "..#"}));
+  EXPECT_EQ(BitmapRows(BuildMonochromeImage(pixels, 3, 2, false, whites), 3, 2),
+            (std::vector<std::string>{"#.#", "..#"}));
   // Turned: 2 x 3, image (h - 1 - y, x) = window (x, y): the bottom row becomes the left column.
-  EXPECT_EQ(Picture(BuildMonochromeImage(pixels, 3, 2, true, whites), 2, 3),
+  EXPECT_EQ(BitmapRows(BuildMonochromeImage(pixels, 3, 2, true, whites), 2, 3),
             (std::vector<std::string>{".#", "..", "##"}));
 }
 
@@ -144,7 +145,7 @@ TEST_F(ReportMonochromeTest, LargeImagesFollowTheRuleAtEveryPixel) {
       const int iw = turned ? h : w, ih = turned ? w : h;
       const std::vector<std::uint8_t> bits = BuildMonochromeImage(pixels.data(), w, h, turned, whites);
       ASSERT_EQ(bits.size(), MonochromeStride(iw) * static_cast<std::size_t>(ih));
-      const std::vector<std::string> picture = Picture(bits, iw, ih);
+      const std::vector<std::string> picture = BitmapRows(bits, iw, ih);
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
           const std::uint32_t p = pixels[static_cast<std::size_t>(y * w + x)];

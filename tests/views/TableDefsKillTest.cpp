@@ -37,13 +37,13 @@ TEST_F(TableDefsKill, EverySchemeIsOldOrNewAfterAKill) {
   WriteBytes(install.user() / "SETTING.INI", "[Color1]\r\nCOLOR01=123\r\n[TableDef1]\r\nName=我的\r\n");
   LoadTableDefs(nullptr);
   SetAll(0);
-  SaveTableDefs();
+  zuvo::views::SaveTableDefs();
   for (int round = 0; round < 24; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(killtest::KillASaverAfter(
         [](int n) {
           SetAll(n % 2 == 0 ? 1 : 0);
-          SaveTableDefs();
+          zuvo::views::SaveTableDefs();
         },
         round * 150));
     zuvo::platform::profile::ClearCache();
