@@ -18,6 +18,7 @@
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -114,7 +115,7 @@ inline MVCDATA_12* PageRecord(const std::vector<const char*>& paneNames, int cou
   int i = 0;
   for (const char* name : paneNames) {
     if (i >= kMaxPanes) break;
-    std::strncpy(data->paneIndicators[i], name, 16);
+    std::memcpy(data->paneIndicators[i], name, std::min<std::size_t>(std::strlen(name), 16));
     ++i;
   }
   data->klinePaneCount = static_cast<std::uint32_t>(count >= 0 ? count : i);

@@ -13,13 +13,19 @@
 
 namespace markettest {
 
+// A text into a zeroed fixed field, cut to leave its last byte NUL.
+template <std::size_t N>
+void CopyField(char (&field)[N], const char* text) {
+  std::memcpy(field, text, std::min(std::strlen(text), N - 1));
+}
+
 inline MarketRecord MakeRecord(const char* code, int kind = 1, int capacity = 16, int categories = 2,
                                const char* fileExt = "tst") {
   MarketRecord record{};
   record.kind = static_cast<std::uint8_t>(kind);
-  std::strncpy(record.name, "Test", sizeof record.name - 1);
-  std::strncpy(record.code, code, sizeof record.code - 1);
-  std::strncpy(record.fileExt, fileExt, sizeof record.fileExt - 1);
+  CopyField(record.name, "Test");
+  CopyField(record.code, code);
+  CopyField(record.fileExt, fileExt);
   record.hourOffset = 8;
   record.capacity = static_cast<std::uint16_t>(capacity);
   record.categoryCount = static_cast<std::uint16_t>(categories);
