@@ -924,3 +924,5 @@ void RegisterBuiltinColumnKernels() {
   RegisterColumnKernel(&EvalDma, &RecurrenceColumn<KernelRecurrence::kDynamic>, kSite);
   RegisterColumnKernel(&EvalEma, &RecurrenceColumn<KernelRecurrence::kExponential>, kSite);
 }
+
+#undef ZUVO_WIDE_CLONES

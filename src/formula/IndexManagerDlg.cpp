@@ -143,7 +143,7 @@ void TIndexManagerQuestions::PostReattach(const char* name) {
   const HWND target = ReattachTarget();
   if (target == nullptr || name == nullptr) return;
   auto* copy = new char[kIndexNameSize]();
-  std::strncpy(copy, name, kIndexNameSize - 1);
+  std::memcpy(copy, name, strnlen(name, kIndexNameSize - 1));
   if (!PostMessageA(target, MsgReattachIndicator, reinterpret_cast<WPARAM>(copy), 1)) delete[] copy;
 }
 
@@ -151,7 +151,7 @@ void TIndexManagerQuestions::SendReattach(const char* name) {
   const HWND target = ReattachTarget();
   if (target == nullptr || name == nullptr) return;
   char copy[kIndexNameSize] = {};
-  std::strncpy(copy, name, kIndexNameSize - 1);
+  std::memcpy(copy, name, strnlen(name, kIndexNameSize - 1));
   SendMessageA(target, MsgReattachIndicator, reinterpret_cast<WPARAM>(copy), 0);
 }
 
