@@ -6,6 +6,7 @@
 #include "chart/LineGeometry.h"
 #include "core/GuardedAlloc.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "formula/IndexHitTest.h"
 #include "platform/drawing/Gdi.h"
@@ -25,7 +26,6 @@ namespace {
 TextLineDialogProc textDialogProc = nullptr;
 void* textDialogContext = nullptr;
 
-constexpr int kBackgroundColour = 0;   // COLOR01
 constexpr int kDefaultLineColour = 34; // COLOR35
 
 // Kinds whose free end snaps to the bar grid along the line from the other anchor.
@@ -173,7 +173,7 @@ TLine::TLine()
       context{},
       fontHeight(kDefaultLineFontHeight),
       fontStyle(0),
-      color(ColorTable[kDefaultLineColour] ^ ColorTable[kBackgroundColour]),
+      color(ColorTable[kDefaultLineColour] ^ ColorTable[kColor01]),
       fontFace{} {
   std::strcpy(fontFace, "Tahoma");
 }
@@ -209,7 +209,7 @@ void TLine::InitKind(int kindCode, int anchorTotal, int derivedTotal) {
 }
 
 COLORREF TLine::ContrastColor(bool forXor) const {
-  const COLORREF background = ColorTable[kBackgroundColour];
+  const COLORREF background = ColorTable[kColor01];
   COLORREF c = color;
   const int lb = Luminance(background);
   if (std::abs(Luminance(c) - lb) < 24000) c = lb > 127999 ? 0x000000 : 0xFFFFFF;

@@ -13,6 +13,7 @@
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "platform/windows/Cursor.h"
 #include "platform/windows/DragDrop.h"
@@ -34,8 +35,6 @@ namespace zuvo::chart {
 
 namespace {
 
-constexpr int kColor01 = 0;    // view background
-constexpr int kColor16 = 15;   // crosshair
 constexpr int kArrowLeftIcon = 5;
 constexpr int kArrowRightIcon = 6;
 constexpr int kUserBlockKind = 3;
@@ -51,7 +50,7 @@ TMenuItem* NewItem(TComponent* owner, const char* name, const char* caption) {
   return item;
 }
 
-int TextWidth(HDC dc, HFONT font, const char* text) {
+int FontTextWidth(HDC dc, HFONT font, const char* text) {
   HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
   SIZE size{0, 0};
   GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
@@ -352,8 +351,8 @@ void ChartViewBase::InitView() {
 
 void ChartViewBase::ViewApplyColors() {
   HDC screen = GetDC(nullptr);
-  const int w0 = TextWidth(screen, SharedViewFont(2), "0");
-  const int wc = TextWidth(screen, SharedViewFont(1), "芝");
+  const int w0 = FontTextWidth(screen, SharedViewFont(2), "0");
+  const int wc = FontTextWidth(screen, SharedViewFont(1), "芝");
   ReleaseDC(nullptr, screen);
 
   const COLORREF background = ColorTable[kColor01];

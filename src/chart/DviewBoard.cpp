@@ -5,6 +5,7 @@
 // memory bitmap that is copied onto MsgPage in one piece.
 #include "chart/Dview.h"
 
+#include "chart/ChartShared.h"
 #include "core/CoreUtil.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
@@ -27,22 +28,22 @@ namespace zuvo::chart {
 
 namespace {
 
+using zuvo::chart::kSlotBackground;
 // Colour slots (ColorTable indexes; slot n is key COLOR(n+1)).
-constexpr int kSlotBackground = 0;   // COLOR01
 constexpr int kSlotLine = 11;        // COLOR12
-constexpr int kSlotDown = 18;        // COLOR19
+using zuvo::chart::kSlotDown;
 constexpr int kSlotFlat = 19;        // COLOR20
-constexpr int kSlotUp = 20;          // COLOR21
-constexpr int kSlotTitle = 23;       // COLOR24
+using zuvo::chart::kSlotUp;
+constexpr int kSlotBoardTitle = 23;       // COLOR24
 constexpr int kSlotLabel = 30;       // COLOR31
-constexpr int kSlotVolume = 32;      // COLOR33
+using zuvo::chart::kSlotVolume;
 
 // The shared view fonts.
-constexpr int kTitleFont = 0;   // FONT03
-constexpr int kLabelFont = 1;   // FONT04
-constexpr int kDigitFont = 2;   // FONT05
+constexpr int kBoardTitleFont = 0;   // FONT03
+using zuvo::chart::kLabelFont;
+using zuvo::chart::kDigitFont;
 
-constexpr char kNoValue[] = "---";
+constexpr char kBoardNoValue[] = "---";
 
 // The properties dialog narrowed to its side-panel page.
 constexpr int kOkButtonOffset = 286;       // OK and Cancel sit this far right of the page's left edge
@@ -204,7 +205,7 @@ int ReadQuoteItems(const std::uint8_t* list, std::uint8_t* codes) {
 // ---- Formatting ----------------------------------------------------------------------------------
 
 QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
-  QuoteItemText result{kNoValue, kSlotFlat};
+  QuoteItemText result{kBoardNoValue, kSlotFlat};
   const TMarketData* market = Market();
   const InstrumentRecord* record = GetInstrumentRecord(view->attr.instrument);
   if (market == nullptr || record == nullptr || market->quotes == nullptr) return result;
@@ -413,7 +414,7 @@ void ChartViewBase::PaintQuoteBoard() {
 
   const std::string title = FormatText("%s(%s)", BoundedText(record->name, sizeof record->name).c_str(),
                                        BoundedText(record->code, sizeof record->code).c_str());
-  const SIZE titleSize = TextSize(memory, SharedViewFont(kTitleFont), title);
+  const SIZE titleSize = TextSize(memory, SharedViewFont(kBoardTitleFont), title);
   board.Line(titleSize.cy + 4);
   int y = titleSize.cy + 5;
 
@@ -493,8 +494,8 @@ void ChartViewBase::PaintQuoteBoard() {
   DeleteObject(background);
   SetBkMode(memory, TRANSPARENT);
 
-  SelectObject(memory, SharedViewFont(kTitleFont));
-  SetTextColor(memory, ColorTable[kSlotTitle]);
+  SelectObject(memory, SharedViewFont(kBoardTitleFont));
+  SetTextColor(memory, ColorTable[kSlotBoardTitle]);
   TextOutSmooth(memory, (W - titleSize.cx) / 2, 2, title.c_str(), static_cast<int>(title.size()));
 
   HPEN pen = CreatePen(PS_SOLID, 1, ColorTable[kSlotLine]);

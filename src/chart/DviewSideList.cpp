@@ -6,11 +6,13 @@
 #include "chart/Dview.h"
 
 #include "chart/BrokerTable.h"
+#include "chart/ChartShared.h"
 #include "chart/TableCells.h"
 #include "chart/TradeNature.h"
 #include "data/DataAgent.h"
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "dialogs/Bgamount.h"
@@ -45,17 +47,16 @@ constexpr int kTooltipLift = 18;
 constexpr int kTextLeftInset = 5;
 constexpr int kTextRightInset = 1;
 
+using zuvo::chart::kSlotBackground;
 // Colour slots of ColorTable (slot n is key COLOR(n + 1)).
-constexpr int kSlotBackground = 0;    // COLOR01
 constexpr int kSlotFrozenFrame = 13;  // COLOR14
 constexpr int kSlotMemberText = 23;   // COLOR24
 constexpr int kSlotTradeTime = 30;    // COLOR31, also the broker queue
 constexpr int kSlotChange = 32;       // COLOR33
 constexpr int kSlotHeader = 54;       // COLOR55
 
-// Shared view fonts.
-constexpr int kLabelFont = 1;   // FONT04
-constexpr int kDigitFont = 2;   // FONT05
+using zuvo::chart::kLabelFont;
+using zuvo::chart::kDigitFont;
 
 const char kBrokerOnCaption[] = "显示成交明细(&B)";
 const char kBrokerOffCaption[] = "显示经纪队列(&B)";
@@ -63,7 +64,6 @@ const char kBrokerListMissing[] = "经纪商序号文件丢失，无法显示经
 const char kBrokerListDamaged[] = "经纪商序号文件格式错误，无法显示经纪队列。  ";
 const char kWarningCaption[] = "警告";
 
-COLORREF Colour(int slot) { return ColorTable[slot]; }
 
 // The widths of "0" in the digit font and of "芝" in the label font, and their heights.
 struct SideListMetrics {
@@ -168,13 +168,9 @@ void ScrollGridToNewest(TDrawGrid* grid, bool newestFirst) {
   }
 }
 
-void InvalidateWithoutErasing(TWinControl* control) {
-  if (control->HandleAllocated()) InvalidateRect(control->Handle(), nullptr, FALSE);
-}
+using zuvo::chart::InvalidateWithoutErasing;
 
-void UpdateControlWindow(TWinControl* control) {
-  if (control->HandleAllocated()) UpdateWindow(control->Handle());
-}
+using zuvo::chart::UpdateControlWindow;
 
 // A cell's text: left-aligned 5 pixels in or right-aligned 1 pixel from the right edge, centred
 // vertically; "***" at the left when it does not fit.
@@ -409,7 +405,7 @@ void PaintMemberCell(const CellPaint& cell, const TMarketData& market, const int
   if (cell.col == 0) {
     cell.fonts.Select(SharedViewFont(kLabelFont));
     std::snprintf(text, sizeof text, "%s", record.name);
-    cell.Show(text, Colour(kSlotMemberText), Place::kLeft);
+    cell.Show(text, ThemeColour(kSlotMemberText), Place::kLeft);
     return;
   }
   if (cell.col != 1 && cell.col != 2) return;
@@ -422,7 +418,7 @@ void PaintMemberCell(const CellPaint& cell, const TMarketData& market, const int
   }
   const COLORREF colour = cell.col == 1 ? GetChangeColor(static_cast<std::int32_t>(quote.last),
                                                          static_cast<std::int32_t>(quote.prevClose))
-                                        : Colour(kSlotMemberText);
+                                        : ThemeColour(kSlotMemberText);
   cell.Show(text, colour, Place::kRight);
 }
 
@@ -432,7 +428,7 @@ void PaintBrokerCell(const CellPaint& cell, const BrokerQueueRecord* queue) {
   const bool buySide = cell.col == 0;
   if (cell.row == 0) {
     cell.fonts.Select(SharedViewFont(kLabelFont));
-    cell.Show(buySide ? "买队列" : "卖队列", Colour(kSlotTradeTime), Place::kRight);
+    cell.Show(buySide ? "买队列" : "卖队列", ThemeColour(kSlotTradeTime), Place::kRight);
     return;
   }
   if (queue == nullptr || cell.row > kBrokerEntries) return;
@@ -447,7 +443,7 @@ void PaintBrokerCell(const CellPaint& cell, const BrokerQueueRecord* queue) {
   } else {
     std::snprintf(text, sizeof text, "%04d", number);
   }
-  cell.Show(text, Colour(kSlotTradeTime), Place::kRight);
+  cell.Show(text, ThemeColour(kSlotTradeTime), Place::kRight);
 }
 
 // Trades, header row: the market's time zone over the times, then the column titles.
@@ -463,9 +459,9 @@ void PaintTradeHeaderCell(const CellPaint& cell, STKPTR stock, bool futures) {
     // The time column is made for "00:00": a zone name wider than that (such as "北京时间")
     // would show as "***", so the column's plain title stands in for it.
     if (text[0] == '\0' || !FitsCell(cell.dc, cell.rect, text, Place::kLeft)) std::snprintf(text, sizeof text, "%s", "时间");
-    cell.Show(text, Colour(kSlotHeader), Place::kLeft);
+    cell.Show(text, ThemeColour(kSlotHeader), Place::kLeft);
   } else if (cell.col > 0 && cell.col < (futures ? 5 : 3)) {
-    cell.Show(kTitles[cell.col], Colour(kSlotHeader), Place::kRight);
+    cell.Show(kTitles[cell.col], ThemeColour(kSlotHeader), Place::kRight);
   }
 }
 
@@ -479,7 +475,7 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
   char text[64] = {};
   switch (cell.col) {
     case 0:
-      cell.Show(TradeTimeText(record.time, stock.market, stock.category).c_str(), Colour(kSlotTradeTime), Place::kLeft);
+      cell.Show(TradeTimeText(record.time, stock.market, stock.category).c_str(), ThemeColour(kSlotTradeTime), Place::kLeft);
       break;
     case 1: {
       const double priceDivisor = instrument.priceDivisor != 0 ? instrument.priceDivisor : 1;
@@ -505,7 +501,7 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
       }
       // In lots, as the volume beside it and the nature are.
       std::snprintf(text, sizeof text, "%+.0f", nature.openInterestChange / volumeDivisor);
-      cell.Show(text, Colour(kSlotChange), Place::kRight);
+      cell.Show(text, ThemeColour(kSlotChange), Place::kRight);
       if (index == 0) return nature.referenceFilled;
       break;
     }
@@ -518,7 +514,7 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
 // The frozen list's selected row: its top and bottom edges in every cell, the outer edges in the
 // first and last columns.
 void FrameFrozenRowCell(HDC dc, const TRect& rect, bool firstColumn, bool lastColumn) {
-  HPEN pen = CreatePen(PS_SOLID, 1, Colour(kSlotFrozenFrame));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotFrozenFrame));
   HGDIOBJ oldPen = SelectObject(dc, pen);
   MoveToEx(dc, rect.left, rect.top, nullptr);
   LineTo(dc, rect.right, rect.top);
@@ -542,7 +538,7 @@ void ChartViewBase::StringGrid1DrawCell(TObject*, int col, int row, TRect rect, 
   if (StringGrid1 == nullptr || view == nullptr) return;
   TCanvas* canvas = StringGrid1->Canvas();
   canvas->Brush()->SetStyle(bsSolid);
-  canvas->Brush()->SetColor(static_cast<TColor>(Colour(kSlotBackground)));
+  canvas->Brush()->SetColor(static_cast<TColor>(ThemeColour(kSlotBackground)));
   canvas->FillRect(TRect(rect.left, rect.top, rect.right + 1, rect.bottom));
   if (Panel1 == nullptr || Panel1->Height() <= quoteBoardHeight) return;
 

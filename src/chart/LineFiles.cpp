@@ -112,14 +112,14 @@ double GetDouble(const std::uint8_t* at) {
 // A string field of `size` bytes read as a C string: up to the first NUL, and where the field
 // has none, cut to size - 1 bytes so that the terminator fits, never inside a double-byte
 // character.
-std::string_view FieldText(const void* field, std::size_t size) {
+std::string_view LineFieldText(const void* field, std::size_t size) {
   const char* text = static_cast<const char*>(field);
   const std::string_view held(text, strnlen(text, size));
   return held.substr(0, gbk::CutLength(held, size - 1));
 }
 
 // Copies a text into a string field, zero-filled and terminated.
-void PutText(char* field, std::size_t size, std::string_view text) {
+void PutField(char* field, std::size_t size, std::string_view text) {
   std::memset(field, 0, size);
   const std::size_t length = gbk::CutLength(text, size - 1);
   std::memcpy(field, text.data(), length);
@@ -319,19 +319,19 @@ struct ChartKey {
   std::string_view code;
 };
 
-bool KeyOf(const ChartLineHost& host, ChartKey* key) {
+bool ChartKeyOf(const ChartLineHost& host, ChartKey* key) {
   const TMarketData* table = GetMarketTable(host.instrument.market);
   const InstrumentRecord* instrument = GetInstrumentRecord(host.instrument);
   if (!table || !instrument) return false;
-  key->market = FieldText(table->record.code, sizeof table->record.code);
-  key->code = FieldText(instrument->code, sizeof instrument->code);
+  key->market = LineFieldText(table->record.code, sizeof table->record.code);
+  key->code = LineFieldText(instrument->code, sizeof instrument->code);
   return true;
 }
 
 bool SameInstrument(const ChartKey& key, const std::uint8_t* market, std::size_t marketSize, const std::uint8_t* code,
                     std::size_t codeSize) {
-  return gbk::EqualsNoCase(FieldText(code, codeSize), key.code) &&
-         gbk::EqualsNoCase(FieldText(market, marketSize), key.market);
+  return gbk::EqualsNoCase(LineFieldText(code, codeSize), key.code) &&
+         gbk::EqualsNoCase(LineFieldText(market, marketSize), key.market);
 }
 
 bool LineRecordMatches(const std::uint8_t* record, const ChartKey& key, std::int32_t period) {
@@ -364,10 +364,10 @@ bool FigureRecord(const ChartLineHost& host, const ChartKey& key, const TLine& l
   if (pane < 0 || pane >= host.paneCount || pane >= kMaxPanes || !host.panes[pane].firstIndicator) return false;
   LKEEPER record{};   // cleared for every record: a one-anchor figure stores a zero second anchor
   const CZvIndex& indicator = *host.panes[pane].firstIndicator;
-  PutText(record.paneName, sizeof record.paneName, FieldText(indicator.name, sizeof indicator.name));
+  PutField(record.paneName, sizeof record.paneName, LineFieldText(indicator.name, sizeof indicator.name));
   record.period = host.period;
-  PutText(record.marketCode, sizeof record.marketCode, key.market);
-  PutText(record.instrumentCode, sizeof record.instrumentCode, key.code);
+  PutField(record.marketCode, sizeof record.marketCode, key.market);
+  PutField(record.instrumentCode, sizeof record.instrumentCode, key.code);
   record.kind = line.kind;
   const int anchors = std::min<int>(line.anchorCount, 2);
   for (int i = 0; i < anchors; ++i) {
@@ -375,11 +375,11 @@ bool FigureRecord(const ChartLineHost& host, const ChartKey& key, const TLine& l
     record.prices[i] = line.anchors[i].price;
   }
   if (!UsedPricesFinite(record.prices, anchors)) return false;
-  if (line.kind == kKindText) PutText(record.text, sizeof record.text, FieldText(line.text, sizeof line.text));
+  if (line.kind == kKindText) PutField(record.text, sizeof record.text, LineFieldText(line.text, sizeof line.text));
   record.fontHeight = line.fontHeight;
   record.color = line.color;
   record.fontStyle = line.fontStyle;
-  PutText(record.fontFace, sizeof record.fontFace, FieldText(line.fontFace, sizeof line.fontFace));
+  PutField(record.fontFace, sizeof record.fontFace, LineFieldText(line.fontFace, sizeof line.fontFace));
   EncodeLineRecord(record, bytes);
   return true;
 }
@@ -389,14 +389,14 @@ int PaneNamed(const ChartLineHost& host, std::string_view name) {
   const int panes = std::min(host.paneCount, kMaxPanes);
   for (int p = 0; p < panes; ++p) {
     const CZvIndex* indicator = host.panes[p].firstIndicator;
-    if (indicator && gbk::EqualsNoCase(FieldText(indicator->name, sizeof indicator->name), name)) return p;
+    if (indicator && gbk::EqualsNoCase(LineFieldText(indicator->name, sizeof indicator->name), name)) return p;
   }
   return -1;
 }
 
 // A figure made from a record, or null when the record does not make a sound one.
 TLine* FigureFromRecord(const ChartLineHost& host, const LKEEPER& record) {
-  const int pane = PaneNamed(host, FieldText(record.paneName, sizeof record.paneName));
+  const int pane = PaneNamed(host, LineFieldText(record.paneName, sizeof record.paneName));
   if (pane < 0) return nullptr;
   std::unique_ptr<TLine> line(CreateDrawLine(record.kind));
   if (!line || !line->anchors) return nullptr;
@@ -432,7 +432,7 @@ TLine* FigureFromRecord(const ChartLineHost& host, const LKEEPER& record) {
 // Rewrites linerec.dat without the chart's records, then with its figures when asked.
 bool ReplaceChartFigures(const ChartLineHost& host, bool withFigures) {
   ChartKey key;
-  if (!KeyOf(host, &key)) return false;
+  if (!ChartKeyOf(host, &key)) return false;
   std::vector<std::uint8_t> figures;
   if (withFigures) {
     const int count = std::clamp(host.lineCount, 0, kMaxDrawnLines);
@@ -501,20 +501,20 @@ void EncodeLineRecord(const LKEEPER& record, std::uint8_t* bytes) {
 
 LKEEPER DecodeLineRecord(const std::uint8_t* bytes) {
   LKEEPER record{};
-  PutText(record.paneName, sizeof record.paneName, FieldText(bytes + lk::kPaneName, lk::kPaneNameSize));
+  PutField(record.paneName, sizeof record.paneName, LineFieldText(bytes + lk::kPaneName, lk::kPaneNameSize));
   record.period = static_cast<std::int32_t>(GetU32(bytes + lk::kPeriod));
-  PutText(record.marketCode, sizeof record.marketCode, FieldText(bytes + lk::kMarket, lk::kMarketSize));
-  PutText(record.instrumentCode, sizeof record.instrumentCode, FieldText(bytes + lk::kCode, lk::kCodeSize));
+  PutField(record.marketCode, sizeof record.marketCode, LineFieldText(bytes + lk::kMarket, lk::kMarketSize));
+  PutField(record.instrumentCode, sizeof record.instrumentCode, LineFieldText(bytes + lk::kCode, lk::kCodeSize));
   record.kind = GetU16(bytes + lk::kKind);
   record.times[0] = GetU32(bytes + lk::kTimes);
   record.times[1] = GetU32(bytes + lk::kTimes + 4);
   record.prices[0] = GetFloat(bytes + lk::kPrices);
   record.prices[1] = GetFloat(bytes + lk::kPrices + 4);
-  PutText(record.text, sizeof record.text, FieldText(bytes + lk::kText, lk::kTextSize));
+  PutField(record.text, sizeof record.text, LineFieldText(bytes + lk::kText, lk::kTextSize));
   record.fontHeight = static_cast<std::int32_t>(GetU32(bytes + lk::kFontHeight));
   record.color = GetU32(bytes + lk::kColor);
   record.fontStyle = GetU32(bytes + lk::kFontStyle);
-  PutText(record.fontFace, sizeof record.fontFace, FieldText(bytes + lk::kFace, lk::kFaceSize));
+  PutField(record.fontFace, sizeof record.fontFace, LineFieldText(bytes + lk::kFace, lk::kFaceSize));
   return record;
 }
 
@@ -527,8 +527,8 @@ void EncodeRefLineRecord(const RefLineRecord& record, std::uint8_t* bytes) {
 
 RefLineRecord DecodeRefLineRecord(const std::uint8_t* bytes) {
   RefLineRecord record{};
-  PutText(record.marketCode, sizeof record.marketCode, FieldText(bytes + rl::kMarket, rl::kMarketSize));
-  PutText(record.instrumentCode, sizeof record.instrumentCode, FieldText(bytes + rl::kCode, rl::kCodeSize));
+  PutField(record.marketCode, sizeof record.marketCode, LineFieldText(bytes + rl::kMarket, rl::kMarketSize));
+  PutField(record.instrumentCode, sizeof record.instrumentCode, LineFieldText(bytes + rl::kCode, rl::kCodeSize));
   for (int i = 0; i < kMaxFileRefLines; ++i) {
     record.decimals[i] = ClampDecimals(bytes[rl::kDecimals + i]);
     record.values[i] = GetDouble(bytes + rl::kValues + 8 * i);
@@ -565,7 +565,7 @@ int LoadDrawnLines(ChartLineHost& host) {
   DeleteAllDrawnLines(host);
   host.lineUnderConstruction = host.lineCount;
   ChartKey key;
-  if (!KeyOf(host, &key)) return 0;
+  if (!ChartKeyOf(host, &key)) return 0;
   OpenedFile opened;
   OpenRecordFile(DrawnLineFilePath(), kLineFile, &opened);
   if (opened.outcome != OpenOutcome::kOpen) return 0;
@@ -601,7 +601,7 @@ bool SaveRefLines(const ChartLineHost& host) {
   CZvIndex* indicator = MainPaneIndicator(host);
   if (!indicator) return true;
   ChartKey key;
-  if (!KeyOf(host, &key)) return false;
+  if (!ChartKeyOf(host, &key)) return false;
   RefLineRecord record{};
   int stored = 0;
   const int count = indicator->refLines ? static_cast<int>(std::min<std::uint32_t>(indicator->refLineCount,
@@ -620,8 +620,8 @@ bool SaveRefLines(const ChartLineHost& host) {
     const std::uint64_t allOnes = ~std::uint64_t{0};
     std::memcpy(&record.values[stored], &allOnes, sizeof allOnes);
   }
-  PutText(record.marketCode, sizeof record.marketCode, key.market);
-  PutText(record.instrumentCode, sizeof record.instrumentCode, key.code);
+  PutField(record.marketCode, sizeof record.marketCode, key.market);
+  PutField(record.instrumentCode, sizeof record.instrumentCode, key.code);
   std::uint8_t bytes[kRefLineRecordSize];
   EncodeRefLineRecord(record, bytes);
   return ReplaceInstrumentRefLines(key, bytes);
@@ -629,7 +629,7 @@ bool SaveRefLines(const ChartLineHost& host) {
 
 bool PurgeRefLines(const ChartLineHost& host) {
   ChartKey key;
-  if (!KeyOf(host, &key)) return false;
+  if (!ChartKeyOf(host, &key)) return false;
   return ReplaceInstrumentRefLines(key, nullptr);
 }
 
@@ -638,7 +638,7 @@ int LoadRefLines(const ChartLineHost& host) {
   if (!indicator) return 0;
   indicator->refLineCount = 0;
   ChartKey key;
-  if (!KeyOf(host, &key)) return 0;
+  if (!ChartKeyOf(host, &key)) return 0;
   FileImage image;
   if (ReadFileImage(RefLineFilePath(), kRefLineFile, 0, &image) != ImageOutcome::kRead) return 0;
   const std::uint8_t* found = nullptr;

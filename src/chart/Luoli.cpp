@@ -68,7 +68,7 @@ int FontHeight(std::int32_t fontHeight) {
   return static_cast<int>(std::clamp<std::int32_t>(fontHeight, -kCycleTableMaxFontHeight, kCycleTableMaxFontHeight));
 }
 
-void PutText(HDC dc, std::int64_t x, std::int64_t y, const char* text, int length) {
+void PutLuoliText(HDC dc, std::int64_t x, std::int64_t y, const char* text, int length) {
   TextOutA(dc, Coordinate(x), Coordinate(y), text, length);
 }
 
@@ -151,18 +151,18 @@ RECT DrawCycleDateTable(HDC dc, int left, int top, double date) {
 
   char text[kCycleDateTextSize];
   int length = FormatCycleDate(text, sizeof text, TruncateDate(date));
-  PutText(dc, x0 + columnWidth * 3 / 2, y0 + 1, text, length);
+  PutLuoliText(dc, x0 + columnWidth * 3 / 2, y0 + 1, text, length);
 
   for (int column = 0; column < kCycleColumnCount; ++column) {
     const char* title = kColumnTitles[column];
-    PutText(dc, x0 + h + column * columnWidth, y0 + rowHeight, title, static_cast<int>(std::strlen(title)));
+    PutLuoliText(dc, x0 + h + column * columnWidth, y0 + rowHeight, title, static_cast<int>(std::strlen(title)));
   }
 
   for (int row = 0; row < kCycleRowCount; ++row) {
     const std::int64_t y = y0 + (2 + row) * rowHeight;
     for (int column = 0; column < kCycleColumnCount; ++column) {
       length = FormatCycleDate(text, sizeof text, TruncateDate(ProjectCycleDate(date, row, column)));
-      PutText(dc, x0 + 2 + column * columnWidth, y, text, length);
+      PutLuoliText(dc, x0 + 2 + column * columnWidth, y, text, length);
     }
   }
 

@@ -33,7 +33,7 @@ constexpr int kRadioHeight = 17;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kButtonGap = 8;
-constexpr int kBottomMargin = 40;
+constexpr int kPickerBottomMargin = 40;
 
 // A row of radio buttons: a borderless panel with its caption at the left.
 TPanel* MakeRow(TSelStockDlg* form, const char* name, int top, TLabel*& caption, const char* captionName,
@@ -139,7 +139,7 @@ void TSelStockDlg::LayOut() {
   Label1->SetTop(reference->Top() + reference->Height() + gap);
   Button1->SetTop(Label1->Top() - 4);
   Button2->SetTop(Button1->Top());
-  SetHeight(Button1->Top() + Button1->Height() + kBottomMargin);
+  SetHeight(Button1->Top() + Button1->Height() + kPickerBottomMargin);
 }
 
 // ---- Groups and instruments ------------------------------------------------------------------

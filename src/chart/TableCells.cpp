@@ -1,5 +1,6 @@
 #include "chart/TableCells.h"
 
+#include "chart/ChartShared.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "data/Records.h"
@@ -17,7 +18,7 @@ constexpr int kSlotOddRow = 16;      // COLOR17
 constexpr int kSlotSeller = 18;      // COLOR19
 constexpr int kSlotUndetermined = 19;  // COLOR20
 constexpr int kSlotBuyer = 20;       // COLOR21
-constexpr int kSlotHeaderBack = 33;  // COLOR34
+using zuvo::chart::kSlotHeaderBack;
 constexpr int kSlotEvenRow = 62;     // COLOR63
 constexpr int kSlotSelected = 63;    // COLOR64
 

@@ -2,6 +2,7 @@
 // arithmetic and the drawn-line bookkeeping.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "chart/Drawline.h"
 #include "chart/LineFiles.h"
 #include "core/GuardedAlloc.h"
@@ -71,12 +72,11 @@ constexpr PeriodItemNames kPeriodItems[kPeriodCount] = {
     {13, "N1201", "N1201", "Cycle13"},     {14, "N2401", "N241", "Cycle14"},
 };
 
-// The data window beside the price axis is this wide; the band is one pixel more.
-constexpr int kDataWindowWidth = 60;
+using zuvo::chart::kDataWindowWidth;
 
 std::string SettingsPath() { return std::string(UserDir) + "SETTING.INI"; }
 
-bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+using zuvo::chart::IsGbkLead;
 
 bool IsEndMarker(const STKPTR& slot) { return slot.market == 255; }
 

@@ -3,6 +3,7 @@
 // grid asks for it, so live bars need only a row count and an invalidation.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "chart/TableCells.h"
 
 #include "data/MarketData.h"
@@ -23,12 +24,12 @@ namespace zuvo::chart {
 
 namespace {
 
+using zuvo::chart::kSlotBackground;
+using zuvo::chart::kSlotLevel;
 // Colour-table slots (slot n is COLOR(n + 1)).
-constexpr int kSlotBackground = 0;     // COLOR01
-constexpr int kSlotLevel = 19;         // COLOR20
 constexpr int kSlotHeaderText = 21;    // COLOR22
-constexpr int kSlotText = 30;          // COLOR31
-constexpr int kSlotHeaderBack = 33;    // COLOR34
+constexpr int kSlotTableText = 30;          // COLOR31
+using zuvo::chart::kSlotHeaderBack;
 
 constexpr int kAlignCentre = kCellCentred;
 constexpr int kAlignRight = kCellRight;
@@ -175,7 +176,7 @@ TTechFormView::BarTableCell TTechFormView::BarTableCellAt(int column, int row) c
 
   const ChartBar& bar = bars[k];
   const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
-  cell.textSlot = kSlotText;
+  cell.textSlot = kSlotTableText;
   switch (column) {
     case 0: {
       PackedTime t = bar.time;

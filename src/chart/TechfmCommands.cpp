@@ -2,6 +2,7 @@
 // the hot-key captions, the indicator and axis-reversal commands and the view properties dialog.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "data/DataAgent.h"
 #include "data/HotKeys.h"
 #include "data/Messages.h"
@@ -57,13 +58,9 @@ class IndicatorLockScope {
   IIndicatorCatalog& catalog_;
 };
 
-void InvalidateWithoutErasing(TWinControl* control) {
-  if (control != nullptr && control->HandleAllocated()) InvalidateRect(control->Handle(), nullptr, FALSE);
-}
+using zuvo::chart::InvalidateWithoutErasing;
 
-void UpdateControlWindow(TWinControl* control) {
-  if (control != nullptr && control->HandleAllocated()) UpdateWindow(control->Handle());
-}
+using zuvo::chart::UpdateControlWindow;
 
 bool IsTrimmedByte(unsigned char c) { return c <= 0x20 || c == 0x7F; }
 

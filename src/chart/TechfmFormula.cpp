@@ -2,6 +2,7 @@
 // indicator menu that offers them, and the rule that picks the indicator they act on.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "chart/LineFiles.h"
 #include "core/AutoLock.h"
 #include "data/Messages.h"
@@ -49,11 +50,7 @@ bool RunModalOk(TForm& dialog) {
   return dialog.ShowModal() == mrOk;
 }
 
-const CZvIndex* FirstSelected(const CZvIndex* chain) {
-  for (const CZvIndex* index = chain; index != nullptr; index = index->next)
-    if (index->selected != 0) return index;
-  return nullptr;
-}
+using zuvo::chart::FirstSelected;
 
 HWND MainWindow() {
   IShellHost* host = ShellHost();

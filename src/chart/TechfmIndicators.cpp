@@ -7,6 +7,7 @@
 // wait for RunDeferredRecalculation, so they run at most once a second however fast trades come.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
@@ -25,12 +26,10 @@ namespace zuvo::chart {
 
 namespace {
 
-bool Uses(const CZvIndex* index) { return index != nullptr && index->name[0] != 0; }
+using zuvo::chart::Uses;
 bool HasFuture(const CZvIndex* index) { return Uses(index) && (index->flags & kIndexFuture) != 0; }
 
-void PostResubscribe() {
-  if (IShellHost* host = ShellHost()) host->PostResubscribe();
-}
+using zuvo::chart::PostResubscribe;
 
 }  // namespace
 

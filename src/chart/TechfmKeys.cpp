@@ -1,6 +1,7 @@
 // The K-line chart's keyboard commands, the double click and the sub-pane indicator steps.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "chart/ColumnSpanTimes.h"
 #include "chart/Drawline.h"
 #include "chart/LineFiles.h"
@@ -36,8 +37,7 @@ namespace {
 
 // Property bit 0x200: Enter does not switch the cell to the quote list.
 constexpr std::uint32_t kPropertyEnterStays = 0x200;
-// Information kind of the chart's marks in the information-link dialog.
-constexpr int kInfoMineKind = 2;
+using zuvo::chart::kInfoMineKind;
 // The mark strip lies under pane 0's title: from 2 rows above the title's end to 6 below.
 constexpr int kMarkStripAbove = 2;
 constexpr int kMarkStripBelow = 6;
@@ -65,9 +65,7 @@ bool AnySelected(const CZvIndex* chain) {
   return false;
 }
 
-void PostResubscribe() {
-  if (IShellHost* host = ShellHost()) host->PostResubscribe();
-}
+using zuvo::chart::PostResubscribe;
 
 // The sub-chart definitions of the indicator manager in list order: groups in order, each
 // group's definitions in order, without those placed over or as the main chart.
@@ -96,7 +94,7 @@ struct KeyGeometry {
   double c = 1;     // column width
 };
 
-KeyGeometry GeometryOf(const TTechFormView& view) {
+KeyGeometry KeyGeometryOf(const TTechFormView& view) {
   KeyGeometry g;
   g.axis = static_cast<int>(std::min<std::size_t>(view.timeAxis.size(), INT_MAX / 2));
   const ZoomStep& step = ZoomOf(view.zoomLevel);
@@ -124,7 +122,7 @@ void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
   if (ModalDialogOpen() || keyQuestionOpen) return;
   if (pressed != VK_PRIOR && pressed != VK_NEXT) CompleteInstrumentChange();
 
-  const KeyGeometry g = GeometryOf(*this);
+  const KeyGeometry g = KeyGeometryOf(*this);
   const bool dragIdle = splitterGuideY < 0 && !dragging;
   const bool withAxis = g.axis > 0;
   const bool modified = Has(shift, ssShift) || Has(shift, ssCtrl);
@@ -184,13 +182,13 @@ void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
       } else if (zoomLevel > 0 && withAxis) {
         // The zoom is taken directly: the chart paints once, after the position is settled.
         zoomLevel -= 1;
-        const KeyGeometry wider = GeometryOf(*this);
+        const KeyGeometry wider = KeyGeometryOf(*this);
         const double m = std::trunc(PlotWidth() * kFollowFill / wider.c);
         if (m > wider.axis) {
           CopyBars(false, true, kRequestMoreHistory);
           RecalculateIndicators(nullptr, false);
         }
-        const KeyGeometry now = GeometryOf(*this);
+        const KeyGeometry now = KeyGeometryOf(*this);
         if (firstVisible != -1 && firstVisible >= now.d) firstVisible = -1;
         PaintChart();
         PresentChart();
@@ -331,7 +329,7 @@ void TTechFormView::EscapeKey() {
 // ---- Scrolling and the keyboard cross-hair --------------------------------------------------------
 
 void TTechFormView::ScrollByKey(bool left, bool ctrl) {
-  const KeyGeometry g = GeometryOf(*this);
+  const KeyGeometry g = KeyGeometryOf(*this);
   if (firstVisible == -1) firstVisible = g.d;
   const int step = ctrl ? (g.n > 6 ? g.n - 5 : 1) : (g.n > 2 ? g.n / 2 : 1);
   if (left) {
@@ -398,7 +396,7 @@ POINT TTechFormView::KeyCrosshairPoint(int column) const {
 }
 
 void TTechFormView::MoveCrosshairByKey(WORD key, TShiftState shift) {
-  const KeyGeometry g = GeometryOf(*this);
+  const KeyGeometry g = KeyGeometryOf(*this);
   if (g.n < 1 || g.axis < 1) return;
   const int last = g.axis - 1;
   int f = static_cast<int>(FirstVisibleBar());
@@ -669,7 +667,7 @@ void TTechFormView::ChartDoubleClick(int x, int y) {
 
   const int strip = paneRects[0].top + kPaneTitleHeight;
   if (k >= 0 && k < axis && y >= strip - kMarkStripAbove && y < strip + kMarkStripBelow) {
-    const KeyGeometry g = GeometryOf(*this);
+    const KeyGeometry g = KeyGeometryOf(*this);
     const int reach = static_cast<int>(std::trunc(kMarkReach / g.c));
     const int low = k > reach ? k - reach : 0;
     // The window ends at the axis's last column: the axis may be longer than the bars.

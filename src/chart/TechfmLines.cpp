@@ -1,6 +1,7 @@
 // The K-line chart's drawn lines under the mouse: placing with a drawing tool, picking a line up
 // and dropping it, erasing, the hover, and the line menu (delete, delete all, properties).
 #include "chart/Techfm.h"
+#include "chart/ChartShared.h"
 #include "shell/ViewHelpers.h"
 
 #include "chart/ChartLineHost.h"
@@ -18,7 +19,7 @@ namespace zuvo::chart {
 
 namespace {
 
-constexpr int kEraserTool = 18;
+using zuvo::chart::kEraserTool;
 constexpr int kDeleteAllTool = 19;
 constexpr int kCycleTableTool = 28;
 

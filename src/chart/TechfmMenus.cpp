@@ -3,6 +3,7 @@
 // and the instruments the chart asks quotes for.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "chart/LineFiles.h"
 #include "chart/Selstock.h"
 #include "data/MarketData.h"
@@ -35,12 +36,7 @@ int TagOf(TObject* sender) {
   return component != nullptr ? component->Tag() : -1;
 }
 
-// The first selected indicator of a chain; null when none is.
-const CZvIndex* FirstSelected(const CZvIndex* chain) {
-  for (const CZvIndex* index = chain; index != nullptr; index = index->next)
-    if (index->selected != 0) return index;
-  return nullptr;
-}
+using zuvo::chart::FirstSelected;
 
 // Adds the instrument's key when the user may see its market category.
 void CollectKey(EArray<STKMS>& instruments, STKPTR instrument) {

@@ -1,6 +1,7 @@
 // The K-line chart's mouse apart from the drawn lines: the press, the move and the release, the
 // selection of indicators and overlays, split-line drags, time-axis drags and the zoom band.
 #include "chart/Techfm.h"
+#include "chart/ChartShared.h"
 #include "shell/ViewHelpers.h"
 
 #include "chart/Drawline.h"
@@ -26,7 +27,7 @@ constexpr int kMinimumPaneHeight = 32;
 constexpr int kTipSlack = 3;
 // A zoom band of this many columns or fewer is dropped.
 constexpr double kMinimumBandColumns = 4;
-constexpr int kEraserTool = 18;
+using zuvo::chart::kEraserTool;
 // Bit 1 of the view's mode flags: the bar table is shown instead of the chart.
 constexpr std::uint32_t kBarTableMode = 2;
 // Rows of a pane's top that grab the split above it when pressed (the split itself is 2 rows).

@@ -2,6 +2,7 @@
 // settings.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/UtilData.h"
@@ -28,7 +29,7 @@ constexpr int kCursorCount = static_cast<int>(sizeof(TTechFormView::cursors) / s
 // ViewNotify's timer sub-codes: a page-cycling step, and the once-a-second tick.
 constexpr int kTimerPageCycle = 0;
 constexpr int kTimerSecond = 3;
-constexpr int kInfoMineKind = 2;
+using zuvo::chart::kInfoMineKind;
 
 // A key press as the keyboard would give it, handled after the current broadcast returns.
 void PostKeyPress(TWinControl* window, WPARAM key) {

@@ -12,6 +12,7 @@
 // gives a ratio of 0, and only finite values count toward the "both" mode's ranges.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
@@ -49,9 +50,7 @@ double PriceOf(const ChartBar& bar, int item) {
   }
 }
 
-void PostResubscribe() {
-  if (IShellHost* host = ShellHost()) host->PostResubscribe();
-}
+using zuvo::chart::PostResubscribe;
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 // the old picture. dx is kept even because the dotted grid is drawn on odd columns.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "chart/ColumnSpanTimes.h"
 #include "core/CoreUtil.h"
 #include "core/PackedTime.h"
@@ -38,17 +39,17 @@ namespace zuvo::chart {
 
 namespace {
 
+using zuvo::chart::kSlotBackground;
 // Colour slots (ColorTable indexes; slot n is COLOR(n + 1)) and font entries.
-constexpr int kSlotBackground = 0;   // COLOR01
 constexpr int kSlotFrame = 13;       // COLOR14
 constexpr int kSlotSelectedPane = 14;   // COLOR15
 constexpr int kSlotGuide = 15;       // COLOR16
 constexpr int kSlotMark = 19;        // COLOR20
-constexpr int kSlotText = 29;        // COLOR30
+constexpr int kSlotAxisText = 29;        // COLOR30
 constexpr int kFontTime = 6;         // FONT07
 constexpr int kFontTitle = 15;       // FONT16
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
+using zuvo::chart::kBoldWeight;
+using zuvo::chart::kNormalWeight;
 
 constexpr int kTitleLeft = 2;
 constexpr int kTitleTop = 3;
@@ -58,12 +59,12 @@ constexpr int kQuoteLineLeft = 180;
 constexpr int kQuoteLineTop = 3;
 constexpr int kQuoteGroupGap = 8;
 constexpr int kLabelSpacing = 70;       // least distance between two time labels' left edges
-constexpr int kLabelPadding = 10;
+constexpr int kAxisLabelPadding = 10;
 constexpr int kMarkLift = 3;            // the ex-rights triangle stands on pane 0's bottom - 3
 constexpr int kInfoMarkDrop = 1;
 // Margins of pane 0's range: the fractions and the least pixels at the top and the bottom.
 constexpr double kTopMargin = 0.02;
-constexpr double kBottomMargin = 0.03;
+constexpr double kBottomMarginShare = 0.03;
 constexpr int kTopMarginPixels = 7;
 constexpr int kBottomMarginPixels = 14;
 constexpr double kEmptyRangeMax = 0.0001;
@@ -71,10 +72,10 @@ constexpr double kEmptyRangeMax = 0.0001;
 const char* const kPeriodNames[kPeriodCount + 1] = {"即时", "1分",  "3分",  "任意分", "5分",  "15分",   "30分", "60分",
                                                     "日线", "周线", "月线", "季线",   "任意天", "120分", "240分"};
 
-bool Uses(const CZvIndex* index) { return index != nullptr && index->name[0] != 0; }
+using zuvo::chart::Uses;
 bool HasValues(const CZvIndex* index) { return Uses(index) && index->calculatedBarCount > 0; }
 
-HFONT SchemeFont(int entry) {
+HFONT SchemeFontBounded(int entry) {
   const FontRecord& record = FontTable[entry];
   char face[kFontFaceSize + 1] = {};
   std::memcpy(face, record.face, strnlen(record.face, kFontFaceSize));
@@ -82,15 +83,15 @@ HFONT SchemeFont(int entry) {
                      DEFAULT_CHARSET, 0, 0, 0, 0, face);
 }
 
-int TextWidth(HDC dc, const std::string& text) {
+int StringWidth(HDC dc, const std::string& text) {
   SIZE size{0, 0};
   GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
   return size.cx;
 }
 
-void PutText(HDC dc, int x, int y, const std::string& text) { TextOutA(dc, x, y, text.data(), static_cast<int>(text.size())); }
+void PutString(HDC dc, int x, int y, const std::string& text) { TextOutA(dc, x, y, text.data(), static_cast<int>(text.size())); }
 
-std::string Bounded(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+using zuvo::chart::Bounded;
 
 // The bars of an overlay's or the arbitrage partner's series; none without one.
 struct SeriesBars {
@@ -105,7 +106,7 @@ SeriesBars BarsOfSeries(int series) {
 }
 
 // The price-axis band: BL and BR of the layout.
-struct AxisBand {
+struct PaintAxisBand {
   bool hidden = false;
   bool right = false;
   int width = 0;   // 0 when hidden
@@ -116,7 +117,7 @@ struct AxisBand {
 // Everything one paint derives from the view once.
 struct Geometry {
   RECT chart{};
-  AxisBand band;
+  PaintAxisBand band;
   double w = 0;
   double g = 0;
   int first = 0;
@@ -143,7 +144,7 @@ struct Geometry {
 
 bool Checked(const TMenuItem* item) { return item != nullptr && item->Checked(); }
 
-Geometry GeometryOf(const TTechFormView& view) {
+Geometry PaintGeometryOf(const TTechFormView& view) {
   Geometry geo;
   geo.chart = view.chartRect;
   geo.band.hidden = (view.attr.propertyFlags & kPropertyPriceAxisHidden) != 0;
@@ -171,6 +172,9 @@ Geometry GeometryOf(const TTechFormView& view) {
 
 // ---- Value ranges -------------------------------------------------------------------------------
 
+}  // namespace
+
+// Held by PaintMemory, so named outside the anonymous namespace.
 // The ranges of one paint: every pane's, each overlay's and the percent base of pane 0.
 struct PaneRanges {
   std::array<double, kMaxPanes> min{};
@@ -183,11 +187,13 @@ struct PaneRanges {
   bool operator==(const PaneRanges& other) const = default;
 };
 
+namespace {
+
 // The margins of pane 0 for a plot rectangle: fractions of the range added at its maximum's end
 // (top) and its minimum's end (bottom).
 void PaneMargins(const RECT& plot, bool reversed, double* top, double* bottom) {
-  double mt = reversed ? kBottomMargin : kTopMargin;
-  double mb = reversed ? kTopMargin : kBottomMargin;
+  double mt = reversed ? kBottomMarginShare : kTopMargin;
+  double mb = reversed ? kTopMargin : kBottomMarginShare;
   const int leastTop = reversed ? kBottomMarginPixels : kTopMarginPixels;
   const int leastBottom = reversed ? kTopMarginPixels : kBottomMarginPixels;
   const int h = plot.bottom - plot.top;
@@ -212,7 +218,7 @@ void EmptyRange(double* min, double* max) {
   *max = kEmptyRangeMax;
 }
 
-std::uint32_t PriceDivisor(const InstrumentRecord* record) {
+std::uint32_t RawPriceDivisor(const InstrumentRecord* record) {
   return record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1;
 }
 
@@ -298,7 +304,7 @@ PaneRanges ComputeRanges(const TTechFormView& view, const Geometry& geo, const I
       ranges.base = 0;
       if (percent) {
         ranges.base = min;
-        const double divisor = PriceDivisor(record);
+        const double divisor = RawPriceDivisor(record);
         for (int c = geo.first; c < geo.End(); ++c) {
           const int k = FindBarByTime(view.bars, static_cast<int>(view.barCount), axis[c]);
           if (k < 0) continue;
@@ -375,6 +381,9 @@ std::vector<DrawnIndicator> DrawnIndicators(const TTechFormView& view, const Pan
   return out;
 }
 
+}  // namespace
+
+// Held by PaintMemory, so named outside the anonymous namespace.
 // The highest high and lowest low with their columns, as the candle drawing finds them for its
 // extreme arrows: a live quote that moves them changes pixels far from the last bar.
 struct Extremes {
@@ -385,6 +394,8 @@ struct Extremes {
   int lowColumn = -1;
   bool operator==(const Extremes& other) const = default;
 };
+
+namespace {
 
 Extremes VisibleExtremes(const DrawnIndicator& drawn, const Geometry& geo) {
   Extremes e;
@@ -528,7 +539,7 @@ void DrawTimeLabels(const TTechFormView& view, const Geometry& geo, HDC dc, cons
     const int key = intraday ? PackedMonth(t) * 100 + PackedDay(t) : PackedYear(t) * 100 + PackedMonth(t);
     if (key == lastKey) continue;
     const int x = geo.Centre(i);
-    if (x - lastLeft > std::max(lastWidth + kLabelPadding, kLabelSpacing)) {
+    if (x - lastLeft > std::max(lastWidth + kAxisLabelPadding, kLabelSpacing)) {
       const int big = intraday ? PackedMonth(t) : PackedYear(t);
       std::string text;
       if (big == lastBig)
@@ -537,10 +548,10 @@ void DrawTimeLabels(const TTechFormView& view, const Geometry& geo, HDC dc, cons
         text = FormatText("%02u%02u", static_cast<unsigned>(PackedMonth(t)), static_cast<unsigned>(PackedDay(t)));
       else
         text = FormatText("%u%02u", static_cast<unsigned>(PackedYear(t)), static_cast<unsigned>(PackedMonth(t)));
-      const int width = TextWidth(dc, text);
+      const int width = StringWidth(dc, text);
       const int left = std::max(x - width / 2, geo.chart.left + geo.band.left + 2);
       if (left + width < geo.chart.right - geo.band.rightW) {
-        PutText(dc, left, y, text);
+        PutString(dc, left, y, text);
         lastBig = big;
         lastLeft = left;
         lastWidth = width;
@@ -687,6 +698,9 @@ int CrossColumnOf(const TTechFormView& view, const Geometry& geo) {
 
 // ---- What the last full paint was drawn from ---------------------------------------------------
 
+}  // namespace
+
+// Held by PaintMemory, so named outside the anonymous namespace.
 struct PaintKey {
   RECT chart{};
   std::array<RECT, kMaxPanes> panes{};
@@ -738,6 +752,8 @@ struct PaintKey {
   }
 };
 
+namespace {
+
 void AddObject(PaintKey& key, const CZvIndex* index) {
   for (; index != nullptr; index = index->next) {
     key.objects.push_back(index);
@@ -747,7 +763,7 @@ void AddObject(PaintKey& key, const CZvIndex* index) {
   }
 }
 
-PaintKey KeyOf(const TTechFormView& view, const Geometry& geo) {
+PaintKey PaintKeyOf(const TTechFormView& view, const Geometry& geo) {
   PaintKey key;
   key.chart = geo.chart;
   for (int i = 0; i < kMaxPanes; ++i) key.panes[i] = view.paneRects[i];
@@ -846,7 +862,7 @@ void TTechFormView::PaintChart() {
     UpdateLineGeometry();
     return;
   }
-  const Geometry geo = GeometryOf(*this);
+  const Geometry geo = PaintGeometryOf(*this);
   const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
   {
     EDibBitmapDc scope(*backBuffer);
@@ -869,33 +885,33 @@ void TTechFormView::PaintChart() {
       title = FormatText("%s(%s)<%s %s>", name.c_str(), code.c_str(), period.c_str(), Checked(N27) ? "前复权" : "后复权");
     else
       title = FormatText("%s(%s)<%s>", name.c_str(), code.c_str(), period.c_str());
-    HFONT titleFont = SchemeFont(kFontTitle);
+    HFONT titleFont = SchemeFontBounded(kFontTitle);
     HGDIOBJ oldFont = SelectObject(dc, titleFont);
-    SetTextColor(dc, ColorTable[kSlotText]);
-    PutText(dc, geo.chart.left + kTitleLeft, kTitleTop, title);
+    SetTextColor(dc, ColorTable[kSlotAxisText]);
+    PutString(dc, geo.chart.left + kTitleLeft, kTitleTop, title);
     SelectObject(dc, oldFont);
     DeleteObject(titleFont);
 
-    HFONT timeFont = SchemeFont(kFontTime);
+    HFONT timeFont = SchemeFontBounded(kFontTime);
     SelectObject(dc, timeFont);
     const int cornerY = geo.chart.bottom - kTimeStripHeight + kTimeLabelDrop;
     if (geo.band.right)
-      PutText(dc, geo.chart.right - geo.band.width + kCornerGap, cornerY, period);
+      PutString(dc, geo.chart.right - geo.band.width + kCornerGap, cornerY, period);
     else
-      PutText(dc, geo.chart.left + geo.band.width - kCornerGap - TextWidth(dc, period), cornerY, period);
+      PutString(dc, geo.chart.left + geo.band.width - kCornerGap - StringWidth(dc, period), cornerY, period);
 
     if (geo.axisLength > 0) {
       DrawBackgroundCalls(*this, geo, canvas);
       DrawMarks(*this, geo, canvas, geo.chart.left);
       // The drawing calls may leave another font and colour selected.
       SelectObject(dc, timeFont);
-      SetTextColor(dc, ColorTable[kSlotText]);
+      SetTextColor(dc, ColorTable[kSlotAxisText]);
       DrawTimeLabels(*this, geo, dc, record);
       const PaneRanges ranges = ComputeRanges(*this, geo, record);
       StoreRanges(*this, ranges);
       DrawPanes(*this, geo, canvas, ranges);
       if (!paintMemory) paintMemory = std::make_shared<PaintMemory>();
-      paintMemory->key = KeyOf(*this, geo);
+      paintMemory->key = PaintKeyOf(*this, geo);
       paintMemory->ranges = ranges;
       paintMemory->extremes = ExtremesOf(DrawnIndicators(*this, ranges), geo);
       paintMemory->valid = true;
@@ -933,7 +949,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
   HBRUSH brush = CreateSolidBrush(ColorTable[kSlotBackground]);
   FillRect(dc, &band, brush);
   DeleteObject(brush);
-  HFONT font = SchemeFont(kFontTitle);
+  HFONT font = SchemeFontBounded(kFontTitle);
   HGDIOBJ oldFont = SelectObject(dc, font);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = GetTextColor(dc);
@@ -943,15 +959,15 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
   const int minute = static_cast<int>((quote.updateTime >> 6) & 0x3F);
   const int second = static_cast<int>(quote.updateTime & 0x3F);
   ShiftHourToZone(attr.instrument.market, record->category, &hour);
-  const double divisor = PriceDivisor(record);
+  const double divisor = RawPriceDivisor(record);
   const int decimals = std::min<int>(record->decimals, 9);
   const std::uint32_t previous = quote.prevClose;
   auto draw = [&](const std::string& text, COLORREF colour) {
     SetTextColor(dc, colour);
-    PutText(dc, x, kQuoteLineTop, text);
-    x += TextWidth(dc, text);
+    PutString(dc, x, kQuoteLineTop, text);
+    x += StringWidth(dc, text);
   };
-  draw(FormatText("[%02d:%02d:%02d] 最新:", hour, minute, second), ColorTable[kSlotText]);
+  draw(FormatText("[%02d:%02d:%02d] 最新:", hour, minute, second), ColorTable[kSlotAxisText]);
   std::string last = "---";
   if (quote.last != 0 && previous != 0) {
     // Signed: a last below the previous close must not wrap.
@@ -967,7 +983,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
   const std::string format = FormatText("%%.%df", decimals);
   for (const auto& group : groups) {
     x += kQuoteGroupGap;
-    draw(group.caption, ColorTable[kSlotText]);
+    draw(group.caption, ColorTable[kSlotAxisText]);
     draw(group.price != 0 ? FormatText(format.c_str(), group.price / divisor) : "---",
          ColorTable[PriceColorIndex(group.price, previous)]);
   }
@@ -980,7 +996,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
 
 void TTechFormView::DrawSplitterGuide(HDC dc) {
   if (splitterGuideY < 0) return;
-  const Geometry geo = GeometryOf(*this);
+  const Geometry geo = PaintGeometryOf(*this);
   auto draw = [&](HDC target) {
     HPEN pen = CreatePen(PS_SOLID, 1, ColorTable[kSlotGuide]);
     HGDIOBJ old = SelectObject(target, pen);
@@ -1012,8 +1028,8 @@ bool TTechFormView::RepaintLastBar() {
   if (lineHost.lineCount > 0 || splitterGuideY >= 0 || InArbitrage() || barCount == 0 || paneCount <= 0) return false;
   const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
   if (record == nullptr) return false;
-  const Geometry geo = GeometryOf(*this);
-  if (geo.axisLength == 0 || !(KeyOf(*this, geo) == memory->key)) return false;
+  const Geometry geo = PaintGeometryOf(*this);
+  if (geo.axisLength == 0 || !(PaintKeyOf(*this, geo) == memory->key)) return false;
   // The newest column must be visible and hold the chart's own last bar.
   const int last = geo.End() - 1;
   if (last < geo.first || last != geo.axisLength - 1 || geo.axis[last] != bars[barCount - 1].time) return false;
@@ -1099,7 +1115,7 @@ long long TTechFormView::PresentChartAreas(const RECT* areas, int count) {
   if (backBuffer == nullptr || !backBuffer->Exists() || !HandleAllocated() || areas == nullptr) return 0;
   HDC window = GetDC(Handle());
   if (window == nullptr) return 0;
-  const Geometry geo = GeometryOf(*this);
+  const Geometry geo = PaintGeometryOf(*this);
   RECT frame{};
   if (selectedSubPane > 0 && selectedSubPane < paneCount && selectedSubPane < kMaxPanes && !geo.band.hidden) {
     const RECT& pane = paneRects[selectedSubPane];

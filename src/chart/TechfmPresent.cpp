@@ -9,6 +9,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/IndexModel.h"
@@ -44,10 +45,6 @@ struct TTechFormView::PresentScratch {
 
 namespace {
 
-constexpr int kColor01 = 0;    // background; the progress text
-constexpr int kColor15 = 14;   // frame of the selected sub pane's band
-constexpr int kColor33 = 32;   // the progress bar
-constexpr int kFont16 = 15;    // the progress text
 constexpr COLORREF kRubberBandColour = 0xFFFFFF;
 constexpr int kProgressTextX = 2;
 constexpr int kProgressTextY = 3;
@@ -101,7 +98,7 @@ HDC ScratchFor(TTechFormView& view, HDC target, int width, int height) {
   return held->dc;
 }
 
-HFONT SchemeFont(int entry) {
+HFONT PresentSchemeFont(int entry) {
   const FontRecord& font = FontTable[entry];
   return CreateFontA(font.height, 0, 0, 0, font.style == 1 ? 700 : 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, font.face);
 }
@@ -255,7 +252,7 @@ void TTechFormView::DrawLoadProgress(HDC given) {
   HBRUSH brush = CreateSolidBrush(ColorTable[kColor33]);
   FillRect(dc, &bar, brush);
   DeleteObject(brush);
-  HFONT font = SchemeFont(kFont16);
+  HFONT font = PresentSchemeFont(kFont16);
   HGDIOBJ oldFont = SelectObject(dc, font);
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = SetTextColor(dc, ColorTable[kColor01]);

@@ -9,11 +9,13 @@
 // costs two small copies whatever the lines.
 #include "chart/Techfm.h"
 
+#include "chart/ChartShared.h"
 #include "chart/Drawline.h"
 #include "core/CoreUtil.h"
 #include "data/BarFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
@@ -32,19 +34,19 @@ namespace zuvo::chart {
 
 namespace {
 
+using zuvo::chart::kSlotBackground;
 // Colour slots (ColorTable indexes; slot n is COLOR(n + 1)).
-constexpr int kSlotBackground = 0;   // COLOR01
-constexpr int kSlotTitle = 12;       // COLOR13
+constexpr int kSlotTitleText = 12;       // COLOR13
 constexpr int kSlotCrosshair = 15;   // COLOR16
-constexpr int kSlotDown = 18;        // COLOR19
-constexpr int kSlotLevel = 19;       // COLOR20
-constexpr int kSlotUp = 20;          // COLOR21
+using zuvo::chart::kSlotDown;
+using zuvo::chart::kSlotLevel;
+using zuvo::chart::kSlotUp;
 constexpr int kSlotCaption = 30;     // COLOR31
-constexpr int kSlotVolume = 32;      // COLOR33
-constexpr int kTitleFont = 9;        // FONT10
+using zuvo::chart::kSlotVolume;
+constexpr int kTitleLineFont = 9;        // FONT10
 
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
+using zuvo::chart::kBoldWeight;
+using zuvo::chart::kNormalWeight;
 
 // The title band inside a pane: from the plot's left + 2 to its right - 1, rows top + 3 to the
 // end of the pane's title height.
@@ -58,7 +60,7 @@ constexpr int kGapAfterArbitrage = 10;
 constexpr int kGapAfterIndicator = 4;
 
 // Label boxes: the text 2 pixels inside a box 4 pixels larger than the text.
-constexpr int kLabelPadding = 4;
+constexpr int kTitleLabelPadding = 4;
 constexpr int kLabelTextInset = 2;
 // Label colours on a dark and on a light background (COLORREF 0x00BBGGRR).
 constexpr COLORREF kLabelBlue = 0xFF6100;
@@ -69,21 +71,19 @@ constexpr double kDarkLuma = 127;
 constexpr int kMaxShownDecimals = 10;
 constexpr int kMaxArbitrageDecimals = 4;
 
-// The data window.
-constexpr int kDataWindowWidth = 60;
+using zuvo::chart::kDataWindowWidth;
 constexpr int kDataWindowInset = 2;
 constexpr int kDataWindowRowPitch = 14;
 constexpr int kDataWindowTop = 2;
-constexpr char kNoValue[] = "------";
+constexpr char kTitleNoValue[] = "------";
 constexpr char kAmountCaption[] = "成交金额";
 constexpr char kOpenInterestCaption[] = "持    仓";
 
 constexpr const char* kWeekdayNames[7] = {"日", "一", "二", "三", "四", "五", "六"};
 constexpr const char* kArbitrageItemNames[4] = {"开盘价", "最高价", "最低价", "收盘价"};
 
-COLORREF Colour(int slot) { return ColorTable[slot]; }
 
-std::string Bounded(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
+using zuvo::chart::Bounded;
 
 std::string InstrumentName(STKPTR instrument) {
   const InstrumentRecord* record = GetInstrumentRecord(instrument);
@@ -95,14 +95,14 @@ int InstrumentDecimals(STKPTR instrument) {
   return record != nullptr ? std::min<int>(record->decimals, kMaxShownDecimals) : 0;
 }
 
-double PriceDivisor(const InstrumentRecord* record) {
+double PriceDivisorOf(const InstrumentRecord* record) {
   return record != nullptr && record->priceDivisor != 0 ? static_cast<double>(record->priceDivisor) : 1.0;
 }
 
 // Futures markets keep open interest where others keep the amount.
 bool IsFuturesKind(int kind) { return kind == 2 || kind == 7; }
 
-bool IsGbkLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+using zuvo::chart::IsGbkLead;
 
 // Equal names with ASCII letters folded; both bytes of a double-byte character compare exactly.
 bool SameName(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
@@ -169,14 +169,14 @@ std::string TitleWithParams(const CZvIndex& index) {
 
 COLORREF LineColour(const CZvIndexVariable& line) {
   if ((line.flags & kVariableSysColour) != 0)
-    return line.colour < static_cast<std::uint32_t>(kColorCount) ? ColorTable[line.colour] : Colour(kSlotTitle);
+    return line.colour < static_cast<std::uint32_t>(kColorCount) ? ColorTable[line.colour] : ThemeColour(kSlotTitleText);
   return line.colour;
 }
 
 // Lines of these styles show in their own colour; the rest (sticks, dots) in the title colour.
 COLORREF ValueColour(const CZvIndexVariable& line) {
   const bool own = line.style == kStylePlain || line.style == kStyleCircleDot || line.style == kStyleSslInternal;
-  return own ? LineColour(line) : Colour(kSlotTitle);
+  return own ? LineColour(line) : ThemeColour(kSlotTitleText);
 }
 
 // The value of a line at a bar; 0 for a bar outside 0 <= bar < computed.
@@ -229,10 +229,10 @@ class TargetDc {
 HFONT TitleFont() {
   static FontRecord made{};
   static HFONT font = nullptr;
-  const FontRecord& now = FontTable[kTitleFont];
+  const FontRecord& now = FontTable[kTitleLineFont];
   if (font == nullptr || std::memcmp(&made, &now, sizeof made) != 0) {
     if (font != nullptr) DeleteObject(font);
-    font = MakeSchemeFont(kTitleFont);
+    font = MakeSchemeFont(kTitleLineFont);
     std::memcpy(&made, &now, sizeof made);
   }
   return font;
@@ -326,13 +326,13 @@ bool Intersects(const RECT& a, const RECT& b) {
 
 namespace {
 
-struct AxisBand {
+struct TitleAxisBand {
   int left = 0;    // BL: the band's width when it is shown at the left
   int right = 0;   // BR: the band's width when it is shown at the right
 };
 
-AxisBand BandOf(const TTechFormView& view) {
-  AxisBand band;
+TitleAxisBand BandOf(const TTechFormView& view) {
+  TitleAxisBand band;
   if ((view.attr.propertyFlags & kPropertyPriceAxisHidden) != 0) return band;
   if ((view.attr.propertyFlags & kPropertyPriceAxisRight) != 0)
     band.right = view.axisBandWidth;
@@ -343,14 +343,14 @@ AxisBand BandOf(const TTechFormView& view) {
 
 // Where the cross-hair and the mouse count as inside the chart: lower bounds inclusive.
 bool InPlotArea(const TTechFormView& view, POINT p) {
-  const AxisBand band = BandOf(view);
+  const TitleAxisBand band = BandOf(view);
   const RECT& chart = view.chartRect;
   return p.x >= chart.left + band.left && p.x < chart.right - band.right && p.y >= chart.top + kTitleStripHeight &&
          p.y < chart.bottom - kTimeStripHeight;
 }
 
 RECT TitleBandOf(const TTechFormView& view, int pane) {
-  const AxisBand band = BandOf(view);
+  const TitleAxisBand band = BandOf(view);
   const RECT& r = view.paneRects[pane];
   // A pane shorter than its title height keeps its band inside itself.
   return RECT{r.left + band.left + kBandInsetLeft, r.top + kBandTop, r.right - band.right - kBandInsetRight,
@@ -371,7 +371,7 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
   }
   {
     TextState text(out);
-    const COLORREF titleColour = Colour(kSlotTitle);
+    const COLORREF titleColour = ThemeColour(kSlotTitleText);
 
     // The column read: the cross-hair's, else the newest; none with an empty axis.
     const int axisLength = static_cast<int>(timeAxis.size());
@@ -383,7 +383,7 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
     CZvIndex* main = panes[0];
     if (InArbitrage() && main != nullptr) {
       const RECT bandRect = TitleBandOf(*this, 0);
-      FillWith(out, bandRect, Colour(kSlotBackground));
+      FillWith(out, bandRect, ThemeColour(kSlotBackground));
       TitleBand band(out, text, bandRect);
       const COverlappedStock& partner = *overlayList;
       for (RECT& spot : overlayTitleRects) spot = RECT{};
@@ -433,7 +433,7 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
       }
     } else if (overlayList != nullptr && main != nullptr) {
       const RECT bandRect = TitleBandOf(*this, 0);
-      FillWith(out, bandRect, Colour(kSlotBackground));
+      FillWith(out, bandRect, ThemeColour(kSlotBackground));
       TitleBand band(out, text, bandRect);
       SIZE size = band.Draw(TitleWithParams(*main) + "  叠加 ", titleColour);
       band.left += size.cx;
@@ -450,7 +450,7 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
 
     for (int p = overlayList != nullptr ? 1 : 0; p < paneCount; ++p) {
       const RECT bandRect = TitleBandOf(*this, p);
-      FillWith(out, bandRect, Colour(kSlotBackground));
+      FillWith(out, bandRect, ThemeColour(kSlotBackground));
       TitleBand band(out, text, bandRect);
       for (CZvIndex* index = panes[p]; index != nullptr; index = index->next) {
         // The shipped indicators over the main pane's price scale show at least the
@@ -510,8 +510,8 @@ void TTechFormView::DrawCrosshairLines(HDC dc) {
   TargetDc target(*this, dc);
   HDC out = target.dc();
   if (out == nullptr) return;
-  const AxisBand band = BandOf(*this);
-  HPEN pen = CreatePen(PS_SOLID, 1, Colour(kSlotCrosshair));
+  const TitleAxisBand band = BandOf(*this);
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotCrosshair));
   HGDIOBJ oldPen = SelectObject(out, pen);
   const int oldMode = SetROP2(out, R2_XORPEN);
   MoveToEx(out, chartRect.left + band.left, crosshair.y, nullptr);
@@ -719,12 +719,12 @@ void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
   if (out == nullptr) return;
   TextState text(out);
 
-  const COLORREF background = Colour(kSlotBackground);
+  const COLORREF background = ThemeColour(kSlotBackground);
   const double luma = 0.299 * (background & 0xFF) + 0.587 * ((background >> 8) & 0xFF) + 0.114 * ((background >> 16) & 0xFF);
   const bool dark = luma <= kDarkLuma;
   const COLORREF fill = dark ? kLabelBlue : kLabelWhite;
   const COLORREF ink = dark ? kLabelWhite : kLabelBlue;
-  const AxisBand band = BandOf(*this);
+  const TitleAxisBand band = BandOf(*this);
   HBRUSH fillBrush = CreateSolidBrush(fill);
   HBRUSH frameBrush = CreateSolidBrush(ink);
   SetTextColor(out, ink);
@@ -746,9 +746,9 @@ void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
     const double v = paneMin[p] + offset / span * (paneMax[p] - paneMin[p]);
     const std::string shown = FormatText("%.*f", InstrumentDecimals(attr.instrument), v);
     const SIZE size = text.Measure(shown);
-    int left = pane.right - band.right - size.cx - kLabelPadding;
+    int left = pane.right - band.right - size.cx - kTitleLabelPadding;
     if (crosshair.x >= left) left = pane.left + band.left;
-    drawLabel(valueLabelRect, RECT{left, y - size.cy - kLabelPadding, left + size.cx + kLabelPadding, y}, shown);
+    drawLabel(valueLabelRect, RECT{left, y - size.cy - kTitleLabelPadding, left + size.cx + kTitleLabelPadding, y}, shown);
     break;
   }
 
@@ -775,9 +775,9 @@ void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
     const SIZE size = text.Measure(shown);
     int left = crosshair.x;
     const int rightEnd = chartRect.right - band.right;
-    if (left + size.cx + kLabelPadding > rightEnd) left = rightEnd - size.cx - kLabelPadding;
+    if (left + size.cx + kTitleLabelPadding > rightEnd) left = rightEnd - size.cx - kTitleLabelPadding;
     const int top = chartRect.bottom - kTimeStripHeight;
-    drawLabel(timeLabelRect, RECT{left, top, left + size.cx + kLabelPadding, top + size.cy + kLabelPadding}, shown);
+    drawLabel(timeLabelRect, RECT{left, top, left + size.cx + kTitleLabelPadding, top + size.cy + kTitleLabelPadding}, shown);
   }
   DeleteObject(fillBrush);
   DeleteObject(frameBrush);
@@ -860,9 +860,9 @@ void TTechFormView::FitDataWindow() {
 
 void TTechFormView::ApplyDataWindowColors() {
   if (Panel2 == nullptr) return;
-  Panel2->SetColor(static_cast<TColor>(Colour(kSlotBackground)));
-  Panel2->Font()->SetColor(static_cast<TColor>(Colour(kSlotCaption)));
-  const TColor valueColour = static_cast<TColor>(Colour(kSlotBackground) ^ 0xFFFFFF);
+  Panel2->SetColor(static_cast<TColor>(ThemeColour(kSlotBackground)));
+  Panel2->Font()->SetColor(static_cast<TColor>(ThemeColour(kSlotCaption)));
+  const TColor valueColour = static_cast<TColor>(ThemeColour(kSlotBackground) ^ 0xFFFFFF);
   for (TLabel* label : {Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20})
     if (label != nullptr) label->Font()->SetColor(valueColour);
 }
@@ -875,9 +875,9 @@ void SetValueLabel(TLabel* label, const std::string& text, COLORREF colour) {
   label->Font()->SetColor(static_cast<TColor>(colour));
 }
 
-COLORREF SignColour(double change) { return Colour(change > 0 ? kSlotUp : change < 0 ? kSlotDown : kSlotLevel); }
+COLORREF SignColour(double change) { return ThemeColour(change > 0 ? kSlotUp : change < 0 ? kSlotDown : kSlotLevel); }
 
-COLORREF PriceColour(std::uint32_t value, std::uint32_t reference) { return Colour(PriceColorIndex(value, reference)); }
+COLORREF PriceColour(std::uint32_t value, std::uint32_t reference) { return ThemeColour(PriceColorIndex(value, reference)); }
 
 // The amount in 万, 亿 or 万亿 from 1e4, 1e8 and 1e12 on.
 std::string AmountText(double amount) {
@@ -891,7 +891,7 @@ std::string AmountText(double amount) {
 
 void TTechFormView::UpdateDataWindow() {
   if (Panel2 == nullptr || !Panel2->Visible()) return;
-  Panel2->Font()->SetColor(static_cast<TColor>(Colour(kSlotCaption)));
+  Panel2->Font()->SetColor(static_cast<TColor>(ThemeColour(kSlotCaption)));
   const bool futures = IsFuturesKind(MarketKind());
   if (Label9 != nullptr) Label9->SetCaption(futures ? kOpenInterestCaption : kAmountCaption);
   if (Label10 != nullptr) Panel2->SetHeight(Label10->Top() + 1);
@@ -903,14 +903,14 @@ void TTechFormView::UpdateDataWindow() {
     k = FindBarByTime(bars, static_cast<int>(barCount), timeAxis[static_cast<std::size_t>(crossColumn)]);
   if (k < 0 || static_cast<std::uint32_t>(k) >= barCount) {
     for (TLabel* label : values)
-      if (label != nullptr) label->SetCaption(kNoValue);
+      if (label != nullptr) label->SetCaption(kTitleNoValue);
     FitDataWindow();
     return;
   }
 
   const ChartBar& bar = bars[k];
   const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
-  const double divisor = PriceDivisor(record);
+  const double divisor = PriceDivisorOf(record);
   const int decimals = record != nullptr ? std::min<int>(record->decimals, kMaxShownDecimals) : 0;
 
   // Differences of unsigned prices are taken in signed 64 bits, so a fall stays negative.
@@ -950,9 +950,9 @@ void TTechFormView::UpdateDataWindow() {
   SetValueLabel(Label15, FormatText("%.*f", decimals, bar.open / divisor), PriceColour(bar.open, ref32));
   SetValueLabel(Label16, FormatText("%.*f", decimals, bar.high / divisor), PriceColour(bar.high, ref32));
   SetValueLabel(Label17, FormatText("%.*f", decimals, bar.low / divisor), PriceColour(bar.low, ref32));
-  SetValueLabel(Label18, FormatText("%.0f", static_cast<double>(bar.volume)), Colour(kSlotVolume));
+  SetValueLabel(Label18, FormatText("%.0f", static_cast<double>(bar.volume)), ThemeColour(kSlotVolume));
   SetValueLabel(Label19, futures ? FormatText("%.0f", static_cast<double>(bar.amount)) : AmountText(bar.amount),
-                Colour(kSlotVolume));
+                ThemeColour(kSlotVolume));
   FitDataWindow();
 }
 

@@ -1,6 +1,7 @@
 #include "chart/Textline.h"
 
 #include "chart/Drawline.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/drawing/Gdi.h"
@@ -16,7 +17,6 @@ using zuvo::widgets::TXPButton;
 
 namespace {
 
-constexpr int kBackgroundColour = 0;               // COLOR01
 constexpr int kLightBackground = 127999;           // brightness above this is a light background
 constexpr int kMaxTextBytes = kLineTextSize - 1;   // 255
 constexpr int kMaxFaceBytes = kLineFaceSize - 1;   // 31
@@ -35,7 +35,7 @@ void CopyCut(char* target, const std::string& source, int maxBytes) {
   target[length] = '\0';
 }
 
-std::string FieldText(const char* field, int size) {
+std::string NoteFieldText(const char* field, int size) {
   const void* end = std::memchr(field, '\0', static_cast<std::size_t>(size));
   return std::string(field, end == nullptr ? static_cast<std::size_t>(size)
                                            : static_cast<std::size_t>(static_cast<const char*>(end) - field));
@@ -118,13 +118,13 @@ void TTextLineDlg::Build() {
   *height_ = kDefaultLineFontHeight;
   *style_ = 0;
   CopyCut(face_, kDefaultFace, kMaxFaceBytes);
-  *colour_ = Brightness(ColorTable[kBackgroundColour]) > kLightBackground ? 0x000000 : 0xFFFFFF;
+  *colour_ = Brightness(ColorTable[kColor01]) > kLightBackground ? 0x000000 : 0xFFFFFF;
 }
 
 void TTextLineDlg::Button3Click(TObject*) {
   // Preset to the figure's whole font, so confirming without a change keeps it.
   TFont* font = FontDialog->Font();
-  font->SetName(FieldText(face_, kLineFaceSize));
+  font->SetName(NoteFieldText(face_, kLineFaceSize));
   font->SetHeight(*height_);
   font->SetStyle(FontStyles(*style_));
   font->SetColor(static_cast<TColor>(*colour_ & 0xFFFFFF));

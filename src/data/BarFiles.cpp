@@ -2,6 +2,7 @@
 
 #include "core/GuardedAlloc.h"
 #include "data/BarAggregation.h"
+#include "data/CacheFileReading.h"
 #include "data/CacheFiles.h"
 #include "data/IRequestClient.h"
 #include "data/UtilData.h"
@@ -15,14 +16,11 @@ using namespace zuvo::platform;
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using zuvo::data::kShareAll;
 // Bars kept free after the history for today's bars.
 constexpr int kSpareBars = 16;
 
-HANDLE OpenForReading(const std::string& path) {
-  return CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+using zuvo::data::OpenForReading;
 
 ChartBar* AllocateBars(std::int64_t bars) {
   if (bars <= 0 || bars * static_cast<std::int64_t>(sizeof(ChartBar)) > 0x7FFFFFF0) return nullptr;

@@ -58,7 +58,7 @@ struct TableLayout {
 };
 
 // Read-only: the table is never written, and opening for update would create a missing file.
-bool OpenForReading(TDbfTable& table) {
+bool OpenTableForReading(TDbfTable& table) {
   table.fileHandle = OpenDataFile(static_cast<const char*>(table.path), "rb");
   if (table.fileHandle > 0) return true;
   table.fileHandle = -1;
@@ -124,7 +124,7 @@ bool ReadDescriptors(TDbfTable& table, const TableLayout& layout) {
 
 // Every record behind the header. A short read keeps the whole records that arrived. False
 // when the first record cannot be reached.
-bool ReadRecords(TDbfTable& table, const TableLayout& layout) {
+bool ReadTableRecords(TDbfTable& table, const TableLayout& layout) {
   if (table.recordCount == 0) return true;
   if (SeekDataFile(table.fileHandle, static_cast<std::int32_t>(layout.headerLength), 0) != layout.headerLength) {
     return false;
@@ -180,8 +180,8 @@ bool TDbfTable::Open(bool keepFileOpen) {
   Close();   // a failed earlier attempt may have left nothing behind; start clean
 
   TableLayout layout;
-  const bool read = OpenForReading(*this) && ReadHeader(*this, &layout) && AllocateBuffers(*this, layout) &&
-                    ReadDescriptors(*this, layout) && ReadRecords(*this, layout);
+  const bool read = OpenTableForReading(*this) && ReadHeader(*this, &layout) && AllocateBuffers(*this, layout) &&
+                    ReadDescriptors(*this, layout) && ReadTableRecords(*this, layout);
   if (read) {
     if (!keepFileOpen) {
       CloseDataFile(fileHandle);

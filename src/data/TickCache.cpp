@@ -2,6 +2,7 @@
 
 #include "core/GuardedAlloc.h"
 #include "core/PackedTime.h"
+#include "data/CacheFileReading.h"
 #include "data/CacheFiles.h"
 #include "data/IRequestClient.h"
 #include "platform/kernel/Files.h"
@@ -14,7 +15,7 @@ using namespace zuvo::platform;
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using zuvo::data::kShareAll;
 
 // One of the three caches: its file, the size of its head and of its records.
 struct TickCacheKind {
@@ -28,19 +29,14 @@ constexpr TickCacheKind kRecent{CacheFile::RecentTrades, 0, sizeof(TradeRecord)}
 constexpr TickCacheKind kDetails{CacheFile::TradeDetails, sizeof(TradeDetailsHeader),
                                  sizeof(TodayMinuteRecord)};
 
-bool IsInTable(const TMarketData* table, int position) {
-  return table && table->names && position >= 0 && position < table->count;
-}
+using zuvo::data::IsInTable;
 
 bool PathOf(const TickCacheKind& kind, const TMarketData* table, int position, std::string& path) {
   if (!IsInTable(table, position)) return false;
   return CacheFilePath(kind.file, table, InstrumentCode(&table->names[position]).c_str(), path);
 }
 
-HANDLE OpenForReading(const std::string& path) {
-  return CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
+using zuvo::data::OpenForReading;
 
 // The stale rule on an open file of the instrument at position.
 bool IsStale(HANDLE file, const TMarketData* table, int position) {
@@ -126,7 +122,7 @@ void ReadOpenFile(const TickCacheKind& kind, HANDLE file, void* buffer, int* cou
   *count = static_cast<int>(got / kind.recordBytes);
 }
 
-int ReadRecords(const TickCacheKind& kind, TMarketData* table, int position, void* buffer,
+int ReadTickRecords(const TickCacheKind& kind, TMarketData* table, int position, void* buffer,
                 int* count, void* head, bool* headRead) {
   if (!buffer || !count) return 0;
   files::ScopedHandle file(OpenCurrent(kind, table, position, nullptr));
@@ -221,11 +217,11 @@ int CountTradeDetailsFile(TMarketData* table, int position) {
 }
 
 int ReadTickFile(TMarketData* table, int position, TradeRecord* buffer, int* count) {
-  return ReadRecords(kTicks, table, position, buffer, count, nullptr, nullptr);
+  return ReadTickRecords(kTicks, table, position, buffer, count, nullptr, nullptr);
 }
 
 int ReadRecentFile(TMarketData* table, int position, TradeRecord* buffer, int* count) {
-  return ReadRecords(kRecent, table, position, buffer, count, nullptr, nullptr);
+  return ReadTickRecords(kRecent, table, position, buffer, count, nullptr, nullptr);
 }
 
 namespace {
@@ -245,7 +241,7 @@ int ReadTradeDetailsFile(TMarketData* table, int position, TodayMinuteRecord* bu
                          float* refAmount) {
   TradeDetailsHeader head{};
   bool headRead = false;
-  const int result = ReadRecords(kDetails, table, position, buffer, count, &head, &headRead);
+  const int result = ReadTickRecords(kDetails, table, position, buffer, count, &head, &headRead);
   if (headRead) GiveHead(head, buyVolume, sellVolume, refPrice, refAmount);
   return result;
 }

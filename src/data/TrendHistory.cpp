@@ -2,6 +2,7 @@
 
 #include "core/Search.h"
 #include "data/BarAggregation.h"
+#include "data/CacheFileReading.h"
 #include "data/CacheFiles.h"
 #include "data/IRequestClient.h"
 #include "platform/kernel/Files.h"
@@ -17,16 +18,14 @@ using namespace zuvo::platform;
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using zuvo::data::kShareAll;
 constexpr std::uint32_t kTimeBits = 0x7FF;       // hour and minute of a PackedTime
 constexpr std::uint32_t kHeadBytes = 4;          // minuteSlots
 constexpr std::uint32_t kDayReadPiece = 3072;    // downloaded days are read in pieces
 
 std::uint32_t DatePart(std::uint32_t time) { return time & ~kTimeBits; }
 
-bool IsInTable(const TMarketData* table, int position) {
-  return table && table->names && position >= 0 && position < table->count;
-}
+using zuvo::data::IsInTable;
 
 // minuteSlots of the instrument's category: its trading minutes per day + 1.
 std::uint32_t MinuteSlotsOf(const TMarketData* table, int position) {

@@ -124,7 +124,7 @@ constexpr char kRichFilter[] =
 constexpr const char* kRichExtensions[] = {".png", ".jpg", ".bmp", ".gif"};
 constexpr char kBmpFilter[] = "位图(*.BMP)\0*.bmp\0";
 
-TLabel* MakeLabel(TCaptureDlg* form, const char* name, const char* caption, int left, int top) {
+TLabel* MakeCaptureLabel(TCaptureDlg* form, const char* name, const char* caption, int left, int top) {
   auto* label = new TLabel(form);
   label->SetName(name);
   label->SetParent(form->statPanel);
@@ -135,7 +135,7 @@ TLabel* MakeLabel(TCaptureDlg* form, const char* name, const char* caption, int 
   return label;
 }
 
-TButton* MakeButton(TCaptureDlg* form, const char* name, TModalResult result) {
+TButton* MakeCaptureButton(TCaptureDlg* form, const char* name, TModalResult result) {
   auto* button = new TButton(form);
   button->SetName(name);
   button->SetParent(form);
@@ -179,21 +179,21 @@ TCaptureDlg::TCaptureDlg(TComponent* owner, IPictureLibrary* library)
   statPanel->Font()->SetHeight(-12);
   statPanel->Font()->SetColor(clWhite);
 
-  Label1 = MakeLabel(this, "Label1", "按下鼠标左键并移动，可选择截图范围。", 8, 8);
-  Label4 = MakeLabel(this, "Label4",
+  Label1 = MakeCaptureLabel(this, "Label1", "按下鼠标左键并移动，可选择截图范围。", 8, 8);
+  Label4 = MakeCaptureLabel(this, "Label4",
                      "截图框出现后，拖动边框可调整其大小。双击鼠标左键保存图片，按下 “ESC”键或鼠标右键放弃。",
                      8, 28);
   Label4->SetAutoSize(false);
   Label4->SetWordWrap(true);
   Label4->SetBounds(8, 28, kPanelWidth - 16, 40);
-  Label3 = MakeLabel(this, "Label3", "当前鼠标位置：X=", 8, 74);
-  pX = MakeLabel(this, "pX", "8888", 116, 74);
-  Label5 = MakeLabel(this, "Label5", "Y=", 156, 74);
-  pY = MakeLabel(this, "pY", "8888", 172, 74);
+  Label3 = MakeCaptureLabel(this, "Label3", "当前鼠标位置：X=", 8, 74);
+  pX = MakeCaptureLabel(this, "pX", "8888", 116, 74);
+  Label5 = MakeCaptureLabel(this, "Label5", "Y=", 156, 74);
+  pY = MakeCaptureLabel(this, "pY", "8888", 172, 74);
 
-  btnOK = MakeButton(this, "btnOK", mrOk);
+  btnOK = MakeCaptureButton(this, "btnOK", mrOk);
   btnOK->OnClick = Handler(this, &TCaptureDlg::btnOKClick);
-  btnCancel = MakeButton(this, "btnCancel", mrCancel);
+  btnCancel = MakeCaptureButton(this, "btnCancel", mrCancel);
   btnCancel->OnClick = Handler(this, &TCaptureDlg::btnCancelClick);
 
   OnCreate = Handler(this, &TCaptureDlg::FormCreate);

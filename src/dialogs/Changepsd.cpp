@@ -17,7 +17,7 @@ namespace {
 // is carried out, so the form does not compare it.
 constexpr const char* kAccountLibrary = ".\\QXAccountDll.dll";
 
-TLabel* MakeLabel(TChangeDiag* form, const char* name, const char* caption, int top) {
+TLabel* MakePasswordLabel(TChangeDiag* form, const char* name, const char* caption, int top) {
   auto* label = new TLabel(form);
   label->SetName(name);
   label->SetParent(form);
@@ -44,10 +44,10 @@ TChangeDiag::TChangeDiag(TComponent* owner) : TForm(owner) {
   SetClientWidth(320);
   SetClientHeight(170);
 
-  Label1 = MakeLabel(this, "Label1", "用户名:", 14);
-  Label2 = MakeLabel(this, "Label2", "当前密码:", 44);
-  Label3 = MakeLabel(this, "Label3", "新密码（不少于6位）:", 74);
-  Label4 = MakeLabel(this, "Label4", "新密码确认:", 104);
+  Label1 = MakePasswordLabel(this, "Label1", "用户名:", 14);
+  Label2 = MakePasswordLabel(this, "Label2", "当前密码:", 44);
+  Label3 = MakePasswordLabel(this, "Label3", "新密码（不少于6位）:", 74);
+  Label4 = MakePasswordLabel(this, "Label4", "新密码确认:", 104);
 
   Edit1 = MakeEdit(this, "Edit1", 14);
   Edit1->SetReadOnly(true);

@@ -17,7 +17,7 @@ constexpr const char* kCycleNames[kCycleCount] = {
 
 void* CodeObject(int code) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(code)); }
 
-TXPButton* MakeButton(TCycleOrder* form, const char* name, const char* caption, int left, int top) {
+TXPButton* MakeCycleButton(TCycleOrder* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TXPButton>(form, name, caption, left, top, 75, 25);
 }
 
@@ -44,15 +44,15 @@ TCycleOrder::TCycleOrder(TComponent* owner) : TForm(owner) {
   XPCheckListBox1->SetMultiSelect(true);
   XPCheckListBox1->SetExtendedSelect(true);
 
-  XPButton1 = MakeButton(this, "XPButton1", "上移", 173, 58);
+  XPButton1 = MakeCycleButton(this, "XPButton1", "上移", 173, 58);
   XPButton1->OnClick = Handler(this, &TCycleOrder::XPButton1Click);
-  XPButton2 = MakeButton(this, "XPButton2", "下移", 173, 90);
+  XPButton2 = MakeCycleButton(this, "XPButton2", "下移", 173, 90);
   XPButton2->OnClick = Handler(this, &TCycleOrder::XPButton2Click);
-  XPButton3 = MakeButton(this, "XPButton3", "确定", 173, 263);
+  XPButton3 = MakeCycleButton(this, "XPButton3", "确定", 173, 263);
   XPButton3->SetDefault(true);
   XPButton3->SetModalResult(mrOk);
   XPButton3->OnClick = Handler(this, &TCycleOrder::XPButton3Click);
-  XPButton4 = MakeButton(this, "XPButton4", "取消", 173, 295);
+  XPButton4 = MakeCycleButton(this, "XPButton4", "取消", 173, 295);
   XPButton4->SetCancel(true);
   XPButton4->SetModalResult(mrCancel);
 

@@ -45,7 +45,7 @@ std::vector<std::uint8_t> StoredPicture() {
   return bytes;
 }
 
-TLabel* MakeLabel(Trighrbox* form, const char* name, const char* caption, int left, int top, int width) {
+TLabel* MakeRightsLabel(Trighrbox* form, const char* name, const char* caption, int left, int top, int width) {
   auto* label = new TLabel(form);
   label->SetName(name);
   label->SetParent(form);
@@ -78,15 +78,15 @@ Trighrbox::Trighrbox(TComponent* owner) : TForm(owner) {
   const std::vector<std::uint8_t> picture = StoredPicture();
   Image1->Picture()->LoadFromBytes(picture.data(), picture.size());
 
-  Label1 = MakeLabel(this, "Label1", "行情分析终端", 96, 16, 230);
-  Label2 = MakeLabel(this, "Label2", "版本:", 96, 40, 40);
-  Label10 = MakeLabel(this, "Label10", "", 140, 40, 120);
+  Label1 = MakeRightsLabel(this, "Label1", "行情分析终端", 96, 16, 230);
+  Label2 = MakeRightsLabel(this, "Label2", "版本:", 96, 40, 40);
+  Label10 = MakeRightsLabel(this, "Label10", "", 140, 40, 120);
   Label10->SetCursor(crHandPoint);
   Label10->OnClick = Handler(this, &Trighrbox::Label10Click);
-  Label3 = MakeLabel(this, "Label3", "本程序按原样提供，仅供行情浏览与技术分析参考。", 96, 64, 236);
+  Label3 = MakeRightsLabel(this, "Label3", "本程序按原样提供，仅供行情浏览与技术分析参考。", 96, 64, 236);
   Label3->SetWordWrap(true);
   Label3->SetHeight(34);
-  Label8 = MakeLabel(this, "Label8", "程序说明", 96, 104, 120);
+  Label8 = MakeRightsLabel(this, "Label8", "程序说明", 96, 104, 120);
   Label8->SetCursor(crHandPoint);
   Label8->Font()->SetColor(clBlue);
   Label8->OnClick = Handler(this, &Trighrbox::Label8Click);

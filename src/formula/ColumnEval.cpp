@@ -217,10 +217,6 @@ bool IsConstantExpression(const CZvIndexExpression* expression) {
   return true;
 }
 
-bool HoldsDoubles(std::uint8_t style) {
-  return style != kStyleKStick && style != kStyleBarStick && style != kStyleTowerStick &&
-         style != kStylePointFigure && style <= kStyleSslInternal;
-}
 
 // ---- Operators on columns ---------------------------------------------------------------------
 

@@ -23,7 +23,6 @@
 
 namespace {
 
-double Truth(bool condition) { return condition ? 1.0 : 0.0; }
 
 // Saves a copy of the carried value: the loops keep theirs in registers (never address-taken).
 template <typename T>
@@ -294,9 +293,9 @@ inline Lanes LoadLanes(const double* p) {
   return v;
 }
 
-enum class Window { kLowest, kHighest, kSum, kCount, kMean };
+enum class KernelWindow { kLowest, kHighest, kSum, kCount, kMean };
 
-constexpr bool IsSumKind(Window w) { return w != Window::kLowest && w != Window::kHighest; }
+constexpr bool IsSumWindow(KernelWindow w) { return w != KernelWindow::kLowest && w != KernelWindow::kHighest; }
 
 // Indices of the monotonic queue, reused from call to call.
 std::vector<std::uint32_t>& QueueBuffer() {
@@ -304,20 +303,20 @@ std::vector<std::uint32_t>& QueueBuffer() {
   return buffer;
 }
 
-template <Window W>
+template <KernelWindow W>
 double Input(double x) {
-  if constexpr (W == Window::kCount) return IsTrueValue(x) ? 1.0 : 0.0;
+  if constexpr (W == KernelWindow::kCount) return IsTrueValue(x) ? 1.0 : 0.0;
   return x;
 }
 
-template <Window W>
+template <KernelWindow W>
 double Combine(double extreme, double value) {
-  if constexpr (W == Window::kLowest) return value >= extreme ? extreme : value;
+  if constexpr (W == KernelWindow::kLowest) return value >= extreme ? extreme : value;
   return value <= extreme ? extreme : value;
 }
 
 // The running mode (n = 0): the window starts at bar 0.
-template <Window W>
+template <KernelWindow W>
 bool RunningWindow(ColumnCall& call) {
   double running = 0.0;
   const std::uint32_t s = TakeCarryOf(call, running);
@@ -328,17 +327,17 @@ bool RunningWindow(ColumnCall& call) {
   for (std::uint32_t b = s; b < call.End(); ++b) {
     if (b == resume) SaveCarryOf(call, running);
     const double value = Input<W>(x[b]);
-    if constexpr (IsSumKind(W)) {
+    if constexpr (IsSumWindow(W)) {
       running = (b == 0 ? 0.0 : running) + value;
     } else {
       running = b == 0 ? value : Combine<W>(running, value);
     }
-    out[b] = W == Window::kMean ? running / static_cast<double>(b + 1) : running;
+    out[b] = W == KernelWindow::kMean ? running / static_cast<double>(b + 1) : running;
   }
   return true;
 }
 
-template <Window W>
+template <KernelWindow W>
 bool SumWindow(ColumnCall& call, std::uint32_t n) {
   const std::uint32_t s = call.Start();
   const std::uint32_t ws = n > s ? 0 : s - n + 1;
@@ -353,7 +352,7 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
   double running = 0.0;
   for (std::uint32_t bar = ws; bar <= s; ++bar) running += Input<W>(x[bar]);
   std::uint32_t held = s - ws + 1;
-  out[s] = W == Window::kMean ? running / static_cast<double>(held) : running;
+  out[s] = W == KernelWindow::kMean ? running / static_cast<double>(held) : running;
   // The mean's divisions by a full window's n leave the chain of additions: a block's sums are
   // stored, then divided eight to a vector while they are still in the cache.
   constexpr std::uint32_t kBlock = 2048;
@@ -376,14 +375,14 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
         running = 0.0;
         for (std::uint32_t bar = b + 1 - held; bar <= b; ++bar) running += Input<W>(x[bar]);
       }
-      if (W == Window::kMean && held < n) {
+      if (W == KernelWindow::kMean && held < n) {
         out[b] = running / static_cast<double>(held);
       } else {
         if (sumsFrom == to) sumsFrom = b;
         out[b] = running;
       }
     }
-    if (W == Window::kMean && sumsFrom < to) DivideInPlace(out + sumsFrom, to - sumsFrom, full);
+    if (W == KernelWindow::kMean && sumsFrom < to) DivideInPlace(out + sumsFrom, to - sumsFrom, full);
   }
   return true;
 }
@@ -391,7 +390,7 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
 // The extreme of the window as the bar-by-bar fold from the oldest value gives it: the oldest of
 // equal extremes; a NaN replaces the extreme and is replaced by the next value, so only the
 // values after the newest NaN count (and a NaN as the newest value is the result).
-template <Window W>
+template <KernelWindow W>
 bool ExtremeWindow(ColumnCall& call, std::uint32_t n) {
   const std::uint32_t s = call.Start();
   const std::uint32_t ws = n > s ? 0 : s - n + 1;
@@ -409,7 +408,7 @@ bool ExtremeWindow(ColumnCall& call, std::uint32_t n) {
       return false;
     }
     // A newer value replaces the queued ones it beats (strictly); equal ones stay older first.
-    if constexpr (W == Window::kLowest) {
+    if constexpr (W == KernelWindow::kLowest) {
       while (tail > head && x[queue[tail - 1]] > v) --tail;
     } else {
       while (tail > head && x[queue[tail - 1]] < v) --tail;
@@ -433,10 +432,10 @@ bool ExtremeWindow(ColumnCall& call, std::uint32_t n) {
 // side by side.
 constexpr std::uint32_t kShortWindow = 16;
 
-template <Window W>
+template <KernelWindow W>
 Lanes FoldLanes(Lanes extreme, Lanes value) {
   LaneMask keep;
-  if constexpr (W == Window::kLowest) {
+  if constexpr (W == KernelWindow::kLowest) {
     keep = value >= extreme;
   } else {
     keep = value <= extreme;
@@ -445,7 +444,7 @@ Lanes FoldLanes(Lanes extreme, Lanes value) {
                                  (reinterpret_cast<LaneMask>(value) & ~keep));
 }
 
-template <Window W>
+template <KernelWindow W>
 bool ShortExtremeWindow(ColumnCall& call, std::uint32_t n) {
   const std::uint32_t s = call.Start();
   const std::uint32_t ws = n > s ? 0 : s - n + 1;
@@ -481,7 +480,7 @@ bool ShortExtremeWindow(ColumnCall& call, std::uint32_t n) {
   return true;
 }
 
-template <Window W>
+template <KernelWindow W>
 bool WindowColumn(ColumnCall& call) {
   double count;
   if (!call.ConstantArgument(1, &count)) return false;
@@ -491,7 +490,7 @@ bool WindowColumn(ColumnCall& call) {
     return true;
   }
   if (n == 0) return RunningWindow<W>(call);
-  if constexpr (IsSumKind(W)) {
+  if constexpr (IsSumWindow(W)) {
     return SumWindow<W>(call, n);
   } else {
     return n <= kShortWindow ? ShortExtremeWindow<W>(call, n) : ExtremeWindow<W>(call, n);
@@ -647,9 +646,9 @@ bool SpreadColumn(ColumnCall& call) {
 
 // ---- Recurrences ----------------------------------------------------------------------------------
 
-enum class Recurrence { kSmoothed, kDynamic, kExponential };
+enum class KernelRecurrence { kSmoothed, kDynamic, kExponential };
 
-struct Step {
+struct KernelStep {
   bool valid = false;
   double first = 0.0;
   double second = 0.0;
@@ -663,13 +662,13 @@ bool Period(double value, double* period) {
   return true;
 }
 
-template <Recurrence R>
-Step ReadStep(double a, double m) {
-  Step p;
-  if constexpr (R == Recurrence::kSmoothed) {
+template <KernelRecurrence R>
+KernelStep ReadStep(double a, double m) {
+  KernelStep p;
+  if constexpr (R == KernelRecurrence::kSmoothed) {
     p.valid = Period(a, &p.first) && m > 0.0 && m <= p.first;
     p.second = m;
-  } else if constexpr (R == Recurrence::kDynamic) {
+  } else if constexpr (R == KernelRecurrence::kDynamic) {
     p.valid = a > 0.0 && a <= 1.0;
     p.first = a;
   } else {
@@ -678,22 +677,22 @@ Step ReadStep(double a, double m) {
   return p;
 }
 
-template <Recurrence R>
-double Advance(const Step& p, double x, double y) {
-  if constexpr (R == Recurrence::kSmoothed) return (x * p.second + (p.first - p.second) * y) / p.first;
-  if constexpr (R == Recurrence::kDynamic) return x * p.first + (1.0 - p.first) * y;
+template <KernelRecurrence R>
+double Advance(const KernelStep& p, double x, double y) {
+  if constexpr (R == KernelRecurrence::kSmoothed) return (x * p.second + (p.first - p.second) * y) / p.first;
+  if constexpr (R == KernelRecurrence::kDynamic) return x * p.first + (1.0 - p.first) * y;
   return (2.0 * x + (p.first - 1.0) * y) / (p.first + 1.0);
 }
 
 // A recurrence with constant parameters as (X * a + b * Y) / c: the same operations as Advance
 // (for DMA c is 1, whose division changes nothing).
-template <Recurrence R>
-void Coefficients(const Step& p, double* a, double* b, double* c) {
-  if constexpr (R == Recurrence::kSmoothed) {
+template <KernelRecurrence R>
+void Coefficients(const KernelStep& p, double* a, double* b, double* c) {
+  if constexpr (R == KernelRecurrence::kSmoothed) {
     *a = p.second;
     *b = p.first - p.second;
     *c = p.first;
-  } else if constexpr (R == Recurrence::kDynamic) {
+  } else if constexpr (R == KernelRecurrence::kDynamic) {
     *a = p.first;
     *b = 1.0 - p.first;
     *c = 1.0;
@@ -757,8 +756,8 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // recurrence in range shrinks a difference of Y at every step, so the chains meet within a few
 // hundred bars; one that never meets is stepped exactly to the piece's end. Every value is the
 // one-chain value.
-template <Recurrence R>
-double StepChain(const Step& p, const double* x, double* out, std::uint32_t from, std::uint32_t to, double y) {
+template <KernelRecurrence R>
+double StepChain(const KernelStep& p, const double* x, double* out, std::uint32_t from, std::uint32_t to, double y) {
   if (to - from < kSideBySideRecurrenceBars) {
     for (std::uint32_t b = from; b < to; ++b) out[b] = y = Advance<R>(p, x[b], y);
     return y;
@@ -789,9 +788,9 @@ double StepChain(const Step& p, const double* x, double* out, std::uint32_t from
 
 // Y starts with X at bar 0 and steps at every bar whose parameters are in range (read at that
 // bar); a bar out of range keeps Y and shows 0. The carry is Y after the bar before the resume.
-template <Recurrence R>
+template <KernelRecurrence R>
 bool RecurrenceColumn(ColumnCall& call) {
-  constexpr bool kTwo = R == Recurrence::kSmoothed;
+  constexpr bool kTwo = R == KernelRecurrence::kSmoothed;
   double y = 0.0;
   const std::uint32_t s = TakeCarryOf(call, y);
   double a = 0.0;
@@ -808,7 +807,7 @@ bool RecurrenceColumn(ColumnCall& call) {
     ++b;
   }
   if (constant) {
-    const Step p = ReadStep<R>(a, m);
+    const KernelStep p = ReadStep<R>(a, m);
     if (s == 0) out[0] = p.valid ? y : 0.0;
     if (!p.valid) {
       // Y never moves: the carry is X at bar 0 from start to end.
@@ -827,12 +826,12 @@ bool RecurrenceColumn(ColumnCall& call) {
   const double* second = kTwo ? call.Argument(2, s) : nullptr;
   if (!first || (kTwo && !second)) return false;
   if (s == 0) {
-    const Step p0 = ReadStep<R>(first[0], kTwo ? second[0] : 0.0);
+    const KernelStep p0 = ReadStep<R>(first[0], kTwo ? second[0] : 0.0);
     out[0] = p0.valid ? y : 0.0;
   }
   for (; b < end; ++b) {
     if (b == resume) SaveCarryOf(call, y);
-    const Step p = ReadStep<R>(first[b], kTwo ? second[b] : 0.0);
+    const KernelStep p = ReadStep<R>(first[b], kTwo ? second[b] : 0.0);
     if (p.valid) y = Advance<R>(p, x[b], y);
     out[b] = p.valid ? y : 0.0;
   }
@@ -912,16 +911,18 @@ void RegisterBuiltinColumnKernels() {
   RegisterColumnKernel(&EvalRef, &RefColumn, kSite);
   RegisterColumnKernel(&EvalCross, &CrossColumn, kSite);
   RegisterColumnKernel(&EvalBarsLast, &BarsLastColumn, kSite);
-  RegisterColumnKernel(&EvalLlv, &WindowColumn<Window::kLowest>, kSite);
-  RegisterColumnKernel(&EvalHhv, &WindowColumn<Window::kHighest>, kSite);
-  RegisterColumnKernel(&EvalSum, &WindowColumn<Window::kSum>, kSite);
-  RegisterColumnKernel(&EvalCount, &WindowColumn<Window::kCount>, kSite);
-  RegisterColumnKernel(&EvalMa, &WindowColumn<Window::kMean>, kSite);
+  RegisterColumnKernel(&EvalLlv, &WindowColumn<KernelWindow::kLowest>, kSite);
+  RegisterColumnKernel(&EvalHhv, &WindowColumn<KernelWindow::kHighest>, kSite);
+  RegisterColumnKernel(&EvalSum, &WindowColumn<KernelWindow::kSum>, kSite);
+  RegisterColumnKernel(&EvalCount, &WindowColumn<KernelWindow::kCount>, kSite);
+  RegisterColumnKernel(&EvalMa, &WindowColumn<KernelWindow::kMean>, kSite);
   RegisterColumnKernel(&EvalVar, &SpreadColumn<Spread::kSample>, kSite);
   RegisterColumnKernel(&EvalVarP, &SpreadColumn<Spread::kPopulation>, kSite);
   RegisterColumnKernel(&EvalStd, &SpreadColumn<Spread::kSampleRoot>, kSite);
   RegisterColumnKernel(&EvalStdP, &SpreadColumn<Spread::kPopulationRoot>, kSite);
-  RegisterColumnKernel(&EvalSma, &RecurrenceColumn<Recurrence::kSmoothed>, kSite);
-  RegisterColumnKernel(&EvalDma, &RecurrenceColumn<Recurrence::kDynamic>, kSite);
-  RegisterColumnKernel(&EvalEma, &RecurrenceColumn<Recurrence::kExponential>, kSite);
+  RegisterColumnKernel(&EvalSma, &RecurrenceColumn<KernelRecurrence::kSmoothed>, kSite);
+  RegisterColumnKernel(&EvalDma, &RecurrenceColumn<KernelRecurrence::kDynamic>, kSite);
+  RegisterColumnKernel(&EvalEma, &RecurrenceColumn<KernelRecurrence::kExponential>, kSite);
 }
+
+#undef ZUVO_WIDE_CLONES

@@ -18,13 +18,12 @@ namespace msg = formula_messages;
 
 namespace {
 
-constexpr int kMaxVariableNameLength = 15;
 constexpr int kMaxAttributeDigits = 10;
 constexpr long kMaxDrawText = 256;
 constexpr std::uint32_t kSysColourEntries = 64;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-unsigned char At(const char* p) { return static_cast<unsigned char>(*p); }
+using formula_text::IsDigit;
+using formula_text::At;
 
 // The end of a word: the first blank, ",", ";" (also ")" when asked) or the end of the text.
 const char* WordEnd(const char* p, bool stopAtParenthesis = false) {

@@ -46,6 +46,9 @@ int ParseCrossReference(CZvIndex* indicator, const char* text, CZvIndexRefother*
 // refused (kMessageNestingTooDeep) rather than exhausting the stack on a hostile formula.
 constexpr int kMaxCallNesting = 64;
 
+// A variable's name is at most this many bytes (kNameTooLong).
+constexpr int kMaxVariableNameLength = 15;
+
 // The messages (GBK at run time).
 namespace formula_messages {
 inline constexpr char kEmptyFormula[] = "指标公式不能为空。";

@@ -18,11 +18,10 @@ namespace msg = formula_messages;
 namespace {
 
 constexpr int kMaxNameLength = 15;
-constexpr int kMaxNumberLength = 31;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using formula_text::IsDigit;
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-unsigned char At(const char* p) { return static_cast<unsigned char>(*p); }
+using formula_text::At;
 
 // Function calls being parsed inside one another (user-interface thread only).
 int callNesting = 0;

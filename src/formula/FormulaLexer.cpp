@@ -6,16 +6,15 @@
 
 namespace {
 
-constexpr int kMaxNumberLength = 31;
 constexpr int kMaxPreviousWord = 62;
 
 bool IsUpperLetter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+using formula_text::IsDigit;
 bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 bool IsTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 bool IsWordByte(unsigned char c) { return IsUpperLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
 
-unsigned char At(const char* p) { return static_cast<unsigned char>(*p); }
+using formula_text::At;
 
 }  // namespace
 

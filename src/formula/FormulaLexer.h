@@ -23,6 +23,15 @@ double ParseNumberText(const char* text, int length);
 // none of these. Copies it NUL-terminated into out (64 bytes) and returns its length.
 int PreviousWord(const char* position, const char* start, char* out);
 
+// The byte at p as a character code, and the tests the scanners make of it.
+namespace formula_text {
+inline unsigned char At(const char* p) { return static_cast<unsigned char>(*p); }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace formula_text
+
+// A number text is at most this long (IsNumberText).
+constexpr int kMaxNumberLength = 31;
+
 // A double-byte character at text: a lead byte 0x81..0xFE and a trail byte 0x40..0xFE but 0x7F.
 bool IsDoubleByteAt(const char* text);
 // The length of the name at text (A-Z or "_" or a double-byte character, then also 0-9), 0 when

@@ -12,6 +12,9 @@
 #include <limits>
 
 // The argument after `argument` (null after the last, or for a null one).
+// 1 for true, 0 for false: the formula language's truth values.
+inline double Truth(bool condition) { return condition ? 1.0 : 0.0; }
+
 inline const CZvIndexFunctionParam* NextArgument(const CZvIndexFunctionParam* argument) {
   return argument ? argument->next : nullptr;
 }

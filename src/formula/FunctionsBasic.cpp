@@ -13,7 +13,7 @@
 
 namespace {
 
-double Price(const IndexEvalContext& context, std::uint32_t ChartBar::* field) {
+double BarPrice(const IndexEvalContext& context, std::uint32_t ChartBar::* field) {
   const ChartBar* bar = CurrentBarRecord(context);
   // A divisor of 0 gives what floating-point division gives; the line shows it as it is.
   return bar ? static_cast<double>(bar->*field) / static_cast<double>(context.priceDivisor) : 0.0;
@@ -24,7 +24,6 @@ PackedTime CurrentTime(const IndexEvalContext& context) {
   return bar ? bar->time : 0;
 }
 
-double Truth(bool condition) { return condition ? 1.0 : 0.0; }
 
 // A formula value as the unsigned whole number the time conversions work in: truncated toward
 // zero and saturated to 32 bits, then taken as unsigned (so a negative value wraps).
@@ -39,11 +38,11 @@ std::uint32_t ColourComponent(double value) {
 
 // ---- Quote fields ---------------------------------------------------------------------------
 
-ZUVO_EVALUATOR(EvalClose) { return Price(context, &ChartBar::close); }
-ZUVO_EVALUATOR(EvalOpen) { return Price(context, &ChartBar::open); }
-ZUVO_EVALUATOR(EvalHigh) { return Price(context, &ChartBar::high); }
-ZUVO_EVALUATOR(EvalLow) { return Price(context, &ChartBar::low); }
-ZUVO_EVALUATOR(EvalSettle) { return Price(context, &ChartBar::settlement); }
+ZUVO_EVALUATOR(EvalClose) { return BarPrice(context, &ChartBar::close); }
+ZUVO_EVALUATOR(EvalOpen) { return BarPrice(context, &ChartBar::open); }
+ZUVO_EVALUATOR(EvalHigh) { return BarPrice(context, &ChartBar::high); }
+ZUVO_EVALUATOR(EvalLow) { return BarPrice(context, &ChartBar::low); }
+ZUVO_EVALUATOR(EvalSettle) { return BarPrice(context, &ChartBar::settlement); }
 
 // Volume and amount are stored as they are meant to be read: never divided.
 ZUVO_EVALUATOR(EvalVolume) {
@@ -276,3 +275,5 @@ ZUVO_EVALUATOR(EvalColorRgb) {
   const std::uint32_t b = ColourComponent(ArgumentValue(context, NextArgument(green)));
   return static_cast<double>(r + g * 256u + b * 65536u);
 }
+
+#undef ZUVO_EVALUATOR

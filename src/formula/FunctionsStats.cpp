@@ -406,3 +406,5 @@ ZUVO_EVALUATOR(EvalStdP) {
 ZUVO_EVALUATOR(EvalSma) { return RecurrenceCall(Recurrence::kSmoothed, smoothedCaches, context, firstArgument); }
 ZUVO_EVALUATOR(EvalDma) { return RecurrenceCall(Recurrence::kDynamic, dynamicCaches, context, firstArgument); }
 ZUVO_EVALUATOR(EvalEma) { return RecurrenceCall(Recurrence::kExponential, exponentialCaches, context, firstArgument); }
+
+#undef ZUVO_EVALUATOR

@@ -331,3 +331,5 @@ bool SignalColumn(ColumnCall& call) {
                           RegisterColumnKernel(&EvalFilter, &SignalColumn<false>, ColumnKernelKind::kCallSite);
 
 }  // namespace
+
+#undef ZUVO_EVALUATOR

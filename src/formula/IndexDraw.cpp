@@ -21,8 +21,6 @@ constexpr int kHistogramColour = 4;              // COLOR05
 constexpr int kLabelColour = 12;                 // COLOR13
 constexpr int kMarkerColour = 37;                // COLOR38
 constexpr int kIndicatorFont = 5;                // FONT06
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
 
 // The volume histogram: bands of 15 pixels, bars 10 pixels tall 6 below the band's top,
 // blended in at a constant alpha; at most 128 bands keep their sums on the stack.

@@ -308,7 +308,7 @@ void DrawStick(EDibBitmap& dib, const CZvIndexDraw& call, double g, double w, in
 }
 
 // A candle from the call's H, O, L and C, built the same way whichever way the axis runs.
-void DrawCandle(EDibBitmap& dib, const CZvIndexDraw& call, double g, double w, int column, int first, int bar,
+void DrawCallCandle(EDibBitmap& dib, const CZvIndexDraw& call, double g, double w, int column, int first, int bar,
                 const PaneMapping& mapping, const RECT& rect, int kLineMode) {
   double high = 0, open = 0, low = 0, close = 0;
   if (!ValueAt(call, 0, bar, &high) || !ValueAt(call, 1, bar, &open) || !ValueAt(call, 2, bar, &low) ||
@@ -490,7 +490,7 @@ void CZvIndexDraw::DrawAtBar(EDibBitmap* dib, double g, double w, int column, in
       return;
     case kDrawKLine:
       if (!HasArrays(*this, 4)) return;
-      DrawCandle(*dib, *this, g, w, column, first, barIndex, mapping, rect, kLineMode);
+      DrawCallCandle(*dib, *this, g, w, column, first, barIndex, mapping, rect, kLineMode);
       return;
     default:
       return;

@@ -29,14 +29,14 @@ CZvIndexManager* manager = nullptr;
 // Copies `length` bytes of text into a fixed field, cut on a character boundary to at most
 // N - 1 bytes and NUL-padded.
 template <std::size_t N>
-void CopyField(char (&field)[N], const char* text, std::size_t length) {
+void CopyNameField(char (&field)[N], const char* text, std::size_t length) {
   std::memset(field, 0, N);
   if (!text) return;
   length = strnlen(text, length);
   std::memcpy(field, text, CutLength(std::string_view(text, length), N - 1));
 }
 
-std::string_view FieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+std::string_view NameFieldText(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
 void ShowError(const char* text) {
   MessageBoxA(nullptr, text, messages::kErrorCaption, MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -121,15 +121,15 @@ bool ReadRecord(ByteReader& reader, CZvIndex*& result) {
   if (!reader.Length(paramCount, kIndexParamReadLimit, sizeof(CZvIndexParam))) return false;
 
   auto* index = new CZvIndex;
-  CopyField(index->name, name, sizeof name);
-  CopyField(index->password, password, sizeof password);
-  CopyField(index->description, description.data(), description.size());
+  CopyNameField(index->name, name, sizeof name);
+  CopyNameField(index->password, password, sizeof password);
+  CopyNameField(index->description, description.data(), description.size());
   for (std::int32_t i = 0; i < paramCount; ++i) {
     CZvIndexParam param;
     reader.Take(&param, sizeof param);   // within the bytes the count was checked against
     char paramName[sizeof param.name];
     std::memcpy(paramName, param.name, sizeof paramName);
-    CopyField(param.name, paramName, sizeof paramName);
+    CopyNameField(param.name, paramName, sizeof paramName);
     index->AddParam(param);   // drops a repeated name and a 17th parameter
   }
 
@@ -199,7 +199,7 @@ CZvIndexGroup::~CZvIndexGroup() {
 }
 
 void CZvIndexGroup::SetName(const char* groupName) {
-  CopyField(name, groupName, groupName ? std::strlen(groupName) : 0);
+  CopyNameField(name, groupName, groupName ? std::strlen(groupName) : 0);
 }
 
 void CZvIndexGroup::AddIndex(CZvIndex* index) {
@@ -223,7 +223,7 @@ void WriteIndexRecord(std::vector<std::uint8_t>& out, const CZvIndex& index) {
   out.push_back(1);
   PutBytes(out, index.name, sizeof index.name);
   PutBytes(out, index.password, sizeof index.password);
-  const std::string_view description = FieldText(index.description, sizeof index.description);
+  const std::string_view description = NameFieldText(index.description, sizeof index.description);
   PutText(out, description.data(), CutLength(description, kIndexDescriptionSize - 1));
   const std::uint32_t paramCount = std::min<std::uint32_t>(index.paramCount, kMaxIndexParams);
   PutInt32(out, paramCount);
@@ -288,13 +288,13 @@ IndexFileRead ReadIndexDefinitions(CZvIndexManager& target, const std::uint8_t* 
     CZvIndexGroup* group = nullptr;
     if (mergeGroups) {
       char cut[kIndexGroupNameSize];
-      CopyField(cut, name, sizeof name);
+      CopyNameField(cut, name, sizeof name);
       group = target.FindGroup(cut);
     }
     const bool fresh = group == nullptr;
     if (fresh) {
       group = new CZvIndexGroup;
-      CopyField(group->name, name, sizeof name);
+      CopyNameField(group->name, name, sizeof name);
     }
     const bool whole = ReadRecords(reader, *group, failedHere);
     if (fresh) target.AddGroup(group);
@@ -322,7 +322,7 @@ CZvIndex* CZvIndexManager::FindIndex(const char* indexName) const {
   const std::string_view wanted(indexName);
   for (const CZvIndexGroup* group = groups; group; group = group->next) {
     for (CZvIndex* index = group->indexes; index; index = index->next) {
-      if (EqualsNoCase(FieldText(index->name, sizeof index->name), wanted)) return index;
+      if (EqualsNoCase(NameFieldText(index->name, sizeof index->name), wanted)) return index;
     }
   }
   return nullptr;
@@ -361,7 +361,7 @@ CZvIndexGroup* CZvIndexManager::FindGroup(const char* groupName) const {
   if (!groupName) return nullptr;
   const std::string_view wanted(groupName);
   for (CZvIndexGroup* group = groups; group; group = group->next) {
-    if (EqualsNoCase(FieldText(group->name, sizeof group->name), wanted)) return group;
+    if (EqualsNoCase(NameFieldText(group->name, sizeof group->name), wanted)) return group;
   }
   return nullptr;
 }

@@ -19,15 +19,15 @@ namespace texts = index_manager_texts;
 
 namespace {
 
-std::string NameOf(const CZvIndex& index) { return {index.name, strnlen(index.name, sizeof index.name)}; }
+std::string IndexNameOf(const CZvIndex& index) { return {index.name, strnlen(index.name, sizeof index.name)}; }
 std::string_view PasswordOf(const CZvIndex& index) {
   return {index.password, strnlen(index.password, sizeof index.password)};
 }
 
-bool IsUnmodifiable(const CZvIndex& index) { return IsUnmodifiableIndicator(NameOf(index)); }
+bool IsUnmodifiable(const CZvIndex& index) { return IsUnmodifiableIndicator(IndexNameOf(index)); }
 
 bool IsUndeletable(const CZvIndex& index) {
-  return EqualsNoCase(NameOf(index), "K") || EqualsNoCase(NameOf(index), "VOL");
+  return EqualsNoCase(IndexNameOf(index), "K") || EqualsNoCase(IndexNameOf(index), "VOL");
 }
 
 // Whether an edit of a definition changes what a chart showing it draws.
@@ -187,7 +187,7 @@ IndexManagerChange IndexManagerActions::ModifyIndicator(const IndexManagerSelect
   CZvIndex* index = selection.index;
   if (!index) return change;
   if (IsUnmodifiable(*index)) {
-    questions_.Message(FormatText(texts::kNotModifiableFormat, NameOf(*index).c_str()), texts::kNoticeCaption,
+    questions_.Message(FormatText(texts::kNotModifiableFormat, IndexNameOf(*index).c_str()), texts::kNoticeCaption,
                        MB_OK | MB_ICONWARNING);
     return change;
   }
@@ -213,7 +213,7 @@ IndexManagerChange IndexManagerActions::ModifyIndicator(const IndexManagerSelect
 
 bool IndexManagerActions::DeleteOne(CZvIndex* index, IndexManagerChange& change) {
   if (IsUndeletable(*index)) {
-    questions_.Message(FormatText(texts::kNotDeletableFormat, NameOf(*index).c_str()), texts::kNoticeCaption,
+    questions_.Message(FormatText(texts::kNotDeletableFormat, IndexNameOf(*index).c_str()), texts::kNoticeCaption,
                        MB_OK | MB_ICONWARNING);
     return false;
   }
@@ -243,7 +243,7 @@ IndexManagerChange IndexManagerActions::DeleteIndicators(const IndexManagerSelec
       questions_.Message(texts::kSelectToDelete, texts::kNoticeCaption, MB_OK | MB_ICONINFORMATION);
       return change;
     }
-    if (questions_.Message(FormatText(texts::kDeleteOneFormat, NameOf(*selection.index).c_str()), texts::kConfirmCaption,
+    if (questions_.Message(FormatText(texts::kDeleteOneFormat, IndexNameOf(*selection.index).c_str()), texts::kConfirmCaption,
                            MB_YESNO | MB_ICONQUESTION) == IDYES) {
       DeleteOne(selection.index, change);
     }
@@ -311,18 +311,18 @@ IndexManagerChange IndexManagerActions::ImportPlain(const std::uint8_t* data, st
       case IndexExportReader::Item::Indicator: {
         std::unique_ptr<CZvIndex> working = reader.TakeIndicator();
         // A nameless definition could never be found again: it is no definition.
-        if (NameOf(*working).empty()) {
+        if (IndexNameOf(*working).empty()) {
           ++failed;
           break;
         }
-        CZvIndex* existing = manager_.FindIndex(NameOf(*working).c_str());
+        CZvIndex* existing = manager_.FindIndex(IndexNameOf(*working).c_str());
         if (!existing) {
           group->AddIndex(working.release());
           ++imported;
           break;
         }
         if (IsUnmodifiable(*existing)) break;
-        const int answer = questions_.Message(FormatText(texts::kOverwriteFormat, NameOf(*working).c_str()),
+        const int answer = questions_.Message(FormatText(texts::kOverwriteFormat, IndexNameOf(*working).c_str()),
                                               texts::kConfirmCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) {
           reading = false;
@@ -358,7 +358,7 @@ int IndexManagerActions::BuildExport(const IndexManagerSelection& selection, std
     if (haveRemembered && EqualsNoCase(remembered, PasswordOf(index))) return true;
     std::string typed;
     bool checked = false;
-    if (!AskPassword(index, FormatText(texts::kExportPasswordFormat, NameOf(index).c_str()), texts::kSamePasswordForAll, &typed,
+    if (!AskPassword(index, FormatText(texts::kExportPasswordFormat, IndexNameOf(index).c_str()), texts::kSamePasswordForAll, &typed,
                      &checked)) {
       return false;
     }

@@ -22,7 +22,7 @@ using zuvo::widgets::TXPButton;
 
 namespace {
 
-constexpr int kClientWidth = 470;
+constexpr int kManagerClientWidth = 470;
 constexpr int kClientHeight = 430;
 constexpr int kMenuBarHeight = 22;
 constexpr int kTabLeft = 8;
@@ -41,7 +41,7 @@ CZvIndexManager* ResolveManager(CZvIndexManager* manager) {
   return IndexManager();
 }
 
-TXPButton* MakeButton(TWinControl* parent, TComponent* owner, const char* name, const char* caption, int left,
+TXPButton* MakeManagerButton(TWinControl* parent, TComponent* owner, const char* name, const char* caption, int left,
                       int top, int width) {
   auto* button = PlaceControl<TXPButton>(parent, owner, name, left, top, width, kButtonHeight);
   button->SetCaption(caption);
@@ -143,7 +143,7 @@ void TIndexManagerQuestions::PostReattach(const char* name) {
   const HWND target = ReattachTarget();
   if (target == nullptr || name == nullptr) return;
   auto* copy = new char[kIndexNameSize]();
-  std::strncpy(copy, name, kIndexNameSize - 1);
+  std::memcpy(copy, name, strnlen(name, kIndexNameSize - 1));
   if (!PostMessageA(target, MsgReattachIndicator, reinterpret_cast<WPARAM>(copy), 1)) delete[] copy;
 }
 
@@ -151,7 +151,7 @@ void TIndexManagerQuestions::SendReattach(const char* name) {
   const HWND target = ReattachTarget();
   if (target == nullptr || name == nullptr) return;
   char copy[kIndexNameSize] = {};
-  std::strncpy(copy, name, kIndexNameSize - 1);
+  std::memcpy(copy, name, strnlen(name, kIndexNameSize - 1));
   SendMessageA(target, MsgReattachIndicator, reinterpret_cast<WPARAM>(copy), 0);
 }
 
@@ -165,7 +165,7 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
   SetBorderIcons(1u << biSystemMenu);
   SetPosition(poDesktopCenter);
   Font()->SetName("Tahoma");
-  SetClientWidth(kClientWidth);
+  SetClientWidth(kManagerClientWidth);
   SetClientHeight(kClientHeight);
 
   MainMenu1 = new TMainMenu(this);
@@ -181,8 +181,8 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
   I1->OnClick = Handler(this, &TIndexManagerDlg::I1Click);
   O1->OnClick = Handler(this, &TIndexManagerDlg::O1Click);
   // The menu is shown as a bar of two buttons, each opening its item's sub-menu.
-  MenuButton1 = MakeButton(this, this, "MenuButton1", "分组管理(&G)", 2, 1, 90);
-  MenuButton2 = MakeButton(this, this, "MenuButton2", "导入导出(&P)", 94, 1, 90);
+  MenuButton1 = MakeManagerButton(this, this, "MenuButton1", "分组管理(&G)", 2, 1, 90);
+  MenuButton2 = MakeManagerButton(this, this, "MenuButton2", "导入导出(&P)", 94, 1, 90);
   for (TXPButton* button : {MenuButton1, MenuButton2}) {
     button->SetHeight(kMenuBarHeight - 2);
     button->SetTabStop(false);
@@ -206,23 +206,23 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
   ListBox2->OnClick = Handler(this, &TIndexManagerDlg::ListBox2Click);
   ListBox2->OnDblClick = Handler(this, &TIndexManagerDlg::ListBox2DblClick);
 
-  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", kTabLeft, kTabTop + kTabHeight + 8, kClientWidth - 2 * kTabLeft,
+  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", kTabLeft, kTabTop + kTabHeight + 8, kManagerClientWidth - 2 * kTabLeft,
                    kClientHeight - (kTabTop + kTabHeight + 8) - 8);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);
 
-  Button3 = MakeButton(this, this, "Button3", "新建", kButtonLeft, kTabTop + 22, kButtonWidth);
+  Button3 = MakeManagerButton(this, this, "Button3", "新建", kButtonLeft, kTabTop + 22, kButtonWidth);
   Button3->OnClick = Handler(this, &TIndexManagerDlg::Button3Click);
-  Button4 = MakeButton(this, this, "Button4", "修改", kButtonLeft, kTabTop + 54, kButtonWidth);
+  Button4 = MakeManagerButton(this, this, "Button4", "修改", kButtonLeft, kTabTop + 54, kButtonWidth);
   Button4->OnClick = Handler(this, &TIndexManagerDlg::Button4Click);
-  Button5 = MakeButton(this, this, "Button5", "删除", kButtonLeft, kTabTop + 86, kButtonWidth);
+  Button5 = MakeManagerButton(this, this, "Button5", "删除", kButtonLeft, kTabTop + 86, kButtonWidth);
   Button5->OnClick = Handler(this, &TIndexManagerDlg::Button5Click);
-  Button8 = MakeButton(this, this, "Button8", "确定", kButtonLeft, kTabTop + kTabHeight - 2 * kButtonHeight - 8,
+  Button8 = MakeManagerButton(this, this, "Button8", "确定", kButtonLeft, kTabTop + kTabHeight - 2 * kButtonHeight - 8,
                        kButtonWidth);
   Button8->SetDefault(true);
   Button8->SetModalResult(mrOk);
   Button8->OnClick = Handler(this, &TIndexManagerDlg::Button8Click);
-  Button9 = MakeButton(this, this, "Button9", "取消", kButtonLeft, kTabTop + kTabHeight - kButtonHeight,
+  Button9 = MakeManagerButton(this, this, "Button9", "取消", kButtonLeft, kTabTop + kTabHeight - kButtonHeight,
                        kButtonWidth);
   Button9->SetCancel(true);
   Button9->SetModalResult(mrCancel);

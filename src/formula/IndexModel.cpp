@@ -19,14 +19,13 @@ using zuvo::platform::gbk::CutLength;
 namespace {
 
 constexpr int kMaxParamNameLength = 31;
-constexpr int kMaxVariableNameLength = 15;
 // Theme colours handed to lines in turn: COLOR04 to COLOR11.
 constexpr int kFirstLineColour = 3;
 constexpr int kLastLineColour = 10;
 
 // Copies a NUL-terminated text into a fixed field, cut on a character boundary.
 template <std::size_t N>
-void CopyField(char (&field)[N], const char* text) {
+void CopyTextField(char (&field)[N], const char* text) {
   std::memset(field, 0, N);
   if (!text) return;
   const std::size_t length = CutLength(std::string_view(text, strnlen(text, N)), N - 1);
@@ -188,7 +187,7 @@ void CZvIndex::SetFormulaText(const char* text) {
 }
 
 void CZvIndex::SetError(const char* text, int position, int length) {
-  CopyField(errorText, text);
+  CopyTextField(errorText, text);
   errorPosition = position;
   errorLength = length;
 }

@@ -57,6 +57,12 @@ enum IndexLineStyle : std::uint8_t {
   kStyleSslInternal = 11,
 };
 
+// Whether a line of the style keeps its values as doubles.
+inline bool HoldsDoubles(std::uint8_t style) {
+  return style != kStyleKStick && style != kStyleBarStick && style != kStyleTowerStick &&
+         style != kStylePointFigure && style <= kStyleSslInternal;
+}
+
 // Drawing call kinds.
 enum IndexDrawKind : std::int32_t {
   kDrawText = 1,

@@ -52,10 +52,10 @@ void PutValue(std::uint8_t* record, int param, int slot, double value) {
   std::memcpy(record + ValueOffset(param, slot), &value, sizeof value);
 }
 
-std::string_view NameOf(const char* field) { return {field, strnlen(field, kNameBytes)}; }
+std::string_view ParamNameOf(const char* field) { return {field, strnlen(field, kNameBytes)}; }
 
 bool RecordMatches(const std::uint8_t* record, std::string_view name) {
-  return zuvo::platform::gbk::EqualsNoCase(NameOf(reinterpret_cast<const char*>(record)), name);
+  return zuvo::platform::gbk::EqualsNoCase(ParamNameOf(reinterpret_cast<const char*>(record)), name);
 }
 
 // The manager's definition of the indicator's name, or null.
@@ -153,7 +153,7 @@ void LoadInOrder(const std::vector<CZvIndex*>& order, int slot) {
     for (std::size_t r = 0; r < records && !pending.empty(); ++r) {
       const std::uint8_t* record = chunk.data() + r * kRecordSize;
       for (auto it = pending.begin(); it != pending.end();) {
-        if (RecordMatches(record, NameOf((*it)->name))) {
+        if (RecordMatches(record, ParamNameOf((*it)->name))) {
           ApplyRecord(**it, record, slot);
           it = pending.erase(it);
         } else {
@@ -200,7 +200,7 @@ void CZvIndex::SaveParams(int slot) {
     bytes[0] = kParamFileVersion;
     bytes.insert(bytes.end(), record, record + kRecordSize);
   } else {
-    const std::string_view wanted = NameOf(name);
+    const std::string_view wanted = ParamNameOf(name);
     const std::size_t records = (bytes.size() - 4) / kRecordSize;
     std::size_t r = 0;
     for (; r < records; ++r) {

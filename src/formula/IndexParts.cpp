@@ -134,11 +134,6 @@ void CZvIndexVariable::Reset() {
 }
 
 namespace {
-// Styles whose value array holds something other than one double per bar.
-bool HoldsDoubles(std::uint8_t style) {
-  return style != kStyleKStick && style != kStyleBarStick && style != kStyleTowerStick &&
-         style != kStylePointFigure && style <= kStyleSslInternal;
-}
 }  // namespace
 
 double CZvIndexVariable::GetValue(std::uint32_t bar) const {

@@ -60,7 +60,7 @@ bool RowsOf(const IndexDrawPass& pass, const ChartBar& bar, double divisor, BarR
          pass.RowOf(bar.low / divisor, &rows->low) && pass.RowOf(bar.close / divisor, &rows->close);
 }
 
-void DrawCandle(const IndexDrawPass& pass, RiseFallTools& tools, const BarRows& y, bool falling, int left,
+void DrawStyleCandle(const IndexDrawPass& pass, RiseFallTools& tools, const BarRows& y, bool falling, int left,
                 int right, int mid) {
   const bool reversed = pass.mapping.reversed;
   int top = std::min(y.open, y.close) - (reversed ? 1 : 0);
@@ -166,7 +166,7 @@ void DrawBarRecords(const IndexDrawPass& pass, const CZvIndexVariable& variable)
     const int right = pass.BarRight(column);
     const int mid = (left + right) >> 1;
     if (candles) {
-      DrawCandle(pass, tools, y, falling, left, right, mid);
+      DrawStyleCandle(pass, tools, y, falling, left, right, mid);
     } else {
       DrawOhlcBar(pass, tools, y, falling, left, right, mid);
     }

@@ -1,6 +1,7 @@
 // Pane geometry, the value range of an indicator and its scale: grid lines and value-axis labels.
 
 #include "formula/IndexScale.h"
+#include "data/ThemeEntries.h"
 #include "formula/IndexDrawParts.h"
 
 #include "data/BarFiles.h"
@@ -18,13 +19,10 @@
 
 namespace {
 
-constexpr int kFont06 = 5;
-constexpr int kColor12 = 11;   // grid lines
-constexpr int kColor13 = 12;   // label text
-constexpr int kColor29 = 28;   // zero, base and reference lines
+using index_draw::kBoldWeight;
+using index_draw::kNormalWeight;
+
 constexpr int kBoldStyle = 1;
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
 
 // Labels keep this far from the pane's ends; steps grow until grid lines are this far apart.
 constexpr int kEdgeDistance = 20;

@@ -62,13 +62,13 @@ bool IsValidParamName(std::string_view name) {
 }
 
 // Copies at most size - 1 bytes cut on a character boundary, zero-filling the rest.
-void CopyField(char* field, std::size_t size, const std::string& text) {
+void CopyEditorField(char* field, std::size_t size, const std::string& text) {
   const std::size_t length = gbk::CutLength(text, size - 1);
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), length);
 }
 
-std::string FieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+std::string EditorFieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 // The text exactly as the compiler reads it from the window (line breaks as CR LF).
 std::string WindowText(HWND window) {
@@ -269,15 +269,15 @@ void TIndexEditorDlg::SetIndex(const CZvIndex* indicator) {
   indicator_.Assign(*indicator);
   loadedFlags_ = indicator_.flags;
 
-  Edit1->SetText(FieldText(indicator_.name, sizeof indicator_.name));
+  Edit1->SetText(EditorFieldText(indicator_.name, sizeof indicator_.name));
   Edit1->SetReadOnly(true);
   Edit1->SetEnabled(false);
   Edit1->SetColor(clBtnFace);
   const bool hasPassword = (indicator_.flags & kIndexHasPassword) != 0;
-  Edit3->SetText(hasPassword ? FieldText(indicator_.password, sizeof indicator_.password) : std::string());
+  Edit3->SetText(hasPassword ? EditorFieldText(indicator_.password, sizeof indicator_.password) : std::string());
   CheckBox1->SetChecked(hasPassword);
   ApplyPasswordBox();
-  Edit2->SetText(FieldText(indicator_.description, sizeof indicator_.description));
+  Edit2->SetText(EditorFieldText(indicator_.description, sizeof indicator_.description));
 
   const std::uint32_t placement = indicator_.flags & kIndexGraphTypeMask;
   TXPRadioButton* chosen = placement == 0 ? RadioButton1 : placement == 2 ? RadioButton3 : RadioButton2;
@@ -297,7 +297,7 @@ void TIndexEditorDlg::SetIndex(const CZvIndex* indicator) {
 void TIndexEditorDlg::FillParamGrid() {
   for (int row = 1; row < kParamRows; ++row) {
     const CZvIndexParam* param = row <= static_cast<int>(indicator_.paramCount) ? indicator_.GetParam(row - 1) : nullptr;
-    StringGrid1->SetCells(kNameColumn, row, param ? FieldText(param->name, sizeof param->name) : std::string());
+    StringGrid1->SetCells(kNameColumn, row, param ? EditorFieldText(param->name, sizeof param->name) : std::string());
     StringGrid1->SetCells(kMinColumn, row, param ? NumberText(param->minimum) : std::string());
     StringGrid1->SetCells(kMaxColumn, row, param ? NumberText(param->maximum) : std::string());
     StringGrid1->SetCells(kDefaultColumn, row, param ? NumberText(param->defaultValue) : std::string());
@@ -341,7 +341,7 @@ bool TIndexEditorDlg::TestFormula() {
       return false;
     }
     CZvIndexParam param{};
-    CopyField(param.name, sizeof param.name, name);
+    CopyEditorField(param.name, sizeof param.name, name);
     param.minimum = minimum;
     param.maximum = maximum;
     param.defaultValue = defaultValue;
@@ -470,10 +470,10 @@ void TIndexEditorDlg::Button5Click(TObject*) {
   }
   if (!TestFormula()) return;
 
-  CopyField(indicator_.name, sizeof indicator_.name, name);
-  CopyField(indicator_.description, sizeof indicator_.description, Edit2->Text());
+  CopyEditorField(indicator_.name, sizeof indicator_.name, name);
+  CopyEditorField(indicator_.description, sizeof indicator_.description, Edit2->Text());
   const bool hasPassword = CheckBox1->Checked();
-  CopyField(indicator_.password, sizeof indicator_.password, hasPassword ? Edit3->Text() : std::string());
+  CopyEditorField(indicator_.password, sizeof indicator_.password, hasPassword ? Edit3->Text() : std::string());
   // A failed test clears the working copy's flags, so they are rebuilt from the loaded ones.
   std::uint32_t flags = (loadedFlags_ & ~kDialogFlags) | (indicator_.flags & kIndexFuture);
   if (hasPassword) flags |= kIndexHasPassword;

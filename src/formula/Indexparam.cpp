@@ -31,14 +31,14 @@ constexpr int kEditWidth = 100;
 constexpr int kEditHeight = 21;
 constexpr int kFirstRowTop = 12;
 constexpr int kRowPitch = 27;
-constexpr int kClientWidth = 342;
+constexpr int kParamClientWidth = 342;
 constexpr int kLabelToEdit = 3;         // gap between the widest left label and the left edits
 constexpr int kCheckBoxGap = 11;        // last used row to the check box
 constexpr int kMemoBelowCheckBox = 27;  // check box top to memo top
 constexpr int kButtonGap = 8;           // memo (or the lone label) to the buttons
 constexpr int kFormBelowButtons = 40;   // buttons' bottom to the form's bottom edge
 
-TXPButton* MakeButton(TForm* form, const char* name, const char* caption, int width) {
+TXPButton* MakeParamButton(TForm* form, const char* name, const char* caption, int width) {
   return PlaceCaptioned<TXPButton>(form, name, caption, 0, 0, width, 25);
 }
 
@@ -55,7 +55,7 @@ TIndexParamDlg::TIndexParamDlg(TComponent* owner, CZvIndex* indicator, int chart
   SetCaption("指标参数");
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
-  SetClientWidth(kClientWidth);
+  SetClientWidth(kParamClientWidth);
   SetClientHeight(300);
 
   for (int i = 0; i < kSlots; ++i) {
@@ -78,16 +78,16 @@ TIndexParamDlg::TIndexParamDlg(TComponent* owner, CZvIndex* indicator, int chart
   CheckBox1 = PlaceControl<TXPCheckBox>(this, this, "CheckBox1", 12, 0, 200, 17);
   CheckBox1->SetCaption("应用到所有周期");
 
-  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", 12, 0, kClientWidth - 24, 90);
+  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", 12, 0, kParamClientWidth - 24, 90);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);
 
-  Button3 = MakeButton(this, "Button3", "恢复默认值", 90);
+  Button3 = MakeParamButton(this, "Button3", "恢复默认值", 90);
   Button3->OnClick = Handler(this, &TIndexParamDlg::Button3Click);
-  Button1 = MakeButton(this, "Button1", "确定", 75);
+  Button1 = MakeParamButton(this, "Button1", "确定", 75);
   Button1->SetDefault(true);
   Button1->OnClick = Handler(this, &TIndexParamDlg::Button1Click);
-  Button2 = MakeButton(this, "Button2", "取消", 75);
+  Button2 = MakeParamButton(this, "Button2", "取消", 75);
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);
 
@@ -128,7 +128,7 @@ void TIndexParamDlg::LayOut() {
     Memo1->SetTop(CheckBox1->Top() + kMemoBelowCheckBox);
     const int buttonsTop = Memo1->Top() + Memo1->Height() + kButtonGap;
     Button3->SetBounds(12, buttonsTop, Button3->Width(), Button3->Height());
-    Button2->SetBounds(kClientWidth - 12 - Button2->Width(), buttonsTop, Button2->Width(), Button2->Height());
+    Button2->SetBounds(kParamClientWidth - 12 - Button2->Width(), buttonsTop, Button2->Width(), Button2->Height());
     Button1->SetBounds(Button2->Left() - 6 - Button1->Width(), buttonsTop, Button1->Width(), Button1->Height());
     SetHeight(buttonsTop + Button1->Height() + kFormBelowButtons);
     SetActiveControl(Edits[0]);

@@ -10,7 +10,7 @@ using zuvo::widgets::TXPCheckBox;
 
 namespace {
 
-TXPButton* MakeButton(TForm* form, const char* name, const char* caption, int left, int top) {
+TXPButton* MakeInputButton(TForm* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TXPButton>(form, name, caption, left, top, 75, 25);
 }
 
@@ -33,10 +33,10 @@ TInputTextDlg::TInputTextDlg(TComponent* owner) : TForm(owner) {
   CheckBox1->SetCaption("全部");
   CheckBox1->SetChecked(true);
 
-  Button1 = MakeButton(this, "Button1", "确定", 122, 88);
+  Button1 = MakeInputButton(this, "Button1", "确定", 122, 88);
   Button1->SetDefault(true);
   Button1->SetModalResult(mrOk);
-  Button2 = MakeButton(this, "Button2", "取消", 203, 88);
+  Button2 = MakeInputButton(this, "Button2", "取消", 203, 88);
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-double Price(std::uint32_t raw, double divisor) { return static_cast<double>(raw) / divisor; }
+double ScaledPrice(std::uint32_t raw, double divisor) { return static_cast<double>(raw) / divisor; }
 
 }  // namespace
 
@@ -166,31 +166,31 @@ double ParabolicStep(const ChartBar* bars, double divisor, std::uint32_t i, std:
   SarState next;
   switch (state) {
     case 1:
-      next.stop = Price(x.lowestLow, divisor);
-      if (Price(bar.low, divisor) >= next.stop) {
+      next.stop = ScaledPrice(x.lowestLow, divisor);
+      if (ScaledPrice(bar.low, divisor) >= next.stop) {
         next.state = 2;
         next.factor = std::min(step, limit);
-        next.extreme = Price(x.extremeHigh, divisor);
+        next.extreme = ScaledPrice(x.extremeHigh, divisor);
       } else {
         next.state = -1;
       }
       break;
     case -1:
-      next.stop = Price(x.highestHigh, divisor);
-      if (Price(bar.high, divisor) > next.stop) {
+      next.stop = ScaledPrice(x.highestHigh, divisor);
+      if (ScaledPrice(bar.high, divisor) > next.stop) {
         next.state = 1;
       } else {
         next.state = -2;
         next.factor = std::min(step, limit);
-        next.extreme = Price(x.extremeLow, divisor);
+        next.extreme = ScaledPrice(x.extremeLow, divisor);
       }
       break;
     case 2: {
       next.stop = trend.stop + (trend.extreme - trend.stop) * trend.factor;
-      if (next.stop <= Price(bar.low, divisor)) {
+      if (next.stop <= ScaledPrice(bar.low, divisor)) {
         next.state = 2;
-        next.factor = RaiseWhen(Price(bar.high, divisor) > trend.extreme, trend.factor, step, limit);
-        next.extreme = Price(x.extremeHigh, divisor);
+        next.factor = RaiseWhen(ScaledPrice(bar.high, divisor) > trend.extreme, trend.factor, step, limit);
+        next.extreme = ScaledPrice(x.extremeHigh, divisor);
       } else {
         next.state = -1;
       }
@@ -198,12 +198,12 @@ double ParabolicStep(const ChartBar* bars, double divisor, std::uint32_t i, std:
     }
     default: {  // -2
       next.stop = trend.stop + (trend.extreme - trend.stop) * trend.factor;
-      if (Price(bar.high, divisor) > next.stop) {
+      if (ScaledPrice(bar.high, divisor) > next.stop) {
         next.state = 1;
       } else {
         next.state = -2;
-        next.factor = RaiseWhen(Price(bar.low, divisor) < trend.extreme, trend.factor, step, limit);
-        next.extreme = Price(x.extremeLow, divisor);
+        next.factor = RaiseWhen(ScaledPrice(bar.low, divisor) < trend.extreme, trend.factor, step, limit);
+        next.extreme = ScaledPrice(x.extremeLow, divisor);
       }
       break;
     }
@@ -214,40 +214,40 @@ double ParabolicStep(const ChartBar* bars, double divisor, std::uint32_t i, std:
 
 double ZuvoStep(const ChartBar* bars, double divisor, std::uint32_t i, std::uint32_t n, double step, double limit,
                 const SarExtremes& x, SarState& trend) {
-  const double close = Price(bars[i].close, divisor);
+  const double close = ScaledPrice(bars[i].close, divisor);
   const double first = std::min(step, limit);
   // Each extreme is divided only where the state reads it.
   SarState next;
   switch (trend.state) {
     case 1: {
-      const double lowest = Price(x.lowestLow, divisor);
+      const double lowest = ScaledPrice(x.lowestLow, divisor);
       next.factor = first;
-      next.stop = lowest + (Price(x.highestHigh, divisor) - lowest) * next.factor;
+      next.stop = lowest + (ScaledPrice(x.highestHigh, divisor) - lowest) * next.factor;
       next.state = next.stop <= close ? 2 : -1;
       break;
     }
     case -1: {
-      const double highest = Price(x.highestHigh, divisor);
+      const double highest = ScaledPrice(x.highestHigh, divisor);
       next.factor = first;
-      next.stop = highest + (Price(x.lowestLow, divisor) - highest) * next.factor;
+      next.stop = highest + (ScaledPrice(x.lowestLow, divisor) - highest) * next.factor;
       next.state = close <= next.stop ? -2 : 1;
       break;
     }
     case 2: {
       next.factor = RaiseWhen(i == 0 || bars[i - 1].high < bars[i].high, trend.factor, step, limit);
-      next.stop = trend.stop + (Price(x.highestHigh, divisor) - trend.stop) * next.factor;
+      next.stop = trend.stop + (ScaledPrice(x.highestHigh, divisor) - trend.stop) * next.factor;
       next.state = next.stop <= close ? 2 : -1;
       break;
     }
     case -2: {
       next.factor = RaiseWhen(i == 0 || bars[i].low < bars[i - 1].low, trend.factor, step, limit);
-      next.stop = trend.stop + (Price(x.lowestLow, divisor) - trend.stop) * next.factor;
+      next.stop = trend.stop + (ScaledPrice(x.lowestLow, divisor) - trend.stop) * next.factor;
       next.state = close <= next.stop ? -2 : 1;
       break;
     }
     default: {
-      const double lowest = Price(x.lowestLow, divisor);
-      const double highest = Price(x.highestHigh, divisor);
+      const double lowest = ScaledPrice(x.lowestLow, divisor);
+      const double highest = ScaledPrice(x.highestHigh, divisor);
       const std::uint32_t s = i > n ? i - n : 0;
       const std::uint32_t e = i > 0 ? i - 1 : 0;
       next.factor = first;

@@ -4,6 +4,7 @@
 
 #include "core/CoreUtil.h"
 #include "data/UtilData.h"
+#include "net/ESock.h"
 #include "net/NormalClnt.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
@@ -26,7 +27,7 @@ constexpr int kListenBacklog = 5;
 // The relayed reply: at most this many bytes, then the terminator.
 constexpr int kMaxReplyBytes = kAccountTextBytes - 1;
 
-SOCKET AsSocket(int handle) { return static_cast<SOCKET>(static_cast<unsigned int>(handle)); }
+using zuvo::net::AsSocket;
 
 // Milliseconds left of `bound` since `start` (GetTickCount, the platform's clock).
 DWORD Left(DWORD start, DWORD bound) {

@@ -2,6 +2,7 @@
 
 #include "core/PackedTime.h"
 #include "data/BarFiles.h"
+#include "data/CacheFileReading.h"
 #include "data/CacheRecords.h"
 #include "data/CacheFiles.h"
 #include "data/Records.h"
@@ -22,8 +23,8 @@ using namespace zuvo::platform;
 
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr std::uint32_t kBarBytes = sizeof(ChartBar);
+using zuvo::data::kShareAll;
+using zuvo::data::kBarBytes;
 constexpr std::uint32_t kInfoIndexRecordBytes = 256;
 // The day bars a day file loses before a request: the newest days may have been written
 // before they closed.
@@ -56,7 +57,7 @@ std::uint32_t SizeOf(HANDLE file) {
   return size == INVALID_FILE_SIZE ? 0 : size;
 }
 
-bool ReadAt(HANDLE file, std::uint32_t offset, void* into, std::uint32_t bytes) {
+bool ReadWholeAt(HANDLE file, std::uint32_t offset, void* into, std::uint32_t bytes) {
   if (SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return false;
   DWORD got = 0;
   return ReadFile(file, into, bytes, &got, nullptr) && got == bytes;
@@ -139,7 +140,7 @@ bool BarRule(HANDLE file, const char* path, int kind, const TMarketData* table, 
   const PackedTime marketDate = PackedDate(table->now);
   if (!older) {
     ChartBar last{};
-    if (!ReadAt(file, (bars - 1) * kBarBytes, &last, kBarBytes)) return true;
+    if (!ReadWholeAt(file, (bars - 1) * kBarBytes, &last, kBarBytes)) return true;
     const PackedTime dayAfterLast = PackedDate(DayAfter(PackedDate(last.time)));
     if (dayAfterLast >= marketDate) return false;
     PackedTime written = 0;
@@ -152,7 +153,7 @@ bool BarRule(HANDLE file, const char* path, int kind, const TMarketData* table, 
   }
   if (static_cast<std::int64_t>(bars) >= MaxDataRecords) return false;
   ChartBar first{};
-  if (!ReadAt(file, 0, &first, kBarBytes)) return true;
+  if (!ReadWholeAt(file, 0, &first, kBarBytes)) return true;
   const PackedTime before = BeforeFirstBar(first.time, kind == kRequestDayBars);
   if (!AskBars(path, true, before)) return false;
   *b = before;
@@ -183,7 +184,7 @@ std::uint32_t IntradayBarsKept(HANDLE file, std::uint32_t bars) {
   if (bars <= 1) return 0;
   const std::uint32_t read = std::min(bars, kTrailingBarsRead);
   std::vector<ChartBar> tail(read);
-  if (!ReadAt(file, (bars - read) * kBarBytes, tail.data(), read * kBarBytes)) return bars;
+  if (!ReadWholeAt(file, (bars - read) * kBarBytes, tail.data(), read * kBarBytes)) return bars;
   const PackedTime lastDate = PackedDate(tail[read - 1].time);
   if (read > kMinutesOfOneDay && PackedDate(tail[read - 1 - kMinutesOfOneDay].time) == lastDate) return 0;
   std::uint32_t first = read - 1;
@@ -379,14 +380,14 @@ bool CheckTradeFileRule(TMarketData* table, int index, const char* path, bool tr
     const std::uint32_t lastAt = headBytes + (records - 1) * recordBytes;
     if (tradeDetails) {
       TodayMinuteRecord minute{};
-      if (ReadAt(file.get(), lastAt, &minute, recordBytes) && quote.volume < minute.cumVolume) {
+      if (ReadWholeAt(file.get(), lastAt, &minute, recordBytes) && quote.volume < minute.cumVolume) {
         quote.last = minute.price;
         quote.volume = minute.cumVolume;
       }
     } else {
       TradeRecord trade{};
       // The last trade carries the day's cumulative volume: a quote behind it catches up.
-      if (ReadAt(file.get(), lastAt, &trade, recordBytes) && quote.volume < trade.volume) {
+      if (ReadWholeAt(file.get(), lastAt, &trade, recordBytes) && quote.volume < trade.volume) {
         quote.last = trade.price;
         quote.volume = trade.volume;
       }

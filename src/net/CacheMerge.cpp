@@ -1,6 +1,7 @@
 #include "net/CacheMerge.h"
 
 #include "core/PackedTime.h"
+#include "data/CacheFileReading.h"
 #include "data/CacheRecords.h"
 #include "data/UtilData.h"
 #include "net/CacheWrite.h"
@@ -18,7 +19,7 @@ CacheMergeCounters MergeCounters;
 
 namespace {
 
-constexpr std::uint32_t kBarBytes = sizeof(ChartBar);
+using zuvo::data::kBarBytes;
 constexpr std::uint32_t kAdviceBytes = kAdviceRecordBytes;
 
 // The writes of one merge, counted for the benchmark.

@@ -1,5 +1,6 @@
 #include "net/DispatchInfo.h"
 
+#include "core/LittleEndian.h"
 #include "core/PackedTime.h"
 #include "data/CacheFiles.h"
 #include "data/CacheRecords.h"
@@ -84,12 +85,8 @@ struct Frame {
   int DataLength(int head) const { return std::max(length - head, 0); }
 };
 
-std::uint16_t Get16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
-std::uint32_t Get32(const std::uint8_t* at) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
+using zuvo::core::Get16;
+using zuvo::core::Get32;
 
 // ---- The instrument a head names -----------------------------------------------------------------
 

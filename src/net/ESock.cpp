@@ -52,7 +52,7 @@ ESock* FindLive(int handle) {
   return nullptr;
 }
 
-SOCKET AsSocket(int handle) { return static_cast<SOCKET>(static_cast<unsigned int>(handle)); }
+using zuvo::net::AsSocket;
 
 }  // namespace
 

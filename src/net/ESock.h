@@ -94,6 +94,9 @@ void DispatchSocketEvent(WPARAM socketHandle, LPARAM eventAndError);
 
 namespace zuvo::net {
 
+// The socket an ESock handle stands for.
+inline SOCKET AsSocket(int handle) { return static_cast<SOCKET>(static_cast<unsigned int>(handle)); }
+
 // The hidden window, or null when it could not be made (tests).
 ESockWnd* SocketWindow();
 // Puts `window` (null: none) in place of the hidden window and returns the one there was, so a

@@ -6,6 +6,7 @@
 #include "net/NormalClnt.h"
 
 #include "core/CoreUtil.h"
+#include "core/LittleEndian.h"
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "net/RequestFrames.h"
@@ -31,10 +32,7 @@ constexpr int kAltCodeEntryBytes = 14;     // 7 extension bytes, then a 7-byte c
 constexpr std::size_t kSysTimeBytes = 24872;
 constexpr const char* kDownloadTempPath = ".\\updt.tmp";
 
-std::uint32_t Get32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-         static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
-}
+using zuvo::core::Get32;
 
 // A text of a fixed field: up to its terminator, at most the field; trailing blanks cut.
 std::string_view FieldText(const char* field, std::size_t size) {
@@ -149,7 +147,7 @@ bool SendRequest(TNormalClnt* client, std::uint8_t kind, int market) {
 // Reads the frames of one reply (index 0 up to count - 1, in order, one count) and hands each
 // to `frame` with the client's header and body current. False when a read fails or the frames
 // do not form one reply: the stream is then out of step and the connection is closed.
-bool ReadReply(TNormalClnt* client, const std::function<void()>& frame) {
+bool ReadDownloadReply(TNormalClnt* client, const std::function<void()>& frame) {
   int expected = 0;
   int count = 0;
   for (;;) {
@@ -175,7 +173,7 @@ int DownloadConfigFile(TNormalClnt* client, std::uint8_t kind, const char* fileN
   std::vector<std::uint8_t> bytes;
   std::uint32_t declaredSize = 0;
   std::uint32_t date = 0;
-  const bool read = ReadReply(client, [&] {
+  const bool read = ReadDownloadReply(client, [&] {
     if (!installable) return;
     const std::uint8_t* body = client->body;
     const int length = client->bodyLength;
@@ -224,7 +222,7 @@ int TNormalClnt::DownloadNameTable(int market) {
   // Whole records of type-6 frames of this market, up to the table's capacity; a reply that
   // carries none (a refusal, another reply, frames with only the market byte) is no name table.
   bool namesSeen = false;
-  const bool namesRead = ReadReply(this, [&] {
+  const bool namesRead = ReadDownloadReply(this, [&] {
     if (header.type != kNamesReplyType || bodyLength < 1 || body[0] != market) return;
     const int records = (bodyLength - 1) / static_cast<int>(sizeof(InstrumentRecord));
     if (records > 0) namesSeen = true;
@@ -251,7 +249,7 @@ int TNormalClnt::DownloadNameTable(int market) {
     std::unordered_map<std::string_view, int> firstOfCode;
     firstOfCode.reserve(static_cast<std::size_t>(table->count));
     for (int i = 0; i < table->count; ++i) firstOfCode.emplace(table->names[i].code, i);
-    const bool altRead = ReadReply(this, [&] {
+    const bool altRead = ReadDownloadReply(this, [&] {
       if (header.type != kAltCodesReplyType || bodyLength < 1) return;
       const int entries = (bodyLength - 1) / kAltCodeEntryBytes;
       for (int e = 0; e < entries; ++e) {

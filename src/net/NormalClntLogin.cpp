@@ -16,6 +16,7 @@
 #include "net/NetHooks.h"
 #include "net/RequestFrames.h"
 #include "net/RequestQueue.h"
+#include "net/ServerIni.h"
 #include "net/ServerRefusals.h"
 #include "net/ServerRights.h"
 #include "platform/kernel/Files.h"
@@ -33,7 +34,7 @@ using namespace zuvo::platform;
 
 namespace {
 
-constexpr char kServerIni[] = ".\\server.ini";
+using zuvo::net::kServerIni;
 constexpr char kDataServerBlockFile[] = "..\\cfg\\dsinfo.dat";
 constexpr char kAccountLibrary[] = ".\\QXAccountDll.dll";
 // The fixed credentials sent while the account library is loaded (it checks the user itself).
@@ -41,7 +42,7 @@ constexpr char kAccountLibraryUser[] = "kpvrotle&*58_mu";
 constexpr char kAccountLibraryPassword[] = "rmx362pqw71";
 
 constexpr int kDefaultDataPort = 13152;
-constexpr int kAddressBytes = 64;   // [Server] Address: at most 63 characters
+using zuvo::net::kAddressBytes;
 
 // Login mode words of the wire-3 body.
 constexpr std::uint32_t kFirstOfTwoStages = 0;
@@ -76,7 +77,7 @@ void SetServerError(TNormalClnt* client, const std::uint8_t* body, int length) {
   client->SetErrorText(std::string_view(text, terminated));
 }
 
-bool OneStageLogin() { return GetPrivateProfileIntA("Server", "NOJH", 0, kServerIni) != 0; }
+bool OneStageLoginSet() { return GetPrivateProfileIntA("Server", "NOJH", 0, kServerIni) != 0; }
 
 void ReadAddress(char* address) {
   GetPrivateProfileStringA("Server", "Address", "", address, kAddressBytes, kServerIni);
@@ -86,7 +87,7 @@ int DataServerPort() { return static_cast<int>(GetPrivateProfileIntA("Server", "
 
 // Builds and sends one request frame on a blocking connection, the whole frame: false when it
 // could not be built or the send failed.
-bool SendWhole(TNormalClnt* client, RequestRecord* record) {
+bool SendRecord(TNormalClnt* client, RequestRecord* record) {
   if (BuildRequestFrame(client, record) < 0) return false;
   // A blocking send normally takes everything; whatever it left is sent now.
   while (client->sendCount > 0) {
@@ -97,7 +98,7 @@ bool SendWhole(TNormalClnt* client, RequestRecord* record) {
 }
 
 // One reply frame with the blocking pair: false when the connection failed or the frame is bad.
-bool ReadReply(TNormalClnt* client) { return client->ReadFrameHeader() == 1 && client->ReadFrameBody() >= 0; }
+bool ReadLoginReply(TNormalClnt* client) { return client->ReadFrameHeader() == 1 && client->ReadFrameBody() >= 0; }
 
 bool ReadStoredBlock(std::uint8_t* block) {
   const HANDLE file = CreateFileA(kDataServerBlockFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -132,7 +133,7 @@ int TNormalClnt::Connect(HWND progress, bool useStoredBlock) {
     CloseQuietly();
     return 3;
   }
-  loginMode = OneStageLogin() ? 0 : 1;
+  loginMode = OneStageLoginSet() ? 0 : 1;
   const bool twoStages = loginMode == 1;
   char address[kAddressBytes] = {};
   ReadAddress(address);
@@ -269,8 +270,8 @@ int TNormalClnt::LoginExchange(bool keepReply, std::uint8_t* block) {
   record.value1 = GetPrivateProfileIntA("Server", "Network", 1, ".\\Server.ini");
   record.value2 = twoStages ? kFirstOfTwoStages : kOneStage;
   record.dataServerBlock = block;
-  if (!SendWhole(this, &record)) return 1;
-  if (!ReadReply(this)) return 1;
+  if (!SendRecord(this, &record)) return 1;
+  if (!ReadLoginReply(this)) return 1;
 
   switch (header.type) {
     case kErrorReplyType:
@@ -329,7 +330,7 @@ int TNormalClnt::ChangePassword(const std::uint8_t* source) {
     CloseQuietly();
     return 3;
   }
-  loginMode = OneStageLogin() ? 0 : 1;
+  loginMode = OneStageLoginSet() ? 0 : 1;
   if (loginMode == 0) {
     CloseQuietly();
     return 5;
@@ -346,7 +347,7 @@ int TNormalClnt::ChangePassword(const std::uint8_t* source) {
   RequestRecord record;
   record.kind = kRequestPasswordChange;
   std::memcpy(record.code, source + 28, 11);   // the 12th byte stays 0
-  if (!SendWhole(this, &record) || !ReadReply(this)) {
+  if (!SendRecord(this, &record) || !ReadLoginReply(this)) {
     SetErrorText(kNetworkError);
     CloseQuietly();
     return 3;

@@ -57,7 +57,7 @@ struct ProxySettings {
   bool certUser = false;
 };
 
-ProxySettings ReadProxySettings(const std::string& file) {
+ProxySettings ReadProxyServer(const std::string& file) {
   ProxySettings settings;
   GetPrivateProfileStringA("ProxyServer", "Address", "", settings.address, sizeof settings.address, file.c_str());
   settings.port = static_cast<int>(GetPrivateProfileIntA("ProxyServer", "Port", 0, file.c_str()));
@@ -73,7 +73,7 @@ int Fail(FrameClient& client, int result, const char* text) {
   return result;
 }
 
-bool SendWhole(FrameClient& client, const void* data, int length) {
+bool SendAll(FrameClient& client, const void* data, int length) {
   return client.Send(data, length, 0) == length;
 }
 
@@ -113,7 +113,7 @@ bool HttpStatusIs(const std::uint8_t* answer, int count, const char* code) {
 // SOCKS5 (host, port): 0, or the result after closing.
 int Socks5Handshake(FrameClient& client, const char* host, int port, const ProxySettings& proxy) {
   const std::uint8_t greeting[3] = {kSocks5Version, 1, proxy.certUser ? kSocks5UserPassword : kSocks5NoAuth};
-  if (!SendWhole(client, greeting, sizeof greeting)) return Fail(client, 2, kProxyUnreachable);
+  if (!SendAll(client, greeting, sizeof greeting)) return Fail(client, 2, kProxyUnreachable);
   std::uint8_t answer[2] = {};
   if (!ReceiveExact(client, answer, 2) || answer[0] != kSocks5Version ||
       (answer[1] != kSocks5NoAuth && answer[1] != kSocks5UserPassword)) {
@@ -130,7 +130,7 @@ int Socks5Handshake(FrameClient& client, const char* host, int port, const Proxy
     request.append(proxy.userName, userLength);
     request += static_cast<char>(passwordLength);
     request.append(proxy.password, passwordLength);
-    if (!SendWhole(client, request.data(), static_cast<int>(request.size()))) {
+    if (!SendAll(client, request.data(), static_cast<int>(request.size()))) {
       return Fail(client, 2, kProxyUnreachable);
     }
     std::uint8_t status[2] = {};
@@ -154,7 +154,7 @@ int Socks5Handshake(FrameClient& client, const char* host, int port, const Proxy
   }
   request += static_cast<char>(port >> 8 & 0xFF);
   request += static_cast<char>(port & 0xFF);
-  if (!SendWhole(client, request.data(), static_cast<int>(request.size()))) {
+  if (!SendAll(client, request.data(), static_cast<int>(request.size()))) {
     return Fail(client, 2, kProxyUnreachable);
   }
 
@@ -188,7 +188,7 @@ int Socks4Handshake(FrameClient& client, const char* host, int port) {
   std::uint8_t request[9] = {kSocks4Version, 1, static_cast<std::uint8_t>(port >> 8 & 0xFF),
                              static_cast<std::uint8_t>(port & 0xFF)};
   std::memcpy(request + 4, &address, 4);   // network order; request[8] is the empty user id
-  if (!SendWhole(client, request, sizeof request)) return Fail(client, 2, kProxyUnreachable);
+  if (!SendAll(client, request, sizeof request)) return Fail(client, 2, kProxyUnreachable);
   std::uint8_t answer[kSocks4AnswerBytes] = {};
   if (!ReceiveExact(client, answer, kSocks4AnswerBytes) || answer[1] != kSocks4Granted) {
     return Fail(client, 1, nullptr);
@@ -224,7 +224,7 @@ int HttpHandshake(FrameClient& client, const char* host, int port, const ProxySe
     request += "\r\n";
   }
   request += "\r\n";
-  if (!SendWhole(client, request.data(), static_cast<int>(request.size()))) {
+  if (!SendAll(client, request.data(), static_cast<int>(request.size()))) {
     return Fail(client, 2, kProxyUnreachable);
   }
 
@@ -240,7 +240,7 @@ int HttpHandshake(FrameClient& client, const char* host, int port, const ProxySe
 
 // Connects to the proxy and asks it for a tunnel to (host, port).
 int ProxyHandshake(FrameClient& client, const char* host, int port, int kind, const std::string& userIni) {
-  const ProxySettings proxy = ReadProxySettings(userIni);
+  const ProxySettings proxy = ReadProxyServer(userIni);
   if (!client.Connect(proxy.address, proxy.port)) return Fail(client, 2, kProxyUnreachable);
   switch (kind) {
     case kProxySocks5: return Socks5Handshake(client, host, port, proxy);
@@ -253,7 +253,7 @@ int ProxyHandshake(FrameClient& client, const char* host, int port, int kind, co
 // header must end within the receive buffer. A failed receive leaves the socket to the caller.
 int RelayHandshake(FrameClient& client) {
   const int requestLength = static_cast<int>(sizeof kRelayRequest - 1);
-  if (!SendWhole(client, kRelayRequest, requestLength)) return Fail(client, 2, kRelaySendFailed);
+  if (!SendAll(client, kRelayRequest, requestLength)) return Fail(client, 2, kRelaySendFailed);
   int& count = client.receiveCount;
   count = 0;
   while (true) {

@@ -1,6 +1,7 @@
 #include "net/PushRecords.h"
 
 #include "core/CoreUtil.h"
+#include "core/LittleEndian.h"
 #include "core/PackedTime.h"
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
@@ -35,11 +36,8 @@ constexpr int kEarlyMorningBefore = 60;   // ... then one before 01:00 is the ne
 constexpr int kMinutesPerDay = 1440;
 constexpr std::uint32_t kUpdateTimeFields = 0x1FFFF;   // hour, minute and second of updateTime
 
-std::uint16_t Get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using zuvo::core::Get16;
+using zuvo::core::Get32;
 
 // Counts as changed when the whole-number parts differ and the old value was not 0 (a value
 // appearing for the first time is no change). trunc keeps huge and non-finite wire values

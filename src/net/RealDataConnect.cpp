@@ -6,6 +6,7 @@
 #include "net/NetFrame.h"
 #include "net/NetHooks.h"
 #include "net/PushRecords.h"
+#include "net/ServerIni.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Profile.h"
 
@@ -14,10 +15,8 @@
 
 namespace {
 
-constexpr char kServerIni[] = ".\\server.ini";
-// dsAddr holds the data server's address, or after a one-stage login the server's Address
-// (a host name of up to 63 characters).
-constexpr int kAddressBytes = 64;
+using zuvo::net::kServerIni;
+using zuvo::net::kAddressBytes;
 constexpr std::uint32_t kOpeningValue = 4;
 constexpr int kOpeningFrameBytes = kFrameHeaderBytes + 4;
 

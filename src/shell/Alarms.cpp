@@ -34,7 +34,7 @@ TSmartDealTriggeredDlg::~TSmartDealTriggeredDlg() {
 }
 
 namespace {
-AlarmMakers registered;
+AlarmMakers registeredAlarmMakers;
 SmartOrderSender sender = nullptr;
 }  // namespace
 
@@ -50,21 +50,21 @@ OrderHandOff SendSmartOrder(STKPTR instrument, int direction, int openClose, int
 }
 
 AlarmMakers RegisterAlarmMakers(const AlarmMakers& makers) {
-  const AlarmMakers previous = registered;
-  registered = makers;
+  const AlarmMakers previous = registeredAlarmMakers;
+  registeredAlarmMakers = makers;
   return previous;
 }
 
-TAlarm* MakeAlarmEngine() { return registered.engine != nullptr ? registered.engine() : nullptr; }
+TAlarm* MakeAlarmEngine() { return registeredAlarmMakers.engine != nullptr ? registeredAlarmMakers.engine() : nullptr; }
 
 TAlartfm* MakeAlarmListForm(TComponent* owner) {
-  return registered.listForm != nullptr ? registered.listForm(owner) : nullptr;
+  return registeredAlarmMakers.listForm != nullptr ? registeredAlarmMakers.listForm(owner) : nullptr;
 }
 
 TAlarmWin* MakeTriggeredAlarmWindow(TComponent* owner) {
-  return registered.triggeredWindow != nullptr ? registered.triggeredWindow(owner) : nullptr;
+  return registeredAlarmMakers.triggeredWindow != nullptr ? registeredAlarmMakers.triggeredWindow(owner) : nullptr;
 }
 
 TSmartDealTriggeredDlg* MakeTriggeredOrderDialog(TComponent* owner) {
-  return registered.triggeredOrders != nullptr ? registered.triggeredOrders(owner) : nullptr;
+  return registeredAlarmMakers.triggeredOrders != nullptr ? registeredAlarmMakers.triggeredOrders(owner) : nullptr;
 }

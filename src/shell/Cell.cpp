@@ -4,6 +4,7 @@
 #include "shell/Cell.h"
 
 #include "data/Messages.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/kernel/Profile.h"
@@ -11,6 +12,7 @@
 #include "shell/IndicatorCatalog.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
+#include "shell/ShellShared.h"
 #include "shell/SmallWindows.h"
 
 #include <cstring>
@@ -26,10 +28,9 @@ std::int32_t nextRequesterId = kFirstRequesterId;
 constexpr int kHistoryGrowStep = 20;
 constexpr std::uint32_t kDefaultTrendPanes = 2;
 constexpr int kOverMainPlacement = 1;          // indicators drawn over the main chart
-constexpr std::size_t kIndicatorNameMax = 15;  // bytes of a name; a 16th holds the terminator
+using zuvo::shell::kIndicatorNameMax;
 constexpr DWORD kMainGraphSize = 512;
-constexpr int kZoomIconCode = 1;
-constexpr int kColor01 = 0;
+using zuvo::shell::kZoomIconCode;
 
 // The main window's tool groups that follow the active view's kind.
 constexpr int kToolGroupLineTools = 0;   // line-tool button and the analysis menu
@@ -50,7 +51,7 @@ constexpr int kHintFrameGap = 5;
 constexpr int kStripIconStep = 16;
 constexpr int kStripInset = 1;
 
-std::string DefUiPath() { return UserFilePath("defui.ini"); }
+using zuvo::shell::DefUiPath;
 
 COLORREF Inverse(COLORREF color) { return ~color & 0x00FFFFFFu; }
 

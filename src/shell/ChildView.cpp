@@ -2,12 +2,13 @@
 #include "shell/ChildView.h"
 
 #include "data/UtilData.h"
+#include "shell/ShellShared.h"
 
 namespace {
 
 constexpr int kSharedFontCount = 3;
 constexpr int kFirstSharedFontEntry = 2;   // FONT03, FONT04, FONT05
-constexpr int kBoldStyle = 1;
+using zuvo::shell::kBoldStyle;
 constexpr int kBoldWeight = 700;
 constexpr int kNormalWeight = 400;
 

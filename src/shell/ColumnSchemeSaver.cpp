@@ -3,11 +3,11 @@
 #include <utility>
 
 namespace {
-ColumnSchemeSaver registered = nullptr;
+ColumnSchemeSaver registeredSaver = nullptr;
 }  // namespace
 
-ColumnSchemeSaver SetColumnSchemeSaver(ColumnSchemeSaver saver) { return std::exchange(registered, saver); }
+ColumnSchemeSaver SetColumnSchemeSaver(ColumnSchemeSaver saver) { return std::exchange(registeredSaver, saver); }
 
 void SaveTableDefs() {
-  if (registered != nullptr) registered();
+  if (registeredSaver != nullptr) registeredSaver();
 }

@@ -37,7 +37,7 @@ constexpr int kChangeColumn = 11;   // 幅度%
 constexpr int kNewsCategoryShanghai = 0;
 constexpr int kNewsCategoryShenzhen = 2;
 
-bool IsChart(const TMultiViewChild* view) {
+bool IsChartView(const TMultiViewChild* view) {
   return view != nullptr && (view->attr.kind == VIEW_TREND || view->attr.kind == VIEW_KLINE);
 }
 
@@ -303,7 +303,7 @@ void TMFrame::ExecuteCommand(std::int8_t id) {
     case 29:
     case 30:
     case 31:
-      if (auto* chart = dynamic_cast<TDrawView*>(active); chart != nullptr && IsChart(active)) chart->ViewKeyCommand(id);
+      if (auto* chart = dynamic_cast<TDrawView*>(active); chart != nullptr && IsChartView(active)) chart->ViewKeyCommand(id);
       return;
     case 32:
     case 33: ShowIndexTrend(0); return;
@@ -320,16 +320,16 @@ void TMFrame::ExecuteCommand(std::int8_t id) {
       return;
     case 42:
     case 43:
-      if (IsChart(active)) RotateCycle(false);
+      if (IsChartView(active)) RotateCycle(false);
       return;
     case 74:
-      if (IsChart(active)) RotateCycle(true);
+      if (IsChartView(active)) RotateCycle(true);
       return;
     case 44:
     case 45: ShowNews(); return;
     case 46:
     case 47:
-      if (IsChart(active) || kind == VIEW_REPORT || kind == VIEW_INTESORT) ShowCompanyInfo();
+      if (IsChartView(active) || kind == VIEW_REPORT || kind == VIEW_INTESORT) ShowCompanyInfo();
       return;
     case 48: MenuItem142Click(nullptr); return;
     case 49:
@@ -358,10 +358,10 @@ void TMFrame::ExecuteCommand(std::int8_t id) {
       if (auto* report = dynamic_cast<TReport*>(active)) report->N3Click(report->N3);
       return;
     case 65:
-      if (kind == VIEW_REPORT || IsChart(active)) AddActiveToUserBlock();
+      if (kind == VIEW_REPORT || IsChartView(active)) AddActiveToUserBlock();
       return;
     case 66:
-      if (IsChart(active)) ToolButton22Click(nullptr);
+      if (IsChartView(active)) ToolButton22Click(nullptr);
       return;
     case 67:
     case 68:

@@ -9,6 +9,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/text/Text.h"
 #include "shell/IndicatorCatalog.h"
+#include "shell/ShellShared.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,8 +26,8 @@ constexpr DWORD kSysBlocksSize = 512;
 // Names shorter than this are not looked up (the setting's separators and stray bytes).
 constexpr std::size_t kMinSysBlockName = 3;
 constexpr std::size_t kMaxSysBlockName = kBlockNameSize - 1;
-constexpr std::size_t kIndicatorNameMax = 15;
-constexpr int kDefaultCycle = 8;                      // day bars
+using zuvo::shell::kIndicatorNameMax;
+using zuvo::shell::kDefaultCycle;
 constexpr std::uint16_t kRankingFirstTab = 11;
 constexpr int kMaxSubChartPanes = kMaxPanes - 1;
 constexpr std::uint8_t kDefaultReportColumns[] = {0, 1, 6, 24, 25, 26, 28, 29, 7, 10, 8, 30, 3, 4, 5, 11};

@@ -34,7 +34,7 @@ HBITMAP LoadSkinBitmap(const std::string& folder, const char* file) {
   return static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
 }
 
-COLORREF SkinColor(const std::string& ini, const char* key, COLORREF fallback) {
+COLORREF SkinColorIn(const std::string& ini, const char* key, COLORREF fallback) {
   return static_cast<COLORREF>(GetPrivateProfileIntA("Color", key, static_cast<int>(fallback), ini.c_str()));
 }
 
@@ -85,11 +85,11 @@ EMenuBar::EMenuBar(TMainMenu* menu, const std::string& skinFolder) : mainMenu(me
   closeBitmap = LoadSkinBitmap(skinFolder, "closenormal.bmp");
 
   const std::string ini = skinFolder + "skin.ini";
-  menuText = SkinColor(ini, "MenuText", 0);
-  hotBackground = SkinColor(ini, "HotBackground", 13041111);
-  ctrlBorder = SkinColor(ini, "CtrlBorder", 0);
-  captionText = SkinColor(ini, "CaptionText", 255);
-  background = SkinColor(ini, "Background", 16777215);
+  menuText = SkinColorIn(ini, "MenuText", 0);
+  hotBackground = SkinColorIn(ini, "HotBackground", 13041111);
+  ctrlBorder = SkinColorIn(ini, "CtrlBorder", 0);
+  captionText = SkinColorIn(ini, "CaptionText", 255);
+  background = SkinColorIn(ini, "Background", 16777215);
   GetPrivateProfileStringA("Font", "Name", "宋体", fontName, kFaceBytes, ini.c_str());
   fontSize = static_cast<int>(GetPrivateProfileIntA("Font", "Size", 12, ini.c_str()));
   GetPrivateProfileStringA("CaptionFont", "Name", "隶书", captionFontName, kFaceBytes, ini.c_str());

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Profile.h"
 #include "platform/forms/ToolBar.h"
+#include "shell/ShellShared.h"
 
 #include <cctype>
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char kSkinFile[] = ".\\skin\\default\\skin.ini";
+using zuvo::shell::kSkinFile;
 const char kNotice[] = "委托需确认";
 
 // x ranges of each group's button, lots field and spinner (right edge exclusive).
@@ -30,19 +31,15 @@ constexpr POINT kTick[] = {
     {20, 9},
 };
 
-COLORREF SkinColor(const char* key, COLORREF fallback) {
+COLORREF QuickDealSkinColor(const char* key, COLORREF fallback) {
   return static_cast<COLORREF>(GetPrivateProfileIntA("Color", key, static_cast<int>(fallback), kSkinFile));
 }
 
 bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-void Fill(HDC dc, const RECT& r, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
+using zuvo::shell::FillSolid;
 
-void Frame(HDC dc, const RECT& r, COLORREF color) {
+void FrameSolid(HDC dc, const RECT& r, COLORREF color) {
   HBRUSH brush = CreateSolidBrush(color);
   FrameRect(dc, &r, brush);
   DeleteObject(brush);
@@ -67,11 +64,11 @@ bool ParseQuickDealLots(const char* text, int& value) {
 
 EQuickDeal::EQuickDeal(UINT message, HIMAGELIST images, int imageWidth, int imageHeight)
     : message(message), images(images), imageWidth(imageWidth), imageHeight(imageHeight) {
-  ctrlBorder = SkinColor("CtrlBorder", kDefaultCtrlBorder);
-  hotBackground = SkinColor("HotBackground", kDefaultHotBackground);
-  background = SkinColor("Background", kDefaultBackground);
-  border = SkinColor("Border", kDefaultBorder);
-  buttonFace = SkinColor("ButtonFace", kDefaultButtonFace);
+  ctrlBorder = QuickDealSkinColor("CtrlBorder", kDefaultCtrlBorder);
+  hotBackground = QuickDealSkinColor("HotBackground", kDefaultHotBackground);
+  background = QuickDealSkinColor("Background", kDefaultBackground);
+  border = QuickDealSkinColor("Border", kDefaultBorder);
+  buttonFace = QuickDealSkinColor("ButtonFace", kDefaultButtonFace);
   font = CreateFontA(15, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Tahoma");
   for (int i = 0; i < kGroups; ++i) {
     buttons[i] = {kButtonX[i][0], 0, kButtonX[i][1], kInitialBottom};
@@ -159,9 +156,9 @@ void EQuickDeal::OnPaint() {
   const int h = client.bottom;
 
   const RECT whole{0, 0, w, h + 1};
-  Fill(dc, whole, background);
-  Frame(dc, whole, border);
-  for (const RECT& r : lots) Frame(dc, r, border);
+  FillSolid(dc, whole, background);
+  FrameSolid(dc, whole, border);
+  for (const RECT& r : lots) FrameSolid(dc, r, border);
 
   HPEN borderPen = CreatePen(PS_SOLID, 1, border);
   HGDIOBJ oldPen = SelectObject(dc, borderPen);
@@ -188,8 +185,8 @@ void EQuickDeal::OnPaint() {
 
     const RECT& s = spinners[i];
     const int middle = (s.top + s.bottom) / 2;
-    if (hotArea == 3 * i + 1) Fill(dc, RECT{s.left, s.top + 1, s.right, middle}, hotBackground);
-    if (hotArea == 3 * i + 2) Fill(dc, RECT{s.left, middle + 1, s.right, s.bottom - 1}, hotBackground);
+    if (hotArea == 3 * i + 1) FillSolid(dc, RECT{s.left, s.top + 1, s.right, middle}, hotBackground);
+    if (hotArea == 3 * i + 2) FillSolid(dc, RECT{s.left, middle + 1, s.right, s.bottom - 1}, hotBackground);
 
     if (images != nullptr) {
       ImageList_DrawEx(images, i, dc, (b.left + b.right - imageWidth) / 2, (b.top + b.bottom - imageHeight) / 2, 0, 0,
@@ -218,8 +215,8 @@ void EQuickDeal::OnPaint() {
   const int x0 = NoticeLeft();
   const int y0 = (h - 13) / 2;
   const RECT box{x0 + 15, y0, x0 + 28, y0 + 13};
-  Fill(dc, box, background);
-  Frame(dc, box, border);
+  FillSolid(dc, box, background);
+  FrameSolid(dc, box, border);
   for (const POINT& p : kTick) SetPixel(dc, x0 + p.x, y0 + p.y, border);
   HGDIOBJ oldFont = SelectObject(dc, font);
   SIZE extent{};

@@ -10,7 +10,7 @@
 #include <mutex>
 
 namespace {
-std::atomic<IIndicatorCatalog*> registered{nullptr};
+std::atomic<IIndicatorCatalog*> registeredCatalog{nullptr};
 
 // What serves while no manager is registered: no definitions, no groups, and a real lock, since
 // callers hold it around their reads whichever catalog serves.
@@ -28,14 +28,14 @@ class EmptyCatalog final : public IIndicatorCatalog {
 }  // namespace
 
 IIndicatorCatalog& IndicatorCatalog() {
-  IIndicatorCatalog* catalog = registered.load(std::memory_order_acquire);
+  IIndicatorCatalog* catalog = registeredCatalog.load(std::memory_order_acquire);
   if (catalog != nullptr) return *catalog;
   static EmptyCatalog empty;
   return empty;
 }
 
 IIndicatorCatalog* SetIndicatorCatalog(IIndicatorCatalog* catalog) {
-  return registered.exchange(catalog, std::memory_order_acq_rel);
+  return registeredCatalog.exchange(catalog, std::memory_order_acq_rel);
 }
 
 std::string IndicatorMenuCaption(const IndicatorDef& def) {

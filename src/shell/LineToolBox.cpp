@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kClientWidth = 115;
-constexpr int kClientHeight = 259;
+constexpr int kToolBoxClientWidth = 115;
+constexpr int kToolBoxClientHeight = 259;
 constexpr int kColumnStep = 26;
 
 struct ButtonPlace {
@@ -46,7 +46,7 @@ static_assert(std::size(kLayout) == TLineToolBox::kLastTool);
 // transparent colour (the speed button takes the bottom-left pixel's colour as transparent).
 constexpr int kGlyphSize = 18;
 constexpr COLORREF kTransparent = 0x00FF00FF;
-constexpr COLORREF kInk = 0x00800000;        // dark blue strokes
+constexpr COLORREF kStrokeInk = 0x00800000;        // dark blue strokes
 constexpr COLORREF kUpInk = 0x000000D0;      // rising arrows red
 constexpr COLORREF kDownInk = 0x00008000;    // falling arrows green
 constexpr COLORREF kEraseInk = 0x000000C0;
@@ -57,7 +57,7 @@ class GlyphPainter {
  public:
   explicit GlyphPainter(HDC dc) : dc_(dc) {}
 
-  void Line(std::initializer_list<POINT> points, COLORREF colour = kInk) {
+  void Line(std::initializer_list<POINT> points, COLORREF colour = kStrokeInk) {
     Points shifted = Shift(points);
     HPEN pen = CreatePen(PS_SOLID, 1, colour);
     HGDIOBJ old = SelectObject(dc_, pen);
@@ -80,7 +80,7 @@ class GlyphPainter {
     DeleteObject(pen);
   }
   void Arc(int left, int top, int right, int bottom) {
-    HPEN pen = CreatePen(PS_SOLID, 1, kInk);
+    HPEN pen = CreatePen(PS_SOLID, 1, kStrokeInk);
     HGDIOBJ old = SelectObject(dc_, pen);
     ::Arc(dc_, left + 1, top + 1, right + 1, bottom + 1, right + 1, (top + bottom) / 2 + 1, left + 1,
           (top + bottom) / 2 + 1);
@@ -255,8 +255,8 @@ TLineToolBox::TLineToolBox(TComponent* owner) : TForm(owner), frame_(dynamic_cas
   SetCaption("画线");
   SetBorderStyle(bsToolWindow);
   Font()->SetName("Tahoma");
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
+  SetClientWidth(kToolBoxClientWidth);
+  SetClientHeight(kToolBoxClientHeight);
   for (const ButtonPlace& place : kLayout) {
     std::string name = "B";
     name += std::to_string(place.tag);

@@ -30,6 +30,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/PageFile.h"
 #include "shell/ProgramDialogs.h"
+#include "shell/ShellShared.h"
 #include "shell/SmallWindows.h"
 
 #include <algorithm>
@@ -54,8 +55,8 @@ FrameStepTrace& StepTrace() {
   return trace;
 }
 
-const char kProgramSettings[] = "..\\CFG\\SETTING.INI";
-const char kSkinFile[] = ".\\skin\\default\\skin.ini";
+using zuvo::shell::kProgramSettings;
+using zuvo::shell::kSkinFile;
 
 std::string UserSettings() { return UserFilePath("SETTING.INI"); }
 

@@ -16,12 +16,12 @@ namespace {
 // There are no image files: the tool bar's pictures are simple glyphs drawn here, one 16 x 16
 // cell per button, on a magenta key that the image list makes transparent.
 constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kInk = RGB(0, 0, 128);
-constexpr COLORREF kRed = RGB(200, 0, 0);
+constexpr COLORREF kGlyphInk = RGB(0, 0, 128);
+constexpr COLORREF kGlyphRed = RGB(200, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kGrey = RGB(96, 96, 96);
 
-enum class Glyph {
+enum class FormGlyph {
   kBack, kTrend, kKLine, kHome, kNews, kInfo, kRefresh, kZoomIn, kZoomOut, kStyle, kPageCycle,
   kInfoWindow, kAnalysis, kLine, kAlarm, kConnect, kSupport, kLightning, kQuoteBoard, kHelp,
   kFullScreen,
@@ -124,101 +124,101 @@ class GlyphSheet {
   HGDIOBJ old_ = nullptr;
 };
 
-void DrawGlyph(GlyphSheet& s, int c, Glyph glyph) {
+void DrawSheetGlyph(GlyphSheet& s, int c, FormGlyph glyph) {
   switch (glyph) {
-    case Glyph::kBack:
-      s.Shape(c, kInk, {{2, 8}, {8, 2}, {8, 5}, {14, 5}, {14, 11}, {8, 11}, {8, 14}});
+    case FormGlyph::kBack:
+      s.Shape(c, kGlyphInk, {{2, 8}, {8, 2}, {8, 5}, {14, 5}, {14, 11}, {8, 11}, {8, 14}});
       break;
-    case Glyph::kTrend:
+    case FormGlyph::kTrend:
       s.Line(c, kGrey, 1, {{1, 14}, {15, 14}});
-      s.Line(c, kRed, 1, {{1, 11}, {4, 6}, {7, 9}, {10, 3}, {14, 7}});
+      s.Line(c, kGlyphRed, 1, {{1, 11}, {4, 6}, {7, 9}, {10, 3}, {14, 7}});
       break;
-    case Glyph::kKLine:
-      s.Line(c, kRed, 1, {{4, 2}, {4, 13}});
-      s.Box(c, kRed, kKey, 2, 4, 7, 11);
+    case FormGlyph::kKLine:
+      s.Line(c, kGlyphRed, 1, {{4, 2}, {4, 13}});
+      s.Box(c, kGlyphRed, kKey, 2, 4, 7, 11);
       s.Line(c, kGreen, 1, {{11, 4}, {11, 15}});
       s.Box(c, kGreen, kGreen, 9, 6, 14, 13);
       break;
-    case Glyph::kHome:
-      s.Shape(c, kInk, {{1, 8}, {8, 1}, {15, 8}});
-      s.Box(c, kInk, kKey, 3, 8, 13, 15);
-      s.Box(c, kInk, kInk, 7, 10, 10, 15);
+    case FormGlyph::kHome:
+      s.Shape(c, kGlyphInk, {{1, 8}, {8, 1}, {15, 8}});
+      s.Box(c, kGlyphInk, kKey, 3, 8, 13, 15);
+      s.Box(c, kGlyphInk, kGlyphInk, 7, 10, 10, 15);
       break;
-    case Glyph::kNews:
-      s.Box(c, kInk, RGB(255, 255, 255), 2, 1, 14, 15);
+    case FormGlyph::kNews:
+      s.Box(c, kGlyphInk, RGB(255, 255, 255), 2, 1, 14, 15);
       for (int y : {4, 7, 10, 12}) s.Line(c, kGrey, 1, {{4, y}, {12, y}});
       break;
-    case Glyph::kInfo:
-      s.Text(c, kInk, 9, "F10");
+    case FormGlyph::kInfo:
+      s.Text(c, kGlyphInk, 9, "F10");
       break;
-    case Glyph::kRefresh:
+    case FormGlyph::kRefresh:
       s.Ring(c, kGreen, 2, 2, 14, 14);
       s.Shape(c, kGreen, {{10, 1}, {15, 3}, {11, 6}});
       break;
-    case Glyph::kZoomIn:
-    case Glyph::kZoomOut:
-      s.Ring(c, kInk, 1, 1, 11, 11);
-      s.Line(c, kInk, 2, {{10, 10}, {14, 14}});
-      s.Line(c, kInk, 1, {{3, 6}, {9, 6}});
-      if (glyph == Glyph::kZoomIn) s.Line(c, kInk, 1, {{6, 3}, {6, 9}});
+    case FormGlyph::kZoomIn:
+    case FormGlyph::kZoomOut:
+      s.Ring(c, kGlyphInk, 1, 1, 11, 11);
+      s.Line(c, kGlyphInk, 2, {{10, 10}, {14, 14}});
+      s.Line(c, kGlyphInk, 1, {{3, 6}, {9, 6}});
+      if (glyph == FormGlyph::kZoomIn) s.Line(c, kGlyphInk, 1, {{6, 3}, {6, 9}});
       break;
-    case Glyph::kStyle:
-      s.Box(c, kRed, kRed, 1, 1, 8, 8);
+    case FormGlyph::kStyle:
+      s.Box(c, kGlyphRed, kGlyphRed, 1, 1, 8, 8);
       s.Box(c, kGreen, kGreen, 8, 1, 15, 8);
-      s.Box(c, kInk, kInk, 1, 8, 8, 15);
+      s.Box(c, kGlyphInk, kGlyphInk, 1, 8, 8, 15);
       s.Box(c, RGB(200, 160, 0), RGB(200, 160, 0), 8, 8, 15, 15);
       break;
-    case Glyph::kPageCycle:
-      s.Box(c, kInk, RGB(255, 255, 255), 1, 1, 10, 11);
-      s.Box(c, kInk, RGB(255, 255, 255), 6, 5, 15, 15);
+    case FormGlyph::kPageCycle:
+      s.Box(c, kGlyphInk, RGB(255, 255, 255), 1, 1, 10, 11);
+      s.Box(c, kGlyphInk, RGB(255, 255, 255), 6, 5, 15, 15);
       break;
-    case Glyph::kInfoWindow:
-      s.Box(c, kInk, RGB(255, 255, 255), 1, 2, 15, 14);
-      s.Box(c, kInk, kInk, 1, 2, 15, 5);
-      s.Text(c, kInk, 9, "i");
+    case FormGlyph::kInfoWindow:
+      s.Box(c, kGlyphInk, RGB(255, 255, 255), 1, 2, 15, 14);
+      s.Box(c, kGlyphInk, kGlyphInk, 1, 2, 15, 5);
+      s.Text(c, kGlyphInk, 9, "i");
       break;
-    case Glyph::kAnalysis:
-      s.Box(c, kInk, kInk, 2, 9, 5, 15);
-      s.Box(c, kInk, kInk, 7, 5, 10, 15);
-      s.Box(c, kInk, kInk, 12, 1, 15, 15);
+    case FormGlyph::kAnalysis:
+      s.Box(c, kGlyphInk, kGlyphInk, 2, 9, 5, 15);
+      s.Box(c, kGlyphInk, kGlyphInk, 7, 5, 10, 15);
+      s.Box(c, kGlyphInk, kGlyphInk, 12, 1, 15, 15);
       break;
-    case Glyph::kLine:
-      s.Line(c, kInk, 2, {{2, 14}, {14, 2}});
-      s.Box(c, kRed, kRed, 1, 12, 4, 15);
-      s.Box(c, kRed, kRed, 12, 1, 15, 4);
+    case FormGlyph::kLine:
+      s.Line(c, kGlyphInk, 2, {{2, 14}, {14, 2}});
+      s.Box(c, kGlyphRed, kGlyphRed, 1, 12, 4, 15);
+      s.Box(c, kGlyphRed, kGlyphRed, 12, 1, 15, 4);
       break;
-    case Glyph::kAlarm:
+    case FormGlyph::kAlarm:
       s.Shape(c, RGB(220, 170, 0), {{8, 1}, {15, 14}, {1, 14}});
-      s.Line(c, kInk, 1, {{8, 5}, {8, 10}});
-      s.Line(c, kInk, 1, {{8, 11}, {8, 13}});
+      s.Line(c, kGlyphInk, 1, {{8, 5}, {8, 10}});
+      s.Line(c, kGlyphInk, 1, {{8, 11}, {8, 13}});
       break;
-    case Glyph::kConnect:
+    case FormGlyph::kConnect:
       s.Ring(c, kGreen, 1, 5, 7, 11);
       s.Ring(c, kGreen, 9, 5, 15, 11);
       s.Line(c, kGreen, 1, {{6, 8}, {10, 8}});
       break;
-    case Glyph::kSupport:
-      s.Ring(c, kInk, 1, 1, 15, 15);
-      s.Text(c, kInk, 10, "?");
+    case FormGlyph::kSupport:
+      s.Ring(c, kGlyphInk, 1, 1, 15, 15);
+      s.Text(c, kGlyphInk, 10, "?");
       break;
-    case Glyph::kLightning:
+    case FormGlyph::kLightning:
       s.Shape(c, RGB(220, 170, 0), {{9, 1}, {3, 9}, {7, 9}, {5, 15}, {13, 6}, {9, 6}, {11, 1}});
       break;
-    case Glyph::kQuoteBoard:
-      s.Box(c, kInk, kKey, 1, 1, 15, 15);
-      s.Line(c, kInk, 1, {{8, 1}, {8, 15}});
-      s.Line(c, kInk, 1, {{1, 5}, {15, 5}});
-      s.Line(c, kInk, 1, {{1, 10}, {15, 10}});
+    case FormGlyph::kQuoteBoard:
+      s.Box(c, kGlyphInk, kKey, 1, 1, 15, 15);
+      s.Line(c, kGlyphInk, 1, {{8, 1}, {8, 15}});
+      s.Line(c, kGlyphInk, 1, {{1, 5}, {15, 5}});
+      s.Line(c, kGlyphInk, 1, {{1, 10}, {15, 10}});
       break;
-    case Glyph::kHelp:
-      s.Text(c, kInk, 13, "?");
+    case FormGlyph::kHelp:
+      s.Text(c, kGlyphInk, 13, "?");
       break;
-    case Glyph::kFullScreen:
-      s.Line(c, kInk, 1, {{1, 5}, {1, 1}, {5, 1}});
-      s.Line(c, kInk, 1, {{11, 1}, {14, 1}, {14, 5}});
-      s.Line(c, kInk, 1, {{1, 11}, {1, 14}, {5, 14}});
-      s.Line(c, kInk, 1, {{11, 14}, {14, 14}, {14, 11}});
-      s.Box(c, kInk, kKey, 4, 4, 12, 12);
+    case FormGlyph::kFullScreen:
+      s.Line(c, kGlyphInk, 1, {{1, 5}, {1, 1}, {5, 1}});
+      s.Line(c, kGlyphInk, 1, {{11, 1}, {14, 1}, {14, 5}});
+      s.Line(c, kGlyphInk, 1, {{1, 11}, {1, 14}, {5, 14}});
+      s.Line(c, kGlyphInk, 1, {{11, 14}, {14, 14}, {14, 11}});
+      s.Box(c, kGlyphInk, kKey, 4, 4, 12, 12);
       break;
   }
 }
@@ -477,19 +477,19 @@ TMFrameForm::TMFrameForm(TComponent* owner) : TForm(owner) {
   PopupMenu2->SetName("PopupMenu2");
 
   // ---- Image lists ------------------------------------------------------------------------------
-  static constexpr Glyph kButtonGlyphs[] = {
-      Glyph::kBack, Glyph::kTrend, Glyph::kKLine, Glyph::kHome, Glyph::kNews, Glyph::kInfo,
-      Glyph::kRefresh, Glyph::kZoomIn, Glyph::kZoomOut, Glyph::kStyle, Glyph::kPageCycle,
-      Glyph::kInfoWindow, Glyph::kAnalysis, Glyph::kLine, Glyph::kAlarm, Glyph::kConnect,
-      Glyph::kSupport, Glyph::kLightning, Glyph::kQuoteBoard, Glyph::kHelp, Glyph::kFullScreen,
+  static constexpr FormGlyph kButtonGlyphs[] = {
+      FormGlyph::kBack, FormGlyph::kTrend, FormGlyph::kKLine, FormGlyph::kHome, FormGlyph::kNews, FormGlyph::kInfo,
+      FormGlyph::kRefresh, FormGlyph::kZoomIn, FormGlyph::kZoomOut, FormGlyph::kStyle, FormGlyph::kPageCycle,
+      FormGlyph::kInfoWindow, FormGlyph::kAnalysis, FormGlyph::kLine, FormGlyph::kAlarm, FormGlyph::kConnect,
+      FormGlyph::kSupport, FormGlyph::kLightning, FormGlyph::kQuoteBoard, FormGlyph::kHelp, FormGlyph::kFullScreen,
   };
   constexpr int kButtonImages = static_cast<int>(std::size(kButtonGlyphs));
   ToolImages = new TImageList(this, 16, 16);
   ToolImages->SetName("ToolImages");
   {
     GlyphSheet sheet(16, 16, kButtonImages + 14);
-    for (int i = 0; i < kButtonImages; ++i) DrawGlyph(sheet, i, kButtonGlyphs[i]);
-    for (int i = 0; i < 14; ++i) sheet.Text(kButtonImages + i, kInk, 9, kCycles[i].glyph);
+    for (int i = 0; i < kButtonImages; ++i) DrawSheetGlyph(sheet, i, kButtonGlyphs[i]);
+    for (int i = 0; i < 14; ++i) sheet.Text(kButtonImages + i, kGlyphInk, 9, kCycles[i].glyph);
     sheet.AddTo(ToolImages);
   }
   // The quick-order bar's six buttons: a framed face each, the buy side red, the sell side green.
@@ -498,7 +498,7 @@ TMFrameForm::TMFrameForm(TComponent* owner) : TForm(owner) {
   {
     GlyphSheet sheet(38, 13, 6);
     for (int i = 0; i < 6; ++i) {
-      const COLORREF colour = i % 2 == 0 ? kRed : kGreen;
+      const COLORREF colour = i % 2 == 0 ? kGlyphRed : kGreen;
       sheet.Box(i, colour, kKey, 1, 1, 37, 12);
       sheet.Box(i, colour, colour, 4, 4, 10, 9);
     }

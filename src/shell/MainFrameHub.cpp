@@ -49,7 +49,7 @@ constexpr int kMessengerBlockBytes = 128;
 constexpr int kMessengerPasswordAt = 64;
 
 
-bool IsChart(const TMultiViewChild* cell) {
+bool IsChartCell(const TMultiViewChild* cell) {
   return cell->attr.kind == VIEW_TREND || cell->attr.kind == VIEW_KLINE;
 }
 
@@ -299,7 +299,7 @@ void TMFrame::HubLinkInstrument(LPARAM value) {
   const STKPTR instrument = source->attr.instrument;
   const int block = static_cast<int>(source->attr.currentBlock);
   ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
-    if (cell != source && cell->linkFlag && IsChart(cell)) cell->ViewNotify(VN_SHOWINSTRUMENT, instrument, block, 0);
+    if (cell != source && cell->linkFlag && IsChartCell(cell)) cell->ViewNotify(VN_SHOWINSTRUMENT, instrument, block, 0);
   });
 }
 
@@ -362,7 +362,7 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
       ForEachCellBackwards(page, [](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_REPORT) {
           cell->Repaint();
-        } else if (IsChart(cell)) {
+        } else if (IsChartCell(cell)) {
           cell->ViewNotify(VN_LISTDATA, cell->attr.instrument, 0, 0);
         }
       });

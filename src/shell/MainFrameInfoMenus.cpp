@@ -20,6 +20,7 @@
 #include "shell/MessageWindows.h"
 #include "shell/ModalDialog.h"
 #include "shell/PageWindow.h"
+#include "shell/ShellShared.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewSurfaces.h"
 
@@ -31,13 +32,13 @@ using namespace zuvo::platform;
 
 namespace {
 
-const char kProgramSettings[] = "..\\cfg\\setting.ini";
+const char kSettingsPath[] = "..\\cfg\\setting.ini";
 const char kBrowser[] = "iexplore.exe";
 const char kBrowserFailed[] = "无法启动浏览器。  ";
 
-// The notice ticker lays its notices 30 pixels apart; a double click within 15 pixels of a
-// notice's text still belongs to it.
-constexpr int kTickerGap = 30;
+// The notice ticker lays its notices kTickerGap pixels apart; a double click within 15 pixels of
+// a notice's text still belongs to it.
+using zuvo::shell::kTickerGap;
 constexpr int kTickerReach = 15;
 
 // Commands the items share with the hot keys.
@@ -56,7 +57,7 @@ std::string ReadValue(const char* section, const char* key, const char* file, st
 }
 
 // The support addresses are deployment values: [Support] of the program's setting.ini.
-std::string SupportValue(const char* key) { return ReadValue("Support", key, kProgramSettings, 511); }
+std::string SupportValue(const char* key) { return ReadValue("Support", key, kSettingsPath, 511); }
 
 void ShowError(HWND owner, const char* text, const char* caption) {
   MessageBoxA(owner, text, caption, MB_OK | MB_ICONERROR | MB_TOPMOST);
@@ -299,7 +300,7 @@ void TMFrame::Panel4Resize(TObject*) { ResizeQuickDealWindow(); }
 // ---- 帮助 ------------------------------------------------------------------------------------------
 
 void TMFrame::MenuItem167Click(TObject*) {
-  const std::string help = ReadValue("AppTitle", "Help", kProgramSettings, 255);
+  const std::string help = ReadValue("AppTitle", "Help", kSettingsPath, 255);
   if (!help.empty() && Opened(ShellExecuteA(Handle(), "open", help.c_str(), "", nullptr, SW_SHOWNORMAL))) return;
   if (!OpenInBrowser(Handle(), SupportValue("HelpPage"))) ShowError(Handle(), kBrowserFailed, "错误");
 }
@@ -373,7 +374,7 @@ void TMFrame::N300Click(TObject*) {
 }
 
 void TMFrame::N50Click(TObject*) {
-  const std::string wap = ReadValue("Web", "Wap", kProgramSettings, 260);
+  const std::string wap = ReadValue("Web", "Wap", kSettingsPath, 260);
   if (wap.empty()) return;
   if (!OpenInBrowser(Handle(), wap)) ShowError(Handle(), kBrowserFailed, "错误");
 }

@@ -27,6 +27,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellClients.h"
+#include "shell/ShellShared.h"
 #include "shell/ViewSurfaces.h"
 
 #include <algorithm>
@@ -39,8 +40,8 @@ using namespace zuvo::platform;
 
 namespace {
 
-constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TOPMOST;
-constexpr UINT kInfoBox = MB_OK | MB_ICONINFORMATION | MB_TOPMOST;
+using zuvo::shell::kErrorBox;
+using zuvo::shell::kInfoBox;
 constexpr UINT kWarningBox = MB_OK | MB_ICONWARNING | MB_TOPMOST;
 constexpr char kNetworkFailureText[] = "网络故障，与服务器的连接已断开。  ";
 constexpr char kDataFailedText[] = "初始化数据失败。  ";

@@ -23,6 +23,7 @@
 #include "shell/PageFile.h"
 #include "shell/PageList.h"
 #include "shell/ShellDialogs.h"
+#include "shell/ShellShared.h"
 #include "shell/TimerRules.h"
 #include "shell/ViewOptions.h"
 #include "shell/ViewSurfaces.h"
@@ -37,7 +38,7 @@ using namespace zuvo::platform;
 
 namespace {
 
-const char kProgramSettings[] = "..\\CFG\\SETTING.INI";
+using zuvo::shell::kProgramSettings;
 const char kTradingFile[] = "..\\CFG\\TRADING.INI";
 constexpr int kOrderPrograms = 4;
 constexpr DWORD kMaxProgramPath = 1024;
@@ -60,7 +61,7 @@ int TagOf(TObject* sender) {
 std::string CutOnCharacter(const std::string& text, std::size_t bytes) { return text.substr(0, gbk::CutLength(text, bytes)); }
 
 // The value read with one byte more than kept, so a cut never ends inside a character.
-std::string ReadProfile(const char* section, const std::string& key, const char* file, std::size_t size) {
+std::string ReadMenuProfile(const char* section, const std::string& key, const char* file, std::size_t size) {
   return CutOnCharacter(zuvo::platform::profile::ReadText(section, key.c_str(), "", file, size + 1), size);
 }
 
@@ -541,8 +542,8 @@ void TMFrame::N1Click(TObject*) {
 // ---- 交易 ----------------------------------------------------------------------------------------
 
 void TMFrame::StartOrderProgram(int entry) {
-  const std::string name = ReadProfile("CONSIGN", "Name" + std::to_string(entry), kTradingFile, kMaxProgramName);
-  const std::string path = ReadProfile("CONSIGN", "Exe" + std::to_string(entry), kTradingFile, kMaxProgramPath - 1);
+  const std::string name = ReadMenuProfile("CONSIGN", "Name" + std::to_string(entry), kTradingFile, kMaxProgramName);
+  const std::string path = ReadMenuProfile("CONSIGN", "Exe" + std::to_string(entry), kTradingFile, kMaxProgramPath - 1);
   HWND owner = HandleAllocated() ? Handle() : nullptr;
   auto fail = [&](const char* format) {
     char text[kMaxProgramName + 128];
@@ -584,8 +585,8 @@ void TMFrame::MenuItem142Click(TObject* sender) {
   }
   for (int entry = 0; entry < kOrderPrograms; ++entry) {
     const std::string key = std::to_string(entry);
-    if (ReadProfile("CONSIGN", "Exe" + key, kTradingFile, kMaxProgramPath - 1).empty() ||
-        ReadProfile("CONSIGN", "Name" + key, kTradingFile, kMaxProgramName).empty())
+    if (ReadMenuProfile("CONSIGN", "Exe" + key, kTradingFile, kMaxProgramPath - 1).empty() ||
+        ReadMenuProfile("CONSIGN", "Name" + key, kTradingFile, kMaxProgramName).empty())
       continue;
     StartOrderProgram(entry);
     return;

@@ -13,6 +13,7 @@
 #include "platform/windows/WinUser.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellClients.h"
+#include "shell/ShellShared.h"
 #include "widgets/Xpedit.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ using namespace zuvo::platform;
 
 namespace {
 
-constexpr UINT kErrorBox = MB_OK | MB_ICONERROR | MB_TOPMOST;
-constexpr UINT kInfoBox = MB_OK | MB_ICONINFORMATION | MB_TOPMOST;
+using zuvo::shell::kErrorBox;
+using zuvo::shell::kInfoBox;
 constexpr char kChangedText[] = "修改密码成功，下次登录请使用新密码。  ";
 // The server's login takes at most 11 characters of a password: a longer one could never be
 // used to log in again.

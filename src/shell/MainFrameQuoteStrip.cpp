@@ -15,6 +15,7 @@
 #include "shell/NavList.h"
 #include "shell/QuoteStrip.h"
 #include "shell/ShellDialogs.h"
+#include "shell/ShellShared.h"
 #include "shell/ViewTypes.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ constexpr int kTileFrame = 31;        // COLOR32
 // Font-table entries (FONTnn is entry nn - 1), in the order of the samples.
 enum StripFont { kNameFont, kTimeFont, kLeadFont, kTailFont, kLowHighFont, kStripFontCount };
 constexpr int kFontEntries[kStripFontCount] = {0, 7, 8, 10, 14};   // FONT01, 08, 09, 11, 15
-constexpr int kBoldStyle = 1;
+using zuvo::shell::kBoldStyle;
 
 constexpr int kHintInset = 4;
 constexpr int kHintHeight = 12;
@@ -70,7 +71,7 @@ void RebuildFonts() {
     f.hint = CreateFontA(-kHintHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, kHintFace);
 }
 
-SIZE Extent(HDC dc, HFONT font, const char* text) {
+SIZE TextExtent(HDC dc, HFONT font, const char* text) {
   SIZE size{};
   HGDIOBJ old = SelectObject(dc, font);
   GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
@@ -78,11 +79,7 @@ SIZE Extent(HDC dc, HFONT font, const char* text) {
   return size;
 }
 
-void Fill(HDC dc, const RECT& rect, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  FillRect(dc, &rect, brush);
-  DeleteObject(brush);
-}
+using zuvo::shell::FillSolid;
 
 // One single-line text centred in `rect`.
 void Centred(HDC dc, HFONT font, COLORREF colour, const char* text, RECT rect) {
@@ -104,8 +101,8 @@ void DrawHint(HDC dc, const RECT& tile, const char* text) {
 // tail after it in the colour of the move; both stand on one raised bottom line.
 void DrawPriceLine(HDC dc, const RECT& line, const QuotePriceParts& parts, COLORREF tailColour) {
   const StripFonts& f = Fonts();
-  const SIZE lead = Extent(dc, f.fonts[kLeadFont], parts.lead.c_str());
-  const SIZE tail = Extent(dc, f.fonts[kTailFont], parts.tail.c_str());
+  const SIZE lead = TextExtent(dc, f.fonts[kLeadFont], parts.lead.c_str());
+  const SIZE tail = TextExtent(dc, f.fonts[kTailFont], parts.tail.c_str());
   const int width = line.right - line.left;
   const int split = line.left + (width - lead.cx - tail.cx) / 2 + lead.cx;
   const int lineHeight = line.bottom - line.top;
@@ -140,26 +137,26 @@ void DrawTile(HDC dc, const RECT& tile, const BlockMember& member) {
   };
 
   next(f.samples.name.cy);
-  Fill(dc, line, ColorTable[kNameBackground]);
+  FillSolid(dc, line, ColorTable[kNameBackground]);
   char name[sizeof instrument->name + 1] = {};
   std::memcpy(name, instrument->name, sizeof instrument->name);
   Centred(dc, f.fonts[kNameFont], ColorTable[kNameText], name, line);
 
   next(f.samples.time.cy);
-  Fill(dc, line, ColorTable[kTimeBackground]);
+  FillSolid(dc, line, ColorTable[kTimeBackground]);
   int hour = static_cast<int>((quote.updateTime >> 12) & 0x1F);
   ShiftHourToZone(member.market, instrument->category, &hour);
   FormatQuoteTime(text, sizeof text, quote.updateTime, hour);
   Centred(dc, f.fonts[kTimeFont], ColorTable[kTimeText], text, line);
 
   next(std::max<int>(f.samples.lead.cy, f.samples.tail.cy));
-  Fill(dc, line, ColorTable[kNameBackground]);
+  FillSolid(dc, line, ColorTable[kNameBackground]);
   FormatQuotePrice(text, sizeof text, quote.last, instrument->priceDivisor, decimals);
   DrawPriceLine(dc, line, SplitQuotePrice(text, ClampQuoteDecimals(decimals)),
                 ColorTable[PriceColorIndex(quote.last, quote.prevClose)]);
 
   next(f.samples.lowHigh.cy);
-  Fill(dc, line, ColorTable[kTimeBackground]);
+  FillSolid(dc, line, ColorTable[kTimeBackground]);
   const int middle = line.left + (line.right - line.left) / 2;
   FormatQuoteBound(text, sizeof text, 'L', quote.low, instrument->priceDivisor, decimals);
   Centred(dc, f.fonts[kLowHighFont], ColorTable[kTimeText], text, RECT{line.left, line.top, middle, line.bottom});
@@ -235,11 +232,11 @@ void TMFrame::MeasureQuoteStrip() {
   RebuildFonts();
   StripFonts& f = Fonts();
   HDC dc = CreateCompatibleDC(nullptr);   // text extents need no window
-  f.samples.name = Extent(dc, f.fonts[kNameFont], kQuoteSampleName);
-  f.samples.time = Extent(dc, f.fonts[kTimeFont], kQuoteSampleTime);
-  f.samples.lead = Extent(dc, f.fonts[kLeadFont], kQuoteSampleLead);
-  f.samples.tail = Extent(dc, f.fonts[kTailFont], kQuoteSampleTail);
-  f.samples.lowHigh = Extent(dc, f.fonts[kLowHighFont], kQuoteSampleLowHigh);
+  f.samples.name = TextExtent(dc, f.fonts[kNameFont], kQuoteSampleName);
+  f.samples.time = TextExtent(dc, f.fonts[kTimeFont], kQuoteSampleTime);
+  f.samples.lead = TextExtent(dc, f.fonts[kLeadFont], kQuoteSampleLead);
+  f.samples.tail = TextExtent(dc, f.fonts[kTailFont], kQuoteSampleTail);
+  f.samples.lowHigh = TextExtent(dc, f.fonts[kLowHighFont], kQuoteSampleLowHigh);
   DeleteDC(dc);
   const QuoteStripMetrics metrics = MeasureQuoteStripFrom(f.samples);
   DrawGrid1->SetDefaultRowHeight(metrics.rowHeight);
@@ -290,7 +287,7 @@ void TMFrame::DrawGrid1DrawCell(TObject*, int col, int row, TRect rect, std::uin
   if (DrawGrid1 == nullptr) return;
   HDC dc = DrawGrid1->Canvas()->Handle();
   const RECT tile{rect.left, rect.top, rect.right, rect.bottom};
-  Fill(dc, tile, ColorTable[kGridBackground]);
+  FillSolid(dc, tile, ColorTable[kGridBackground]);
   SetBkMode(dc, TRANSPARENT);
   const BlockRecord* block = QuoteStripBlock();
   if (block == nullptr || block->memberCount == 0 || block->members == nullptr) {

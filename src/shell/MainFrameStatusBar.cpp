@@ -6,6 +6,7 @@
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellShared.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,13 +14,13 @@
 
 namespace {
 
-constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kStatusRed = 0x0000FF;
 constexpr COLORREF kBlue = 0xFF0000;
 constexpr COLORREF kDarkGreen = 0x007F00;
 // A market whose first record carries no divisor shows its index in thousandths.
 constexpr double kFallbackDivisor = 1000;
 constexpr int kMinutesPerDay = 1440;
-constexpr int kTickerGap = 30;
+using zuvo::shell::kTickerGap;
 
 // Draws into one box's context: fills, frames and texts, each text in a font of its own. The
 // context's font is put back when the painter goes.
@@ -110,7 +111,7 @@ void DrawIndex(BoxPainter& painter, const TMFrame::IndexSlot& slot, int market, 
   if (divisor == 0) return;
   // In double: the stored prices are unsigned, and a fall must stay negative.
   const double change = slot.previousClose == 0 ? 0 : (slot.last - slot.previousClose) / divisor;
-  const COLORREF color = change > 0 ? kRed : change < 0 ? kDarkGreen : neutral;
+  const COLORREF color = change > 0 ? kStatusRed : change < 0 ? kDarkGreen : neutral;
   // Each text keeps its right edge unless that would run it into the text before it: wide
   // values (a four-figure amount in 亿 under a three-figure change) then move right instead of
   // overprinting. An amount that does not fit its column loses its decimal first.
@@ -133,7 +134,7 @@ void DrawLetters(BoxPainter& painter, const std::string (&letters)[5], int highl
   painter.UseFont("Tahoma", 16, FW_BOLD);
   painter.Opaque(background);
   int x = 2;
-  for (int i = 0; i < 4; ++i) x += painter.Text(x, -3, letters[i], i == highlighted ? kRed : kBlue);
+  for (int i = 0; i < 4; ++i) x += painter.Text(x, -3, letters[i], i == highlighted ? kStatusRed : kBlue);
 }
 
 }  // namespace

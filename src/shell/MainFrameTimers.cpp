@@ -10,6 +10,7 @@
 #include "platform/windows/WinUser.h"
 #include "shell/Alarms.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellShared.h"
 #include "shell/TimerRules.h"
 #include "shell/ViewSurfaces.h"
 
@@ -21,9 +22,8 @@ using zuvo::shell::TimerState;
 
 namespace {
 
-const char kProgramSettings[] = "..\\CFG\\SETTING.INI";
-// The next notice starts this far behind the end of the one before.
-constexpr int kTickerGap = 30;
+using zuvo::shell::kProgramSettings;
+using zuvo::shell::kTickerGap;
 constexpr int kTickerFontHeight = 15;
 
 // The instrument of the periodic broadcasts: market, category and index all 0.

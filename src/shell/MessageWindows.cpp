@@ -59,7 +59,7 @@ TLabel* MakeLabel(TForm* form, const char* name, const char* caption, int left, 
   return label;
 }
 
-std::string ReadProfile(const char* file, const char* section, const char* key, const char* fallback,
+std::string ReadMessageProfile(const char* file, const char* section, const char* key, const char* fallback,
                         std::size_t maxChars) {
   return zuvo::platform::profile::ReadText(section, key, fallback, file, std::min<std::size_t>(maxChars, 511));
 }
@@ -358,15 +358,15 @@ std::string TAboutBox::FormatExpiry(int date) {
 }
 
 void TAboutBox::Fill() {
-  TitleLabel->SetCaption(ReadProfile(kUserSettingFile, "UserInfo", "name", "柯苏金融投资分析系统", 511));
-  CompanyLabel->SetCaption(ReadProfile(kUserSettingFile, "UserInfo", "company", "", 511));
-  TelephoneLabel->SetCaption(ReadProfile(kUserSettingFile, "UserInfo", "telephone", "", 511));
+  TitleLabel->SetCaption(ReadMessageProfile(kUserSettingFile, "UserInfo", "name", "柯苏金融投资分析系统", 511));
+  CompanyLabel->SetCaption(ReadMessageProfile(kUserSettingFile, "UserInfo", "company", "", 511));
+  TelephoneLabel->SetCaption(ReadMessageProfile(kUserSettingFile, "UserInfo", "telephone", "", 511));
   if (!Connected) return;
   for (TLabel* value : {ServerValue, UserValue, ExpiryValue}) value->SetEnabled(true);
   UserValue->SetCaption(std::string(UserName, strnlen(UserName, sizeof UserName)));
   ExpiryValue->SetCaption(FormatExpiry(ExpiryDate));
   // A one-stage login stores an address of up to 63 characters.
-  ServerValue->SetCaption(ReadProfile(kServerFile, "Server", "dsAddr", "", kMaxServerAddress));
+  ServerValue->SetCaption(ReadMessageProfile(kServerFile, "Server", "dsAddr", "", kMaxServerAddress));
 }
 
 void TAboutBox::FormPaint(TObject*) {

@@ -8,6 +8,7 @@
 #include "platform/windows/MessageBox.h"
 #include "platform/text/Text.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +23,7 @@ const char* const kPageLimitText = "页面文件的数目已经达到上限，�
 namespace {
 
 constexpr int kMaxPages = 127;          // a list holding more refuses new page files
-constexpr int kPageFileNumbers = 64;    // zvpage0.ppg .. zvpage63.ppg
+using zuvo::shell::kPageFileNumbers;
 constexpr std::uint8_t kEndMarker[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
 template <typename T>

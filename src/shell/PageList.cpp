@@ -10,6 +10,7 @@
 #include "platform/kernel/Profile.h"
 #include "platform/text/Text.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellShared.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace gbk = zuvo::platform::gbk;
 namespace {
 
 constexpr std::uint32_t kPageIndexFormat = 1;
-constexpr int kPageFileNumbers = 64;   // zvpage0.ppg .. zvpage63.ppg in each folder
+using zuvo::shell::kPageFileNumbers;
 constexpr std::size_t kLastPageMinLength = 10;   // LASTPAGE.DAT paths this short name no page
 
 const char* const kIndexFile = "zvpage.idx";
@@ -46,13 +47,13 @@ void CopyField(char* field, std::size_t size, std::string_view text) {
   std::memcpy(field, text.data(), length);
 }
 
-std::string Field(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+std::string PageField(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 // Lists `path` when the page reader reads it; the file is never changed.
 bool AddWhenReadable(const std::string& path) {
   PageModel model;
   if (LoadPageFile(path, model) != PageLoadResult::kLoaded) return false;
-  return AppendPage(Field(model.name, sizeof model.name), path) >= 0;
+  return AppendPage(PageField(model.name, sizeof model.name), path) >= 0;
 }
 
 // The paths of the page index in order, none when it is missing or of another format.
@@ -105,7 +106,7 @@ CPageData& PageListEntry(int position) { return List().at(static_cast<std::size_
 int FindPageByPath(std::string_view path) {
   const auto& list = List();
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (gbk::EqualsNoCase(Field(list[i].path, kPagePathSize), path)) return static_cast<int>(i);
+    if (gbk::EqualsNoCase(PageField(list[i].path, kPagePathSize), path)) return static_cast<int>(i);
   }
   return -1;
 }
@@ -164,7 +165,7 @@ bool WritePageIndex() {
   std::string bytes(sizeof kPageIndexFormat + kPagePathSize * list.size(), '\0');
   std::memcpy(bytes.data(), &kPageIndexFormat, sizeof kPageIndexFormat);
   for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string path = Field(list[i].path, kPagePathSize);
+    const std::string path = PageField(list[i].path, kPagePathSize);
     std::memcpy(bytes.data() + sizeof kPageIndexFormat + i * kPagePathSize, path.data(), path.size());
   }
   return files::AtomicReplace(UserFilePath(kIndexFile), bytes.data(), bytes.size());
@@ -202,7 +203,7 @@ PageMenuResult BuildPageMenu(TMenuItem& menu, int selection, const TNotifyEvent&
   for (int i = 0; i < PageListCount(); ++i) {
     const CPageData& entry = PageListEntry(i);
     if (entry.path[0] == '\0') continue;
-    const std::string name = Field(entry.name, sizeof entry.name);
+    const std::string name = PageField(entry.name, sizeof entry.name);
     TMenuItem* item = add(name, i + 1);
     if (i + 1 == selection) {
       item->SetChecked(true);
@@ -283,7 +284,7 @@ TPageMngr::TPageMngr(TComponent* owner, Form form, const std::string& currentPat
 
   for (int i = 0; i < PageListCount(); ++i) {
     const CPageData& entry = PageListEntry(i);
-    ListBox1->Items()->Add(Field(entry.name, sizeof entry.name));
+    ListBox1->Items()->Add(PageField(entry.name, sizeof entry.name));
   }
 }
 
@@ -291,7 +292,7 @@ void TPageMngr::ListBox1Click(TObject*) {
   const int index = ListBox1->ItemIndex();
   if (form_ != Form::kSave || index < 0 || index >= PageListCount()) return;
   const CPageData& entry = PageListEntry(index);
-  Edit1->SetText(Field(entry.name, sizeof entry.name));
+  Edit1->SetText(PageField(entry.name, sizeof entry.name));
   SetActiveControl(Edit1);
 }
 
@@ -321,8 +322,8 @@ void TPageMngr::SaveClick() {
     return;
   }
   const CPageData& entry = PageListEntry(index);
-  const std::string name = Field(entry.name, sizeof entry.name);
-  if (name != Field(chosen.name, sizeof chosen.name)) {
+  const std::string name = PageField(entry.name, sizeof entry.name);
+  if (name != PageField(chosen.name, sizeof chosen.name)) {
     const std::string question = Format1("点击“是”覆盖已有页面 %s ，点击“否”创建新页面文件。  ", name.c_str());
     if (MessageBoxA(self, question.c_str(), "确认", MB_YESNO) == IDYES) {
       std::memcpy(chosen.path, entry.path, sizeof chosen.path);
@@ -347,12 +348,12 @@ void TPageMngr::DeleteClick() {
   const int index = ListBox1->ItemIndex();
   if (index < 0 || index >= PageListCount()) return;
   const CPageData& entry = PageListEntry(index);
-  const std::string path = Field(entry.path, sizeof entry.path);
-  if (gbk::EqualsNoCase(path, Field(currentPath, sizeof currentPath))) {
+  const std::string path = PageField(entry.path, sizeof entry.path);
+  if (gbk::EqualsNoCase(path, PageField(currentPath, sizeof currentPath))) {
     MessageBoxA(self, "您不能删除当前正在使用的页面。  ", "提示", MB_OK | MB_ICONINFORMATION);
     return;
   }
-  const std::string question = Format1("确定删除页面 %s 吗？  ", Field(entry.name, sizeof entry.name).c_str());
+  const std::string question = Format1("确定删除页面 %s 吗？  ", PageField(entry.name, sizeof entry.name).c_str());
   if (MessageBoxA(self, question.c_str(), "确认", MB_YESNO) != IDYES) return;
   // A file that stays (it could not be deleted) keeps its entry: the next scan would list it again.
   if (!path.empty() && !DeleteFileA(path.c_str()) && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
@@ -413,7 +414,7 @@ void PageCommands::OpenPageByTag(int tag) {
   if (!SaveUnsavedPage()) return;
   if (tag > 0) {
     const std::string path =
-        tag <= PageListCount() ? Field(PageListEntry(tag - 1).path, kPagePathSize) : std::string();
+        tag <= PageListCount() ? PageField(PageListEntry(tag - 1).path, kPagePathSize) : std::string();
     if (!Openable(path)) {
       ScanPageFiles();
       BuildPageMenu(kPageSelectLastPage);
@@ -476,7 +477,7 @@ bool PageCommands::AskPageName(PageSaveChoice& choice) {
     std::memcpy(choice.name, dialog->chosen.name, sizeof choice.name);
     std::memcpy(choice.path, dialog->chosen.path, sizeof choice.path);
     choice.position = dialog->chosenPosition;
-    savedPath_ = Field(choice.path, sizeof choice.path);
+    savedPath_ = PageField(choice.path, sizeof choice.path);
   }
   TComponent::Free(dialog);
   return ok;

@@ -11,6 +11,7 @@
 #include "shell/Cell.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"
+#include "shell/ShellShared.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewFactory.h"
 #include "shell/ViewState.h"
@@ -23,8 +24,8 @@ namespace {
 
 constexpr int kMaxHistory = 20;
 constexpr int kHistoryDropWhenFull = 5;
-constexpr int kZoomIconCode = 1;
-constexpr int kRestoreIconCode = 2;
+using zuvo::shell::kZoomIconCode;
+using zuvo::shell::kRestoreIconCode;
 
 // The kinds whose attributes can carry a navigation list.
 bool CarriesNavList(ViewKind kind) { return kind == VIEW_TREND || kind == VIEW_KLINE || kind == VIEW_F10; }

@@ -4,12 +4,14 @@
 #include "shell/PageWindow.h"
 
 #include "data/Messages.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "platform/text/Text.h"
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
 #include "shell/PageFile.h"
 #include "shell/ShellHost.h"
+#include "shell/ShellShared.h"
 #include "shell/SmallWindows.h"
 #include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
@@ -24,11 +26,8 @@
 
 namespace {
 
-constexpr int kColor01 = 0;    // page background
-constexpr int kColor35 = 34;   // frame of a cell
-constexpr int kColor36 = 35;   // frames of the active cell
-constexpr int kZoomIconCode = 1;
-constexpr int kRestoreIconCode = 2;
+using zuvo::shell::kZoomIconCode;
+using zuvo::shell::kRestoreIconCode;
 constexpr WORD kKeyLeft = 37;
 constexpr WORD kKeyRight = 39;
 const char kDefaultPageFile[] = "..\\CFG\\Default.ppg";
@@ -55,7 +54,7 @@ RECT FrameOf(int left, int top, int width, int height, int inset) {
   return RECT{left + inset, top + inset, left + width - 1 - inset, top + height - 1 - inset};
 }
 
-void Frame(HDC dc, const RECT& rect, COLORREF color) {
+void FrameUnlessEmpty(HDC dc, const RECT& rect, COLORREF color) {
   if (rect.right <= rect.left || rect.bottom <= rect.top) return;
   HBRUSH brush = CreateSolidBrush(color);
   FrameRect(dc, &rect, brush);
@@ -64,10 +63,10 @@ void Frame(HDC dc, const RECT& rect, COLORREF color) {
 
 void FrameNode(HDC dc, const PageNode& node, bool active) {
   if (active) {
-    Frame(dc, FrameOf(node.left, node.top, node.width, node.height, 0), ColorTable[kColor36]);
-    Frame(dc, FrameOf(node.left, node.top, node.width, node.height, 1), ColorTable[kColor36]);
+    FrameUnlessEmpty(dc, FrameOf(node.left, node.top, node.width, node.height, 0), ColorTable[kColor36]);
+    FrameUnlessEmpty(dc, FrameOf(node.left, node.top, node.width, node.height, 1), ColorTable[kColor36]);
   } else {
-    Frame(dc, FrameOf(node.left, node.top, node.width, node.height, 0), ColorTable[kColor35]);
+    FrameUnlessEmpty(dc, FrameOf(node.left, node.top, node.width, node.height, 0), ColorTable[kColor35]);
   }
 }
 
@@ -383,7 +382,7 @@ void TMultiViewMain::FormPaint(TObject*) {
   if (zoomedCell == nullptr) {
     PaintCellFrames(Root()->first, dc);
   } else {
-    Frame(dc, FrameOf(0, 0, ClientWidth(), ClientHeight(), 0), ColorTable[kColor36]);
+    FrameUnlessEmpty(dc, FrameOf(0, 0, ClientWidth(), ClientHeight(), 0), ColorTable[kColor36]);
   }
 }
 
@@ -407,8 +406,8 @@ void TMultiViewMain::DrawActiveFrames(TMultiViewChild* cell, bool active) {
   if (dc == nullptr) return;
   if (active) {
     if (zoomedCell != nullptr) {
-      Frame(dc, FrameOf(0, 0, ClientWidth(), ClientHeight(), 0), ColorTable[kColor36]);
-      Frame(dc, FrameOf(0, 0, ClientWidth(), ClientHeight(), 1), ColorTable[kColor36]);
+      FrameUnlessEmpty(dc, FrameOf(0, 0, ClientWidth(), ClientHeight(), 0), ColorTable[kColor36]);
+      FrameUnlessEmpty(dc, FrameOf(0, 0, ClientWidth(), ClientHeight(), 1), ColorTable[kColor36]);
     } else if (PageNode* node = tree_->FindNode(cell)) {
       FrameNode(dc, *node, true);
     }
@@ -417,8 +416,8 @@ void TMultiViewMain::DrawActiveFrames(TMultiViewChild* cell, bool active) {
   if (zoomedCell != nullptr) return;
   PageNode* node = tree_->FindNode(cell);
   if (node == nullptr) return;
-  Frame(dc, FrameOf(node->left, node->top, node->width, node->height, 0), ColorTable[kColor01]);
-  Frame(dc, FrameOf(node->left, node->top, node->width, node->height, 1), ColorTable[kColor01]);
+  FrameUnlessEmpty(dc, FrameOf(node->left, node->top, node->width, node->height, 0), ColorTable[kColor01]);
+  FrameUnlessEmpty(dc, FrameOf(node->left, node->top, node->width, node->height, 1), ColorTable[kColor01]);
   FrameNode(dc, *node, false);
 }
 

@@ -21,12 +21,12 @@ struct GlyphLine {
   POINT points[8];
 };
 
-struct Glyph {
+struct SmallGlyph {
   int count;
   GlyphLine lines[8];
 };
 
-constexpr Glyph kGlyphs[] = {
+constexpr SmallGlyph kGlyphs[] = {
     // 0: a thick X (close)
     {4,
      {{2, {{4, 3}, {11, 10}}},
@@ -60,9 +60,9 @@ constexpr Glyph kGlyphs[] = {
 
 constexpr int kGlyphCount = static_cast<int>(sizeof(kGlyphs) / sizeof(kGlyphs[0]));
 
-void DrawGlyph(HDC dc, int code, int left) {
+void DrawCodeGlyph(HDC dc, int code, int left) {
   if (code < 0 || code >= kGlyphCount) return;
-  const Glyph& glyph = kGlyphs[code];
+  const SmallGlyph& glyph = kGlyphs[code];
   for (int l = 0; l < glyph.count; ++l) {
     const GlyphLine& line = glyph.lines[l];
     MoveToEx(dc, left + line.points[0].x, line.points[0].y, nullptr);
@@ -134,7 +134,7 @@ void TMVCmdBox::RenderIcons() {
     HPEN pen = CreatePen(PS_SOLID, 1, color);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     int left = i * kIconPitch;
-    DrawGlyph(dc, codes[i], left);
+    DrawCodeGlyph(dc, codes[i], left);
     SelectObject(dc, oldPen);
     DeleteObject(pen);
     HBRUSH frame = CreateSolidBrush(color);

@@ -17,8 +17,8 @@ TSmartKB* SmartKB = nullptr;
 
 namespace {
 
-constexpr int kClientWidth = 151;
-constexpr int kClientHeight = 167;
+constexpr int kKbClientWidth = 151;
+constexpr int kKbClientHeight = 167;
 constexpr int kEditHeight = 21;
 constexpr int kRowHeight = 18;
 constexpr int kFirstColumnWidth = 50;
@@ -32,7 +32,7 @@ constexpr TColor kFormulaText = Rgb(0, 128, 0);
 constexpr TColor kPageText = Rgb(128, 0, 128);
 
 // A fixed text field as a string, up to its terminator or its size.
-std::string Field(const char* text, std::size_t size) {
+std::string KbField(const char* text, std::size_t size) {
   if (text == nullptr) return {};
   return std::string(text, strnlen(text, size));
 }
@@ -43,8 +43,8 @@ TSmartKB::TSmartKB(TComponent* owner) : TForm(owner) {
   SetName("SmartKB");
   SetCaption("智能键盘");
   SetBorderStyle(bsToolWindow);
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
+  SetClientWidth(kKbClientWidth);
+  SetClientHeight(kKbClientHeight);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-12);
   SetKeyPreview(false);
@@ -52,7 +52,7 @@ TSmartKB::TSmartKB(TComponent* owner) : TForm(owner) {
   Edit1 = new TEdit(this);
   Edit1->SetName("Edit1");
   Edit1->SetParent(this);
-  Edit1->SetBounds(0, 0, kClientWidth, kEditHeight);
+  Edit1->SetBounds(0, 0, kKbClientWidth, kEditHeight);
   Edit1->SetMaxLength(8);
   // It opens holding the character that opened it: taking the focus keeps that, caret after it.
   Edit1->SetAutoSelect(false);
@@ -62,7 +62,7 @@ TSmartKB::TSmartKB(TComponent* owner) : TForm(owner) {
   DrawGrid1 = new TDrawGrid(this);
   DrawGrid1->SetName("DrawGrid1");
   DrawGrid1->SetParent(this);
-  DrawGrid1->SetBounds(0, kEditHeight, kClientWidth, kClientHeight - kEditHeight);
+  DrawGrid1->SetBounds(0, kEditHeight, kKbClientWidth, kKbClientHeight - kEditHeight);
   DrawGrid1->SetFixedCols(0);
   DrawGrid1->SetFixedRows(0);
   DrawGrid1->SetColCount(2);
@@ -182,19 +182,19 @@ void TSmartKB::DrawGrid1DrawCell(TObject*, int col, int row, TRect rect, TGridDr
     switch (hit.kind) {
       case kSmartKBHitCommand:
         if (const HotKeyRecord* record = sources_->HotKeyAt(hit.index); record != nullptr) {
-          text = col == 0 ? Field(record->typedKeys, sizeof record->typedKeys) : Field(record->name, sizeof record->name);
+          text = col == 0 ? KbField(record->typedKeys, sizeof record->typedKeys) : KbField(record->name, sizeof record->name);
         }
         color = kCommandText;
         break;
       case kSmartKBHitInstrument: {
         const InstrumentRecord& copy = search_.instruments[hit.index];
-        text = col == 0 ? Field(copy.code, sizeof copy.code) : Field(copy.name, sizeof copy.name);
+        text = col == 0 ? KbField(copy.code, sizeof copy.code) : KbField(copy.name, sizeof copy.name);
         color = kInstrumentText;
         break;
       }
       case kSmartKBHitFormula:
         if (const IndicatorDef* def = sources_->IndicatorAt(hit.index); def != nullptr) {
-          text = col == 0 ? Field(def->name, sizeof def->name) : def->description;
+          text = col == 0 ? KbField(def->name, sizeof def->name) : def->description;
         }
         color = kFormulaText;
         break;

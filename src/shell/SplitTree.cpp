@@ -19,7 +19,7 @@ int RoundExtent(double value) {
 
 bool SideBySide(int side) { return side == NODE_LEFT || side == NODE_RIGHT; }
 bool IsHorizontalEdge(int edge) { return edge == 1 || edge == 2; }   // the divider is vertical
-int Extent(const PageNode* node, bool acrossWidth) { return acrossWidth ? node->width : node->height; }
+int NodeExtent(const PageNode* node, bool acrossWidth) { return acrossWidth ? node->width : node->height; }
 
 // N's rectangle from its parent's, by N's side.
 void ComputeRect(PageNode* node) {
@@ -300,9 +300,9 @@ bool SplitTree::DragInterior(PageNode* node, int edge, int position, int last) {
   if (before->side != (acrossWidth ? NODE_LEFT : NODE_TOP) || after->side != (acrossWidth ? NODE_RIGHT : NODE_BOTTOM))
     return false;
 
-  const int beforeExtent = Extent(before, acrossWidth);
-  const int afterExtent = Extent(after, acrossWidth);
-  const int parentExtent = Extent(parent, acrossWidth);
+  const int beforeExtent = NodeExtent(before, acrossWidth);
+  const int afterExtent = NodeExtent(after, acrossWidth);
+  const int parentExtent = NodeExtent(parent, acrossWidth);
   int delta = position - last;
   if (delta > 0) {
     int proposed = afterExtent - delta;
@@ -341,7 +341,7 @@ bool SplitTree::DragOuter(int edge, int position, int last) {
   const bool inwards = (edge == 1 || edge == 3) ? delta > 0 : delta < 0;
   if (!inwards) return false;
   const bool acrossWidth = IsHorizontalEdge(edge);
-  const int topExtent = Extent(top, acrossWidth);
+  const int topExtent = NodeExtent(top, acrossWidth);
   // One jump of the mouse takes no more than the top node can give up above its minimum (at
   // least a pixel), and never all of it: both shares stay in (0, 1).
   const int room = std::max(topExtent - MinimumExtent(top, acrossWidth), 1);

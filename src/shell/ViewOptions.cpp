@@ -4,6 +4,7 @@
 #include "dialogs/Quoteoption.h"
 #include "platform/kernel/Profile.h"
 #include "shell/ModalDialog.h"
+#include "shell/ShellShared.h"
 #include "shell/ViewTypes.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* kCaption = "修改默认属性（仅对新建窗口有效）";
 constexpr int kMaxZoomIndex = 28;          // " 1(最窄)" .. "29(最宽)"
 constexpr int kDefaultZoomLevel = 16;      // "17(默认)"
-constexpr int kDefaultCycle = 8;
+using zuvo::shell::kDefaultCycle;
 
 // Property flag bits.
 constexpr std::uint32_t kDetailBottomUp = 1u << 0;

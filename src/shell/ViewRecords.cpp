@@ -3,6 +3,7 @@
 
 #include "data/UtilData.h"
 #include "platform/kernel/Profile.h"
+#include "shell/ShellShared.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@ constexpr const char* kUiSection = "UI";
 constexpr const char* kDefaultDetailItems = "31,30,29,28,27,17,18,19,20,21,1,2,3,4,5,6,7,8,9,10,11,12,13,14";
 constexpr DWORD kDetailItemTextSize = 512;
 
-std::string DefUiPath() { return UserFilePath("defui.ini"); }
+using zuvo::shell::DefUiPath;
 
 // The empty-list marker of an overlay slot, a reference-line slot's value and a parameter block.
 constexpr std::uint8_t kEmptyMarker = 0xFF;

@@ -87,7 +87,7 @@ constexpr const char* kWarningCaption = "警告";
 constexpr std::uint32_t kPriceReasons[2] = {0x01, 0x02};
 
 // A path that fills its field without a NUL is no path the editor takes: the default sound.
-bool SoundFileExists(const char* path) {
+bool BoundedSoundFileExists(const char* path) {
   if (std::memchr(path, 0, kSoundPathSize) == nullptr || path[0] == '\0') return false;
   const DWORD attributes = GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -362,7 +362,7 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
     std::memcpy(alarm.triggerTime, words, sizeof words);
     alarmFired = true;
     if (soundSwitch != 0 && HasSoundPool()) {
-      if (!SoundFileExists(alarm.soundPath)) {
+      if (!BoundedSoundFileExists(alarm.soundPath)) {
         defaultSound = true;
       } else {
         EAutoLock hold(&sound_->lock);

@@ -1,5 +1,6 @@
 #include "trading/AlarmFiles.h"
 
+#include "core/LittleEndian.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "platform/kernel/Files.h"
@@ -28,12 +29,9 @@ void PutFloat(std::uint8_t* at, float value) {
   std::memcpy(&bits, &value, 4);
   Put32(at, bits);
 }
-std::uint16_t Get16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | (at[1] << 8)); }
+using zuvo::core::Get16;
 std::int16_t GetS16(const std::uint8_t* at) { return static_cast<std::int16_t>(Get16(at)); }
-std::uint32_t Get32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
+using zuvo::core::Get32;
 float GetFloat(const std::uint8_t* at) {
   const std::uint32_t bits = Get32(at);
   float value;

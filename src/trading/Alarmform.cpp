@@ -23,16 +23,16 @@ namespace zuvo::trading {
 
 namespace {
 
-constexpr int kColumns = 8;
+constexpr int kAlarmColumns = 8;
 constexpr int kStateColumn = 7;
 constexpr int kToolBarHeight = 26;
-constexpr int kGridHeight = 260;
+constexpr int kAlarmGridHeight = 260;
 constexpr int kBottomStrip = 30;
 constexpr int kEscape = 27;
 // The picker opens on the preset blocks' first group.
 constexpr int kPickerGroup = 3;
 
-constexpr const char* kHeaders[kColumns] = {"代码",       "名称",       "价格上限", "价格下限",
+constexpr const char* kHeaders[kAlarmColumns] = {"代码",       "名称",       "价格上限", "价格下限",
                                             "现手上限",   "成交量上限", "持仓（金额）上限", "状态"};
 
 std::string ThresholdText(float value, const char* format) {
@@ -72,7 +72,7 @@ TAlartfm::TAlartfm(TComponent* owner) : ::TAlartfm(owner) {
   SetPosition(poScreenCenter);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-12);
-  SetClientHeight(kToolBarHeight + kGridHeight + kBottomStrip);
+  SetClientHeight(kToolBarHeight + kAlarmGridHeight + kBottomStrip);
   BuildControls();
   OnCreate = Handler(this, &TAlartfm::FormCreate);
   OnClose = Handler(this, &TAlartfm::FormClose);
@@ -104,7 +104,7 @@ void TAlartfm::BuildControls() {
 
   // The check boxes along the bottom, the grid taking the rest (and the tool bar's room when
   // the tool bar is hidden).
-  Panel1 = PlaceControl<TPanel>(this, this, "Panel1", 0, kToolBarHeight + kGridHeight, ClientWidth(), kBottomStrip);
+  Panel1 = PlaceControl<TPanel>(this, this, "Panel1", 0, kToolBarHeight + kAlarmGridHeight, ClientWidth(), kBottomStrip);
   Panel1->SetAlign(alBottom);
   Panel1->SetBevelOuter(bvNone);
   Panel1->SetCaption("");
@@ -119,9 +119,9 @@ void TAlartfm::BuildControls() {
   CBPopWin->OnKeyDown = Handler(this, &TAlartfm::BaseGridKeyDown);
   CBPopWin->OnClick = Handler(this, &TAlartfm::CBPopWinClick);
 
-  BaseGrid = PlaceControl<TStringGrid>(this, this, "BaseGrid", 0, kToolBarHeight, ClientWidth(), kGridHeight);
+  BaseGrid = PlaceControl<TStringGrid>(this, this, "BaseGrid", 0, kToolBarHeight, ClientWidth(), kAlarmGridHeight);
   BaseGrid->SetAlign(alClient);
-  BaseGrid->SetColCount(kColumns);
+  BaseGrid->SetColCount(kAlarmColumns);
   BaseGrid->SetRowCount(2);
   BaseGrid->SetFixedCols(0);
   BaseGrid->SetFixedRows(1);
@@ -152,7 +152,7 @@ void TAlartfm::BuildControls() {
 }
 
 void TAlartfm::FormCreate(TObject*) {
-  for (int c = 0; c < kColumns; ++c) BaseGrid->SetCells(c, 0, kHeaders[c]);
+  for (int c = 0; c < kAlarmColumns; ++c) BaseGrid->SetCells(c, 0, kHeaders[c]);
   TCanvas* canvas = BaseGrid->Canvas();
   canvas->Font()->Assign(*BaseGrid->Font());
   const int w = canvas->TextWidth("商");
@@ -172,7 +172,7 @@ void TAlartfm::FormCreate(TObject*) {
 void TAlartfm::FillAlarmGrid() {
   const int count = Alarm != nullptr ? Alarm->alarms.GetSize() : 0;
   BaseGrid->SetRowCount(1 + std::max(count, 1));
-  for (int c = 0; c < kColumns; ++c) BaseGrid->SetCells(c, 1, "");
+  for (int c = 0; c < kAlarmColumns; ++c) BaseGrid->SetCells(c, 1, "");
   for (int i = 0; i < count; ++i) {
     const AlarmData& alarm = Alarm->alarms[i];
     const int row = i + 1;

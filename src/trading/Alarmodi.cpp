@@ -35,8 +35,8 @@ namespace zuvo::trading {
 
 namespace {
 
-constexpr int kClientWidth = 372;
-constexpr int kClientHeight = 282;
+constexpr int kModifyClientWidth = 372;
+constexpr int kModifyClientHeight = 282;
 constexpr int kRowTop = 44;
 constexpr int kRowPitch = 28;
 constexpr std::size_t kNumberChars = 31;
@@ -134,8 +134,8 @@ TModifyAlert::TModifyAlert(TComponent* owner, const AlarmData* alarm)
   SetName("ModifyAlert");
   SetCaption("修改预警条件");
   SetUpDialogFrame(*this);
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
+  SetClientWidth(kModifyClientWidth);
+  SetClientHeight(kModifyClientHeight);
   BuildControls();
   OnCreate = Handler(this, &TModifyAlert::FormCreate);
 }
@@ -174,12 +174,12 @@ void TModifyAlert::BuildControls() {
   XPButton1->SetCaption("浏览...");
   XPButton1->OnClick = Handler(this, &TModifyAlert::XPButton1Click);
 
-  Button1 = PlaceControl<TXPButton>(this, this, "Button1", 192, kClientHeight - 36, 75, 25);
+  Button1 = PlaceControl<TXPButton>(this, this, "Button1", 192, kModifyClientHeight - 36, 75, 25);
   Button1->SetCaption("确定");
   Button1->SetDefault(true);
   Button1->SetModalResult(mrOk);
   Button1->OnClick = Handler(this, &TModifyAlert::Button1Click);
-  Button2 = PlaceControl<TXPButton>(this, this, "Button2", 275, kClientHeight - 36, 75, 25);
+  Button2 = PlaceControl<TXPButton>(this, this, "Button2", 275, kModifyClientHeight - 36, 75, 25);
   Button2->SetCaption("取消");
   Button2->SetCancel(true);
   Button2->SetModalResult(mrCancel);

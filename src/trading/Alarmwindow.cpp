@@ -22,11 +22,9 @@ namespace zuvo::trading {
 
 namespace {
 
-constexpr int kColumns = 4;
-constexpr int kGridTop = 8;
-constexpr int kGridHeight = 200;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+constexpr int kWindowColumns = 4;
+constexpr int kWindowGridTop = 8;
+constexpr int kWindowGridHeight = 200;
 
 struct Reason {
   std::uint32_t bit;
@@ -49,27 +47,27 @@ TAlarmWin::TAlarmWin(TComponent* owner) : ::TAlarmWin(owner) {
   SetCaption("预警系统");
   SetFormStyle(fsStayOnTop);
   SetUpDialogFrame(*this);
-  SetClientHeight(kGridTop + kGridHeight + 80);
+  SetClientHeight(kWindowGridTop + kWindowGridHeight + 80);
   BuildControls();
   OnClose = Handler(this, &TAlarmWin::FormClose);
   FillTriggeredGrid();
 }
 
 void TAlarmWin::BuildControls() {
-  AlarmGrid = PlaceControl<TXPStringGrid>(this, this, "AlarmGrid", 8, kGridTop, 400, kGridHeight);
-  AlarmGrid->SetColCount(kColumns);
+  AlarmGrid = PlaceControl<TXPStringGrid>(this, this, "AlarmGrid", 8, kWindowGridTop, 400, kWindowGridHeight);
+  AlarmGrid->SetColCount(kWindowColumns);
   AlarmGrid->SetRowCount(2);
   AlarmGrid->SetFixedCols(0);
   AlarmGrid->SetFixedRows(1);
   AlarmGrid->SetOptions(AlarmGrid->Options() | goRowSelect);
-  constexpr const char* kHeaders[kColumns] = {"商品名称", "报警时间", "当前价格", "报警原因"};
-  for (int c = 0; c < kColumns; ++c) AlarmGrid->SetCells(c, 0, kHeaders[c]);
+  constexpr const char* kHeaders[kWindowColumns] = {"商品名称", "报警时间", "当前价格", "报警原因"};
+  for (int c = 0; c < kWindowColumns; ++c) AlarmGrid->SetCells(c, 0, kHeaders[c]);
   TCanvas* canvas = AlarmGrid->Canvas();
   canvas->Font()->Assign(*AlarmGrid->Font());
-  const int widths[kColumns] = {canvas->TextWidth("商品代码") + 10, canvas->TextWidth("0000-00-00 00:00") + 30,
+  const int widths[kWindowColumns] = {canvas->TextWidth("商品代码") + 10, canvas->TextWidth("0000-00-00 00:00") + 30,
                                 canvas->TextWidth("00000.00") + 20, canvas->TextWidth("超过价格上限") + 10};
   int total = 0;
-  for (int c = 0; c < kColumns; ++c) {
+  for (int c = 0; c < kWindowColumns; ++c) {
     AlarmGrid->SetColWidths(c, widths[c]);
     total += widths[c];
   }
@@ -78,11 +76,11 @@ void TAlarmWin::BuildControls() {
   AlarmGrid->SetWidth(ClientWidth() - 16);
 
   // The hint is wider than the grid: it takes two lines.
-  Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, kGridTop + kGridHeight + 6, ClientWidth() - 16, 34);
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, kWindowGridTop + kWindowGridHeight + 6, ClientWidth() - 16, 34);
   Label1->SetAutoSize(false);
   Label1->SetWordWrap(true);
   Label1->SetCaption("提示: 已经报警过的项目，不会继续报警。          除非再次对其进行设置。");
-  const int buttonTop = kGridTop + kGridHeight + 44;
+  const int buttonTop = kWindowGridTop + kWindowGridHeight + 44;
   auto button = [this, buttonTop](const char* name, const char* caption, int slot, void (TAlarmWin::*click)(TObject*)) {
     auto* b = PlaceControl<TXPButton>(this, this, name, 8 + slot * (kButtonWidth + 6), buttonTop, kButtonWidth, kButtonHeight);
     b->SetCaption(caption);
@@ -103,7 +101,7 @@ STKPTR TAlarmWin::RowInstrument(int index) const {
 
 void TAlarmWin::FillTriggeredGrid() {
   AlarmGrid->SetRowCount(2);
-  for (int c = 0; c < kColumns; ++c) AlarmGrid->SetCells(c, 1, "");
+  for (int c = 0; c < kWindowColumns; ++c) AlarmGrid->SetCells(c, 1, "");
   rowInstruments_.SetSize(0);
   if (Alarm != nullptr) {
     // Newest first: entries are appended as they are added.

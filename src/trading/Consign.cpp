@@ -44,7 +44,7 @@ struct HandOffState {
   std::string programFolder;
   std::string configuration;
 };
-HandOffState& State() {
+HandOffState& TheHandOffState() {
   static HandOffState state;
   return state;
 }
@@ -304,7 +304,7 @@ bool PrepareConsignProgram(int profile, std::string* why) {
     *out = Format(kProgramMissingText, path.substr(0, kMaxProgramPathBytes).c_str());
     return false;
   }
-  HandOffState& state = State();
+  HandOffState& state = TheHandOffState();
   state.programPath = path;
   const std::size_t slash = path.find_last_of("\\/");
   state.programFolder = slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
@@ -367,7 +367,7 @@ int BuildConsignCommand(ConsignCommand& command, HWND window) {
   std::memcpy(code, command.code, sizeof command.code);
   const int written = std::snprintf(
       command.text, sizeof command.text, "|%d|dedo|%s|%s||%s|%s|0|%s|%d|%d|%d|%u|%u|", command.commandId,
-      State().configuration.c_str(), code, direction, openClose, price, command.lots, command.noConfirm ? 1 : 0,
+      TheHandOffState().configuration.c_str(), code, direction, openClose, price, command.lots, command.noConfirm ? 1 : 0,
       static_cast<int>(reinterpret_cast<std::intptr_t>(window)), kTradeWindowOpenedMessage, kTradeWindowClosedMessage);
   command.length = written < 0 ? 0 : std::min<int>(written, static_cast<int>(sizeof command.text) - 1);
   return command.length;
@@ -375,7 +375,7 @@ int BuildConsignCommand(ConsignCommand& command, HWND window) {
 
 bool RunConsignProgram(ConsignCommand& command, HWND window) {
   BuildConsignCommand(command, window);
-  const HandOffState& state = State();
+  const HandOffState& state = TheHandOffState();
   std::string line = "\"" + state.programPath + "\" " + std::string(command.text, static_cast<std::size_t>(command.length));
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -395,8 +395,8 @@ std::string ReadProgramPath(bool* tooLong) {
   return path;
 }
 
-const std::string& NotedProgramPath() { return State().programPath; }
-const std::string& NotedProgramFolder() { return State().programFolder; }
+const std::string& NotedProgramPath() { return TheHandOffState().programPath; }
+const std::string& NotedProgramFolder() { return TheHandOffState().programFolder; }
 
 bool CarriedOrderPrice(int profile, bool wholeNumbers, bool goldCode, double price, double* carried) {
   if (!std::isfinite(price) || price <= 0) return false;
@@ -412,7 +412,7 @@ OrderHandOff SendSmartOrder(const HandOffOwner& owner, STKPTR instrument, int di
                             double price, bool confirm) {
   if (lots < 1) return Refuse(owner, kNoLotsText);
   if (!std::isfinite(price) || price <= 0) return Refuse(owner, kNoPriceText);
-  int& kept = owner.keptProfile != nullptr ? *owner.keptProfile : State().keptProfile;
+  int& kept = owner.keptProfile != nullptr ? *owner.keptProfile : TheHandOffState().keptProfile;
   if (!KeepProfile(owner, kept)) return OrderHandOff::kNotSent;
   const int profile = kept;
   double carried = 0;
@@ -458,7 +458,7 @@ OrderHandOff SendForMainWindow(STKPTR instrument, int direction, int openClose, 
 void RegisterOrderHandOff() { SetSmartOrderSender(&SendForMainWindow); }
 
 void ResetHandOffForTest() {
-  State() = HandOffState{};
+  TheHandOffState() = HandOffState{};
   TradeOrderWindow = nullptr;
   ResetEntrustLibraryForTest();
 }

@@ -1,5 +1,6 @@
 #include "trading/DealPlacement.h"
 
+#include "core/LittleEndian.h"
 #include "core/PackedTime.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
@@ -7,6 +8,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/WinUser.h"
 #include "trading/Consign.h"
+#include "trading/DialogFrame.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +22,6 @@ namespace {
 constexpr const char* kInvalidDealText = "此条件单无效，无法下单。";
 constexpr const char* kNotPlacedText = "条件单无法保存，未下单。";
 constexpr const char* kDealedNotWrittenText = "已下单，但下单记录无法写入Dealed.dat。";
-constexpr const char* kCaption = "提示";
 // Beyond this the record file is not read whole (and so not appended to): far more orders than
 // anyone places, and a bound against a file grown by something else.
 constexpr std::size_t kDealedFileLimit = kDealedHeaderSize + kDealSaveRecordSize * 1000000;
@@ -29,7 +30,7 @@ DealHandOff handOff = nullptr;
 PlacementProbe probe = nullptr;
 bool running = false;
 
-void Say(const char* text) { MessageBoxA(nullptr, text, kCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST); }
+void Say(const char* text) { MessageBoxA(nullptr, text, kPromptCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST); }
 
 void Probe(const char* point) {
   if (probe != nullptr) probe(point);
@@ -60,10 +61,7 @@ void Codes(const STKPTR& stk, char* market, char* code) {
   std::snprintf(code, 7, "%.*s", static_cast<int>(strnlen(record->code, sizeof record->code)), record->code);
 }
 
-std::uint32_t Get32(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-         (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
-}
+using zuvo::core::Get32;
 
 DealData* EntryOf(std::uint32_t id) {
   if (Alarm == nullptr) return nullptr;
@@ -72,14 +70,14 @@ DealData* EntryOf(std::uint32_t id) {
 }
 
 // The lots of one leg, and the leg's fields.
-struct Leg {
+struct PlacedLeg {
   int number;
   STKPTR stk;
   int direction;
   int openClose;
   int lots;
 };
-Leg LegOf(const DealData& deal, int leg) {
+PlacedLeg PlacedLegOf(const DealData& deal, int leg) {
   if (leg == 1) return {1, deal.stk1, deal.direction1, deal.openClose1, deal.lots1};
   return {2, deal.stk2, deal.over.leg2.direction2, deal.over.leg2.openClose2, deal.lots2};
 }
@@ -140,7 +138,7 @@ PlaceResult Step(std::uint32_t id) {
     DealData* current = EntryOf(id);
     if (current == nullptr) return deliveredAny ? PlaceResult::kDelivered : PlaceResult::kRefused;
     const DealData before = *current;
-    const Leg leg = LegOf(before, legNumber);
+    const PlacedLeg leg = PlacedLegOf(before, legNumber);
     if (before.kind == 2 && leg.lots == 0) continue;
     const int lots = before.kind == 1 ? StepLots(before) : leg.lots;
     if (lots < 1) {
@@ -272,7 +270,7 @@ double LegOrderPrice(const DealData& deal, int leg) {
   if (deal.kind != 1 && deal.kind != 2) return 0;
   if (deal.kind == 1 && leg != 1) return 0;
   if (deal.kind == 1 && deal.priceKind == 2) return deal.price;
-  const Leg fields = LegOf(deal, leg);
+  const PlacedLeg fields = PlacedLegOf(deal, leg);
   const InstrumentRecord* record = GetInstrumentRecord(fields.stk);
   const TMarketData* table = GetMarketTable(fields.stk.market);
   if (record == nullptr || table == nullptr || table->quotes == nullptr || fields.stk.index >= table->count) return 0;

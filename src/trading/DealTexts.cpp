@@ -19,13 +19,13 @@ namespace {
 // a format that prints hundreds of digits.
 constexpr int kMaxDecimals = 10;
 
-struct Leg {
+struct TextLeg {
   std::string name;
   int decimals = 0;
 };
 
-Leg LegOf(STKPTR stk) {
-  Leg leg;
+TextLeg TextLegOf(STKPTR stk) {
+  TextLeg leg;
   if (const InstrumentRecord* record = GetInstrumentRecord(stk)) {
     leg.name.assign(record->name, strnlen(record->name, sizeof record->name));
     leg.decimals = std::clamp(static_cast<int>(record->decimals), 0, kMaxDecimals);
@@ -96,7 +96,7 @@ std::string CutName(const std::string& name, std::size_t kept) {
   return name.substr(0, starts[kept]) + "..";
 }
 
-std::string LegOrderText(const Leg& leg, int direction, int openClose, int lots) {
+std::string LegOrderText(const TextLeg& leg, int direction, int openClose, int lots) {
   return Print(std::string("%s%s%s%i"), leg.name.c_str(), direction == 0 ? "买" : "卖", OpenCloseText(openClose), lots);
 }
 
@@ -104,7 +104,7 @@ std::string LegOrderText(const Leg& leg, int direction, int openClose, int lots)
 
 std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
   std::array<std::string, kDealGridColumns> cells;
-  const Leg leg1 = LegOf(deal.stk1);
+  const TextLeg leg1 = TextLegOf(deal.stk1);
   const double trigger = deal.trigger;
   const double price = deal.price;
 
@@ -129,7 +129,7 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
     if (deal.split == 1 && deal.lotsPerBatch > 0) batches = (deal.lots1 + deal.lotsPerBatch - 1) / deal.lotsPerBatch;
     cells[5] = std::to_string(batches);
   } else if (deal.kind == 2) {
-    const Leg leg2 = LegOf(deal.stk2);
+    const TextLeg leg2 = TextLegOf(deal.stk2);
     const int decimals = std::max(leg1.decimals, leg2.decimals);
     cells[2] = Print(NumberFormat("%%s-%%s%%s%%.%if", decimals), leg1.name.c_str(), leg2.name.c_str(),
                      CompareText(deal.compare), trigger);
@@ -155,8 +155,8 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
 std::string FitDealCondition(const DealData& deal, int width, const std::function<int(const std::string&)>& measure) {
   const std::string whole = DealRowTexts(deal)[2];
   if (deal.state == kDealHandingOff || (deal.kind != 1 && deal.kind != 2) || measure(whole) <= width) return whole;
-  const Leg leg1 = LegOf(deal.stk1);
-  const Leg leg2 = deal.kind == 2 ? LegOf(deal.stk2) : Leg{};
+  const TextLeg leg1 = TextLegOf(deal.stk1);
+  const TextLeg leg2 = deal.kind == 2 ? TextLegOf(deal.stk2) : TextLeg{};
   // The text with the names replaced: what follows them is printed exactly as DealRowTexts does.
   const double trigger = deal.trigger;
   auto compose = [&](const std::string& name1, const std::string& name2) {

@@ -16,8 +16,8 @@ namespace zuvo::trading {
 
 namespace {
 
-constexpr int kClientWidth = 316;
-constexpr int kClientHeight = 118;
+constexpr int kOptionClientWidth = 316;
+constexpr int kOptionClientHeight = 118;
 // The file dialog's name buffer: 259 characters and the closing zero.
 constexpr DWORD kBrowseBufferBytes = 260;
 // Filter pairs (description, pattern), ended by an empty text.
@@ -29,8 +29,8 @@ TDealOption::TDealOption(TComponent* owner) : TForm(owner) {
   SetName("DealOption");
   SetCaption("交易设置");
   SetUpDialogFrame(*this);
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
+  SetClientWidth(kOptionClientWidth);
+  SetClientHeight(kOptionClientHeight);
   BuildControls();
 }
 
@@ -44,11 +44,11 @@ void TDealOption::BuildControls() {
   Button1 = PlaceCaptioned<TXPButton>(this, "Button1", "浏览", 246, 44, 56, 25);
   Button1->OnClick = Handler(this, &TDealOption::Button1Click);
 
-  Button2 = PlaceCaptioned<TXPButton>(this, "Button2", "确定", 146, kClientHeight - 36, 75, 25);
+  Button2 = PlaceCaptioned<TXPButton>(this, "Button2", "确定", 146, kOptionClientHeight - 36, 75, 25);
   Button2->SetDefault(true);
   Button2->SetModalResult(mrOk);
   Button2->OnClick = Handler(this, &TDealOption::Button2Click);
-  Button3 = PlaceCaptioned<TXPButton>(this, "Button3", "取消", 227, kClientHeight - 36, 75, 25);
+  Button3 = PlaceCaptioned<TXPButton>(this, "Button3", "取消", 227, kOptionClientHeight - 36, 75, 25);
   Button3->SetCancel(true);
   Button3->SetModalResult(mrCancel);
 }

@@ -9,4 +9,11 @@ namespace zuvo::trading {
 
 void SetUpDialogFrame(TForm& form);
 
+// The dialogs' push buttons.
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+
+// The caption of the dialogs' prompts.
+constexpr const char* kPromptCaption = "提示";
+
 }  // namespace zuvo::trading

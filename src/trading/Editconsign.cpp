@@ -27,12 +27,12 @@ constexpr const char* kSection = "CONSIGN";
 // GetFullPathNameA's buffer: the longest path kept and its zero.
 constexpr DWORD kFullPathBytes = kMaxOrderProgramPath + 1;
 
-constexpr int kClientWidth = 316;
-constexpr int kClientHeight = 170;
+constexpr int kEditClientWidth = 316;
+constexpr int kEditClientHeight = 170;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimView(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
   return text;
@@ -74,10 +74,10 @@ OrderPrograms ReadOrderPrograms() {
 
 OrderProgram TidyOrderProgram(const std::string& name, const std::string& path) {
   OrderProgram program;
-  program.name = std::string(Trim(name));
-  std::string_view typed = Trim(path);
+  program.name = std::string(TrimView(name));
+  std::string_view typed = TrimView(path);
   // "Copy as path" puts the path in double quotes; they are not part of the file's name.
-  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = Trim(typed.substr(1, typed.size() - 2));
+  if (typed.size() >= 2 && typed.front() == '"' && typed.back() == '"') typed = TrimView(typed.substr(1, typed.size() - 2));
   program.path = std::string(typed);
   return program;
 }
@@ -123,21 +123,21 @@ TEditConsignDlg::TEditConsignDlg(TComponent* owner) : TForm(owner) {
   SetName("EditConsignDlg");
   SetCaption("下单程序");
   SetUpDialogFrame(*this);
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
+  SetClientWidth(kEditClientWidth);
+  SetClientHeight(kEditClientHeight);
   BuildControls();
   FillList();
 }
 
 void TEditConsignDlg::BuildControls() {
-  ListBox1 = PlaceControl<TXPListBox>(this, this, "ListBox1", 12, 12, 206, kClientHeight - 24);
+  ListBox1 = PlaceControl<TXPListBox>(this, this, "ListBox1", 12, 12, 206, kEditClientHeight - 24);
   Button1 = PlaceCaptioned<TXPButton>(this, "Button1", "新建", 229, 12, 75, 25);
   Button1->OnClick = Handler(this, &TEditConsignDlg::Button1Click);
   Button2 = PlaceCaptioned<TXPButton>(this, "Button2", "修改", 229, 44, 75, 25);
   Button2->OnClick = Handler(this, &TEditConsignDlg::Button2Click);
   Button4 = PlaceCaptioned<TXPButton>(this, "Button4", "删除", 229, 76, 75, 25);
   Button4->OnClick = Handler(this, &TEditConsignDlg::Button4Click);
-  Button3 = PlaceCaptioned<TXPButton>(this, "Button3", "确定", 229, kClientHeight - 37, 75, 25);
+  Button3 = PlaceCaptioned<TXPButton>(this, "Button3", "确定", 229, kEditClientHeight - 37, 75, 25);
   Button3->SetDefault(true);
   Button3->SetCancel(true);
   Button3->SetModalResult(mrOk);

@@ -50,7 +50,7 @@ struct LibraryState {
   std::shared_ptr<EntrustCall> pending;
 };
 
-LibraryState& State() {
+LibraryState& TheLibraryState() {
   // Never destroyed: a hanging call may still be running while the process ends.
   static auto* state = new LibraryState;
   return *state;
@@ -65,7 +65,7 @@ unsigned EntrustWorker(void* argument) {
 }
 
 bool CallInFlight() {
-  LibraryState& state = State();
+  LibraryState& state = TheLibraryState();
   if (state.pending != nullptr && state.pending->done.load()) state.pending.reset();
   return state.pending != nullptr;
 }
@@ -178,7 +178,7 @@ BOOL CollectOrderWindow(HWND window, LPARAM argument) {
 
 // With confirm: the trading window in front, the pointer where the user confirms.
 void ShowTradingWindow(int profile) {
-  LibraryState& state = State();
+  LibraryState& state = TheLibraryState();
   if (state.tradingWindow != nullptr && !IsWindow(state.tradingWindow)) state.tradingWindow = nullptr;
   if (state.tradingWindow == nullptr) state.tradingWindow = FindTradingWindow();
   const HWND window = state.tradingWindow;
@@ -225,7 +225,7 @@ EntrustRecord BuildEntrustRecord(const char* orderCode, const char* instrumentCo
 }
 
 bool LoadEntrustDll(int profile, std::string* why) {
-  LibraryState& state = State();
+  LibraryState& state = TheLibraryState();
   const std::string program = ReadProgramPath();
   const std::size_t slash = program.rfind('\\');
   state.folder = slash == std::string::npos ? std::string() : program.substr(0, slash);
@@ -259,7 +259,7 @@ bool LoadEntrustDll(int profile, std::string* why) {
 
 OrderHandOff EntrustHandOff(const HandOffOwner& owner, int profile, STKPTR instrument, int direction, int openClose,
                             int lots, double price, bool confirm) {
-  LibraryState& state = State();
+  LibraryState& state = TheLibraryState();
   // No second order while the fate of the last one is unknown (or while it is still being
   // handed: the wait below handles messages, so this may be reached from inside it).
   if (CallInFlight()) {
@@ -307,7 +307,7 @@ OrderHandOff EntrustHandOff(const HandOffOwner& owner, int profile, STKPTR instr
   return OrderHandOff::kDelivered;
 }
 
-void SetEntrustTimeoutForTest(unsigned milliseconds) { State().timeoutMs = milliseconds; }
+void SetEntrustTimeoutForTest(unsigned milliseconds) { TheLibraryState().timeoutMs = milliseconds; }
 
 bool EntrustCallPending() { return CallInFlight(); }
 
@@ -332,7 +332,7 @@ HWND FindOrderWindow(HWND programWindow) {
 }
 
 void ResetEntrustLibraryForTest() {
-  LibraryState& state = State();
+  LibraryState& state = TheLibraryState();
   if (state.pending != nullptr) {
     const std::shared_ptr<EntrustCall> call = state.pending;
     platform::PumpMessagesUntil([&call] { return call->done.load(); }, INFINITE);

@@ -53,7 +53,6 @@ constexpr int kMinSplitInterval = 5;
 // would not).
 constexpr double kMaxPriceMagnitude = 1e8;
 
-constexpr const char* kCaption = "提示";
 constexpr const char* kSaveQuestion = "正在修改智能下单参数，是否保存？  ";
 
 // Lower panel states, by the toggle that opened it.
@@ -65,14 +64,13 @@ constexpr int kFormWidth = 700;
 // Tall enough for the spread page's last row (the confirm check box) inside its tab sheet.
 constexpr int kPageHeight = 272;
 constexpr int kButtonTop = kPageHeight + 15;
-constexpr int kButtonHeight = 25;
 constexpr int kPanelTop = kButtonTop + kButtonHeight + 8;
-constexpr int kGridHeight = 180;
-constexpr int kLowerButtonTop = kPanelTop + kGridHeight + 6;
+constexpr int kDealGridHeight = 180;
+constexpr int kLowerButtonTop = kPanelTop + kDealGridHeight + 6;
 
 TDealForm* g_openForm = nullptr;
 
-std::string Trim(const std::string& text) {
+std::string TrimmedCopy(const std::string& text) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   const std::size_t last = text.find_last_not_of(" \t");
@@ -81,7 +79,7 @@ std::string Trim(const std::string& text) {
 
 // A decimal number filling the whole text (blanks around it allowed; an empty text is 0).
 bool ParseNumber(const std::string& raw, double& out) {
-  const std::string text = Trim(raw);
+  const std::string text = TrimmedCopy(raw);
   if (text.empty()) {
     out = 0;
     return true;
@@ -99,7 +97,7 @@ bool ParseNumber(const std::string& raw, double& out) {
 
 // Whole digits only, within 0..max (an empty text is 0).
 bool ParseCount(const std::string& raw, int max, int& out) {
-  const std::string text = Trim(raw);
+  const std::string text = TrimmedCopy(raw);
   if (text.empty()) {
     out = 0;
     return true;
@@ -159,7 +157,7 @@ std::int16_t Index16(TComboBox* box) { return static_cast<std::int16_t>(box->Ite
 // Prices are quoted in steps of the instrument's last decimal: a trigger typed finer than that
 // could never be met exactly, and the lists show it at that precision. Kept within the decimals
 // the order lists print (a wild byte of a market file must not scale by 10^255).
-int PriceDecimals(STKPTR stk) {
+int ClampedPriceDecimals(STKPTR stk) {
   const InstrumentRecord* record = GetInstrumentRecord(stk);
   return record != nullptr ? std::clamp(static_cast<int>(record->decimals), 0, 10) : 0;
 }
@@ -352,10 +350,10 @@ void TDealForm::BuildControls() {
   Label1->SetCaption("提示: 下单程序必须预先启动。");
   Label1->Font()->SetColor(clRed);
 
-  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", 8, kPanelTop, kFormWidth - 16, kGridHeight);
+  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", 8, kPanelTop, kFormWidth - 16, kDealGridHeight);
   Memo1->SetReadOnly(true);
   Memo1->SetVisible(false);
-  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", 8, kPanelTop, kFormWidth - 16, kGridHeight);
+  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", 8, kPanelTop, kFormWidth - 16, kDealGridHeight);
   StringGrid1->SetColCount(kDealGridColumns);
   StringGrid1->SetRowCount(2);
   StringGrid1->SetFixedCols(0);
@@ -371,7 +369,7 @@ std::uint32_t TDealForm::RowId(int row) const {
   return row >= 0 && row < static_cast<int>(rowIds_.size()) ? rowIds_[static_cast<std::size_t>(row)] : 0;
 }
 
-void TDealForm::Warn(const char* text) { MessageBoxA(Handle(), text, kCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST); }
+void TDealForm::Warn(const char* text) { MessageBoxA(Handle(), text, kPromptCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST); }
 
 // ---- Pages -----------------------------------------------------------------------------------
 
@@ -471,7 +469,7 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   };
 
   if (kind == 1) {
-    if (Trim(Edit12->Text()).empty() || GetInstrumentRecord(priceStock) == nullptr) {
+    if (TrimmedCopy(Edit12->Text()).empty() || GetInstrumentRecord(priceStock) == nullptr) {
       Warn("请指定商品。  ");
       return false;
     }
@@ -492,8 +490,8 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     if (!number(Edit14, "触发价格", false, trigger)) return false;
     const std::int16_t priceKind = Index16(ComboBox6);
     if (priceKind == 2 && !number(Edit15, "委托价格", false, price)) return false;
-    trigger = RoundToTick(trigger, PriceDecimals(priceStock));
-    price = RoundToTick(price, PriceDecimals(priceStock));
+    trigger = RoundToTick(trigger, ClampedPriceDecimals(priceStock));
+    price = RoundToTick(price, ClampedPriceDecimals(priceStock));
     if (split && !count(Edit16, kMaxLots, "每批手数", lotsPerBatch)) return false;
     if (lots == 0) {
       Warn("请指定手数。  ");
@@ -530,7 +528,7 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     return true;
   }
 
-  if (Trim(Edit10->Text()).empty() || Trim(Edit11->Text()).empty() || GetInstrumentRecord(spreadStock1) == nullptr ||
+  if (TrimmedCopy(Edit10->Text()).empty() || TrimmedCopy(Edit11->Text()).empty() || GetInstrumentRecord(spreadStock1) == nullptr ||
       GetInstrumentRecord(spreadStock2) == nullptr) {
     Warn("请指定商品。  ");
     return false;
@@ -549,7 +547,7 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   const std::int16_t priceKind = Index16(ComboBox14);
   if (priceKind == 1 && !number(Edit21, "调整价格", true, adjustment)) return false;
   // The spread is listed at the finer leg's decimals.
-  const int decimals = std::max(PriceDecimals(spreadStock1), PriceDecimals(spreadStock2));
+  const int decimals = std::max(ClampedPriceDecimals(spreadStock1), ClampedPriceDecimals(spreadStock2));
   trigger = RoundToTick(trigger, decimals);
   adjustment = RoundToTick(adjustment, decimals);
   if (lots1 == 0 && lots2 == 0) {
@@ -706,7 +704,7 @@ int TDealForm::SelectedRow() const {
 
 void TDealForm::Button5Click(TObject*) {
   if (Button5->Caption() == "清空") {
-    if (MessageBoxA(Handle(), "清空已下单列表？  ", kCaption, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
+    if (MessageBoxA(Handle(), "清空已下单列表？  ", kPromptCaption, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
     const std::string path = DealedFilePath();
     if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(path.c_str()))
       Warn("无法删除已下单列表文件。  ");
@@ -716,7 +714,7 @@ void TDealForm::Button5Click(TObject*) {
   const int row = SelectedRow();
   if (row < 0 || Alarm == nullptr) return;
   const std::uint32_t id = RowId(row);
-  if (MessageBoxA(Handle(), "删除选中的指令？  ", kCaption, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
+  if (MessageBoxA(Handle(), "删除选中的指令？  ", kPromptCaption, MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) != IDYES) return;
   if (Alarm == nullptr) return;
   const int index = Alarm->FindDeal(id);
   if (index < 0 || Alarm->deals[index].state != kDealWaiting) {
@@ -846,10 +844,10 @@ void FillDealGrid(TDealForm* form, int mode) {
     if (file.damaged) {
       file.records.clear();
       if (MoveDealedAside(path)) {
-        MessageBoxA(form->Handle(), "已下单列表文件已损坏，已改名为 Dealed.dat.bad。  ", kCaption,
+        MessageBoxA(form->Handle(), "已下单列表文件已损坏，已改名为 Dealed.dat.bad。  ", kPromptCaption,
                     MB_OK | MB_ICONWARNING | MB_TOPMOST);
       } else {
-        MessageBoxA(form->Handle(), "已下单列表文件已损坏，且无法改名。  ", kCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST);
+        MessageBoxA(form->Handle(), "已下单列表文件已损坏，且无法改名。  ", kPromptCaption, MB_OK | MB_ICONWARNING | MB_TOPMOST);
       }
     }
     for (const DealData_Save& record : file.records) {

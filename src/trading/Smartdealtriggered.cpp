@@ -16,13 +16,11 @@ namespace zuvo::trading {
 
 namespace {
 
-constexpr int kClientWidth = 602;
-constexpr int kClientHeight = 352;
+constexpr int kTriggeredClientWidth = 602;
+constexpr int kTriggeredClientHeight = 352;
 constexpr int kMargin = 8;
-constexpr int kGridTop = 48;
-constexpr int kGridHeight = 256;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 25;
+constexpr int kTriggeredGridTop = 48;
+constexpr int kTriggeredGridHeight = 256;
 constexpr int kButtonGap = 8;
 
 bool IsListed(const DealData& deal) { return deal.state == kDealTriggered || deal.state == kDealHandingOff; }
@@ -43,8 +41,8 @@ TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : ::TSmartDeal
   SetCaption("下单精灵");
   SetFormStyle(fsStayOnTop);
   SetUpDialogFrame(*this);
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
+  SetClientWidth(kTriggeredClientWidth);
+  SetClientHeight(kTriggeredClientHeight);
   BuildControls();
   OnClose = Handler(this, &TSmartDealTriggeredDlg::FormClose);
   FillTriggeredGrid();
@@ -53,13 +51,13 @@ TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : ::TSmartDeal
 TSmartDealTriggeredDlg::~TSmartDealTriggeredDlg() { *alive_ = false; }
 
 void TSmartDealTriggeredDlg::BuildControls() {
-  Label1 = PlaceControl<TLabel>(this, this, "Label1", kMargin, 10, kClientWidth - 2 * kMargin, 16);
+  Label1 = PlaceControl<TLabel>(this, this, "Label1", kMargin, 10, kTriggeredClientWidth - 2 * kMargin, 16);
   Label1->SetCaption("下列条件已触发，用鼠标左键双击其中的条目（或点击\"下单\"按钮）即可完成下单。");
-  Label2 = PlaceControl<TLabel>(this, this, "Label2", kMargin, 28, kClientWidth - 2 * kMargin, 16);
+  Label2 = PlaceControl<TLabel>(this, this, "Label2", kMargin, 28, kTriggeredClientWidth - 2 * kMargin, 16);
   Label2->SetCaption("提示: 下单程序必须预先启动。");
 
-  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", kMargin, kGridTop, kClientWidth - 2 * kMargin,
-                                            kGridHeight);
+  StringGrid1 = PlaceControl<TXPStringGrid>(this, this, "StringGrid1", kMargin, kTriggeredGridTop, kTriggeredClientWidth - 2 * kMargin,
+                                            kTriggeredGridHeight);
   StringGrid1->SetColCount(kDealGridColumns);
   StringGrid1->SetRowCount(2);
   StringGrid1->SetFixedCols(0);
@@ -69,10 +67,10 @@ void TSmartDealTriggeredDlg::BuildControls() {
   LayOutDealGrid(StringGrid1);
   StringGrid1->OnDblClick = Handler(this, &TSmartDealTriggeredDlg::StringGrid1DblClick);
 
-  const int buttonTop = kGridTop + kGridHeight + 12;
+  const int buttonTop = kTriggeredGridTop + kTriggeredGridHeight + 12;
   auto button = [this, buttonTop](const char* name, const char* caption, int slot,
                                   void (TSmartDealTriggeredDlg::*click)(TObject*)) {
-    const int left = kClientWidth - kMargin - (3 - slot) * kButtonWidth - (2 - slot) * kButtonGap;
+    const int left = kTriggeredClientWidth - kMargin - (3 - slot) * kButtonWidth - (2 - slot) * kButtonGap;
     auto* b = PlaceControl<TButton>(this, this, name, left, buttonTop, kButtonWidth, kButtonHeight);
     b->SetCaption(caption);
     b->OnClick = Handler(this, click);

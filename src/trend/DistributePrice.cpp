@@ -2,6 +2,7 @@
 
 #include "chart/TradeNature.h"
 #include "core/GuardedAlloc.h"
+#include "trend/EngineLimits.h"
 #include "trend/TrendInstrument.h"
 #include "trend/TrendMath.h"
 
@@ -15,7 +16,6 @@ namespace zuvo::trend {
 namespace {
 
 constexpr int kBucketGrowStep = 64;
-constexpr int kFuturesMarketKind = 2;
 // GuardedAlloc takes a 32-bit byte count and keeps a few bytes of it for its marks.
 constexpr std::int64_t kMaxCopyBytes = 0xFFFFFFF0;
 

@@ -12,6 +12,7 @@
 #include "data/MarketData.h"
 #include "data/StkPtr.h"
 #include "data/Messages.h"
+#include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
 #include "data/TradingDay.h"
 #include "data/TrendHistory.h"
@@ -25,6 +26,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
 #include "shell/SmallWindows.h"
+#include "trend/EngineLimits.h"
 #include "trend/TrendInstrument.h"
 
 #include <algorithm>
@@ -38,21 +40,11 @@ namespace zuvo::trend {
 namespace {
 
 // Colour-table slots (COLORnn is slot nn - 1) and font-table entries (FONTnn is entry nn - 1).
-constexpr int kColor01 = 0;    // background
-constexpr int kColor02 = 1;    // title quote line: the time
-constexpr int kColor06 = 5;    // title quote line: the captions
-constexpr int kColor31 = 30;   // data window text
-constexpr int kColor33 = 32;   // the progress bar
-constexpr int kColor34 = 33;   // page captions and fixed rows
-constexpr int kFont06 = 5;     // axis labels
-constexpr int kFont07 = 6;     // time labels
-constexpr int kFont16 = 15;    // title
 
 constexpr std::uint32_t kPageModes = kChartModeTradeList | kChartModePriceSpread;
 constexpr std::uint32_t kTradeSeriesModes = kPageModes | kChartModeFlash;
 constexpr std::uint32_t kKnownModes = kTradeSeriesModes | kModeFlashAtFirstActivation;
 
-constexpr int kFuturesMarketKind = 2;
 constexpr int kFuturesTradeColumns = 7;
 constexpr int kTradeColumns = 4;
 constexpr int kMaxPaneCount = 2;

@@ -7,6 +7,7 @@
 #include "data/CacheFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "shell/ViewHelpers.h"
 #include "trend/TrendInstrument.h"
@@ -24,9 +25,6 @@ using zuvo::chart::TableCell;
 namespace {
 
 // Colour-table slots (COLORnn is slot nn - 1).
-constexpr int kColor22 = 21;   // header text, caption text
-constexpr int kColor31 = 30;   // trade time, "  ---"
-constexpr int kColor34 = 33;   // caption strip
 
 constexpr int kFuturesColumns = 7;
 constexpr int kOtherColumns = 4;

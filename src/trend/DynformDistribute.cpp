@@ -8,8 +8,10 @@
 #include "data/CacheFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
+#include "trend/EngineLimits.h"
 #include "trend/TrendMath.h"
 
 #include <algorithm>
@@ -22,19 +24,7 @@ namespace zuvo::trend {
 namespace {
 
 // Colour-table slots (COLORnn is slot nn - 1) and the font entry (FONTnn is entry nn - 1).
-constexpr int kColor01 = 0;    // background
-constexpr int kColor14 = 13;   // a price without relation
-constexpr int kColor19 = 18;   // below the previous close; seller-side volume
-constexpr int kColor20 = 19;   // at the previous close
-constexpr int kColor21 = 20;   // above the previous close; buyer-initiated volume
-constexpr int kColor22 = 21;   // header text
-constexpr int kColor31 = 30;   // buyer-initiated share
-constexpr int kColor34 = 33;   // header and caption background
-constexpr int kColor38 = 37;   // the most active price's volume
-constexpr int kColor48 = 47;   // volumes and nature words
-constexpr int kFont16 = 15;
 
-constexpr int kFuturesMarketKind = 2;
 constexpr int kNoDistributionMarketKind = 4;   // its page shows the header alone
 constexpr int kCaptionHeight = 18;
 constexpr int kSideColumnWidth = 50;           // columns 0 and 2
@@ -51,11 +41,10 @@ constexpr int kBarRoomReserve = 120;           // the cell width less this is th
 constexpr int kNatureRowsAfterBuckets = 2;     // a blank row, then the natures
 constexpr int kFuturesExtraRows = 1 + 1 + kNatureCount;   // header, blank row, natures
 
-COLORREF Colour(int slot) { return ColorTable[slot]; }
 
 void FillBox(HDC dc, const RECT& box, int slot) {
   if (box.right <= box.left || box.bottom <= box.top) return;
-  HBRUSH brush = CreateSolidBrush(Colour(slot));
+  HBRUSH brush = CreateSolidBrush(ThemeColour(slot));
   FillRect(dc, &box, brush);
   DeleteObject(brush);
 }
@@ -67,7 +56,7 @@ int WidthOf(HDC dc, const std::string& text) {
 }
 
 void TextAt(HDC dc, int x, int y, const std::string& text, int slot) {
-  SetTextColor(dc, Colour(slot));
+  SetTextColor(dc, ThemeColour(slot));
   TextOutA(dc, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
@@ -213,11 +202,11 @@ void TDynForm::RefreshDistributionPage() {
   if (Panel3 == nullptr || Panel4 == nullptr || DrawGrid2 == nullptr) return;
   Panel3->SetVisible(true);
   Panel4->SetVisible(true);
-  Panel4->SetColor(static_cast<TColor>(Colour(kColor34)));
-  Panel4->Font()->SetColor(static_cast<TColor>(Colour(kColor22)));
+  Panel4->SetColor(static_cast<TColor>(ThemeColour(kColor34)));
+  Panel4->Font()->SetColor(static_cast<TColor>(ThemeColour(kColor22)));
   ShowDistributionCaption();
-  DrawGrid2->SetColor(static_cast<TColor>(Colour(kColor01)));
-  DrawGrid2->SetFixedColor(static_cast<TColor>(Colour(kColor34)));
+  DrawGrid2->SetColor(static_cast<TColor>(ThemeColour(kColor01)));
+  DrawGrid2->SetFixedColor(static_cast<TColor>(ThemeColour(kColor34)));
 
   const int kind = MarketKind();
   if (kind == kNoDistributionMarketKind) {

@@ -5,6 +5,7 @@
 #include "trend/Dynform.h"
 
 #include "core/PackedTime.h"
+#include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "platform/windows/Cursor.h"
@@ -22,8 +23,6 @@ namespace zuvo::trend {
 
 namespace {
 
-constexpr int kColor31 = 30;     // data window text
-constexpr int kColor33 = 32;     // volumes
 constexpr int kLevelColour = 19;
 constexpr int kUpColour = 20;
 constexpr int kDownColour = 18;

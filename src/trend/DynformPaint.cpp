@@ -11,6 +11,7 @@
 #include "core/CoreUtil.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
@@ -69,7 +70,6 @@ constexpr int kQuoteLineToday = 106;
 constexpr int kQuoteLineFlash = 103;
 constexpr int kQuoteLineTop = 3;
 
-COLORREF Colour(int slot) { return ColorTable[slot]; }
 
 std::string Bounded(const char* text, std::size_t size) { return std::string(text, strnlen(text, size)); }
 
@@ -320,9 +320,9 @@ void DrawBars(Painter& painter, const TrendPlotPoint* bars, int count, int base,
 
 // The price label colour of a grid line by its relation to the reference.
 COLORREF RelationColour(std::uint8_t relation) {
-  if (relation == kGridReference) return Colour(kSlotLevel);
-  if (relation == kGridBelowReference) return Colour(kSlotDown);
-  return Colour(kSlotUp);
+  if (relation == kGridReference) return ThemeColour(kSlotLevel);
+  if (relation == kGridBelowReference) return ThemeColour(kSlotDown);
+  return ThemeColour(kSlotUp);
 }
 
 // A volume value as the axis shows it: hundreds for markets of kind 1 or 4 and for indexes.
@@ -364,7 +364,7 @@ VolumeUnit VolumeAxisUnit(Painter& painter, HFONT font, const TrendGridLine* gri
 void DrawPanelBorder(Painter& painter, const ViewFacts& facts) {
   if (!facts.panelShown) return;
   const int x = facts.panelLeft ? facts.view.left : facts.view.right - 1;
-  painter.Line(x, facts.view.top, x, facts.view.bottom, painter.Solid(1, Colour(kSlotGrid)));
+  painter.Line(x, facts.view.top, x, facts.view.bottom, painter.Solid(1, ThemeColour(kSlotGrid)));
 }
 
 // ---- The minute trend ------------------------------------------------------------------------
@@ -374,7 +374,7 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
   const int days = trend.DayCount();
   const bool oldest = d == 0;
   const bool newest = d == days - 1;
-  const COLORREF gridColour = Colour(kSlotGrid);
+  const COLORREF gridColour = ThemeColour(kSlotGrid);
   HPEN thin = painter.Solid(1, gridColour);
   HPEN thick = painter.Solid(2, gridColour);
   HFONT axisFont = painter.fonts().Get(kAxisFont, 0);
@@ -387,7 +387,7 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
     const PriceBar& panel = trend.Panels()[static_cast<std::size_t>(d)];
     const int left = panel.left + (oldest ? trend.LeftMargin() : 0);
     const int right = panel.right - (newest ? trend.RightMargin() : 0);
-    const COLORREF history = Colour(kSlotHistory);
+    const COLORREF history = ThemeColour(kSlotHistory);
     painter.Fill(RECT{left, panel.top + 2 * vertical, right, day.PricePane().bottom}, history);
     painter.Fill(RECT{left, day.VolumePane().top + vertical, right, day.VolumePane().bottom - trend.BottomMargin()},
                  history);
@@ -445,13 +445,13 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
   // 5, 6. Average and price.
   const int points = day.PathCount();
   if (day.AveragePath() != nullptr && points > 1)
-    DrawPath(painter, day.AveragePath(), points, Colour(kSlotAverage), false, true);
-  DrawPath(painter, day.PricePath(), points, Colour(kSlotPrice), true, true);
+    DrawPath(painter, day.AveragePath(), points, ThemeColour(kSlotAverage), false, true);
+  DrawPath(painter, day.PricePath(), points, ThemeColour(kSlotPrice), true, true);
 
   // 7. Volume grid, while the oldest day has a volume pane.
   const bool volumeShown = trend.Day(0)->PriceShare() <= 0.9f;
   if (volumeShown) {
-    const COLORREF caption = Colour(kSlotCaption);
+    const COLORREF caption = ThemeColour(kSlotCaption);
     const TrendGridLine* vgrid = day.VolumeGrid();
     const int vcount = day.VolumeGridCount();
     const VolumeUnit unit = oldest ? VolumeAxisUnit(painter, axisFont, vgrid, vcount, facts, 2) : VolumeUnit{};
@@ -480,11 +480,11 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
   }
 
   // 8. Volume bars.
-  if (volumePane && volume.bottom >= 0) DrawBars(painter, day.VolumeBars(), points, volume.bottom - 2, Colour(kSlotVolume));
+  if (volumePane && volume.bottom >= 0) DrawBars(painter, day.VolumeBars(), points, volume.bottom - 2, ThemeColour(kSlotVolume));
 
   // 9. Time axis: the labels of one day, the date of each of several.
   HFONT timeFont = painter.fonts().Get(kTimeFont, 0);
-  const COLORREF timeColour = Colour(kSlotTime);
+  const COLORREF timeColour = ThemeColour(kSlotTime);
   const TrendTimeLabel* labels = day.TimeLabels();
   if (days == 1) {
     for (int i = 0; i < day.TimeLabelCount(); ++i) {
@@ -498,7 +498,7 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
 
   // 10. Open interest of futures.
   if (facts.marketKind == 2 && volumePane)
-    DrawPath(painter, day.OpenInterestPath(), points, Colour(kSlotInterest), true, false);
+    DrawPath(painter, day.OpenInterestPath(), points, ThemeColour(kSlotInterest), true, false);
 }
 
 // Step 11 of the oldest day: the title, the pane captions and the quote line's x.
@@ -520,13 +520,13 @@ int PaintMinuteTitle(Painter& painter, const CMultiTrend& trend, const ViewFacts
     title = FormatText("%s(%s)", facts.name.c_str(), facts.code.c_str());
   }
   const POINT anchor = day.TitleAnchor();
-  painter.Text(anchor.x, anchor.y + 1, title, painter.fonts().Get(kTitleFont, 0), Colour(kSlotTime));
+  painter.Text(anchor.x, anchor.y + 1, title, painter.fonts().Get(kTitleFont, 0), ThemeColour(kSlotTime));
   HFONT caption = painter.fonts().Get(kTitleFont, kNormalWeight);
   const POINT priceCaption = day.PriceCaptionAnchor();
-  painter.Text(priceCaption.x, priceCaption.y, "分时走势图", caption, Colour(kSlotCaption));
+  painter.Text(priceCaption.x, priceCaption.y, "分时走势图", caption, ThemeColour(kSlotCaption));
   if (day.PriceShare() <= 0.9f) {
     const POINT volumeCaption = day.VolumeCaptionAnchor();
-    painter.Text(volumeCaption.x, volumeCaption.y, "成交/持仓量", caption, Colour(kSlotCaption));
+    painter.Text(volumeCaption.x, volumeCaption.y, "成交/持仓量", caption, ThemeColour(kSlotCaption));
   }
   return quoteX;
 }
@@ -534,7 +534,7 @@ int PaintMinuteTitle(Painter& painter, const CMultiTrend& trend, const ViewFacts
 // ---- The flash chart -------------------------------------------------------------------------
 
 int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
-  const COLORREF gridColour = Colour(kSlotGrid);
+  const COLORREF gridColour = ThemeColour(kSlotGrid);
   HPEN thin = painter.Solid(1, gridColour);
   HPEN thick = painter.Solid(2, gridColour);
   HFONT axisFont = painter.fonts().Get(kAxisFont, 0);
@@ -577,12 +577,12 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
   const int visible = tick.VisibleCount();
   const TrendSpan volume = tick.VolumePlotRange();
   if (path != nullptr && visible == 1) {
-    painter.Pixel(path[0].x, path[0].y, Colour(kSlotPrice));
+    painter.Pixel(path[0].x, path[0].y, ThemeColour(kSlotPrice));
   } else if (path != nullptr && visible > 1) {
-    HPEN pricePen = painter.Solid(1, Colour(kSlotPrice));
+    HPEN pricePen = painter.Solid(1, ThemeColour(kSlotPrice));
     HFONT timeFont = painter.fonts().Get(kTimeFont, 0);
     const int spacing = static_cast<int>(painter.Extent(timeFont, "00:00").cx);
-    const COLORREF timeColour = Colour(kSlotTime);
+    const COLORREF timeColour = ThemeColour(kSlotTime);
     const TradeRecord* trades = tick.Trades();
     int lastX = -10;
     int lastMinute = -1;
@@ -603,7 +603,7 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
 
   // 5. Volume grid.
   if (volumeShown) {
-    const COLORREF caption = Colour(kSlotCaption);
+    const COLORREF caption = ThemeColour(kSlotCaption);
     const TrendGridLine* vgrid = tick.VolumeGrid();
     const int vcount = tick.VolumeGridCount();
     const RECT pane = tick.VolumePane();
@@ -624,20 +624,20 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
                      caption);
     }
     // 6, 7. Volume bars and open interest.
-    DrawBars(painter, tick.VolumeBars(), visible, volume.bottom - 2, Colour(kSlotVolume));
-    DrawPath(painter, tick.OpenInterestPath(), visible, Colour(kSlotInterest), true, false);
+    DrawBars(painter, tick.VolumeBars(), visible, volume.bottom - 2, ThemeColour(kSlotVolume));
+    DrawPath(painter, tick.OpenInterestPath(), visible, ThemeColour(kSlotInterest), true, false);
   }
 
   // 8. Title and captions.
   const POINT anchor = tick.TitleAnchor();
   painter.Text(anchor.x, anchor.y, FormatText("%s(%s)", facts.name.c_str(), facts.code.c_str()),
-               painter.fonts().Get(kTitleFont, 0), Colour(kSlotTime));
+               painter.fonts().Get(kTitleFont, 0), ThemeColour(kSlotTime));
   HFONT caption = painter.fonts().Get(kTitleFont, kNormalWeight);
   const POINT priceCaption = tick.PriceCaptionAnchor();
-  painter.Text(priceCaption.x, priceCaption.y, "闪电走势图", caption, Colour(kSlotCaption));
+  painter.Text(priceCaption.x, priceCaption.y, "闪电走势图", caption, ThemeColour(kSlotCaption));
   if (volumeShown) {
     const POINT volumeCaption = tick.VolumeCaptionAnchor();
-    painter.Text(volumeCaption.x, volumeCaption.y, "成交/持仓量", caption, Colour(kSlotCaption));
+    painter.Text(volumeCaption.x, volumeCaption.y, "成交/持仓量", caption, ThemeColour(kSlotCaption));
   }
   return kQuoteLineFlash;
 }
@@ -693,7 +693,7 @@ class WindowContext {
 
 // The XOR crosshair lines over the plot rectangle, in COLOR16.
 void XorCrosshairLines(HDC dc, const RECT& plot, POINT at) {
-  HPEN pen = CreatePen(PS_SOLID, 1, Colour(kSlotPointer));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotPointer));
   HGDIOBJ oldPen = SelectObject(dc, pen);
   const int oldMode = SetROP2(dc, R2_XORPEN);
   MoveToEx(dc, plot.left, at.y, nullptr);
@@ -762,7 +762,7 @@ ViewFacts FactsOf(const TDynForm& view, int marketKind, bool index) {
 // The minute trend into the bitmap's context, whole or inside `strip`; returns the x of the
 // title quote line (-1 without days).
 int PaintMinuteInto(Painter& painter, const CMultiTrend& trend, const ViewFacts& facts) {
-  painter.Fill(facts.view, Colour(kSlotBackground));
+  painter.Fill(facts.view, ThemeColour(kSlotBackground));
   int quoteX = -1;
   for (int d = 0; d < trend.DayCount(); ++d) {
     PaintMinuteDay(painter, trend, d, facts);
@@ -863,7 +863,7 @@ void TDynForm::PaintFlashChart() {
   int quoteX = -1;
   {
     Painter painter(bitmap.dc(), nullptr, paintFonts);
-    painter.Fill(viewRect, Colour(kSlotBackground));
+    painter.Fill(viewRect, ThemeColour(kSlotBackground));
     quoteX = PaintFlash(painter, flash, facts);
   }
   DrawTitleQuoteLine(bitmap.dc(), quoteX);
@@ -987,12 +987,12 @@ SIZE PrepareTag(TDynForm& view, HDC window, int which, const char* text) {
   HDC dc = tag.dc();
   if (dc == nullptr) return shown;
   const RECT all{0, 0, kTagBitmapWidth, kTagBitmapHeight};
-  HBRUSH frame = CreateSolidBrush(Colour(kSlotPointer));
+  HBRUSH frame = CreateSolidBrush(ThemeColour(kSlotPointer));
   FillRect(dc, &all, frame);
   DeleteObject(frame);
   HGDIOBJ oldFont = SelectObject(dc, view.paintFonts.Get(kTagFont, 0));
-  SetTextColor(dc, Colour(kSlotPointer));
-  SetBkColor(dc, Colour(kSlotTagBack));
+  SetTextColor(dc, ThemeColour(kSlotPointer));
+  SetBkColor(dc, ThemeColour(kSlotTagBack));
   SetBkMode(dc, OPAQUE);
   const int length = static_cast<int>(std::strlen(text));
   TextOutA(dc, 1, 1, text, length);
@@ -1085,7 +1085,7 @@ void TDynForm::DrawSplitterLine(int x1, int y1, int x2, int y2, int oldX1, int o
   BitmapContext bitmap(offscreen);
   HDC picture = bitmap.dc();
   if (picture == nullptr) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, Colour(kSlotPointer));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotPointer));
   HGDIOBJ oldPen = SelectObject(picture, pen);
   const int oldMode = SetROP2(picture, R2_XORPEN);
   if (oldY1 != 0 && oldY2 != 0) {

@@ -1,6 +1,7 @@
 #include "trend/FlashChart.h"
 
 #include "core/GuardedAlloc.h"
+#include "trend/EngineLimits.h"
 #include "trend/TrendInstrument.h"
 #include "trend/TrendMath.h"
 
@@ -8,20 +9,21 @@
 #include <cmath>
 #include <limits>
 
+using zuvo::trend::ClampCoordinate;
 using zuvo::trend::CleanQuantity;
 using zuvo::trend::CleanShare;
 using zuvo::trend::SaturatePixel;
 using zuvo::trend::WholeQuantity;
+using zuvo::trend::kCoordinateLimit;
+using zuvo::trend::kLabelGap;
+using zuvo::trend::kMarginLimit;
+using zuvo::trend::kMaxRawPrice;
 
 namespace {
 
-constexpr int kLabelGap = 18;
 constexpr std::int64_t kMinTableEntries = 120;
 // Trades per page are held below this, so that page arithmetic stays inside int.
 constexpr std::int64_t kMaxTradesPerPage = 1 << 26;
-constexpr int kCoordinateLimit = 1 << 24;
-constexpr int kMarginLimit = 1 << 20;
-constexpr std::int64_t kMaxRawPrice = UINT32_MAX;
 
 // Moves the bottom of a range `amount` steps down; a bottom that would fall below zero stays at
 // zero and the top rises by the rest, so the range keeps its width and its order.
@@ -32,8 +34,6 @@ void WidenBelow(std::int64_t* low, std::int64_t* high, std::int64_t amount) {
     *low = 0;
   }
 }
-
-int ClampCoordinate(LONG value) { return static_cast<int>(std::clamp<LONG>(value, -kCoordinateLimit, kCoordinateLimit)); }
 
 }  // namespace
 

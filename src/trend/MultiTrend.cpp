@@ -2,6 +2,7 @@
 
 #include "data/BarFiles.h"
 #include "data/TradingDay.h"
+#include "trend/EngineLimits.h"
 #include "trend/TrendInstrument.h"
 #include "trend/TrendMath.h"
 
@@ -12,10 +13,9 @@
 
 using zuvo::trend::CleanShare;
 using zuvo::trend::SaturatePixel;
+using zuvo::trend::kMaxRawPrice;
 
 namespace {
-
-constexpr std::int64_t kMaxRawPrice = UINT32_MAX;
 
 // The value rounded up to a whole multiple of `step` (a value already on one stays).
 double RoundUpToMultiple(double value, double step) {

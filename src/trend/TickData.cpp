@@ -3,6 +3,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
+#include "trend/EngineLimits.h"
 #include "trend/TrendInstrument.h"
 #include "trend/TrendMath.h"
 
@@ -11,22 +12,20 @@
 #include <cstdio>
 #include <cstring>
 
+using zuvo::trend::ClampCoordinate;
 using zuvo::trend::CleanQuantity;
 using zuvo::trend::CleanShare;
 using zuvo::trend::SaturatePixel;
+using zuvo::trend::kCoordinateLimit;
+using zuvo::trend::kLabelGap;
+using zuvo::trend::kMarginLimit;
 
 namespace {
 
 constexpr std::uint32_t kPointBufferBytes = kTrendMaxPoints * sizeof(TrendDayMinute);     // 17292
 constexpr std::uint32_t kPathTableBytes = kTrendPathEntries * sizeof(TrendPlotPoint);     // 46400
-// Grid lines closer than this leave no room for their labels.
-constexpr int kLabelGap = 18;
 // A minute whose volume is below this counts as a minute without trades for the average.
 constexpr double kNoVolume = 0.00001;
-// Coordinates and margins given to a day are held within these bounds, so that the sums of the
-// layout stay far from int overflow.
-constexpr int kCoordinateLimit = 1 << 24;
-constexpr int kMarginLimit = 1 << 20;
 
 // Minute i of today's series as a point: cumulative volume (and, for markets whose third field
 // is the amount, the cumulative amount) differenced against the minute before. The full load and
@@ -51,7 +50,6 @@ void Accumulate(TrendDayStats* stats, const TrendDayMinute& point) {
   if (point.amount > stats->maxOpenInterest) stats->maxOpenInterest = point.amount;
 }
 
-int ClampCoordinate(LONG value) { return static_cast<int>(std::clamp<LONG>(value, -kCoordinateLimit, kCoordinateLimit)); }
 int ClampMargin(int value) { return std::clamp(value, 0, kMarginLimit); }
 
 // trunc() of a grid difference as an integer, held to +/-2^53.

@@ -12,11 +12,11 @@ using zuvo::views::kSchemeCount;
 
 constexpr int kPageStripHeight = 24;
 
-TButton* MakeButton(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
+TButton* MakeTitleButton(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TButton>(form, name, caption, left, top, 75, 25);
 }
 
-TLabel* MakeLabel(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
+TLabel* MakeTitleLabel(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TLabel>(form, name, caption, left, top, 80, 16);
 }
 
@@ -63,7 +63,7 @@ TAdjTitle::TAdjTitle(TComponent* owner) : TForm(owner) {
     if (page != nullptr) ShowScheme(page->Tag());
   };
 
-  SelectedLabel = MakeLabel(this, "SelectedLabel", "已选栏目", 8, 40);
+  SelectedLabel = MakeTitleLabel(this, "SelectedLabel", "已选栏目", 8, 40);
   SelectedList = new TListBox(this);
   SelectedList->SetName("SelectedList");
   SelectedList->SetParent(this);
@@ -73,7 +73,7 @@ TAdjTitle::TAdjTitle(TComponent* owner) : TForm(owner) {
   SelectedList->OnClick = [this](TObject* s) { SelectedListClick(s); };
   SelectedList->OnDblClick = [this](TObject* s) { RemoveButtonClick(s); };
 
-  AvailableLabel = MakeLabel(this, "AvailableLabel", "可选栏目", 230, 40);
+  AvailableLabel = MakeTitleLabel(this, "AvailableLabel", "可选栏目", 230, 40);
   AvailableList = new TListBox(this);
   AvailableList->SetName("AvailableList");
   AvailableList->SetParent(this);
@@ -82,32 +82,32 @@ TAdjTitle::TAdjTitle(TComponent* owner) : TForm(owner) {
   AvailableList->SetExtendedSelect(true);
   AvailableList->OnDblClick = [this](TObject* s) { AddButtonClick(s); };
 
-  AddButton = MakeButton(this, "AddButton", "添加 <-", 147, 70);
+  AddButton = MakeTitleButton(this, "AddButton", "添加 <-", 147, 70);
   AddButton->OnClick = [this](TObject* s) { AddButtonClick(s); };
-  RemoveButton = MakeButton(this, "RemoveButton", "删除 ->", 147, 102);
+  RemoveButton = MakeTitleButton(this, "RemoveButton", "删除 ->", 147, 102);
   RemoveButton->OnClick = [this](TObject* s) { RemoveButtonClick(s); };
-  UpButton = MakeButton(this, "UpButton", "上移", 147, 150);
+  UpButton = MakeTitleButton(this, "UpButton", "上移", 147, 150);
   UpButton->OnClick = [this](TObject* s) { UpButtonClick(s); };
-  DownButton = MakeButton(this, "DownButton", "下移", 147, 182);
+  DownButton = MakeTitleButton(this, "DownButton", "下移", 147, 182);
   DownButton->OnClick = [this](TObject* s) { DownButtonClick(s); };
 
-  WidthLabel = MakeLabel(this, "WidthLabel", "栏目宽度", 8, 328);
+  WidthLabel = MakeTitleLabel(this, "WidthLabel", "栏目宽度", 8, 328);
   WidthEdit = MakeEdit(this, "WidthEdit", 64, 326, 40);
   WidthUpDown = MakeUpDown(this, "WidthUpDown", WidthEdit, zuvo::views::kMinColumnWidth, zuvo::views::kMaxColumnWidth);
   WidthEdit->OnChange = [this](TObject* s) { WidthEditChange(s); };
-  FixedLabel = MakeLabel(this, "FixedLabel", "固定栏数", 124, 328);
+  FixedLabel = MakeTitleLabel(this, "FixedLabel", "固定栏数", 124, 328);
   FixedEdit = MakeEdit(this, "FixedEdit", 180, 326, 30);
   FixedUpDown = MakeUpDown(this, "FixedUpDown", FixedEdit, 0, zuvo::views::kMaxFixedColumns);
   FixedEdit->OnChange = [this](TObject* s) { FixedEditChange(s); };
-  NameLabel = MakeLabel(this, "NameLabel", "方案名称", 230, 328);
+  NameLabel = MakeTitleLabel(this, "NameLabel", "方案名称", 230, 328);
   NameEdit = MakeEdit(this, "NameEdit", 290, 326, 70);
   NameEdit->SetMaxLength(zuvo::views::kSchemeNameBytes);
   NameEdit->OnChange = [this](TObject* s) { NameEditChange(s); };
 
-  OkButton = MakeButton(this, "OkButton", "确定", 337, 250);
+  OkButton = MakeTitleButton(this, "OkButton", "确定", 337, 250);
   OkButton->SetDefault(true);
   OkButton->SetModalResult(mrOk);
-  CancelButton = MakeButton(this, "CancelButton", "取消", 337, 282);
+  CancelButton = MakeTitleButton(this, "CancelButton", "取消", 337, 282);
   CancelButton->SetCancel(true);
   CancelButton->SetModalResult(mrCancel);
   // The buttons sit right of the available list; the list is narrowed for them.

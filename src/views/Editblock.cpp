@@ -10,6 +10,7 @@
 #include "shell/ViewHelpers.h"
 #include "shell/ViewTypes.h"
 #include "views/Modifybk.h"
+#include "views/ViewsShared.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr const char* kTableFullText = "自定义板块个数达到上限，无法添加。   ";
-constexpr const char* kErrorCaption = "错误";
+using zuvo::views::kErrorCaption;
 constexpr const char* kDeleteText = "确实要删除选中的板块吗？  ";
 constexpr const char* kConfirmCaption = "确认";
 
@@ -65,7 +66,7 @@ std::uint16_t FreeUserKey(const BlockGroupRecord& group) {
   return static_cast<std::uint16_t>(key);
 }
 
-TButton* MakeButton(TForm* form, const char* name, const char* caption, int top) {
+TButton* MakeBlockButton(TForm* form, const char* name, const char* caption, int top) {
   return PlaceCaptioned<TButton>(form, name, caption, 232, top, 75, 25);
 }
 
@@ -86,17 +87,17 @@ TEdtBlk::TEdtBlk(TComponent* owner, int highestKind, int lowestKind, int mode) :
   ListBox1->SetColumns(4);
   ListBox1->OnDblClick = [this](TObject* s) { ListBox1DblClick(s); };
 
-  OkButton = MakeButton(this, "OkButton", "确定", 8);
+  OkButton = MakeBlockButton(this, "OkButton", "确定", 8);
   OkButton->SetDefault(true);
   OkButton->OnClick = [this](TObject* s) { OkClick(s); };
-  CancelButton = MakeButton(this, "CancelButton", "取消", 40);
+  CancelButton = MakeBlockButton(this, "CancelButton", "取消", 40);
   CancelButton->SetCancel(true);
   CancelButton->SetModalResult(mrCancel);
-  NewButton = MakeButton(this, "NewButton", "新建", 104);
+  NewButton = MakeBlockButton(this, "NewButton", "新建", 104);
   NewButton->OnClick = [this](TObject* s) { NewClick(s); };
-  ModifyButton = MakeButton(this, "ModifyButton", "修改", 136);
+  ModifyButton = MakeBlockButton(this, "ModifyButton", "修改", 136);
   ModifyButton->OnClick = [this](TObject* s) { ModifyClick(s); };
-  DeleteButton = MakeButton(this, "DeleteButton", "删除", 168);
+  DeleteButton = MakeBlockButton(this, "DeleteButton", "删除", 168);
   DeleteButton->OnClick = [this](TObject* s) { DeleteClick(s); };
   NewButton->SetVisible(mode != 0);
   ModifyButton->SetVisible(mode != 0);
@@ -243,7 +244,7 @@ TProgramDialogs& ProgramFallback() {
   static TProgramDialogs dialogs;
   return dialogs;
 }
-BlockDialogs* installed = nullptr;
+BlockDialogs* installedDialogs = nullptr;
 }  // namespace
 
 IShellDialogs& BlockDialogs::Base() { return previous_ != nullptr ? *previous_ : ProgramFallback(); }
@@ -269,16 +270,16 @@ std::optional<int> BlockDialogs::ChooseWheelOption(TWinControl* owner, STKPTR in
 }
 
 void InstallBlockDialogs() {
-  if (installed != nullptr) return;
+  if (installedDialogs != nullptr) return;
   static BlockDialogs dialogs(nullptr);
   dialogs.SetPrevious(SetShellDialogs(&dialogs));
-  installed = &dialogs;
+  installedDialogs = &dialogs;
 }
 
 void RemoveBlockDialogs() {
-  if (installed == nullptr) return;
-  if (&ShellDialogs() == installed) SetShellDialogs(installed->Previous());
-  installed = nullptr;
+  if (installedDialogs == nullptr) return;
+  if (&ShellDialogs() == installedDialogs) SetShellDialogs(installedDialogs->Previous());
+  installedDialogs = nullptr;
 }
 
 }  // namespace zuvo::views

@@ -2,6 +2,7 @@
 
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "net/ServerRefusals.h"
 #include "platform/forms/Canvas.h"
@@ -13,6 +14,7 @@
 #include "shell/SmallWindows.h"
 #include "shell/ViewHelpers.h"
 #include "views/InfoRequests.h"
+#include "views/ViewsShared.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,11 +46,6 @@ constexpr int kHintBottom = 74;
 constexpr int kHintMargin = 10;
 
 // Colour entries (COLORnn is entry nn - 1).
-constexpr int kColor27 = 26;   // background of the pane and the form
-constexpr int kColor46 = 45;   // pane text, header line
-constexpr int kColor59 = 58;   // header text and frames
-constexpr int kColor60 = 59;   // the current tab's title
-constexpr int kFont02 = 1;
 
 constexpr char kHint[] = "请放大窗口查看完整内容。";
 constexpr char kHeaderFace[] = "宋体";
@@ -59,16 +56,9 @@ constexpr int kLastIndexMarket = 3;
 
 const InfoMineRecord kNoRecord{};
 
-bool HasRight(STKPTR instrument) {
-  IShellHost* host = ShellHost();
-  return host != nullptr && host->HasMarketRight(instrument.market, instrument.category);
-}
+using zuvo::views::HasRight;
 
-// A record's name or code, bounded to its field (the table holds them zero-terminated, but a
-// field is never read past its width).
-std::string Field(const char* field, std::size_t width) {
-  return std::string(field, strnlen(field, width));
-}
+using zuvo::views::Field;
 
 void DrawCentred(HDC dc, const std::string& text, int left, int top, int right, int bottom) {
   RECT box{left, top, right, bottom};

@@ -20,18 +20,18 @@ class ClientInfoRequests final : public IInfoRequests {
   }
 };
 
-IInfoRequests* installed = nullptr;
+IInfoRequests* installedRequests = nullptr;
 
 }  // namespace
 
 IInfoRequests& InfoRequests() {
   static ClientInfoRequests client;
-  return installed != nullptr ? *installed : client;
+  return installedRequests != nullptr ? *installedRequests : client;
 }
 
 IInfoRequests* SetInfoRequests(IInfoRequests* requests) {
-  IInfoRequests* previous = installed;
-  installed = requests;
+  IInfoRequests* previous = installedRequests;
+  installedRequests = requests;
   return previous;
 }
 

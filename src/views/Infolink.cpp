@@ -2,12 +2,14 @@
 
 #include "data/CacheFiles.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "net/ServerRefusals.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/WinUser.h"
 #include "shell/ShellHost.h"
 #include "views/InfoRequests.h"
+#include "views/ViewsShared.h"
 
 #include <cstdio>
 
@@ -23,9 +25,6 @@ constexpr int kClientHeight = 416;
 constexpr int kDatedKind = 2;
 
 // Colour entries (COLORnn is entry nn - 1) and the view font.
-constexpr int kColor27 = 26;
-constexpr int kColor46 = 45;
-constexpr int kFont02 = 1;
 
 std::string FaceOf(const FontRecord& font) {
   std::size_t length = 0;
@@ -40,10 +39,7 @@ int RowHeightFor(TForm* form) {
   return static_cast<int>(canvas.TextHeight("啊") * 1.6);
 }
 
-bool HasRight(STKPTR instrument) {
-  IShellHost* host = ShellHost();
-  return host != nullptr && host->HasMarketRight(instrument.market, instrument.category);
-}
+using zuvo::views::HasRight;
 
 }  // namespace
 

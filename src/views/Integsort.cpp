@@ -4,6 +4,7 @@
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "net/DispatchInfo.h"
 #include "platform/forms/Canvas.h"
@@ -17,6 +18,7 @@
 #include "shell/ViewHelpers.h"
 #include "views/ReportModel.h"
 #include "views/TextPane.h"
+#include "views/ViewsShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,14 +60,6 @@ constexpr int kLastPriceColumn = 6;
 constexpr int kChangePercentColumn = 11;
 
 // Colour entries (COLORnn is entry nn - 1).
-constexpr int kColor01 = 0;    // the view's background
-constexpr int kColor17 = 16;   // pane background
-constexpr int kColor19 = 18;   // up
-constexpr int kColor20 = 19;   // flat
-constexpr int kColor21 = 20;   // down
-constexpr int kColor26 = 25;   // selection frame
-constexpr int kColor47 = 46;   // names
-constexpr int kColor48 = 47;   // not available / neutral
 
 // Categories of markets 0 and 1 that have a ranking view.
 constexpr int kRankingMarkets[] = {0, 1};
@@ -79,12 +73,9 @@ const RankingPaneInfo kPanes[kRankingPanes] = {
 
 COLORREF Inverse(COLORREF color) { return ~color & 0x00FFFFFFu; }
 
-std::uint32_t Identity(int market, int index) {
-  return (static_cast<std::uint32_t>(market) << 16) | static_cast<std::uint32_t>(index);
-}
+using zuvo::views::Identity;
 
-// "x truncated to an integer is not 0", safe for NaN and huge values.
-bool NonZeroWhole(double x) { return std::isfinite(x) ? std::trunc(x) != 0.0 : !std::isnan(x); }
+using zuvo::views::NonZeroWhole;
 
 // The quote record of a loaded instrument, or null.
 QuoteRecord* LiveQuote(int market, int index) {

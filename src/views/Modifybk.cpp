@@ -21,7 +21,7 @@ const InstrumentRecord* RecordOf(const BlockMember& member) {
   return GetInstrumentRecord(STKPTR(member.market, member.category, member.index));
 }
 
-std::uint32_t KeyOf(const BlockMember& member) {
+std::uint32_t MemberKey(const BlockMember& member) {
   return static_cast<std::uint32_t>(member.market) << 16 | member.index;
 }
 
@@ -111,17 +111,17 @@ std::vector<int> ModiBkModel::ListedMembers() const {
 int ModiBkModel::AddCandidates(const std::vector<int>& rows) {
   std::unordered_set<std::uint32_t> held;
   held.reserve(members_.size() * 2 + rows.size());
-  for (const BlockMember& m : members_) held.insert(KeyOf(m));
+  for (const BlockMember& m : members_) held.insert(MemberKey(m));
   int added = 0;
   for (int row : rows) {
     if (row < 0 || row >= static_cast<int>(candidates_.size())) continue;
     if (static_cast<int>(members_.size()) >= kMaxBlockMembers) break;
     BlockMember member = candidates_[static_cast<std::size_t>(row)];
-    if (held.count(KeyOf(member)) != 0 || RecordOf(member) == nullptr) continue;
+    if (held.count(MemberKey(member)) != 0 || RecordOf(member) == nullptr) continue;
     member.changeTick = 0;
     member.changeFlags = 0;
     members_.push_back(member);
-    held.insert(KeyOf(member));
+    held.insert(MemberKey(member));
     ++added;
   }
   return added;
@@ -194,11 +194,11 @@ constexpr const char* kNameTakenFormat = "板块“%s”已存在，请使用其
 constexpr const char* kNameInvalidText = "板块名称不能为空，不能含有“]”或换行，首尾不能是空格。  ";
 constexpr const char* kWarningCaption = "警告";
 
-TButton* MakeButton(TForm* form, const char* name, const char* caption, int left, int top) {
+TButton* MakeModifyButton(TForm* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TButton>(form, name, caption, left, top, 75, 25);
 }
 
-TListBox* MakeList(TForm* form, const char* name, const char* hint, int columns, int left) {
+TListBox* MakeMemberList(TForm* form, const char* name, const char* hint, int columns, int left) {
   auto* list = new TListBox(form);
   list->SetName(name);
   list->SetParent(form);
@@ -253,27 +253,27 @@ TModiBk::TModiBk(TComponent* owner) : TForm(owner) {
   ComboBox1->SetStyle(csDropDownList);
   ComboBox1->OnChange = [this](TObject* s) { ComboBox1Change(s); };
 
-  ListBox1 = MakeList(this, "ListBox1", "已选商品", 2, 8);
+  ListBox1 = MakeMemberList(this, "ListBox1", "已选商品", 2, 8);
   ListBox1->OnDblClick = [this](TObject* s) { RemoveClick(s); };
-  ListBox2 = MakeList(this, "ListBox2", "待选商品", 3, 292);
+  ListBox2 = MakeMemberList(this, "ListBox2", "待选商品", 3, 292);
   ListBox2->OnDblClick = [this](TObject* s) { AddClick(s); };
 
-  SelectAllButton = MakeButton(this, "SelectAllButton", "全选 <-", 200, 70);
+  SelectAllButton = MakeModifyButton(this, "SelectAllButton", "全选 <-", 200, 70);
   SelectAllButton->OnClick = [this](TObject* s) { SelectAllClick(s); };
-  AddButton = MakeButton(this, "AddButton", "添加 <-", 200, 102);
+  AddButton = MakeModifyButton(this, "AddButton", "添加 <-", 200, 102);
   AddButton->OnClick = [this](TObject* s) { AddClick(s); };
-  RemoveButton = MakeButton(this, "RemoveButton", "删除 ->", 200, 134);
+  RemoveButton = MakeModifyButton(this, "RemoveButton", "删除 ->", 200, 134);
   RemoveButton->OnClick = [this](TObject* s) { RemoveClick(s); };
-  ClearButton = MakeButton(this, "ClearButton", "全清 ->", 200, 166);
+  ClearButton = MakeModifyButton(this, "ClearButton", "全清 ->", 200, 166);
   ClearButton->OnClick = [this](TObject* s) { ClearClick(s); };
-  UpButton = MakeButton(this, "UpButton", "上移", 200, 214);
+  UpButton = MakeModifyButton(this, "UpButton", "上移", 200, 214);
   UpButton->OnClick = [this](TObject* s) { UpClick(s); };
-  DownButton = MakeButton(this, "DownButton", "下移", 200, 246);
+  DownButton = MakeModifyButton(this, "DownButton", "下移", 200, 246);
   DownButton->OnClick = [this](TObject* s) { DownClick(s); };
-  OkButton = MakeButton(this, "OkButton", "确定", 310, 338);
+  OkButton = MakeModifyButton(this, "OkButton", "确定", 310, 338);
   OkButton->SetDefault(true);
   OkButton->OnClick = [this](TObject* s) { OkClick(s); };
-  CancelButton = MakeButton(this, "CancelButton", "取消", 397, 338);
+  CancelButton = MakeModifyButton(this, "CancelButton", "取消", 397, 338);
   CancelButton->SetCancel(true);
   CancelButton->SetModalResult(mrCancel);
 

@@ -1,4 +1,5 @@
 #include "views/Msgeform.h"
+#include "data/ThemeEntries.h"
 #include "views/TextPaneView.h"
 
 #include "core/GuardedAlloc.h"
@@ -33,14 +34,6 @@ namespace zuvo::views {
 namespace {
 
 // Colour entries (COLORnn is entry nn - 1).
-constexpr int kColor27 = 26;
-constexpr int kColor28 = 27;
-constexpr int kColor46 = 45;
-constexpr int kColor57 = 56;
-constexpr int kColor58 = 57;
-constexpr int kColor59 = 58;
-constexpr int kColor60 = 59;
-constexpr int kFont02 = 1;
 
 constexpr int kTypeStripHeight = 16;
 constexpr int kSearchButtonWidth = 40;

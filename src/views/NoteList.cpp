@@ -18,7 +18,7 @@ namespace files = zuvo::platform::files;
 constexpr char kNotesFolder[] = "..\\data\\notes";
 
 // A field up to its terminator or its width.
-std::string_view Bounded(const char* field, std::size_t width) {
+std::string_view BoundedView(const char* field, std::size_t width) {
   const void* nul = std::memchr(field, '\0', width);
   return std::string_view(field, nul != nullptr ? static_cast<const char*>(nul) - field : width);
 }
@@ -62,7 +62,7 @@ std::vector<NoteRecord> ReadNoteList(const std::string& path, int maxRecords) {
 }
 
 std::string NoteTitle(const NoteRecord& note) {
-  const std::string_view title = Bounded(note.title, sizeof note.title);
+  const std::string_view title = BoundedView(note.title, sizeof note.title);
   // A lead byte left alone at the end is half a character cut by the field's width.
   std::size_t end = 0;
   for (std::size_t at = 0; at < title.size();) {
@@ -77,7 +77,7 @@ std::string NoteTitle(const NoteRecord& note) {
 
 std::string NoteFileName(const NoteRecord& note) {
   // A name filling all 16 bytes has no terminator: it is no name the client wrote.
-  const std::string_view name = Bounded(note.fileName, sizeof note.fileName);
+  const std::string_view name = BoundedView(note.fileName, sizeof note.fileName);
   if (name.empty() || name.size() >= sizeof note.fileName) return {};
   if (!zuvo::platform::paths::IsSafeComponent(name)) return {};
   return std::string(name);

@@ -79,7 +79,7 @@ Source Read(STKPTR instrument) {
 }
 
 // GetQuoteField with values that are not numbers taken as not available.
-bool Field(STKPTR instrument, int id, double& value) {
+bool QuoteField(STKPTR instrument, int id, double& value) {
   return GetQuoteField(instrument, id, value) && std::isfinite(value);
 }
 
@@ -133,10 +133,10 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
 
   switch (id) {
     case 2:
-      if (quote.prevClose != 0 && Field(instrument, 2, value)) cell.text = Decimals(value, source.decimals);
+      if (quote.prevClose != 0 && QuoteField(instrument, 2, value)) cell.text = Decimals(value, source.decimals);
       return;
     case 3: case 4: case 5: case 6: case 10: case 11: case 25: case 26: case 27: {
-      if (!Field(instrument, id, value)) return;
+      if (!QuoteField(instrument, id, value)) return;
       const std::uint32_t stored = StoredPriceOf(quote, id);
       if (id == 11) {
         cell.text = FormatText("%.2f", value);
@@ -149,25 +149,25 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
       return;
     }
     case 7: case 24: case 28: case 29:
-      if (!Field(instrument, id, value)) return;
+      if (!QuoteField(instrument, id, value)) return;
       cell.text = FormatText("%.0f", value / source.volumeDivisor);
       cell.colour = id == 24 ? kLastVolumeText : kVolumeText;
       return;
     case 8: case 30:
-      if (!Field(instrument, id, value)) return;
+      if (!QuoteField(instrument, id, value)) return;
       cell.text = FuturesLike(source) ? FormatText("%.0f", value / source.volumeDivisor) : FormatAmount(value);
       cell.colour = kAmountText;
       return;
     case 12: case 14: case 20: case 21:
-      if (!Field(instrument, id, value)) return;
+      if (!QuoteField(instrument, id, value)) return;
       cell.text = FormatText("%+.2f", value);
       cell.colour = ChangeEntry(ClampToInt32(value * kPercentScale + kPercentBase), kPercentBase);
       return;
     case 13: case 22: case 23:
-      if (Field(instrument, id, value)) cell.text = FormatText("%.2f", value);
+      if (QuoteField(instrument, id, value)) cell.text = FormatText("%.2f", value);
       return;
     case 15: case 16: case 17: case 18: case 19:
-      if (!Field(instrument, id, value)) return;
+      if (!QuoteField(instrument, id, value)) return;
       cell.text = Decimals(value, source.decimals);
       cell.colour = ChangeEntry(ClampToInt32(value * kIndicatorScale), static_cast<std::int32_t>(quote.prevClose));
       return;
@@ -177,22 +177,22 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
       return;
     case 32: {
       cell.pair = true;
-      cell.text = Field(instrument, 25, value) ? Decimals(value, source.decimals) : kPairMissing;
-      cell.text2 = Field(instrument, 26, value) ? Decimals(value, source.decimals) : kPairMissing;
+      cell.text = QuoteField(instrument, 25, value) ? Decimals(value, source.decimals) : kPairMissing;
+      cell.text2 = QuoteField(instrument, 26, value) ? Decimals(value, source.decimals) : kPairMissing;
       cell.colour = ChangeEntry(quote.bids[0].price, quote.prevClose);
       cell.colour2 = ChangeEntry(quote.asks[0].price, quote.prevClose);
       return;
     }
     case 33: {
       cell.pair = true;
-      cell.text = Field(instrument, 28, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
-      cell.text2 = Field(instrument, 29, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
+      cell.text = QuoteField(instrument, 28, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
+      cell.text2 = QuoteField(instrument, 29, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
       cell.colour = kVolumeText;
       cell.colour2 = kVolumeText;
       return;
     }
     case 34: case 35: case 36: case 37: case 38:
-      if (!Field(instrument, id, value) || source.trades == nullptr) return;
+      if (!QuoteField(instrument, id, value) || source.trades == nullptr) return;
       cell.text = Decimals(value, source.decimals);
       cell.colour = ChangeEntry(source.trades->price[id - 34], quote.prevClose);
       return;

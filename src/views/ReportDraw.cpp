@@ -5,6 +5,7 @@
 #include "shell/ViewHelpers.h"
 #include "views/ReportCells.h"
 #include "views/Reptform.h"
+#include "views/ViewsShared.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,14 +17,14 @@ using zuvo::views::ThemeColour;
 constexpr int kNameFontEntry = 11;     // FONT12
 constexpr int kNumberFontEntry = 12;   // FONT13
 constexpr int kHeaderFontEntry = 13;   // FONT14
-constexpr int kMaxFontStep = 10;
+using zuvo::views::kMaxFontStep;
 constexpr int kBoldStyle = 1;
 constexpr int kBoldWeight = 700;
 constexpr int kNormalWeight = 400;
-constexpr int kFastChangeColumn = 21;  // 快速涨跌%
+using zuvo::views::kFastChangeColumn;
 constexpr int kAlignRight = 2;
 constexpr int kAlignCentre = 0;
-constexpr int kHeaderRows = 1;         // grid row 0 is the header; data row i is grid row i + 1
+using zuvo::views::kHeaderRows;
 
 HFONT MakeFont(int entry, int step) {
   const FontRecord& font = FontTable[entry];

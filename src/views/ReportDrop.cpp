@@ -10,12 +10,13 @@
 #include "shell/ShellHost.h"
 #include "shell/ViewHelpers.h"
 #include "views/ReportDragDrop.h"
+#include "views/ViewsShared.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int kTagPress = 1;   // a left press on a data row: a drag may start
+using zuvo::views::kTagPress;
 constexpr int kTagIdle = 0;
 
 bool IsSystemBlockKind(const BlockRecord* block) { return block->kind != kBlockUser; }

@@ -16,6 +16,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewHelpers.h"
+#include "views/ViewsShared.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,7 +39,7 @@ constexpr int kHotKeyAddBlock = 63;
 constexpr int kHotKeyCloseBlock = 64;
 constexpr int kHotKeyAddToBlock = 65;
 constexpr int kHotKeyAlarm = 81;
-constexpr int kTagPress = 1;
+using zuvo::views::kTagPress;
 constexpr int kTagHeader = 0;
 constexpr int kTagOutside = -1;
 

@@ -9,6 +9,7 @@
 #include "platform/windows/WinUser.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
+#include "views/ViewsShared.h"
 #include "views/WindowPrint.h"
 
 #include <algorithm>
@@ -19,9 +20,9 @@ namespace {
 
 using zuvo::views::kSortListLimit;
 
-constexpr int kFastChangeColumn = 21;   // 快速涨跌%
+using zuvo::views::kFastChangeColumn;
 constexpr int kFastChangeForm = 1;      // the answer fills the quotes' fast-change values
-constexpr int kMaxFontStep = 10;
+using zuvo::views::kMaxFontStep;
 constexpr const char* kPrintFailedText = "资源不足，无法打印。  ";
 constexpr const char* kPrintFailedCaption = "提示";
 
@@ -40,7 +41,7 @@ void AddOnce(EArray<STKMS>& list, STKMS key) {
   list.Add(key);
 }
 
-STKMS KeyOf(STKPTR instrument) { return STKMS{instrument.market, instrument.index}; }
+STKMS InstrumentKey(STKPTR instrument) { return STKMS{instrument.market, instrument.index}; }
 
 bool ShowsColumn(const VIEW_ATTR_12& attr, int id) {
   const std::uint32_t count = std::min<std::uint32_t>(attr.columnCount, kMaxColumns);
@@ -57,7 +58,7 @@ bool ShowsColumn(const VIEW_ATTR_12& attr, int id) {
 
 namespace {
 constexpr int kPairSeparatorEntry = 46;   // COLOR47, the " / " between the two texts of a pair
-constexpr int kHeaderRows = 1;
+using zuvo::views::kHeaderRows;
 }  // namespace
 
 zuvo::views::PaintedCell TReportView::DescribePaint(int column, int row, const TRect& rect,
@@ -246,7 +247,7 @@ void TReportView::RequestFastChange() {
   for (int r = std::max(model_->grid.topRow, 1); r <= LastCollectedGridRow() && static_cast<int>(keys.size()) < kSortListLimit;
        ++r) {
     const STKPTR instrument = model_->RowInstrument(r - 1);
-    if (EntitledRecord(instrument) != nullptr) keys.push_back(KeyOf(instrument));
+    if (EntitledRecord(instrument) != nullptr) keys.push_back(InstrumentKey(instrument));
   }
   if (keys.empty()) return;
   sortClient_->RequestServerSort(0, kFastChangeColumn, static_cast<std::uint32_t>(keys.size()), keys.data(),
@@ -259,7 +260,7 @@ void TReportView::ViewCollectInstruments(EArray<STKMS>& instruments) {
   if (!InForeground()) return;
   for (int r = std::max(model_->grid.topRow, 1); r <= LastCollectedGridRow(); ++r) {
     const STKPTR instrument = model_->RowInstrument(r - 1);
-    if (EntitledRecord(instrument) != nullptr) AddOnce(instruments, KeyOf(instrument));
+    if (EntitledRecord(instrument) != nullptr) AddOnce(instruments, InstrumentKey(instrument));
   }
 }
 
@@ -272,7 +273,7 @@ void TReportView::CollectSnapshotRequests(EArray<STKMS>& snapshot) {
     const TMarketData* table = GetMarketTable(instrument.market);
     // Without the extras table nothing tells whether a snapshot came.
     if (table->extras == nullptr || table->extras[instrument.index].filled != 0) continue;
-    AddOnce(snapshot, KeyOf(instrument));
+    AddOnce(snapshot, InstrumentKey(instrument));
   }
 }
 

@@ -374,15 +374,15 @@ NewsTypeFilter NewsTypePicker::Filter() const {
 // ---- the picker's form ----
 namespace {
 
-TXPButton* MakeButton(TSelNewsTypes* form, const char* name, const char* caption, int left, int top) {
+TXPButton* MakeNewsButton(TSelNewsTypes* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TXPButton>(form, name, caption, left, top, 75, 25);
 }
 
-TLabel* MakeLabel(TSelNewsTypes* form, const char* name, const char* caption, int left, int top) {
+TLabel* MakeNewsLabel(TSelNewsTypes* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TLabel>(form, name, caption, left, top, 150, 14);
 }
 
-TXPListBox* MakeList(TSelNewsTypes* form, const char* name, int left, int top) {
+TXPListBox* MakeNewsList(TSelNewsTypes* form, const char* name, int left, int top) {
   auto* list = new TXPListBox(form);
   list->SetName(name);
   list->SetParent(form);
@@ -402,21 +402,21 @@ TSelNewsTypes::TSelNewsTypes(TComponent* owner, const NewsTypeKeyReader& reader)
   SetClientWidth(420);
   SetClientHeight(300);
 
-  Label1 = MakeLabel(this, "Label1", "已选择的类型:", 10, 10);
-  ListBox1 = MakeList(this, "ListBox1", 10, 28);
+  Label1 = MakeNewsLabel(this, "Label1", "已选择的类型:", 10, 10);
+  ListBox1 = MakeNewsList(this, "ListBox1", 10, 28);
   ListBox1->OnDblClick = Handler(this, &TSelNewsTypes::ListBox1DblClick);
-  Label2 = MakeLabel(this, "Label2", "可供选择的类型:", 260, 10);
-  ListBox2 = MakeList(this, "ListBox2", 260, 28);
+  Label2 = MakeNewsLabel(this, "Label2", "可供选择的类型:", 260, 10);
+  ListBox2 = MakeNewsList(this, "ListBox2", 260, 28);
   ListBox2->OnDblClick = Handler(this, &TSelNewsTypes::ListBox2DblClick);
 
-  Button1 = MakeButton(this, "Button1", "添加 <-", 172, 80);
+  Button1 = MakeNewsButton(this, "Button1", "添加 <-", 172, 80);
   Button1->OnClick = Handler(this, &TSelNewsTypes::ListBox2DblClick);
-  Button2 = MakeButton(this, "Button2", "删除 ->", 172, 115);
+  Button2 = MakeNewsButton(this, "Button2", "删除 ->", 172, 115);
   Button2->OnClick = Handler(this, &TSelNewsTypes::ListBox1DblClick);
-  Button3 = MakeButton(this, "Button3", "确定", 90, 272);
+  Button3 = MakeNewsButton(this, "Button3", "确定", 90, 272);
   Button3->SetDefault(true);
   Button3->SetModalResult(mrOk);
-  Button4 = MakeButton(this, "Button4", "取消", 255, 272);
+  Button4 = MakeNewsButton(this, "Button4", "取消", 255, 272);
   Button4->SetCancel(true);
   Button4->SetModalResult(mrCancel);
 

@@ -2,6 +2,7 @@
 
 #include "data/MarketData.h"
 #include "platform/kernel/Files.h"
+#include "views/ViewsShared.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,12 +21,9 @@ float ReadFloat(const std::uint8_t* p) {
   return value;
 }
 
-// "b truncated to an integer is not 0", safe for NaN and huge values.
-bool NonZeroWhole(double value) { return std::isfinite(value) ? std::trunc(value) != 0.0 : !std::isnan(value); }
+using zuvo::views::NonZeroWhole;
 
-std::uint32_t Identity(int market, int index) {
-  return (static_cast<std::uint32_t>(market) << 16) | static_cast<std::uint32_t>(index);
-}
+using zuvo::views::Identity;
 
 double Divisor(const InstrumentRecord* instrument) {
   return instrument != nullptr && instrument->priceDivisor != 0 ? instrument->priceDivisor : 1.0;

@@ -12,6 +12,7 @@
 #include "shell/Cell.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
+#include "views/ViewsShared.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ namespace {
 
 namespace gbk = zuvo::platform::gbk;
 
-constexpr char kErrorCaption[] = "错误";
+using zuvo::views::kErrorCaption;
 constexpr char kLinkTooLong[] = "链接地址太长。  ";
 constexpr char kBrowserFailed[] = "无法启动浏览器。  ";
 

@@ -1,4 +1,5 @@
 #include "views/Zqnote.h"
+#include "data/ThemeEntries.h"
 #include "views/TextPaneView.h"
 
 #include "data/IRequestClient.h"
@@ -11,6 +12,7 @@
 #include "shell/SmallWindows.h"
 #include "shell/ViewHelpers.h"
 #include "views/NoteList.h"
+#include "views/ViewsShared.h"
 #include "widgets/Xpradiobutton.h"
 
 #include <algorithm>
@@ -23,16 +25,13 @@ namespace zuvo::views {
 namespace {
 
 // Colour entries (COLORnn is entry nn - 1).
-constexpr int kColor27 = 26;   // background of the pane and the list
-constexpr int kColor28 = 27;   // text of the pane and the list
-constexpr int kFont02 = 1;
 // The command strip's colours in this view.
 constexpr COLORREF kStripNormal = RGB(0, 0, 132);
 constexpr COLORREF kStripHot = RGB(255, 130, 0);
 // Added to a row's text height.
 constexpr int kRowPadding = 8;
 
-std::string Field(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
+using zuvo::views::Field;
 
 }  // namespace
 

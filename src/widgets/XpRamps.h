@@ -21,4 +21,7 @@ inline constexpr COLORREF kPressedRamp[21] = {
     Hex(0xC7C6BB), Hex(0xCDCCC0), Hex(0xD2D1C5), Hex(0xD7D5C8), Hex(0xDBDACC), Hex(0xDFDDCF), Hex(0xE3E1D3),
     Hex(0xE6E5D6), Hex(0xEAE8D9), Hex(0xEDEBDB), Hex(0xEFEDDD), Hex(0xF1EFDF), Hex(0xF1EFDF), Hex(0xF1EFDF)};
 
+// The frame of a disabled check box or radio button.
+constexpr COLORREF kDisabledLine = RGB(202, 200, 187);
+
 }  // namespace zuvo::widgets::xpface

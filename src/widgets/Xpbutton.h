@@ -28,6 +28,11 @@ enum class Face { Normal, Default, Hot, Pressed, Disabled };
 // The brush the button's parent wants behind buttons (WM_CTLCOLORBTN with the button's context);
 // the system button face when the parent answers none.
 HBRUSH ParentButtonBrush(HWND button, HDC dc);
+// The w x h client area filled with the parent's button brush.
+inline void FillClient(HDC dc, HWND window, int w, int h) {
+  const RECT client{0, 0, w, h};
+  FillRect(dc, &client, ParentButtonBrush(window, dc));
+}
 
 // Fills the w x h client area with `parentBrush` and draws `face` on it, all but the caption and
 // the corner pixels. Returns the outer shadow colours (dark above and left, light below and

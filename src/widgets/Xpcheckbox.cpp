@@ -9,14 +9,14 @@ namespace zuvo::widgets {
 namespace {
 
 constexpr COLORREF kBoxFrame = RGB(28, 81, 128);
-constexpr COLORREF kDisabledLine = RGB(202, 200, 187);
+using xpface::kDisabledLine;
 constexpr COLORREF kTick = RGB(33, 161, 33);
 
 using xpface::Hex;
 using xpface::kHotRamp;
 using xpface::kNormalRamp;
 using xpface::kPressedRamp;
-constexpr COLORREF kHotCentre = Hex(0xE7E7E3);
+constexpr COLORREF kHotBoxCentre = Hex(0xE7E7E3);
 
 // The tick in box coordinates: per row, its first and last column (two runs on rows 5 and 6).
 struct TickRun {
@@ -25,24 +25,21 @@ struct TickRun {
 constexpr TickRun kTick21[] = {{3, 9, 9}, {4, 8, 9}, {5, 3, 3}, {5, 7, 9}, {6, 3, 4}, {6, 6, 8},
                                {7, 3, 7}, {8, 4, 6}, {9, 5, 5}};
 
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
+void FillOpaque(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
   if (right <= left || bottom <= top) return;
   SetBkColor(dc, color);
   const RECT rect{left, top, right, bottom};
   ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
 }
 
-void FillClient(HDC dc, HWND window, int w, int h) {
-  const RECT client{0, 0, w, h};
-  FillRect(dc, &client, xpface::ParentButtonBrush(window, dc));
-}
+using xpface::FillClient;
 
 // A one-pixel frame just inside (left, top, right, bottom).
 void Frame(HDC dc, int left, int top, int right, int bottom, COLORREF color) {
-  Fill(dc, left, top, right, top + 1, color);
-  Fill(dc, left, bottom - 1, right, bottom, color);
-  Fill(dc, left, top, left + 1, bottom, color);
-  Fill(dc, right - 1, top, right, bottom, color);
+  FillOpaque(dc, left, top, right, top + 1, color);
+  FillOpaque(dc, left, bottom - 1, right, bottom, color);
+  FillOpaque(dc, left, top, left + 1, bottom, color);
+  FillOpaque(dc, right - 1, top, right, bottom, color);
 }
 
 }  // namespace
@@ -76,7 +73,7 @@ void TXPCheckBox::DrawBox(HDC dc, Box box) {
       SetPixelV(dc, left + 1 + u, top + 1 + v, ramp[u + v]);
     }
   }
-  if (box == Box::Hot) Fill(dc, left + 3, top + 3, left + 10, top + 10, kHotCentre);
+  if (box == Box::Hot) FillOpaque(dc, left + 3, top + 3, left + 10, top + 10, kHotBoxCentre);
   if (GetChecked()) DrawCheckMarker(dc);
   DrawCaption(dc);
 }
@@ -96,7 +93,7 @@ void TXPCheckBox::DrawDisabled(HDC dc) {
 void TXPCheckBox::DrawCheckMarker(HDC dc) {
   const COLORREF color = GetEnabled() ? kTick : kDisabledLine;
   const int left = 1, top = BoxTop();
-  for (const TickRun& run : kTick21) Fill(dc, left + run.first, top + run.row, left + run.last + 1, top + run.row + 1, color);
+  for (const TickRun& run : kTick21) FillOpaque(dc, left + run.first, top + run.row, left + run.last + 1, top + run.row + 1, color);
 }
 
 void TXPCheckBox::DrawCaption(HDC dc) {

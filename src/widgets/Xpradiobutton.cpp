@@ -15,8 +15,8 @@ namespace xpradio {
 namespace {
 
 constexpr COLORREF kOutline = RGB(28, 81, 128);
-constexpr COLORREF kDisabledLine = RGB(202, 200, 187);
-constexpr COLORREF kHotCentre = RGB(241, 239, 223);
+using xpface::kDisabledLine;
+constexpr COLORREF kHotDotCentre = RGB(241, 239, 223);
 
 using xpface::kHotRamp;
 using xpface::kNormalRamp;
@@ -48,7 +48,7 @@ std::array<COLORREF, 169> MakeImage(Fill fill) {
       const int weight = DiscWeight(d2, 25);
       if (weight == 0) continue;
       COLORREF inside = ramp[std::clamp(u + v - 2, 0, 20)];
-      if (fill == Fill::Hot) inside = Mix(inside, kHotCentre, DiscWeight(d2, 9));
+      if (fill == Fill::Hot) inside = Mix(inside, kHotDotCentre, DiscWeight(d2, 9));
       image[static_cast<std::size_t>(v * 13 + u)] = Mix(kOutline, inside, weight);
     }
   }
@@ -155,10 +155,7 @@ constexpr COLORREF kDisabledDot[25] = {
     Hex(0xD0CEC1), Hex(0xC0BFB5), Hex(0xC0BFB5), Hex(0xC0BFB5), Hex(0xD0CEC1),
     0,             Hex(0xD0CEC1), Hex(0xC2C1B7), Hex(0xD0CEC1), 0};
 
-void FillClient(HDC dc, HWND window, int w, int h) {
-  const RECT client{0, 0, w, h};
-  FillRect(dc, &client, xpface::ParentButtonBrush(window, dc));
-}
+using xpface::FillClient;
 
 }  // namespace
 

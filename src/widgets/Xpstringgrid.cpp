@@ -14,7 +14,7 @@ constexpr COLORREF kHighlightTextColor = RGB(255, 255, 255);
 // The text keeps this far from the cell's left line and from its right edge.
 constexpr int kTextInset = 3;
 
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+void FillCellRect(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
   if (right <= left || bottom <= top) return;
   const RECT r{left, top, right, bottom};
   HBRUSH brush = CreateSolidBrush(colour);
@@ -67,7 +67,7 @@ void TXPStringGrid::OnPaint(void* context) {
   const int topRow = TopRow(), leftCol = LeftCol();
   const bool rowSelect = (Options() & goRowSelect) != 0;
 
-  Fill(dc, 0, 0, width, height, ColorToRGB(Color()));
+  FillCellRect(dc, 0, 0, width, height, ColorToRGB(Color()));
 
   // How far the drawn rows and columns reach; the scrolling ones add their line.
   int bottom = 0;
@@ -81,12 +81,12 @@ void TXPStringGrid::OnPaint(void* context) {
   if (fixedRows > 0) {
     int fixedHeight = 0;
     for (int r = 0; r < fixedRows; ++r) fixedHeight += RowHeights(r);
-    Fill(dc, 0, 0, right, fixedHeight, fixedColour);
+    FillCellRect(dc, 0, 0, right, fixedHeight, fixedColour);
   }
   if (fixedCols > 0) {
     int fixedWidth = 0;
     for (int c = 0; c < fixedCols; ++c) fixedWidth += ColWidths(c);
-    Fill(dc, 0, 0, fixedWidth, bottom, fixedColour);
+    FillCellRect(dc, 0, 0, fixedWidth, bottom, fixedColour);
   }
 
   HPEN pen = CreatePen(PS_SOLID, 1, kGridLineColor);
@@ -151,7 +151,7 @@ void TXPStringGrid::OnPaint(void* context) {
     for (int c = leftCol; c < colCount && x < width; ++c) {
       const int cellWidth = ColWidths(c), cellHeight = RowHeights(r);
       if (r == Row() && (c == Col() || rowSelect)) {
-        Fill(dc, x + 1, y + 1, x + cellWidth + 1, y + cellHeight + 1, highlight);
+        FillCellRect(dc, x + 1, y + 1, x + cellWidth + 1, y + cellHeight + 1, highlight);
         drawCell(c, r, x, y, kHighlightTextColor);
       } else {
         drawCell(c, r, x, y, textColour);

@@ -18,7 +18,9 @@
 
 namespace zuvo::platform {
 
-namespace {
+// The desktop's records, which State holds (a named class may hold no type of an anonymous
+// namespace).
+namespace fakedesktop {
 
 struct Reaction {
   enum class Trigger { kKeyDown, kTyped, kClick, kOnce } trigger;
@@ -28,7 +30,7 @@ struct Reaction {
   FakeDesktop::Action action;
 };
 
-struct Pending {
+struct PendingAction {
   DWORD due;
   std::uint64_t order;
   FakeDesktop::Action action;
@@ -45,6 +47,10 @@ struct Node {
   std::size_t caret = 0;
   bool selectedAll = false;
 };
+
+}  // namespace fakedesktop
+
+namespace {
 
 bool Contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -65,34 +71,34 @@ struct FakeDesktop::State {
   DWORD startTick = GetTickCount();
   DWORD nextProcessId = 4000;
   std::map<DWORD, std::string> processes;   // running: id -> image path
-  std::map<HWND, Node> nodes;               // alive
+  std::map<HWND, fakedesktop::Node> nodes;               // alive
   std::vector<HWND> lent;                   // every handle ever lent
   std::vector<HWND> zOrder;                 // top-level windows, top first
   HWND foreground = nullptr;
   HWND focus = nullptr;
   bool blocked = false;
   HWND pressedOn = nullptr;   // the window a left button went down on, until it comes up
-  std::vector<Reaction> reactions;
-  std::vector<Pending> pending;
+  std::vector<fakedesktop::Reaction> reactions;
+  std::vector<fakedesktop::PendingAction> pending;
   std::uint64_t pendingCount = 0;
   std::vector<InputEvent> log;
   std::vector<PostedMessage> posted;
 
   // ---- Under the lock
 
-  Node* Get(HWND h) {
+  fakedesktop::Node* Get(HWND h) {
     auto it = nodes.find(h);
     return it == nodes.end() ? nullptr : &it->second;
   }
-  const Node* Get(HWND h) const {
+  const fakedesktop::Node* Get(HWND h) const {
     auto it = nodes.find(h);
     return it == nodes.end() ? nullptr : &it->second;
   }
-  bool IsTopLevel(const Node& n) const { return n.parent == nullptr; }
-  bool Visible(const Node& n) const {
+  bool IsTopLevel(const fakedesktop::Node& n) const { return n.parent == nullptr; }
+  bool Visible(const fakedesktop::Node& n) const {
     if (!n.window.visible) return false;
     if (n.parent == nullptr) return true;
-    const Node* p = Get(n.parent);
+    const fakedesktop::Node* p = Get(n.parent);
     return p != nullptr && Visible(*p);
   }
   HWND NewHandle() {
@@ -101,12 +107,12 @@ struct FakeDesktop::State {
     return h;
   }
   void Schedule(DWORD delay, Action action) {
-    pending.push_back(Pending{GetTickCount() + delay, pendingCount++, std::move(action)});
+    pending.push_back(fakedesktop::PendingAction{GetTickCount() + delay, pendingCount++, std::move(action)});
   }
-  void Fire(Reaction::Trigger trigger, HWND subject, BYTE key = 0) {
-    for (const Reaction& r : reactions) {
+  void Fire(fakedesktop::Reaction::Trigger trigger, HWND subject, BYTE key = 0) {
+    for (const fakedesktop::Reaction& r : reactions) {
       if (r.trigger != trigger) continue;
-      if (trigger == Reaction::Trigger::kKeyDown) {
+      if (trigger == fakedesktop::Reaction::Trigger::kKeyDown) {
         if (r.key != key || (r.subject != nullptr && r.subject != foreground)) continue;
       } else if (r.subject != subject) {
         continue;
@@ -115,7 +121,7 @@ struct FakeDesktop::State {
     }
   }
   bool OwnedBy(HWND h, HWND owner) const {
-    for (const Node* n = Get(h); n != nullptr && n->window.owner != nullptr; n = Get(n->window.owner)) {
+    for (const fakedesktop::Node* n = Get(h); n != nullptr && n->window.owner != nullptr; n = Get(n->window.owner)) {
       if (n->window.owner == owner) return true;
     }
     return false;
@@ -136,16 +142,16 @@ struct FakeDesktop::State {
     Raise(h);
     if (foreground != h) {
       foreground = h;
-      const Node* f = Get(focus);
+      const fakedesktop::Node* f = Get(focus);
       if (f == nullptr || f->parent != h) focus = nullptr;
     }
   }
   void Destroy(HWND h) {
-    Node* n = Get(h);
+    fakedesktop::Node* n = Get(h);
     if (n == nullptr) return;
     for (HWND item : std::vector<HWND>(n->items)) Destroy(item);
     if (n->parent != nullptr) {
-      if (Node* p = Get(n->parent)) p->items.erase(std::remove(p->items.begin(), p->items.end(), h), p->items.end());
+      if (fakedesktop::Node* p = Get(n->parent)) p->items.erase(std::remove(p->items.begin(), p->items.end(), h), p->items.end());
     }
     zOrder.erase(std::remove(zOrder.begin(), zOrder.end(), h), zOrder.end());
     if (foreground == h) foreground = nullptr;
@@ -153,18 +159,18 @@ struct FakeDesktop::State {
     nodes.erase(h);
   }
   // The foreground window when it is ours to receive input.
-  Node* InFront() {
-    Node* f = Get(foreground);
+  fakedesktop::Node* InFront() {
+    fakedesktop::Node* f = Get(foreground);
     return f != nullptr && Visible(*f) ? f : nullptr;
   }
-  void Focus(Node& item) {
+  void Focus(fakedesktop::Node& item) {
     focus = item.handle;
     item.selectedAll = true;
     item.caret = item.window.title.size();
   }
-  bool Editable(const Node& item) const { return gbk::EqualsNoCase(item.window.className, "Edit"); }
+  bool Editable(const fakedesktop::Node& item) const { return gbk::EqualsNoCase(item.window.className, "Edit"); }
   // Applies a key-down to the focused item; true when its text changed.
-  bool Edit(Node& item, BYTE key) {
+  bool Edit(fakedesktop::Node& item, BYTE key) {
     std::string& text = item.window.title;
     const std::string before = text;
     item.caret = std::min(item.caret, text.size());
@@ -190,21 +196,21 @@ struct FakeDesktop::State {
   // The topmost visible window under the point, and its item there.
   HWND WindowAt(POINT p) const {
     for (HWND h : zOrder) {
-      const Node* n = Get(h);
+      const fakedesktop::Node* n = Get(h);
       if (n != nullptr && Visible(*n) && Contains(n->window.rect, p)) return h;
     }
     return nullptr;
   }
-  HWND ItemAt(const Node& window, POINT p) const {
+  HWND ItemAt(const fakedesktop::Node& window, POINT p) const {
     for (HWND h : window.items) {
-      const Node* n = Get(h);
+      const fakedesktop::Node* n = Get(h);
       if (n != nullptr && Visible(*n) && Contains(n->window.rect, p)) return h;
     }
     return nullptr;
   }
   std::string Describe(HWND h) const {
     if (h == nullptr) return "nowhere";
-    const Node* n = Get(h);
+    const fakedesktop::Node* n = Get(h);
     if (n == nullptr) return "gone";
     return n->parent == nullptr ? n->window.title : std::to_string(n->id);
   }
@@ -261,7 +267,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   DWORD ThreadProcessId(HWND window, DWORD* processId) override {
     return Visit(state_, [&](State& s) -> DWORD {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return 0;
       if (processId != nullptr) *processId = n->processId;
       return n->processId + 1;   // one thread per process
@@ -276,7 +282,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
     return Visit(state_, [&](State& s) -> LRESULT {
-      Node* n = s.Get(window);
+      fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return 0;
       std::string& text = n->window.title;
       switch (message) {
@@ -302,27 +308,27 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   bool IsVisible(HWND window) override {
     return Visit(state_, [&](State& s) {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       return n != nullptr && s.Visible(*n);
     });
   }
   std::optional<std::string> Text(HWND window) override {
     return Visit(state_, [&](State& s) -> std::optional<std::string> {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return std::nullopt;
       return n->window.title;
     });
   }
   std::optional<std::string> ClassName(HWND window) override {
     return Visit(state_, [&](State& s) -> std::optional<std::string> {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return std::nullopt;
       return n->window.className;
     });
   }
   bool Rect(HWND window, RECT* rect) override {
     return Visit(state_, [&](State& s) {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return false;
       *rect = n->window.rect;
       return true;
@@ -330,7 +336,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   LONG_PTR Long(HWND window, int index) override {
     return Visit(state_, [&](State& s) -> LONG_PTR {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return 0;
       switch (index) {
         case GWL_STYLE: {
@@ -347,7 +353,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   HWND Parent(HWND window) override {
     return Visit(state_, [&](State& s) -> HWND {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return nullptr;
       if (n->parent != nullptr) return n->parent;
       // A pop-up's parent is its owner; other top-level windows have none.
@@ -356,7 +362,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   HWND Relative(HWND window, UINT relation) override {
     return Visit(state_, [&](State& s) -> HWND {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return nullptr;
       if (relation == GW_CHILD) return n->items.empty() ? nullptr : n->items.front();
       if (relation == GW_OWNER) return n->parent == nullptr ? n->window.owner : nullptr;
@@ -374,7 +380,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   HWND DialogItem(HWND window, int id) override {
     return Visit(state_, [&](State& s) -> HWND {
-      const Node* n = s.Get(window);
+      const fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return nullptr;
       for (HWND h : n->items) {
         if (s.Get(h)->id == id) return h;
@@ -384,7 +390,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   BOOL Show(HWND window, int command) override {
     return Visit(state_, [&](State& s) -> BOOL {
-      Node* n = s.Get(window);
+      fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return FALSE;
       const BOOL wasVisible = n->window.visible ? TRUE : FALSE;
       if (command == SW_HIDE) {
@@ -401,7 +407,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   }
   BOOL BringToTop(HWND window) override {
     return Visit(state_, [&](State& s) -> BOOL {
-      Node* n = s.Get(window);
+      fakedesktop::Node* n = s.Get(window);
       if (n == nullptr) return FALSE;
       if (n->parent == nullptr) s.Activate(window);
       return TRUE;
@@ -431,8 +437,8 @@ class FakeBackend final : public desktop::DesktopBackend {
     State& s = *state_;
     s.RunDue(lock);
     const bool up = (flags & KEYEVENTF_KEYUP) != 0;
-    Node* front = s.InFront();
-    Node* item = front != nullptr ? s.Get(s.focus) : nullptr;
+    fakedesktop::Node* front = s.InFront();
+    fakedesktop::Node* item = front != nullptr ? s.Get(s.focus) : nullptr;
     if (item != nullptr && item->parent != front->handle) item = nullptr;
     HWND target = front == nullptr ? nullptr : item != nullptr ? item->handle : front->handle;
     s.Record(up ? InputKind::kKeyUp : InputKind::kKeyDown, key, scan, POINT{0, 0}, target);
@@ -443,15 +449,15 @@ class FakeBackend final : public desktop::DesktopBackend {
         auto at = std::find(items.begin(), items.end(), s.focus);
         for (std::size_t step = 1; step <= items.size(); ++step) {
           std::size_t index = at == items.end() ? step - 1 : (static_cast<std::size_t>(at - items.begin()) + step) % items.size();
-          if (Node* next = s.Get(items[index]); next != nullptr && s.Visible(*next)) {
+          if (fakedesktop::Node* next = s.Get(items[index]); next != nullptr && s.Visible(*next)) {
             s.Focus(*next);
             break;
           }
         }
       } else if (item != nullptr && s.Editable(*item) && s.Edit(*item, key)) {
-        s.Fire(Reaction::Trigger::kTyped, item->handle);
+        s.Fire(fakedesktop::Reaction::Trigger::kTyped, item->handle);
       }
-      s.Fire(Reaction::Trigger::kKeyDown, nullptr, key);
+      s.Fire(fakedesktop::Reaction::Trigger::kKeyDown, nullptr, key);
     }
     s.RunDue(lock);
   }
@@ -467,16 +473,16 @@ class FakeBackend final : public desktop::DesktopBackend {
       if ((flags & flag) == 0) continue;
       // Input reaches the desktop only while one of its windows is in front.
       HWND window = s.InFront() != nullptr ? s.WindowAt(pointer) : nullptr;
-      Node* w = s.Get(window);
+      fakedesktop::Node* w = s.Get(window);
       HWND item = w != nullptr ? s.ItemAt(*w, pointer) : nullptr;
       s.Record(kind, 0, 0, pointer, item != nullptr ? item : window);
       if (w == nullptr) continue;
       if (kind == InputKind::kLeftDown) {
         s.Activate(window);
-        if (Node* i = s.Get(item)) s.Focus(*i);
+        if (fakedesktop::Node* i = s.Get(item)) s.Focus(*i);
         s.pressedOn = window;
       } else if (kind == InputKind::kLeftUp) {
-        if (s.pressedOn == window) s.Fire(Reaction::Trigger::kClick, window);
+        if (s.pressedOn == window) s.Fire(fakedesktop::Reaction::Trigger::kClick, window);
         s.pressedOn = nullptr;
       }
     }
@@ -492,7 +498,7 @@ class FakeBackend final : public desktop::DesktopBackend {
   HWND WindowInFront() override {
     std::unique_lock lock(state_->mutex);
     state_->RunDue(lock);
-    Node* front = state_->InFront();
+    fakedesktop::Node* front = state_->InFront();
     return front != nullptr ? front->handle : nullptr;
   }
 
@@ -541,7 +547,7 @@ void FakeDesktop::EndProcess(DWORD processId) {
 HWND FakeDesktop::AddWindow(DWORD processId, Window window) {
   std::lock_guard lock(state_->mutex);
   State& s = *state_;
-  Node n;
+  fakedesktop::Node n;
   n.handle = s.NewHandle();
   n.processId = processId;
   n.window = std::move(window);
@@ -560,9 +566,9 @@ HWND FakeDesktop::AddWindow(DWORD processId, Window window) {
 HWND FakeDesktop::AddItem(HWND window, Item item) {
   std::lock_guard lock(state_->mutex);
   State& s = *state_;
-  Node* parent = s.Get(window);
+  fakedesktop::Node* parent = s.Get(window);
   if (parent == nullptr || parent->parent != nullptr) return nullptr;
-  Node n;
+  fakedesktop::Node n;
   n.handle = s.NewHandle();
   n.processId = parent->processId;
   n.parent = window;
@@ -588,7 +594,7 @@ void FakeDesktop::DestroyWindow(HWND window) {
 
 void FakeDesktop::SetVisible(HWND window, bool visible) {
   std::lock_guard lock(state_->mutex);
-  if (Node* n = state_->Get(window)) {
+  if (fakedesktop::Node* n = state_->Get(window)) {
     n->window.visible = visible;
     if (!visible && state_->foreground == window) state_->foreground = nullptr;
   }
@@ -596,7 +602,7 @@ void FakeDesktop::SetVisible(HWND window, bool visible) {
 
 void FakeDesktop::SetText(HWND window, std::string text) {
   std::lock_guard lock(state_->mutex);
-  if (Node* n = state_->Get(window)) {
+  if (fakedesktop::Node* n = state_->Get(window)) {
     n->window.title = std::move(text);
     n->caret = n->window.title.size();
     n->selectedAll = false;
@@ -605,7 +611,7 @@ void FakeDesktop::SetText(HWND window, std::string text) {
 
 std::string FakeDesktop::Text(HWND window) const {
   std::lock_guard lock(state_->mutex);
-  const Node* n = state_->Get(window);
+  const fakedesktop::Node* n = state_->Get(window);
   return n != nullptr ? n->window.title : std::string();
 }
 
@@ -615,7 +621,7 @@ void FakeDesktop::SetForeground(HWND window) {
     state_->foreground = nullptr;
     return;
   }
-  if (Node* n = state_->Get(window); n != nullptr && n->parent == nullptr) state_->Activate(window);
+  if (fakedesktop::Node* n = state_->Get(window); n != nullptr && n->parent == nullptr) state_->Activate(window);
 }
 
 HWND FakeDesktop::Foreground() const {
@@ -630,7 +636,7 @@ HWND FakeDesktop::Focus() const {
 
 RECT FakeDesktop::Rect(HWND window) const {
   std::lock_guard lock(state_->mutex);
-  const Node* n = state_->Get(window);
+  const fakedesktop::Node* n = state_->Get(window);
   return n != nullptr ? n->window.rect : RECT{0, 0, 0, 0};
 }
 
@@ -641,17 +647,17 @@ bool FakeDesktop::InputBlocked() const {
 
 void FakeDesktop::OnKeyDown(BYTE virtualKey, DWORD delay, Action action, HWND inFront) {
   std::lock_guard lock(state_->mutex);
-  state_->reactions.push_back(Reaction{Reaction::Trigger::kKeyDown, inFront, virtualKey, delay, std::move(action)});
+  state_->reactions.push_back(fakedesktop::Reaction{fakedesktop::Reaction::Trigger::kKeyDown, inFront, virtualKey, delay, std::move(action)});
 }
 
 void FakeDesktop::OnTyped(HWND item, DWORD delay, Action action) {
   std::lock_guard lock(state_->mutex);
-  state_->reactions.push_back(Reaction{Reaction::Trigger::kTyped, item, 0, delay, std::move(action)});
+  state_->reactions.push_back(fakedesktop::Reaction{fakedesktop::Reaction::Trigger::kTyped, item, 0, delay, std::move(action)});
 }
 
 void FakeDesktop::OnClick(HWND window, DWORD delay, Action action) {
   std::lock_guard lock(state_->mutex);
-  state_->reactions.push_back(Reaction{Reaction::Trigger::kClick, window, 0, delay, std::move(action)});
+  state_->reactions.push_back(fakedesktop::Reaction{fakedesktop::Reaction::Trigger::kClick, window, 0, delay, std::move(action)});
 }
 
 void FakeDesktop::After(DWORD delay, Action action) {

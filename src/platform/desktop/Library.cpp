@@ -9,6 +9,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Profile.h"
 #include "platform/text/Text.h"
+#include "platform/desktop/internal/FileNames.h"
 #include "platform/kernel/internal/Ownership.h"
 #include "platform/drawing/internal/PictureLibrary.h"
 
@@ -89,25 +90,19 @@ bool PictureLibraryPresent() {
 
 // ---- Names ------------------------------------------------------------------------------------
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // Where the file name starts: after the last separator that is a character of its own (a
 // GBK trail byte may equal '\').
 std::size_t FileNameStart(std::string_view path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(c) && i + 1 < path.size()) {
+    if (gbk::IsLeadByte(c) && i + 1 < path.size()) {
       ++i;
     } else if (c == '\\' || c == '/' || (c == ':' && i == 1)) {
       start = i + 1;
     }
   }
   return start;
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && gbk::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // The file name as Windows would look it up: lower case, ".dll" added when it has no extension.
@@ -248,7 +243,7 @@ HMODULE ModuleTable::Load(const std::string& name) {
   const std::size_t slash = path.rfind('/');
   std::string file = path.substr(slash + 1);
   // "libX.so" answers to the name "X.dll".
-  if (file.size() > 6 && file.compare(0, 3, "lib") == 0 && EndsWithNoCase(file, ".so")) {
+  if (file.size() > 6 && file.compare(0, 3, "lib") == 0 && desktop::EndsWithNoCase(file, ".so")) {
     file = gbk::FromUtf8(file.substr(3, file.size() - 6)) + ".dll";
   } else {
     file = gbk::FromUtf8(file);
@@ -366,7 +361,7 @@ std::string NativeLibraryPath(std::string_view windowsName) {
   const std::string folder(windowsName.substr(0, start));
   std::string file(windowsName.substr(start));
   if (file.empty()) return {};
-  if (EndsWithNoCase(file, ".dll")) {
+  if (desktop::EndsWithNoCase(file, ".dll")) {
     file.resize(file.size() - 4);
   } else if (file.find('.') != std::string::npos) {
     // A name with another extension may name a shared object as it stands.

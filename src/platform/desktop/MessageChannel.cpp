@@ -75,7 +75,7 @@ struct Foreign {
   bool alive = true;
 };
 
-struct Pending {
+struct PendingSend {
   std::shared_ptr<Connection> connection;
   HANDLE event = nullptr;
   LRESULT result = 0;
@@ -203,7 +203,7 @@ class Core : public win::ForeignWindowSource {
       frame.lParam = static_cast<std::uint64_t>(lParam);
     }
 
-    auto pending = std::make_shared<Pending>();
+    auto pending = std::make_shared<PendingSend>();
     pending->connection = connection;
     pending->fromUiThread = IsUiThread();
     pending->event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -432,7 +432,7 @@ class Core : public win::ForeignWindowSource {
   mutable std::mutex mutex_;
   std::map<HWND, Foreign> foreign_;                                      // under mutex_
   std::map<std::pair<std::uint64_t, std::uint64_t>, HWND> byPeer_;       // under mutex_
-  std::map<std::uint32_t, std::shared_ptr<Pending>> pending_;            // under mutex_
+  std::map<std::uint32_t, std::shared_ptr<PendingSend>> pending_;            // under mutex_
   std::map<std::uint64_t, Delivery> deliveries_;                         // under mutex_
   std::uint64_t nextTicket_ = 1;                                         // under mutex_
 

@@ -7,6 +7,7 @@
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Process.h"
 #include "platform/text/Text.h"
+#include "platform/desktop/internal/FileNames.h"
 #include "platform/kernel/internal/Ownership.h"
 
 #include <spawn.h>
@@ -48,25 +49,19 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 // The file name after the last separator that is a character of its own (a GBK trail byte may
 // equal '\').
 std::string_view FileName(std::string_view path) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsLeadByte(c) && i + 1 < path.size()) {
+    if (gbk::IsLeadByte(c) && i + 1 < path.size()) {
       ++i;
     } else if (c == '\\' || c == '/') {
       start = i + 1;
     }
   }
   return path.substr(start);
-}
-
-bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && gbk::EqualsNoCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 // The scheme of an address ("http" of "http://x"), empty when the text has none. One letter
@@ -83,8 +78,8 @@ std::string_view SchemeOf(std::string_view text) {
 }
 
 bool IsProgramName(std::string_view file) {
-  return EndsWithNoCase(file, ".exe") || EndsWithNoCase(file, ".com") || EndsWithNoCase(file, ".bat") ||
-         EndsWithNoCase(file, ".cmd");
+  return desktop::EndsWithNoCase(file, ".exe") || desktop::EndsWithNoCase(file, ".com") || desktop::EndsWithNoCase(file, ".bat") ||
+         desktop::EndsWithNoCase(file, ".cmd");
 }
 
 INT_PTR Open(const std::string& target) {

@@ -95,7 +95,7 @@ int Append(HIMAGELIST handle, std::vector<Picture> pictures) {
 }
 
 // The size and mask kind of a live list.
-bool Shape(HIMAGELIST handle, int* cx, int* cy, bool* masked) {
+bool ImageListShape(HIMAGELIST handle, int* cx, int* cy, bool* masked) {
   auto lists = Table().Lock();
   const ImageList* list = Find(*lists, handle);
   if (list == nullptr) return false;
@@ -130,7 +130,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
   int cx = 0, cy = 0;
   bool masked = false;
   const QImage pixels = PixelsOf(image);
-  if (pixels.isNull() || !Shape(list, &cx, &cy, &masked)) return -1;
+  if (pixels.isNull() || !ImageListShape(list, &cx, &cy, &masked)) return -1;
   // The mask marks in white what is transparent; without a mask nothing is.
   const QImage maskPixels = masked ? PixelsOf(mask) : QImage();
   auto transparent = [&](int x, int y, QRgb) {
@@ -144,7 +144,7 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF maskColour) {
   int cx = 0, cy = 0;
   bool masked = false;
   const QImage pixels = PixelsOf(image);
-  if (pixels.isNull() || !Shape(list, &cx, &cy, &masked)) return -1;
+  if (pixels.isNull() || !ImageListShape(list, &cx, &cy, &masked)) return -1;
   const std::uint32_t key = Rgb24(maskColour);
   std::vector<Picture> pictures = Cut(pixels, cx, cy, masked, [&](int, int, QRgb c) { return (c & kWhite) == key; });
   // Masked pixels turn black, so that drawing the image over its mask leaves them out.
@@ -181,7 +181,7 @@ int ImageList_GetImageCount(HIMAGELIST handle) {
 BOOL ImageList_GetIconSize(HIMAGELIST handle, int* cx, int* cy) {
   int width = 0, height = 0;
   bool masked = false;
-  if (cx == nullptr || cy == nullptr || !Shape(handle, &width, &height, &masked)) return FALSE;
+  if (cx == nullptr || cy == nullptr || !ImageListShape(handle, &width, &height, &masked)) return FALSE;
   *cx = width;
   *cy = height;
   return TRUE;

@@ -36,6 +36,8 @@ QFont FontOf(const DcState& st) {
 
 bool textStoreEnabled = true;
 
+}  // namespace
+
 // One text as a font draws it: its advance, and its glyphs placed on a baseline at y = 0 (none
 // when it is drawn by shaping it again, see StoredRuns).
 struct ShapedText {
@@ -43,8 +45,6 @@ struct ShapedText {
   int width = 0;
   QList<QGlyphRun> runs;
 };
-
-}  // namespace
 
 // What a font has measured and shaped, by the text's bytes. Shaping is the dear part of drawing
 // a short text, and a list or a chart draws the same few hundred texts on every paint. Lives
@@ -143,7 +143,7 @@ QList<QGlyphRun> StoredRuns(const QString& text, const FontTextStore& store, int
   return runs;
 }
 
-const ShapedText& Shape(FontTextStore& store, LPCSTR text, int count) {
+const ShapedText& ShapeText(FontTextStore& store, LPCSTR text, int count) {
   std::string key(text, static_cast<std::size_t>(count));
   auto found = store.texts.find(key);
   if (found != store.texts.end()) return found->second;
@@ -319,7 +319,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
     return TRUE;
   }
   FontTextStore* store = StoreOf(st, s.dc->device().set);
-  const ShapedText* shaped = store != nullptr ? &Shape(*store, text, static_cast<int>(count)) : nullptr;
+  const ShapedText* shaped = store != nullptr ? &ShapeText(*store, text, static_cast<int>(count)) : nullptr;
   QString str = shaped != nullptr ? QString() : Utf16(text, static_cast<int>(count));
   std::optional<QFontMetrics> metrics;
   if (shaped == nullptr) metrics.emplace(FontOf(st));
@@ -350,7 +350,7 @@ BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size) {
   DcPtr context = GdiRegistry().FindContext(dc);
   if (!context || size == nullptr || count < 0) return FALSE;
   if (FontTextStore* store = StoreOf(context->State(), context->device().set)) {
-    size->cx = text == nullptr || count == 0 ? 0 : Shape(*store, text, count).width;
+    size->cx = text == nullptr || count == 0 ? 0 : ShapeText(*store, text, count).width;
     size->cy = store->height;
     return TRUE;
   }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kCheckBoxSize = 13;
 constexpr int kRadioSize = 12;
-constexpr int kCaptionGap = 4;   // between the box and the caption
+constexpr int kBoxCaptionGap = 4;   // between the box and the caption
 
 }  // namespace
 
@@ -139,8 +139,8 @@ void TCheckBox::Paint() {
       for (int row = top; row < top + 3; ++row) SetPixelV(dc, box.left + 1 + column, box.top + row, tick);
     }
   }
-  const RECT text = boxRight ? RECT{0, 0, width_ - kCheckBoxSize - kCaptionGap, height_}
-                             : RECT{kCheckBoxSize + kCaptionGap, 0, width_, height_};
+  const RECT text = boxRight ? RECT{0, 0, width_ - kCheckBoxSize - kBoxCaptionGap, height_}
+                             : RECT{kCheckBoxSize + kBoxCaptionGap, 0, width_, height_};
   const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
   DrawCaption(dc, Caption(), text, format, enabled, Font()->Color());
   if (HasFocus()) CaptionFocus(dc, Caption(), text, format);
@@ -168,8 +168,8 @@ void TRadioButton::Paint() {
     canvas->Brush()->SetColor(dot);
     canvas->Ellipse(left + 4, top + 4, left + 8, top + 8);
   }
-  const RECT text = boxRight ? RECT{0, 0, width_ - kRadioSize - kCaptionGap, height_}
-                             : RECT{kRadioSize + kCaptionGap + 1, 0, width_, height_};
+  const RECT text = boxRight ? RECT{0, 0, width_ - kRadioSize - kBoxCaptionGap, height_}
+                             : RECT{kRadioSize + kBoxCaptionGap + 1, 0, width_, height_};
   const UINT format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
   dc = canvas->Handle();
   DrawCaption(dc, Caption(), text, format, enabled, Font()->Color());

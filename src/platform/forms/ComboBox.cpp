@@ -176,22 +176,7 @@ LRESULT CopyText(const std::string& text, WPARAM size, LPARAM buffer) {
 
 RECT ToRect(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
-// The part being painted becomes clear again, so what a subclass drew before does not stay
-// when it draws less this time.
-void ClearInvalidPart(HWND window) {
-  RECT update{};
-  if (!GetUpdateRect(window, &update, FALSE)) return;
-  QRect client;
-  QImage* image = BackingImage(window, &client);
-  if (image == nullptr || image->format() != QImage::Format_ARGB32_Premultiplied) return;
-  const QRect area = QRect(update.left, update.top, update.right - update.left, update.bottom - update.top)
-                         .translated(client.topLeft()) & client;
-  QPainter painter(image);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(area, Qt::transparent);
-}
-
-LRESULT Create(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT CreateComboBox(HWND window, WPARAM wParam, LPARAM lParam) {
   const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
   const DWORD style = create != nullptr ? static_cast<DWORD>(create->style) : 0;
   const bool editable = (style & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST;
@@ -436,7 +421,7 @@ LRESULT ComboMessage(ComboControl* combo, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 LRESULT ComboBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) return Create(window, wParam, lParam);
+  if (message == WM_NCCREATE) return CreateComboBox(window, wParam, lParam);
   std::shared_ptr<WrappedControl> control = WrappedShared(window);
   if (!control || control->widget() == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   ComboControl* combo = ComboOf(control);

@@ -850,3 +850,5 @@ std::size_t ScriptedDialogs::Pending() const {
 }
 
 }  // namespace zuvo::platform
+
+#undef ZUVO_SYSTEM_PRINTERS

@@ -14,7 +14,7 @@ using zuvo::platform::Raise;
 
 namespace {
 
-void Fill(TCanvas* canvas, TColor colour, int left, int top, int right, int bottom) {
+void FillCellRect(TCanvas* canvas, TColor colour, int left, int top, int right, int bottom) {
   if (right <= left || bottom <= top) return;
   canvas->Brush()->SetColor(colour);
   canvas->FillRect(TRect(left, top, right, bottom));
@@ -117,23 +117,23 @@ void TDrawGrid::PaintCell(TCanvas* canvas, int col, int row) {
     const TColor lineColour = fixed ? cl3DDkShadow : (color_ == clBtnFace ? clBtnShadow : clBtnFace);
     const TColor gap = fixed ? fixedColor_ : color_;
     const int right = std::min(x + w + lineWidth_, h.extent), bottom = std::min(y + ht + lineWidth_, v.extent);
-    Fill(canvas, vert ? lineColour : gap, cell.right, y, right, bottom);
-    Fill(canvas, horz ? lineColour : gap, x, cell.bottom, cell.right, bottom);
+    FillCellRect(canvas, vert ? lineColour : gap, cell.right, y, right, bottom);
+    FillCellRect(canvas, horz ? lineColour : gap, x, cell.bottom, cell.right, bottom);
   }
   if (Empty(cell)) return;
   const TGridDrawState state = StateOf(col, row);
   if (defaultDrawing_) {
-    Fill(canvas, fixed ? fixedColor_ : (state & gdSelected) ? clHighlight : color_, cell.left, cell.top, cell.right,
+    FillCellRect(canvas, fixed ? fixedColor_ : (state & gdSelected) ? clHighlight : color_, cell.left, cell.top, cell.right,
          cell.bottom);
     DrawCell(col, row, cell, state);
   }
   Raise(OnDrawCell, static_cast<TObject*>(this), col, row, cell, state);
   if (defaultDrawing_ && fixed && HandleAllocated()) {
     // The raised edge of a fixed cell.
-    Fill(canvas, clBtnHighlight, cell.left, cell.top, cell.right, cell.top + 1);
-    Fill(canvas, clBtnHighlight, cell.left, cell.top, cell.left + 1, cell.bottom);
-    Fill(canvas, clBtnShadow, cell.right - 1, cell.top, cell.right, cell.bottom);
-    Fill(canvas, clBtnShadow, cell.left, cell.bottom - 1, cell.right, cell.bottom);
+    FillCellRect(canvas, clBtnHighlight, cell.left, cell.top, cell.right, cell.top + 1);
+    FillCellRect(canvas, clBtnHighlight, cell.left, cell.top, cell.left + 1, cell.bottom);
+    FillCellRect(canvas, clBtnShadow, cell.right - 1, cell.top, cell.right, cell.bottom);
+    FillCellRect(canvas, clBtnShadow, cell.left, cell.bottom - 1, cell.right, cell.bottom);
   } else if (defaultDrawing_ && (state & gdFocused)) {
     canvas->DrawFocusRect(cell);
   }
@@ -169,7 +169,7 @@ void TDrawGrid::PaintCells(TCanvas* canvas, int rowFrom, int rowTo, bool blank) 
   // Where the last column and row end (read after the handlers ran).
   const int endX = End(AxisOf(false)), endY = End(AxisOf(true));
   // The area right of and below the last cell.
-  Fill(canvas, color_, endX, 0, GridWidth(), GridHeight());
-  Fill(canvas, color_, 0, endY, endX, GridHeight());
-  if (vShown_ && hShown_) Fill(canvas, clBtnFace, GridWidth(), GridHeight(), ClientWidth(), ClientHeight());
+  FillCellRect(canvas, color_, endX, 0, GridWidth(), GridHeight());
+  FillCellRect(canvas, color_, 0, endY, endX, GridHeight());
+  if (vShown_ && hShown_) FillCellRect(canvas, clBtnFace, GridWidth(), GridHeight(), ClientWidth(), ClientHeight());
 }

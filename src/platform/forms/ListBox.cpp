@@ -9,7 +9,7 @@
 
 namespace {
 
-[[noreturn]] void IndexError(int index) {
+[[noreturn]] void RowIndexError(int index) {
   throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
@@ -20,7 +20,7 @@ constexpr int kBarSize = 16;
 // ---- TListBoxStrings ----------------------------------------------------------------------------
 
 void TListBoxStrings::Check(int index) const {
-  if (index < 0 || index >= Count()) IndexError(index);
+  if (index < 0 || index >= Count()) RowIndexError(index);
 }
 
 std::string TListBoxStrings::Get(int index) const {
@@ -59,7 +59,7 @@ int TListBoxStrings::AddObject(const std::string& s, void* object) {
 }
 
 void TListBoxStrings::Insert(int index, const std::string& s) {
-  if (index < 0 || index > Count()) IndexError(index);
+  if (index < 0 || index > Count()) RowIndexError(index);
   rows_.insert(rows_.begin() + index, Row{s});
   if (box_->caret_ >= index) ++box_->caret_;
   if (box_->anchor_ >= index) ++box_->anchor_;

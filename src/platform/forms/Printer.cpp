@@ -491,3 +491,5 @@ TPrinter* Printer() {
   static TPrinter* printer = new TPrinter;   // never destroyed: it may be used until the end
   return printer;
 }
+
+#undef ZUVO_SYSTEM_PRINTER

@@ -23,15 +23,15 @@ int Clamp64(std::int64_t value, int low, int high) {
   return static_cast<int>(std::clamp<std::int64_t>(value, low, high));
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF colour) {
+void FillBarRect(HDC dc, const RECT& r, COLORREF colour) {
   if (r.right <= r.left || r.bottom <= r.top) return;
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &r, brush);
   DeleteObject(brush);
 }
 
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  Fill(dc, RECT{left, top, right, bottom}, colour);
+void FillBarRect(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+  FillBarRect(dc, RECT{left, top, right, bottom}, colour);
 }
 
 // A classic raised button: face, light top-left edges, dark bottom-right edges.
@@ -39,26 +39,26 @@ void DrawRaised(HDC dc, const RECT& r) {
   const int w = r.right - r.left;
   const int h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return;
-  Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+  FillBarRect(dc, r, GetSysColor(COLOR_BTNFACE));
   if (w < 2 || h < 2) return;
   // Outer edge.
-  Fill(dc, r.left, r.top, r.right - 1, r.top + 1, GetSysColor(COLOR_3DLIGHT));
-  Fill(dc, r.left, r.top, r.left + 1, r.bottom - 1, GetSysColor(COLOR_3DLIGHT));
-  Fill(dc, r.left, r.bottom - 1, r.right, r.bottom, GetSysColor(COLOR_3DDKSHADOW));
-  Fill(dc, r.right - 1, r.top, r.right, r.bottom, GetSysColor(COLOR_3DDKSHADOW));
+  FillBarRect(dc, r.left, r.top, r.right - 1, r.top + 1, GetSysColor(COLOR_3DLIGHT));
+  FillBarRect(dc, r.left, r.top, r.left + 1, r.bottom - 1, GetSysColor(COLOR_3DLIGHT));
+  FillBarRect(dc, r.left, r.bottom - 1, r.right, r.bottom, GetSysColor(COLOR_3DDKSHADOW));
+  FillBarRect(dc, r.right - 1, r.top, r.right, r.bottom, GetSysColor(COLOR_3DDKSHADOW));
   if (w < 4 || h < 4) return;
   // Inner edge.
-  Fill(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 2, GetSysColor(COLOR_BTNHIGHLIGHT));
-  Fill(dc, r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, GetSysColor(COLOR_BTNHIGHLIGHT));
-  Fill(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, GetSysColor(COLOR_BTNSHADOW));
-  Fill(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, GetSysColor(COLOR_BTNSHADOW));
+  FillBarRect(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 2, GetSysColor(COLOR_BTNHIGHLIGHT));
+  FillBarRect(dc, r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, GetSysColor(COLOR_BTNHIGHLIGHT));
+  FillBarRect(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, GetSysColor(COLOR_BTNSHADOW));
+  FillBarRect(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, GetSysColor(COLOR_BTNSHADOW));
 }
 
 // A classic pushed button: face in a one-pixel shadow frame.
 void DrawPushed(HDC dc, const RECT& r) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  Fill(dc, r, GetSysColor(COLOR_BTNSHADOW));
-  Fill(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, GetSysColor(COLOR_BTNFACE));
+  FillBarRect(dc, r, GetSysColor(COLOR_BTNSHADOW));
+  FillBarRect(dc, r.left + 1, r.top + 1, r.right - 1, r.bottom - 1, GetSysColor(COLOR_BTNFACE));
 }
 
 enum class Arrow { Up, Down, Left, Right };
@@ -73,14 +73,14 @@ void DrawTriangle(HDC dc, const RECT& r, Arrow arrow, int shift, COLORREF colour
     const int top = r.top + (h - depth) / 2 + shift;
     for (int i = 0; i < depth; ++i) {
       const int half = arrow == Arrow::Up ? i : depth - 1 - i;
-      Fill(dc, cx - half, top + i, cx + half + 1, top + i + 1, colour);
+      FillBarRect(dc, cx - half, top + i, cx + half + 1, top + i + 1, colour);
     }
   } else {
     const int cy = r.top + (h - 1) / 2 + shift;
     const int left = r.left + (w - depth) / 2 + shift;
     for (int i = 0; i < depth; ++i) {
       const int half = arrow == Arrow::Left ? i : depth - 1 - i;
-      Fill(dc, left + i, cy - half, left + i + 1, cy + half + 1, colour);
+      FillBarRect(dc, left + i, cy - half, left + i + 1, cy + half + 1, colour);
     }
   }
 }
@@ -108,11 +108,11 @@ void DrawTrack(HDC dc, const RECT& r) {
   if (mem == nullptr || image == nullptr) {
     if (image != nullptr) DeleteObject(image);
     if (mem != nullptr) DeleteDC(mem);
-    Fill(dc, r, GetSysColor(COLOR_BTNFACE));
+    FillBarRect(dc, r, GetSysColor(COLOR_BTNFACE));
     return;
   }
   HGDIOBJ old = SelectObject(mem, image);
-  Fill(mem, RECT{0, 0, w, h}, GetSysColor(COLOR_BTNFACE));
+  FillBarRect(mem, RECT{0, 0, w, h}, GetSysColor(COLOR_BTNFACE));
   const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT);
   for (int y = 0; y < std::min(2, h); ++y) {
     for (int x = 0; x < std::min(2, w); ++x) {
@@ -526,8 +526,8 @@ void TScrollBar::Paint(HDC dc) {
   const TRect pageUp = Span(l.arrow, l.thumbStart);
   const TRect pageDown = Span(l.thumbStart + l.thumbSize, l.length - l.arrow);
   // A held page part shows dark.
-  if (down == sbpPageUp) Fill(dc, pageUp, GetSysColor(COLOR_BTNSHADOW)); else DrawTrack(dc, pageUp);
-  if (down == sbpPageDown) Fill(dc, pageDown, GetSysColor(COLOR_BTNSHADOW)); else DrawTrack(dc, pageDown);
+  if (down == sbpPageUp) FillBarRect(dc, pageUp, GetSysColor(COLOR_BTNSHADOW)); else DrawTrack(dc, pageUp);
+  if (down == sbpPageDown) FillBarRect(dc, pageDown, GetSysColor(COLOR_BTNSHADOW)); else DrawTrack(dc, pageDown);
   DrawRaised(dc, Span(l.thumbStart, l.thumbStart + l.thumbSize));
 }
 
@@ -811,7 +811,7 @@ void TUpDown::Paint(HDC dc) {
   const int size = vertical ? height_ : width_;
   const int half = size / 2;
   const int down = PressedButton();
-  Fill(dc, 0, 0, width_, height_, GetSysColor(COLOR_BTNFACE));
+  FillBarRect(dc, 0, 0, width_, height_, GetSysColor(COLOR_BTNFACE));
   const TRect first = vertical ? TRect(0, 0, width_, half) : TRect(0, 0, half, height_);
   const TRect second = vertical ? TRect(0, height_ - half, width_, height_) : TRect(width_ - half, 0, width_, height_);
   DrawArrowButton(dc, first, vertical ? Arrow::Up : Arrow::Left, down == 1, enabled_);

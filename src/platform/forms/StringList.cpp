@@ -35,41 +35,41 @@ class UpdateScope {
   TStrings& list_;
 };
 
-struct Line {
+struct ListLine {
   std::string text;
   void* object;
 };
 
-std::vector<Line> Snapshot(const TStrings& list) {
-  std::vector<Line> lines;
+std::vector<ListLine> SnapshotLines(const TStrings& list) {
+  std::vector<ListLine> lines;
   lines.reserve(static_cast<std::size_t>(list.Count()));
-  for (int i = 0; i < list.Count(); ++i) lines.push_back(Line{list.Get(i), list.GetObject(i)});
+  for (int i = 0; i < list.Count(); ++i) lines.push_back(ListLine{list.Get(i), list.GetObject(i)});
   return lines;
 }
 
 // Replaces the whole content; when an addition throws (a sorted list refusing a duplicate) the
 // old content is put back before the exception goes on.
-void ReplaceAll(TStrings& list, const std::vector<Line>& lines) {
+void ReplaceAll(TStrings& list, const std::vector<ListLine>& lines) {
   UpdateScope update(list);
-  std::vector<Line> old = Snapshot(list);
+  std::vector<ListLine> old = SnapshotLines(list);
   try {
     list.Clear();
-    for (const Line& line : lines) list.AddObject(line.text, line.object);
+    for (const ListLine& line : lines) list.AddObject(line.text, line.object);
   } catch (...) {
     list.Clear();
-    for (const Line& line : old) list.AddObject(line.text, line.object);
+    for (const ListLine& line : old) list.AddObject(line.text, line.object);
     throw;
   }
 }
 
-std::vector<Line> SplitLines(const std::string& text) {
-  std::vector<Line> lines;
+std::vector<ListLine> SplitLines(const std::string& text) {
+  std::vector<ListLine> lines;
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n) {
     std::size_t start = i;
     while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-    lines.push_back(Line{text.substr(start, i - start), nullptr});
+    lines.push_back(ListLine{text.substr(start, i - start), nullptr});
     if (i < n && text[i] == '\r') ++i;
     if (i < n && text[i] == '\n') ++i;
   }
@@ -126,12 +126,12 @@ void TStrings::InsertObject(int index, const std::string& s, void* object) {
 void TStrings::AddStrings(const TStrings& other) {
   UpdateScope update(*this);
   // A snapshot, as the other list may be this one.
-  for (const Line& line : Snapshot(other)) AddObject(line.text, line.object);
+  for (const ListLine& line : SnapshotLines(other)) AddObject(line.text, line.object);
 }
 
 void TStrings::Assign(const TStrings& other) {
   if (&other == this) return;
-  ReplaceAll(*this, Snapshot(other));
+  ReplaceAll(*this, SnapshotLines(other));
 }
 
 void TStrings::Exchange(int a, int b) {
@@ -250,7 +250,7 @@ std::string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(const std::string& text) {
-  std::vector<Line> items;
+  std::vector<ListLine> items;
   const std::size_t n = text.size();
   std::size_t i = 0;
   auto skipBlanks = [&] {
@@ -279,11 +279,11 @@ void TStrings::SetCommaText(const std::string& text) {
       while (i < n && !IsBlank(static_cast<unsigned char>(text[i])) && text[i] != ',') ++i;
       item = text.substr(start, i - start);
     }
-    items.push_back(Line{std::move(item), nullptr});
+    items.push_back(ListLine{std::move(item), nullptr});
     skipBlanks();
     if (i < n && text[i] == ',') {
       ++i;
-      if (i == n) items.push_back(Line{std::string(), nullptr});   // a trailing comma ends with an empty string
+      if (i == n) items.push_back(ListLine{std::string(), nullptr});   // a trailing comma ends with an empty string
       skipBlanks();
     }
   }

@@ -29,13 +29,13 @@ SIZE MeasureText(TFont* font, const std::string& text) {
 
 bool Inside(const TRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
-void Line(TCanvas* canvas, TColor color, int x1, int y1, int x2, int y2) {
+void TabLine(TCanvas* canvas, TColor color, int x1, int y1, int x2, int y2) {
   canvas->Pen()->SetColor(color);
   canvas->MoveTo(x1, y1);
   canvas->LineTo(x2, y2);
 }
 
-void Fill(TCanvas* canvas, TColor color, const TRect& rect) {
+void FillTabRect(TCanvas* canvas, TColor color, const TRect& rect) {
   canvas->Brush()->SetColor(color);
   canvas->FillRect(rect);
 }
@@ -295,14 +295,14 @@ void TTabSet::Resize() {
 void TTabSet::Paint() {
   TCanvas* canvas = Canvas();
   const Layout layout = MakeLayout();
-  Fill(canvas, Color(), ClientRect());
+  FillTabRect(canvas, Color(), ClientRect());
   for (int i = 0; i < static_cast<int>(layout.rects.size()); ++i) {
     const TRect& r = layout.rects[static_cast<std::size_t>(i)];
     if (r.Width() > 0 && i != tabIndex_) PaintTab(i, r, false);
   }
   // The edge to the area above; the selected tab, drawn last, opens it.
   const int tabsEnd = layout.arrows ? ClientWidth() - 2 * kScrollButtonWidth : ClientWidth();
-  Line(canvas, cl3DDkShadow, 0, 0, tabsEnd, 0);
+  TabLine(canvas, cl3DDkShadow, 0, 0, tabsEnd, 0);
   if (tabIndex_ >= 0 && tabIndex_ < static_cast<int>(layout.rects.size())) {
     const TRect& r = layout.rects[static_cast<std::size_t>(tabIndex_)];
     if (r.Width() > 0) PaintTab(tabIndex_, r, true);
@@ -322,8 +322,8 @@ void TTabSet::PaintTab(int index, const TRect& r, bool selected) {
   canvas->Polygon(shape, 4);
   if (selected) {
     // Joined to the area above: no edge along its top; a light inner line down its left side.
-    Line(canvas, selectedColor_, r.left + 1, 0, r.right - 1, 0);
-    Line(canvas, clBtnHighlight, r.left + 1, 0, r.left + 1 + kSlant, bottom);
+    TabLine(canvas, selectedColor_, r.left + 1, 0, r.right - 1, 0);
+    TabLine(canvas, clBtnHighlight, r.left + 1, 0, r.left + 1 + kSlant, bottom);
   }
   const SIZE text = MeasureText(Font(), tabs_.Get(index));
   DrawCaption(canvas, r.left + (r.Width() - text.cx) / 2, std::max(0, (r.Height() - text.cy) / 2), tabs_.Get(index),
@@ -332,18 +332,18 @@ void TTabSet::PaintTab(int index, const TRect& r, bool selected) {
 
 void TTabSet::PaintScrollButton(bool right, const TRect& r, bool enabled) {
   TCanvas* canvas = Canvas();
-  Fill(canvas, clBtnFace, r);
-  Line(canvas, clBtnHighlight, r.left, r.bottom - 1, r.left, r.top);
-  Line(canvas, clBtnHighlight, r.left, r.top, r.right - 1, r.top);
-  Line(canvas, cl3DDkShadow, r.right - 1, r.top, r.right - 1, r.bottom - 1);
-  Line(canvas, cl3DDkShadow, r.right - 1, r.bottom - 1, r.left - 1, r.bottom - 1);
+  FillTabRect(canvas, clBtnFace, r);
+  TabLine(canvas, clBtnHighlight, r.left, r.bottom - 1, r.left, r.top);
+  TabLine(canvas, clBtnHighlight, r.left, r.top, r.right - 1, r.top);
+  TabLine(canvas, cl3DDkShadow, r.right - 1, r.top, r.right - 1, r.bottom - 1);
+  TabLine(canvas, cl3DDkShadow, r.right - 1, r.bottom - 1, r.left - 1, r.bottom - 1);
   // A small triangle pointing the way the tabs scroll.
   const int cx = (r.left + r.right) / 2;
   const int cy = (r.top + r.bottom) / 2;
   const TColor color = enabled ? clBtnText : clGrayText;
   for (int i = 0; i < 4; ++i) {
     const int x = right ? cx - 2 + i : cx + 1 - i;
-    Line(canvas, color, x, cy - 3 + i, x, cy + 4 - i);
+    TabLine(canvas, color, x, cy - 3 + i, x, cy + 4 - i);
   }
 }
 
@@ -508,15 +508,15 @@ void TCustomTabControl::Paint() {
   TCanvas* canvas = Canvas();
   const int w = ClientWidth();
   const int h = ClientHeight();
-  Fill(canvas, Color(), ClientRect());
+  FillTabRect(canvas, Color(), ClientRect());
   const int top = tabs_.Count() > 0 ? kTabsTop + TabHeight() : 0;
   // The body: a raised frame below the tabs.
-  Line(canvas, clBtnHighlight, 0, h - 1, 0, top);
-  Line(canvas, clBtnHighlight, 0, top, w - 1, top);
-  Line(canvas, clBtnShadow, w - 2, top + 1, w - 2, h - 2);
-  Line(canvas, clBtnShadow, w - 2, h - 2, 0, h - 2);
-  Line(canvas, cl3DDkShadow, w - 1, top, w - 1, h - 1);
-  Line(canvas, cl3DDkShadow, w - 1, h - 1, -1, h - 1);
+  TabLine(canvas, clBtnHighlight, 0, h - 1, 0, top);
+  TabLine(canvas, clBtnHighlight, 0, top, w - 1, top);
+  TabLine(canvas, clBtnShadow, w - 2, top + 1, w - 2, h - 2);
+  TabLine(canvas, clBtnShadow, w - 2, h - 2, 0, h - 2);
+  TabLine(canvas, cl3DDkShadow, w - 1, top, w - 1, h - 1);
+  TabLine(canvas, cl3DDkShadow, w - 1, h - 1, -1, h - 1);
   for (int i = 0; i < tabs_.Count(); ++i) {
     if (i != tabIndex_) PaintTab(i, TabRect(i), false, i == hotIndex_);
   }
@@ -528,13 +528,13 @@ void TCustomTabControl::PaintTab(int index, const TRect& rect, bool selected, bo
   // The selected tab stands out 2 pixels on each side and at the top, and opens into the body.
   TRect r = rect;
   if (selected) r = TRect(rect.left - 2, rect.top - 2, rect.right + 2, rect.bottom + 1);
-  Fill(canvas, Color(), TRect(r.left + 1, r.top + 1, r.right - 1, r.bottom));
-  Line(canvas, clBtnHighlight, r.left, r.bottom - 1, r.left, r.top + 2);
-  Line(canvas, clBtnHighlight, r.left, r.top + 2, r.left + 2, r.top);
-  Line(canvas, clBtnHighlight, r.left + 2, r.top, r.right - 2, r.top);
-  Line(canvas, clBtnShadow, r.right - 2, r.top + 1, r.right - 2, r.bottom);
-  Line(canvas, cl3DDkShadow, r.right - 2, r.top + 1, r.right, r.top + 3);
-  Line(canvas, cl3DDkShadow, r.right - 1, r.top + 2, r.right - 1, r.bottom);
+  FillTabRect(canvas, Color(), TRect(r.left + 1, r.top + 1, r.right - 1, r.bottom));
+  TabLine(canvas, clBtnHighlight, r.left, r.bottom - 1, r.left, r.top + 2);
+  TabLine(canvas, clBtnHighlight, r.left, r.top + 2, r.left + 2, r.top);
+  TabLine(canvas, clBtnHighlight, r.left + 2, r.top, r.right - 2, r.top);
+  TabLine(canvas, clBtnShadow, r.right - 2, r.top + 1, r.right - 2, r.bottom);
+  TabLine(canvas, cl3DDkShadow, r.right - 2, r.top + 1, r.right, r.top + 3);
+  TabLine(canvas, cl3DDkShadow, r.right - 1, r.top + 2, r.right - 1, r.bottom);
   TColor color = Font()->Color();
   if (!Enabled()) color = clGrayText;
   else if (hot && hotTrack_) color = clHighlight;

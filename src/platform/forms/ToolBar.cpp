@@ -10,7 +10,7 @@ namespace {
 constexpr UINT kListFlags = ILC_COLOR32 | ILC_MASK;
 constexpr int kSeparatorWidth = 8;
 constexpr int kButtonTop = 2;      // the row starts below a 2-pixel margin, as the classic bar's
-constexpr int kCaptionGap = 2;     // between an image and the caption under it
+constexpr int kImageCaptionGap = 2;     // between an image and the caption under it
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 UINT StyleFlags(TDrawingStyle style) {
@@ -610,7 +610,7 @@ void TToolBar::DrawButtonFace(TToolButton* button, TCustomDrawState state, TTBCu
     textHeight = extent.cy;
   }
   const int imageHeight = hasImage ? images_->Height() : 0;
-  const int contentHeight = imageHeight + (hasImage && textHeight > 0 ? kCaptionGap : 0) + textHeight;
+  const int contentHeight = imageHeight + (hasImage && textHeight > 0 ? kImageCaptionGap : 0) + textHeight;
   const int top = r.top + (r.Height() - contentHeight) / 2 + offset;
   if (hasImage) {
     const int x = r.left + (r.Width() - images_->Width()) / 2 + offset;
@@ -621,7 +621,7 @@ void TToolBar::DrawButtonFace(TToolButton* button, TCustomDrawState state, TTBCu
     }
   }
   if (!caption.empty()) {
-    RECT text{r.left + offset, top + imageHeight + (hasImage ? kCaptionGap : 0), r.right + offset, top + contentHeight};
+    RECT text{r.left + offset, top + imageHeight + (hasImage ? kImageCaptionGap : 0), r.right + offset, top + contentHeight};
     SetBkMode(dc, TRANSPARENT);
     if (disabled && !flags.Contains(tbNoEtchedEffect)) {
       RECT etched{text.left + 1, text.top + 1, text.right + 1, text.bottom + 1};

@@ -108,25 +108,12 @@ class TreeControl : public WrappedControl {
   LPARAM toldParam_ = 0;
 };
 
-void ClearInvalidPart(HWND window) {
-  RECT update{};
-  if (!GetUpdateRect(window, &update, FALSE)) return;
-  QRect client;
-  QImage* image = BackingImage(window, &client);
-  if (image == nullptr || image->format() != QImage::Format_ARGB32_Premultiplied) return;
-  const QRect area = QRect(update.left, update.top, update.right - update.left, update.bottom - update.top)
-                         .translated(client.topLeft()) & client;
-  QPainter painter(image);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.fillRect(area, Qt::transparent);
-}
-
 void ApplyStyle(QTreeWidget* tree, DWORD style) {
   tree->setRootIsDecorated((style & TVS_LINESATROOT) != 0 && (style & TVS_HASBUTTONS) != 0);
   tree->setItemsExpandable(true);
 }
 
-LRESULT Create(HWND window, WPARAM wParam, LPARAM lParam) {
+LRESULT CreateTreeView(HWND window, WPARAM wParam, LPARAM lParam) {
   const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
   auto* tree = new QTreeWidget();
   tree->setColumnCount(1);
@@ -393,7 +380,7 @@ LRESULT TreeMessage(TreeControl* control, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 LRESULT TreeViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) return Create(window, wParam, lParam);
+  if (message == WM_NCCREATE) return CreateTreeView(window, wParam, lParam);
   std::shared_ptr<WrappedControl> control = WrappedShared(window);
   if (!control || control->widget() == nullptr) return DefWindowProcA(window, message, wParam, lParam);
   return TreeMessage(static_cast<TreeControl*>(control.get()), message, wParam, lParam);

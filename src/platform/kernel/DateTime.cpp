@@ -3,27 +3,21 @@
 
 #include "platform/kernel/Exceptions.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/internal/CivilDays.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
+constexpr double kMsPerDayAsDouble = 86400000.0;
 // Days from 1970-01-01 to 1899-12-30, the value's day 0.
 constexpr long long kEpochOffset = 25569;
 // 10000-01-01: the first day past the range.
 constexpr double kEndOfRange = 2958466.0;
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-long long DaysFromCivil(long long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long long>(doe) - 719468;
-}
+using zuvo::platform::kernel::DaysFromCivil;
 
+// The civil date of a day number since 1970-01-01.
 void CivilFromDays(long long z, int* year, int* month, int* day) {
   z += 719468;
   const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -44,9 +38,9 @@ bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 
 // The day number (whole part) and the milliseconds of the day of a valid value.
 void Split(double value, long long* dayNumber, long long* msOfDay) {
   const double whole = std::trunc(value);
-  auto ms = static_cast<long long>(std::llround(std::fabs(value - whole) * kMsPerDay));
+  auto ms = static_cast<long long>(std::llround(std::fabs(value - whole) * kMsPerDayAsDouble));
   // Rounding never carries into the next day: that would change the date part.
-  if (ms >= static_cast<long long>(kMsPerDay)) ms = static_cast<long long>(kMsPerDay) - 1;
+  if (ms >= static_cast<long long>(kMsPerDayAsDouble)) ms = static_cast<long long>(kMsPerDayAsDouble) - 1;
   *dayNumber = static_cast<long long>(whole);
   *msOfDay = ms;
 }
@@ -75,7 +69,7 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999) {
     return false;
   }
-  result = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMsPerDay;
+  result = (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / kMsPerDayAsDouble;
   return true;
 }
 

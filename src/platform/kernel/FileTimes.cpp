@@ -2,6 +2,8 @@
 // conversions between FILETIME (100-ns ticks since 1601, UTC) and SYSTEMTIME.
 #include "platform/kernel/internal/FileSupport.h"
 
+#include "platform/kernel/internal/CivilDays.h"
+
 #include "platform/kernel/FileFaults.h"
 #include "platform/kernel/Kernel.h"
 
@@ -39,15 +41,7 @@ timespec TimespecFromFileTime(const FILETIME& time) {
   return timespec{static_cast<time_t>(seconds), static_cast<long>(remainder * 100)};
 }
 
-// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  unsigned yearOfEra = static_cast<unsigned>(year - era * 400);
-  unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
+using zuvo::platform::kernel::DaysFromCivil;
 
 unsigned DaysInMonth(unsigned year, unsigned month) {
   static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

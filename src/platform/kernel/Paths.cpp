@@ -84,7 +84,7 @@ using ResolvedPaths = std::unordered_map<std::string, std::string, TextHash, std
 
 // The directory cache, reached only through the lock of TheCache(): the functions below that
 // take a Cache& are handed it by a caller that holds the lock.
-struct Cache {
+struct PathCache {
   std::string installRoot;
   std::unordered_map<std::string, Listing> listings;
   std::unordered_set<std::string> drivesMade;
@@ -97,13 +97,13 @@ struct Cache {
   std::string relativeBase;
 };
 
-void ForgetResolved(Cache& cache) {
+void ForgetResolved(PathCache& cache) {
   cache.rootedPaths.clear();
   cache.relativePaths.clear();
 }
 
-platform::Guarded<Cache>& TheCache() {
-  static auto* cache = new platform::Guarded<Cache>;   // never destroyed: files may be closed during exit
+platform::Guarded<PathCache>& TheCache() {
+  static auto* cache = new platform::Guarded<PathCache>;   // never destroyed: files may be closed during exit
   return *cache;
 }
 
@@ -167,7 +167,7 @@ bool DirectoryChanged(const std::string& dir, const Listing& listing) {
 }
 
 // Finds the name on disk of a component of dir; the exact spelling wins over other cases.
-bool LookUp(Cache& cache, const std::string& dir, const std::string& utf8Name, std::string& actual) {
+bool LookUp(PathCache& cache, const std::string& dir, const std::string& utf8Name, std::string& actual) {
   std::string folded = FoldName(utf8Name);
   auto found = cache.listings.find(dir);
   bool fresh = false;
@@ -209,7 +209,7 @@ std::string CurrentDirectory() {
   return buffer;
 }
 
-std::string RootLocked(Cache& cache) {
+std::string RootLocked(PathCache& cache) {
   if (!cache.installRoot.empty()) return cache.installRoot;
   std::string cwd = CurrentDirectory();
   auto slash = cwd.rfind('/');
@@ -249,7 +249,7 @@ void PopComponent(std::string& path, std::size_t floor) {
 
 void SetInstallRoot(const std::string& posixRoot) {
   auto locked = TheCache().Lock();
-  Cache& cache = *locked;
+  PathCache& cache = *locked;
   ForgetResolved(cache);
   cache.installRoot = posixRoot;
   while (cache.installRoot.size() > 1 && cache.installRoot.back() == '/') cache.installRoot.pop_back();
@@ -257,7 +257,7 @@ void SetInstallRoot(const std::string& posixRoot) {
 
 std::string InstallRoot() {
   auto locked = TheCache().Lock();
-  Cache& cache = *locked;
+  PathCache& cache = *locked;
   return RootLocked(cache);
 }
 
@@ -271,7 +271,7 @@ std::string Resolve(std::string_view windowsPath, bool* everyComponentFound) {
   bool relative = !drive && !IsSeparator(windowsPath[0]);
   std::string base = relative ? CurrentDirectory() : std::string();
   auto locked = TheCache().Lock();
-  Cache& cache = *locked;
+  PathCache& cache = *locked;
 
   // Without an install root set, drive folders follow the current directory: not kept.
   ResolvedPaths* known = relative ? &cache.relativePaths
@@ -345,7 +345,7 @@ std::string Resolve(std::string_view windowsPath, bool* everyComponentFound) {
 
 void InvalidateCache(const std::string& posixDir) {
   auto locked = TheCache().Lock();
-  Cache& cache = *locked;
+  PathCache& cache = *locked;
   ForgetResolved(cache);
   if (posixDir.empty()) {
     cache.listings.clear();
@@ -373,7 +373,7 @@ void NoteCreated(const std::string& posixPath) {
   std::string dir, name;
   if (!SplitLast(posixPath, dir, name)) return;
   auto locked = TheCache().Lock();
-  Cache& cache = *locked;
+  PathCache& cache = *locked;
   auto found = cache.listings.find(dir);
   if (found == cache.listings.end()) return;
   // Only a new spelling beside an existing one changes a path already resolved (to the
@@ -391,7 +391,7 @@ void NoteRemoved(const std::string& posixPath) {
   if (!SplitLast(posixPath, dir, name)) return;
   InvalidateCache(Join(dir, name));
   auto locked = TheCache().Lock();
-  Cache& cache = *locked;
+  PathCache& cache = *locked;
   ForgetResolved(cache);
   auto found = cache.listings.find(dir);
   if (found == cache.listings.end()) return;
@@ -405,7 +405,7 @@ void NoteRemoved(const std::string& posixPath) {
 
 void ForgetPath(const std::string& posixPath) {
   auto locked = TheCache().Lock();
-  Cache& cache = *locked;
+  PathCache& cache = *locked;
   ForgetResolved(cache);
   std::string path = posixPath;
   while (true) {

@@ -4,6 +4,7 @@
 
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/internal/FileSupport.h"
 #include "platform/kernel/internal/FinishableObject.h"
 
 #include <spawn.h>
@@ -101,10 +102,7 @@ bool IsExecutableFile(const std::string& posixPath) {
          access(posixPath.c_str(), X_OK) == 0;
 }
 
-bool IsDirectory(const std::string& posixPath) {
-  struct stat info {};
-  return !posixPath.empty() && stat(posixPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
+using zuvo::platform::files::IsDirectory;
 
 // Resolves a Windows-form path, resolving once more past a stale directory cache.
 std::string ResolveFresh(const std::string& windowsPath, bool (*exists)(const std::string&)) {

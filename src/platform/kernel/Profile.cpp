@@ -191,7 +191,7 @@ struct CacheEntry {
   std::shared_ptr<const IniFile> file;
 };
 
-struct Cache {
+struct ProfileCache {
   // Parsed files by resolved POSIX path.
   zuvo::platform::Guarded<std::unordered_map<std::string, CacheEntry>> files;
   // Held across a whole read-edit-replace of a file, so that two writers never edit the same
@@ -199,8 +199,8 @@ struct Cache {
   std::mutex writeLock;
 };
 
-Cache& cache() {
-  static Cache* instance = new Cache;  // never destroyed: other threads may read until exit
+ProfileCache& cache() {
+  static ProfileCache* instance = new ProfileCache;  // never destroyed: other threads may read until exit
   return *instance;
 }
 

@@ -180,7 +180,7 @@ void ConnectDrawingLayer() {
 
 namespace {
 // The drawing layer reaches windows and the screen through these calls from the start.
-[[maybe_unused]] const bool drawingLayerConnected = (ConnectDrawingLayer(), true);
+[[maybe_unused]] const bool screenDrawingLayerConnected = (ConnectDrawingLayer(), true);
 }  // namespace
 
 }  // namespace zuvo::platform::screen

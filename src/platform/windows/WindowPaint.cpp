@@ -21,7 +21,7 @@ using namespace zuvo::platform::win;
 namespace {
 // Window and screen contexts are made here: the drawing layer reaches their images through the
 // window layer's calls.
-[[maybe_unused]] const bool drawingLayerConnected = (zuvo::platform::screen::ConnectDrawingLayer(), true);
+[[maybe_unused]] const bool paintDrawingLayerConnected = (zuvo::platform::screen::ConnectDrawingLayer(), true);
 }  // namespace
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint) {

@@ -18,6 +18,10 @@ LRESULT TreeViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 LRESULT MonthCalWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT DateTimePickWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The part of a wrapped control being painted becomes clear again, so what a subclass drew
+// before does not stay when it draws less this time.
+void ClearInvalidPart(HWND window);
+
 // Adds the classes above to the window layer (AddSystemClass); once, any thread.
 void AddWrappedWindowClasses();
 
