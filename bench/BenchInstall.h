@@ -5,6 +5,7 @@
 // profile caches. The tests' install tree, under another name.
 #pragma once
 
+#include "platform/sockets/WinSock.h"
 #include "support/install/ScratchInstall.h"
 
 #include <cstddef>
@@ -13,6 +14,12 @@
 #include <string_view>
 
 namespace benchsupport {
+
+// The platform's blocking socket calls give up after 10 s (connect) and 30 s (send, receive). A
+// benchmark's quote server runs in the same program, and on a loaded machine under the
+// sanitizers it can take longer than that to answer: every benchmark program waits as long as
+// the tests' safety net, so a slow machine makes a run slow, never failed.
+inline const zuvo::platform::sockets::ScopedSocketTimeouts kBenchSocketTimeouts{300000, 300000};
 
 class BenchInstall : public testsupport::ScratchInstall {
  public:
