@@ -7,9 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
+./scripts/build-release.sh
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BUILD_TESTS=OFF -DZUVO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --parallel "$(nproc)"
 root=$PWD/build/install
 if ! ./scripts/assemble-install.sh "$build" "$root"; then
   echo "run.sh: the install tree at $root is not ready (see the message above)" >&2

@@ -40,8 +40,7 @@ export LC_ALL=C.UTF-8
 ./scripts/install-deps.sh
 if [ -z "$build" ]; then
   build=build/release
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BUILD_TESTS=OFF -DZUVO_BUILD_BENCH=OFF >/dev/null
-  cmake --build "$build" --parallel "$(nproc)"
+  ./scripts/build-release.sh
 elif [ "${ZUVO_SCREENSHOT_NO_BUILD:-0}" != 1 ]; then
   cmake --build "$build" --parallel "$(nproc)" --target sample-market default-page system-indicator-file alarm-sound-file quote-server zuvo
 fi
