@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -358,6 +359,36 @@ TEST(ThreadTest, ClosingTheHandleLetsTheThreadRunOnAndSuspendedThreadsWaitForRes
   CloseHandle(later);
   CloseHandle(probe.go);
   CloseHandle(probe.finished);
+}
+
+// Ends slowly after the procedure has returned, as the C library's end of a thread may.
+struct SlowThreadEnd {
+  std::atomic<bool>* ended = nullptr;
+  ~SlowThreadEnd() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (ended) ended->store(true);
+  }
+};
+
+unsigned endsSlowly(void* argument) {
+  thread_local SlowThreadEnd end;
+  end.ended = static_cast<std::atomic<bool>*>(argument);
+  return 7;
+}
+
+// A forked child or an unloaded module must find no thread half-way through its end: the wait
+// on a thread returns once the thread is gone, thread-local destructors included.
+TEST(ThreadTest, AWaitReturnsOnlyOnceTheThreadHasEnded) {
+  std::atomic<bool> ended{false};
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, endsSlowly, &ended, 0, nullptr));
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(ended.load());
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);  // and again, at once
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 7u);
+  EXPECT_TRUE(CloseHandle(thread));
 }
 
 TEST(EventTest, AutomaticEventsLetOneWaiterThroughAndManualOnesStaySignalled) {

@@ -19,8 +19,32 @@ namespace {
 std::atomic<DWORD> nextThreadId{1};
 thread_local DWORD currentThreadId = 0;
 
+// A thread's handle is signalled only once the thread has ended, as on Windows: a wait that sees
+// the procedure finished also joins the thread, so its thread-local destructors and the C
+// library's own end of the thread are over when the wait returns (a process that forks or
+// unloads next finds no thread half-way through its end, holding the allocator's locks).
 class ThreadObject final : public kernel::FinishableObject {
  public:
+  ~ThreadObject() override {
+    // The last reference is dropped by the thread itself when no handle is left: it ends alone.
+    if (!native_.joinable()) return;
+    if (native_.get_id() == std::this_thread::get_id())
+      native_.detach();
+    else
+      native_.join();  // past its procedure: it dropped its reference
+  }
+
+  DWORD WaitFor(DWORD milliseconds) override {
+    const DWORD result = FinishableObject::WaitFor(milliseconds);
+    if (result == WAIT_OBJECT_0) Join();
+    return result;
+  }
+
+  void Adopt(std::thread native) {
+    std::lock_guard<std::mutex> guard(joinMutex_);
+    native_ = std::move(native);
+  }
+
   // A suspended thread waits here before running its procedure.
   void WaitForResume() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -41,7 +65,15 @@ class ThreadObject final : public kernel::FinishableObject {
   std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
 
  private:
+  // The procedure has returned; waits for the rest of the thread's end (brief: destructors only).
+  void Join() {
+    std::lock_guard<std::mutex> guard(joinMutex_);
+    if (native_.joinable() && native_.get_id() != std::this_thread::get_id()) native_.join();
+  }
+
   bool resumed_ = true;
+  std::mutex joinMutex_;
+  std::thread native_;
 };
 
 class EventObject final : public kernel::WaitableObject {
@@ -106,11 +138,11 @@ UINT_PTR _beginthreadex(void* security, unsigned stackSize, ThreadProc proc, voi
   try {
     // The thread holds its own reference: closing the handle never ends or frees a running
     // thread, as on Windows.
-    std::thread([thread, proc, argument, id] {
+    thread->Adopt(std::thread([thread, proc, argument, id] {
       currentThreadId = id;
       thread->WaitForResume();
       thread->Finish(proc(argument));
-    }).detach();
+    }));
   } catch (const std::system_error&) {
     handles::Close(handle);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
