@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -361,11 +360,12 @@ TEST(ThreadTest, ClosingTheHandleLetsTheThreadRunOnAndSuspendedThreadsWaitForRes
   CloseHandle(probe.finished);
 }
 
-// Ends slowly after the procedure has returned, as the C library's end of a thread may.
+// The end of a thread after its procedure has returned, held until the test moves the clock, as
+// the C library's own end of a thread may take a while.
 struct SlowThreadEnd {
   std::atomic<bool>* ended = nullptr;
   ~SlowThreadEnd() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Sleep(100);
     if (ended) ended->store(true);
   }
 };
@@ -379,11 +379,21 @@ unsigned endsSlowly(void* argument) {
 // A forked child or an unloaded module must find no thread half-way through its end: the wait
 // on a thread returns once the thread is gone, thread-local destructors included.
 TEST(ThreadTest, AWaitReturnsOnlyOnceTheThreadHasEnded) {
+  ScopedDrivenClock clock;
   std::atomic<bool> ended{false};
   HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, endsSlowly, &ended, 0, nullptr));
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-  EXPECT_TRUE(ended.load());
+  DWORD result = 0;
+  bool endedAtReturn = false;
+  std::thread waiter([&] {
+    result = WaitForSingleObject(thread, INFINITE);
+    endedAtReturn = ended.load();
+  });
+  clock.AwaitWaitingThreads(1);   // the procedure has returned; its thread's end waits on the clock
+  clock.Advance(100);
+  waiter.join();
+  EXPECT_EQ(result, WAIT_OBJECT_0);
+  EXPECT_TRUE(endedAtReturn);
   EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);  // and again, at once
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(thread, &code));
