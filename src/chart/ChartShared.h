@@ -24,10 +24,6 @@ constexpr int kSlotHeaderBack = 33;   // COLOR34
 constexpr int kLabelFont = 1;   // FONT04
 constexpr int kDigitFont = 2;   // FONT05
 
-// Font weights of a font entry's style.
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
-
 // The data window beside the price axis is this wide; the band is one pixel more.
 constexpr int kDataWindowWidth = 60;
 // The line tool that erases drawn lines.

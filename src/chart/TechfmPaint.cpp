@@ -48,8 +48,6 @@ constexpr int kSlotMark = 19;        // COLOR20
 constexpr int kSlotAxisText = 29;        // COLOR30
 constexpr int kFontTime = 6;         // FONT07
 constexpr int kFontTitle = 15;       // FONT16
-using zuvo::chart::kBoldWeight;
-using zuvo::chart::kNormalWeight;
 
 constexpr int kTitleLeft = 2;
 constexpr int kTitleTop = 3;
@@ -79,7 +77,7 @@ HFONT SchemeFontBounded(int entry) {
   const FontRecord& record = FontTable[entry];
   char face[kFontFaceSize + 1] = {};
   std::memcpy(face, record.face, strnlen(record.face, kFontFaceSize));
-  return CreateFontA(record.height, 0, 0, 0, record.style == 1 ? kBoldWeight : kNormalWeight, 0, 0, 0,
+  return CreateFontA(record.height, 0, 0, 0, record.style == 1 ? FW_BOLD : FW_NORMAL, 0, 0, 0,
                      DEFAULT_CHARSET, 0, 0, 0, 0, face);
 }
 

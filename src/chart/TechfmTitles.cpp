@@ -45,8 +45,6 @@ constexpr int kSlotCaption = 30;     // COLOR31
 using zuvo::chart::kSlotVolume;
 constexpr int kTitleLineFont = 9;        // FONT10
 
-using zuvo::chart::kBoldWeight;
-using zuvo::chart::kNormalWeight;
 
 // The title band inside a pane: from the plot's left + 2 to its right - 1, rows top + 3 to the
 // end of the pane's title height.
@@ -198,7 +196,7 @@ HFONT MakeSchemeFont(int entry) {
   const FontRecord& record = FontTable[entry];
   char face[kFontFaceSize + 1] = {};
   std::memcpy(face, record.face, strnlen(record.face, kFontFaceSize));
-  const int weight = (record.style & 1) != 0 ? kBoldWeight : kNormalWeight;
+  const int weight = (record.style & 1) != 0 ? FW_BOLD : FW_NORMAL;
   return CreateFontA(record.height, 0, 0, 0, weight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
 }
 

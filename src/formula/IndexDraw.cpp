@@ -418,7 +418,7 @@ bool DrawOne(CZvIndex* index, EDibBitmap& dib, const RECT& rect, int first, int 
   ScanExtremes(pass);
 
   const FontRecord& fontRecord = FontTable[kIndicatorFont];
-  HFONT font = CreateFontA(fontRecord.height, 0, 0, 0, (fontRecord.style & 1) != 0 ? kBoldWeight : kNormalWeight, 0,
+  HFONT font = CreateFontA(fontRecord.height, 0, 0, 0, (fontRecord.style & 1) != 0 ? FW_BOLD : FW_NORMAL, 0,
                            0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, fontRecord.face);
   HGDIOBJ previousFont = font != nullptr ? SelectObject(pass.dc, font) : nullptr;
   const COLORREF previousText = SetTextColor(pass.dc, ColorTable[kLabelColour]);

@@ -18,10 +18,6 @@ IndexDrawHooks DefaultIndexDrawHooks();
 // ---- What the drawing units share ----
 namespace index_draw {
 
-// Font weights of a font record's style.
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
-
 // Entries of the theme's colour table (COLORnn is entry nn - 1).
 constexpr int kBackgroundColour = 0;   // COLOR01
 constexpr int kFallingColour = 1;      // COLOR02: falling bars, negative sticks

@@ -19,8 +19,6 @@
 
 namespace {
 
-using index_draw::kBoldWeight;
-using index_draw::kNormalWeight;
 
 constexpr int kBoldStyle = 1;
 
@@ -520,7 +518,7 @@ void CZvIndex::DrawScale(EDibBitmap* dib, const RECT& plotRect, const RECT& labe
 
   HDC dc = dib->memDc;
   const FontRecord& fontRecord = FontTable[kFont06];
-  HFONT font = CreateFontA(fontRecord.height, 0, 0, 0, fontRecord.style & kBoldStyle ? kBoldWeight : kNormalWeight, 0, 0,
+  HFONT font = CreateFontA(fontRecord.height, 0, 0, 0, fontRecord.style & kBoldStyle ? FW_BOLD : FW_NORMAL, 0, 0,
                            0, DEFAULT_CHARSET, 0, 0, 0, 0, fontRecord.face);
   HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
   const COLORREF oldText = SetTextColor(dc, ColorTable[kColor13]);

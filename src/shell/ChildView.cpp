@@ -9,8 +9,6 @@ namespace {
 constexpr int kSharedFontCount = 3;
 constexpr int kFirstSharedFontEntry = 2;   // FONT03, FONT04, FONT05
 using zuvo::shell::kBoldStyle;
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
 
 HFONT sharedFonts[kSharedFontCount] = {};
 
@@ -20,7 +18,7 @@ void RebuildSharedViewFonts() {
   for (int i = 0; i < kSharedFontCount; ++i) {
     if (sharedFonts[i] != nullptr) DeleteObject(sharedFonts[i]);
     const FontRecord& entry = FontTable[kFirstSharedFontEntry + i];
-    sharedFonts[i] = CreateFontA(entry.height, 0, 0, 0, entry.style == kBoldStyle ? kBoldWeight : kNormalWeight, 0, 0,
+    sharedFonts[i] = CreateFontA(entry.height, 0, 0, 0, entry.style == kBoldStyle ? FW_BOLD : FW_NORMAL, 0, 0,
                                  0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, entry.face);
   }
 }

@@ -49,9 +49,6 @@ constexpr int kTimeFont = 6;     // FONT07
 constexpr int kTagFont = 9;      // FONT10
 constexpr int kTitleFont = 15;   // FONT16
 
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
-
 // Mode flags.
 constexpr std::uint32_t kModeTradeList = 2;
 constexpr std::uint32_t kModeDistribution = 4;
@@ -521,7 +518,7 @@ int PaintMinuteTitle(Painter& painter, const CMultiTrend& trend, const ViewFacts
   }
   const POINT anchor = day.TitleAnchor();
   painter.Text(anchor.x, anchor.y + 1, title, painter.fonts().Get(kTitleFont, 0), ThemeColour(kSlotTime));
-  HFONT caption = painter.fonts().Get(kTitleFont, kNormalWeight);
+  HFONT caption = painter.fonts().Get(kTitleFont, FW_NORMAL);
   const POINT priceCaption = day.PriceCaptionAnchor();
   painter.Text(priceCaption.x, priceCaption.y, "分时走势图", caption, ThemeColour(kSlotCaption));
   if (day.PriceShare() <= 0.9f) {
@@ -632,7 +629,7 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
   const POINT anchor = tick.TitleAnchor();
   painter.Text(anchor.x, anchor.y, FormatText("%s(%s)", facts.name.c_str(), facts.code.c_str()),
                painter.fonts().Get(kTitleFont, 0), ThemeColour(kSlotTime));
-  HFONT caption = painter.fonts().Get(kTitleFont, kNormalWeight);
+  HFONT caption = painter.fonts().Get(kTitleFont, FW_NORMAL);
   const POINT priceCaption = tick.PriceCaptionAnchor();
   painter.Text(priceCaption.x, priceCaption.y, "闪电走势图", caption, ThemeColour(kSlotCaption));
   if (volumeShown) {
@@ -729,7 +726,7 @@ HFONT TrendPaintFonts::Get(int entry, int weight) {
   }
   if (free == nullptr) free = &slots_[0];
   if (free->font != nullptr) DeleteObject(free->font);
-  const int shownWeight = weight != 0 ? weight : (record.style == 1 ? kBoldWeight : kNormalWeight);
+  const int shownWeight = weight != 0 ? weight : (record.style == 1 ? FW_BOLD : FW_NORMAL);
   char face[kFontFaceSize + 1] = {};
   std::memcpy(face, record.face, strnlen(record.face, kFontFaceSize));
   free->font = CreateFontA(record.height, 0, 0, 0, shownWeight, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);

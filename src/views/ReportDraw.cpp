@@ -19,8 +19,6 @@ constexpr int kNumberFontEntry = 12;   // FONT13
 constexpr int kHeaderFontEntry = 13;   // FONT14
 using zuvo::views::kMaxFontStep;
 constexpr int kBoldStyle = 1;
-constexpr int kBoldWeight = 700;
-constexpr int kNormalWeight = 400;
 using zuvo::views::kFastChangeColumn;
 constexpr int kAlignRight = 2;
 constexpr int kAlignCentre = 0;
@@ -28,7 +26,7 @@ using zuvo::views::kHeaderRows;
 
 HFONT MakeFont(int entry, int step) {
   const FontRecord& font = FontTable[entry];
-  return CreateFontA(font.height + step - 1, 0, 0, 0, font.style == kBoldStyle ? kBoldWeight : kNormalWeight, 0, 0,
+  return CreateFontA(font.height + step - 1, 0, 0, 0, font.style == kBoldStyle ? FW_BOLD : FW_NORMAL, 0, 0,
                      0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, font.face);
 }
 
