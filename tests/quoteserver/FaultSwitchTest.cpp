@@ -790,6 +790,24 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
          t.On(fault);
          EXPECT_EQ(Get32(Body(t.Exchange(202, version)), 0), 7u);
        }},
+      {"alt-codes=0:silent",
+       [&](FaultTest& t, const std::string& fault) {
+         const std::string market0("\x00", 1);
+         EXPECT_EQ(static_cast<std::uint8_t>(t.Exchange(34, market0)[1]), 34) << "the codes without the switch";
+         t.On(fault);
+         t.On("alt-codes=0:refuse");
+         EXPECT_EQ(static_cast<std::uint8_t>(t.Exchange(34, market0)[1]), 2) << "refused";
+         t.On("alt-codes=0:empty");
+         EXPECT_EQ(t.Exchange(34, market0), std::string("\x40\x22\x01\x00\x00\x00\x00\x00\x00\x00", 10));
+         t.On(fault);
+         auto client = t.LoggedIn();
+         client->Send(34, market0);
+         client->Send(34, std::string("\x01", 1));
+         Frame frame;
+         ASSERT_TRUE(client->ReadFrame(&frame));
+         EXPECT_EQ(frame.type, 34);
+         EXPECT_EQ(frame.body.substr(0, 1), "\x01") << "market 0 is not answered, market 1 is";
+       }},
       {"restart-names",
        [&](FaultTest& t, const std::string& fault) {
          const std::string normal = Body(t.Exchange(6, namesOf0));
