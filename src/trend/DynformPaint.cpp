@@ -815,7 +815,9 @@ void TDynForm::RepaintChart(bool rebuild) {
       TodayMinuteRecord* records = nullptr;
       int count = 0;
       CDataAgent::GetRecords(minutesSeries, &records, &count);
-      NoteEngineResult(multiTrend.UpdateToday(records, count, EngineAttrs()).result != TrendUpdateResult::kOutOfMemory);
+      // A rebuild follows a reload, which may have changed any minute: the whole day is read.
+      NoteEngineResult(multiTrend.UpdateToday(records, count, EngineAttrs(), true).result !=
+                       TrendUpdateResult::kOutOfMemory);
     }
     if (Panel2 != nullptr) Panel2->Hide();
     if (Panel3 != nullptr) Panel3->Hide();
