@@ -10,8 +10,10 @@
 
 #include "core/PackedTime.h"
 #include "data/CacheRecords.h"
+#include "data/CacheFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "platform/kernel/FileFaults.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellClients.h"
 #include "trend/Dynform.h"
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,10 +64,11 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
 
   // The server replaying from the machine's moment, on its manual clock; the page of 600100's
   // trend with the day's first minutes in its series; the push client subscribed.
-  void StartReplay(std::int64_t machineUtc) {
+  void StartReplay(std::int64_t machineUtc, std::int64_t fileTimeShift = 0) {
     clockStart_ = zuvo::quoteserver::ClockStart::kAuto;
     StartFrame(machineUtc);
     if (HasFatalFailure()) return;
+    if (fileTimeShift != 0) fileTimes_ = std::make_unique<zuvo::platform::files::ScopedFileTimeShift>(fileTimeShift);
     ASSERT_NE(server_->Command("status").find(", replay, "), std::string::npos);
     server_->SetManualClock(server_->Now());
     index_ = Index(0, "600100");
@@ -212,6 +217,7 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
   int index_ = -1;
   STKPTR instrument_;
   TDynForm* trend_ = nullptr;
+  std::unique_ptr<zuvo::platform::files::ScopedFileTimeShift> fileTimes_;
 };
 
 TEST_F(TrendReplayEndToEnd, OnASundayTheTrendEqualsTheServersMinutesLiveReopenedAndRestarted) {
@@ -301,6 +307,24 @@ TEST_F(TrendReplayEndToEnd, AReconnectKeepsEveryMinuteAndDrawsTheReplysMinutesAt
       << "series " << Describe(SeriesMinutes()) << "\nserver " << Describe(served);
   main_.Pump();
   EXPECT_EQ(DrawnMinutes(), served) << "drawn " << Describe(DrawnMinutes()) << "\nserver " << Describe(served);
+}
+
+// At night under a faked clock that shifts the file times it reports too: every last-write time
+// reads back three days older than it was set. The day's minutes the server answers are still
+// today's: the reply's moment is their file's last write. The file stays, the view draws the
+// server's minutes rather than the previous close flat with one bar holding the day's volume,
+// and the live minutes go on from there.
+TEST_F(TrendReplayEndToEnd, TheDaysMinutesStayWhenTheirFileTimeReadsBackOld) {
+  StartReplay(kWednesdayNight, -3 * 86400);
+  if (HasFatalFailure()) return;
+  ExpectTheServersMinutes("answered");
+  if (HasFatalFailure()) return;
+  std::string path;
+  ASSERT_TRUE(CacheFilePath(CacheFile::TradeDetails, Table(0), "600100", path));
+  EXPECT_TRUE(std::filesystem::exists(Local(path))) << "the day's minutes stay in their file";
+  LiveMinutes(2);
+  if (HasFatalFailure()) return;
+  ExpectTheServersMinutes("live");
 }
 
 }  // namespace
