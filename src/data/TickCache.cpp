@@ -191,9 +191,17 @@ int ReadOrRequest(const TickCacheKind& kind, Request request, Record** buffer, S
   return 1;
 }
 
-// The clock word (UTC) of the last reply that wrote each cache, by upper-cased Windows-form path.
-std::map<std::string, PackedTime>& AnsweredCaches() {
-  static std::map<std::string, PackedTime> answered;
+// The last reply that wrote a cache: the clock word (UTC) when it came, and the file's own
+// last-write time as it read back just after (the reply's stamp, however it reads back). A file
+// whose time reads back otherwise has been written since by something else and goes by its own.
+struct CacheAnswer {
+  PackedTime answeredUtc = 0;
+  PackedTime readBackUtc = 0;
+};
+
+// By upper-cased Windows-form path.
+std::map<std::string, CacheAnswer>& AnsweredCaches() {
+  static std::map<std::string, CacheAnswer> answered;
   return answered;
 }
 
@@ -207,7 +215,13 @@ std::string AnswerKey(const std::string& path) {
 
 void NoteTickCacheAnswered(const std::string& path) {
   if (path.empty() || !IsValidPackedTime(SystemNow)) return;
-  AnsweredCaches()[AnswerKey(path)] = SystemNow;
+  files::ScopedHandle file(zuvo::data::OpenForReading(path));
+  PackedTime readBack = 0;
+  if (!file.ok() || !LastWriteUtc(file.get(), &readBack)) {
+    AnsweredCaches().erase(AnswerKey(path));
+    return;
+  }
+  AnsweredCaches()[AnswerKey(path)] = CacheAnswer{SystemNow, readBack};
 }
 
 void ForgetTickCacheAnswered(const std::string& path) { AnsweredCaches().erase(AnswerKey(path)); }
@@ -215,9 +229,12 @@ void ForgetTickCacheAnswered(const std::string& path) { AnsweredCaches().erase(A
 bool TickCacheWrittenInMarketTime(HANDLE file, const std::string& path, const TMarketData* table,
                                   PackedTime* local) {
   if (table == nullptr || local == nullptr) return false;
+  PackedTime own = 0;
+  const bool haveOwn = LastWriteUtc(file, &own);
   const auto found = AnsweredCaches().find(AnswerKey(path));
-  if (found == AnsweredCaches().end()) return LastWriteInMarketTime(file, table, local);
-  *local = AddHoursWithDayCarry(found->second, table->record.hourOffset);
+  const bool answered = found != AnsweredCaches().end() && (!haveOwn || found->second.readBackUtc == own);
+  if (!answered && !haveOwn) return false;
+  *local = AddHoursWithDayCarry(answered ? found->second.answeredUtc : own, table->record.hourOffset);
   return true;
 }
 

@@ -26,12 +26,13 @@ bool LastWriteInMarketTime(HANDLE file, const TMarketData* table, PackedTime* lo
 // time reads back: the reply stamps the file with the clock word, but where file times and the
 // clock disagree (a faked clock that shifts file times too, a network folder, a clock set back)
 // the stamp may read back days old, and the minutes just received would be deleted as stale
-// and never asked for again. Keyed by path without regard to case; a cache deleted as stale is
-// forgotten. UI thread only.
+// and never asked for again. A file whose time no longer reads back as it did just after the
+// reply has been written since and goes by its own time. Keyed by path without regard to case;
+// a cache deleted as stale is forgotten. UI thread only.
 void NoteTickCacheAnswered(const std::string& path);
 void ForgetTickCacheAnswered(const std::string& path);
-// The cache's last write in market time: its last reply's when one answered for it, else its
-// own last-write time. False when neither is known.
+// The cache's last write in market time: its last reply's when one answered for it (and it was
+// not written since), else its own last-write time. False when neither is known.
 bool TickCacheWrittenInMarketTime(HANDLE file, const std::string& path, const TMarketData* table,
                                   PackedTime* local);
 
