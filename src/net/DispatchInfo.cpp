@@ -10,6 +10,7 @@
 #include "data/Messages.h"
 #include "data/NewsIndex.h"
 #include "data/StkPtr.h"
+#include "data/TickCache.h"
 #include "data/TrendHistory.h"
 #include "net/CacheFreshness.h"
 #include "net/CacheMerge.h"
@@ -292,7 +293,11 @@ void TradeDetails(const Frame& f) {
       file.Append(data, bytes);
     }
   }
-  if (f.last && reply.wrote && !reply.failed) cw::StampPath(path);
+  if (f.last && reply.wrote && !reply.failed) {
+    cw::StampPath(path);
+    // The reply's moment is the file's last write, whatever the stamp reads back.
+    NoteTickCacheAnswered(path);
+  }
   if (f.last && records > 0) {
     TodayMinuteRecord minute{};
     std::memcpy(&minute, data + lead + (records - 1) * kRecord, sizeof minute);
@@ -326,6 +331,7 @@ void Trades(const Frame& f, bool ticks) {
     if (file.Write(at, f.Data(head), static_cast<std::uint32_t>(records * kRecord)) &&
         file.EndAt(at + static_cast<std::uint32_t>(records * kRecord))) {
       file.Stamp();
+      NoteTickCacheAnswered(path);
     }
   }
   if (f.last && records > 0) {

@@ -66,7 +66,7 @@ std::string DataWindowPrice(double value, unsigned decimals) {
 
 std::string WholeNumber(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%-.0f", value);
+  std::snprintf(text, sizeof text, "%-.0f", zuvo::trend::PrintableWhole(value));
   return text;
 }
 

@@ -16,6 +16,7 @@
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/WinUser.h"
+#include "trend/TrendMath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -467,7 +468,7 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
       if (newest && painter.MayReachFrom(line.x2 + 2)) {
         if (facts.marketKind == 2) {
           if (i <= vcount / 2)
-            painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", line.openInterest), axisFont, caption);
+            painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", zuvo::trend::PrintableWhole(line.openInterest)), axisFont, caption);
         } else {
           painter.Text(line.x2 + 3, line.y1 - 5, FormatText("%+-d%%", static_cast<int>(line.percent)), axisFont,
                        caption);
@@ -615,7 +616,7 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
       if (!line.visible) continue;
       painter.TextLeftOf(line.x1, 1, line.y1 - 5, VolumeLabel(ShownVolume(line.value, facts), unit), axisFont, caption);
       if (facts.marketKind == 2 && i <= vcount / 2)
-        painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", line.openInterest), axisFont, caption);
+        painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", zuvo::trend::PrintableWhole(line.openInterest)), axisFont, caption);
       else
         painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%+-d%%", static_cast<int>(line.percent)), axisFont,
                      caption);
@@ -815,7 +816,9 @@ void TDynForm::RepaintChart(bool rebuild) {
       TodayMinuteRecord* records = nullptr;
       int count = 0;
       CDataAgent::GetRecords(minutesSeries, &records, &count);
-      NoteEngineResult(multiTrend.UpdateToday(records, count, EngineAttrs()).result != TrendUpdateResult::kOutOfMemory);
+      // A rebuild follows a reload, which may have changed any minute: the whole day is read.
+      NoteEngineResult(multiTrend.UpdateToday(records, count, EngineAttrs(), true).result !=
+                       TrendUpdateResult::kOutOfMemory);
     }
     if (Panel2 != nullptr) Panel2->Hide();
     if (Panel3 != nullptr) Panel3->Hide();

@@ -18,9 +18,12 @@ int SaturatePixel(std::int64_t value) {
 }
 
 float CleanQuantity(float value) {
-  if (!std::isfinite(value) || value < 0) return 0;
+  // Not `value < 0`: a negative zero from the wire would pass and print as "-0".
+  if (!std::isfinite(value) || !(value > 0)) return 0;
   return value;
 }
+
+double PrintableWhole(double value) { return value <= 0 && value >= -0.5 ? 0.0 : value; }
 
 float CleanShare(float share) {
   if (std::isnan(share)) return 0.7f;

@@ -577,6 +577,21 @@ TEST_F(TrendMouseTest, MoveCausedByTheProgramMovingThePointerIsIgnoredOnce) {
 
 // ---- The data window --------------------------------------------------------------------------
 
+// An open interest the wire sent as -0 reads 0 in the data window's 持仓 row, as any other
+// empty quantity does.
+TEST_F(TrendMouseTest, DataWindowShowsANegativeZeroOpenInterestAsZero) {
+  TDynForm* view = MinuteView(Future());
+  minutes[60].cumAmount = -0.0f;
+  view->multiTrend.UpdateToday(minutes.data(), 61, view->EngineAttrs());
+  view->MinuteChartGeometry();
+  view->crosshairOn = true;
+  MoveTo(view, MinuteX(view, 60), 150);
+  ASSERT_TRUE(view->WatchPage->Visible());
+  EXPECT_EQ(Text(view->Label11), "持仓");
+  EXPECT_EQ(Text(view->Label12), "0");
+  Free(view);
+}
+
 TEST_F(TrendMouseTest, DataWindowListsTheMinuteUnderThePointer) {
   struct {
     const char* name;
