@@ -45,11 +45,6 @@ using zuvo::chart::kDigitFont;
 
 constexpr char kBoardNoValue[] = "---";
 
-// The properties dialog narrowed to its side-panel page.
-constexpr int kOkButtonOffset = 286;       // OK and Cancel sit this far right of the page's left edge
-constexpr int kCancelButtonOffset = 365;
-constexpr int kDialogRightMargin = 10;
-
 // The item codes of the five bid and the five ask levels.
 constexpr int kFirstBidCode = 17;
 constexpr int kLastBidCode = 21;
@@ -350,13 +345,7 @@ void ChartViewBase::MsgPagePaint(TObject*) {
 
 void ChartViewBase::PrepareViewProperties(TQuoteOptionDlg& dialog) const {
   dialog.Instrument = view->attr.instrument;
-  dialog.XPListBox1->SetVisible(false);
-  dialog.Panel2->SetVisible(false);
-  dialog.Panel1->SetVisible(true);
-  dialog.Panel1->SetLeft(dialog.XPListBox1->Left());
-  dialog.XPButton1->SetLeft(dialog.Panel1->Left() + kOkButtonOffset);
-  dialog.XPButton2->SetLeft(dialog.Panel1->Left() + kCancelButtonOffset);
-  dialog.SetWidth(dialog.Panel1->Left() + dialog.Panel1->Width() + kDialogRightMargin);
+  dialog.ShowSinglePage(dialog.Panel1);
 
   const bool stockLike = StockLike(MarketKind());
   std::uint8_t listed[kQuoteItemsMax] = {};

@@ -104,6 +104,10 @@ class TQuoteOptionDlg : public TForm {
   // The indicator lookup of the checks; the registered one at construction.
   zuvo::dialogs::IndicatorKindLookup FindIndex;
 
+  // A view's property sheet or a single question: only `page` (Panel1 or Panel2) shown, without
+  // the page list, at the dialog's left edge, and the rows below it laid out to its width.
+  void ShowSinglePage(TPanel* page);
+
   // Detail rows: each carries its id as the row's object.
   void AddDetailItem(int id, const std::string& caption, bool checked);
   int DetailItemId(int row) const;   // 0 outside the list

@@ -245,7 +245,8 @@ void TDealForm::BuildControls() {
   };
   auto pickButton = [this](TWinControl* parent, const char* name, int left, int top,
                            void (TDealForm::*click)(TObject*)) {
-    auto* b = PlaceControl<TXPButton>(parent, this, name, left, top, 24, 21);
+    // 22 high: the caption's line and the face's 4-pixel margins above and below it.
+    auto* b = PlaceControl<TXPButton>(parent, this, name, left, top, 24, 22);
     b->SetCaption("...");
     b->OnClick = Handler(this, click);
     return b;
