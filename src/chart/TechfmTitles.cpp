@@ -822,24 +822,6 @@ int TTechFormView::DataWindowLeft() const {
   return builtLeft + kDataWindowWidth - width;
 }
 
-namespace {
-
-// The width a label's caption takes in the label's font.
-int CaptionWidth(TLabel* label) {
-  if (label == nullptr || label->Caption().empty()) return 0;
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (dc == nullptr) return 0;
-  const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
-  SIZE size{0, 0};
-  const std::string text = label->Caption();
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  return size.cx;
-}
-
-}  // namespace
-
 void TTechFormView::FitDataWindow() {
   if (Panel2 == nullptr) return;
   TLabel* labels[20] = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,  Label8,  Label9,  Label10,
