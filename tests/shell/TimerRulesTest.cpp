@@ -259,6 +259,7 @@ TEST_F(TimerRulesTest, ASilentServerDropsBothClientsAndTheClockRunsOnFromItsLast
   EXPECT_EQ(NewClientCalls(), (std::vector<std::string>{"DestroyPushClient", "DestroyRequestClient"}));
   EXPECT_EQ(window.OfTick(4), (std::vector<std::string>{"Disconnected", "Clock 150", "Reconnect", "Recalc", "Alarm"}));
   Tick(56);
+  ASSERT_FALSE(window.Only("Clock").empty());
   EXPECT_EQ(window.Only("Clock").back(), "60:Clock 150");
   Tick();
   EXPECT_EQ(window.Only("Clock").back(), "61:Clock 151") << "a minute after the server's clock was first seen";
@@ -370,7 +371,7 @@ TEST_F(TradingDayTest, ANewWeekdayClearsEveryClosedCategoryAndTakesTheNewDate) {
     SetDay(second, c.date, before);
     RunCheck();
     if (c.cleared) {
-      EXPECT_EQ(window.OfTick(63), (std::vector<std::string>{"Clock 90", "Recalc", "Clear 0 0",
+      EXPECT_EQ(window.OfTick(63), (std::vector<std::string>{"Disconnected", "Clock 90", "Recalc", "Clear 0 0",
                                                              "Clear 0 1", "Resubscribe", "RepaintQuoteLists",
                                                              "Reload 0 0", "Reload 0 1", "Clear 1 0", "Resubscribe",
                                                              "RepaintQuoteLists", "Reload 1 0", "Alarm"}));
