@@ -5,6 +5,7 @@
 #include "chart/KLineServerFixture.h"
 #include "chart/LabelWidth.h"
 #include "chart/TextLog.h"
+#include "chart/ChartShared.h"
 
 #include "chart/Techfm.h"
 #include "data/BarFiles.h"
@@ -20,6 +21,13 @@
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
+#include "dialogs/Quoteoption.h"
+#include "formula/Indexeditor.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/MessageBox.h"
+#include "shell/MainFrame.h"
+#include "widgets/Xpbutton.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +281,143 @@ TEST_F(KLineEndToEnd, EscOnAReopenedPageWithAnOverlayShowsTheMovingAveragesAtOnc
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.2f", sum / 5);
   EXPECT_EQ(values["MA5"], expected);
+}
+
+// The window's pixels, every third one each way.
+std::vector<COLORREF> Snapshot(HWND window, int width, int height) {
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDC(window);
+  for (int y = 0; y < height; y += 3)
+    for (int x = 0; x < width; x += 3) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
+// 选项 from the main window's menu, closed with 确定 and nothing changed: the chart a trader
+// zoomed keeps its zoom, and its rising bars stay as they were drawn (solid, the chart's own
+// default): the screen does not change.
+TEST_F(KLineEndToEnd, OptionsOkWithNothingChangedLeavesTheChartAsItWas) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  frame_->Show();
+  main_.Pump();
+  WORD down = VK_DOWN;   // the trader narrows the bars
+  chart->FormKeyDown(nullptr, down, TShiftState{});
+  main_.Pump();
+  const int zoom = chart->zoomLevel;
+  ASSERT_NE(zoom, TQuoteOptionDlg::kDefaultZoomLevel);
+  const std::vector<COLORREF> before = Snapshot(chart->Handle(), chart->Width(), chart->Height());
+
+  bool shown = false;
+  runner_->Add("QuoteOptionDlg", [&](TForm& form) {
+    shown = true;
+    static_cast<TQuoteOptionDlg&>(form).XPButton1->Click();
+  });
+  frame_->O2Click(nullptr);
+  main_.Pump();
+  ASSERT_TRUE(shown) << "the options dialog opened";
+  EXPECT_EQ(chart->zoomLevel, zoom) << "the chart keeps its zoom";
+  EXPECT_EQ(zuvo::chart::KLineChartSettings().klineMode, 0) << "rising bars stay solid";
+  chart->PaintChart();
+  chart->PresentChart();
+  main_.Pump();
+  EXPECT_TRUE(Snapshot(chart->Handle(), chart->Width(), chart->Height()) == before) << "nothing changed on screen";
+}
+
+// A right click on MACD's title while the moving averages are selected: 修改公式 opens MACD's
+// formula, the indicator under the mouse.
+TEST_F(KLineEndToEnd, ARightClickOnAnIndicatorsTitleActsOnThatIndicator) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  chart->AttachIndicator("MACD", 1);
+  frame_->Show();
+  main_.Pump();
+  int macdPane = -1;
+  for (int p = 1; p < chart->paneCount; ++p)
+    if (std::string(chart->panes[p]->name) == "MACD") macdPane = p;
+  ASSERT_GT(macdPane, 0);
+  CZvIndex* averages = chart->panes[0]->next;
+  ASSERT_NE(averages, nullptr);
+  ASSERT_STREQ(averages->name, "MA");
+  auto centre = [](const CZvIndex* index) {
+    const std::int32_t* r = index->titleRect;
+    return POINT{(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
+  };
+  const HWND window = chart->Handle();
+  const POINT ma = centre(averages);
+  zuvo::platform::SimulateMouse(window, WM_LBUTTONDOWN, ma.x, ma.y, MK_LBUTTON);
+  zuvo::platform::SimulateMouse(window, WM_LBUTTONUP, ma.x, ma.y, 0);
+  main_.Pump();
+  ASSERT_EQ(averages->selected, 1) << "MA selected by a left click on its title";
+
+  std::string edited;
+  boxes_->Answer(IDYES);   // a shipped indicator: the user confirms editing it
+  runner_->Add("TIndexEditorDlg", [&](TForm& form) {
+    edited = static_cast<TIndexEditorDlg&>(form).Indicator().name;
+    form.SetModalResult(mrCancel);
+  });
+  zuvo::platform::ScopedScriptedMenus menus;
+  menus->Choose("F1");
+  const POINT macd = centre(chart->panes[macdPane]);
+  zuvo::platform::SimulateMouse(window, WM_RBUTTONDOWN, macd.x, macd.y, MK_RBUTTON);
+  zuvo::platform::SimulateMouse(window, WM_RBUTTONUP, macd.x, macd.y, 0);
+  main_.Pump();
+  ASSERT_EQ(menus->ShownMenus().size(), 1u) << "the menu opened";
+  EXPECT_EQ(chart->panes[macdPane]->selected, 1);
+  EXPECT_EQ(averages->selected, 0);
+  EXPECT_EQ(edited, "MACD") << "修改公式 opened the formula of the indicator right-clicked";
+}
+
+// A page saved with an overlay keeps the indicators chained over its main pane: opened again,
+// the chart holds them in their order, and they show when the overlay goes.
+TEST_F(KLineEndToEnd, APageSavedWithAnOverlayKeepsItsChainedMainPaneIndicators) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  const STKPTR other(0, 0, static_cast<unsigned short>(Index(0, "600200")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  chart->AttachIndicator("BOLL", 1);
+  auto chain = [](const TTechFormView* view) {
+    std::vector<std::string> names;
+    for (const CZvIndex* index = view->panes[0]; index != nullptr; index = index->next) names.emplace_back(index->name);
+    return names;
+  };
+  const std::vector<std::string> saved = chain(chart);
+  ASSERT_EQ(saved, (std::vector<std::string>{"K", "MA", "BOLL"}));
+  chart->AddOverlay(other, true, true);
+  ASSERT_TRUE(PumpUntilOverlayCalculated(chart->OverlayRecord(0)));
+  TMultiViewMain* page = frame_->PageWindow();
+  page->pagePath = (install_.user() / "chained.ppg").string();
+  ASSERT_EQ(page->SavePage(kPageSaveNormal), PageSaveResult::kSaved);
+  const std::string path = page->pagePath;
+
+  frame_->OpenPage(path, PAGE_OPEN_FILE);
+  page = frame_->PageWindow();
+  ASSERT_NE(page, nullptr);
+  chart = dynamic_cast<TTechFormView*>(page->cells[0]);
+  ASSERT_NE(chart, nullptr);
+  page->SetBounds(0, 0, 1000, 700);
+  page->LayoutPage();
+  ASSERT_TRUE(Pump([&] { return chart->initialised; }));
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  ASSERT_EQ(chart->OverlayListLength(), 1) << "the overlay came back";
+  EXPECT_EQ(chain(chart), saved) << "the chained indicators came back in their order";
+
+  WORD key = VK_ESCAPE;
+  chart->FormKeyDown(nullptr, key, TShiftState{});
+  ASSERT_EQ(chart->overlayList, nullptr);
+  for (const CZvIndex* index = chart->panes[0]; index != nullptr; index = index->next)
+    EXPECT_EQ(index->calculatedBarCount, chart->barCount) << index->name << " calculated once the overlay went";
 }
 
 // Sunday 2024-06-30 10:21 Beijing time: the server replays Friday's session while the client's

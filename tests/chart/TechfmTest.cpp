@@ -167,7 +167,7 @@ TEST_F(KLineFixture, PaneRatiosComeFromTheRecordOnlyWhenTheyAreSound) {
   }
 }
 
-TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesCountOnlyWithoutOverlays) {
+TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesComeBackWithOrWithoutOverlays) {
   MVCDATA_12* plain = PageRecord({"k", "VOL"});
   std::strcpy(plain->overIndicators[0], "KDJ");
   std::strcpy(plain->overIndicators[1], "NOPE");   // no definition: dropped
@@ -176,6 +176,7 @@ TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesCountOnlyWithoutOverlays)
   EXPECT_EQ(view->OverlayCount(), 0);
   EXPECT_EQ(std::string(view->PaneIndicator(0)->Next()->Name()), "KDJ");
 
+  // The overlays only hide the chain: it is there again when they end.
   MVCDATA_12* overlaid = PageRecord({"MACD", "VOL"});
   std::strcpy(overlaid->overIndicators[0], "KDJ");
   overlaid->overlays[0] = Sh(1);
@@ -184,7 +185,7 @@ TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesCountOnlyWithoutOverlays)
   overlaid->overlays[3] = Sh(3);   // past the end marker
   overlaid->overlayByte = 1;
   view = MakeKLine(Sh(0), overlaid);
-  EXPECT_EQ(Chain(view->panes[0]), (std::vector<std::string>{"MACD"}));
+  EXPECT_EQ(Chain(view->panes[0]), (std::vector<std::string>{"MACD", "KDJ"}));
   ASSERT_EQ(view->OverlayCount(), 2);
   EXPECT_EQ(view->OverlayAt(1).instrument, Shf(0));
   EXPECT_EQ(view->OverlayAt(0).kind, 1);
