@@ -526,9 +526,21 @@ class TTechFormView : public DrawView<TTechForm> {
   // wider when a value (an index's volume, a long date) needs it, so that every text shows
   // whole; the labels take the window's width. The window keeps its side: with the price axis
   // at the right it grows to the left from the chart's right edge.
+  // At the left the window fills its band, and a text wider than the band (a figure grown since
+  // the band was fitted) widens the band with it, the cross-hair kept on its column.
   void FitDataWindow();
   // The data window's left edge for its width and the price axis's side.
   int DataWindowLeft() const;
+  // The width the data window needs for every caption and for the widest figure of the chart's
+  // bars and today's quote, in the labels' fonts: at least its built width.
+  int DataWindowWidthNeeded();
+  // The price-axis band's width for the chart's figures: with the band at the left the data
+  // window sits inside it, so the band is one pixel wider than the window needs; at the right
+  // and hidden it keeps its built width. True when the width changed (the caller lays out and
+  // paints again).
+  bool FitAxisBand();
+  // The data window and its labels at a width.
+  void SizeDataWindow(int width);
   // Panel2's colours and its labels' font colours from the current scheme.
   void ApplyDataWindowColors();
   // The back buffer with every drawn line over it, which the value label's restore copies
@@ -919,6 +931,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // Where the keyboard puts the cross-hair for a column: its centre, at the row of its close
   // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range.
   POINT KeyCrosshairPoint(int column) const;
+  // After the plot moved (the band widened): the shown cross-hair and the pointer's column kept
+  // on `column` (the first visible one when it left the plot), at its centre.
+  void KeepCrosshairColumn(int column);
 
  public:
   // ---- Components (owned by the view) ----

@@ -13,6 +13,7 @@
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "data/TickCache.h"
+#include "formula/IndexDrawParts.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
 #include "net/RequestQueue.h"
@@ -31,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -492,3 +495,114 @@ TEST_F(KLineEndToEnd, FileTimesReadBackDaysOldNeverMakeTheChartAskInALoop) {
 }
 
 }  // namespace
+
+// The data window opened by the keyboard on an index (an eleven-digit volume, wider than the
+// window's built width). With the price axis at the left the window sits in the band under the
+// title strip, and the band is as wide as the window: neither the main pane's title ("K" first)
+// nor the first bars lie under it, on screen (the window's own rectangle read back, the bars'
+// pixels painted right of it). A double click on the first bar reads that bar. At the right the
+// band and the plot stay as they were, and the window ends at the chart's right edge.
+TEST_F(KLineEndToEnd, TheDataWindowCoversNeitherTheMainTitleNorTheFirstBars) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "000001")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  frame_->Show();
+  main_.Pump();
+  const HWND window = chart->Handle();
+  ASSERT_NE(chart->panes[0], nullptr);
+  ASSERT_STREQ(chart->panes[0]->name, "K");
+  // Rising and falling bars in colours of their own, for their pixels to be found (the table
+  // given back at the end).
+  struct KeptColours {
+    COLORREF rising = ColorTable[index_draw::kRisingColour];
+    COLORREF falling = ColorTable[index_draw::kFallingColour];
+    ~KeptColours() {
+      ColorTable[index_draw::kRisingColour] = rising;
+      ColorTable[index_draw::kFallingColour] = falling;
+    }
+  } kept;
+  ColorTable[index_draw::kRisingColour] = RGB(0xFF, 0x20, 0x20);
+  ColorTable[index_draw::kFallingColour] = RGB(0x20, 0xFF, 0x20);
+  const std::uint32_t flags = chart->attr.propertyFlags & ~(kPropertyPriceAxisRight |
+                                                           kPropertyPriceAxisHidden);
+  const auto press = [&](int key) {
+    zuvo::platform::SimulateKey(window, key, true, 0);
+    zuvo::platform::SimulateKey(window, key, false, 0);
+    main_.Pump();
+  };
+  // The data window's rectangle in the chart's client coordinates, as the window system has it.
+  const auto dataWindow = [&] {
+    RECT r{};
+    GetWindowRect(chart->Panel2->Handle(), &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "price axis at the right" : "price axis at the left");
+    // As the properties dialog's OK sets the side.
+    chart->attr.propertyFlags = right ? flags | kPropertyPriceAxisRight : flags;
+    chart->FormResize(nullptr);
+    main_.Pump();
+    press(VK_LEFT);   // the cross-hair and the data window on, at the newest bar
+    press(VK_HOME);   // the cross-hair to the first visible bar
+    ASSERT_TRUE(chart->Panel2->Visible());
+    const int first = static_cast<int>(chart->FirstVisibleBar());
+    ASSERT_EQ(chart->crossColumn, first);
+    const RECT panel = dataWindow();
+    ASSERT_GT(panel.right, panel.left);
+    EXPECT_GT(panel.right - panel.left, zuvo::chart::kDataWindowWidth) << "wider than the window's built width";
+    EXPECT_LE(TextWidthIn(chart->Label11), chart->Label11->Width()) << "the date shows whole";
+    EXPECT_LE(TextWidthIn(chart->Label18), chart->Label18->Width()) << "the volume shows whole";
+
+    const RECT main = chart->paneRects[0];
+    const std::int32_t* title = chart->panes[0]->titleRect;
+    ASSERT_LT(title[0], title[2]) << "the main title is drawn";
+    const int w = zuvo::chart::ZoomOf(chart->zoomLevel).width;
+    const int firstLeft = chart->ColumnCentre(first) - w / 2;
+    if (!right) {
+      EXPECT_EQ(panel.top, main.top + 1) << "under the title strip, over the main title's row";
+      EXPECT_LE(panel.right, chart->chartRect.left + chart->axisBandWidth) << "inside the band";
+      EXPECT_LE(panel.right, title[0]) << "the title's \"K\" is not under the window";
+      EXPECT_LE(panel.right, firstLeft) << "nor the first bar";
+      // The first bar as painted: the leftmost pixel of a rising or falling bar in the main
+      // pane, from the window's left edge on (the chart's frame lies left of it), lies right of
+      // the window.
+      HDC dc = GetDC(window);
+      int leftmost = INT_MAX;
+      for (int y = title[3] + 2; y < main.bottom - 2; ++y)
+        for (int x = panel.left; x < std::min<int>(leftmost, chart->chartRect.right); ++x) {
+          const COLORREF pixel = GetPixel(dc, x, y);
+          if (pixel == ColorTable[index_draw::kRisingColour] || pixel == ColorTable[index_draw::kFallingColour]) leftmost = x;
+        }
+      ReleaseDC(window, dc);
+      ASSERT_NE(leftmost, INT_MAX) << "bars are painted";
+      EXPECT_GE(leftmost, panel.right) << "the first bar shows whole";
+
+      // The mouse: Esc, then a double click on the first bar reads that bar.
+      press(VK_ESCAPE);
+      ASSERT_FALSE(chart->Panel2->Visible());
+      const int y = (main.top + main.bottom) / 2;
+      const int x = chart->ColumnCentre(first);
+      zuvo::platform::SimulateMouse(window, WM_MOUSEMOVE, x, y, 0);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
+      main_.Pump();
+      ASSERT_TRUE(chart->Panel2->Visible());
+      EXPECT_EQ(chart->crossColumn, first);
+      EXPECT_EQ(dataWindow().right, panel.right) << "the window keeps its place";
+    } else {
+      EXPECT_EQ(chart->axisBandWidth, zuvo::chart::kDataWindowWidth + 1) << "the band as it was";
+      EXPECT_EQ(chart->PlotRect(0).left, chart->chartRect.left);
+      EXPECT_EQ(panel.right, chart->chartRect.right) << "the window ends at the chart's right edge";
+      EXPECT_GE(panel.left, title[2]) << "the main title is not under the window";
+    }
+    press(VK_ESCAPE);
+    ASSERT_FALSE(chart->Panel2->Visible());
+  }
+}
