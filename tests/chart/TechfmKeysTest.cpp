@@ -47,9 +47,8 @@ using zuvo::platform::ScopedScriptedMessageBoxes;
 namespace chart = zuvo::chart;
 
 constexpr int kKeysBars = 1000;
-constexpr int kKeysBand = 66;
-constexpr int kKeysWidth = 519 + kKeysBand;
-constexpr int kKeysNarrow = 180 + kKeysBand;
+constexpr int kKeysWidth = 519 + klinetest::kLeftBand;
+constexpr int kKeysNarrow = 180 + klinetest::kLeftBand;
 constexpr int kKeysHeight = 500;
 
 using charttest::ResubscribeCountingHost;
@@ -84,7 +83,7 @@ class KeysTest : public KLineFixture {
 
   TTechFormView* Chart(std::vector<const char*> panes = {"K", "VOL"}, STKPTR instrument = Sh(0), int width = kKeysWidth) {
     TTechFormView* view = MakeKLine(instrument, PageRecord(panes), 8, 0, width, kKeysHeight, 0);
-    EXPECT_EQ(view->PlotWidth(), width - kKeysBand);
+    EXPECT_EQ(view->PlotWidth(), width - klinetest::kLeftBand);
     return view;
   }
 

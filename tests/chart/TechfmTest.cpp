@@ -234,7 +234,7 @@ TEST_F(KLineFixture, TheFirstLoadCopiesTheSeriesBarsAndFollowsTheNewest) {
   EXPECT_EQ(view->timeAxis[0], view->bars[0].time);
   // Friday 1 March is followed by Monday 4 March: the weekend has no bars.
   EXPECT_EQ(view->timeAxis[1] - view->timeAxis[0], 3u << 11);
-  EXPECT_EQ(view->PlotWidth(), view->chartRect.right - view->chartRect.left - 61);
+  EXPECT_EQ(view->PlotWidth(), view->chartRect.right - view->chartRect.left - klinetest::kLeftBand);
   EXPECT_EQ(view->FirstVisibleBar() + view->VisibleBarCount(), 300u);
 }
 

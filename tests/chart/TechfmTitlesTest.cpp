@@ -72,9 +72,6 @@ class ChartImage {
   HGDIOBJ old_;
 };
 
-// The price band's width at the left.
-constexpr int kBand = 66;
-
 // A pattern no label or line colour takes, different at every pixel of a row.
 COLORREF Pattern(int x, int y) { return RGB((x * 7) & 0xFF, (y * 5) & 0xFF, 40 + ((x + y) & 0x3F)); }
 
@@ -162,12 +159,12 @@ TEST_F(TitlesTest, TitleNamesParametersAndShowsEachLineAtTheNewestColumnOrTheCro
     EXPECT_EQ(log.TextsAtRow(21), (std::vector<std::string>{"MA(5,10,20)", "12.70 ", "12.45 ", "11.95 "}));
     const TextLog::Entry* title = log.Find("MA(5,10,20)");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->x, kBand + 2);
+    EXPECT_EQ(title->x, klinetest::kLeftBand + 2);
     EXPECT_EQ(title->colour, kTitleInk);
   }
   // The hot spot runs from the title's left edge to the end of the last value.
   const CZvIndex& ma = *view->panes[0];
-  EXPECT_EQ(ma.titleRect[0], kBand + 2);
+  EXPECT_EQ(ma.titleRect[0], klinetest::kLeftBand + 2);
   EXPECT_EQ(ma.titleRect[1], 21);
   EXPECT_GT(ma.titleRect[2], ma.titleRect[0]);
   EXPECT_GT(ma.titleRect[3], ma.titleRect[1]);
@@ -333,7 +330,7 @@ TEST_F(TitlesTest, ArbitrageTitleNamesThePairAndShowsItsValueWithTheModesDecimal
     view->DrawPaneTitles(image.dc(), false);
     EXPECT_EQ(log.TextsAtRow(21), (std::vector<std::string>{c.title, c.value}));
     const RECT& hot = view->overlayTitleRects[0];
-    EXPECT_EQ(hot.left, kBand + 2);
+    EXPECT_EQ(hot.left, klinetest::kLeftBand + 2);
     EXPECT_GT(hot.right, log.Find(c.value)->x);
   }
 }
@@ -374,8 +371,8 @@ TEST_F(TitlesTest, CrosshairLinesAreXoredSoThatDrawingTwiceLeavesThePicture) {
   view->crosshair = POINT{300, 200};
   view->DrawCrosshairLines(image.dc());
   EXPECT_EQ(image.At(100, 200), Pattern(100, 200) ^ kPointer);   // horizontal, from the band's edge
-  EXPECT_EQ(image.At(kBand, 200), Pattern(kBand, 200) ^ kPointer);
-  EXPECT_EQ(image.At(kBand - 1, 200), Pattern(kBand - 1, 200));
+  EXPECT_EQ(image.At(klinetest::kLeftBand, 200), Pattern(klinetest::kLeftBand, 200) ^ kPointer);
+  EXPECT_EQ(image.At(klinetest::kLeftBand - 1, 200), Pattern(klinetest::kLeftBand - 1, 200));
   EXPECT_EQ(image.At(300, 18), Pattern(300, 18) ^ kPointer);     // vertical, over the plot rows
   EXPECT_EQ(image.At(300, 483), Pattern(300, 483) ^ kPointer);
   EXPECT_EQ(image.At(300, 484), Pattern(300, 484));
@@ -452,8 +449,8 @@ TEST_F(TitlesTest, IntradayTimeLabelShowsMonthDayAndMinute) {
   view->timeAxis.assign({MakePackedTime(2024, 3, 12, 9, 5), MakePackedTime(2024, 3, 12, 9, 10)});
   view->crossColumn = -1;
   // No column held: the column under the mouse; none beyond the axis.
-  view->hoverPoint = POINT{kBand + 1, 200};
-  view->crosshair = POINT{kBand + 1, 200};
+  view->hoverPoint = POINT{klinetest::kLeftBand + 1, 200};
+  view->crosshair = POINT{klinetest::kLeftBand + 1, 200};
   view->firstVisible = 0;
   ChartImage image;
   {
@@ -522,7 +519,7 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
   view->crossColumn = 24;
   view->crosshair = POINT{790, 245};
   view->DrawCrosshairLabels(false, image.dc());
-  ASSERT_EQ(view->valueLabelRect.left, kBand);
+  ASSERT_EQ(view->valueLabelRect.left, klinetest::kLeftBand);
   ASSERT_LT(view->valueLabelRect.top, 236);
   ASSERT_GT(view->timeLabelRect.right, view->timeLabelRect.left);
   EXPECT_NE(image.All(), shown);
@@ -546,7 +543,7 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
     EXPECT_EQ(image.All(), now);
   };
   for (int y = 220; y < 250; ++y)
-    for (int x = kBand; x < 120; ++x) view->backBuffer->SetPixelDirect(x, y, RGB(x, y, 0));
+    for (int x = klinetest::kLeftBand; x < 120; ++x) view->backBuffer->SetPixelDirect(x, y, RGB(x, y, 0));
   ++view->paintCount;
   restoresComposition("buffer painted again");
   line->anchors[0].y = line->anchors[1].y = 240;
@@ -762,7 +759,7 @@ TEST_F(TitlesTest, CrosshairOnWithoutAColumnReadsNothingOutsideTheAxis) {
     chart->crossShown = true;
     chart->crossColumn = -1;
     chart->Panel2->SetVisible(true);
-    for (POINT at : {POINT{300, 200}, POINT{799, 483}, POINT{kBand, 18}}) {
+    for (POINT at : {POINT{300, 200}, POINT{799, 483}, POINT{klinetest::kLeftBand, 18}}) {
       chart->crosshair = at;
       chart->hoverPoint = at;
       ChartImage image;
