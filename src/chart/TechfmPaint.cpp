@@ -860,6 +860,10 @@ void TTechFormView::PaintChart() {
     UpdateLineGeometry();
     return;
   }
+  // The band for the axis's side and the figures painted (the window's texts need it at the
+  // left); the cross-hair keeps its column should the plot move.
+  const int column = crossColumn;
+  if (FitAxisBand()) KeepCrosshairColumn(column);
   const Geometry geo = PaintGeometryOf(*this);
   const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
   {
