@@ -183,6 +183,8 @@ TEST_F(AlarmWindowsTest, EditorTakesOnlyFiniteNumbersAboveZero) {
       {"two points", "1.2.3", "", kBadNumber, 0, 0},
       {"a point alone", ".", "", kBadNumber, 0, 0},
       {"beyond a float", "1e39", "", kBadNumber, 0, 0},
+      {"exponent notation", "1e3", "", kBadNumber, 0, 0},
+      {"exponent notation for a volume", "", "5E2", kBadNumber, 0, 0},
       {"infinity", "inf", "", kBadNumber, 0, 0},
       {"not a number", "nan", "", kBadNumber, 0, 0},
       {"a good price beside a bad volume", "10", "x", kBadNumber, 0, 0},
