@@ -161,7 +161,7 @@ std::string TitleWithParams(const CZvIndex& index) {
   const int count = ParamCount(index);
   if (count == 0) return title;
   title += '(';
-  for (int i = 0; i < count; ++i) title += FormatText("%.0f,", index.params[i].value);
+  for (int i = 0; i < count; ++i) title += FormatText("%.0f,", PrintableWhole(index.params[i].value));
   title.back() = ')';
   return title;
 }
@@ -411,7 +411,7 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
                           ? kMaxArbitrageDecimals
                           : std::max(InstrumentDecimals(attr.instrument), InstrumentDecimals(partner.instrument));
       const int decimals = std::min(ShownDecimals(v, kMaxArbitrageDecimals), cap);
-      size = band.Draw(FormatText("%.*f", decimals, v), first != nullptr ? ValueColour(*first) : titleColour);
+      size = band.Draw(FormatText("%.*f", decimals, PrintableNumber(v, decimals)), first != nullptr ? ValueColour(*first) : titleColour);
       hot.right = band.left + size.cx;
       band.left += size.cx + kGapAfterArbitrage;
 
@@ -426,7 +426,8 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
         const double dmin = arbitrageRange[0], dmax = arbitrageRange[1];
         const double rmin = arbitrageRange[2], rmax = arbitrageRange[3];
         const double ratio = dmax != dmin ? rmin + (stored - dmin) / (dmax - dmin) * (rmax - rmin) : rmin;
-        size = band.Draw(FormatText("%.*f", ShownDecimals(ratio, kMaxArbitrageDecimals), ratio),
+        size = band.Draw(FormatText("%.*f", ShownDecimals(ratio, kMaxArbitrageDecimals),
+                                    PrintableNumber(ratio, ShownDecimals(ratio, kMaxArbitrageDecimals))),
                          second != nullptr ? ValueColour(*second) : titleColour);
         hot.right = band.left + size.cx;
       }
@@ -483,9 +484,9 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
             const int param = ParamOfLineName(*index, line->name, &prefix);
             const std::string label =
                 param >= 0 ? prefix + FormatText("%.0f", index->params[param].value + 0.1) : Bounded(line->name, sizeof line->name);
-            shown = FormatText("%s:%.*f ", label.c_str(), decimals, v);
+            shown = FormatText("%s:%.*f ", label.c_str(), decimals, PrintableNumber(v, decimals));
           } else {
-            shown = FormatText("%.*f ", decimals, v);
+            shown = FormatText("%.*f ", decimals, PrintableNumber(v, decimals));
           }
           const SIZE size = band.Draw(shown, ValueColour(*line));
           band.left += size.cx;
@@ -743,7 +744,8 @@ void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
     const bool reversed = N37 != nullptr && N37->Checked() && (p == 0 || KLineChartSettings().reverseSub);
     const double offset = reversed ? y - pane.top - kPaneTitleHeight : pane.bottom - y;
     const double v = paneMin[p] + offset / span * (paneMax[p] - paneMin[p]);
-    const std::string shown = FormatText("%.*f", InstrumentDecimals(attr.instrument), v);
+    const std::string shown =
+        FormatText("%.*f", InstrumentDecimals(attr.instrument), PrintableNumber(v, InstrumentDecimals(attr.instrument)));
     const SIZE size = text.Measure(shown);
     int left = pane.right - band.right - size.cx - kTitleLabelPadding;
     if (crosshair.x >= left) left = pane.left + band.left;
@@ -846,7 +848,7 @@ std::string AmountText(double amount) {
   if (amount >= 1e12) return FormatText("%.2f万亿", amount * 1e-12);
   if (amount >= 1e8) return FormatText("%.2f亿", amount * 1e-8);
   if (amount >= 1e4) return FormatText("%.2f万", amount * 1e-4);
-  return FormatText("%8.2f", amount);
+  return FormatText("%8.2f", PrintableNumber(amount, 2));
 }
 
 }  // namespace
@@ -1046,14 +1048,14 @@ void TTechFormView::UpdateDataWindow() {
     timeText = FormatText("%04d%02d%02d", PackedYear(t), PackedMonth(t), PackedDay(t));
   }
   if (Label11 != nullptr) Label11->SetCaption(timeText);
-  SetValueLabel(Label12, FormatText("%+.*f", decimals, change), SignColour(difference));
-  SetValueLabel(Label13, FormatText("%+.2f%%", range), SignColour(difference));
-  SetValueLabel(Label14, FormatText("%.*f", decimals, bar.close / divisor), PriceColour(bar.close, ref32));
-  SetValueLabel(Label15, FormatText("%.*f", decimals, bar.open / divisor), PriceColour(bar.open, ref32));
-  SetValueLabel(Label16, FormatText("%.*f", decimals, bar.high / divisor), PriceColour(bar.high, ref32));
-  SetValueLabel(Label17, FormatText("%.*f", decimals, bar.low / divisor), PriceColour(bar.low, ref32));
-  SetValueLabel(Label18, FormatText("%.0f", static_cast<double>(bar.volume)), ThemeColour(kSlotVolume));
-  SetValueLabel(Label19, futures ? FormatText("%.0f", static_cast<double>(bar.amount)) : AmountText(bar.amount),
+  SetValueLabel(Label12, FormatText("%+.*f", decimals, PrintableNumber(change, decimals)), SignColour(difference));
+  SetValueLabel(Label13, FormatText("%+.2f%%", PrintableNumber(range, 2)), SignColour(difference));
+  SetValueLabel(Label14, FormatText("%.*f", decimals, PrintableNumber(bar.close / divisor, decimals)), PriceColour(bar.close, ref32));
+  SetValueLabel(Label15, FormatText("%.*f", decimals, PrintableNumber(bar.open / divisor, decimals)), PriceColour(bar.open, ref32));
+  SetValueLabel(Label16, FormatText("%.*f", decimals, PrintableNumber(bar.high / divisor, decimals)), PriceColour(bar.high, ref32));
+  SetValueLabel(Label17, FormatText("%.*f", decimals, PrintableNumber(bar.low / divisor, decimals)), PriceColour(bar.low, ref32));
+  SetValueLabel(Label18, FormatText("%.0f", PrintableWhole(bar.volume)), ThemeColour(kSlotVolume));
+  SetValueLabel(Label19, futures ? FormatText("%.0f", PrintableWhole(bar.amount)) : AmountText(bar.amount),
                 ThemeColour(kSlotVolume));
   FitDataWindow();
 }

@@ -123,10 +123,10 @@ void DrawIndex(BoxPainter& painter, const TMFrame::IndexSlot& slot, int market, 
     painter.Text(left, -1, text, textColor);
     end = left + width;
   };
-  place(columns.lastRight, FormatText("%4.2f", slot.last / divisor), color);
-  place(columns.changeRight, FormatText("%3.2f", change), color);
-  std::string amount = FormatText("%.1f", slot.amount * 1e-8);
-  if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = FormatText("%.0f", slot.amount * 1e-8);
+  place(columns.lastRight, FormatText("%4.2f", PrintableNumber(slot.last / divisor, 2)), color);
+  place(columns.changeRight, FormatText("%3.2f", PrintableNumber(change, 2)), color);
+  std::string amount = FormatText("%.1f", PrintableNumber(slot.amount * 1e-8, 1));
+  if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = FormatText("%.0f", PrintableWhole(slot.amount * 1e-8));
   place(columns.amountRight, amount, neutral);
   painter.Text(std::max(columns.amountRight, end) + 1, -1, "亿", neutral);
 }

@@ -1,5 +1,6 @@
 #include "trading/Alarmodi.h"
 
+#include "core/CoreUtil.h"
 #include "trading/DialogFrame.h"
 
 #include "trading/Editconsign.h"
@@ -70,9 +71,9 @@ std::string FormatThreshold(float value, bool price, int decimals) {
   if (price) {
     char format[16];
     std::snprintf(format, sizeof format, "%%.%df", decimals);
-    std::snprintf(text, sizeof text, format, static_cast<double>(value));
+    std::snprintf(text, sizeof text, format, PrintableNumber(value, decimals));
   } else {
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%.0f", PrintableWhole(value));
   }
   return text;
 }

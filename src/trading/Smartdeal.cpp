@@ -3,6 +3,7 @@
 #include "trading/DialogFrame.h"
 
 #include "chart/Selstock.h"
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
@@ -104,7 +105,8 @@ bool ParseCount(const std::string& raw, int max, int& out) {
 std::string FormatNumber(float value) {
   char text[64];
   for (int decimals = 0; decimals <= 8; ++decimals) {
-    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+    // A zero reads back the same with or without its sign: it is shown without.
+    std::snprintf(text, sizeof text, "%.*f", decimals, PrintableNumber(value, decimals));
     if (std::strtof(text, nullptr) == value) return text;
   }
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));

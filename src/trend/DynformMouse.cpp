@@ -4,6 +4,7 @@
 // is DynformPaint.cpp's; everything here decides what is drawn, where and when.
 #include "trend/Dynform.h"
 
+#include "core/CoreUtil.h"
 #include "core/PackedTime.h"
 #include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
@@ -61,13 +62,13 @@ std::string DataWindowPrice(double value, unsigned decimals) {
   char format[16];
   std::snprintf(format, sizeof format, "%%-8.%uf", decimals);
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
+  std::snprintf(text, sizeof text, format, PrintableNumber(value, static_cast<int>(std::min(decimals, 20u))));
   return text;
 }
 
 std::string WholeNumber(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%-.0f", zuvo::trend::PrintableWhole(value));
+  std::snprintf(text, sizeof text, "%-.0f", PrintableWhole(value));
   return text;
 }
 
@@ -278,7 +279,7 @@ void TDynForm::FillWatchPageRows(PackedTime time, std::uint32_t price, float vol
   SetLabel(Label7, DataWindowPrice(price / divisor, in.decimals), PriceColorIndex(price, previousClose));
   SetLabel(Label8, DataWindowPrice(change / divisor, in.decimals), ColourOfSign(change));
   const double percent = previousClose != 0 ? change * 100 / previousClose : 0;
-  std::snprintf(text, sizeof text, "%+.2f%%", percent);
+  std::snprintf(text, sizeof text, "%+.2f%%", PrintableNumber(percent, 2));
   SetLabel(Label17, text, ColourOfSign(change));
   SetLabel(Label9, WholeNumber(CleanQuantity(volume) / static_cast<double>(VolumeDivisor(in))), kColor33);
 }

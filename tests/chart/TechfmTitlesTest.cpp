@@ -750,6 +750,47 @@ TEST_F(TitlesTest, FuturesDataWindowShowsOpenInterest) {
   EXPECT_EQ(futures->Label19->Caption(), "123456792");
 }
 
+// A volume, amount or open interest stored as -0 reads as zero, and so does a fall too small for
+// the shown decimals (in the level-breaking colour it has); a real fall keeps its minus sign.
+TEST_F(TitlesTest, DataWindowShowsNoMinusZero) {
+  view->Panel2->SetVisible(true);
+  view->crossColumn = 24;
+  view->bars[24].volume = -0.0f;
+  view->bars[24].amount = -0.0f;
+  TMarketData* table = GetMarketTable(kSh);
+  ASSERT_NE(table, nullptr);
+  table->now = view->bars[24].time + (10 << 6);   // today's bar: measured against the quote
+  table->quotes[0].prevClose = 300000;
+  table->quotes[0].last = 299999;
+  view->UpdateDataWindow();
+  EXPECT_EQ(view->Label18->Caption(), "0");
+  EXPECT_EQ(view->Label19->Caption(), "    0.00");
+  EXPECT_EQ(view->Label12->Caption(), "-0.01");
+  EXPECT_EQ(view->Label13->Caption(), "+0.00%") << "-0.0003 % at two decimals";
+  EXPECT_EQ(static_cast<COLORREF>(view->Label13->Font()->Color()), kTitleDown);
+
+  WriteBars("day", "CU01.day", klinetest::DailyBars(5), "SHF");
+  TTechFormView* futures = MakeKLine(Shf(0), PageRecord({"K", "VOL"}), 8, 0, 800, 500, 0);
+  ASSERT_EQ(futures->barCount, 5u);
+  futures->Panel2->SetVisible(true);
+  futures->crossColumn = 4;
+  futures->bars[4].amount = -0.0f;
+  futures->UpdateDataWindow();
+  EXPECT_EQ(futures->Label19->Caption(), "0");
+}
+
+// A line's value below zero by less than its last decimal shows as zero in the pane's title.
+TEST_F(TitlesTest, PaneTitlesShowNoMinusZero) {
+  SetPane(1, Compiled("D", {}, "C*0-0.001,PRECIS2; C*0-0.01,PRECIS2;"));
+  ChartImage image;
+  TextLog log;
+  view->DrawPaneTitles(image.dc(), false);
+  const std::vector<std::string> texts = log.TextsAtRow(300);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], "0.00 ");
+  EXPECT_EQ(texts[2], "-0.01 ");
+}
+
 // Bad input -----------------------------------------------------------------------------------
 
 TEST_F(TitlesTest, CrosshairOnWithoutAColumnReadsNothingOutsideTheAxis) {

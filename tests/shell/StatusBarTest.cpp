@@ -168,6 +168,16 @@ TEST_F(StatusBarTest, AnEmptyMarketShowsNoIndexAndADivisorOfZeroStaysInTheRecord
   shenzhen->count = shenzhenCount;
 }
 
+// An index amount the feed sends as -0 paints exactly as an amount of 0 does: no minus sign.
+TEST_F(StatusBarTest, AnIndexAmountOfMinusZeroPaintsAsZero) {
+  SetIndex(0, 300000, 310000, 0.0);
+  SetIndex(1, 300000, 310000, 0.0);
+  const auto zero = BoxPixels(frame->StatusBox1);
+  SetIndex(0, 300000, 310000, -0.0);
+  SetIndex(1, 300000, 310000, -0.0);
+  EXPECT_EQ(BoxPixels(frame->StatusBox1), zero);
+}
+
 TEST_F(StatusBarTest, TheConnectedTimerHighlightsOneTitleLetterInRed) {
   // Not connected: the box holds the not-connected text in red, no letter.
   auto pixels = BoxPixels(frame->StatusBox4);
