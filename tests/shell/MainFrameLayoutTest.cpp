@@ -95,6 +95,8 @@ TEST_F(MainFrameLayoutTest, EveryStatusBoxHoldsItsTextWhole) {
   const Case cases[] = {
       {"index bar", frame->StatusBox1, true, {kStatusBackground, kStatusBorder}},
       {"page name", frame->StatusBox2, true, {ColorTable[53]}},
+      // The title box shows the shipped title's letters while both connections stand and the
+      // box's not-connected text otherwise: it is as wide as the wider of the two.
       {"title", frame->StatusBox4, true, {kStatusBackground, kStatusBorder}},
       {"title box, not connected", frame->StatusBox4, false, {kStatusBackground, kStatusBorder}},
       {"clock", frame->StatusBox5, true, {kStatusBackground, kStatusBorder}},
