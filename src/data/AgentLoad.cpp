@@ -111,6 +111,19 @@ std::uint8_t DirectionOf(std::uint32_t flags) {
   return kTradeUndetermined;
 }
 
+// A pushed trade's direction, as the day's trade files give theirs: the book before it decides
+// when the trade reached the ask or the bid; a trade inside the spread, or without a book (an
+// index), takes the tick against the trade before it (up: buyer-initiated, down: seller-
+// initiated, unchanged: that trade's direction). Only a first trade the book leaves open stays
+// undetermined.
+std::uint8_t PushedTradeDirection(std::uint32_t flags, std::uint32_t price, const TradeRecord* previous) {
+  const std::uint8_t byBook = DirectionOf(flags);
+  if (byBook != kTradeUndetermined || previous == nullptr) return byBook;
+  if (price > previous->price) return kTradeBuy;
+  if (price < previous->price) return kTradeSell;
+  return previous->direction <= kTradeUndetermined ? previous->direction : kTradeUndetermined;
+}
+
 void CountDirection(CDataAgent* agent, std::uint8_t direction, float volume) {
   if (direction == kTradeBuy) {
     agent->buyVolume += volume;
@@ -313,7 +326,7 @@ void AppendTrade(int series, const QuoteRecord& quote, std::uint32_t flags, bool
   trade.price = quote.last;
   trade.volume = quote.lastVolume;
   trade.openInterest = quote.amount;
-  trade.direction = DirectionOf(flags);
+  trade.direction = PushedTradeDirection(flags, trade.price, count > 0 ? &records[count - 1] : nullptr);
   if (in.marketKind == 2 && count > 0) {
     // Open interest moved by more than the trade: trades were missed, ask for them again.
     const float change = std::fabs(quote.amount - records[count - 1].openInterest);

@@ -444,19 +444,22 @@ void TQuoteOptionDlg::WriteSettings() {
     std::snprintf(number, sizeof number, "%u", ChartCycleOfCycleItem(XPComboBox1->ItemIndex()));
     WriteKey("UI", "DefCycle", number, defaults);
   }
+  // The views hear only of what changed: the zoom message sets every open chart's zoom, and
+  // each message repaints every chart.
+  const std::optional<ShownChartValues>& shown = shownChartValues_;
   if (chart && XPComboBox3->Visible()) {
     const int zoom = XPComboBox3->ItemIndex();
     std::snprintf(number, sizeof number, "%i", zoom < 0 ? kDefaultZoomLevel : zoom);
     WriteKey("Parameter", "ZoomLevel", number, settings);
-    tell(kOptionsZoom);
+    if (!shown || shown->zoomItem != zoom) tell(kOptionsZoom);
   }
   if (chart && XPCheckBox8->Visible()) {
     WriteKey("Parameter", "KLineMode", Flag(XPCheckBox8->Checked()), settings);
-    tell(kOptionsKLineMode);
+    if (!shown || shown->hollow != XPCheckBox8->Checked()) tell(kOptionsKLineMode);
   }
   if (chart && XPCheckBox9->Visible()) {
     WriteKey("Parameter", "AntiAlias", Flag(XPCheckBox9->Checked()), settings);
-    tell(kOptionsAntiAlias);
+    if (!shown || shown->antiAlias != XPCheckBox9->Checked()) tell(kOptionsAntiAlias);
   }
 
   if (XPListBox1->Visible() || XPCheckBox100->Checked()) {
@@ -492,6 +495,11 @@ void TQuoteOptionDlg::WriteSettings() {
     std::snprintf(number, sizeof number, "%u", property);
     WriteKey("UI", "Property", number, defaults);
   }
+}
+
+void TQuoteOptionDlg::DoShow() {
+  shownChartValues_ = ShownChartValues{XPComboBox3->ItemIndex(), XPCheckBox8->Checked(), XPCheckBox9->Checked()};
+  TForm::DoShow();
 }
 
 void TQuoteOptionDlg::XPButton1Click(TObject*) {

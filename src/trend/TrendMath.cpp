@@ -23,8 +23,6 @@ float CleanQuantity(float value) {
   return value;
 }
 
-double PrintableWhole(double value) { return value <= 0 && value >= -0.5 ? 0.0 : value; }
-
 float CleanShare(float share) {
   if (std::isnan(share)) return 0.7f;
   if (share < 0) return 0;

@@ -20,10 +20,6 @@ int SaturatePixel(std::int64_t value);
 // (damaged cache files, counters that stepped back) and a negative zero read as (positive) 0.
 float CleanQuantity(float value);
 
-// A quantity about to be printed without decimals: a value that prints as zero (a negative
-// zero, or a negative value of at most half a unit) becomes +0, so "%.0f" never gives "-0".
-double PrintableWhole(double value);
-
 // A price share: NaN reads as the default 0.7, anything else is held to [0, 1].
 float CleanShare(float share);
 

@@ -592,6 +592,21 @@ TEST_F(TrendMouseTest, DataWindowShowsANegativeZeroOpenInterestAsZero) {
   Free(view);
 }
 
+// A fall too small for two decimals of a percent reads "+0.00%", never "-0.00%".
+TEST_F(TrendMouseTest, DataWindowShowsAFallTooSmallForItsDecimalsAsZeroPercent) {
+  GetMarketTable(Future().market)->quotes[Future().index].prevClose = 300001;
+  TDynForm* view = MinuteView(Future());
+  minutes = trendtest::Minutes(trendtest::Wander(300000, 61), 5000);
+  view->multiTrend.UpdateToday(minutes.data(), 61, view->EngineAttrs());
+  view->MinuteChartGeometry();
+  view->crosshairOn = true;
+  MoveTo(view, MinuteX(view, 60), 150);   // 299990 against 300001
+  ASSERT_TRUE(view->WatchPage->Visible());
+  EXPECT_EQ(Text(view->Label8), "-11     ");
+  EXPECT_EQ(Text(view->Label17), "+0.00%");
+  Free(view);
+}
+
 TEST_F(TrendMouseTest, DataWindowListsTheMinuteUnderThePointer) {
   struct {
     const char* name;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -24,20 +23,6 @@ TEST(TrendMathTest, CleanQuantityGivesPositiveZeroForEverythingThatIsNotAPositiv
   }
   EXPECT_EQ(CleanQuantity(12.5f), 12.5f);
   EXPECT_EQ(CleanQuantity(1e-30f), 1e-30f);
-}
-
-// What "%.0f" prints of a quantity: a value that would print as "-0" prints "0".
-TEST(TrendMathTest, AWholeQuantityNeverPrintsAsMinusZero) {
-  struct Case {
-    double value;
-    const char* printed;
-  } cases[] = {{-0.0, "0"}, {-0.4, "0"}, {-0.5, "0"}, {0.0, "0"}, {0.4, "0"}, {-0.6, "-1"}, {-3, "-3"}, {7.6, "8"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", zuvo::trend::PrintableWhole(c.value));
-    EXPECT_STREQ(text, c.printed);
-  }
 }
 
 }  // namespace

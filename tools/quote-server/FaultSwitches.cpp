@@ -79,6 +79,7 @@ constexpr Entry kTable[] = {
     {Fault::kVersion, "version", Value::kNumber, Group::kPlain, 0, kInt32Min, kInt32Max},
     {Fault::kRestartNames, "restart-names", Value::kNone, Group::kPlain, 0, 0, 0},
     {Fault::kAltCodes, "alt-codes", Value::kMarketAnswer, Group::kPlain, 0, 0, 0},
+    {Fault::kMinusZero, "minus-zero", Value::kNone, Group::kPlain, 0, 0, 0},
     {Fault::kProxySplit, "proxy-split", Value::kNone, Group::kProxy, 0, 0, 0},
     {Fault::kSocks5DomainBound, "socks5-domain-bound", Value::kNone, Group::kProxy, 0, 0, 0},
     {Fault::kSocks5Refuse, "socks5-refuse", Value::kNone, Group::kProxy, 0, 0, 0},

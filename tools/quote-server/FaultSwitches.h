@@ -32,7 +32,7 @@ enum class Fault {
   kUnknownType, kEchoHeartbeat, kLoginRefuse, kLoginType5, kShortLogin, kShortVersion, kShortBroker, kBrokerCount,
   kUnterminated, kInfoOffset, kBadIndex, kPathCode, kBadMarket, kBadNoteName, kClock, kLongFlash, kNamesError, kNamesEmpty,
   kNamesOverflow, kBadConfig, kUnsortedBars, kVersion,
-  kRestartNames, kAltCodes,
+  kRestartNames, kAltCodes, kMinusZero,
   // The fixture proxies (ProxyFixtures.h).
   kProxySplit, kSocks5DomainBound, kSocks5Refuse, kSocks4Refuse, kHttp407, kHttp407Lower, kRelayHttp11,
   kRelayLongHeader,
