@@ -181,10 +181,11 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
   I1->OnClick = Handler(this, &TIndexManagerDlg::I1Click);
   O1->OnClick = Handler(this, &TIndexManagerDlg::O1Click);
   // The menu is shown as a bar of two buttons, each opening its item's sub-menu.
-  MenuButton1 = MakeManagerButton(this, this, "MenuButton1", "分组管理(&G)", 2, 1, 90);
-  MenuButton2 = MakeManagerButton(this, this, "MenuButton2", "导入导出(&P)", 94, 1, 90);
+  // The bar's whole height: the button's face keeps 4 pixels above and below its caption.
+  MenuButton1 = MakeManagerButton(this, this, "MenuButton1", "分组管理(&G)", 2, 0, 90);
+  MenuButton2 = MakeManagerButton(this, this, "MenuButton2", "导入导出(&P)", 94, 0, 90);
   for (TXPButton* button : {MenuButton1, MenuButton2}) {
-    button->SetHeight(kMenuBarHeight - 2);
+    button->SetHeight(kMenuBarHeight);
     button->SetTabStop(false);
     button->OnClick = Handler(this, &TIndexManagerDlg::MenuBarClick);
   }

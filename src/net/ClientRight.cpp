@@ -104,9 +104,13 @@ TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* hos
   Button4->SetCaption(kConfigOpen);
   Button4->OnClick = [this](TObject* s) { Button4Click(s); };
 
-  // The configuration part, below the buttons; visible once the dialog grows.
-  const int top = 300;
-  GroupBox1 = PlaceControl<TGroupBox>(this, this, "GroupBox1", 12, top + 4, 100, 150);
+  // The configuration part, below the buttons: shown when the dialog grows to hold it, hidden
+  // while it is collapsed so that no key reaches a control the user cannot see.
+  ConfigPanel = PlaceControl<TPanel>(this, this, "ConfigPanel", 0, 300, 420, kConfigHeight);
+  ConfigPanel->SetBevelOuter(bvNone);
+  ConfigPanel->SetCaption("");
+  ConfigPanel->SetVisible(false);
+  GroupBox1 = PlaceControl<TGroupBox>(ConfigPanel, this, "GroupBox1", 12, 4, 100, 150);
   GroupBox1->SetCaption("配置服务器");
   Button5 = PlaceControl<TButton>(GroupBox1, this, "Button5", 12, 24, 75, 25);
   Button5->SetCaption("添加");
@@ -117,12 +121,12 @@ TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* hos
   Button7 = PlaceControl<TButton>(GroupBox1, this, "Button7", 12, 104, 75, 25);
   Button7->SetCaption("删除");
   Button7->OnClick = [this](TObject* s) { DeleteClick(s); };
-  CheckBox3 = PlaceControl<TCheckBox>(this, this, "CheckBox3", 124, top + 2, 140, 17);
+  CheckBox3 = PlaceControl<TCheckBox>(ConfigPanel, this, "CheckBox3", 124, 2, 140, 17);
   CheckBox3->SetCaption("使用代理服务器");
-  CheckBox5 = PlaceControl<TCheckBox>(this, this, "CheckBox5", 280, top + 2, 128, 17);
+  CheckBox5 = PlaceControl<TCheckBox>(ConfigPanel, this, "CheckBox5", 280, 2, 128, 17);
   CheckBox5->SetCaption("使用绿色通道");
   CheckBox5->SetVisible(false);
-  GroupBox2 = PlaceControl<TGroupBox>(this, this, "GroupBox2", 124, top + 22, 284, 132);
+  GroupBox2 = PlaceControl<TGroupBox>(ConfigPanel, this, "GroupBox2", 124, 22, 284, 132);
   GroupBox2->SetCaption("");
   RadioButton1 = PlaceControl<TRadioButton>(GroupBox2, this, "RadioButton1", 10, 14, 70, 17);
   RadioButton1->SetCaption("HTTP");
@@ -333,6 +337,7 @@ void TClientRight::ShowConfiguration(bool show) {
   if (show == configShown_) return;
   configShown_ = show;
   SetClientHeight(ClientHeight() + (show ? kConfigHeight : -kConfigHeight));
+  ConfigPanel->SetVisible(show);
   Button4->SetCaption(show ? kConfigClose : kConfigOpen);
 }
 

@@ -124,7 +124,8 @@ class TClientRight : public TForm {
   TButton* Button2 = nullptr;       // "退      出" (cancel, result 2; "取      消" when reconnecting)
   TButton* Button3 = nullptr;       // "脱机浏览" (result 3)
   TButton* Button4 = nullptr;       // "配置>>"
-  // Configuration part.
+  // Configuration part, on a panel shown only while the dialog is grown to hold it.
+  TPanel* ConfigPanel = nullptr;
   TGroupBox* GroupBox1 = nullptr;   // "配置服务器"
   TButton* Button5 = nullptr;       // "添加"
   TButton* Button6 = nullptr;       // "修改"

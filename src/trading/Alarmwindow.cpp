@@ -91,6 +91,8 @@ void TAlarmWin::BuildControls() {
   XPButton1 = button("XPButton1", "查看走势", 1, &TAlarmWin::XPButton1Click);
   XPButton2 = button("XPButton2", "设置", 2, &TAlarmWin::XPButton2Click);
   XPButton3 = button("XPButton3", "关闭", 3, &TAlarmWin::XPButton3Click);
+  // Esc from the grid or any button closes the window as 关闭 does.
+  XPButton3->SetCancel(true);
 }
 
 STKPTR TAlarmWin::RowInstrument(int index) const {

@@ -56,7 +56,7 @@ class TAlarmWin final : public ::TAlarmWin {
   zuvo::widgets::TXPButton* XPButton4 = nullptr;   // 中止声音
   zuvo::widgets::TXPButton* XPButton1 = nullptr;   // 查看走势
   zuvo::widgets::TXPButton* XPButton2 = nullptr;   // 设置
-  zuvo::widgets::TXPButton* XPButton3 = nullptr;   // 关闭
+  zuvo::widgets::TXPButton* XPButton3 = nullptr;   // 关闭 (cancel)
 
  private:
   void BuildControls();

@@ -37,6 +37,11 @@ namespace {
 
 constexpr int kTypeStripHeight = 16;
 constexpr int kSearchButtonWidth = 40;
+// The search row: the type strip spans the top panel above it, so the search panel holds the
+// rest of the panel's height; the box and 查找 are centred in it, 查找 tall enough for its face's
+// 4-pixel margins around the caption.
+constexpr int kSearchRowHeight = 22;
+constexpr int kSearchRowTop = (kNewsTopPanelHeight - kTypeStripHeight - kSearchRowHeight) / 2;
 
 constexpr char kAllTypes[] = "所有类型";
 constexpr char kAllBranches[] = " 全部 ";
@@ -146,7 +151,7 @@ void TMsgFormView::BuildForm() {
   ComboBox1 = new TXPComboBox(this);
   ComboBox1->SetName("ComboBox1");
   ComboBox1->SetParent(Panel2);
-  ComboBox1->SetBounds(2, 14, kNewsSearchPanelWidth - kSearchButtonWidth - 6, 21);
+  ComboBox1->SetBounds(2, kSearchRowTop, kNewsSearchPanelWidth - kSearchButtonWidth - 6, kSearchRowHeight);
   ComboBox1->SetDropDownCount(5);
   ComboBox1->OnClick = [this](TObject* sender) { ComboBox1Click(sender); };
   ComboBox1->OnKeyDown = [this](TObject* sender, WORD& key, TShiftState shift) { ComboBox1KeyDown(sender, key, shift); };
@@ -157,7 +162,7 @@ void TMsgFormView::BuildForm() {
   XPButton1->SetName("XPButton1");
   XPButton1->SetParent(Panel2);
   XPButton1->SetCaption("查找");
-  XPButton1->SetBounds(kNewsSearchPanelWidth - kSearchButtonWidth - 2, 14, kSearchButtonWidth, 21);
+  XPButton1->SetBounds(kNewsSearchPanelWidth - kSearchButtonWidth - 2, kSearchRowTop, kSearchButtonWidth, kSearchRowHeight);
   XPButton1->OnClick = [this](TObject* sender) { XPButton1Click(sender); };
 
   SearchPageTab = new TZVPageTab(this);

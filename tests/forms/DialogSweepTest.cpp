@@ -2,11 +2,16 @@
 // controls lie inside their parents, no two shown siblings overlap, every caption fits its
 // control in the control's font; and Esc from any of its focusable controls cancels a dialog
 // that has a cancel button.
+#include "chart/ChartShared.h"
 #include "chart/Drawline.h"
 #include "chart/Lineproperty.h"
+#include "chart/Selstock.h"
 #include "chart/Textline.h"
+#include "dialogs/Captureform.h"
 #include "dialogs/Bgamount.h"
+#include "widgets/Xpbutton.h"
 #include "widgets/Xplistbox.h"
+#include "widgets/Xptabcontrol.h"
 #include "platform/forms/Panel.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpcombobox.h"
@@ -18,6 +23,8 @@
 #include "dialogs/Quoteoption.h"
 #include "dialogs/Right.h"
 #include "dialogs/Sethotkey.h"
+#include "formula/IndexManager.h"
+#include "formula/IndexManagerDlg.h"
 #include "formula/IndexModel.h"
 #include "formula/Indexeditor.h"
 #include "formula/Indexfunction.h"
@@ -25,22 +32,30 @@
 #include "formula/Indexrefline.h"
 #include "formula/Inputtext.h"
 #include "net/AddServer.h"
+#include "net/ClientRight.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/Form.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
 #include "shell/MessageWindows.h"
+#include "shell/LineToolBox.h"
 #include "shell/PageList.h"
 #include "shell/ProgramDialogs.h"
+#include "shell/SmallWindows.h"
+#include "shell/SmartKB.h"
 #include "support/DialogLayout.h"
 #include "support/TempInstall.h"
+#include "trading/Alarmform.h"
 #include "trading/Alarmodi.h"
+#include "trading/Alarmwindow.h"
 #include "trading/Dealoptionform.h"
 #include "trading/Editconsign.h"
 #include "trading/Smartdeal.h"
+#include "trading/Smartdealtriggered.h"
 #include "views/AdjttForm.h"
 #include "views/Editblock.h"
+#include "views/Infolink.h"
 #include "views/Modifybk.h"
 #include "views/Selnews.h"
 
@@ -59,6 +74,8 @@ using zuvo::platform::ProcessPendingMessages;
 struct Dialog {
   const char* name;
   std::function<TForm*()> make;
+  // Controls shown in part by design, clipped by their parent.
+  std::vector<std::string> clippedOnPurpose = {};
 };
 
 std::unique_ptr<CZvIndex> Indicator() {
@@ -75,6 +92,14 @@ std::unique_ptr<CZvIndex> Indicator() {
   index->AddRefLine(0, 0);
   return index;
 }
+
+// The main window's part of the login, never reached: the sweep only shows the dialog.
+class IdleLoginHost : public ILoginHost {
+ public:
+  int ConnectServer(HWND, bool, bool, bool) override { return 3; }
+  void StartRealData(TClientRight*) override {}
+  void FinishRealData(TClientRight*) override {}
+};
 
 class DialogSweepTest : public testing::Test {
  protected:
@@ -151,8 +176,87 @@ class DialogSweepTest : public testing::Test {
         {"板块编辑", [] { return static_cast<TForm*>(new TEdtBlk(nullptr, 3, 0, 0)); }},
         {"修改板块", [] { return NewForm<TModiBk>(nullptr); }},
         {"资讯类别", [] { return NewForm<zuvo::views::TSelNewsTypes>(nullptr); }},
+        {"条件单, 价差触发", [] { return DealFormOn(1, nullptr); }},
+        {"条件单, 免责条款", [] { return DealFormOn(2, nullptr); }},
+        {"条件单, 使用说明", [] { return DealFormOn(0, &TDealForm::Button1Click); }},
+        {"条件单, 触发列表", [] { return DealFormOn(0, &TDealForm::Button2Click); }},
+        {"条件单, 已下单列表", [] { return DealFormOn(1, &TDealForm::Button14Click); }},
+        {"登录", [this] { return NewForm<TClientRight>(nullptr, false, &loginHost_); }},
+        {"登录, 配置",
+         [this] {
+           auto* d = NewForm<TClientRight>(nullptr, false, &loginHost_);
+           d->Button4Click(d->Button4);
+           return d;
+         }},
+        {"登录, 配置, 绿色通道",
+         [this] {
+           // As a server with a relay shows it.
+           auto* d = NewForm<TClientRight>(nullptr, false, &loginHost_);
+           d->Button4Click(d->Button4);
+           d->CheckBox5->SetVisible(true);
+           return d;
+         }},
+        {"登录, 联机中",
+         [this] {
+           auto* d = NewForm<TClientRight>(nullptr, false, &loginHost_);
+           d->StartProgress();
+           d->Label7->SetCaption("提示: 检查版本信息");
+           return d;
+         },
+         // The progress picture slides into its strip from the left.
+         {"Image2"}},
+        {"登录, 用户名提示",
+         [this] {
+           auto* d = NewForm<TClientRight>(nullptr, false, &loginHost_);
+           d->CredentialEnter(d->Edit1);
+           return d;
+         }},
+        {"重新连接", [this] { return NewForm<TClientRight>(nullptr, true, &loginHost_); }},
+        {"指标管理", [this] { return NewForm<TIndexManagerDlg>(nullptr, 0, &indicatorManager_); }},
+        {"指标管理, 全部",
+         [this] {
+           auto* d = NewForm<TIndexManagerDlg>(nullptr, 0, &indicatorManager_);
+           d->TabControl1->SetTabIndex(1);
+           d->TabControl1Change(d->TabControl1);
+           return d;
+         }},
+        {"选择指标", [this] { return NewForm<TIndexManagerDlg>(nullptr, 1, &indicatorManager_); }},
+        {"选择商品", [] { return static_cast<TForm*>(new TSelStockDlg(nullptr, 0, 0)); }},
+        {"选择商品, 叠加", [] { return static_cast<TForm*>(new TSelStockDlg(nullptr, TSelStockDlg::kModeOverlay, 0)); }},
+        {"选择商品, 套利", [] { return static_cast<TForm*>(new TSelStockDlg(nullptr, TSelStockDlg::kModeArbitrage, 0)); }},
+        {"屏幕截图", [] { return NewForm<TCaptureDlg>(nullptr); }},
+        {"信息地雷", [] { return static_cast<TForm*>(new TInfoLinkDlg(zuvo::chart::kInfoMineKind, nullptr, -1, STKPTR{})); }},
+        {"系统消息", [] { return static_cast<TForm*>(new TSysMsgDlg(nullptr, 'a')); }},
+        {"系统消息, 链接",
+         [] {
+           // As a message with a link line shows it.
+           auto* d = new TSysMsgDlg(nullptr, 'a');
+           d->Button2->SetVisible(true);
+           return static_cast<TForm*>(d);
+         }},
+        {"公告", [] { return static_cast<TForm*>(new TSysMsgDlg(nullptr, 'c')); }},
+        {"在线消息", [] { return static_cast<TForm*>(new TQQMsgDlg(nullptr)); }},
+        {"键盘精灵", [] { return static_cast<TForm*>(new TSmartKB(nullptr)); }},
+        {"画线工具",
+         [] {
+           auto* d = new TLineToolBox(nullptr);
+           d->SetBounds(0, 0, TLineToolBox::kWidth, d->Height());
+           return static_cast<TForm*>(d);
+         }},
+        {"预警设置", [] { return static_cast<TForm*>(new zuvo::trading::TAlartfm(nullptr)); }},
+        {"预警系统", [] { return static_cast<TForm*>(new zuvo::trading::TAlarmWin(nullptr)); }},
+        {"下单精灵", [] { return static_cast<TForm*>(new zuvo::trading::TSmartDealTriggeredDlg(nullptr)); }},
     };
     return all;
+  }
+
+  // The order wizard on one of its pages, its lower panel opened by one of its buttons.
+  static TForm* DealFormOn(int page, void (zuvo::trading::TDealForm::*open)(TObject*)) {
+    auto* d = new zuvo::trading::TDealForm(nullptr);
+    d->PageControl1->SetActivePageIndex(page);
+    d->PageControl1Change(d->PageControl1);
+    if (open != nullptr) (d->*open)(nullptr);
+    return d;
   }
 
   CZvIndex* Keep(std::unique_ptr<CZvIndex> index) {
@@ -161,6 +265,8 @@ class DialogSweepTest : public testing::Test {
   }
 
   testsupport::TempInstall install_;
+  IdleLoginHost loginHost_;
+  CZvIndexManager indicatorManager_;
   zuvo::platform::ScopedScriptedMessageBoxes boxes_;
   std::vector<TLine*> lines_;
   std::vector<std::unique_ptr<CZvIndex>> indicators_;
@@ -171,7 +277,7 @@ TEST_F(DialogSweepTest, EveryDialogShowsEveryControlWhole) {
     SCOPED_TRACE(d.name);
     TForm* form = d.make();
     ASSERT_NE(form, nullptr);
-    for (const std::string& fault : testsupport::DialogLayoutFaults(*form)) {
+    for (const std::string& fault : testsupport::DialogLayoutFaults(*form, d.clippedOnPurpose)) {
       ADD_FAILURE() << form->ClassName() << " " << form->Caption() << ": " << fault;
     }
     TComponent::Free(form);
@@ -192,11 +298,34 @@ TButton* CancelButton(TWinControl& parent) {
   return nullptr;
 }
 
+// A shown button that closes the dialog without acting, by its caption (spaces aside).
+TButton* ClosingButton(TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* child = parent.Controls(i);
+    if (!child->Visible()) continue;
+    if (auto* button = dynamic_cast<TButton*>(child)) {
+      std::string caption;
+      for (char c : button->Caption()) {
+        if (c != ' ') caption += c;
+      }
+      if (caption == "取消" || caption == "关闭" || caption == "退出") return button;
+    }
+    if (auto* windowed = dynamic_cast<TWinControl*>(child)) {
+      if (TButton* inner = ClosingButton(*windowed)) return inner;
+    }
+  }
+  return nullptr;
+}
+
 TEST_F(DialogSweepTest, EscFromEveryControlClicksTheCancelButton) {
   for (const Dialog& d : Dialogs()) {
     SCOPED_TRACE(d.name);
     TForm* probe = d.make();
     const bool cancellable = CancelButton(*probe) != nullptr;
+    // A dialog with a 取消, 关闭 or 退出 button has it as its cancel button.
+    if (TButton* closing = ClosingButton(*probe)) {
+      EXPECT_TRUE(cancellable) << probe->ClassName() << ": " << closing->Name() << " is no cancel button";
+    }
     std::vector<std::string> names;
     if (cancellable) {
       probe->Show();

@@ -6,6 +6,7 @@
 #include "platform/forms/Panel.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace testsupport {
@@ -118,7 +119,16 @@ bool Placed(const TControl& control, const TForm& form) {
          control.Width() > 0 && control.Height() > 0;
 }
 
-void CheckChildren(TWinControl& parent, const TForm& form, std::vector<std::string>& faults) {
+// A picture covering the parent's whole client area: the background the other controls lie on.
+bool Background(const TControl& control, const TRect& client) {
+  const bool picture = dynamic_cast<const TImage*>(&control) != nullptr || dynamic_cast<const TPaintBox*>(&control) != nullptr;
+  return picture && control.Left() <= client.left &&
+         control.Top() <= client.top && control.Left() + control.Width() >= client.right &&
+         control.Top() + control.Height() >= client.bottom;
+}
+
+void CheckChildren(TWinControl& parent, const TForm& form, const std::vector<std::string>& clipped,
+                   std::vector<std::string>& faults) {
   std::vector<TControl*> shown;
   for (int i = 0; i < parent.ControlCount(); ++i) {
     TControl* child = parent.Controls(i);
@@ -127,7 +137,9 @@ void CheckChildren(TWinControl& parent, const TForm& form, std::vector<std::stri
   const TRect client = parent.ClientRect();
   for (TControl* child : shown) {
     const RECT r = RectOf(*child);
-    if (r.left < client.left || r.top < client.top || r.right > client.right || r.bottom > client.bottom) {
+    const bool clippedOnPurpose = std::find(clipped.begin(), clipped.end(), child->Name()) != clipped.end();
+    if (!clippedOnPurpose &&
+        (r.left < client.left || r.top < client.top || r.right > client.right || r.bottom > client.bottom)) {
       faults.push_back(Named(*child) + ": outside " + Named(parent) + "'s client area " +
                        std::to_string(client.right) + "x" + std::to_string(client.bottom));
     }
@@ -135,13 +147,14 @@ void CheckChildren(TWinControl& parent, const TForm& form, std::vector<std::stri
   }
   for (std::size_t i = 0; i < shown.size(); ++i) {
     for (std::size_t j = i + 1; j < shown.size(); ++j) {
+      if (Background(*shown[i], client) || Background(*shown[j], client)) continue;
       const RECT a = RectOf(*shown[i]);
       const RECT b = RectOf(*shown[j]);
       if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) faults.push_back(Named(*shown[i]) + " overlaps " + Named(*shown[j]));
     }
   }
   for (TControl* child : shown) {
-    if (auto* windowed = dynamic_cast<TWinControl*>(child)) CheckChildren(*windowed, form, faults);
+    if (auto* windowed = dynamic_cast<TWinControl*>(child)) CheckChildren(*windowed, form, clipped, faults);
   }
 }
 
@@ -151,10 +164,10 @@ int CaptionWidth(TWinControl& control, const std::string& caption) {
   return static_cast<int>(Measure(control, caption, true, 0).cx);
 }
 
-std::vector<std::string> DialogLayoutFaults(TForm& form) {
+std::vector<std::string> DialogLayoutFaults(TForm& form, const std::vector<std::string>& clippedOnPurpose) {
   std::vector<std::string> faults;
   form.HandleNeeded();
-  CheckChildren(form, form, faults);
+  CheckChildren(form, form, clippedOnPurpose, faults);
   return faults;
 }
 

@@ -17,7 +17,11 @@ namespace testsupport {
 // empty when the layout is whole. The form's window is made first so that its client area is
 // the one shown. Containers that stack pages (only one page visible at a time) are judged by
 // what is visible, so a check is run once per page or state the dialog can show.
-std::vector<std::string> DialogLayoutFaults(TForm& form);
+//
+// A picture (an image or a paint box) that fills its parent's whole client area is the parent's background: controls lie
+// on it without overlapping it. The controls named in `clippedOnPurpose` are shown in part by
+// design (a picture that slides into a progress strip): they are not held inside their parent.
+std::vector<std::string> DialogLayoutFaults(TForm& form, const std::vector<std::string>& clippedOnPurpose = {});
 
 // The width in pixels of a caption as the control paints it (prefix "&" hidden where the control
 // hides it), in the control's font: the measure the check uses.

@@ -1,0 +1,41 @@
+// The K-line chart's own controls laid out whole, as every dialog is: the data window beside the
+// price axis with the cross-hair on and the bar table (F1), at a whole page's cell and at a quarter of it.
+#include "chart/KLineFixture.h"
+
+#include "support/DialogLayout.h"
+
+#include <gtest/gtest.h>
+
+namespace klinetest {
+namespace layout {
+
+class KLineLayoutTest : public KLineFixture {};
+
+TEST_F(KLineLayoutTest, TheDataWindowIsLaidOutWholeAtEveryCellSize) {
+  struct CellSize {
+    const char* name;
+    int width;
+    int height;
+  };
+  const CellSize sizes[] = {{"whole page", 1000, 640}, {"quarter", 500, 320}};
+  GetInstrumentRecord(Sh(0))->decimals = 2;
+  WriteBars("day", "600000.day", DailyBars(30));
+  for (const CellSize& size : sizes) {
+    SCOPED_TRACE(size.name);
+    TTechFormView* chart = MakeKLine(Sh(0), PageRecord({"K", "VOL"}), 8, 0, size.width, size.height);
+    WORD key = VK_LEFT;   // the cross-hair on at the newest bar, the data window shown
+    chart->FormKeyDown(nullptr, key, TShiftState{});
+    zuvo::platform::ProcessPendingMessages();
+    ASSERT_TRUE(chart->Panel2->Visible());
+    ASSERT_EQ(chart->Panel2->Owner(), chart) << "the check judges the chart's own controls";
+    for (const std::string& fault : testsupport::DialogLayoutFaults(*chart)) ADD_FAILURE() << fault;
+    // F1: the bar table in place of the chart.
+    chart->ViewKeyCommand(28);
+    zuvo::platform::ProcessPendingMessages();
+    ASSERT_TRUE(chart->BarTableShown());
+    for (const std::string& fault : testsupport::DialogLayoutFaults(*chart)) ADD_FAILURE() << "bar table: " << fault;
+  }
+}
+
+}  // namespace layout
+}  // namespace klinetest
