@@ -55,6 +55,7 @@ class NullClients final : public IShellClients {
   const EArray<STKMS>* PushSubscription() override { return last.get(); }
   int PushSendHeartbeat() override { return 0; }
   std::uint32_t PushLastTraffic() override { return 0; }
+  bool PushServerSilent() override { return false; }
   void DestroyPushClient() override {}
   SOCKET PushSocket() override { return INVALID_SOCKET; }
   int RequestSendHeartbeat() override { return 0; }

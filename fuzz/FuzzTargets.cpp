@@ -61,6 +61,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"dealed", FuzzDealedFile},
     {"orderprograms", FuzzOrderPrograms},
     {"serverini", FuzzServerIni},
+    {"ordernumbers", FuzzOrderNumber},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

@@ -6,8 +6,9 @@
 // Property: the results are those the operations name (0 or -1; the count or -1); mkinfo.cfg is
 // the old file or whole 1590-byte records of 1 to 15 categories with safe code and extension;
 // systime.dat the old file or 24872 bytes; no .\updt.tmp is left; a failed name table keeps the
-// old nametbl, a downloaded one holds exactly the table's records; the count never passes the
-// capacity; nothing is written outside the install tree's cfg and market folders.
+// old nametbl, a downloaded one holds exactly the table's records and loads back (offline) as the
+// names and order codes downloaded, an order-code reply that never comes included; the count
+// never passes the capacity; nothing is written outside the install tree's cfg and market folders.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -42,6 +43,8 @@ class Scripted : public TNormalClnt {
     at_ += take;
     return static_cast<int>(take);
   }
+  // The reply's bytes arrive at once; after them the peer's close.
+  int ReceiveWithin(void* buffer, int length, DWORD /*milliseconds*/) override { return Receive(buffer, length, 0); }
   int Send(const void* /*data*/, int length, int /*flags*/) override { return length; }
 
  private:
@@ -125,6 +128,15 @@ void CheckNames(int market, std::string_view reply, std::uint32_t seed) {
       FUZZ_CHECK(fuzz::Sandbox::Read(nametble).size() == static_cast<std::size_t>(result) * sizeof(InstrumentExtRecord),
                  "nametble holds a code per instrument");
     }
+    // What an offline start reads back is the download: its names and the codes beside them.
+    TMarketData reread(market, record);
+    LoadNameTable(&reread);
+    FUZZ_CHECK(reread.count == table->count &&
+                   std::memcmp(reread.names, table->names, static_cast<std::size_t>(result) * sizeof(InstrumentRecord)) == 0,
+               "the saved names load back");
+    FUZZ_CHECK(std::memcmp(reread.altCodes, table->altCodes,
+                           static_cast<std::size_t>(result) * sizeof(InstrumentExtRecord)) == 0,
+               "the saved order codes load back beside their names");
   }
   DeleteMarketTables();
 }

@@ -8,7 +8,8 @@
 // sanitized description (categories, offsets and sessions in range, minutes per day their
 // sum), the whole name records of its file up to its capacity with market, index, terminators
 // and categories made consistent, quotes from its quote file and zero beyond it; every code
-// finds the first instrument of that code without regard to case; trading minutes map to
+// finds the first instrument of that code without regard to case; order codes (no stamp beside
+// them) are taken only from a file of exactly one code per instrument; trading minutes map to
 // minute indexes and back; zone offsets stay within 23 hours; the quotes a table writes when
 // it goes load back the same.
 #include "FuzzSupport.h"
@@ -99,7 +100,7 @@ void CheckMinutes(const TMarketData* table) {
   }
 }
 
-void CheckNames(const TMarketData* table, std::string_view nametbl, std::string_view real) {
+void CheckNames(const TMarketData* table, std::string_view nametbl, std::string_view real, std::string_view nametble) {
   const int expected = std::min<int>(table->capacity, static_cast<int>(nametbl.size() / sizeof(InstrumentRecord)));
   FUZZ_CHECK(table->count == expected, "a table holds the file's whole name records up to its capacity");
   for (int i = 0; i < table->count; ++i) {
@@ -125,6 +126,17 @@ void CheckNames(const TMarketData* table, std::string_view nametbl, std::string_
     FUZZ_CHECK(table->FindCode(code) == first, "a code finds the first instrument of that code, ignoring case");
     const std::string lower = gbk::Lower(code);
     FUZZ_CHECK(table->FindCode(lower.c_str()) == first, "a code is found in any case");
+  }
+  // Without a stamp the codes are taken only from a file of exactly one code per instrument.
+  if (table->altCodes != nullptr) {
+    const std::size_t codesSize = static_cast<std::size_t>(table->count) * sizeof(InstrumentExtRecord);
+    const bool taken = table->count > 0 && nametble.size() == codesSize;
+    for (int i = 0; i < table->count; ++i) {
+      char expected[sizeof(InstrumentExtRecord)] = {};
+      if (taken) std::memcpy(expected, nametble.data() + i * sizeof expected, sizeof expected - 1);
+      FUZZ_CHECK(std::memcmp(table->altCodes[i].code, expected, sizeof expected) == 0,
+                 "order codes are the codes file's when it holds one per instrument, else none");
+    }
   }
   const std::size_t quotes = std::min<std::size_t>(table->count, real.size() / sizeof(QuoteRecord));
   FUZZ_CHECK(quotes == 0 || std::memcmp(table->quotes, real.data(), quotes * sizeof(QuoteRecord)) == 0,
@@ -194,12 +206,14 @@ int FuzzMarketLoad(const std::uint8_t* data, std::size_t size) {
   }
   bool everyNameTable = true;
   std::vector<std::string_view> nametbl(static_cast<std::size_t>(markets)), real(static_cast<std::size_t>(markets));
+  std::vector<std::string_view> nametble(static_cast<std::size_t>(markets));
   std::vector<bool> ownQuoteFile(static_cast<std::size_t>(markets), true);
   for (int m = 0; m < markets; ++m) {
     const auto names = written.find(fileNames[m][0]);
     if (fileNames[m][0].empty() || names == written.end()) everyNameTable = false;
     else nametbl[m] = names->second;
     if (const auto quotes = written.find(fileNames[m][1]); !fileNames[m][1].empty() && quotes != written.end()) real[m] = quotes->second;
+    if (const auto codes = written.find(fileNames[m][2]); !fileNames[m][2].empty() && codes != written.end()) nametble[m] = codes->second;
     for (int other = 0; other < markets; ++other) {
       if (other != m && !fileNames[m][1].empty() && fileNames[m][1] == fileNames[other][1]) ownQuoteFile[m] = false;
     }
@@ -221,7 +235,7 @@ int FuzzMarketLoad(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(table->market == m && table->status == 0, "a table holds its market number");
     CheckRecord(table->record);
     CheckMinutes(table);
-    CheckNames(table, nametbl[m], real[m]);
+    CheckNames(table, nametbl[m], real[m], nametble[m]);
   }
 
   // The quotes each table writes when it goes load back the same.

@@ -60,6 +60,19 @@ int FontTextWidth(HDC dc, HFONT font, const char* text) {
 
 }  // namespace
 
+int CaptionWidth(TLabel* label) {
+  if (label == nullptr || label->Caption().empty()) return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return 0;
+  const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
+  SIZE size{0, 0};
+  const std::string text = label->Caption();
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return size.cx;
+}
+
 void SetAddAlarmCommand(AddAlarmCommand command) { addAlarmCommand = command; }
 
 bool ReloadLatch::Pass(STKPTR instrument) {

@@ -70,6 +70,11 @@ constexpr std::uint32_t kPaintRebuildImage = 2;
 constexpr std::uint32_t kPropertyNewestFirst = 1u << 0;
 constexpr std::uint32_t kPropertyPanelLeft = 1u << 2;
 
+// The width of a label's caption in the label's font: 0 without a label, a caption or a device
+// context to measure in. The data windows beside the charts are sized with it, so that every
+// value they show is whole.
+int CaptionWidth(TLabel* label);
+
 // One formatted board item: its text (GBK) and its colour slot (an index of ColorTable, so
 // slot 19 is COLOR20).
 struct QuoteItemText {

@@ -45,11 +45,6 @@ using zuvo::chart::kDigitFont;
 
 constexpr char kBoardNoValue[] = "---";
 
-// The properties dialog narrowed to its side-panel page.
-constexpr int kOkButtonOffset = 286;       // OK and Cancel sit this far right of the page's left edge
-constexpr int kCancelButtonOffset = 365;
-constexpr int kDialogRightMargin = 10;
-
 // The item codes of the five bid and the five ask levels.
 constexpr int kFirstBidCode = 17;
 constexpr int kLastBidCode = 21;
@@ -219,8 +214,10 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
   const int decimals = record->decimals;
   const std::uint32_t reference = quote.prevClose;
 
-  auto price = [&](double stored) { return FormatText("%.*f", decimals, stored / priceDivisor); };
-  auto lots = [&](double volume) { return FormatText("%.0f", volume / volumeDivisor); };
+  // A zero never prints with a minus sign (a -0 from the wire, a negative that rounds away).
+  auto fixed = [](int places, double value) { return FormatText("%.*f", places, PrintableNumber(value, places)); };
+  auto price = [&](double stored) { return fixed(decimals, stored / priceDivisor); };
+  auto lots = [&](double volume) { return FormatText("%.0f", PrintableWhole(volume / volumeDivisor)); };
   // The day's running totals of the view's minute series, when it holds one of this instrument.
   auto minutes = [&]() -> const CDataAgent* {
     const CDataAgent* agent = GetAgent(minutesSeries);
@@ -253,7 +250,7 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
       } else if (const CDataAgent* agent = minutes(); agent != nullptr && agent->volumeSum > 0.0f) {
         average = (static_cast<double>(agent->turnoverSum) / agent->volumeSum) / priceDivisor;
       }
-      result.text = FormatText("%.*f", decimals, average);
+      result.text = fixed(decimals, average);
       result.colourSlot = PriceColorIndex(Truncated(average * priceDivisor), reference);
       break;
     }
@@ -271,7 +268,7 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
         break;
       }
       if (quote.prevClose != 0)
-        result.text = FormatText("%.2f%%", (static_cast<double>(quote.last) - quote.prevClose) * 100.0 / quote.prevClose);
+        result.text = fixed(2, (static_cast<double>(quote.last) - quote.prevClose) * 100.0 / quote.prevClose) + "%";
       result.colourSlot = PriceColorIndex(quote.last, reference);
       break;
     case 5:
@@ -291,15 +288,15 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
       result.colourSlot = kSlotVolume;
       break;
     case 10:
-      result.text = OpenInterestKind(kind) ? lots(quote.amount) : FormatText("%.2f", quote.amount * 0.0001);
+      result.text = OpenInterestKind(kind) ? lots(quote.amount) : fixed(2, quote.amount * 0.0001);
       result.colourSlot = kSlotVolume;
       break;
     case 11: {
       double value = 0.0;
       if (OpenInterestKind(kind)) {
-        if (GetQuoteField(view->attr.instrument, 30, value)) result.text = FormatText("%.0f", value);
+        if (GetQuoteField(view->attr.instrument, 30, value)) result.text = FormatText("%.0f", PrintableWhole(value));
       } else if (GetQuoteField(view->attr.instrument, 13, value)) {
-        result.text = FormatText("%.2f", value);
+        result.text = fixed(2, value);
       }
       break;
     }
@@ -316,7 +313,7 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
       double bids = 0.0, asks = 0.0;
       orderBook(bids, asks);
       if (type == 14) {
-        if (bids + asks != 0.0) result.text = FormatText("%+.2f%%", (bids - asks) * 100.0 / (bids + asks));
+        if (bids + asks != 0.0) result.text = FormatText("%+.2f%%", PrintableNumber((bids - asks) * 100.0 / (bids + asks), 2));
       } else {
         result.text = lots(bids - asks);
       }
@@ -350,13 +347,7 @@ void ChartViewBase::MsgPagePaint(TObject*) {
 
 void ChartViewBase::PrepareViewProperties(TQuoteOptionDlg& dialog) const {
   dialog.Instrument = view->attr.instrument;
-  dialog.XPListBox1->SetVisible(false);
-  dialog.Panel2->SetVisible(false);
-  dialog.Panel1->SetVisible(true);
-  dialog.Panel1->SetLeft(dialog.XPListBox1->Left());
-  dialog.XPButton1->SetLeft(dialog.Panel1->Left() + kOkButtonOffset);
-  dialog.XPButton2->SetLeft(dialog.Panel1->Left() + kCancelButtonOffset);
-  dialog.SetWidth(dialog.Panel1->Left() + dialog.Panel1->Width() + kDialogRightMargin);
+  dialog.ShowSinglePage(dialog.Panel1);
 
   const bool stockLike = StockLike(MarketKind());
   std::uint8_t listed[kQuoteItemsMax] = {};

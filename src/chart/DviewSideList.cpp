@@ -9,6 +9,7 @@
 #include "chart/ChartShared.h"
 #include "chart/TableCells.h"
 #include "chart/TradeNature.h"
+#include "core/CoreUtil.h"
 #include "data/DataAgent.h"
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
@@ -412,9 +413,9 @@ void PaintMemberCell(const CellPaint& cell, const TMarketData& market, const int
   if (quote.last == 0) {
     std::snprintf(text, sizeof text, "%s.%s", "-----", "--");
   } else if (cell.col == 1) {
-    std::snprintf(text, sizeof text, "%8.2f", quote.last / divisor);
+    std::snprintf(text, sizeof text, "%8.2f", PrintableNumber(quote.last / divisor, 2));
   } else {
-    std::snprintf(text, sizeof text, "%8.2f", (static_cast<double>(quote.last) - quote.prevClose) / divisor);
+    std::snprintf(text, sizeof text, "%8.2f", PrintableNumber((static_cast<double>(quote.last) - quote.prevClose) / divisor, 2));
   }
   const COLORREF colour = cell.col == 1 ? GetChangeColor(static_cast<std::int32_t>(quote.last),
                                                          static_cast<std::int32_t>(quote.prevClose))
@@ -480,13 +481,14 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
     case 1: {
       const double priceDivisor = instrument.priceDivisor != 0 ? instrument.priceDivisor : 1;
       const std::uint32_t prevClose = market.quotes != nullptr ? market.quotes[stock.index].prevClose : 0;
-      std::snprintf(text, sizeof text, "%.*f", static_cast<int>(instrument.decimals), record.price / priceDivisor);
+      const int decimals = instrument.decimals;
+      std::snprintf(text, sizeof text, "%.*f", decimals, PrintableNumber(record.price / priceDivisor, decimals));
       cell.Show(text, GetChangeColor(static_cast<std::int32_t>(record.price), static_cast<std::int32_t>(prevClose)),
                 Place::kRight);
       break;
     }
     case 2:
-      std::snprintf(text, sizeof text, "%.0f", record.volume / volumeDivisor);
+      std::snprintf(text, sizeof text, "%.0f", PrintableWhole(record.volume / volumeDivisor));
       cell.Show(text, TradeDirectionColour(record.direction), Place::kRight);
       break;
     case 3:
@@ -500,7 +502,7 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
         break;
       }
       // In lots, as the volume beside it and the nature are.
-      std::snprintf(text, sizeof text, "%+.0f", nature.openInterestChange / volumeDivisor);
+      std::snprintf(text, sizeof text, "%+.0f", PrintableWhole(nature.openInterestChange / volumeDivisor));
       cell.Show(text, ThemeColour(kSlotChange), Place::kRight);
       if (index == 0) return nature.referenceFilled;
       break;

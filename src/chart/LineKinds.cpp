@@ -1,6 +1,7 @@
 // The straight-line, level, fan, marker and text kinds: their derived points and drawings.
 #include "chart/Drawline.h"
 #include "chart/LineGeometry.h"
+#include "core/CoreUtil.h"
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
 
@@ -351,7 +352,8 @@ void TLine::DrawLevels(HDC dc, int levelCount, int solidA, int solidB, bool topI
     if (!inside || k == solidA || k == solidB) continue;
     TextOutA(dc, derived[2 * k].x + 4, row, labels[k], labelLength);
     char price[64];
-    const int length = std::snprintf(price, sizeof price, format, static_cast<double>(derived[2 * k].price));
+    const int length =
+        std::snprintf(price, sizeof price, format, PrintableNumber(derived[2 * k].price, DecimalsOf(c)));
     const int shown = std::clamp(length, 0, static_cast<int>(sizeof price) - 1);
     SIZE extent{0, 0};
     GetTextExtentPoint32A(dc, price, shown, &extent);

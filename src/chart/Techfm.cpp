@@ -10,6 +10,7 @@
 #include "data/MarketData.h"
 #include "data/StkPtr.h"
 #include "data/UtilData.h"
+#include "dialogs/Quoteoption.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
 #include "platform/kernel/Profile.h"
@@ -97,10 +98,13 @@ void ReadKLineSettings(bool force) {
     return static_cast<int>(GetPrivateProfileIntA("PARAMETER", key, fallback, path.c_str()));
   };
   settings.reverseSub = read("ReverseSub", 1) != 0;
-  settings.klineMode = read("KLineMode", 0) == 1 ? 1 : 0;
+  settings.klineMode = read("KLineMode", TQuoteOptionDlg::kDefaultKLineMode) == 1 ? 1 : 0;
   settings.maOnK = read("MaOnK", 1) != 0;
-  settings.antiAlias = read("AntiAlias", 1) != 0;
+  settings.antiAlias = read("AntiAlias", TQuoteOptionDlg::kDefaultAntiAlias) != 0;
 }
+
+// The options dialog shows the charts' own defaults.
+static_assert(kKLineDefaultZoom == TQuoteOptionDlg::kDefaultZoomLevel);
 
 int ReadZoomLevelSetting() {
   const std::string path = SettingsPath();
@@ -290,7 +294,9 @@ void TTechFormView::ReadPanes(const MVCDATA_12* data) {
     if (copied != 0) pane->LoadParams(slot);
     if (i == 0) {
       pane->refLineCount = 0;
-      if (data != nullptr && IsEndMarker(data->overlays[0])) {
+      // The chain comes back with overlays and arbitrage too: they only hide it, and it shows
+      // again when they end.
+      if (data != nullptr) {
         CZvIndex* tail = pane;
         for (int k = 0; k < kMaxOverIndicators && data->overIndicators[k][0] != 0; ++k) {
           char name[kPaneNameSize];

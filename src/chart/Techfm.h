@@ -242,7 +242,8 @@ class TTechFormView : public DrawView<TTechForm> {
   void WndProc(TMessage& message) override;
 
   // ---- Chart slots ----
-  // PopupMenu2 when an indicator is selected, else the view menu.
+  // PopupMenu2 when an indicator is selected and the screen point is not over the side panel
+  // or the bar table (those are no indicator's), else the view menu.
   void ShowContextMenu(int x, int y) override;
   void RefreshView() override;
   // Deletes the bar and trade cache files of the instrument and overlays and loads again; ignored
@@ -525,9 +526,21 @@ class TTechFormView : public DrawView<TTechForm> {
   // wider when a value (an index's volume, a long date) needs it, so that every text shows
   // whole; the labels take the window's width. The window keeps its side: with the price axis
   // at the right it grows to the left from the chart's right edge.
+  // At the left the window fills its band, and a text wider than the band (a figure grown since
+  // the band was fitted) widens the band with it, the cross-hair kept on its column.
   void FitDataWindow();
   // The data window's left edge for its width and the price axis's side.
   int DataWindowLeft() const;
+  // The width the data window needs for every caption and for the widest figure of the chart's
+  // bars and today's quote, in the labels' fonts: at least its built width.
+  int DataWindowWidthNeeded();
+  // The price-axis band's width for the chart's figures: with the band at the left the data
+  // window sits inside it, so the band is one pixel wider than the window needs; at the right
+  // and hidden it keeps its built width. True when the width changed (the caller lays out and
+  // paints again).
+  bool FitAxisBand();
+  // The data window and its labels at a width.
+  void SizeDataWindow(int width);
   // Panel2's colours and its labels' font colours from the current scheme.
   void ApplyDataWindowColors();
   // The back buffer with every drawn line over it, which the value label's restore copies
@@ -676,6 +689,18 @@ class TTechFormView : public DrawView<TTechForm> {
   // Selection of a press in pane g with no line acted on; starts a zoom band in the plot below
   // the title strip.
   void SelectAt(int pane, int x, int y);
+  // The indicator under a point of pane g: a title in the title band (over overlays or arbitrage
+  // the overlays' titles and pane 0's head only), else a line the indicator's hit test finds
+  // (the overlays' lines first); null outside the plot or when nothing is there.
+  CZvIndex* IndicatorAt(int pane, int x, int y);
+  // Makes `chosen` (null: nothing) the only selected indicator; true when a flag was set or
+  // cleared (or `chosen` was set again).
+  bool SelectOnly(CZvIndex* chosen);
+  // A right click at a client point: selects what lies under it (an indicator's title or line,
+  // or nothing; a sub pane becomes the selected one), so that the menu that opens acts on it,
+  // never on an indicator selected before. Paints when the selection changed. Nothing in the
+  // bar table.
+  void SelectForContextMenu(int x, int y);
   // The idle move at the point, and one step of a time-axis drag to x.
   void IdleMove(int x, int y);
   void DragTimeAxis(int x);
@@ -711,7 +736,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // The hover of an idle move: each line's hot flag, and the cursor number (2, 3, 5, 6 or 0).
   int HoverLines(int x, int y);
   // The right-button popup: the line menu for the first line under the pointer, else the
-  // chart's context menu. Leaves `handled` as it is.
+  // chart's context menu for what lies under the pointer (SelectForContextMenu). Leaves
+  // `handled` as it is.
   void FormContextPopup(TObject* sender, TPoint mousePos, bool& handled);
   // 删除画线(&E): deletes the line of DelLine's tag (a placement in progress is cancelled first).
   void DelLineClick(TObject* sender);
@@ -905,6 +931,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // Where the keyboard puts the cross-hair for a column: its centre, at the row of its close
   // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range.
   POINT KeyCrosshairPoint(int column) const;
+  // After the plot moved (the band widened): the shown cross-hair and the pointer's column kept
+  // on `column` (the first visible one when it left the plot), at its centre.
+  void KeepCrosshairColumn(int column);
 
  public:
   // ---- Components (owned by the view) ----

@@ -5,6 +5,7 @@
 
 #include "chart/ChartShared.h"
 #include "chart/TableCells.h"
+#include "core/CoreUtil.h"
 
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
@@ -208,13 +209,13 @@ TTechFormView::BarTableCell TTechFormView::BarTableCellAt(int column, int row) c
     case 5:
       // The bars hold the volume in shown units already (hands for shares, lots for futures):
       // the same figure as the data window and VOL.
-      cell.text = Printed("%8.0f", static_cast<double>(bar.volume));
+      cell.text = Printed("%8.0f", PrintableWhole(bar.volume));
       break;
     default:
       if (kind == kSharesKind || kind == kBrokerSharesKind)
-        cell.text = Printed("%8.2f", bar.amount * 0.0001);
+        cell.text = Printed("%8.2f", PrintableNumber(bar.amount * 0.0001, 2));
       else
-        cell.text = Printed("%8.0f", static_cast<double>(bar.amount));
+        cell.text = Printed("%8.0f", PrintableWhole(bar.amount));
       break;
   }
   return cell;

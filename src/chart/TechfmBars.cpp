@@ -274,6 +274,9 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
     if (firstVisible != -1 && firstVisible >= columns) firstVisible = -1;
     if (crossColumn != -1 && crossColumn >= columns) crossColumn = -1;
   }
+  // The band holds the data window at the width these bars' figures need.
+  const int column = crossColumn;
+  if (FitAxisBand()) KeepCrosshairColumn(column);
 
   if (reloadLines) {
     // The line list is replaced: nothing may keep holding a figure of the old one.
@@ -398,10 +401,12 @@ void TTechFormView::OnAgentData(int percent, int series) {
   }
   if (series == barSeries) {
     if (!complete) deferredIncremental = deferredFuture = true;
+    const int bandBefore = axisBandWidth;
     CopyBars(false, false, kRequestNothing);
     RecalculateIndicators(GetInstrumentRecord(attr.instrument), !complete);
-    // A live quote that changed only the last bar repaints just its region.
-    if (complete || !RepaintLastBar()) {
+    // A live quote that changed only the last bar repaints just its region, unless the band
+    // widened for it.
+    if (complete || axisBandWidth != bandBefore || !RepaintLastBar()) {
       PaintChart();
       PresentChart();
     }

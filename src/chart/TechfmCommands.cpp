@@ -215,7 +215,14 @@ void TTechFormView::SetZoomLevel(int level) {
 // ---- Context menu and hot keys --------------------------------------------------------------
 
 void TTechFormView::ShowContextMenu(int x, int y) {
-  if (SelectedIndicator().found && PopupMenu2 != nullptr) {
+  // The side panel (quote board and trades) and the bar table show no indicator: a right click
+  // there gets the view's menu whatever the chart has selected.
+  bool offChart = BarTableShown();
+  if (!offChart && Panel1 != nullptr && Panel1->Visible()) {
+    const TPoint inPanel = Panel1->ScreenToClient(TPoint(x, y));
+    offChart = inPanel.x >= 0 && inPanel.y >= 0 && inPanel.x < Panel1->Width() && inPanel.y < Panel1->Height();
+  }
+  if (!offChart && SelectedIndicator().found && PopupMenu2 != nullptr) {
     PopupMenu2->Popup(x, y);
   } else {
     PopupMenu1->Popup(x, y);

@@ -156,6 +156,8 @@ bool TTechFormView::HasBackBuffer() const { return backBuffer != nullptr && back
 void TTechFormView::FormResize(TObject* sender) {
   // The base lays its own rectangle over the whole client; the chart's is the one laid out last.
   const RECT before = chartRect;
+  // The band's side or the labels' font may have changed with the resize's cause.
+  FitAxisBand();
   ChartViewBase::FormResize(sender);
   // The base shows the cell's command strip again; the bar table keeps it hidden.
   if (BarTableShown() && cmdBox != nullptr && cmdBox->handle != nullptr) ShowWindow(cmdBox->handle, SW_HIDE);

@@ -355,6 +355,17 @@ int TTechFormView::KeyColumnAt(int x) const {
   return x < chartRect.left + BandLeft() ? static_cast<int>(FirstVisibleBar()) : ColumnAt(x);
 }
 
+void TTechFormView::KeepCrosshairColumn(int column) {
+  if (!crossShown || !IsValidColumn(column)) return;
+  // A column the narrower plot no longer shows gives way to the first one it does.
+  const int first = static_cast<int>(FirstVisibleBar());
+  const int shown = std::clamp(column, first, std::max(first, first + static_cast<int>(VisibleBarCount()) - 1));
+  const int x = ColumnCentre(shown);
+  crosshair.x = x;
+  hoverPoint.x = x;
+  crossColumn = shown;
+}
+
 POINT TTechFormView::KeyCrosshairPoint(int column) const {
   POINT at{ColumnCentre(column), hoverPoint.y};
   if (!IsValidColumn(column)) return at;

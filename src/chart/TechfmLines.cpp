@@ -430,6 +430,7 @@ void TTechFormView::FormContextPopup(TObject*, TPoint mousePos, bool&) {
     DelPopMenu->Popup(screen.x, screen.y);
     return;
   }
+  SelectForContextMenu(mousePos.x, mousePos.y);
   ShowContextMenu(screen.x, screen.y);
 }
 

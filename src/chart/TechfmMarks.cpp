@@ -5,6 +5,7 @@
 
 #include "chart/ColumnSpanTimes.h"
 #include "chart/Drawline.h"
+#include "core/CoreUtil.h"
 #include "core/GuardedAlloc.h"
 #include "data/MarketData.h"
 #include "formula/IndexScale.h"
@@ -280,7 +281,8 @@ void TTechFormView::OnMouseHover(POINT point) {
       const int span = bottom - paneRects[pane].top - kPaneTitleHeight;
       const double price = span > 0 ? low + (bottom - y) * (high - low) / span : low;
       char text[kTipCapacity];
-      std::snprintf(text, sizeof text, "%s（点击右键修改属性）\r\n%.*f", kLineKindNames[line->kind], decimals, price);
+      std::snprintf(text, sizeof text, "%s（点击右键修改属性）\r\n%.*f", kLineKindNames[line->kind], decimals,
+                    PrintableNumber(price, decimals));
       ShowHoverTip(point, text);
       shown = true;
     }

@@ -171,6 +171,94 @@ void TTechFormView::AbandonMouseDrag() {
 
 // ---- Selection ------------------------------------------------------------------------------
 
+CZvIndex* TTechFormView::IndicatorAt(int g, int x, int y) {
+  if (g < 0 || g >= std::min(paneCount, kMaxPanes)) return nullptr;
+  const RECT& pane = paneRects[g];
+  const int aL = BandLeft();
+  const int aR = BandRight();
+  const int a = aL + aR;
+  const bool arbitrage = InArbitrage();
+  const bool inPlot = x >= pane.left + aL && x <= pane.right - aR;
+  if (!inPlot) return nullptr;
+  CZvIndex* chosen = nullptr;
+  if (y < pane.top + kPaneTitleHeight) {
+    if (g == 0 && arbitrage) {
+      if (Contains(overlayTitleRects[0], x, y) && panes[0] != nullptr) chosen = panes[0];
+    } else if (g == 0 && overlayList != nullptr) {
+      int i = 0;
+      for (COverlappedStock* o = overlayList; o != nullptr && i < kMaxOverlays && chosen == nullptr; o = o->next, ++i)
+        if (o->indicator != nullptr && Contains(overlayTitleRects[i], x, y)) chosen = o->indicator;
+    }
+    if (chosen == nullptr) {
+      const bool headOnly = g == 0 && overlayList != nullptr;
+      for (CZvIndex* index = panes[g]; index != nullptr && chosen == nullptr; index = headOnly ? nullptr : index->next)
+        if (Contains(index->titleRect, x, y)) chosen = index;
+    }
+    return chosen;
+  }
+  if (bars == nullptr || barCount == 0 || timeAxis.empty()) return nullptr;
+  const RECT plot{pane.left + aL, pane.top, pane.right - aR, pane.bottom - kPlotInset};
+  const POINT point{x, y};
+  const ZoomStep& step = ZoomOf(zoomLevel);
+  const double c = step.width + step.gap;
+  const int first = static_cast<int>(std::min<std::uint32_t>(FirstVisibleBar(), 0x7FFFFFFF));
+  const double columns = std::trunc((chartRect.right - chartRect.left - a) / c);
+  const int n = columns > 0 ? static_cast<int>(std::min(columns, 1e9)) : 0;
+  const int axisLength = static_cast<int>(std::min<std::size_t>(timeAxis.size(), 0x7FFFFFFF));
+  const bool reversed = N37 != nullptr && N37->Checked();
+  if (g == 0 && overlayList != nullptr && !arbitrage) {
+    for (COverlappedStock* o = overlayList; o != nullptr && chosen == nullptr; o = o->next) {
+      if (o->indicator == nullptr || o->series < 0) continue;
+      const CDataAgent* agent = GetAgent(o->series);
+      if (agent == nullptr || agent->records == nullptr || agent->recordCount <= 0) continue;
+      if (o->indicator->HitTest(point, plot, first, n, timeAxis.data(), axisLength,
+                                static_cast<const ChartBar*>(agent->records), agent->recordCount, step.width, step.gap,
+                                o->range[0], o->range[1], reversed))
+        chosen = o->indicator;
+    }
+  }
+  if (chosen == nullptr) {
+    const ChartBar* chainBars = bars;
+    int chainCount = static_cast<int>(std::min<std::uint32_t>(barCount, 0x7FFFFFFF));
+    if (g == 0 && arbitrage) {
+      const CDataAgent* agent = overlayList->series >= 0 ? GetAgent(overlayList->series) : nullptr;
+      chainBars = agent != nullptr ? static_cast<const ChartBar*>(agent->records) : nullptr;
+      chainCount = agent != nullptr && chainBars != nullptr ? agent->recordCount : 0;
+    }
+    const bool chainReversed = reversed && (g == 0 || KLineChartSettings().reverseSub);
+    const bool headOnly = g == 0 && overlayList != nullptr;
+    if (chainBars != nullptr && chainCount > 0) {
+      for (CZvIndex* index = panes[g]; index != nullptr && chosen == nullptr; index = headOnly ? nullptr : index->next) {
+        if (index->HitTest(point, plot, first, n, timeAxis.data(), axisLength, chainBars, chainCount, step.width,
+                           step.gap, paneMin[g], paneMax[g], chainReversed))
+          chosen = index;
+      }
+    }
+  }
+  return chosen;
+}
+
+bool TTechFormView::SelectOnly(CZvIndex* chosen) {
+  bool changed = false;
+  if (!InArbitrage()) {
+    for (COverlappedStock* o = overlayList; o != nullptr; o = o->next) {
+      if (o->indicator != nullptr && o->indicator->selected != 0) changed = true;
+      if (o->indicator != nullptr) o->indicator->selected = 0;
+    }
+  }
+  for (int p = 0; p < std::min(paneCount, kMaxPanes); ++p) {
+    for (CZvIndex* index = panes[p]; index != nullptr; index = index->next) {
+      if (index->selected != 0) changed = true;
+      index->selected = 0;
+    }
+  }
+  if (chosen != nullptr) {
+    chosen->selected = 1;
+    changed = true;
+  }
+  return changed;
+}
+
 void TTechFormView::SelectAt(int g, int x, int y) {
   const RECT& pane = paneRects[g];
   const int aL = BandLeft();
@@ -185,87 +273,9 @@ void TTechFormView::SelectAt(int g, int x, int y) {
     if (inBand) return;
   }
 
-  bool changed = false;
-  const bool arbitrage = InArbitrage();
-  if (!arbitrage) {
-    for (COverlappedStock* o = overlayList; o != nullptr; o = o->next) {
-      if (o->indicator != nullptr && o->indicator->selected != 0) changed = true;
-      if (o->indicator != nullptr) o->indicator->selected = 0;
-    }
-  }
-  for (int p = 0; p < std::min(paneCount, kMaxPanes); ++p) {
-    for (CZvIndex* index = panes[p]; index != nullptr; index = index->next) {
-      if (index->selected != 0) changed = true;
-      index->selected = 0;
-    }
-  }
-
+  const bool changed = SelectOnly(IndicatorAt(g, x, y));
   const bool inPlot = x >= pane.left + aL && x <= pane.right - aR;
-  if (inPlot && y < pane.top + kPaneTitleHeight) {
-    CZvIndex* chosen = nullptr;
-    if (g == 0 && arbitrage) {
-      if (Contains(overlayTitleRects[0], x, y) && panes[0] != nullptr) chosen = panes[0];
-    } else if (g == 0 && overlayList != nullptr) {
-      int i = 0;
-      for (COverlappedStock* o = overlayList; o != nullptr && i < kMaxOverlays && chosen == nullptr; o = o->next, ++i)
-        if (o->indicator != nullptr && Contains(overlayTitleRects[i], x, y)) chosen = o->indicator;
-    }
-    if (chosen == nullptr) {
-      const bool headOnly = g == 0 && overlayList != nullptr;
-      for (CZvIndex* index = panes[g]; index != nullptr && chosen == nullptr; index = headOnly ? nullptr : index->next)
-        if (Contains(index->titleRect, x, y)) chosen = index;
-    }
-    if (chosen != nullptr) {
-      chosen->selected = 1;
-      changed = true;
-    }
-  } else if (inPlot) {
-    if (bars != nullptr && barCount > 0 && !timeAxis.empty()) {
-      const RECT plot{pane.left + aL, pane.top, pane.right - aR, pane.bottom - kPlotInset};
-      const POINT point{x, y};
-      const ZoomStep& step = ZoomOf(zoomLevel);
-      const double c = step.width + step.gap;
-      const int first = static_cast<int>(std::min<std::uint32_t>(FirstVisibleBar(), 0x7FFFFFFF));
-      const double columns = std::trunc((chartRect.right - chartRect.left - a) / c);
-      const int n = columns > 0 ? static_cast<int>(std::min(columns, 1e9)) : 0;
-      const int axisLength = static_cast<int>(std::min<std::size_t>(timeAxis.size(), 0x7FFFFFFF));
-      const bool reversed = N37 != nullptr && N37->Checked();
-      CZvIndex* chosen = nullptr;
-      if (g == 0 && overlayList != nullptr && !arbitrage) {
-        for (COverlappedStock* o = overlayList; o != nullptr && chosen == nullptr; o = o->next) {
-          if (o->indicator == nullptr || o->series < 0) continue;
-          const CDataAgent* agent = GetAgent(o->series);
-          if (agent == nullptr || agent->records == nullptr || agent->recordCount <= 0) continue;
-          if (o->indicator->HitTest(point, plot, first, n, timeAxis.data(), axisLength,
-                                    static_cast<const ChartBar*>(agent->records), agent->recordCount, step.width,
-                                    step.gap, o->range[0], o->range[1], reversed))
-            chosen = o->indicator;
-        }
-      }
-      if (chosen == nullptr) {
-        const ChartBar* chainBars = bars;
-        int chainCount = static_cast<int>(std::min<std::uint32_t>(barCount, 0x7FFFFFFF));
-        if (g == 0 && arbitrage) {
-          const CDataAgent* agent = overlayList->series >= 0 ? GetAgent(overlayList->series) : nullptr;
-          chainBars = agent != nullptr ? static_cast<const ChartBar*>(agent->records) : nullptr;
-          chainCount = agent != nullptr && chainBars != nullptr ? agent->recordCount : 0;
-        }
-        const bool chainReversed = reversed && (g == 0 || KLineChartSettings().reverseSub);
-        const bool headOnly = g == 0 && overlayList != nullptr;
-        if (chainBars != nullptr && chainCount > 0) {
-          for (CZvIndex* index = panes[g]; index != nullptr && chosen == nullptr;
-               index = headOnly ? nullptr : index->next) {
-            if (index->HitTest(point, plot, first, n, timeAxis.data(), axisLength, chainBars, chainCount, step.width,
-                               step.gap, paneMin[g], paneMax[g], chainReversed))
-              chosen = index;
-          }
-        }
-      }
-      if (chosen != nullptr) {
-        chosen->selected = 1;
-        changed = true;
-      }
-    }
+  if (inPlot && y >= pane.top + kPaneTitleHeight) {
     // Every press in the plot below the titles starts a zoom band inside that plot.
     ClipCursorToClient(this, pane.left + aL, pane.top + kPaneTitleHeight, pane.right - aR + 1, pane.bottom - kPlotInset + 1);
     rubberFrom = rubberTo = POINT{x, Clamp(y, pane.top + kPaneTitleHeight, pane.bottom - kPlotInset)};
@@ -273,6 +283,22 @@ void TTechFormView::SelectAt(int g, int x, int y) {
     zoomBandPane = g;
   }
   if (changed) {
+    PaintChart();
+    PresentChart();
+  }
+}
+
+void TTechFormView::SelectForContextMenu(int x, int y) {
+  if (BarTableShown()) return;
+  const int g = PaneAt(x, y);
+  bool moved = false;
+  if (g > 0 && g != selectedSubPane) {
+    selectedSubPane = g;
+    moved = true;
+  }
+  // What is under the pointer, or nothing: the menu never acts on an indicator chosen before.
+  const bool changed = SelectOnly(g >= 0 ? IndicatorAt(g, x, y) : nullptr);
+  if (changed || moved) {
     PaintChart();
     PresentChart();
   }

@@ -6,6 +6,7 @@
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/UtilData.h"
+#include "dialogs/Quoteoption.h"
 #include "formula/IndexModel.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/WinUser.h"
@@ -234,9 +235,9 @@ void TTechFormView::ViewApplyColors() {
   const auto read = [&path](const char* key, int fallback) {
     return static_cast<int>(GetPrivateProfileIntA("PARAMETER", key, fallback, path.c_str()));
   };
-  settings.klineMode = read("KLineMode", 0) == 1 ? 1 : 0;
+  settings.klineMode = read("KLineMode", TQuoteOptionDlg::kDefaultKLineMode) == 1 ? 1 : 0;
   settings.maOnK = read("MaOnK", 1) != 0;
-  settings.antiAlias = read("AntiAlias", 1) != 0;
+  settings.antiAlias = read("AntiAlias", TQuoteOptionDlg::kDefaultAntiAlias) != 0;
 
   DrawView<TTechForm>::ViewApplyColors();
   ApplyDataWindowColors();

@@ -860,6 +860,10 @@ void TTechFormView::PaintChart() {
     UpdateLineGeometry();
     return;
   }
+  // The band for the axis's side and the figures painted (the window's texts need it at the
+  // left); the cross-hair keeps its column should the plot move.
+  const int column = crossColumn;
+  if (FitAxisBand()) KeepCrosshairColumn(column);
   const Geometry geo = PaintGeometryOf(*this);
   const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
   {
@@ -971,7 +975,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
     // Signed: a last below the previous close must not wrap.
     const double change =
         static_cast<double>(static_cast<std::int64_t>(quote.last) - static_cast<std::int64_t>(previous)) * 100.0 / previous;
-    last = FormatText(FormatText("%%.%df %%+.2f%%%%", decimals).c_str(), quote.last / divisor, change);
+    last = FormatText(FormatText("%%.%df %%+.2f%%%%", decimals).c_str(), quote.last / divisor, PrintableNumber(change, 2));
   }
   draw(last, ColorTable[PriceColorIndex(quote.last, previous)]);
   const struct {

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace zuvo::chart {
 
@@ -160,7 +161,7 @@ std::string TitleWithParams(const CZvIndex& index) {
   const int count = ParamCount(index);
   if (count == 0) return title;
   title += '(';
-  for (int i = 0; i < count; ++i) title += FormatText("%.0f,", index.params[i].value);
+  for (int i = 0; i < count; ++i) title += FormatText("%.0f,", PrintableWhole(index.params[i].value));
   title.back() = ')';
   return title;
 }
@@ -410,7 +411,7 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
                           ? kMaxArbitrageDecimals
                           : std::max(InstrumentDecimals(attr.instrument), InstrumentDecimals(partner.instrument));
       const int decimals = std::min(ShownDecimals(v, kMaxArbitrageDecimals), cap);
-      size = band.Draw(FormatText("%.*f", decimals, v), first != nullptr ? ValueColour(*first) : titleColour);
+      size = band.Draw(FormatText("%.*f", decimals, PrintableNumber(v, decimals)), first != nullptr ? ValueColour(*first) : titleColour);
       hot.right = band.left + size.cx;
       band.left += size.cx + kGapAfterArbitrage;
 
@@ -425,7 +426,8 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
         const double dmin = arbitrageRange[0], dmax = arbitrageRange[1];
         const double rmin = arbitrageRange[2], rmax = arbitrageRange[3];
         const double ratio = dmax != dmin ? rmin + (stored - dmin) / (dmax - dmin) * (rmax - rmin) : rmin;
-        size = band.Draw(FormatText("%.*f", ShownDecimals(ratio, kMaxArbitrageDecimals), ratio),
+        size = band.Draw(FormatText("%.*f", ShownDecimals(ratio, kMaxArbitrageDecimals),
+                                    PrintableNumber(ratio, ShownDecimals(ratio, kMaxArbitrageDecimals))),
                          second != nullptr ? ValueColour(*second) : titleColour);
         hot.right = band.left + size.cx;
       }
@@ -482,9 +484,9 @@ void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
             const int param = ParamOfLineName(*index, line->name, &prefix);
             const std::string label =
                 param >= 0 ? prefix + FormatText("%.0f", index->params[param].value + 0.1) : Bounded(line->name, sizeof line->name);
-            shown = FormatText("%s:%.*f ", label.c_str(), decimals, v);
+            shown = FormatText("%s:%.*f ", label.c_str(), decimals, PrintableNumber(v, decimals));
           } else {
-            shown = FormatText("%.*f ", decimals, v);
+            shown = FormatText("%.*f ", decimals, PrintableNumber(v, decimals));
           }
           const SIZE size = band.Draw(shown, ValueColour(*line));
           band.left += size.cx;
@@ -742,7 +744,8 @@ void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
     const bool reversed = N37 != nullptr && N37->Checked() && (p == 0 || KLineChartSettings().reverseSub);
     const double offset = reversed ? y - pane.top - kPaneTitleHeight : pane.bottom - y;
     const double v = paneMin[p] + offset / span * (paneMax[p] - paneMin[p]);
-    const std::string shown = FormatText("%.*f", InstrumentDecimals(attr.instrument), v);
+    const std::string shown =
+        FormatText("%.*f", InstrumentDecimals(attr.instrument), PrintableNumber(v, InstrumentDecimals(attr.instrument)));
     const SIZE size = text.Measure(shown);
     int left = pane.right - band.right - size.cx - kTitleLabelPadding;
     if (crosshair.x >= left) left = pane.left + band.left;
@@ -817,28 +820,126 @@ void TTechFormView::BuildDataWindow() {
 int TTechFormView::DataWindowLeft() const {
   const int width = Panel2 != nullptr ? Panel2->Width() : kDataWindowWidth;
   if ((attr.propertyFlags & kPropertyPriceAxisRight) == 0) return chartRect.left + 1;
-  // At the right the window ends where one of the built width ends, at the band's right end.
-  const int builtLeft = chartRect.right - axisBandWidth + 1;
-  return builtLeft + kDataWindowWidth - width;
+  // At the right the window ends at the band's right end, the chart's.
+  return chartRect.right - width;
 }
 
 namespace {
 
-// The width a label's caption takes in the label's font.
-int CaptionWidth(TLabel* label) {
-  if (label == nullptr || label->Caption().empty()) return 0;
+// The widest of the texts in a label's font (0 without a label or a device context).
+int WidestIn(TLabel* label, const std::vector<std::string>& texts) {
+  if (label == nullptr) return 0;
   HDC dc = CreateCompatibleDC(nullptr);
   if (dc == nullptr) return 0;
   const HGDIOBJ old = SelectObject(dc, label->Font()->Handle());
-  SIZE size{0, 0};
-  const std::string text = label->Caption();
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  int widest = 0;
+  for (const std::string& text : texts) {
+    SIZE size{0, 0};
+    if (!text.empty()) GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    widest = std::max(widest, static_cast<int>(size.cx));
+  }
   SelectObject(dc, old);
   DeleteDC(dc);
-  return size.cx;
+  return widest;
+}
+
+// The amount in 万, 亿 or 万亿 from 1e4, 1e8 and 1e12 on.
+std::string AmountText(double amount) {
+  if (amount >= 1e12) return FormatText("%.2f万亿", amount * 1e-12);
+  if (amount >= 1e8) return FormatText("%.2f亿", amount * 1e-8);
+  if (amount >= 1e4) return FormatText("%.2f万", amount * 1e-4);
+  return FormatText("%8.2f", PrintableNumber(amount, 2));
 }
 
 }  // namespace
+
+int TTechFormView::DataWindowWidthNeeded() {
+  TLabel* captions[10] = {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, Label10};
+  std::vector<std::string> captionTexts = {kAmountCaption, kOpenInterestCaption};
+  for (TLabel* label : captions)
+    if (label != nullptr) captionTexts.push_back(label->Caption());
+  int widest = WidestIn(Label1, captionTexts);
+
+  // The values' widest texts: each figure at its largest over the bars and today's quote (a
+  // figure's text grows with its digits).
+  const InstrumentRecord* record = GetInstrumentRecord(attr.instrument);
+  const double divisor = PriceDivisorOf(record);
+  const int decimals = record != nullptr ? std::min<int>(record->decimals, kMaxShownDecimals) : 0;
+  const bool futures = IsFuturesKind(MarketKind());
+  double price = 0, change = 0, range = 0, volume = 0;
+  double amounts[4] = {};   // the largest amount below 1e4, 1e8, 1e12 and from 1e12 on
+  auto takeAmount = [&amounts](double amount) {
+    const double a = std::fabs(amount);
+    const int band = a >= 1e12 ? 3 : a >= 1e8 ? 2 : a >= 1e4 ? 1 : 0;
+    amounts[band] = std::max(amounts[band], a);
+  };
+  auto takeChange = [&](double now, double reference) {
+    change = std::max(change, std::fabs(now - reference));
+    if (reference != 0) range = std::max(range, std::fabs((now - reference) * 100 / reference));
+  };
+  for (std::uint32_t k = 0; bars != nullptr && k < barCount; ++k) {
+    const ChartBar& bar = bars[k];
+    price = std::max({price, static_cast<double>(bar.open), static_cast<double>(bar.high),
+                      static_cast<double>(bar.low), static_cast<double>(bar.close)});
+    volume = std::max(volume, std::fabs(static_cast<double>(bar.volume)));
+    takeAmount(bar.amount);
+    if (k > 0) takeChange(bar.close, bars[k - 1].close);
+  }
+  const TMarketData* table = GetMarketTable(attr.instrument.market);
+  if (table != nullptr && table->quotes != nullptr && attr.instrument.index < table->count) {
+    const QuoteRecord& quote = table->quotes[attr.instrument.index];
+    price = std::max(price, static_cast<double>(quote.last));
+    if (quote.last != 0) takeChange(quote.last, quote.prevClose);
+  }
+  // The time takes eight or ten digits whatever the bar; the newest bar's stands for all.
+  std::string timeText = "00000000";
+  if (bars != nullptr && barCount > 0) {
+    PackedTime t = bars[barCount - 1].time;
+    if (attr.cycle < kDailyPeriod || attr.cycle > kAnyDaysPeriod) {
+      ShiftTimeToZone(attr.instrument.market, attr.instrument.category, &t);
+      timeText = FormatText("%02d%02d%02d%02d", PackedMonth(t), PackedDay(t), PackedHour(t), PackedMinute(t));
+    } else {
+      timeText = FormatText("%04d%02d%02d", PackedYear(t), PackedMonth(t), PackedDay(t));
+    }
+  }
+  std::vector<std::string> values = {
+      kTitleNoValue, timeText,
+      FormatText("%+.*f", decimals, change / divisor), FormatText("%+.*f", decimals, -change / divisor),
+      FormatText("%+.2f%%", range), FormatText("%+.2f%%", -range),
+      FormatText("%.*f", decimals, price / divisor), FormatText("%.0f", volume)};
+  for (double amount : amounts) values.push_back(futures ? FormatText("%.0f", amount) : AmountText(amount));
+  widest = std::max(widest, WidestIn(Label11, values));
+  // Each label sits 2 pixels inside the window on either side.
+  return std::max(kDataWindowWidth, widest + kDataWindowInset * 2);
+}
+
+bool TTechFormView::FitAxisBand() {
+  // At the left the data window sits in the band under the title strip: the band takes the
+  // width the window needs for this chart's figures, so that the window covers neither the main
+  // pane's title nor the first bars. At the right (the window grows into the plot from the
+  // chart's edge) and hidden the band keeps its built width.
+  // A shown window keeps its width meanwhile (it may have grown for a figure set since).
+  const bool left = (attr.propertyFlags & (kPropertyPriceAxisRight | kPropertyPriceAxisHidden)) == 0;
+  const bool shown = Panel2 != nullptr && Panel2->Visible();
+  const int band = (left ? std::max(DataWindowWidthNeeded(), shown ? Panel2->Width() : 0) : kDataWindowWidth) + 1;
+  if (band == axisBandWidth) return false;
+  axisBandWidth = band;
+  lineHost.axisWidth = band;
+  if (Panel2 != nullptr) {
+    if (left) SizeDataWindow(band - 1);
+    Panel2->SetLeft(DataWindowLeft());
+  }
+  return true;
+}
+
+void TTechFormView::SizeDataWindow(int width) {
+  if (Panel2 == nullptr || width == Panel2->Width()) return;
+  Panel2->SetWidth(width);
+  TLabel* labels[20] = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,  Label8,  Label9,  Label10,
+                        Label11, Label12, Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20};
+  for (TLabel* label : labels)
+    if (label != nullptr) label->SetWidth(width - kDataWindowInset * 2);
+}
 
 void TTechFormView::FitDataWindow() {
   if (Panel2 == nullptr) return;
@@ -847,12 +948,25 @@ void TTechFormView::FitDataWindow() {
   int widest = 0;
   for (TLabel* label : labels) widest = std::max(widest, CaptionWidth(label));
   // Each label sits 2 pixels inside the window on either side.
-  const int width = std::max(kDataWindowWidth, widest + kDataWindowInset * 2);
-  if (width != Panel2->Width()) {
-    Panel2->SetWidth(width);
-    for (TLabel* label : labels)
-      if (label != nullptr) label->SetWidth(width - kDataWindowInset * 2);
+  int width = std::max(kDataWindowWidth, widest + kDataWindowInset * 2);
+  const bool left = (attr.propertyFlags & (kPropertyPriceAxisRight | kPropertyPriceAxisHidden)) == 0;
+  if (left) {
+    // At the left the window fills its band; a text the band was not sized for (the chart's
+    // figures changed since) widens the band with the window, keeping the cross-hair's column.
+    width = std::max(width, axisBandWidth - 1);
+    if (width + 1 > axisBandWidth) {
+      const int column = crossColumn;
+      axisBandWidth = width + 1;
+      lineHost.axisWidth = axisBandWidth;
+      KeepCrosshairColumn(column);
+      SizeDataWindow(width);
+      Panel2->SetLeft(DataWindowLeft());
+      PaintChart();
+      PresentChart();
+      return;
+    }
   }
+  SizeDataWindow(width);
   Panel2->SetLeft(DataWindowLeft());
 }
 
@@ -876,14 +990,6 @@ void SetValueLabel(TLabel* label, const std::string& text, COLORREF colour) {
 COLORREF SignColour(double change) { return ThemeColour(change > 0 ? kSlotUp : change < 0 ? kSlotDown : kSlotLevel); }
 
 COLORREF PriceColour(std::uint32_t value, std::uint32_t reference) { return ThemeColour(PriceColorIndex(value, reference)); }
-
-// The amount in 万, 亿 or 万亿 from 1e4, 1e8 and 1e12 on.
-std::string AmountText(double amount) {
-  if (amount >= 1e12) return FormatText("%.2f万亿", amount * 1e-12);
-  if (amount >= 1e8) return FormatText("%.2f亿", amount * 1e-8);
-  if (amount >= 1e4) return FormatText("%.2f万", amount * 1e-4);
-  return FormatText("%8.2f", amount);
-}
 
 }  // namespace
 
@@ -942,14 +1048,14 @@ void TTechFormView::UpdateDataWindow() {
     timeText = FormatText("%04d%02d%02d", PackedYear(t), PackedMonth(t), PackedDay(t));
   }
   if (Label11 != nullptr) Label11->SetCaption(timeText);
-  SetValueLabel(Label12, FormatText("%+.*f", decimals, change), SignColour(difference));
-  SetValueLabel(Label13, FormatText("%+.2f%%", range), SignColour(difference));
-  SetValueLabel(Label14, FormatText("%.*f", decimals, bar.close / divisor), PriceColour(bar.close, ref32));
-  SetValueLabel(Label15, FormatText("%.*f", decimals, bar.open / divisor), PriceColour(bar.open, ref32));
-  SetValueLabel(Label16, FormatText("%.*f", decimals, bar.high / divisor), PriceColour(bar.high, ref32));
-  SetValueLabel(Label17, FormatText("%.*f", decimals, bar.low / divisor), PriceColour(bar.low, ref32));
-  SetValueLabel(Label18, FormatText("%.0f", static_cast<double>(bar.volume)), ThemeColour(kSlotVolume));
-  SetValueLabel(Label19, futures ? FormatText("%.0f", static_cast<double>(bar.amount)) : AmountText(bar.amount),
+  SetValueLabel(Label12, FormatText("%+.*f", decimals, PrintableNumber(change, decimals)), SignColour(difference));
+  SetValueLabel(Label13, FormatText("%+.2f%%", PrintableNumber(range, 2)), SignColour(difference));
+  SetValueLabel(Label14, FormatText("%.*f", decimals, PrintableNumber(bar.close / divisor, decimals)), PriceColour(bar.close, ref32));
+  SetValueLabel(Label15, FormatText("%.*f", decimals, PrintableNumber(bar.open / divisor, decimals)), PriceColour(bar.open, ref32));
+  SetValueLabel(Label16, FormatText("%.*f", decimals, PrintableNumber(bar.high / divisor, decimals)), PriceColour(bar.high, ref32));
+  SetValueLabel(Label17, FormatText("%.*f", decimals, PrintableNumber(bar.low / divisor, decimals)), PriceColour(bar.low, ref32));
+  SetValueLabel(Label18, FormatText("%.0f", PrintableWhole(bar.volume)), ThemeColour(kSlotVolume));
+  SetValueLabel(Label19, futures ? FormatText("%.0f", PrintableWhole(bar.amount)) : AmountText(bar.amount),
                 ThemeColour(kSlotVolume));
   FitDataWindow();
 }

@@ -70,7 +70,8 @@ TradeNatureResult TradeNature(const TradeRecord* trades, int count, int index,
 // closed, the volume A and the open-interest change dOI both divided by the volume divisor (0
 // read as 1), not truncated. Instruments of trading category 3 (kUnhalvedOpenCloseCategory)
 // count each side: A + dOI and A - dOI. A volume or change that is not a finite number counts
-// as 0, so a damaged record shows numbers rather than "nan".
+// as 0, so a damaged record shows numbers rather than "nan". A part can be negative or a negative
+// zero (a change larger than the volume): print it through PrintableWhole (core/CoreUtil.h).
 constexpr int kUnhalvedOpenCloseCategory = 3;
 struct TradeOpenClose {
   double opened = 0;

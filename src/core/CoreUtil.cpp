@@ -162,3 +162,17 @@ std::string FormatText(const char* format, ...) {
   va_end(args);
   return text;
 }
+
+double PrintableNumber(double value, int decimals) {
+  if (!std::signbit(value) || std::isnan(value)) return value;
+  // At most -1 always prints a non-zero digit, whatever the decimals.
+  if (value <= -1) return value;
+  // Let printf round as it will when the value is printed, so the boundary (ties included)
+  // is exactly where the printed text would read "-0.00".
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 20), value);
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c >= '1' && *c <= '9') return value;
+  }
+  return 0.0;
+}

@@ -1,6 +1,7 @@
 // Small helpers of the core library: directory creation along a path, blank trimming,
 // copying class-library strings into character buffers, the scaled average price
-// (ScaleAveragePrice, also called ComputeAxisStep).
+// (ScaleAveragePrice, also called ComputeAxisStep), printf into a string, and numbers made safe
+// to print (PrintableNumber: a zero never shows a minus sign).
 #pragma once
 
 #include "platform/kernel/WinBase.h"
@@ -43,3 +44,13 @@ inline double ComputeAxisStep(float volume, float amount, float lastPrice) {
 // printf into a string of any length; empty when the format cannot be used.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);
+
+// A number about to be printed with `decimals` places ("%.2f", "%+.2f", "%8.2f"...): a value that
+// would print as zero with a minus sign (a negative zero from the wire or a file, or a negative
+// value that rounds to zero at those decimals, e.g. -0.001 at 2) becomes +0, so it prints "0.00"
+// ("+0.00" with a sign flag). Every other value is returned as it is, NaN and infinities too, so
+// a real negative such as -0.01 at 2 decimals keeps its sign and positives print as before.
+// Decimals outside 0..20 are held to that range. Decide colours on the value, not on this result.
+double PrintableNumber(double value, int decimals);
+// The same for a number printed without decimals ("%.0f"): -0 and -0.5..-0 print "0".
+inline double PrintableWhole(double value) { return PrintableNumber(value, 0); }

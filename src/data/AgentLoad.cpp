@@ -111,6 +111,19 @@ std::uint8_t DirectionOf(std::uint32_t flags) {
   return kTradeUndetermined;
 }
 
+// A pushed trade's direction, as the day's trade files give theirs: the book before it decides
+// when the trade reached the ask or the bid; a trade inside the spread, or without a book (an
+// index), takes the tick against the trade before it (up: buyer-initiated, down: seller-
+// initiated, unchanged: that trade's direction). Only a first trade the book leaves open stays
+// undetermined.
+std::uint8_t PushedTradeDirection(std::uint32_t flags, std::uint32_t price, const TradeRecord* previous) {
+  const std::uint8_t byBook = DirectionOf(flags);
+  if (byBook != kTradeUndetermined || previous == nullptr) return byBook;
+  if (price > previous->price) return kTradeBuy;
+  if (price < previous->price) return kTradeSell;
+  return previous->direction <= kTradeUndetermined ? previous->direction : kTradeUndetermined;
+}
+
 void CountDirection(CDataAgent* agent, std::uint8_t direction, float volume) {
   if (direction == kTradeBuy) {
     agent->buyVolume += volume;
@@ -313,7 +326,7 @@ void AppendTrade(int series, const QuoteRecord& quote, std::uint32_t flags, bool
   trade.price = quote.last;
   trade.volume = quote.lastVolume;
   trade.openInterest = quote.amount;
-  trade.direction = DirectionOf(flags);
+  trade.direction = PushedTradeDirection(flags, trade.price, count > 0 ? &records[count - 1] : nullptr);
   if (in.marketKind == 2 && count > 0) {
     // Open interest moved by more than the trade: trades were missed, ask for them again.
     const float change = std::fabs(quote.amount - records[count - 1].openInterest);
@@ -646,6 +659,45 @@ void KeepRisingTimes(BarLoad* load, bool readHistory) {
   agent->recordCount = std::min(kept, total);
 }
 
+// A minute series as it stood before a reload: its minutes and the day's buyer- and
+// seller-initiated volumes it had counted.
+struct LiveMinutes {
+  std::vector<TodayMinuteRecord> records;
+  float buyVolume = 0;
+  float sellVolume = 0;
+};
+
+LiveMinutes SaveLiveMinutes(const CDataAgent& agent) {
+  LiveMinutes live;
+  if (agent.records == nullptr || agent.recordCount <= 0) return live;
+  const auto* records = static_cast<const TodayMinuteRecord*>(agent.records);
+  live.records.assign(records, records + std::min(agent.recordCount, Capacity(agent)));
+  live.buyVolume = agent.buyVolume;
+  live.sellVolume = agent.sellVolume;
+  return live;
+}
+
+// Puts back the minutes the series held past the `count` the cache gave (at most `limit`): the
+// trades pushed since the cache was written, which the server's next reply brings again. The
+// cache's last minute, written while it may still have been trading, is taken from the series
+// too; a series that was behind the cache there keeps nothing (the cache is the newer). Returns
+// the new count.
+int KeepLiveMinutes(CDataAgent* agent, const LiveMinutes& live, int count, int limit) {
+  const int held = std::min({static_cast<int>(live.records.size()), limit, Capacity(*agent)});
+  if (held <= count) return count;
+  auto* records = static_cast<TodayMinuteRecord*>(agent->records);
+  const int from = count > 0 ? count - 1 : 0;
+  if (count > 0 && live.records[static_cast<std::size_t>(from)].cumVolume < records[from].cumVolume) return count;
+  std::copy(live.records.begin() + from, live.records.begin() + held, records + from);
+  // The day's volumes by side as counted through the kept minutes, unless the cache's head
+  // already counts more.
+  if (live.buyVolume + live.sellVolume > agent->buyVolume + agent->sellVolume) {
+    agent->buyVolume = live.buyVolume;
+    agent->sellVolume = live.sellVolume;
+  }
+  return held;
+}
+
 }  // namespace
 
 bool IsTradingDayToday(const TMarketData* table, int category) {
@@ -737,11 +789,18 @@ bool CDataAgent::LoadMinutes(int series, bool downloads) {
   CDataAgent* agent = GetAgent(series);
   if (agent == nullptr) return false;
   ++AgentCounters.cacheLoads;
+  // The minutes the series held: a reload (a reconnect, the day's minutes arriving) keeps
+  // those of the same trading date the cache has not caught up with, as the trades' live tail
+  // is kept.
+  const LiveMinutes live = SaveLiveMinutes(*agent);
   agent->recordSize = sizeof(TodayMinuteRecord);
   agent->recordCount = 0;
   ClearTotals(agent);
   Instrument in;
   if (!Resolve(agent->instrument, &in)) return false;
+  const PackedTime day = PackedDate(in.table->tradingDate[in.category]);
+  const bool sameDay = day != 0 && agent->minutesDate == day;
+  agent->minutesDate = day;
 
   const int perDay = in.table->record.categories[in.category].minutesPerDay;
   // A whole day and the append reserve: the live update never runs out of room.
@@ -791,6 +850,7 @@ bool CDataAgent::LoadMinutes(int series, bool downloads) {
     if (minute.open == 0) minute.open = previousPrice;
     if (minute.low == 0) minute.low = std::min(minute.open, minute.price);
   }
+  if (sameDay) count = KeepLiveMinutes(agent, live, count, TodayMinuteLimit(in.table, in.category) + 1);
   agent->recordCount = count;
   if (!IsStockLikeMarket(in.marketKind) && quote.volume > 0 && count > 0) {
     agent->turnoverSum = records[count - 1].cumTurnover;
@@ -840,10 +900,11 @@ void CDataAgent::UpdateMinute(int series, const QuoteRecord& quote, std::uint32_
   // which would invent every minute up to there at this price and overwrite the day's last one.
   const int m = SessionMinuteLimit(in.table, in.category);
   if (count > m + 1) return;
-  // A series that holds nothing yet while the day's minutes are on their way: the trade would
-  // make up the whole day, flat at the previous close up to its minute, with all the day's
-  // volume in that one. The reply, or the next trade after it, carries the day.
-  if (IRequestClient* pending = RequestClient(); count == 0 && pending != nullptr &&
+  // A series that lacks minutes before the trade's while the day's minutes are on their way (an
+  // empty one, or one holding the cache's minutes after a reconnect): the trade would make them
+  // up, flat at the last price known with no volume, and put all the volume since into its own
+  // minute. The reply, or the next trade after it, carries them.
+  if (IRequestClient* pending = RequestClient(); (count == 0 || count < m) && pending != nullptr &&
                                                  pending->AwaitsTradeDetails(agent->instrument.market,
                                                                              agent->instrument.index)) {
     return;

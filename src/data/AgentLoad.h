@@ -16,8 +16,11 @@
 //   Ticks also keep the day totals. False (series empty, records null) when memory is short.
 //   Note: the load raises the instrument's quote high and lowers its low to the trades read.
 // LoadMinutes (series, downloads) -> bool: today's minutes cut to the minutes of the day so far,
-//   minutes without trades filled from the one before. Room for the category's whole day plus
-//   65 records (at least 1441 + 65). False when memory is short.
+//   minutes without trades filled from the one before. The minutes the series held past the
+//   cache's, of the same trading date (minutesDate), are kept when the series was at least as
+//   far on at the cache's last minute: a reload after a reconnect loses none of the live minutes
+//   until the server's reply brings them. Room for the category's whole day plus 65 records (at
+//   least 1441 + 65). False when memory is short.
 // LoadBars (series, readHistory, requestFlag) -> bool: history bars of the series' cycle (read
 //   again only with readHistory, or when MaxDataRecords changed since the buffer was made), then
 //   today's bars from the base minute series behind them (in the history's units: divided by
@@ -32,9 +35,10 @@
 //   in memory; it is never reloaded from the cache for lack of room. UpdateMinute puts the trade
 //   at the market clock's session minute (SessionMinuteLimit), whatever day the calendar gives,
 //   and fills the quiet minutes before it; a series already past that minute is left alone, and
-//   so is an empty one whose day's minutes the request client is still fetching
-//   (AwaitsTradeDetails): the view shows its loading state rather than a day made up of flat
-//   minutes and one bar holding all the day's volume.
+//   so is one that lacks minutes before it (empty, or holding the cache's minutes after a
+//   reconnect) while the request client is still fetching the day's minutes
+//   (AwaitsTradeDetails): the view shows what it had rather than minutes made up flat and one
+//   bar holding all the volume since.
 #pragma once
 
 #include "data/CacheRecords.h"

@@ -76,6 +76,7 @@ struct CDataAgent {
   std::int32_t barLimit = 0;           // bar kinds: MaxDataRecords the bar buffer was sized for
   std::uint8_t todayMinOnly = 0;       // bar kinds: TodayMinOnly as read at the last full load
   std::uint8_t historyHoldsToday = 0;  // day-based bar kinds: the files already hold today
+  PackedTime minutesDate = 0;          // kind 3: the category's trading date of the records
 
   bool InUse() const { return windowCount != 0 || dependentCount != 0; }
 

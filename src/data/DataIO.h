@@ -82,6 +82,20 @@ int LoadMarketFiles(TMarketData* table, bool loadNames, ILoadNotifier* notifier 
 // success, 0 on failure (or without a client).
 int DownloadMarketNames(TMarketData* table);
 // Reads nametbl.<ext> (min(capacity, size / 32) records; a missing file leaves the table
-// empty) and count order codes (alternative codes) from nametble.<ext> when it opens;
-// then FinishNameTable.
+// empty) and, for a table that keeps order codes, count codes from nametble.<ext> by position,
+// but only when they belong to that table: nametbs.<ext> must record the very bytes read from
+// both files. Codes that do not belong (another download's, a file cut short, a stamp that does
+// not match) are dropped, all of them, and the next online login downloads the pair again. A
+// pair saved before the stamp existed (no nametbs.<ext>) is read when the codes file holds
+// exactly one record per instrument. Then FinishNameTable.
 void LoadNameTable(TMarketData* table);
+// Writes the table's name table and, when it keeps order codes, the codes and their stamp, each
+// file replaced whole. The stamp goes first, so a save cut off at any point leaves a pair that
+// either matches the stamp or is dropped by LoadNameTable, never one download's names beside
+// another's codes. False when any write failed (the failure is counted, see below).
+bool SaveNameTable(const TMarketData* table);
+// Failed SaveNameTable calls since the process started (any thread): the loader compares it
+// around a download to report a table it could not keep.
+int NameTableSaveFailures();
+// Shown once per load when a downloaded name table could not be saved (caption "错误").
+extern const char* const kNamesNotSavedText;

@@ -17,8 +17,10 @@ class IRequestClient {
 
   // Blocking download of market `market`'s name table into MarketTables[market] (names and
   // count, and the instruments' order codes), finished with
-  // TMarketData::FinishNameTable before nametbl.<ext> (and nametble.<ext>)
-  // is written through TMarketData::MarketFilePath. Returns the instrument count, or -1 on
+  // TMarketData::FinishNameTable before the files are written through SaveNameTable (DataIO.h;
+  // a failed write does not fail the download, the loader reports it). A server that gives a
+  // market no order codes (a refusal, an empty reply, no reply in the request's time limit)
+  // leaves them empty and is no failure. Returns the instrument count, or -1 on
   // failure (the records received so far stay in memory, finished too, and no file is written).
   // The loader runs FinishNameTable once more after the call; that is harmless (it changes
   // nothing a second time) and covers a client that does not finish the table itself. Runs on

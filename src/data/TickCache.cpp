@@ -5,10 +5,13 @@
 #include "data/CacheFileReading.h"
 #include "data/CacheFiles.h"
 #include "data/IRequestClient.h"
+#include "data/UtilData.h"
 #include "platform/kernel/Files.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 using namespace zuvo::platform;
@@ -39,10 +42,10 @@ bool PathOf(const TickCacheKind& kind, const TMarketData* table, int position, s
 using zuvo::data::OpenForReading;
 
 // The stale rule on an open file of the instrument at position.
-bool IsStale(HANDLE file, const TMarketData* table, int position) {
+bool IsStale(HANDLE file, const std::string& path, const TMarketData* table, int position) {
   std::uint32_t written = 0;
   // A file whose time cannot be read cannot be shown to be current.
-  if (!LastWriteInMarketTime(file, table, &written)) return true;
+  if (!TickCacheWrittenInMarketTime(file, path, table, &written)) return true;
   if (CompareDate(written, table->now) != 0) return true;
   const int category = table->GetCategory(position);
   if (category < 0 || category >= kMaxCategories) return false;
@@ -64,9 +67,10 @@ HANDLE OpenCurrent(const TickCacheKind& kind, TMarketData* table, int position, 
   std::string path;
   if (!PathOf(kind, table, position, path)) return INVALID_HANDLE_VALUE;
   HANDLE file = OpenForReading(path);
-  if (!IsOpen(file) || !IsStale(file, table, position)) return file;
+  if (!IsOpen(file) || !IsStale(file, path, table, position)) return file;
   CloseHandle(file);
   if (DeleteFileA(path.c_str())) {
+    ForgetTickCacheAnswered(path);
     if (deleted) *deleted = true;
     return INVALID_HANDLE_VALUE;
   }
@@ -187,7 +191,52 @@ int ReadOrRequest(const TickCacheKind& kind, Request request, Record** buffer, S
   return 1;
 }
 
+// The last reply that wrote a cache: the clock word (UTC) when it came, and the file's own
+// last-write time as it read back just after (the reply's stamp, however it reads back). A file
+// whose time reads back otherwise has been written since by something else and goes by its own.
+struct CacheAnswer {
+  PackedTime answeredUtc = 0;
+  PackedTime readBackUtc = 0;
+};
+
+// By upper-cased Windows-form path.
+std::map<std::string, CacheAnswer>& AnsweredCaches() {
+  static std::map<std::string, CacheAnswer> answered;
+  return answered;
+}
+
+std::string AnswerKey(const std::string& path) {
+  std::string key = gbk::Upper(path);
+  std::replace(key.begin(), key.end(), '/', '\\');
+  return key;
+}
+
 }  // namespace
+
+void NoteTickCacheAnswered(const std::string& path) {
+  if (path.empty() || !IsValidPackedTime(SystemNow)) return;
+  files::ScopedHandle file(zuvo::data::OpenForReading(path));
+  PackedTime readBack = 0;
+  if (!file.ok() || !LastWriteUtc(file.get(), &readBack)) {
+    AnsweredCaches().erase(AnswerKey(path));
+    return;
+  }
+  AnsweredCaches()[AnswerKey(path)] = CacheAnswer{SystemNow, readBack};
+}
+
+void ForgetTickCacheAnswered(const std::string& path) { AnsweredCaches().erase(AnswerKey(path)); }
+
+bool TickCacheWrittenInMarketTime(HANDLE file, const std::string& path, const TMarketData* table,
+                                  PackedTime* local) {
+  if (table == nullptr || local == nullptr) return false;
+  PackedTime own = 0;
+  const bool haveOwn = LastWriteUtc(file, &own);
+  const auto found = AnsweredCaches().find(AnswerKey(path));
+  const bool answered = found != AnsweredCaches().end() && (!haveOwn || found->second.readBackUtc == own);
+  if (!answered && !haveOwn) return false;
+  *local = AddHoursWithDayCarry(answered ? found->second.answeredUtc : own, table->record.hourOffset);
+  return true;
+}
 
 bool LastWriteUtc(HANDLE file, PackedTime* utcTime) {
   FILETIME lastWrite{};

@@ -12,6 +12,7 @@
 #include "platform/kernel/WinBase.h"
 
 #include <cstdint>
+#include <string>
 
 // ---- File times ------------------------------------------------------------------------------
 // The last-write time of an open file as a PackedTime (seconds dropped): in UTC, and in the
@@ -19,11 +20,27 @@
 bool LastWriteUtc(HANDLE file, PackedTime* utc);
 bool LastWriteInMarketTime(HANDLE file, const TMarketData* table, PackedTime* local);
 
+// ---- Replies ---------------------------------------------------------------------------------
+// The caches a reply wrote (the day's minutes, the trades), with the clock word (UTC) when the
+// reply was taken in. For such a cache that moment is its last write, whatever its last-write
+// time reads back: the reply stamps the file with the clock word, but where file times and the
+// clock disagree (a faked clock that shifts file times too, a network folder, a clock set back)
+// the stamp may read back days old, and the minutes just received would be deleted as stale
+// and never asked for again. A file whose time no longer reads back as it did just after the
+// reply has been written since and goes by its own time. Keyed by path without regard to case;
+// a cache deleted as stale is forgotten. UI thread only.
+void NoteTickCacheAnswered(const std::string& path);
+void ForgetTickCacheAnswered(const std::string& path);
+// The cache's last write in market time: its last reply's when one answered for it (and it was
+// not written since), else its own last-write time. False when neither is known.
+bool TickCacheWrittenInMarketTime(HANDLE file, const std::string& path, const TMarketData* table,
+                                  PackedTime* local);
+
 // ---- File level: a market table and an instrument position ----------------------------------
 // Every operation returns 0 for a null table or a position outside the table's instruments.
 
-// Stale rule. The file's last-write time (UTC) is moved into market time by the market's hour
-// offset. The file is stale when that date is not the market clock's date, or when the date
+// Stale rule. The file's last-write time (UTC; a reply's moment when one answered for it:
+// TickCacheWrittenInMarketTime) is moved into market time by the market's hour offset. The file is stale when that date is not the market clock's date, or when the date
 // trades (a weekday, or a day the server showed the category trading:
 // TMarketData::TradesOnClockDate), the instrument's category has changed its trading day today
 // and the file was written before the minute of that change (day-change minute + 2). A stale

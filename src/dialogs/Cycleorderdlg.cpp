@@ -34,6 +34,8 @@ TCycleOrder::TCycleOrder(TComponent* owner) : TForm(owner) {
   Label1 = new TLabel(this);
   Label1->SetName("Label1");
   Label1->SetParent(this);
+  // Wrapped at its width: sized to its text, the label would wrap at the width of an empty one.
+  Label1->SetAutoSize(false);
   Label1->SetBounds(10, 8, 240, 45);
   Label1->SetWordWrap(true);
   Label1->SetCaption("按下 F8 键后，周期将按以下次序（由上至下）循环。其中未勾选的周期将被跳过。");

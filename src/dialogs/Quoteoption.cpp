@@ -267,9 +267,9 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   }
 
   // ---- Below both pages -----------------------------------------------------------------------
-  XPCheckBox100 = check(this, "XPCheckBox100", "将以上设置保存为默认参数", 8, 402, 200);
-  XPButton5 = button(this, "XPButton5", "恢复为初始值", 128, 400, 96);
-  XPButton6 = button(this, "XPButton6", "颜色和字体", 232, 400, 96);
+  XPCheckBox100 = check(this, "XPCheckBox100", "将以上设置保存为默认参数", 8, 402, 172);
+  XPButton5 = button(this, "XPButton5", "恢复为初始值", 184, 400, 96);
+  XPButton6 = button(this, "XPButton6", "颜色和字体", 288, 400, 96);
   XPButton1 = button(this, "XPButton1", "确定", 392, 400, 75);
   XPButton2 = button(this, "XPButton2", "取消", 477, 400, 75);
   XPButton1->SetDefault(true);
@@ -279,6 +279,32 @@ TQuoteOptionDlg::TQuoteOptionDlg(TComponent* owner) : TForm(owner), FindIndex(Ge
   XPButton5->OnClick = [this](TObject* s) { XPButton5Click(s); };
   XPButton6->OnClick = [this](TObject* s) { XPButton6Click(s); };
   XPButton1->OnClick = [this](TObject* s) { XPButton1Click(s); };
+}
+
+void TQuoteOptionDlg::ShowSinglePage(TPanel* page) {
+  // One page is narrower than the row of the check box and four buttons below both pages: the
+  // check box gets a row of its own under the page, the buttons the row below it, 确定 and
+  // 取消 at the page's right edge.
+  constexpr int kMargin = 8;
+  constexpr int kRowGap = 8;
+  constexpr int kButtonGap = 8;
+  constexpr int kOkCancelGap = 10;
+  XPListBox1->SetVisible(false);
+  Panel1->SetVisible(page == Panel1);
+  Panel2->SetVisible(page == Panel2);
+  page->SetLeft(XPListBox1->Left());
+  const int right = page->Left() + page->Width();
+  const int checkTop = page->Top() + page->Height() + kRowGap;
+  XPCheckBox100->SetBounds(page->Left(), checkTop, XPCheckBox100->Width(), XPCheckBox100->Height());
+  const int buttonTop = checkTop + XPCheckBox100->Height() + kRowGap;
+  XPButton5->SetBounds(page->Left(), buttonTop, XPButton5->Width(), XPButton5->Height());
+  XPButton6->SetBounds(XPButton5->Left() + XPButton5->Width() + kButtonGap, buttonTop, XPButton6->Width(),
+                       XPButton6->Height());
+  XPButton2->SetBounds(right - XPButton2->Width(), buttonTop, XPButton2->Width(), XPButton2->Height());
+  XPButton1->SetBounds(XPButton2->Left() - kOkCancelGap - XPButton1->Width(), buttonTop, XPButton1->Width(),
+                       XPButton1->Height());
+  SetClientWidth(right + kMargin);
+  SetClientHeight(buttonTop + XPButton1->Height() + kMargin);
 }
 
 void TQuoteOptionDlg::AddDetailItem(int id, const std::string& caption, bool checked) {
@@ -418,19 +444,22 @@ void TQuoteOptionDlg::WriteSettings() {
     std::snprintf(number, sizeof number, "%u", ChartCycleOfCycleItem(XPComboBox1->ItemIndex()));
     WriteKey("UI", "DefCycle", number, defaults);
   }
+  // The views hear only of what changed: the zoom message sets every open chart's zoom, and
+  // each message repaints every chart.
+  const std::optional<ShownChartValues>& shown = shownChartValues_;
   if (chart && XPComboBox3->Visible()) {
     const int zoom = XPComboBox3->ItemIndex();
     std::snprintf(number, sizeof number, "%i", zoom < 0 ? kDefaultZoomLevel : zoom);
     WriteKey("Parameter", "ZoomLevel", number, settings);
-    tell(kOptionsZoom);
+    if (!shown || shown->zoomItem != zoom) tell(kOptionsZoom);
   }
   if (chart && XPCheckBox8->Visible()) {
     WriteKey("Parameter", "KLineMode", Flag(XPCheckBox8->Checked()), settings);
-    tell(kOptionsKLineMode);
+    if (!shown || shown->hollow != XPCheckBox8->Checked()) tell(kOptionsKLineMode);
   }
   if (chart && XPCheckBox9->Visible()) {
     WriteKey("Parameter", "AntiAlias", Flag(XPCheckBox9->Checked()), settings);
-    tell(kOptionsAntiAlias);
+    if (!shown || shown->antiAlias != XPCheckBox9->Checked()) tell(kOptionsAntiAlias);
   }
 
   if (XPListBox1->Visible() || XPCheckBox100->Checked()) {
@@ -466,6 +495,11 @@ void TQuoteOptionDlg::WriteSettings() {
     std::snprintf(number, sizeof number, "%u", property);
     WriteKey("UI", "Property", number, defaults);
   }
+}
+
+void TQuoteOptionDlg::DoShow() {
+  shownChartValues_ = ShownChartValues{XPComboBox3->ItemIndex(), XPCheckBox8->Checked(), XPCheckBox9->Checked()};
+  TForm::DoShow();
 }
 
 void TQuoteOptionDlg::XPButton1Click(TObject*) {

@@ -4,8 +4,10 @@
 // setting but [UI] Property, whose bits it does not own are kept. On OK it checks the indicator
 // names of the visible edits and writes what its visible controls stand for to
 // <UserDir>defui.ini [UI] and <UserDir>SETTING.INI [Parameter], telling the main window with
-// MsgOptionsChanged (second parameter 3 zoom, 2 K-line mode, 4 smoothing). It also restores the
-// initial values, reorders the detail items and starts the colour and font tool.
+// MsgOptionsChanged (second parameter 3 zoom, 2 K-line mode, 4 smoothing) for each of the three
+// that differs from what the dialog showed when it opened: the zoom message sets every open
+// chart's zoom, so an OK that changed nothing leaves the charts as they are. It also restores
+// the initial values, reorders the detail items and starts the colour and font tool.
 //
 // Every check of the visible fields runs before anything is written, so a refused OK leaves
 // every file as it was. INI write failures are not reported (there is nothing the user could do
@@ -86,6 +88,10 @@ class TQuoteOptionDlg : public TForm {
   static constexpr int kMaxIndicatorText = 255;   // bytes of an indicator edit that count
   static constexpr int kMaxDetailItems = 32;      // ids written to DetailItem at most
   static constexpr int kDefaultZoomLevel = 16;    // "17(默认)"
+  // What the charts draw while SETTING.INI holds no KLineMode (solid rising bars) and no
+  // AntiAlias (smoothed curves); an opener shows the same when the key is absent.
+  static constexpr int kDefaultKLineMode = 0;
+  static constexpr int kDefaultAntiAlias = 1;
   static constexpr UINT kOptionsZoom = 3;         // MsgOptionsChanged's second parameter
   static constexpr UINT kOptionsKLineMode = 2;
   static constexpr UINT kOptionsAntiAlias = 4;
@@ -103,6 +109,10 @@ class TQuoteOptionDlg : public TForm {
   HWND MainWindow = nullptr;
   // The indicator lookup of the checks; the registered one at construction.
   zuvo::dialogs::IndicatorKindLookup FindIndex;
+
+  // A view's property sheet or a single question: only `page` (Panel1 or Panel2) shown, without
+  // the page list, at the dialog's left edge, and the rows below it laid out to its width.
+  void ShowSinglePage(TPanel* page);
 
   // Detail rows: each carries its id as the row's object.
   void AddDetailItem(int id, const std::string& caption, bool checked);
@@ -161,9 +171,23 @@ class TQuoteOptionDlg : public TForm {
   TLabel* Label6 = nullptr;    // "滚动鼠标滚轮时:"
   TLabel* Label10 = nullptr;   // "势、K线间循环", the rest of XPCheckBox10's caption
 
+ protected:
+  // Notes the zoom, "空心 K 线" and "曲线平滑" as the opener filled them, to tell on OK which
+  // of them the user changed.
+  void DoShow() override;
+
  private:
   HWND MainWindowHandle() const;
   // The first failed check of the visible indicator edits as its message, or nothing.
   std::optional<std::string> CheckIndicators() const;
   void WriteSettings();
+
+  // The chart-wide values as shown when the dialog opened; unset before it was shown (then OK
+  // tells the main window of each, as nothing can be compared).
+  struct ShownChartValues {
+    int zoomItem = -1;
+    bool hollow = false;
+    bool antiAlias = false;
+  };
+  std::optional<ShownChartValues> shownChartValues_;
 };

@@ -84,8 +84,10 @@ Trighrbox::Trighrbox(TComponent* owner) : TForm(owner) {
   Label10->SetCursor(crHandPoint);
   Label10->OnClick = Handler(this, &Trighrbox::Label10Click);
   Label3 = MakeRightsLabel(this, "Label3", "本程序按原样提供，仅供行情浏览与技术分析参考。", 96, 64, 236);
+  // Two lines at its width: sized to its text, the label would keep the one line it measured.
+  Label3->SetAutoSize(false);
   Label3->SetWordWrap(true);
-  Label3->SetHeight(34);
+  Label3->SetBounds(96, 64, 236, 34);
   Label8 = MakeRightsLabel(this, "Label8", "程序说明", 96, 104, 120);
   Label8->SetCursor(crHandPoint);
   Label8->Font()->SetColor(clBlue);

@@ -18,7 +18,10 @@ void WipeExportBytes(std::vector<std::uint8_t>& plain) {
 void CreateExportFile(std::vector<std::uint8_t>& plain) {
   WipeExportBytes(plain);
   plain.reserve(4096);
-  plain.insert(plain.end(), kIndexExportMagic, kIndexExportMagic + kIndexExportMagicSize);
+  // Sized, then copied: GCC 12 at -O2 takes a range insert into the vector just cleared for a
+  // write past its end (-Wstringop-overflow).
+  plain.resize(kIndexExportMagicSize);
+  std::memcpy(plain.data(), kIndexExportMagic, kIndexExportMagicSize);
   const auto version = static_cast<std::uint32_t>(kIndexExportVersion);
   for (int i = 0; i < 4; ++i) plain.push_back(static_cast<std::uint8_t>(version >> (8 * i)));
 }

@@ -4,6 +4,7 @@
 #include "data/ThemeEntries.h"
 #include "formula/IndexDrawParts.h"
 
+#include "core/CoreUtil.h"
 #include "data/BarFiles.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
@@ -117,11 +118,11 @@ void FormatValueLabel(double v, int decimals, char* text, std::size_t size) {
   decimals = std::clamp(decimals, 0, 10);
   const int trailing = CountDecimals(v);
   if (trailing <= -8) {
-    std::snprintf(text, size, "%.*f亿", decimals, v / 100000000.0);
+    std::snprintf(text, size, "%.*f亿", decimals, PrintableNumber(v / 100000000.0, decimals));
   } else if (trailing <= -4) {
-    std::snprintf(text, size, "%.*f万", decimals, v / 10000.0);
+    std::snprintf(text, size, "%.*f万", decimals, PrintableNumber(v / 10000.0, decimals));
   } else {
-    std::snprintf(text, size, "%.*f", decimals, v);
+    std::snprintf(text, size, "%.*f", decimals, PrintableNumber(v, decimals));
   }
 }
 
@@ -223,7 +224,7 @@ void DrawPercentScale(ScalePainter& painter, double min, double max, double base
     int y = 0;
     if (painter.Row(v, &y) && painter.UpperEndClear(y)) {
       painter.Line(y, gridColour);
-      std::snprintf(text, sizeof text, "%.*f%%", labelDecimals, k * 100);
+      std::snprintf(text, sizeof text, "%.*f%%", labelDecimals, PrintableNumber(k * 100, labelDecimals));
       painter.Label(y, text);
     }
     v += p * base;
@@ -235,7 +236,7 @@ void DrawPercentScale(ScalePainter& painter, double min, double max, double base
     int y = 0;
     if (painter.Row(v, &y) && painter.LowerEndClear(y)) {
       painter.Line(y, gridColour);
-      std::snprintf(text, sizeof text, "%.*f%%", labelDecimals, k * 100);
+      std::snprintf(text, sizeof text, "%.*f%%", labelDecimals, PrintableNumber(k * 100, labelDecimals));
       painter.Label(y, text);
     }
     v -= p * base;

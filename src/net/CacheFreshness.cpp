@@ -357,8 +357,9 @@ bool CheckTradeFileRule(TMarketData* table, int index, const char* path, bool tr
   PackedTime written = 0;
   const int category = table->GetCategory(index);
   // The same rule as the tick cache's reader (data/TickCache.h), so both keep or drop a file
-  // alike: a file whose time cannot be read cannot be shown to be current.
-  if (!LastWriteInMarketTime(file.get(), table, &written) || CompareDate(written, table->now) != 0) {
+  // alike: a file whose time cannot be read cannot be shown to be current, and a file a reply
+  // wrote was written when the reply came, whatever its time reads back.
+  if (!TickCacheWrittenInMarketTime(file.get(), path, table, &written) || CompareDate(written, table->now) != 0) {
     stale = true;
     ask = true;
   } else {
@@ -397,6 +398,7 @@ bool CheckTradeFileRule(TMarketData* table, int index, const char* path, bool tr
   if (stale) {
     records = 0;
     DeleteFileA(path);
+    ForgetTickCacheAnswered(path);
   }
   *held = records;
   return ask;

@@ -5,10 +5,12 @@
 #include "data/CacheFiles.h"
 #include "data/CacheRecords.h"
 #include "data/DataAgent.h"
+#include "data/DataIO.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/NewsIndex.h"
 #include "data/StkPtr.h"
+#include "data/TickCache.h"
 #include "data/TrendHistory.h"
 #include "net/CacheFreshness.h"
 #include "net/CacheMerge.h"
@@ -29,6 +31,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 const char* const kPasswordChangedText = "用户密码修改成功，下次登录时请使用新密码。  ";
@@ -200,26 +203,37 @@ void TrackUnfinished(const Frame& f, const std::string& path) {
 
 // ---- Reply types -----------------------------------------------------------------------------------
 
+// The order codes of the instruments a name table held before a new one replaced it, by
+// instrument code: the table's codes are kept by position, and the new table may place an
+// instrument elsewhere.
+std::unordered_map<std::string, InstrumentExtRecord> codesBeforeNameTable;
+
 void NameTable(const Frame& f) {
   TMarketData* table = GetMarketTable(f.body[0]);
   if (table == nullptr || table->names == nullptr) return;
   const int market = f.body[0];
-  if (f.first) table->count = 0;
+  if (f.first) {
+    codesBeforeNameTable.clear();
+    for (int i = 0; table->altCodes != nullptr && i < table->count; ++i) {
+      if (table->altCodes[i].code[0] != '\0') codesBeforeNameTable.emplace(table->names[i].code, table->altCodes[i]);
+    }
+    table->count = 0;
+  }
   const int records = std::min(f.DataLength(1) / static_cast<int>(sizeof(InstrumentRecord)), table->capacity - table->count);
   if (records > 0) {
     std::memcpy(table->names + table->count, f.Data(1), static_cast<std::size_t>(records) * sizeof(InstrumentRecord));
     table->count += records;
   }
-  // Trustworthy after every frame: codes terminated and trimmed, market and index set.
+  // Trustworthy after every frame: codes terminated and trimmed, market and index set, and each
+  // instrument's order code its own.
   table->FinishNameTable();
-  if (!f.last) return;
-  char folder[MAX_PATH];
-  char path[MAX_PATH];
-  if (table->MarketFolderPath(folder, sizeof folder) && table->MarketFilePath("nametbl", path, sizeof path) &&
-      cw::MakeFolder(folder)) {
-    zuvo::platform::files::AtomicReplace(path, table->names,
-                                         static_cast<std::size_t>(table->count) * sizeof(InstrumentRecord));
+  for (int i = 0; table->altCodes != nullptr && i < table->count; ++i) {
+    const auto found = codesBeforeNameTable.find(table->names[i].code);
+    table->altCodes[i] = found != codesBeforeNameTable.end() ? found->second : InstrumentExtRecord{};
   }
+  if (!f.last) return;
+  // The names and their codes are saved as the pair they are now.
+  SaveNameTable(table);
   SendMessageA(zuvo::net::MainWindow(), MsgServerData, static_cast<WPARAM>(6) << 16, static_cast<LPARAM>(market));
 }
 
@@ -279,7 +293,11 @@ void TradeDetails(const Frame& f) {
       file.Append(data, bytes);
     }
   }
-  if (f.last && reply.wrote && !reply.failed) cw::StampPath(path);
+  if (f.last && reply.wrote && !reply.failed) {
+    cw::StampPath(path);
+    // The reply's moment is the file's last write, whatever the stamp reads back.
+    NoteTickCacheAnswered(path);
+  }
   if (f.last && records > 0) {
     TodayMinuteRecord minute{};
     std::memcpy(&minute, data + lead + (records - 1) * kRecord, sizeof minute);
@@ -313,6 +331,7 @@ void Trades(const Frame& f, bool ticks) {
     if (file.Write(at, f.Data(head), static_cast<std::uint32_t>(records * kRecord)) &&
         file.EndAt(at + static_cast<std::uint32_t>(records * kRecord))) {
       file.Stamp();
+      NoteTickCacheAnswered(path);
     }
   }
   if (f.last && records > 0) {

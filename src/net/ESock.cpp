@@ -107,6 +107,10 @@ int ESock::Receive(void* buffer, int length, int flags) {
   return recv(AsSocket(handle), static_cast<char*>(buffer), length, flags);
 }
 
+int ESock::ReceiveWithin(void* buffer, int length, DWORD milliseconds) {
+  return zuvo::platform::sockets::RecvWithin(AsSocket(handle), static_cast<char*>(buffer), length, milliseconds);
+}
+
 int ESock::Send(const void* data, int length, int flags) {
   return send(AsSocket(handle), static_cast<const char*>(data), length, flags);
 }

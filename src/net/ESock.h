@@ -55,6 +55,10 @@ class ESock {
   virtual void OnAccept(int error) = 0;
   virtual void OnConnect(int error) = 0;
   virtual void OnClose(int error) = 0;
+  // recv that waits at most `milliseconds` of the platform clock for the first byte, whatever the
+  // socket's mode: bytes moved, 0 when the peer closed, -1 on an error (10060 when nothing came
+  // in that time; the connection is then untouched and stays usable).
+  virtual int ReceiveWithin(void* buffer, int length, DWORD milliseconds);
 
   // 1 and listed in the live-socket table; 0 without the hidden window, with 8 live sockets, or
   // when the socket cannot be made. A socket still held is closed first.

@@ -61,6 +61,8 @@ bool TNormalClnt::HandleFrame(const std::uint8_t* frame, int length) {
     frame = output;
     length = decoded;
   }
+  // An order-code reply that came after its wait was given up is no unknown reply.
+  if (SkipsLateAltCodes(frame, length)) return true;
   return zuvo::net::DispatchReply(this, frame, length) >= 0;
 }
 
@@ -73,6 +75,33 @@ int TNormalClnt::ReadFrameHeader() {
     have += received;
   }
   return IsValidFrameHeader(header, false) ? 1 : 0;
+}
+
+int TNormalClnt::ReadFrameHeaderWithin(DWORD firstByteWithinMs) {
+  auto* into = reinterpret_cast<std::uint8_t*>(&header);
+  const int first = ReceiveWithin(into, kFrameHeaderBytes, firstByteWithinMs);
+  if (first < 0 && GetLastError() == WSAETIMEDOUT) return kNothingWithin;
+  if (first <= 0) return 0;
+  int have = first;
+  while (have < kFrameHeaderBytes) {
+    const int received = Receive(into + have, kFrameHeaderBytes - have, 0);
+    if (received <= 0) return 0;
+    have += received;
+  }
+  return IsValidFrameHeader(header, false) ? 1 : 0;
+}
+
+void TNormalClnt::OweAltCodes(int market) {
+  if (market >= 0 && market < static_cast<int>(owedAltCodes_.size())) owedAltCodes_.set(static_cast<std::size_t>(market));
+}
+
+bool TNormalClnt::SkipsLateAltCodes(const std::uint8_t* frame, int length) {
+  constexpr std::uint8_t kAltCodesReplyType = 34;
+  if (header.type != kAltCodesReplyType || owedAltCodes_.none()) return false;
+  // Each frame of the reply starts with its market; a frame without one cannot be told apart.
+  if (length < 1 || !owedAltCodes_.test(frame[0])) return false;
+  if (header.index + 1 >= header.count) owedAltCodes_.reset(frame[0]);
+  return true;
 }
 
 int TNormalClnt::ReadFrameBody() {

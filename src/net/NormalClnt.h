@@ -16,6 +16,7 @@
 #include "net/FrameClient.h"
 #include "platform/kernel/WinBase.h"
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 
@@ -55,6 +56,19 @@ class TNormalClnt : public FrameClient, public IRequestClient {
   // The body of the current header, decoded when compressed: its length (the current body is
   // set), or -1 (the peer closed, a socket error or timeout, an undecodable body).
   int ReadFrameBody();
+  // ReadFrameHeader whose first byte is waited for at most `firstByteWithinMs`: 1 and 0 as
+  // ReadFrameHeader, kNothingWithin when nothing arrived in that time (the connection is left
+  // as it was and stays usable).
+  static constexpr int kNothingWithin = 2;
+  int ReadFrameHeaderWithin(DWORD firstByteWithinMs);
+
+  // The order codes of a market whose request was given up (no reply within its time limit): a
+  // reply that comes after all is read past, on the blocking and on the asynchronous connection,
+  // never taken for the reply of another request.
+  void OweAltCodes(int market);
+  // True when the current frame (header, and its body of `length` bytes) belongs to such a late
+  // reply; after that reply's last frame the market is no longer owed.
+  bool SkipsLateAltCodes(const std::uint8_t* frame, int length);
 
   // ---- Connection and login (NormalClntLogin.cpp) ----------------------------------------------
   // Connects and logs in, in one or two stages by [Server] NOJH; `progress` (or null) is told
@@ -150,6 +164,7 @@ class TNormalClnt : public FrameClient, public IRequestClient {
   void TakeRightsForLogin(const std::uint8_t* block);
   void SetLoginTime();
 
+  std::bitset<256> owedAltCodes_;
   bool deferUiState_ = false;
   bool pendingQueueReset_ = false;
   bool pendingRights_ = false;

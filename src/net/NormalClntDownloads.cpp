@@ -7,9 +7,11 @@
 
 #include "core/CoreUtil.h"
 #include "core/LittleEndian.h"
+#include "data/DataIO.h"
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "net/RequestFrames.h"
+#include "net/RequestQueue.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Paths.h"
 
@@ -144,21 +146,32 @@ bool SendRequest(TNormalClnt* client, std::uint8_t kind, int market) {
   return true;
 }
 
+enum class ReplyRead { kRead, kFailed, kNoReply };
+
 // Reads the frames of one reply (index 0 up to count - 1, in order, one count) and hands each
-// to `frame` with the client's header and body current. False when a read fails or the frames
-// do not form one reply: the stream is then out of step and the connection is closed.
-bool ReadDownloadReply(TNormalClnt* client, const std::function<void()>& frame) {
+// to `frame` with the client's header and body current. Frames of an order-code reply given up
+// earlier are read past. kFailed when a read fails or the frames do not form one reply: the
+// stream is then out of step and the connection is closed. With `firstWithinMs`, kNoReply when
+// no byte of the reply arrived in that time (the connection stays as it was).
+ReplyRead ReadDownloadReply(TNormalClnt* client, const std::function<void()>& frame, DWORD firstWithinMs = 0) {
   int expected = 0;
   int count = 0;
   for (;;) {
-    if (client->ReadFrameHeader() != 1 || client->ReadFrameBody() < 0 ||
-        client->header.index != expected || (expected > 0 && client->header.count != count)) {
+    const int head = expected == 0 && firstWithinMs > 0 ? client->ReadFrameHeaderWithin(firstWithinMs)
+                                                        : client->ReadFrameHeader();
+    if (head == TNormalClnt::kNothingWithin) return ReplyRead::kNoReply;
+    if (head != 1 || client->ReadFrameBody() < 0) {
       client->Close();
-      return false;
+      return ReplyRead::kFailed;
+    }
+    if (client->SkipsLateAltCodes(client->body, client->bodyLength)) continue;
+    if (client->header.index != expected || (expected > 0 && client->header.count != count)) {
+      client->Close();
+      return ReplyRead::kFailed;
     }
     count = client->header.count;
     frame();
-    if (++expected == count) return true;
+    if (++expected == count) return ReplyRead::kRead;
   }
 }
 
@@ -190,7 +203,7 @@ int DownloadConfigFile(TNormalClnt* client, std::uint8_t kind, const char* fileN
     bytes.insert(bytes.end(), body + kConfigHeadBytes, body + length);
     declaredSize = static_cast<std::uint32_t>(body[32]) | static_cast<std::uint32_t>(body[33]) << 8;
     date = Get32(body + 34);
-  });
+  }) == ReplyRead::kRead;
   if (!read) return -1;
   FILETIME lastWrite{};
   // The head's size field holds the low 16 bits of the file's size.
@@ -230,7 +243,7 @@ int TNormalClnt::DownloadNameTable(int market) {
     if (taken <= 0) return;
     std::memcpy(table->names + table->count, body + 1, static_cast<std::size_t>(taken) * sizeof(InstrumentRecord));
     table->count += taken;
-  });
+  }) == ReplyRead::kRead;
   // The table is made consistent (terminators, blanks cut, positions) whatever arrived.
   table->FinishNameTable();
   if (!namesRead) return -1;
@@ -242,40 +255,39 @@ int TNormalClnt::DownloadNameTable(int market) {
 
   // The order codes (extension records) the trading programs know the instruments by: each
   // entry goes to the first instrument (in table order) of its code; entries of no instrument
-  // are dropped, and a market the server has none for (an answer of another type) keeps none.
+  // are dropped. A market the server has none for keeps none, whether it refuses (an answer of
+  // another type), answers empty or stays silent past the request's time limit: the login goes
+  // on, and a reply that comes later is read past.
   if (table->altCodes != nullptr) {
     std::memset(table->altCodes, 0, static_cast<std::size_t>(table->capacity) * sizeof(InstrumentExtRecord));
     if (!SendRequest(this, kRequestNameTableExt, market)) return -1;
     std::unordered_map<std::string_view, int> firstOfCode;
     firstOfCode.reserve(static_cast<std::size_t>(table->count));
     for (int i = 0; i < table->count; ++i) firstOfCode.emplace(table->names[i].code, i);
-    const bool altRead = ReadDownloadReply(this, [&] {
-      if (header.type != kAltCodesReplyType || bodyLength < 1) return;
-      const int entries = (bodyLength - 1) / kAltCodeEntryBytes;
-      for (int e = 0; e < entries; ++e) {
-        const std::uint8_t* entry = body + 1 + e * kAltCodeEntryBytes;
-        // The code is read within its 7 bytes (it need not be terminated), blanks cut as the
-        // table's codes are.
-        const std::string_view code = FieldText(reinterpret_cast<const char*>(entry + 7), 7);
-        const auto found = code.empty() ? firstOfCode.end() : firstOfCode.find(code);
-        if (found == firstOfCode.end()) continue;
-        InstrumentExtRecord& alt = table->altCodes[found->second];
-        std::memcpy(alt.code, entry, sizeof alt.code);
-        alt.code[sizeof alt.code - 1] = '\0';
-      }
-    });
-    if (!altRead) return -1;
+    const ReplyRead altRead = ReadDownloadReply(
+        this,
+        [&] {
+          if (header.type != kAltCodesReplyType || bodyLength < 1) return;
+          const int entries = (bodyLength - 1) / kAltCodeEntryBytes;
+          for (int e = 0; e < entries; ++e) {
+            const std::uint8_t* entry = body + 1 + e * kAltCodeEntryBytes;
+            // The code is read within its 7 bytes (it need not be terminated), blanks cut as the
+            // table's codes are.
+            const std::string_view code = FieldText(reinterpret_cast<const char*>(entry + 7), 7);
+            const auto found = code.empty() ? firstOfCode.end() : firstOfCode.find(code);
+            if (found == firstOfCode.end()) continue;
+            InstrumentExtRecord& alt = table->altCodes[found->second];
+            std::memcpy(alt.code, entry, sizeof alt.code);
+            alt.code[sizeof alt.code - 1] = '\0';
+          }
+        },
+        kRequestExpiryMs);
+    if (altRead == ReplyRead::kFailed) return -1;
+    if (altRead == ReplyRead::kNoReply) OweAltCodes(market);
   }
 
-  // Only a complete download reaches the files, each replaced whole.
-  char folder[MAX_PATH];
-  char path[MAX_PATH];
-  if (table->MarketFolderPath(folder, sizeof folder) && table->MarketFilePath("nametbl", path, sizeof path)) {
-    CreateDirectoryPath(folder);
-    files::AtomicReplace(path, table->names, static_cast<std::size_t>(table->count) * sizeof(InstrumentRecord));
-    if (table->altCodes != nullptr && table->MarketFilePath("nametble", path, sizeof path)) {
-      files::AtomicReplace(path, table->altCodes, static_cast<std::size_t>(table->count) * sizeof(InstrumentExtRecord));
-    }
-  }
+  // Only a complete download reaches the files; a failed write is counted for the loader to
+  // report, and the table in memory is used all the same.
+  SaveNameTable(table);
   return table->count;
 }

@@ -244,9 +244,10 @@ void HandleQuote(const std::uint8_t* bytes, int market, const HashedCode& ahead,
     std::memmove(prices + 1, prices, 4 * sizeof prices[0]);
     prices[0] = quote.last;
     flags |= kChangeTrade;
-    if (fresh.last >= quote.asks[0].price) {
+    // A side without a price (an index, which has no book; an empty side) tells nothing.
+    if (quote.asks[0].price != 0 && fresh.last >= quote.asks[0].price) {
       flags |= kChangeTradeAtAsk;
-    } else if (fresh.last <= quote.bids[0].price) {
+    } else if (quote.bids[0].price != 0 && fresh.last <= quote.bids[0].price) {
       flags |= kChangeTradeAtBid;
     }
   }

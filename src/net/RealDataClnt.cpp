@@ -22,7 +22,8 @@ std::uint32_t NonZeroTick() {
 
 }  // namespace
 
-TRealDataClnt::TRealDataClnt() : FrameClient(true, "MakeFrame", "MakeData"), lastTraffic(GetTickCount()) {}
+TRealDataClnt::TRealDataClnt()
+    : FrameClient(true, "MakeFrame", "MakeData"), lastTraffic(GetTickCount()), lastHeard(lastTraffic) {}
 
 TRealDataClnt::~TRealDataClnt() { CloseFromDestructor(); }
 
@@ -67,6 +68,7 @@ void TRealDataClnt::SlowNetworkHeader(const char* step) {
 }
 
 bool TRealDataClnt::HandleFrame(const std::uint8_t* frame, int length) {
+  lastHeard = GetTickCount();
   if (header.compressed != 0) {
     int decoded = 0;
     if (!Decompress(frame, length, &decoded)) return false;

@@ -95,6 +95,9 @@ class TRealDataClnt : public FrameClient {
 
   std::uint32_t lastSlowNetworkRequest = 0;   // tick of the last request; 0 none yet
   std::uint32_t lastTraffic = 0;              // tick of the last receive or send call
+  // Tick of the last frame from the server, or of the connect before the first: a server that
+  // keeps the socket open but sends nothing shows as a lastHeard that falls behind.
+  std::uint32_t lastHeard = 0;
   std::unique_ptr<EArray<STKMS>> subscription;
 
  private:

@@ -68,6 +68,7 @@ int TRealDataClnt::FinishDeferredConnect() {
   }
   zuvo::net::Trace("已连接 (ConnectAndLogin)");
   lastTraffic = GetTickCount();
+  lastHeard = lastTraffic;
   return 1;
 }
 

@@ -163,18 +163,16 @@ int ReadLastIndex(int count, const char* programIni) {
 bool WriteServerList(const ServerList& list, int selected, const char* programIni) {
   const int count = list.Count();
   if (selected < 0 || selected >= count) return false;
-  // The section is written in one replacement, so a crash leaves the old list or the new one.
-  std::string lines;
-  auto add = [&lines](const char* stem, int i, const std::string& value) {
+  // The list and the selected server's copy in [Server] go in one replacement of the file, so a
+  // crash leaves the old list and selection or the new ones, never a list with another's server.
+  using platform::profile::QuoteValue;
+  platform::profile::SectionKeys right{kRight, {}, true};
+  auto add = [&right](const char* stem, int i, const std::string& value) {
     char key[32];
     KeyIndexed(key, sizeof key, stem, i);
-    lines += key;
-    lines += '=';
-    lines += platform::profile::QuoteValue(value);
-    lines += '\0';
+    right.keys.emplace_back(key, QuoteValue(value));
   };
-  lines += "lastindex=" + std::to_string(selected);
-  lines += '\0';
+  right.keys.emplace_back("lastindex", std::to_string(selected));
   for (int i = 0; i < count; ++i) {
     const ServerEntry& e = list[i];
     add("svraddr", i, e.address);
@@ -186,17 +184,16 @@ bool WriteServerList(const ServerList& list, int selected, const char* programIn
     add("GC", i, e.relayHost);
     add("GCPort", i, std::to_string(e.relayPort));
   }
-  lines += '\0';
-  bool ok = WritePrivateProfileSectionA(kRight, lines.data(), programIni) != FALSE;
   const ServerEntry& s = list[selected];
-  ok = WriteText(kServer, "Address", s.address, programIni) && ok;
-  ok = WriteInt(kServer, "Network", s.network, programIni) && ok;
-  ok = WriteInt(kServer, "Port", s.port, programIni) && ok;
-  ok = WriteText(kServer, "LoginServer", s.loginServer, programIni) && ok;
-  ok = WriteInt(kServer, "LoginPort", s.loginPort, programIni) && ok;
-  ok = WriteText(kServer, "GC", s.relayHost, programIni) && ok;
-  ok = WriteInt(kServer, "GCPort", s.relayPort, programIni) && ok;
-  return ok;
+  platform::profile::SectionKeys server{kServer,
+                                        {{"Address", QuoteValue(s.address)},
+                                         {"Network", std::to_string(s.network)},
+                                         {"Port", std::to_string(s.port)},
+                                         {"LoginServer", QuoteValue(s.loginServer)},
+                                         {"LoginPort", std::to_string(s.loginPort)},
+                                         {"GC", QuoteValue(s.relayHost)},
+                                         {"GCPort", std::to_string(s.relayPort)}}};
+  return platform::profile::WriteSections({std::move(right), std::move(server)}, programIni) != FALSE;
 }
 
 int OtherNetwork(int network) { return network == kNetworkTelecom ? kNetworkNetcom : kNetworkTelecom; }
@@ -247,28 +244,31 @@ bool ReadGreenWay(const std::string& userIni) { return ReadInt(kProxy, "GreenWay
 
 bool WriteUserSettings(const UserSettings& user, bool writePassword, const ProxySettings& proxy,
                        const std::string& userIni) {
-  const char* file = userIni.c_str();
-  char name[32];
-  char password[32];
-  CopyField(name, sizeof name, user.userName);
-  CopyField(password, sizeof password, writePassword ? user.password : "");
-  bool ok = WriteText(kServer, "SavePass", user.savePass ? "1" : "0", file);
-  ok = WriteText(kServer, "UserName", name, file) && ok;
-  ok = WriteText(kServer, "Password", password, file) && ok;
-  ok = WriteText(kProxy, "GreenWay", proxy.greenWay ? "1" : "0", file) && ok;
-  if (proxy.useProxy == kProxyNone) return WriteText(kProxy, "UseProxy", "0", file) && ok;
+  using platform::profile::QuoteValue;
+  // Every key of both sections in one replacement of the file: a crash leaves the old user and
+  // proxy or the new ones, never a name with another save's password or a proxy of two saves.
   char text[32];
-  const int kind = proxy.useProxy == kProxySocks5 || proxy.useProxy == kProxySocks4 ? proxy.useProxy : kProxyHttp;
-  ok = WriteInt(kProxy, "UseProxy", kind, file) && ok;
-  CopyField(text, sizeof proxy.address, proxy.address);
-  ok = WriteText(kProxy, "Address", text, file) && ok;
-  CopyField(text, sizeof text, proxy.userName);
-  ok = WriteText(kProxy, "UserName", text, file) && ok;
-  CopyField(text, sizeof text, proxy.password);
-  ok = WriteText(kProxy, "Password", text, file) && ok;
-  ok = WriteInt(kProxy, "Port", std::clamp(proxy.port, 0, 0xFFFF), file) && ok;
-  ok = WriteText(kProxy, "CertUser", proxy.certUser ? "1" : "0", file) && ok;
-  return ok;
+  platform::profile::SectionKeys server{kServer, {{"SavePass", user.savePass ? "1" : "0"}}};
+  CopyField(text, sizeof user.userName, user.userName);
+  server.keys.emplace_back("UserName", QuoteValue(text));
+  CopyField(text, sizeof user.password, writePassword ? user.password : "");
+  server.keys.emplace_back("Password", QuoteValue(text));
+  platform::profile::SectionKeys proxyKeys{kProxy, {{"GreenWay", proxy.greenWay ? "1" : "0"}}};
+  if (proxy.useProxy == kProxyNone) {
+    proxyKeys.keys.emplace_back("UseProxy", "0");
+  } else {
+    const int kind = proxy.useProxy == kProxySocks5 || proxy.useProxy == kProxySocks4 ? proxy.useProxy : kProxyHttp;
+    proxyKeys.keys.emplace_back("UseProxy", std::to_string(kind));
+    CopyField(text, sizeof proxy.address, proxy.address);
+    proxyKeys.keys.emplace_back("Address", QuoteValue(text));
+    CopyField(text, sizeof proxy.userName, proxy.userName);
+    proxyKeys.keys.emplace_back("UserName", QuoteValue(text));
+    CopyField(text, sizeof proxy.password, proxy.password);
+    proxyKeys.keys.emplace_back("Password", QuoteValue(text));
+    proxyKeys.keys.emplace_back("Port", std::to_string(std::clamp(proxy.port, 0, 0xFFFF)));
+    proxyKeys.keys.emplace_back("CertUser", proxy.certUser ? "1" : "0");
+  }
+  return platform::profile::WriteSections({std::move(server), std::move(proxyKeys)}, userIni.c_str()) != FALSE;
 }
 
 int MigrateUserSettings(const char* programIni, const std::string& userIni) {
@@ -281,21 +281,31 @@ int MigrateUserSettings(const char* programIni, const std::string& userIni) {
   static constexpr Key kProxyKeys[] = {{"UseProxy", "0"}, {"Address", ""}, {"Port", "0"},      {"CertUser", "0"},
                                        {"UserName", ""},  {"Password", ""}, {"GreenWay", "0"}};
   const char* user = userIni.c_str();
+  // What moves is written to the user copy in one replacement (its Version with the keys, so a
+  // crash never records a move whose keys did not arrive), then emptied in the program copy.
+  std::vector<platform::profile::SectionKeys> toUser;
+  std::vector<platform::profile::SectionKeys> toProgram;
   auto migrate = [&](const char* section, const Key* keys, std::size_t n) {
     const int programVersion = ReadInt(section, "Version", 0, programIni);
     const int userVersion = ReadInt(section, "Version", 0, user);
     if (userVersion != 0 && userVersion >= programVersion) return false;
-    WriteInt(section, "Version", std::max(1, programVersion), user);
+    platform::profile::SectionKeys moved{section, {{"Version", std::to_string(std::max(1, programVersion))}}};
+    platform::profile::SectionKeys emptied{section, {}};
     for (std::size_t i = 0; i < n; ++i) {
       const std::string value = ReadText(section, keys[i].name, keys[i].fallback, programIni);
-      WriteText(section, keys[i].name, value.c_str(), user);
+      moved.keys.emplace_back(keys[i].name, platform::profile::QuoteValue(value));
+      emptied.keys.emplace_back(keys[i].name, "");
     }
-    for (std::size_t i = 0; i < n; ++i) WriteText(section, keys[i].name, "", programIni);
+    toUser.push_back(std::move(moved));
+    toProgram.push_back(std::move(emptied));
     return true;
   };
   int moved = 0;
   if (migrate(kServer, kServerKeys, std::size(kServerKeys))) moved |= 1;
   if (migrate(kProxy, kProxyKeys, std::size(kProxyKeys))) moved |= 2;
+  if (moved != 0 && platform::profile::WriteSections(toUser, user) != FALSE) {
+    platform::profile::WriteSections(toProgram, programIni);
+  }
   return moved;
 }
 

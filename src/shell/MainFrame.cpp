@@ -222,6 +222,7 @@ void TMFrame::FormCreate(TObject*) {
       TitleLetters[n] = title.substr(at, length);
       at += length;
     }
+    FitTitleBox();
     QuoteCycling = false;
   }
 
@@ -402,6 +403,7 @@ void TMFrame::ReadDisplaySettings() {
   if (ToolBar2 != nullptr) ToolBar2->SetChecked(toolBar);
   const bool statusBar = check(MenuItem103, "StatusBar", 1);
   if (StatusBar != nullptr) StatusBar->SetVisible(statusBar);
+  UpdateTickerTimer();
   if (StatusBar2 != nullptr) StatusBar2->SetChecked(statusBar);
   check(N17, "AutoSavePage", 1);
   const bool quoteBoard = check(Q1, "QuoteBoard", 0);

@@ -127,7 +127,7 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   // Appends a notice to the ticker: at most `maxBytes` bytes of `text` (the record it comes
   // in need not be terminated), measured in "Arial" 15 px. At most kMaxWaitingNotices notices
   // wait to scroll: beyond that the oldest one not yet in the box is dropped, so a burst of
-  // notices cannot grow the list without bound. Starts Timer2. False (nothing added) for a
+  // notices cannot grow the list without bound. Starts Timer2 when the ticker is shown. False (nothing added) for a
   // null text or when out of memory.
   static constexpr int kMaxWaitingNotices = 64;
   bool AddTickerNotice(const char* text, std::size_t maxBytes);
@@ -143,9 +143,18 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   // paint of the box: only the notices' span, the pixels that move, goes to the screen; nothing
   // for a box that is not on screen or holds no notice in sight.
   void ScrollTicker();
+  // Timer2 runs only while it has work: a notice waits and the ticker is on screen (the status
+  // bar shown). Called when either changes; Timer2 stops itself when it finds neither.
+  void UpdateTickerTimer();
+  bool TickerShown() const;
   // The four title letters into the title box at once ("Tahoma" 16 px bold on Background, from
-  // x = 2): the one at `highlighted` red, the others blue (-1: all blue).
+  // x = 2, the box cleared first): the one at `highlighted` red, the others blue (-1: all blue).
   void DrawTitleLetters(int highlighted);
+  // The title box is also the connection box: while both connections stand it shows the title
+  // letters (animated by Timer1), otherwise kNotConnectedText in red. Its width fits the wider
+  // of the two in their fonts (the title as Title1 gives it): called once the letters are read.
+  static constexpr const char* kNotConnectedText = "未连接";
+  void FitTitleBox();
   // The quiet reconnect the countdown calls: the missing clients made here, connected on a
   // worker and handed back to this thread (MainFrameLogin.cpp).
   void Reconnect();

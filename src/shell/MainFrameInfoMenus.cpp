@@ -235,6 +235,7 @@ void TMFrame::MenuItem103Click(TObject*) {
     if (shown) StatusBar->SetAlign(alBottom);
     StatusBar->SetVisible(shown);
   }
+  UpdateTickerTimer();
   WritePrivateProfileStringA("Parameter", "StatusBar", shown ? "1" : "0", UserFilePath("SETTING.INI").c_str());
 }
 

@@ -6,6 +6,7 @@
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellClients.h"
 #include "shell/ShellShared.h"
 
 #include <algorithm>
@@ -122,19 +123,41 @@ void DrawIndex(BoxPainter& painter, const TMFrame::IndexSlot& slot, int market, 
     painter.Text(left, -1, text, textColor);
     end = left + width;
   };
-  place(columns.lastRight, FormatText("%4.2f", slot.last / divisor), color);
-  place(columns.changeRight, FormatText("%3.2f", change), color);
-  std::string amount = FormatText("%.1f", slot.amount * 1e-8);
-  if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = FormatText("%.0f", slot.amount * 1e-8);
+  place(columns.lastRight, FormatText("%4.2f", PrintableNumber(slot.last / divisor, 2)), color);
+  place(columns.changeRight, FormatText("%3.2f", PrintableNumber(change, 2)), color);
+  std::string amount = FormatText("%.1f", PrintableNumber(slot.amount * 1e-8, 1));
+  if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = FormatText("%.0f", PrintableWhole(slot.amount * 1e-8));
   place(columns.amountRight, amount, neutral);
   painter.Text(std::max(columns.amountRight, end) + 1, -1, "亿", neutral);
 }
 
+// The title letters: "Tahoma" 16 px bold from x = 2, y = -3.
+constexpr const char* kTitleFace = "Tahoma";
+constexpr int kTitleFontHeight = 16;
+constexpr int kTitleLeft = 2;
+// The not-connected text in the index bar's font, where the index bar draws its texts.
+constexpr const char* kStateFace = "Arial";
+constexpr int kStateFontHeight = 15;
+constexpr int kStateLeft = 2;
+// Room kept right of the wider text, before the box's border.
+constexpr int kTitleBoxRightMargin = 2;
+
 void DrawLetters(BoxPainter& painter, const std::string (&letters)[5], int highlighted, COLORREF background) {
-  painter.UseFont("Tahoma", 16, FW_BOLD);
+  painter.UseFont(kTitleFace, kTitleFontHeight, FW_BOLD);
   painter.Opaque(background);
-  int x = 2;
+  int x = kTitleLeft;
   for (int i = 0; i < 4; ++i) x += painter.Text(x, -3, letters[i], i == highlighted ? kStatusRed : kBlue);
+}
+
+void DrawNotConnected(BoxPainter& painter) {
+  painter.UseFont(kStateFace, kStateFontHeight, FW_BOLD);
+  painter.Transparent();
+  painter.Text(kStateLeft, -1, TMFrame::kNotConnectedText, kStatusRed);
+}
+
+bool BothConnected() {
+  IShellClients& clients = ShellClients();
+  return clients.HasRequestClient() && clients.HasPushClient();
 }
 
 }  // namespace
@@ -171,13 +194,36 @@ void TMFrame::StatusBox4Paint(TObject*) {
   if (StatusBox4 == nullptr) return;
   BoxPainter painter(StatusBox4->Canvas()->Handle());
   painter.SkinBox(StatusBox4->Width(), StatusBox4->Height(), SkinBackground, SkinBorder);
-  DrawLetters(painter, TitleLetters, -1, SkinBackground);
+  if (BothConnected()) {
+    DrawLetters(painter, TitleLetters, -1, SkinBackground);
+  } else {
+    DrawNotConnected(painter);
+  }
 }
 
 void TMFrame::DrawTitleLetters(int highlighted) {
   if (StatusBox4 == nullptr) return;
   BoxPainter painter(StatusBox4->Canvas()->Handle());
+  // The box may still show the not-connected text, wider than the letters.
+  painter.SkinBox(StatusBox4->Width(), StatusBox4->Height(), SkinBackground, SkinBorder);
   DrawLetters(painter, TitleLetters, highlighted, SkinBackground);
+}
+
+void TMFrame::FitTitleBox() {
+  if (StatusPanel4 == nullptr) return;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return;
+  int width = 0;
+  {
+    BoxPainter painter(dc);
+    painter.UseFont(kTitleFace, kTitleFontHeight, FW_BOLD);
+    int letters = 0;
+    for (int i = 0; i < 4; ++i) letters += painter.Width(TitleLetters[i]);
+    painter.UseFont(kStateFace, kStateFontHeight, FW_BOLD);
+    width = std::max(kTitleLeft + letters, kStateLeft + painter.Width(kNotConnectedText)) + kTitleBoxRightMargin;
+  }
+  DeleteDC(dc);
+  StatusPanel4->SetWidth(width);
 }
 
 void TMFrame::StatusBox5Paint(TObject*) {

@@ -47,6 +47,9 @@ class FrameTimerWindow : public zuvo::shell::ITimerWindow {
     frame_.ServerClock = minutes;
     if (frame_.StatusBox5 != nullptr) frame_.StatusBox5->Repaint();
   }
+  void ShowDisconnected() override {
+    if (frame_.StatusBox4 != nullptr) frame_.StatusBox4->Repaint();
+  }
   int& ReconnectCountdown() override { return frame_.ReconnectCountdown; }
   void Reconnect() override { frame_.Reconnect(); }
   void AskToReconnect() override {
@@ -149,8 +152,18 @@ void TMFrame::Timer1Timer(TObject*) {
   zuvo::shell::RunTimer1Tick(zuvo::shell::ProcessTimerState(), zuvo::shell::ProcessRefreshIntervals(), window);
 }
 
+bool TMFrame::TickerShown() const {
+  if (StatusBar == nullptr || StatusBox6 == nullptr || StatusPanel6 == nullptr) return false;
+  return StatusBar->Visible() && StatusPanel6->Visible() && StatusBox6->Visible();
+}
+
+void TMFrame::UpdateTickerTimer() {
+  if (Timer2 != nullptr) Timer2->SetEnabled(TickerHead != nullptr && TickerShown());
+}
+
 void TMFrame::Timer2Timer(TObject*) {
-  if (TickerHead == nullptr) {
+  // Nothing to move, or nobody to see it: the timer would only wake the program.
+  if (TickerHead == nullptr || !TickerShown()) {
     if (Timer2 != nullptr) Timer2->SetEnabled(false);
     return;
   }
@@ -200,7 +213,7 @@ bool TMFrame::AddTickerNotice(const char* text, std::size_t maxBytes) {
   *tail = node;
   // The steps move what the box shows: a notice that lands in sight is drawn whole once.
   if (StatusBox6 != nullptr) StatusBox6->Invalidate();
-  if (Timer2 != nullptr) Timer2->SetEnabled(true);
+  UpdateTickerTimer();
   return true;
 }
 

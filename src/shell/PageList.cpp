@@ -271,7 +271,6 @@ TPageMngr::TPageMngr(TComponent* owner, Form form, const std::string& currentPat
     XPButton2->SetVisible(false);
     SetActiveControl(Edit1);
   } else {
-    Button1->SetLeft(144);
     Button1->SetCaption("删除");
     Button1->SetDefault(false);
     Button1->SetModalResult(mrNone);

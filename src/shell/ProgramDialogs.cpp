@@ -71,19 +71,10 @@ void TProgramDialogs::ShowQuoteOptions(TWinControl* owner, const QuoteOptionsFil
 }
 
 void ShapeWheelOptionDlg(TQuoteOptionDlg& dialog, STKPTR instrument, int item) {
-  constexpr int kOkLeft = 286;
-  constexpr int kCancelLeft = 365;
-  constexpr int kRightMargin = 10;
   dialog.Instrument = instrument;
-  dialog.XPListBox1->SetVisible(false);
-  dialog.Panel1->SetVisible(false);
   dialog.GroupBox1->SetVisible(false);
   dialog.GroupBox2->SetVisible(false);
-  dialog.Panel2->SetLeft(dialog.XPListBox1->Left());
-  dialog.Panel2->SetVisible(true);
-  dialog.XPButton1->SetLeft(dialog.Panel2->Left() + kOkLeft);
-  dialog.XPButton2->SetLeft(dialog.Panel2->Left() + kCancelLeft);
-  dialog.SetWidth(dialog.Panel2->Left() + dialog.Panel2->Width() + kRightMargin);
+  dialog.ShowSinglePage(dialog.Panel2);
   dialog.XPComboBox2->SetItemIndex(item);
 }
 

@@ -7,6 +7,9 @@
 #include "net/RealDataClnt.h"
 #include "net/RequestQueue.h"
 #include "shell/MainFrame.h"
+#include "shell/TimerRules.h"
+#include "core/PackedTime.h"
+#include "platform/kernel/Kernel.h"
 
 #include "platform/kernel/Application.h"
 
@@ -102,6 +105,10 @@ class RealShellClients : public IShellClients {
   }
   int PushSendHeartbeat() override { return RealDataClnt != nullptr ? RealDataClnt->SendHeartbeat() : -1; }
   std::uint32_t PushLastTraffic() override { return RealDataClnt != nullptr ? RealDataClnt->lastTraffic : 0; }
+  bool PushServerSilent() override {
+    return RealDataClnt != nullptr &&
+           IntervalElapsed(RealDataClnt->lastHeard, GetTickCount(), zuvo::shell::kServerSilenceMilliseconds);
+  }
   void DestroyPushClient() override {
     assert(zuvo::platform::IsUiThread());
     TRealDataClnt* client = RealDataClnt;

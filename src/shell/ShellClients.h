@@ -47,6 +47,9 @@ class IShellClients {
   virtual int PushSendHeartbeat() = 0;
   // Tick of the push client's last receive or send.
   virtual std::uint32_t PushLastTraffic() = 0;
+  // True when the push client has received nothing from its server for
+  // zuvo::shell::kServerSilenceMilliseconds (since its connect, or its last frame).
+  virtual bool PushServerSilent() = 0;
   // Destroys the push client (its pointer becomes null).
   virtual void DestroyPushClient() = 0;
   // The push client's socket, INVALID_SOCKET when it is closed or there is no client.

@@ -2,6 +2,7 @@
 
 #include "core/PackedTime.h"
 #include "data/MarketData.h"
+#include "data/UtilData.h"
 #include "platform/kernel/Kernel.h"
 #include "shell/ShellClients.h"
 
@@ -45,11 +46,46 @@ void NameTableResend(TimerState& state) {
   clients.RequestNameTable(1);
 }
 
-// Step 7: no connection, so the clock runs from the platform and the countdown retries.
+// A server that keeps the push socket open but sends nothing (not even its clock) is lost: both
+// clients go, as for a closed socket, so that the connection box shows it and the countdown
+// reconnects.
+void DropSilentServer() {
+  IShellClients& clients = ShellClients();
+  if (!clients.HasPushClient() || !clients.PushServerSilent()) return;
+  clients.DestroyPushClient();
+  if (clients.HasRequestClient()) clients.DestroyRequestClient();
+}
+
+constexpr int kMinutesPerDay = 24 * 60;
+constexpr std::uint32_t kMillisecondsPerMinute = 60 * 1000;
+
+// While connected: the server's clock word as the push client last set it.
+void NoteServerClock(TimerState& state) {
+  if (!IsValidPackedTime(SystemNow)) return;
+  const int minutes = PackedHour(SystemNow) * 60 + PackedMinute(SystemNow);
+  if (minutes == state.serverClockMinutes) return;
+  state.serverClockMinutes = minutes;
+  state.serverClockTick = GetTickCount();
+}
+
+// The market's time while no clock comes from the server: its last clock, run on by the time
+// since; the machine's UTC time before the server ever sent one (offline from the start).
+int ClockWhileDisconnected(const TimerState& state) {
+  if (state.serverClockMinutes < 0) {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return now.wHour * 60 + now.wMinute;
+  }
+  const std::uint32_t elapsed = (GetTickCount() - state.serverClockTick) / kMillisecondsPerMinute;
+  return static_cast<int>((static_cast<std::uint32_t>(state.serverClockMinutes) + elapsed % kMinutesPerDay) %
+                          kMinutesPerDay);
+}
+
+// Step 7: a connection is missing: the connection box says so, the clock keeps the market's
+// time and the countdown retries.
 void WhileDisconnected(const TimerState& state, ITimerWindow& window) {
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
-  window.ShowServerClock(now.wHour * 60 + now.wMinute);
+  window.ShowDisconnected();
+  window.ShowServerClock(ClockWhileDisconnected(state));
 
   int& countdown = window.ReconnectCountdown();
   if (countdown == kReconnectArmed) {
@@ -126,10 +162,12 @@ void RunTimer1Tick(TimerState& state, const RefreshIntervals& intervals, ITimerW
   window.ActivateAfterDisabledWindow();
   ++state.ticks;
   KeepAlive(state);
+  DropSilentServer();
   NameTableResend(state);
 
   IShellClients& clients = ShellClients();
   if (clients.HasRequestClient() && clients.HasPushClient()) {
+    NoteServerClock(state);
     state.animation = state.animation >= 3 ? 0 : state.animation + 1;
     window.DrawTitleLetters(state.animation);
   } else {

@@ -36,6 +36,10 @@ struct TimerState {
   std::uint32_t lastRefreshBroadcast = 0;
   int animation = 3;            // the highlighted title letter, 0..3
   int nameTableCountdown = 0;   // seconds until markets 0 and 1 get new name tables; 0 off
+  // The server's clock (UTC minutes of the day) as last seen while connected, -1 before it was,
+  // and the tick at which it was first seen: while disconnected the clock runs on from it.
+  int serverClockMinutes = -1;
+  std::uint32_t serverClockTick = 0;
 };
 
 // What the rules read of and do to the main window.
@@ -48,6 +52,9 @@ class ITimerWindow {
   virtual void DrawTitleLetters(int highlighted) = 0;
   // Sets the server clock (UTC minutes of the day) and repaints the clock box.
   virtual void ShowServerClock(int minutes) = 0;
+  // Repaints the connection box (the title box), which says while a connection is missing that
+  // the program is not connected.
+  virtual void ShowDisconnected() = 0;
   // The reconnect countdown: 12 armed, -1 off.
   virtual int& ReconnectCountdown() = 0;
   virtual void Reconnect() = 0;
@@ -80,12 +87,19 @@ constexpr std::uint32_t kTradingDayCheckTicks = 63;
 constexpr std::uint32_t kReconnectTicks = 5;
 constexpr int kReconnectArmed = 12;
 constexpr int kNameTableDelayLimit = 300;                // the resend comes 1..300 s later
+// A live server pushes its clock every minute: a push connection that has brought nothing for
+// two minutes belongs to a server that keeps the socket open but no longer serves.
+constexpr std::uint32_t kServerSilenceMilliseconds = 120000;
 
 // The main window's timer state and periods (LoadRefreshIntervals sets the periods).
 TimerState& ProcessTimerState();
 RefreshIntervals& ProcessRefreshIntervals();
 
-// One tick of the one-second timer: the eleven steps in their order.
+// One tick of the one-second timer: the eleven steps in their order. After the keep-alive, a
+// push connection silent for kServerSilenceMilliseconds loses both clients, as a closed socket
+// would (the reconnect's login then fails for as long as the server stays silent). While a
+// connection is missing, the connection box says so and the clock runs on from the server's
+// last clock (the machine's UTC time only before the server ever sent one).
 void RunTimer1Tick(TimerState& state, const RefreshIntervals& intervals, ITimerWindow& window);
 
 // A category starts a new trading day when it is closed for the day, the market's date is a

@@ -68,8 +68,11 @@ QuoteOptionsFill BuildViewOptionsFill() {
   fill.pageIndex = 0;
   fill.saveAsDefaultVisible = false;
 
-  fill.hollowKLine = GetPrivateProfileIntA("Parameter", "KLineMode", 1, userSettings.c_str()) != 0;
-  fill.antiAlias = GetPrivateProfileIntA("Parameter", "AntiAlias", 1, userSettings.c_str()) != 0;
+  // The boxes show what the charts draw: their defaults where the file holds no value.
+  fill.hollowKLine =
+      GetPrivateProfileIntA("Parameter", "KLineMode", TQuoteOptionDlg::kDefaultKLineMode, userSettings.c_str()) != 0;
+  fill.antiAlias =
+      GetPrivateProfileIntA("Parameter", "AntiAlias", TQuoteOptionDlg::kDefaultAntiAlias, userSettings.c_str()) != 0;
   // A hand-edited level outside the list would select nothing; show the nearest width.
   const int zoom = static_cast<int>(GetPrivateProfileIntA("Parameter", "ZoomLevel", kDefaultZoomLevel, userSettings.c_str()));
   fill.zoomIndex = zoom < 0 ? 0 : (zoom > kMaxZoomIndex ? kMaxZoomIndex : zoom);

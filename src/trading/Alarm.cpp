@@ -4,6 +4,7 @@
 #include "core/GuardedAlloc.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
+#include "data/TradingDay.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/Sound.h"
@@ -93,20 +94,23 @@ bool BoundedSoundFileExists(const char* path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// When an alarm fired, by the clock of its market (what the quotes and charts go by; the
-// machine's clock may be hours away from a replayed or distant market). The market clock counts
-// minutes; the machine's clock only stands in before the market has one.
-SYSTEMTIME MarketClockNow(int market) {
+// When an alarm fired: the trading day of its instrument's category (the day its charts show:
+// a session replayed on a Saturday is Friday's) at the time of its market's clock (the machine's
+// clock may be hours away from a replayed or distant market). The market clock counts minutes;
+// the machine's clock only stands in before the market has one.
+SYSTEMTIME MarketClockNow(STKPTR stk) {
   SYSTEMTIME now{};
-  const TMarketData* table = GetMarketTable(market);
+  const TMarketData* table = GetMarketTable(stk.market);
   if (table == nullptr || !IsValidPackedTime(table->now)) {
     GetLocalTime(&now);
     return now;
   }
-  now.wYear = static_cast<WORD>(PackedYear(table->now));
-  now.wMonth = static_cast<WORD>(PackedMonth(table->now));
-  now.wDay = static_cast<WORD>(PackedDay(table->now));
-  now.wDayOfWeek = static_cast<WORD>(GetWeekday(table->now));
+  PackedTime day = LatestTradingDay(table, stk.category);
+  if (day == 0) day = PackedDate(table->now);
+  now.wYear = static_cast<WORD>(PackedYear(day));
+  now.wMonth = static_cast<WORD>(PackedMonth(day));
+  now.wDay = static_cast<WORD>(PackedDay(day));
+  now.wDayOfWeek = static_cast<WORD>(GetWeekday(day));
   now.wHour = static_cast<WORD>(PackedHour(table->now));
   now.wMinute = static_cast<WORD>(PackedMinute(table->now));
   return now;
@@ -356,7 +360,7 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
     if (reasons == 0) continue;
 
     alarm.reasons = reasons;
-    const SYSTEMTIME now = MarketClockNow(alarm.stk.market);
+    const SYSTEMTIME now = MarketClockNow(alarm.stk);
     const std::uint16_t words[8] = {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay,
                                     now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
     std::memcpy(alarm.triggerTime, words, sizeof words);

@@ -1,6 +1,7 @@
 #include "trading/Alarmform.h"
 
 #include "chart/Selstock.h"
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/forms/Menu.h"
@@ -35,10 +36,10 @@ constexpr int kPickerGroup = 3;
 constexpr const char* kHeaders[kAlarmColumns] = {"代码",       "名称",       "价格上限", "价格下限",
                                             "现手上限",   "成交量上限", "持仓（金额）上限", "状态"};
 
-std::string ThresholdText(float value, const char* format) {
+std::string ThresholdText(float value, int decimals) {
   if (std::isnan(value)) return {};
   char text[64];
-  std::snprintf(text, sizeof text, format, static_cast<double>(value));
+  std::snprintf(text, sizeof text, "%.*f", decimals, PrintableNumber(value, decimals));
   return text;
 }
 
@@ -177,15 +178,14 @@ void TAlartfm::FillAlarmGrid() {
     const AlarmData& alarm = Alarm->alarms[i];
     const int row = i + 1;
     const InstrumentRecord* record = GetInstrumentRecord(alarm.stk);
-    char priceFormat[16];
-    std::snprintf(priceFormat, sizeof priceFormat, "%%.%df", record != nullptr ? record->decimals : 0);
+    const int priceDecimals = record != nullptr ? record->decimals : 0;
     BaseGrid->SetCells(0, row, record != nullptr ? std::string(record->code, strnlen(record->code, sizeof record->code)) : "");
     BaseGrid->SetCells(1, row, record != nullptr ? std::string(record->name, strnlen(record->name, sizeof record->name)) : "");
-    BaseGrid->SetCells(2, row, ThresholdText(alarm.priceUpper, priceFormat));
-    BaseGrid->SetCells(3, row, ThresholdText(alarm.priceLower, priceFormat));
-    BaseGrid->SetCells(4, row, ThresholdText(alarm.tradeVolUpper, "%.0f"));
-    BaseGrid->SetCells(5, row, ThresholdText(alarm.volumeUpper, "%.0f"));
-    BaseGrid->SetCells(6, row, ThresholdText(alarm.amountUpper, "%.0f"));
+    BaseGrid->SetCells(2, row, ThresholdText(alarm.priceUpper, priceDecimals));
+    BaseGrid->SetCells(3, row, ThresholdText(alarm.priceLower, priceDecimals));
+    BaseGrid->SetCells(4, row, ThresholdText(alarm.tradeVolUpper, 0));
+    BaseGrid->SetCells(5, row, ThresholdText(alarm.volumeUpper, 0));
+    BaseGrid->SetCells(6, row, ThresholdText(alarm.amountUpper, 0));
     BaseGrid->SetCells(kStateColumn, row, alarm.reasons == 0 ? kArmedText : kFiredText);
   }
   BaseGrid->SetFixedRows(1);

@@ -1,5 +1,6 @@
 #include "trading/Alarmodi.h"
 
+#include "core/CoreUtil.h"
 #include "trading/DialogFrame.h"
 
 #include "trading/Editconsign.h"
@@ -70,9 +71,9 @@ std::string FormatThreshold(float value, bool price, int decimals) {
   if (price) {
     char format[16];
     std::snprintf(format, sizeof format, "%%.%df", decimals);
-    std::snprintf(text, sizeof text, format, static_cast<double>(value));
+    std::snprintf(text, sizeof text, format, PrintableNumber(value, decimals));
   } else {
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(value));
+    std::snprintf(text, sizeof text, "%.0f", PrintableWhole(value));
   }
   return text;
 }
@@ -94,8 +95,10 @@ bool ReadThreshold(const std::string& text, float* value, bool* refused) {
   if (begin == end) return false;
   end = std::min(end, begin + kNumberChars);
   // Locale-free: the program runs under the user's locale, whose decimal mark may be a comma.
+  // Plain decimals only: "1e3" typed for a price is a slip, not a thousand.
   double number = 0;
-  const auto [stop, error] = std::from_chars(text.data() + begin, text.data() + end, number);
+  const auto [stop, error] =
+      std::from_chars(text.data() + begin, text.data() + end, number, std::chars_format::fixed);
   // Letters, a second point or anything after the number make the whole text refused: read
   // as 0 it would be a threshold that fires at once.
   if (error != std::errc() || stop != text.data() + end || !std::isfinite(number) || number <= 0 ||

@@ -1,5 +1,6 @@
 #include "trading/DealTexts.h"
 
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "platform/forms/Grid.h"
 #include "platform/drawing/Gdi.h"
@@ -116,11 +117,11 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
 
   if (deal.kind == 1) {
     cells[2] = Print(NumberFormat("%%s(%%s)%%s%%.%if", leg1.decimals), leg1.name.c_str(),
-                     WatchedPriceText(deal.watchPrice), CompareText(deal.compare), trigger);
+                     WatchedPriceText(deal.watchPrice), CompareText(deal.compare), PrintableNumber(trigger, leg1.decimals));
     switch (deal.priceKind) {
       case 0: cells[3] = "最新价"; break;
       case 1: cells[3] = "买卖价"; break;
-      case 2: cells[3] = Print(NumberFormat("%%.%if", leg1.decimals), price); break;
+      case 2: cells[3] = Print(NumberFormat("%%.%if", leg1.decimals), PrintableNumber(price, leg1.decimals)); break;
       default: break;
     }
     cells[4] = LegOrderText(leg1, deal.direction1, deal.openClose1, deal.lots1);
@@ -132,11 +133,11 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
     const TextLeg leg2 = TextLegOf(deal.stk2);
     const int decimals = std::max(leg1.decimals, leg2.decimals);
     cells[2] = Print(NumberFormat("%%s-%%s%%s%%.%if", decimals), leg1.name.c_str(), leg2.name.c_str(),
-                     CompareText(deal.compare), trigger);
+                     CompareText(deal.compare), PrintableNumber(trigger, decimals));
     if (deal.priceKind == 0) {
       cells[3] = "最新价";
     } else if (deal.priceKind == 1) {
-      cells[3] = Print(NumberFormat("%%s±%%.%if", decimals), "买卖价", price);
+      cells[3] = Print(NumberFormat("%%s±%%.%if", decimals), "买卖价", PrintableNumber(price, decimals));
     }
     if (deal.lots1 != 0) cells[4] = LegOrderText(leg1, deal.direction1, deal.openClose1, deal.lots1);
     if (deal.lots1 != 0 && deal.lots2 != 0) cells[4] += ",";
@@ -162,10 +163,11 @@ std::string FitDealCondition(const DealData& deal, int width, const std::functio
   auto compose = [&](const std::string& name1, const std::string& name2) {
     if (deal.kind == 1) {
       return Print(NumberFormat("%%s(%%s)%%s%%.%if", leg1.decimals), name1.c_str(), WatchedPriceText(deal.watchPrice),
-                   CompareText(deal.compare), trigger);
+                   CompareText(deal.compare), PrintableNumber(trigger, leg1.decimals));
     }
-    return Print(NumberFormat("%%s-%%s%%s%%.%if", std::max(leg1.decimals, leg2.decimals)), name1.c_str(),
-                 name2.c_str(), CompareText(deal.compare), trigger);
+    const int decimals = std::max(leg1.decimals, leg2.decimals);
+    return Print(NumberFormat("%%s-%%s%%s%%.%if", decimals), name1.c_str(), name2.c_str(), CompareText(deal.compare),
+                 PrintableNumber(trigger, decimals));
   };
   std::size_t kept1 = CharacterStarts(leg1.name).size();
   std::size_t kept2 = CharacterStarts(leg2.name).size();

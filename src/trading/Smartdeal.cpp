@@ -3,6 +3,7 @@
 #include "trading/DialogFrame.h"
 
 #include "chart/Selstock.h"
+#include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
@@ -77,23 +78,9 @@ std::string TrimmedCopy(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// A decimal number filling the whole text (blanks around it allowed; an empty text is 0).
-bool ParseNumber(const std::string& raw, double& out) {
-  const std::string text = TrimmedCopy(raw);
-  if (text.empty()) {
-    out = 0;
-    return true;
-  }
-  // Plain decimal notation only (strtod would also take hexadecimal and "infinity").
-  if (text.find_first_not_of("0123456789.+-eE") != std::string::npos) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) return false;
-  if (std::fabs(value) > kMaxPriceMagnitude) return false;
-  out = value;
-  return true;
-}
+// Refusal of a number the stored single-precision value would change at the instrument's
+// decimals (the field's name goes before it).
+constexpr const char* kBeyondPrecisionText = "数值过大，无法按商品的小数位数保存。  ";
 
 // Whole digits only, within 0..max (an empty text is 0).
 bool ParseCount(const std::string& raw, int max, int& out) {
@@ -118,7 +105,8 @@ bool ParseCount(const std::string& raw, int max, int& out) {
 std::string FormatNumber(float value) {
   char text[64];
   for (int decimals = 0; decimals <= 8; ++decimals) {
-    std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+    // A zero reads back the same with or without its sign: it is shown without.
+    std::snprintf(text, sizeof text, "%.*f", decimals, PrintableNumber(value, decimals));
     if (std::strtof(text, nullptr) == value) return text;
   }
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
@@ -180,6 +168,44 @@ bool CodeResolves(const char* market, std::size_t marketSize, const char* code, 
 }
 
 }  // namespace
+
+bool ReadOrderNumber(const std::string& text, double* value) {
+  const std::string trimmed = TrimmedCopy(text);
+  if (trimmed.empty()) {
+    *value = 0;
+    return true;
+  }
+  // Plain decimal notation only: an optional sign, digits and at most one point. strtod alone
+  // would also take an exponent ("1e3" as 1000), hexadecimal and "infinity".
+  std::size_t at = trimmed[0] == '+' || trimmed[0] == '-' ? 1 : 0;
+  int digits = 0;
+  int points = 0;
+  for (; at < trimmed.size(); ++at) {
+    const char c = trimmed[at];
+    if (c >= '0' && c <= '9') {
+      ++digits;
+    } else if (c == '.' && points == 0) {
+      ++points;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double number = std::strtod(trimmed.c_str(), &end);
+  if (end != trimmed.c_str() + trimmed.size() || errno == ERANGE || !std::isfinite(number)) return false;
+  if (std::fabs(number) > kMaxPriceMagnitude) return false;
+  *value = number;
+  return true;
+}
+
+bool StoredPriceHolds(double value, int decimals) {
+  if (!std::isfinite(value)) return false;
+  const double scale = std::pow(10.0, std::clamp(decimals, 0, 10));
+  const double stored = static_cast<double>(static_cast<float>(value));
+  return std::round(value * scale) == std::round(stored * scale);
+}
 
 // ---- Building --------------------------------------------------------------------------------
 
@@ -245,7 +271,8 @@ void TDealForm::BuildControls() {
   };
   auto pickButton = [this](TWinControl* parent, const char* name, int left, int top,
                            void (TDealForm::*click)(TObject*)) {
-    auto* b = PlaceControl<TXPButton>(parent, this, name, left, top, 24, 21);
+    // 22 high: the caption's line and the face's 4-pixel margins above and below it.
+    auto* b = PlaceControl<TXPButton>(parent, this, name, left, top, 24, 22);
     b->SetCaption("...");
     b->OnClick = Handler(this, click);
     return b;
@@ -462,9 +489,17 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     return false;
   };
   auto number = [this](TEdit* edit, const char* field, bool negativeAllowed, double& value) {
-    if (ParseNumber(edit->Text(), value) && (negativeAllowed || value >= 0)) return true;
+    if (ReadOrderNumber(edit->Text(), &value) && (negativeAllowed || value >= 0)) return true;
     const std::string text = std::string(field) + (negativeAllowed ? "不是有效的数值。  " : "不是有效的价格。  ");
     Warn(text.c_str());
+    return false;
+  };
+  // The orders keep prices as single-precision floats, about seven significant digits: a value
+  // they would hold as another number at the instrument's decimals (99999999 as 100000000.00)
+  // is refused, not listed and triggered as that other number.
+  auto storable = [this](double value, int decimals, const char* field) {
+    if (StoredPriceHolds(value, decimals)) return true;
+    Warn((std::string(field) + kBeyondPrecisionText).c_str());
     return false;
   };
 
@@ -490,8 +525,11 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     if (!number(Edit14, "触发价格", false, trigger)) return false;
     const std::int16_t priceKind = Index16(ComboBox6);
     if (priceKind == 2 && !number(Edit15, "委托价格", false, price)) return false;
-    trigger = RoundToTick(trigger, ClampedPriceDecimals(priceStock));
-    price = RoundToTick(price, ClampedPriceDecimals(priceStock));
+    const int decimals = ClampedPriceDecimals(priceStock);
+    trigger = RoundToTick(trigger, decimals);
+    price = RoundToTick(price, decimals);
+    if (!storable(trigger, decimals, "触发价格")) return false;
+    if (priceKind == 2 && !storable(price, decimals, "委托价格")) return false;
     if (split && !count(Edit16, kMaxLots, "每批手数", lotsPerBatch)) return false;
     if (lots == 0) {
       Warn("请指定手数。  ");
@@ -550,6 +588,8 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   const int decimals = std::max(ClampedPriceDecimals(spreadStock1), ClampedPriceDecimals(spreadStock2));
   trigger = RoundToTick(trigger, decimals);
   adjustment = RoundToTick(adjustment, decimals);
+  if (!storable(trigger, decimals, "价差")) return false;
+  if (priceKind == 1 && !storable(adjustment, decimals, "调整价格")) return false;
   if (lots1 == 0 && lots2 == 0) {
     Warn("请指定手数。  ");
     return false;

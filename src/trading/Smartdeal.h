@@ -5,8 +5,8 @@
 //   saves), at most TAlarm::kMaxDeals orders. Every refusal says why in a box (caption "提示",
 //   warning icon, top-most) naming the field, and leaves the form as it was: no instrument, the
 //   same instrument on both legs, lots that are not a whole number in 0..1000 or are 0, a price
-//   that is not a finite number in range (or is 0 or less where a price is meant), a batch
-//   interval below 5 s. A spread threshold may be 0 or negative. The price fields keep what was
+//   that is not a plain decimal number in range (or is 0 or less where a price is meant) or that
+//   the stored float cannot hold at the instrument's decimals, a batch interval below 5 s. A spread threshold may be 0 or negative. The price fields keep what was
 //   typed (a minus sign too: "-100" is refused, never read as 100). Prices are rounded to the
 //   instrument's decimals when entered (a spread's to its finer leg's), so the lists show the
 //   value stored and the trigger can be met by a quoted price.
@@ -44,6 +44,16 @@ class TXPCheckBox;
 }  // namespace zuvo::widgets
 
 namespace zuvo::trading {
+
+// A number typed into one of the wizard's price fields, as the user's text: plain decimal
+// notation (an optional sign, digits, at most one point; blanks around it allowed), at most 1e8
+// in magnitude. True with *value set (an empty text is 0); false, *value untouched, for any other
+// text: an exponent ("1e3"), hexadecimal, "inf" or "nan", a second point, other characters.
+bool ReadOrderNumber(const std::string& text, double* value);
+// True when a price rounded to `decimals` (clamped into 0..10) survives being stored as the
+// orders store it, a single-precision float: read back at those decimals it is the same number.
+// False for 99999999 at 2 decimals (stored as 100000000) and for a value that is not finite.
+bool StoredPriceHolds(double value, int decimals);
 
 class TDealForm : public TForm {
  public:

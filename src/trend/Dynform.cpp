@@ -816,7 +816,7 @@ void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {
   std::string last = "---";
   if (quote.last != 0 && previous != 0) {
     const double change = (static_cast<double>(quote.last) - previous) * 100.0 / previous;
-    last = FormatText("%.*f %+.2f%%", decimals, quote.last / divisor, change);
+    last = FormatText("%.*f %+.2f%%", decimals, quote.last / divisor, PrintableNumber(change, 2));
   }
   x = DrawTextAt(dc, x, kTitleLineTop, last, ColorTable[PriceColorIndex(quote.last, previous)]);
   const struct {

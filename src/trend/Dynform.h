@@ -37,7 +37,7 @@ namespace zuvo::trend {
 
 constexpr int kTitleBand = 18;      // title band at the top of the chart area
 constexpr int kTimeAxisBand = 16;   // time-axis band at the bottom
-constexpr int kWatchPageWidth = 56;
+constexpr int kWatchPageWidth = 56;   // the data window's built (least) width
 constexpr float kTwoPaneShare = 0.7f;
 constexpr int kSplitterGrip = 5;    // a press closer than this to a splitter drags it
 constexpr int kTagWidth = 80;
@@ -278,6 +278,11 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   PackedTime PointTime(const TrendPlotPoint& point) const;
   void PrepareWatchPage(bool minute);
   void DashWatchPage();
+  // The data window as wide as its widest text (never narrower than built, never wider than the
+  // chart) and on the side of the chart away from the pointer at x: at the left over the price
+  // axis, or at the right edge when the pointer lies under the window there (x < 0: no pointer).
+  // A window wider than the axis band thus never hides the minute or trade being read.
+  void FitWatchPage(int pointerX);
   void FillWatchPageRows(PackedTime time, std::uint32_t price, float volume);
   void RequestPointer(bool crosshair, int x, int y, const std::string& valueText, const std::string& timeText,
                       int rightEdge, int timeY);

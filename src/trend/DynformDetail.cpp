@@ -11,6 +11,7 @@
 #include "data/UtilData.h"
 #include "shell/ViewHelpers.h"
 #include "trend/TrendInstrument.h"
+#include "trend/TrendMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,7 +154,7 @@ TableCell TDynForm::TradeCellAt(int column, int row) const {
       break;
     }
     case 3:
-      cell.text = Printed("%8.0f", Shown(trade.volume) / volumeDivisor);
+      cell.text = Printed("%8.0f", PrintableWhole(Shown(trade.volume) / volumeDivisor));
       cell.textColour = zuvo::chart::TradeDirectionColour(trade.direction);
       break;
     default: {
@@ -169,7 +170,7 @@ TableCell TDynForm::TradeCellAt(int column, int row) const {
       }
       const zuvo::chart::TradeOpenClose parts =
           zuvo::chart::TradeOpenCloseLots(trade.volume, nature.openInterestChange, volumeDivisor, in.category);
-      cell.text = Printed("%.0f", column == 4 ? parts.opened : parts.closed);
+      cell.text = Printed("%.0f", PrintableWhole(column == 4 ? parts.opened : parts.closed));
       cell.textColour = GetChangeColor(nature.openInterestLots, 0);
       break;
     }

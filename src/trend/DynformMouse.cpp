@@ -4,6 +4,7 @@
 // is DynformPaint.cpp's; everything here decides what is drawn, where and when.
 #include "trend/Dynform.h"
 
+#include "core/CoreUtil.h"
 #include "core/PackedTime.h"
 #include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
@@ -29,6 +30,7 @@ constexpr int kDownColour = 18;
 constexpr float kMinPriceShare = 0.1f;
 constexpr float kMaxPriceShare = 0.9f;
 constexpr const char* kDashes = "------";
+constexpr int kWatchPageInset = 2;   // a label's gap to the data window's sides
 
 // Shown volumes of these are in hundreds: stock-like markets of kind 1, kind 4 and indexes.
 bool VolumesInHundreds(const TrendInstrument& in) {
@@ -60,13 +62,13 @@ std::string DataWindowPrice(double value, unsigned decimals) {
   char format[16];
   std::snprintf(format, sizeof format, "%%-8.%uf", decimals);
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
+  std::snprintf(text, sizeof text, format, PrintableNumber(value, static_cast<int>(std::min(decimals, 20u))));
   return text;
 }
 
 std::string WholeNumber(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%-.0f", value);
+  std::snprintf(text, sizeof text, "%-.0f", PrintableWhole(value));
   return text;
 }
 
@@ -245,6 +247,21 @@ void TDynForm::DashWatchPage() {
   if (Label13 != nullptr) Label13->SetCaption("");
 }
 
+void TDynForm::FitWatchPage(int pointerX) {
+  if (WatchPage == nullptr) return;
+  int widest = 0;
+  for (int i = 0; i < WatchPage->ControlCount(); ++i)
+    widest = std::max(widest, zuvo::chart::CaptionWidth(dynamic_cast<TLabel*>(WatchPage->Controls(i))));
+  // Each label sits 2 pixels inside the window on either side.
+  const int chartWidth = static_cast<int>(viewRect.right - viewRect.left);
+  const int width = std::max(kWatchPageWidth, std::min(widest + kWatchPageInset * 2, chartWidth - 2));
+  if (width != WatchPage->Width()) WatchPage->SetWidth(width);
+  int left = static_cast<int>(viewRect.left) + 1;
+  const int right = static_cast<int>(viewRect.right) - 1 - width;
+  if (pointerX >= 0 && pointerX <= left + width && right > left + width) left = right;
+  if (left != WatchPage->Left()) WatchPage->SetLeft(left);
+}
+
 // The rows both forms share: date and time (in the market's zone), price, change, change
 // percent and volume.
 void TDynForm::FillWatchPageRows(PackedTime time, std::uint32_t price, float volume) {
@@ -262,7 +279,7 @@ void TDynForm::FillWatchPageRows(PackedTime time, std::uint32_t price, float vol
   SetLabel(Label7, DataWindowPrice(price / divisor, in.decimals), PriceColorIndex(price, previousClose));
   SetLabel(Label8, DataWindowPrice(change / divisor, in.decimals), ColourOfSign(change));
   const double percent = previousClose != 0 ? change * 100 / previousClose : 0;
-  std::snprintf(text, sizeof text, "%+.2f%%", percent);
+  std::snprintf(text, sizeof text, "%+.2f%%", PrintableNumber(percent, 2));
   SetLabel(Label17, text, ColourOfSign(change));
   SetLabel(Label9, WholeNumber(CleanQuantity(volume) / static_cast<double>(VolumeDivisor(in))), kColor33);
 }
@@ -314,8 +331,11 @@ void TDynForm::FillWatchPageTrade(const TradeRecord* trade, int index) {
 
 void TDynForm::MinuteCrosshair(int x, int y, const TrendPlotPoint* point) {
   if (WatchPage != nullptr) {
+    if (crosshairOn) {
+      FillWatchPageMinute(point);
+      FitWatchPage(x);
+    }
     WatchPage->SetVisible(crosshairOn);
-    if (crosshairOn) FillWatchPageMinute(point);
   }
 
   const RECT plot = multiTrend.PlotRect();
@@ -356,8 +376,11 @@ void TDynForm::MinuteCrosshair(int x, int y, const TrendPlotPoint* point) {
 void TDynForm::FlashCrosshair(int x, int y, const TradeRecord* trade, bool keyDriven) {
   const int index = trade != nullptr && flash.Trades() != nullptr ? static_cast<int>(trade - flash.Trades()) : -1;
   if (WatchPage != nullptr) {
+    if (crosshairOn) {
+      FillWatchPageTrade(trade, index);
+      FitWatchPage(x);
+    }
     WatchPage->SetVisible(crosshairOn);
-    if (crosshairOn) FillWatchPageTrade(trade, index);
   }
 
   const RECT plot = flash.PlotRect();
@@ -502,6 +525,7 @@ void TDynForm::MouseLeft() {
     FillWatchPageTrade(nullptr, -1);
   else
     FillWatchPageMinute(nullptr);
+  FitWatchPage(-1);
 }
 
 }  // namespace zuvo::trend

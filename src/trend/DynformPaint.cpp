@@ -16,6 +16,7 @@
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/WinUser.h"
+#include "trend/TrendMath.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -337,7 +338,7 @@ struct VolumeUnit {
 };
 
 std::string VolumeLabel(double shown, const VolumeUnit& unit) {
-  return FormatText("%-.0f%s", shown / unit.divisor, unit.suffix);
+  return FormatText("%-.0f%s", PrintableWhole(shown / unit.divisor), unit.suffix);
 }
 
 VolumeUnit VolumeAxisUnit(Painter& painter, HFONT font, const TrendGridLine* grid, int count, const ViewFacts& facts,
@@ -405,7 +406,7 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
       painter.TextLeftOf(line.x1, 2, line.y1 - 5, text, axisFont, colour);
     }
     if (newest && painter.MayReachFrom(line.x2 + 3))
-      painter.Text(line.x2 + 3, line.y1 - 5, FormatText("%+-.2f%%", line.percent), axisFont, colour);
+      painter.Text(line.x2 + 3, line.y1 - 5, FormatText("%+-.2f%%", PrintableNumber(line.percent, 2)), axisFont, colour);
   }
 
   // 3. Top border and separator.
@@ -467,7 +468,7 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
       if (newest && painter.MayReachFrom(line.x2 + 2)) {
         if (facts.marketKind == 2) {
           if (i <= vcount / 2)
-            painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", line.openInterest), axisFont, caption);
+            painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", PrintableWhole(line.openInterest)), axisFont, caption);
         } else {
           painter.Text(line.x2 + 3, line.y1 - 5, FormatText("%+-d%%", static_cast<int>(line.percent)), axisFont,
                        caption);
@@ -555,7 +556,7 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
       const std::string text = FormatPrice(format, static_cast<double>(unit) * line.value / tick.PriceDivisor());
       painter.TextLeftOf(line.x1, 1, line.y1 - 5, text, axisFont, colour);
     }
-    painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%+-.2f%%", line.percent), axisFont, colour);
+    painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%+-.2f%%", PrintableNumber(line.percent, 2)), axisFont, colour);
   }
 
   // 3. Plot edges, side panel border, top border and reference line.
@@ -615,7 +616,7 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
       if (!line.visible) continue;
       painter.TextLeftOf(line.x1, 1, line.y1 - 5, VolumeLabel(ShownVolume(line.value, facts), unit), axisFont, caption);
       if (facts.marketKind == 2 && i <= vcount / 2)
-        painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", line.openInterest), axisFont, caption);
+        painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%-.0f", PrintableWhole(line.openInterest)), axisFont, caption);
       else
         painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%+-d%%", static_cast<int>(line.percent)), axisFont,
                      caption);
@@ -815,7 +816,9 @@ void TDynForm::RepaintChart(bool rebuild) {
       TodayMinuteRecord* records = nullptr;
       int count = 0;
       CDataAgent::GetRecords(minutesSeries, &records, &count);
-      NoteEngineResult(multiTrend.UpdateToday(records, count, EngineAttrs()).result != TrendUpdateResult::kOutOfMemory);
+      // A rebuild follows a reload, which may have changed any minute: the whole day is read.
+      NoteEngineResult(multiTrend.UpdateToday(records, count, EngineAttrs(), true).result !=
+                       TrendUpdateResult::kOutOfMemory);
     }
     if (Panel2 != nullptr) Panel2->Hide();
     if (Panel3 != nullptr) Panel3->Hide();

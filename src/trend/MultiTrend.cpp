@@ -59,7 +59,8 @@ _TickData* CMultiTrend::Day(int index) const {
   return index >= 0 && index < DayCount() ? days_[static_cast<std::size_t>(index)] : nullptr;
 }
 
-TrendUpdate CMultiTrend::UpdateToday(const TodayMinuteRecord* records, int count, const TrendViewAttrs& attrs) {
+TrendUpdate CMultiTrend::UpdateToday(const TodayMinuteRecord* records, int count, const TrendViewAttrs& attrs,
+                                     bool wholeDay) {
   TrendUpdate update;
   if (!days_.empty() && days_.back()->IsHistory()) return update;
 
@@ -87,7 +88,7 @@ TrendUpdate CMultiTrend::UpdateToday(const TodayMinuteRecord* records, int count
   const bool sameLayout = laidOut_ && attrs.instrument == laidOutInstrument_ &&
                           attrs.propertyFlags == laidOutFlags_ && date == today->Date() &&
                           std::all_of(days_.begin(), days_.end(), [](const _TickData* d) { return d->IsLaidOut(); });
-  if (sameLayout) {
+  if (sameLayout && !wholeDay) {
     if (count == 0 && today->PointCount() == 0) return update;
     // Only the last minute may change without a layout, and only while a fresh layout would
     // find the same scale for every day.

@@ -77,7 +77,10 @@ class CMultiTrend {
   // An instrument whose quote has no last price shows an empty day. The day's date is the
   // latest trading day of the market clock (LatestTradingDay); an invalid clock gives no date
   // and an empty day.
-  TrendUpdate UpdateToday(const TodayMinuteRecord* records, int count, const TrendViewAttrs& attrs);
+  // wholeDay refills the day even when the count and the scale stand: a reload (the server's
+  // reply to the day's minutes) may change every minute, not only the last.
+  TrendUpdate UpdateToday(const TodayMinuteRecord* records, int count, const TrendViewAttrs& attrs,
+                          bool wholeDay = false);
   // A stored day, inserted before the oldest with the history flag; the caller sets its date
   // (Day(0)->SetDate). False, the list unchanged, when out of memory or ten days are shown.
   bool AddHistoryDay(const TrendDayMinute* points, int count, const TrendViewAttrs& attrs);

@@ -18,7 +18,8 @@ int SaturatePixel(std::int64_t value) {
 }
 
 float CleanQuantity(float value) {
-  if (!std::isfinite(value) || value < 0) return 0;
+  // Not `value < 0`: a negative zero from the wire would pass and print as "-0".
+  if (!std::isfinite(value) || !(value > 0)) return 0;
   return value;
 }
 

@@ -17,7 +17,7 @@ int SaturatePixel(double value);
 int SaturatePixel(std::int64_t value);
 
 // A volume, amount or open interest as the engines use it: NaN, infinite and negative values
-// (damaged cache files, counters that stepped back) read as 0.
+// (damaged cache files, counters that stepped back) and a negative zero read as (positive) 0.
 float CleanQuantity(float value);
 
 // A price share: NaN reads as the default 0.7, anything else is held to [0, 1].

@@ -395,7 +395,8 @@ void BuildRankingRows(int result, const STKPTR* instruments, const double* value
 
 std::string RankingValueText(int pane, double value) {
   if (std::isnan(value)) return "-";
-  return FormatText(pane == 2 || pane == 5 || pane == 7 ? "%.3f" : "%.2f", value);
+  const bool thousandths = pane == 2 || pane == 5 || pane == 7;
+  return FormatText(thousandths ? "%.3f" : "%.2f", PrintableNumber(value, thousandths ? 3 : 2));
 }
 
 TChildView* MakeInteSortView(TMultiViewMain* owner, const VIEW_ATTR_12* source, MVCDATA_12* data,
@@ -490,7 +491,7 @@ void InteSortChild::Paint(HDC target) {
     const int b = t + h;
     DrawRight(dc, std::string(row.name, strnlen(row.name, sizeof row.name)), RECT{0, t, info_->nameWidth, b},
               ColorTable[kColor47]);
-    std::string price = FormatText("%.2f", row.price);
+    std::string price = FormatText("%.2f", PrintableNumber(row.price, 2));
     // A text that does not fit shows as one star; assign(1, '*') because GCC 12 at -O2 wrongly
     // warns (-Wrestrict) on assigning the literal.
     if (TextWidth(dc, price) > priceRight - info_->nameWidth) price.assign(1, '*');

@@ -31,8 +31,12 @@ constexpr int kTimeMinuteShift = 6;
 constexpr int kTimeHourShift = 12;
 constexpr int kTimeHourBits = 0x1F;
 
-// The instrument's decimals format ("%.2f" for 2 decimals).
-std::string Decimals(double value, int decimals) { return FormatText("%.*f", decimals, value); }
+// The instrument's decimals format ("%.2f" for 2 decimals); a zero prints without a minus sign.
+std::string Decimals(double value, int decimals) {
+  return FormatText("%.*f", decimals, PrintableNumber(value, decimals));
+}
+// A volume, amount or open interest in whole units ("%.0f"), never "-0".
+std::string Whole(double value) { return FormatText("%.0f", PrintableWhole(value)); }
 
 // The up/level/down entry of a price against its base, by the rule of GetChangeColor: level
 // when the price is 0 or equals the base, up when above (signed), down below.
@@ -139,7 +143,7 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
       if (!QuoteField(instrument, id, value)) return;
       const std::uint32_t stored = StoredPriceOf(quote, id);
       if (id == 11) {
-        cell.text = FormatText("%.2f", value);
+        cell.text = Decimals(value, 2);
       } else if (id != 10 && (value == 0.0 || stored == 0)) {
         return;   // "---": no price yet
       } else {
@@ -150,21 +154,21 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
     }
     case 7: case 24: case 28: case 29:
       if (!QuoteField(instrument, id, value)) return;
-      cell.text = FormatText("%.0f", value / source.volumeDivisor);
+      cell.text = Whole(value / source.volumeDivisor);
       cell.colour = id == 24 ? kLastVolumeText : kVolumeText;
       return;
     case 8: case 30:
       if (!QuoteField(instrument, id, value)) return;
-      cell.text = FuturesLike(source) ? FormatText("%.0f", value / source.volumeDivisor) : FormatAmount(value);
+      cell.text = FuturesLike(source) ? Whole(value / source.volumeDivisor) : FormatAmount(value);
       cell.colour = kAmountText;
       return;
     case 12: case 14: case 20: case 21:
       if (!QuoteField(instrument, id, value)) return;
-      cell.text = FormatText("%+.2f", value);
+      cell.text = FormatText("%+.2f", PrintableNumber(value, 2));
       cell.colour = ChangeEntry(ClampToInt32(value * kPercentScale + kPercentBase), kPercentBase);
       return;
     case 13: case 22: case 23:
-      if (QuoteField(instrument, id, value)) cell.text = FormatText("%.2f", value);
+      if (QuoteField(instrument, id, value)) cell.text = Decimals(value, 2);
       return;
     case 15: case 16: case 17: case 18: case 19:
       if (!QuoteField(instrument, id, value)) return;
@@ -185,8 +189,8 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
     }
     case 33: {
       cell.pair = true;
-      cell.text = QuoteField(instrument, 28, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
-      cell.text2 = QuoteField(instrument, 29, value) ? FormatText("%.0f", value / source.volumeDivisor) : kPairMissing;
+      cell.text = QuoteField(instrument, 28, value) ? Whole(value / source.volumeDivisor) : kPairMissing;
+      cell.text2 = QuoteField(instrument, 29, value) ? Whole(value / source.volumeDivisor) : kPairMissing;
       cell.colour = kVolumeText;
       cell.colour2 = kVolumeText;
       return;
@@ -282,7 +286,7 @@ std::string FormatAmount(double value) {
   if (value >= 1e12) return FormatText("%.2f万亿", value * 1e-12);
   if (value >= 1e8) return FormatText("%.2f亿", value * 1e-8);
   if (value >= 1e4) return FormatText("%.2f万", value * 1e-4);
-  return FormatText("%.2f", value);
+  return FormatText("%.2f", PrintableNumber(value, 2));
 }
 
 CellContent ReportCell(const CellQuery& query) {

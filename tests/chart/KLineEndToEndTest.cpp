@@ -5,6 +5,7 @@
 #include "chart/KLineServerFixture.h"
 #include "chart/LabelWidth.h"
 #include "chart/TextLog.h"
+#include "chart/ChartShared.h"
 
 #include "chart/Techfm.h"
 #include "data/BarFiles.h"
@@ -12,6 +13,7 @@
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "data/TickCache.h"
+#include "formula/IndexDrawParts.h"
 #include "formula/IndexManager.h"
 #include "formula/IndexModel.h"
 #include "net/RequestQueue.h"
@@ -20,9 +22,18 @@
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 #include "shell/ViewFactory.h"
+#include "dialogs/Quoteoption.h"
+#include "formula/Indexeditor.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/MessageBox.h"
+#include "shell/MainFrame.h"
+#include "widgets/Xpbutton.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -275,6 +286,143 @@ TEST_F(KLineEndToEnd, EscOnAReopenedPageWithAnOverlayShowsTheMovingAveragesAtOnc
   EXPECT_EQ(values["MA5"], expected);
 }
 
+// The window's pixels, every third one each way.
+std::vector<COLORREF> Snapshot(HWND window, int width, int height) {
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDC(window);
+  for (int y = 0; y < height; y += 3)
+    for (int x = 0; x < width; x += 3) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(window, dc);
+  return pixels;
+}
+
+// 选项 from the main window's menu, closed with 确定 and nothing changed: the chart a trader
+// zoomed keeps its zoom, and its rising bars stay as they were drawn (solid, the chart's own
+// default): the screen does not change.
+TEST_F(KLineEndToEnd, OptionsOkWithNothingChangedLeavesTheChartAsItWas) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  frame_->Show();
+  main_.Pump();
+  WORD down = VK_DOWN;   // the trader narrows the bars
+  chart->FormKeyDown(nullptr, down, TShiftState{});
+  main_.Pump();
+  const int zoom = chart->zoomLevel;
+  ASSERT_NE(zoom, TQuoteOptionDlg::kDefaultZoomLevel);
+  const std::vector<COLORREF> before = Snapshot(chart->Handle(), chart->Width(), chart->Height());
+
+  bool shown = false;
+  runner_->Add("QuoteOptionDlg", [&](TForm& form) {
+    shown = true;
+    static_cast<TQuoteOptionDlg&>(form).XPButton1->Click();
+  });
+  frame_->O2Click(nullptr);
+  main_.Pump();
+  ASSERT_TRUE(shown) << "the options dialog opened";
+  EXPECT_EQ(chart->zoomLevel, zoom) << "the chart keeps its zoom";
+  EXPECT_EQ(zuvo::chart::KLineChartSettings().klineMode, 0) << "rising bars stay solid";
+  chart->PaintChart();
+  chart->PresentChart();
+  main_.Pump();
+  EXPECT_TRUE(Snapshot(chart->Handle(), chart->Width(), chart->Height()) == before) << "nothing changed on screen";
+}
+
+// A right click on MACD's title while the moving averages are selected: 修改公式 opens MACD's
+// formula, the indicator under the mouse.
+TEST_F(KLineEndToEnd, ARightClickOnAnIndicatorsTitleActsOnThatIndicator) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  chart->AttachIndicator("MACD", 1);
+  frame_->Show();
+  main_.Pump();
+  int macdPane = -1;
+  for (int p = 1; p < chart->paneCount; ++p)
+    if (std::string(chart->panes[p]->name) == "MACD") macdPane = p;
+  ASSERT_GT(macdPane, 0);
+  CZvIndex* averages = chart->panes[0]->next;
+  ASSERT_NE(averages, nullptr);
+  ASSERT_STREQ(averages->name, "MA");
+  auto centre = [](const CZvIndex* index) {
+    const std::int32_t* r = index->titleRect;
+    return POINT{(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
+  };
+  const HWND window = chart->Handle();
+  const POINT ma = centre(averages);
+  zuvo::platform::SimulateMouse(window, WM_LBUTTONDOWN, ma.x, ma.y, MK_LBUTTON);
+  zuvo::platform::SimulateMouse(window, WM_LBUTTONUP, ma.x, ma.y, 0);
+  main_.Pump();
+  ASSERT_EQ(averages->selected, 1) << "MA selected by a left click on its title";
+
+  std::string edited;
+  boxes_->Answer(IDYES);   // a shipped indicator: the user confirms editing it
+  runner_->Add("TIndexEditorDlg", [&](TForm& form) {
+    edited = static_cast<TIndexEditorDlg&>(form).Indicator().name;
+    form.SetModalResult(mrCancel);
+  });
+  zuvo::platform::ScopedScriptedMenus menus;
+  menus->Choose("F1");
+  const POINT macd = centre(chart->panes[macdPane]);
+  zuvo::platform::SimulateMouse(window, WM_RBUTTONDOWN, macd.x, macd.y, MK_RBUTTON);
+  zuvo::platform::SimulateMouse(window, WM_RBUTTONUP, macd.x, macd.y, 0);
+  main_.Pump();
+  ASSERT_EQ(menus->ShownMenus().size(), 1u) << "the menu opened";
+  EXPECT_EQ(chart->panes[macdPane]->selected, 1);
+  EXPECT_EQ(averages->selected, 0);
+  EXPECT_EQ(edited, "MACD") << "修改公式 opened the formula of the indicator right-clicked";
+}
+
+// A page saved with an overlay keeps the indicators chained over its main pane: opened again,
+// the chart holds them in their order, and they show when the overlay goes.
+TEST_F(KLineEndToEnd, APageSavedWithAnOverlayKeepsItsChainedMainPaneIndicators) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  const STKPTR other(0, 0, static_cast<unsigned short>(Index(0, "600200")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  chart->AttachIndicator("BOLL", 1);
+  auto chain = [](const TTechFormView* view) {
+    std::vector<std::string> names;
+    for (const CZvIndex* index = view->panes[0]; index != nullptr; index = index->next) names.emplace_back(index->name);
+    return names;
+  };
+  const std::vector<std::string> saved = chain(chart);
+  ASSERT_EQ(saved, (std::vector<std::string>{"K", "MA", "BOLL"}));
+  chart->AddOverlay(other, true, true);
+  ASSERT_TRUE(PumpUntilOverlayCalculated(chart->OverlayRecord(0)));
+  TMultiViewMain* page = frame_->PageWindow();
+  page->pagePath = (install_.user() / "chained.ppg").string();
+  ASSERT_EQ(page->SavePage(kPageSaveNormal), PageSaveResult::kSaved);
+  const std::string path = page->pagePath;
+
+  frame_->OpenPage(path, PAGE_OPEN_FILE);
+  page = frame_->PageWindow();
+  ASSERT_NE(page, nullptr);
+  chart = dynamic_cast<TTechFormView*>(page->cells[0]);
+  ASSERT_NE(chart, nullptr);
+  page->SetBounds(0, 0, 1000, 700);
+  page->LayoutPage();
+  ASSERT_TRUE(Pump([&] { return chart->initialised; }));
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  ASSERT_EQ(chart->OverlayListLength(), 1) << "the overlay came back";
+  EXPECT_EQ(chain(chart), saved) << "the chained indicators came back in their order";
+
+  WORD key = VK_ESCAPE;
+  chart->FormKeyDown(nullptr, key, TShiftState{});
+  ASSERT_EQ(chart->overlayList, nullptr);
+  for (const CZvIndex* index = chart->panes[0]; index != nullptr; index = index->next)
+    EXPECT_EQ(index->calculatedBarCount, chart->barCount) << index->name << " calculated once the overlay went";
+}
+
 // Sunday 2024-06-30 10:21 Beijing time: the server replays Friday's session while the client's
 // calendar says Sunday. The server's history ends on Thursday, the last day it has completed;
 // once its pushed trades show the day trading, the daily chart ends with the replayed Friday's
@@ -347,3 +495,114 @@ TEST_F(KLineEndToEnd, FileTimesReadBackDaysOldNeverMakeTheChartAskInALoop) {
 }
 
 }  // namespace
+
+// The data window opened by the keyboard on an index (an eleven-digit volume, wider than the
+// window's built width). With the price axis at the left the window sits in the band under the
+// title strip, and the band is as wide as the window: neither the main pane's title ("K" first)
+// nor the first bars lie under it, on screen (the window's own rectangle read back, the bars'
+// pixels painted right of it). A double click on the first bar reads that bar. At the right the
+// band and the plot stay as they were, and the window ends at the chart's right edge.
+TEST_F(KLineEndToEnd, TheDataWindowCoversNeitherTheMainTitleNorTheFirstBars) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "000001")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  frame_->Show();
+  main_.Pump();
+  const HWND window = chart->Handle();
+  ASSERT_NE(chart->panes[0], nullptr);
+  ASSERT_STREQ(chart->panes[0]->name, "K");
+  // Rising and falling bars in colours of their own, for their pixels to be found (the table
+  // given back at the end).
+  struct KeptColours {
+    COLORREF rising = ColorTable[index_draw::kRisingColour];
+    COLORREF falling = ColorTable[index_draw::kFallingColour];
+    ~KeptColours() {
+      ColorTable[index_draw::kRisingColour] = rising;
+      ColorTable[index_draw::kFallingColour] = falling;
+    }
+  } kept;
+  ColorTable[index_draw::kRisingColour] = RGB(0xFF, 0x20, 0x20);
+  ColorTable[index_draw::kFallingColour] = RGB(0x20, 0xFF, 0x20);
+  const std::uint32_t flags = chart->attr.propertyFlags & ~(kPropertyPriceAxisRight |
+                                                           kPropertyPriceAxisHidden);
+  const auto press = [&](int key) {
+    zuvo::platform::SimulateKey(window, key, true, 0);
+    zuvo::platform::SimulateKey(window, key, false, 0);
+    main_.Pump();
+  };
+  // The data window's rectangle in the chart's client coordinates, as the window system has it.
+  const auto dataWindow = [&] {
+    RECT r{};
+    GetWindowRect(chart->Panel2->Handle(), &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right ? "price axis at the right" : "price axis at the left");
+    // As the properties dialog's OK sets the side.
+    chart->attr.propertyFlags = right ? flags | kPropertyPriceAxisRight : flags;
+    chart->FormResize(nullptr);
+    main_.Pump();
+    press(VK_LEFT);   // the cross-hair and the data window on, at the newest bar
+    press(VK_HOME);   // the cross-hair to the first visible bar
+    ASSERT_TRUE(chart->Panel2->Visible());
+    const int first = static_cast<int>(chart->FirstVisibleBar());
+    ASSERT_EQ(chart->crossColumn, first);
+    const RECT panel = dataWindow();
+    ASSERT_GT(panel.right, panel.left);
+    EXPECT_GT(panel.right - panel.left, zuvo::chart::kDataWindowWidth) << "wider than the window's built width";
+    EXPECT_LE(TextWidthIn(chart->Label11), chart->Label11->Width()) << "the date shows whole";
+    EXPECT_LE(TextWidthIn(chart->Label18), chart->Label18->Width()) << "the volume shows whole";
+
+    const RECT main = chart->paneRects[0];
+    const std::int32_t* title = chart->panes[0]->titleRect;
+    ASSERT_LT(title[0], title[2]) << "the main title is drawn";
+    const int w = zuvo::chart::ZoomOf(chart->zoomLevel).width;
+    const int firstLeft = chart->ColumnCentre(first) - w / 2;
+    if (!right) {
+      EXPECT_EQ(panel.top, main.top + 1) << "under the title strip, over the main title's row";
+      EXPECT_LE(panel.right, chart->chartRect.left + chart->axisBandWidth) << "inside the band";
+      EXPECT_LE(panel.right, title[0]) << "the title's \"K\" is not under the window";
+      EXPECT_LE(panel.right, firstLeft) << "nor the first bar";
+      // The first bar as painted: the leftmost pixel of a rising or falling bar in the main
+      // pane, from the window's left edge on (the chart's frame lies left of it), lies right of
+      // the window.
+      HDC dc = GetDC(window);
+      int leftmost = INT_MAX;
+      for (int y = title[3] + 2; y < main.bottom - 2; ++y)
+        for (int x = panel.left; x < std::min<int>(leftmost, chart->chartRect.right); ++x) {
+          const COLORREF pixel = GetPixel(dc, x, y);
+          if (pixel == ColorTable[index_draw::kRisingColour] || pixel == ColorTable[index_draw::kFallingColour]) leftmost = x;
+        }
+      ReleaseDC(window, dc);
+      ASSERT_NE(leftmost, INT_MAX) << "bars are painted";
+      EXPECT_GE(leftmost, panel.right) << "the first bar shows whole";
+
+      // The mouse: Esc, then a double click on the first bar reads that bar.
+      press(VK_ESCAPE);
+      ASSERT_FALSE(chart->Panel2->Visible());
+      const int y = (main.top + main.bottom) / 2;
+      const int x = chart->ColumnCentre(first);
+      zuvo::platform::SimulateMouse(window, WM_MOUSEMOVE, x, y, 0);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+      zuvo::platform::SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
+      main_.Pump();
+      ASSERT_TRUE(chart->Panel2->Visible());
+      EXPECT_EQ(chart->crossColumn, first);
+      EXPECT_EQ(dataWindow().right, panel.right) << "the window keeps its place";
+    } else {
+      EXPECT_EQ(chart->axisBandWidth, zuvo::chart::kDataWindowWidth + 1) << "the band as it was";
+      EXPECT_EQ(chart->PlotRect(0).left, chart->chartRect.left);
+      EXPECT_EQ(panel.right, chart->chartRect.right) << "the window ends at the chart's right edge";
+      EXPECT_GE(panel.left, title[2]) << "the main title is not under the window";
+    }
+    press(VK_ESCAPE);
+    ASSERT_FALSE(chart->Panel2->Visible());
+  }
+}

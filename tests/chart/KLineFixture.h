@@ -107,6 +107,10 @@ inline std::vector<std::string> Chain(const CZvIndex* head) {
 inline constexpr std::uint32_t kBandLeft = 0;
 inline constexpr std::uint32_t kBandRight = 0x40;
 inline constexpr std::uint32_t kBandHidden = 0x20;
+// The price band's width at the left: one more than the data window, which sits in it, needs for
+// its captions and an eight-digit date in the labels' font (the charts here have no wider
+// figure). At the right and hidden the band keeps its built 61 pixels.
+inline constexpr int kLeftBand = 66;
 
 // A page record as the page writer leaves it for a chart with these pane names.
 inline MVCDATA_12* PageRecord(const std::vector<const char*>& paneNames, int count = -1) {

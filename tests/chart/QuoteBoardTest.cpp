@@ -258,6 +258,28 @@ TEST_F(QuoteBoardTest, AFutureTakesOpenInterestAndTheMinuteSeriesTotals) {
   Free(chart);
 }
 
+// Counters a feed sends as -0, and figures that round to zero at their decimals from below, read
+// as zero without a minus sign; colours stay what the signs make them.
+TEST_F(QuoteBoardTest, AZeroNeverShowsAMinusSign) {
+  QuoteRecord& f = Quote(Shf(0));
+  f.volume = f.amount = f.lastVolume = -0.0f;
+  f.bids[0].volume = f.asks[0].volume = -0.0f;
+  TestTrend* future = Chart(Shf(0));
+  ExpectItems(*future, {{6, "0", kVolume}, {8, "0", kVolume}, {10, "0", kVolume}, {21, "0", kVolume}, {31, "0", kVolume}});
+  Free(future);
+
+  // The book one share heavier on the ask side: the difference is -0.01 lots and -0.0005 %.
+  QuoteRecord& q = Quote(Sh(0));
+  const PriceLevel bids[5] = {{1019, 100000}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  const PriceLevel asks[5] = {{1021, 100001}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+  std::copy(std::begin(bids), std::end(bids), q.bids);
+  std::copy(std::begin(asks), std::end(asks), q.asks);
+  q.amount = -0.0f;
+  TestTrend* share = Chart(Sh(0));
+  ExpectItems(*share, {{14, "+0.00%", kDown}, {15, "0", kDown}, {10, "0.00", kVolume}});
+  Free(share);
+}
+
 TEST_F(QuoteBoardTest, AnIndexShowsNoBookAndItsVolumeInHundreds) {
   TestTrend* chart = Chart(Sh(2));
   ExpectItems(*chart, {

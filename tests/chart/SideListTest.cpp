@@ -351,6 +351,8 @@ TEST_F(SideListTest, FirstFuturesTradeAgainstTheExtraRecord) {
       // Divisor 10: lots, change and nature all in lots (50 stored = 5 lots, +40 = +4 lots).
       {"filled, divisor 10", true, 10, 50, 2036, kTradeBuy, "+4", "5", "多开"},
       {"filled, divisor 10, a double open", true, 10, 40, 2036, kTradeSell, "+4", "4", "双开"},
+      // -4 stored is -0.4 lots: shown as a zero change, never "-0".
+      {"filled, divisor 10, under half a lot closed", true, 10, 50, 1992, kTradeSell, "+0", "5", "空换"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -195,6 +195,20 @@ TEST_F(BarTableTest, FuturesShowOpenInterestAsWholeNumbers) {
   EXPECT_EQ(futures->BarTableCellAt(6, 1).text, "    1000");
 }
 
+// A volume, amount or open interest a bar file holds as -0, or an amount below zero by less than
+// half of its last shown decimal, reads as zero.
+TEST_F(BarTableTest, NoFigureShowsAMinusZero) {
+  view->bars[2].volume = -0.0f;
+  view->bars[2].amount = -0.4f;   // -0.00004 in units of 10000
+  EXPECT_EQ(view->BarTableCellAt(5, 3).text, "       0");
+  EXPECT_EQ(view->BarTableCellAt(6, 3).text, "    0.00");
+  WriteBars("day", "CU01.day", klinetest::DailyBars(5), "SHF");
+  TTechFormView* futures = MakeKLine(Shf(0), PageRecord({"K", "VOL"}), 8, 0, 800, 500, 0);
+  ASSERT_EQ(futures->barCount, 5u);
+  futures->bars[4].amount = -0.0f;
+  EXPECT_EQ(futures->BarTableCellAt(6, 5).text, "       0");
+}
+
 // ---- Drawing ------------------------------------------------------------------------------------
 
 TEST_F(BarTableTest, CellsAreDrawnWithTheirBackgroundAndStarsWhenTheTextDoesNotFit) {

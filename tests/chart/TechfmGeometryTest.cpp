@@ -20,6 +20,7 @@ using zuvo::chart::TTechFormView;
 using klinetest::kBandHidden;
 using klinetest::kBandLeft;
 using klinetest::kBandRight;
+using klinetest::kLeftBand;
 constexpr std::uint32_t kPanelLeft = 0x04;
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -67,14 +68,14 @@ TEST_F(KLineGeometry, ChartPanesPlotsAndLabelStripsFollowTheClientThePanelAndThe
     int stripLeft, stripRight;
   };
   const Case cases[] = {
-      {"band left", 800, 500, false, kBandLeft, 0, 0, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, 61, 0, 0, -739},
+      {"band left", 800, 500, false, kBandLeft, 0, 0, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, kLeftBand, 0, 0, kLeftBand - 800},
       {"band right", 800, 500, false, kBandRight, 0, 0, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, 0, -61, 739, 0},
       {"band hidden", 800, 500, false, kBandHidden, 0, 0, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, 0, 0, 0, -800},
-      {"panel at the right", 800, 500, true, kBandLeft, 0, 1, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, 61, 0, 0, 0},
-      {"panel at the left", 800, 500, true, kBandLeft | kPanelLeft, 1, 0, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, 61, 0, 0, 0},
+      {"panel at the right", 800, 500, true, kBandLeft, 0, 1, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, kLeftBand, 0, 0, 0},
+      {"panel at the left", 800, 500, true, kBandLeft | kPanelLeft, 1, 0, {{0, 18, 0, 297}, {0, 297, 0, 371}, {0, 371, 0, 484}}, kLeftBand, 0, 0, 0},
       // Lower than the two strips: the panes keep no height rather than turning upside down.
-      {"30 high", 800, 30, false, kBandLeft, 0, 0, {{0, 18, 0, 18}, {0, 18, 0, 18}, {0, 18, 0, 18}}, 61, 0, 0, -739},
-      {"1x1", 1, 1, false, kBandLeft, 0, 0, {{0, 18, 0, 18}, {0, 18, 0, 18}, {0, 18, 0, 18}}, 61, 0, 0, 0},
+      {"30 high", 800, 30, false, kBandLeft, 0, 0, {{0, 18, 0, 18}, {0, 18, 0, 18}, {0, 18, 0, 18}}, kLeftBand, 0, 0, kLeftBand - 800},
+      {"1x1", 1, 1, false, kBandLeft, 0, 0, {{0, 18, 0, 18}, {0, 18, 0, 18}, {0, 18, 0, 18}}, kLeftBand, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +99,7 @@ TEST_F(KLineGeometry, ChartPanesPlotsAndLabelStripsFollowTheClientThePanelAndThe
       if (c.stripLeft > 0 || c.stripRight < 0)
         EXPECT_RECT(strip, chart.left + c.stripLeft, 18, chart.right + c.stripRight, c.panes[0].bottom - 3);
       else
-        EXPECT_EQ(strip.right - strip.left, c.properties == kBandHidden ? 0 : 61);
+        EXPECT_EQ(strip.right - strip.left, c.properties == kBandHidden ? 0 : kLeftBand);
     }
     EXPECT_RECT(view->PlotRect(3), 0, 0, 0, 0);
     // The data window in the band, under the title strip.
@@ -175,7 +176,7 @@ TEST_F(KLineGeometry, TheDataWindowFollowsTheBandToTheOtherSideOnAResizeOfTheSam
   const HBITMAP buffer = view->backBuffer->bitmap;
   view->attr.propertyFlags = kBandRight;
   view->FormResize(view);
-  EXPECT_EQ(view->Panel2->Left(), 740);
+  EXPECT_EQ(view->Panel2->Left() + view->Panel2->Width(), 800) << "it ends at the chart's right edge";
   EXPECT_EQ(view->backBuffer->bitmap, buffer);
 }
 
@@ -217,12 +218,12 @@ TEST_F(KLineGeometry, ColumnCentresAndTheColumnUnderAPixel) {
     int x, columnAtX;     // ColumnAt(x) = columnAtX
   };
   const Case cases[] = {
-      {kBandLeft, 16, 914, 914, 64, 130, 925},    // 61 + trunc(0 + 1 + 2.5); 914 + trunc(69 / 6)
-      {kBandLeft, 16, 914, 915, 70, 61, 914},     // the first pixel of the plot
-      {kBandLeft, 16, 914, 913, 59, 60, -1},      // trunc(-6 + 3.5) is -2, toward zero; left of the plot: no column
+      {kBandLeft, 16, 914, 914, 69, 135, 925},    // 66 + trunc(0 + 1 + 2.5); 914 + trunc(69 / 6)
+      {kBandLeft, 16, 914, 915, 75, 66, 914},     // the first pixel of the plot
+      {kBandLeft, 16, 914, 913, 64, 65, -1},      // trunc(-6 + 3.5) is -2, toward zero; left of the plot: no column
       {kBandRight, 16, 914, 914, 3, 5, 914},      // x0 = chart.left with the band at the right
       {kBandHidden, 28, 10, 12, 71, 55, 11},      // trunc(2 x 28 + 3 + 12.5); 10 + trunc(55 / 28)
-      {kBandLeft, 0, 0, 3, 62, 62, 2},            // half a pixel a column: 61 + trunc(1.5 + 0.25)
+      {kBandLeft, 0, 0, 3, 67, 67, 2},            // half a pixel a column: 66 + trunc(1.5 + 0.25)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.properties << " zoom " << c.zoom << " column " << c.column);

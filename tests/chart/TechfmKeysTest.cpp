@@ -2,7 +2,8 @@
 // the keyboard cross-hair, Enter, the Esc and Delete cascades, the page keys stepping the
 // instrument (with and without their release), the sub-pane indicator steps and the double
 // click. Charts are real, on weekday bars of 600000 (1000 bars, closes 10.00 rising by 0.10) and
-// 600001 (30 bars), 580 pixels wide with the price band (61) at the left: 519 pixels of plot, so
+// 600001 (30 bars), 585 pixels wide with the price band at the left (66: one more than the data
+// window needs for an eight-digit date, which the band holds): 519 pixels of plot, so
 // at zoom 16 (6 pixels a column) 86 whole columns fit and a following chart shows 80.
 #include "chart/KLineFixture.h"
 #include "chart/KLineServerFixture.h"
@@ -46,7 +47,8 @@ using zuvo::platform::ScopedScriptedMessageBoxes;
 namespace chart = zuvo::chart;
 
 constexpr int kKeysBars = 1000;
-constexpr int kKeysWidth = 580;
+constexpr int kKeysWidth = 519 + klinetest::kLeftBand;
+constexpr int kKeysNarrow = 180 + klinetest::kLeftBand;
 constexpr int kKeysHeight = 500;
 
 using charttest::ResubscribeCountingHost;
@@ -81,7 +83,7 @@ class KeysTest : public KLineFixture {
 
   TTechFormView* Chart(std::vector<const char*> panes = {"K", "VOL"}, STKPTR instrument = Sh(0), int width = kKeysWidth) {
     TTechFormView* view = MakeKLine(instrument, PageRecord(panes), 8, 0, width, kKeysHeight, 0);
-    EXPECT_EQ(view->PlotWidth(), width - 61);
+    EXPECT_EQ(view->PlotWidth(), width - klinetest::kLeftBand);
     return view;
   }
 
@@ -148,12 +150,12 @@ TEST_F(KeysTest, ShiftOrCtrlArrowsScrollByTheColumnsThatFit) {
       {"Shift+Left from the newest bar", 16, kKeysWidth, -1, VK_LEFT, shift, 920 - 43},
       {"Ctrl+Right", 16, kKeysWidth, 500, VK_RIGHT, ctrl, 500 + 81},
       {"Shift+Right reaching the follow position follows", 16, kKeysWidth, 900, VK_RIGHT, shift, -1},
-      {"Ctrl+Left, n 6", 28, 241, 500, VK_LEFT, ctrl, 499},
-      {"Shift+Left, n 6", 28, 241, 500, VK_LEFT, shift, 497},
-      {"Ctrl+Right from the newest bar, n 6", 28, 241, -1, VK_RIGHT, ctrl, -1},
+      {"Ctrl+Left, n 6", 28, kKeysNarrow, 500, VK_LEFT, ctrl, 499},
+      {"Shift+Left, n 6", 28, kKeysNarrow, 500, VK_LEFT, shift, 497},
+      {"Ctrl+Right from the newest bar, n 6", 28, kKeysNarrow, -1, VK_RIGHT, ctrl, -1},
   };
   TTechFormView* wide = Chart();
-  TTechFormView* narrow = Chart({"K", "VOL"}, Sh(0), 241);
+  TTechFormView* narrow = Chart({"K", "VOL"}, Sh(0), kKeysNarrow);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TTechFormView* view = c.width == kKeysWidth ? wide : narrow;

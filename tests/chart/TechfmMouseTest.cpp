@@ -146,6 +146,46 @@ TEST_F(KLineMouse, ATitleSelectsItsIndicatorAndEmptyPlotClearsEverySelectionWith
   EXPECT_EQ(view->paintCount, paints);   // nothing was selected: no repaint
 }
 
+// A right click acts on what it lands on: the indicator whose title is under it, or nothing
+// (the view's menu), never the indicator a left click selected before.
+TEST_F(KLineMouse, ARightClickSelectsWhatIsUnderItBeforeTheMenuOpens) {
+  CZvIndex* volume = view->panes[1];
+  CZvIndex* averages = view->panes[0]->next;
+  ASSERT_NE(averages, nullptr);
+  ASSERT_STREQ(averages->name, "MA");
+  auto centre = [](const CZvIndex* index) {
+    const std::int32_t* r = index->titleRect;
+    return POINT{(r[0] + r[2]) / 2, (r[1] + r[3]) / 2};
+  };
+  struct Case {
+    const char* what;
+    POINT at;
+    const CZvIndex* selected;   // null: none
+    const char* firstItem;      // of the menu shown
+  };
+  const Case cases[] = {
+      {"MA's title", centre(averages), averages, "D2"},
+      {"K's title", centre(view->panes[0]), view->panes[0], "D2"},
+      {"empty plot", POINT{400, PlotRow(1)}, nullptr, "Nanaly"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const POINT vol = centre(volume);
+    Click(vol.x, vol.y);
+    ASSERT_EQ(volume->selected, 1) << "VOL selected by a left click";
+    zuvo::platform::ScopedScriptedMenus menus;
+    menus->Cancel();
+    RightClick(c.at.x, c.at.y);
+    for (int p = 0; p < view->paneCount; ++p)
+      for (const CZvIndex* index = view->panes[p]; index != nullptr; index = index->next)
+        EXPECT_EQ(index->selected != 0, index == c.selected) << index->name;
+    ASSERT_EQ(menus->ShownMenus().size(), 1u);
+    const auto items = menus->ShownMenus()[0].levels[0].items;
+    const bool listed = std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.name == c.firstItem; });
+    EXPECT_TRUE(listed) << "the menu holds " << c.firstItem;
+  }
+}
+
 TEST_F(KLineMouse, OverAnOverlayListTheOverlaysTitlesWinAndOnlyTheHeadOfThePaneIsTried) {
   struct Case {
     const char* name;

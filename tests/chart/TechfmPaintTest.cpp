@@ -26,6 +26,7 @@
 
 namespace {
 
+using klinetest::kLeftBand;
 using zuvo::chart::TTechFormView;
 
 constexpr COLORREF kPaintBackground = RGB(250, 250, 250);   // COLOR01
@@ -194,9 +195,9 @@ TEST_F(KLinePaintTest, FrameLinesBandBorderAndPaneBottoms) {
     EXPECT_EQ(dib.GetPixelDirect(x, 600 - 16), kPaintFrame);
   }
   // The band border at the band's width, from the title strip down.
-  for (int p = 0; p < 3; ++p) EXPECT_EQ(dib.GetPixelDirect(61, view->paneRects[p].top + 5), kPaintFrame) << p;
-  EXPECT_EQ(dib.GetPixelDirect(61, 599), kPaintFrame);
-  EXPECT_NE(dib.GetPixelDirect(61, 10), kPaintFrame);
+  for (int p = 0; p < 3; ++p) EXPECT_EQ(dib.GetPixelDirect(kLeftBand, view->paneRects[p].top + 5), kPaintFrame) << p;
+  EXPECT_EQ(dib.GetPixelDirect(kLeftBand, 599), kPaintFrame);
+  EXPECT_NE(dib.GetPixelDirect(kLeftBand, 10), kPaintFrame);
   // Each pane but the last ends on a line across the chart.
   for (int p = 0; p < 2; ++p) EXPECT_EQ(dib.GetPixelDirect(795, view->paneRects[p].bottom), kPaintFrame) << p;
   EXPECT_NE(dib.GetPixelDirect(795, view->paneRects[2].bottom - 1), kPaintFrame);
@@ -235,7 +236,7 @@ TEST_F(KLinePaintTest, TitleNamesPeriodAndAdjustment) {
     SelectObject(dc, old);
     DeleteObject(font);
     ReleaseDC(nullptr, dc);
-    ExpectTextAt(view, 61 - 4 - size.cx, 400 - 16 + 2, c.corner, 6);
+    ExpectTextAt(view, kLeftBand - 4 - size.cx, 400 - 16 + 2, c.corner, 6);
   }
 }
 
@@ -271,8 +272,8 @@ TEST_F(KLinePaintTest, ExRightsTriangleOfSevenStrokes) {
   TTechFormView* view = Chart(bars, {"K", "VOL"});
   ASSERT_EQ(view->weights.count(), 1);
   ASSERT_EQ(view->FirstVisibleBar(), 0u);
-  // Column 40's centre at zoom 16: 61 + trunc(40 x 6 + 1 + 2.5).
-  const int x = 61 + 243;
+  // Column 40's centre at zoom 16: band + trunc(40 x 6 + 1 + 2.5).
+  const int x = kLeftBand + 243;
   const int b = view->paneRects[0].bottom - 3;
   EDibBitmap& dib = *view->backBuffer;
   const int heights[7] = {1, 3, 5, 6, 5, 3, 1};
@@ -284,7 +285,7 @@ TEST_F(KLinePaintTest, ExRightsTriangleOfSevenStrokes) {
   EXPECT_NE(dib.GetPixelDirect(x - 4, b), kMark);
   EXPECT_NE(dib.GetPixelDirect(x + 4, b), kMark);
   // No other column has one.
-  EXPECT_NE(dib.GetPixelDirect(61 + 237, b), kMark);
+  EXPECT_NE(dib.GetPixelDirect(kLeftBand + 237, b), kMark);
 }
 
 TEST_F(KLinePaintTest, DailyLabelsStartLongThenShortAtMonthChanges) {
@@ -292,10 +293,10 @@ TEST_F(KLinePaintTest, DailyLabelsStartLongThenShortAtMonthChanges) {
   TTechFormView* view = Chart(bars, {"K"});
   ASSERT_EQ(view->FirstVisibleBar(), 0u);
   const int y = 600 - 16 + 2;
-  auto centre = [](int column) { return 61 + static_cast<int>(6.0 * column + 1 + 2.5); };
+  auto centre = [](int column) { return kLeftBand + static_cast<int>(6.0 * column + 1 + 2.5); };
   auto widthOf = [](const char* text) { return WidthOf(text, 6); };
   // Column 0 never gets one; column 1 starts from key 0 and gets the long form.
-  ExpectTextAt(view, std::max(centre(1) - widthOf("202403") / 2, 63), y, "202403", 6);
+  ExpectTextAt(view, std::max(centre(1) - widthOf("202403") / 2, kLeftBand + 2), y, "202403", 6);
   int april = 0;
   while (PackedMonth(bars[static_cast<std::size_t>(april)].time) != 4) ++april;
   ExpectTextAt(view, centre(april) - widthOf("04") / 2, y, "04", 6);
@@ -314,7 +315,7 @@ TEST_F(KLinePaintTest, PaneZeroMarginsOnNormalAndReversedAxes) {
     ASSERT_EQ(view->paneRects[0].bottom - view->paneRects[0].top, 300);
     view->N37->SetChecked(reversed);
     view->PaintChart();
-    const RECT plot{61, view->paneRects[0].top, 800, view->paneRects[0].bottom - 3};
+    const RECT plot{kLeftBand, view->paneRects[0].top, 800, view->paneRects[0].bottom - 3};
     double min = 0, max = 0;
     ASSERT_TRUE(view->panes[0]->GetValueRange(plot, static_cast<int>(view->FirstVisibleBar()), 123,
                                               view->timeAxis.data(), static_cast<int>(view->timeAxis.size()),
@@ -328,7 +329,7 @@ TEST_F(KLinePaintTest, PaneZeroMarginsOnNormalAndReversedAxes) {
 
 TEST_F(KLinePaintTest, APaneTooLowForItsMarginsGetsNone) {
   TTechFormView* view = Chart(SwingBars(60), {"K"}, 800, 20 + 34);
-  const RECT plot{61, view->paneRects[0].top, 800, view->paneRects[0].bottom - 3};
+  const RECT plot{kLeftBand, view->paneRects[0].top, 800, view->paneRects[0].bottom - 3};
   double min = 0, max = 0;
   ASSERT_TRUE(view->panes[0]->GetValueRange(plot, 0, 123, view->timeAxis.data(), static_cast<int>(view->timeAxis.size()),
                                             view->bars, static_cast<int>(view->barCount), &min, &max, false, true));
@@ -353,7 +354,7 @@ TEST_F(KLinePaintTest, OverlaysShareTheRangeInAbsoluteAndKeepTheirOwnInRelative)
     ASSERT_NE(view->overlayList->indicator, nullptr);
     view->RecalculateIndicators(nullptr, false);
     view->PaintChart();
-    const RECT plot{61, view->paneRects[0].top, 800, view->paneRects[0].bottom - 3};
+    const RECT plot{kLeftBand, view->paneRects[0].top, 800, view->paneRects[0].bottom - 3};
     const int axisLength = static_cast<int>(view->timeAxis.size());
     double mainMin = 0, mainMax = 0, overMin = 0, overMax = 0;
     ASSERT_TRUE(view->panes[0]->GetValueRange(plot, 0, 123, view->timeAxis.data(), axisLength, view->bars,
@@ -585,8 +586,9 @@ std::uint64_t WindowHash(TTechFormView* view) {
 // scenes (candles, MA lines, volume bars, MACD sticks and lines, dots and thick lines, the grid,
 // the labels and titles; zooms from the narrowest to the widest, smoothing on and off, hollow
 // rising bars, reversed axes, the percent axis on the right, a drawn line and the cross-hair),
-// against the pictures recorded from the drawing as it was first written: a faster drawing must
-// leave every pixel where it was.
+// against the pictures recorded from the drawing as it was first written (with the price band at
+// the left as wide as the data window needs, since): a faster drawing must leave every pixel
+// where it was.
 TEST_F(KLinePaintTest, PicturesStayPixelForPixel) {
   // A palette where every slot differs, so that a part drawn in the wrong slot shows.
   for (int i = 0; i < kColorCount; ++i)
@@ -604,21 +606,21 @@ TEST_F(KLinePaintTest, PicturesStayPixelForPixel) {
     std::uint64_t picture, window, live;
   };
   const Scene scenes[] = {
-      {"K zoom 16 smooth", nullptr, 16, true, 0, false, false, false, 0x5a76d0692bdaf990ull, 0xa9e223048b0a89fcull, 0x8949db006ec83e60ull},
-      {"K zoom 16 plain", nullptr, 16, false, 0, false, false, false, 0xf66c50efc1f8339eull, 0x97f5d19502781bbaull, 0xb5b42239af8fd35cull},
-      {"K zoom 0", nullptr, 0, true, 0, false, false, false, 0x1eb37491ef8bc71ull, 0x5d942d174f124b79ull, 0x1eb37491ef8bc71ull},
-      {"K zoom 3", nullptr, 3, true, 0, false, false, false, 0x92d2389098d7aba7ull, 0x250dc018546e37dfull, 0x92d2389098d7aba7ull},
-      {"K zoom 9", nullptr, 9, false, 0, false, false, false, 0x8c6278dc51b49ec3ull, 0x704612e4e0528d7full, 0x8c6278dc51b49ec3ull},
-      {"K zoom 13", nullptr, 13, true, 0, false, false, false, 0x32cf33ea419ba916ull, 0x8fe61d47bc0297aaull, 0x567145714768d7f2ull},
-      {"K zoom 28", nullptr, 28, true, 0, false, false, false, 0x16a3174b8637e6f3ull, 0x544ac9b3a4d62aabull, 0x546365ce470bf5b4ull},
-      {"K hollow rising", nullptr, 16, true, 1, false, false, false, 0x621bd92f0dbc6f76ull, 0xf2d398e2b251a862ull, 0xde147ef2fcbc0cceull},
-      {"K reversed", nullptr, 20, true, 0, true, false, false, 0xfd906f6a205e2956ull, 0x1f302d8d4e953742ull, 0xe96a1993f020da16ull},
+      {"K zoom 16 smooth", nullptr, 16, true, 0, false, false, false, 0x4fdf6288dcff7e5full, 0x79b14ac58fd22bbfull, 0xb36fb4ab95d6189full},
+      {"K zoom 16 plain", nullptr, 16, false, 0, false, false, false, 0x34c8b3995efe3585ull, 0xe1263a5a9b27835dull, 0xb6367b7f3c541a57ull},
+      {"K zoom 0", nullptr, 0, true, 0, false, false, false, 0x54d4910371e64146ull, 0x7d69fcad48e2703eull, 0x54d4910371e64146ull},
+      {"K zoom 3", nullptr, 3, true, 0, false, false, false, 0x2882f29849cd833cull, 0x2b6650964209e698ull, 0x2882f29849cd833cull},
+      {"K zoom 9", nullptr, 9, false, 0, false, false, false, 0x93fef6113c0189e7ull, 0xd420598fa81445a3ull, 0x93fef6113c0189e7ull},
+      {"K zoom 13", nullptr, 13, true, 0, false, false, false, 0xb57441728c861f6dull, 0xc2bf23ff892dd4f5ull, 0xcea661f81bd69141ull},
+      {"K zoom 28", nullptr, 28, true, 0, false, false, false, 0x3744b76f68e7c53dull, 0x97968bcec12749adull, 0x6ea5761443e119c4ull},
+      {"K hollow rising", nullptr, 16, true, 1, false, false, false, 0xfa6704416ae7d815ull, 0x98e40bf11c579811ull, 0x2a4a161a086b7d8dull},
+      {"K reversed", nullptr, 20, true, 0, true, false, false, 0x8037d295d68b68e3ull, 0xd2a27452b3bdd7afull, 0xbfb86164f667a63bull},
       {"K percent right", nullptr, 16, true, 0, false, true, false, 0xaf2596dd4cd981eull, 0x45ad79fee3562452ull, 0xe006035130205fceull},
-      {"K line and cross-hair", nullptr, 16, true, 0, false, false, true, 0x8e3fcb1abe2d2e47ull, 0x72768233e6dcabcbull, 0},
+      {"K line and cross-hair", nullptr, 16, true, 0, false, false, true, 0x1e4edf249dd8539eull, 0x7288e61aca108f6aull, 0},
       {"bars, thick line, dots", "C,BARSTICK;T:MA(C,5),LINETHICK3;D:MA(C,3),CIRCLEDOT;P:MA(C,4),POINTDOT;"
                                  "X:MA(C,6),CROSSDOT;S:MA(C,5)-9,STICK;",
-       17, true, 0, false, false, false, 0x996faf793f99c443ull, 0xb1a052caa14805ebull, 0xc0b4e917adcb1f2eull},
-      {"colour sticks", "S:C-MA(C,20),COLORSTICK;L:C-MA(C,10);", 11, true, 0, false, false, false, 0xcc67ba59e1ca49f4ull, 0x913a913faa33b16cull, 0x6f5d584f4cece8dull},
+       17, true, 0, false, false, false, 0xfd1aecacda39024cull, 0xfe7779c58dc0ced8ull, 0xd10d91dad731fdabull},
+      {"colour sticks", "S:C-MA(C,20),COLORSTICK;L:C-MA(C,10);", 11, true, 0, false, false, false, 0x5045e636163a8af0ull, 0x40fe98372925c0f4ull, 0x2bf3d68ead608aefull},
   };
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);

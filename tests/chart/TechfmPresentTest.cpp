@@ -119,7 +119,7 @@ TEST_F(KLinePresent, TheSelectedSubPanesBandIsFramedOnItsSide) {
     int left, right;   // the frame's x range (right exclusive); rows from pane top + 1 to its bottom
   };
   const Case cases[] = {
-      {"band at the left", 3, 2, kBandLeft, true, 0, 61},
+      {"band at the left", 3, 2, kBandLeft, true, 0, klinetest::kLeftBand},
       {"band at the right", 3, 2, kBandRight, true, 740, 799},
       {"band hidden", 3, 2, kBandHidden, false, 0, 0},
       {"single pane", 1, 0, kBandLeft, false, 0, 0},

@@ -167,7 +167,7 @@ TEST_F(KLineFixture, PaneRatiosComeFromTheRecordOnlyWhenTheyAreSound) {
   }
 }
 
-TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesCountOnlyWithoutOverlays) {
+TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesComeBackWithOrWithoutOverlays) {
   MVCDATA_12* plain = PageRecord({"k", "VOL"});
   std::strcpy(plain->overIndicators[0], "KDJ");
   std::strcpy(plain->overIndicators[1], "NOPE");   // no definition: dropped
@@ -176,6 +176,7 @@ TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesCountOnlyWithoutOverlays)
   EXPECT_EQ(view->OverlayCount(), 0);
   EXPECT_EQ(std::string(view->PaneIndicator(0)->Next()->Name()), "KDJ");
 
+  // The overlays only hide the chain: it is there again when they end.
   MVCDATA_12* overlaid = PageRecord({"MACD", "VOL"});
   std::strcpy(overlaid->overIndicators[0], "KDJ");
   overlaid->overlays[0] = Sh(1);
@@ -184,7 +185,7 @@ TEST_F(KLineFixture, MaOnKChainsMaAndStoredChainedNamesCountOnlyWithoutOverlays)
   overlaid->overlays[3] = Sh(3);   // past the end marker
   overlaid->overlayByte = 1;
   view = MakeKLine(Sh(0), overlaid);
-  EXPECT_EQ(Chain(view->panes[0]), (std::vector<std::string>{"MACD"}));
+  EXPECT_EQ(Chain(view->panes[0]), (std::vector<std::string>{"MACD", "KDJ"}));
   ASSERT_EQ(view->OverlayCount(), 2);
   EXPECT_EQ(view->OverlayAt(1).instrument, Shf(0));
   EXPECT_EQ(view->OverlayAt(0).kind, 1);
@@ -233,7 +234,7 @@ TEST_F(KLineFixture, TheFirstLoadCopiesTheSeriesBarsAndFollowsTheNewest) {
   EXPECT_EQ(view->timeAxis[0], view->bars[0].time);
   // Friday 1 March is followed by Monday 4 March: the weekend has no bars.
   EXPECT_EQ(view->timeAxis[1] - view->timeAxis[0], 3u << 11);
-  EXPECT_EQ(view->PlotWidth(), view->chartRect.right - view->chartRect.left - 61);
+  EXPECT_EQ(view->PlotWidth(), view->chartRect.right - view->chartRect.left - klinetest::kLeftBand);
   EXPECT_EQ(view->FirstVisibleBar() + view->VisibleBarCount(), 300u);
 }
 

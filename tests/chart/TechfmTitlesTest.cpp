@@ -1,6 +1,7 @@
 // The K-line chart's pane titles, cross-hair lines and labels, and data window, on a real chart
 // of 30 daily bars (closes 10.00 rising by 0.10) laid out by hand: chart 800 x 500, the price
-// band 61 wide at the left, pane 0 rows 18-297 with the range 10..20, pane 1 rows 297-484.
+// band at the left 66 wide (one more than the data window needs for an eight-digit date), pane 0
+// rows 18-297 with the range 10..20, pane 1 rows 297-484.
 // Indicators are compiled from formulas; texts are read from the text calls, pixels from images.
 #include "chart/KLineFixture.h"
 #include "chart/LabelWidth.h"
@@ -158,12 +159,12 @@ TEST_F(TitlesTest, TitleNamesParametersAndShowsEachLineAtTheNewestColumnOrTheCro
     EXPECT_EQ(log.TextsAtRow(21), (std::vector<std::string>{"MA(5,10,20)", "12.70 ", "12.45 ", "11.95 "}));
     const TextLog::Entry* title = log.Find("MA(5,10,20)");
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->x, 61 + 2);
+    EXPECT_EQ(title->x, klinetest::kLeftBand + 2);
     EXPECT_EQ(title->colour, kTitleInk);
   }
   // The hot spot runs from the title's left edge to the end of the last value.
   const CZvIndex& ma = *view->panes[0];
-  EXPECT_EQ(ma.titleRect[0], 63);
+  EXPECT_EQ(ma.titleRect[0], klinetest::kLeftBand + 2);
   EXPECT_EQ(ma.titleRect[1], 21);
   EXPECT_GT(ma.titleRect[2], ma.titleRect[0]);
   EXPECT_GT(ma.titleRect[3], ma.titleRect[1]);
@@ -329,7 +330,7 @@ TEST_F(TitlesTest, ArbitrageTitleNamesThePairAndShowsItsValueWithTheModesDecimal
     view->DrawPaneTitles(image.dc(), false);
     EXPECT_EQ(log.TextsAtRow(21), (std::vector<std::string>{c.title, c.value}));
     const RECT& hot = view->overlayTitleRects[0];
-    EXPECT_EQ(hot.left, 63);
+    EXPECT_EQ(hot.left, klinetest::kLeftBand + 2);
     EXPECT_GT(hot.right, log.Find(c.value)->x);
   }
 }
@@ -370,8 +371,8 @@ TEST_F(TitlesTest, CrosshairLinesAreXoredSoThatDrawingTwiceLeavesThePicture) {
   view->crosshair = POINT{300, 200};
   view->DrawCrosshairLines(image.dc());
   EXPECT_EQ(image.At(100, 200), Pattern(100, 200) ^ kPointer);   // horizontal, from the band's edge
-  EXPECT_EQ(image.At(61, 200), Pattern(61, 200) ^ kPointer);
-  EXPECT_EQ(image.At(60, 200), Pattern(60, 200));
+  EXPECT_EQ(image.At(klinetest::kLeftBand, 200), Pattern(klinetest::kLeftBand, 200) ^ kPointer);
+  EXPECT_EQ(image.At(klinetest::kLeftBand - 1, 200), Pattern(klinetest::kLeftBand - 1, 200));
   EXPECT_EQ(image.At(300, 18), Pattern(300, 18) ^ kPointer);     // vertical, over the plot rows
   EXPECT_EQ(image.At(300, 483), Pattern(300, 483) ^ kPointer);
   EXPECT_EQ(image.At(300, 484), Pattern(300, 484));
@@ -427,6 +428,7 @@ TEST_F(TitlesTest, LabelsStayInsideThePlotNearItsEdges) {
   PatternBuffer();
   ChartImage image;
   view->attr.propertyFlags = kPropertyPriceAxisRight;   // band at the right: plot 0..739
+  view->FitAxisBand();                                  // as the resize after the change does
   view->crossColumn = 24;
   view->crosshair = POINT{735, 200};
   view->DrawCrosshairLabels(false, image.dc());
@@ -447,8 +449,8 @@ TEST_F(TitlesTest, IntradayTimeLabelShowsMonthDayAndMinute) {
   view->timeAxis.assign({MakePackedTime(2024, 3, 12, 9, 5), MakePackedTime(2024, 3, 12, 9, 10)});
   view->crossColumn = -1;
   // No column held: the column under the mouse; none beyond the axis.
-  view->hoverPoint = POINT{61 + 1, 200};
-  view->crosshair = POINT{61 + 1, 200};
+  view->hoverPoint = POINT{klinetest::kLeftBand + 1, 200};
+  view->crosshair = POINT{klinetest::kLeftBand + 1, 200};
   view->firstVisible = 0;
   ChartImage image;
   {
@@ -517,7 +519,7 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
   view->crossColumn = 24;
   view->crosshair = POINT{790, 245};
   view->DrawCrosshairLabels(false, image.dc());
-  ASSERT_EQ(view->valueLabelRect.left, 61);
+  ASSERT_EQ(view->valueLabelRect.left, klinetest::kLeftBand);
   ASSERT_LT(view->valueLabelRect.top, 236);
   ASSERT_GT(view->timeLabelRect.right, view->timeLabelRect.left);
   EXPECT_NE(image.All(), shown);
@@ -541,7 +543,7 @@ TEST_F(TitlesTest, ErasingLabelsRestoresTheBufferWithTheDrawnLinesOverIt) {
     EXPECT_EQ(image.All(), now);
   };
   for (int y = 220; y < 250; ++y)
-    for (int x = 61; x < 120; ++x) view->backBuffer->SetPixelDirect(x, y, RGB(x, y, 0));
+    for (int x = klinetest::kLeftBand; x < 120; ++x) view->backBuffer->SetPixelDirect(x, y, RGB(x, y, 0));
   ++view->paintCount;
   restoresComposition("buffer painted again");
   line->anchors[0].y = line->anchors[1].y = 240;
@@ -593,9 +595,11 @@ TEST_F(TitlesTest, DataWindowShowsTheBarUnderTheCrosshair) {
 }
 
 // An index's bar: a ten-digit volume, an amount in the thousands of 亿 and a four-digit price.
-// Every caption and value shows whole inside the window, which grows for them from the band's
-// edge (into the plot at the left, towards it at the right), and narrows again for a stock's
-// bar (whose eight-digit date alone needs more than the built 56 pixels of a label).
+// Every caption and value shows whole inside the window. At the right the window grows for them
+// into the plot from the chart's right edge and narrows again for a stock's bar (whose
+// eight-digit date alone needs more than the built 56 pixels of a label). At the left it fills
+// the price band under the title strip, which widens with it while it is shown (the bar changed
+// after the band was fitted to the bars) and fits the bars again once it is hidden.
 TEST_F(TitlesTest, DataWindowShowsEveryValueWhole) {
   const auto expectWhole = [&] {
     TLabel* labels[] = {view->Label1,  view->Label2,  view->Label3,  view->Label4,  view->Label5,
@@ -612,7 +616,7 @@ TEST_F(TitlesTest, DataWindowShowsEveryValueWhole) {
   for (const bool right : {false, true}) {
     SCOPED_TRACE(right ? "band at the right" : "band at the left");
     view->attr.propertyFlags = right ? kPropertyPriceAxisRight : 0;
-    view->Panel2->SetLeft(right ? 800 - 60 : 1);
+    view->FitAxisBand();   // as the resize after the change does
     view->Panel2->SetVisible(true);
     view->crossColumn = 24;
     ChartBar& bar = view->bars[24];
@@ -621,6 +625,7 @@ TEST_F(TitlesTest, DataWindowShowsEveryValueWhole) {
     EXPECT_EQ(view->Label11->Caption(), "20240404");
     expectWhole();
     const int stockWidth = view->Panel2->Width();
+    EXPECT_EQ(view->axisBandWidth, right ? 61 : stockWidth + 1);
 
     bar.open = bar.high = bar.low = bar.close = 439978;
     bar.volume = 3777858880.0f;
@@ -629,16 +634,27 @@ TEST_F(TitlesTest, DataWindowShowsEveryValueWhole) {
     EXPECT_EQ(view->Label18->Caption(), "3777858816");
     EXPECT_EQ(view->Label19->Caption(), "4567.89亿");
     expectWhole();
-    EXPECT_GT(view->Panel2->Width(), stockWidth) << "a ten-digit volume needs more room";
-    if (right)
-      EXPECT_EQ(view->Panel2->Left() + view->Panel2->Width(), 800) << "it ends at the chart's right edge";
-    else
+    const int indexWidth = view->Panel2->Width();
+    EXPECT_GT(indexWidth, stockWidth) << "a ten-digit volume needs more room";
+    if (right) {
+      EXPECT_EQ(view->Panel2->Left() + indexWidth, 800) << "it ends at the chart's right edge";
+      EXPECT_EQ(view->axisBandWidth, 61) << "the band as it was";
+    } else {
       EXPECT_EQ(view->Panel2->Left(), 1);
+      EXPECT_EQ(view->axisBandWidth, indexWidth + 1) << "the band widened with the window";
+    }
 
     bar = small;
     view->UpdateDataWindow();
-    EXPECT_EQ(view->Panel2->Width(), stockWidth);
-    EXPECT_EQ(view->Panel2->Left(), right ? 800 - stockWidth : 1);
+    if (right) {
+      EXPECT_EQ(view->Panel2->Width(), stockWidth);
+      EXPECT_EQ(view->Panel2->Left(), 800 - stockWidth);
+    } else {
+      EXPECT_EQ(view->Panel2->Width(), indexWidth) << "the band keeps its width while the window shows";
+      view->Panel2->SetVisible(false);
+      view->FitAxisBand();
+      EXPECT_EQ(view->axisBandWidth, stockWidth + 1) << "hidden, the band fits the bars again";
+    }
   }
 }
 
@@ -734,6 +750,47 @@ TEST_F(TitlesTest, FuturesDataWindowShowsOpenInterest) {
   EXPECT_EQ(futures->Label19->Caption(), "123456792");
 }
 
+// A volume, amount or open interest stored as -0 reads as zero, and so does a fall too small for
+// the shown decimals (in the level-breaking colour it has); a real fall keeps its minus sign.
+TEST_F(TitlesTest, DataWindowShowsNoMinusZero) {
+  view->Panel2->SetVisible(true);
+  view->crossColumn = 24;
+  view->bars[24].volume = -0.0f;
+  view->bars[24].amount = -0.0f;
+  TMarketData* table = GetMarketTable(kSh);
+  ASSERT_NE(table, nullptr);
+  table->now = view->bars[24].time + (10 << 6);   // today's bar: measured against the quote
+  table->quotes[0].prevClose = 300000;
+  table->quotes[0].last = 299999;
+  view->UpdateDataWindow();
+  EXPECT_EQ(view->Label18->Caption(), "0");
+  EXPECT_EQ(view->Label19->Caption(), "    0.00");
+  EXPECT_EQ(view->Label12->Caption(), "-0.01");
+  EXPECT_EQ(view->Label13->Caption(), "+0.00%") << "-0.0003 % at two decimals";
+  EXPECT_EQ(static_cast<COLORREF>(view->Label13->Font()->Color()), kTitleDown);
+
+  WriteBars("day", "CU01.day", klinetest::DailyBars(5), "SHF");
+  TTechFormView* futures = MakeKLine(Shf(0), PageRecord({"K", "VOL"}), 8, 0, 800, 500, 0);
+  ASSERT_EQ(futures->barCount, 5u);
+  futures->Panel2->SetVisible(true);
+  futures->crossColumn = 4;
+  futures->bars[4].amount = -0.0f;
+  futures->UpdateDataWindow();
+  EXPECT_EQ(futures->Label19->Caption(), "0");
+}
+
+// A line's value below zero by less than its last decimal shows as zero in the pane's title.
+TEST_F(TitlesTest, PaneTitlesShowNoMinusZero) {
+  SetPane(1, Compiled("D", {}, "C*0-0.001,PRECIS2; C*0-0.01,PRECIS2;"));
+  ChartImage image;
+  TextLog log;
+  view->DrawPaneTitles(image.dc(), false);
+  const std::vector<std::string> texts = log.TextsAtRow(300);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], "0.00 ");
+  EXPECT_EQ(texts[2], "-0.01 ");
+}
+
 // Bad input -----------------------------------------------------------------------------------
 
 TEST_F(TitlesTest, CrosshairOnWithoutAColumnReadsNothingOutsideTheAxis) {
@@ -743,7 +800,7 @@ TEST_F(TitlesTest, CrosshairOnWithoutAColumnReadsNothingOutsideTheAxis) {
     chart->crossShown = true;
     chart->crossColumn = -1;
     chart->Panel2->SetVisible(true);
-    for (POINT at : {POINT{300, 200}, POINT{799, 483}, POINT{61, 18}}) {
+    for (POINT at : {POINT{300, 200}, POINT{799, 483}, POINT{klinetest::kLeftBand, 18}}) {
       chart->crosshair = at;
       chart->hoverPoint = at;
       ChartImage image;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -187,6 +188,48 @@ TEST(ScaleAveragePriceTest, ScalesByPowersOfTenToTheLastPrice) {
     SCOPED_TRACE(testing::Message() << c.volume << " " << c.amount << " " << c.last);
     EXPECT_NEAR(ScaleAveragePrice(c.volume, c.amount, c.last), c.expected, 1e-9 + c.expected * 1e-6);
     EXPECT_EQ(ComputeAxisStep(c.volume, c.amount, c.last), ScaleAveragePrice(c.volume, c.amount, c.last));
+  }
+}
+
+// A number printed with the decimals it is shown at: a zero never carries a minus sign (a negative
+// zero from the wire, a small negative that rounds away), a real negative keeps it, and every
+// other value prints exactly as it did.
+TEST(PrintableNumberTest, AZeroNeverPrintsWithAMinusSign) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* format;  // takes the decimals and the value
+    int decimals;
+    double value;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"%.*f", 0, -0.0, "0"},          {"%.*f", 0, -0.4, "0"},          {"%.*f", 0, -0.5, "0"},
+      {"%.*f", 0, -0.6, "-1"},         {"%.*f", 0, -3.0, "-3"},         {"%.*f", 0, 7.6, "8"},
+      {"%.*f", 0, 0.4, "0"},           {"%.*f", 2, -0.0, "0.00"},       {"%.*f", 2, -0.001, "0.00"},
+      {"%.*f", 2, -0.004999, "0.00"},  {"%.*f", 2, -0.006, "-0.01"},    {"%.*f", 2, -0.01, "-0.01"},
+      {"%.*f", 2, -0.5, "-0.50"},      {"%.*f", 2, -12.346, "-12.35"},  {"%.*f", 2, 12.346, "12.35"},
+      {"%+.*f", 2, -0.0, "+0.00"},     {"%+.*f", 2, -0.001, "+0.00"},   {"%+.*f", 2, -0.01, "-0.01"},
+      {"%+.*f", 2, 0.001, "+0.00"},    {"%8.*f", 2, -0.0, "    0.00"},  {"%-8.*f", 3, -0.0004, "0.000   "},
+      {"%.*f", 3, -0.0004, "0.000"},   {"%.*f", 3, -0.0006, "-0.001"},  {"%.*f", 6, -1e-9, "0.000000"},
+      {"%.*f", 20, -1e-30, "0.00000000000000000000"},                   {"%.*f", -3, -0.4, "0"},
+      {"%.*f", 2, -1.0, "-1.00"},      {"%.*f", 2, -0.999, "-1.00"},    {"%.*f", 2, nan, "nan"},
+      {"%.*f", 2, -infinity, "-inf"},  {"%.*f", 2, infinity, "inf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.format << " " << c.decimals << " " << c.value);
+    const int decimals = std::max(c.decimals, 0);
+    EXPECT_EQ(FormatText(c.format, decimals, PrintableNumber(c.value, c.decimals)), c.printed);
+  }
+  // The whole-number form is the same rule at no decimals.
+  EXPECT_EQ(FormatText("%.0f", PrintableWhole(-0.0)), "0");
+  EXPECT_EQ(FormatText("%.0f", PrintableWhole(-0.4)), "0");
+  EXPECT_EQ(FormatText("%.0f", PrintableWhole(-2.0)), "-2");
+  // A value that does not print as a minus zero is handed back bit for bit.
+  for (double value : {-0.01, -1e300, 3.25, 0.0, 1e-300}) {
+    SCOPED_TRACE(value);
+    const double same = PrintableNumber(value, 2);
+    EXPECT_EQ(std::memcmp(&same, &value, sizeof value), 0);
   }
 }
 

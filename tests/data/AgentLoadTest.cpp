@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 
 using namespace zuvo::platform;
 
@@ -157,6 +158,42 @@ TEST_F(AgentTest, ARepeatedQuoteAddsNoSecondTrade) {
   EXPECT_FLOAT_EQ(Records<TradeRecord>(ticks)[1].volume, 200);
 }
 
+// A pushed trade takes its direction as the day's trade files give theirs: the book's side when
+// the trade reached the ask or the bid, else the tick against the trade before it, an unchanged
+// price keeping that trade's direction. Both trade series (all and newest) agree.
+TEST_F(AgentTest, APushedTradeInsideTheSpreadTakesTheTickAgainstTheTradeBefore) {
+  const int ticks = SubscribeAgent(Stock(), kAgentTicks, 0, FakeLoadWindow(1));
+  const int recent = SubscribeAgent(Stock(), kAgentRecentTrades, 0, FakeLoadWindow(1));
+  struct Step {
+    const char* what;
+    std::uint32_t price;
+    std::uint32_t side;   // the push's book flag
+    std::uint8_t direction;
+  };
+  const Step steps[] = {
+      {"first, inside the spread", 1000, 0, kTradeUndetermined},
+      {"unchanged after an undetermined one", 1000, 0, kTradeUndetermined},
+      {"at the ask", 1000, kQuoteBuyerInitiated, kTradeBuy},
+      {"unchanged", 1000, 0, kTradeBuy},
+      {"tick down", 999, 0, kTradeSell},
+      {"unchanged again", 999, 0, kTradeSell},
+      {"tick up", 1001, 0, kTradeBuy},
+      {"at the bid, higher than before", 1002, kQuoteSellerInitiated, kTradeSell},
+      {"at the ask, lower than before", 1000, kQuoteBuyerInitiated, kTradeBuy},
+  };
+  float total = 0;
+  for (const Step& step : steps) {
+    total += 10;
+    Push(Stock(), QuoteOf(), Pushed(step.price, total, 10), kQuoteNewTrade | step.side);
+  }
+  for (const int series : {ticks, recent}) {
+    const auto trades = Records<TradeRecord>(series);
+    ASSERT_EQ(trades.size(), std::size(steps));
+    for (std::size_t i = 0; i < trades.size(); ++i)
+      EXPECT_EQ(trades[i].direction, steps[i].direction) << steps[i].what;
+  }
+}
+
 TEST_F(AgentTest, AFuturesTradeThatMovesOpenInterestMoreThanItsVolumeAsksForTheTicks) {
   Reopen(2);
   const int index = SubscribeAgent(Stock(2), kAgentTicks, 0, FakeLoadWindow(1));
@@ -170,7 +207,7 @@ TEST_F(AgentTest, AFuturesTradeThatMovesOpenInterestMoreThanItsVolumeAsksForTheT
   EXPECT_FLOAT_EQ(trades[1].volume, 500);
   EXPECT_EQ(trades[1].direction, kTradeSell);
   EXPECT_FLOAT_EQ(trades[2].volume, 100);
-  EXPECT_EQ(trades[2].direction, kTradeUndetermined);
+  EXPECT_EQ(trades[2].direction, kTradeBuy) << "inside the spread, a tick up from the trade before";
   EXPECT_EQ(client->CountCalls("RequestTicks"), 1);
   // The newest trades take the same trade and ask for the newest 30 again; they keep no totals.
   const auto newest = Records<TradeRecord>(recent);
@@ -183,8 +220,8 @@ TEST_F(AgentTest, AFuturesTradeThatMovesOpenInterestMoreThanItsVolumeAsksForTheT
   EXPECT_EQ(client->CountCalls("RequestRecentTicks"), 1);
   EXPECT_FLOAT_EQ(Agent(recent).volumeSum + Agent(recent).buyVolume + Agent(recent).sellVolume, 0);
   // The first live trade is not counted; later ones by direction, and the average price sums.
-  EXPECT_FLOAT_EQ(Agent(index).sellVolume, 550);
-  EXPECT_FLOAT_EQ(Agent(index).buyVolume, 50);
+  EXPECT_FLOAT_EQ(Agent(index).sellVolume, 500);
+  EXPECT_FLOAT_EQ(Agent(index).buyVolume, 100);
   EXPECT_FLOAT_EQ(Agent(index).volumeSum, 600);
   EXPECT_FLOAT_EQ(Agent(index).turnoverSum, 3010.0f * 500 + 3020.0f * 100);
 }

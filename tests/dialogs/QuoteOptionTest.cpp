@@ -180,7 +180,7 @@ class QuoteOptionTest : public ::testing::Test {
 
 // ---- OK on the defaults ------------------------------------------------------------------------
 
-TEST_F(QuoteOptionTest, OkWritesEveryDefaultInOrderPostsThreeTwoFourAndClosesWithTheInformationBox) {
+TEST_F(QuoteOptionTest, OkWritesEveryDefaultInOrderPostsWhatChangedAndClosesWithTheInformationBox) {
   // Property bit 0x400 is none of the dialog's and stays; other keys stay too.
   Seed(Defaults(), CrlfLines({"[UI]", "Property=1024", "Other=x"}));
   const TModalResult result = Run(OpenAsDefaults, [](TQuoteOptionDlg& dialog) {
@@ -204,7 +204,7 @@ TEST_F(QuoteOptionTest, OkWritesEveryDefaultInOrderPostsThreeTwoFourAndClosesWit
                                              "DefCycle=2", "TodayMinOnly=1", "InfoVisible=0",
                                              "DetailItem=30,29,28,27,17,18,19,20,21,1,2,3,4,5,6,7,8,9,10,11,12,13,14"}));
   EXPECT_EQ(Contents(Settings()), CrlfLines({"[Parameter]", "ZoomLevel=3", "KLineMode=0", "AntiAlias=1"}));
-  EXPECT_EQ(PostedKinds(), (std::vector<LPARAM>{3, 2, 4}));
+  EXPECT_EQ(PostedKinds(), (std::vector<LPARAM>{3, 2})) << "the zoom and the K-line mode changed, the smoothing did not";
   ASSERT_EQ(boxes_->Count(), 1u);
   const MessageBoxRequest box = boxes_->Shown()[0];
   EXPECT_EQ(box.text, kAppliesToNewWindows);
@@ -273,7 +273,7 @@ TEST_F(QuoteOptionTest, IndicatorTextsAreCheckedBeforeAnythingIsWritten) {
                 std::string::npos) << defaults;
       EXPECT_NE(defaults.find("\r\nSubGraph=" + zuvo::platform::profile::QuoteValue(test.sub) + "\r\n"),
                 std::string::npos) << defaults;
-      EXPECT_EQ(PostedKinds(), (std::vector<LPARAM>{3, 2, 4}));
+      EXPECT_TRUE(PostedKinds().empty()) << "no chart setting changed";
     } else {
       EXPECT_EQ(afterOk, mrNone) << "a refused OK keeps the dialog open";
       EXPECT_EQ(result, mrCancel);
@@ -372,7 +372,7 @@ TEST_F(QuoteOptionTest, ChartSheetWritesItsDefaultsAndPropertiesOnlyWhenAskedToS
         [](TQuoteOptionDlg& dialog) { dialog.XPButton1->Click(); });
     EXPECT_EQ(result, mrOk);
     EXPECT_EQ(Contents(Settings()), CrlfLines({"[Parameter]", "ZoomLevel=16", "KLineMode=1", "AntiAlias=1"}));
-    EXPECT_EQ(PostedKinds(), (std::vector<LPARAM>{3, 2, 4}));
+    EXPECT_TRUE(PostedKinds().empty());
     if (saveAsDefault) {
       EXPECT_EQ(Contents(Defaults()),
                 CrlfLines({"[UI]", "MainGraph=K,MA", "SubGraph=VOL,MACD", "DefCycle=8", "TodayMinOnly=0", "Property=32",
@@ -399,7 +399,51 @@ TEST_F(QuoteOptionTest, HiddenChartControlsAreNeitherCheckedNorWritten) {
   EXPECT_EQ(result, mrOk);
   EXPECT_EQ(Contents(Defaults()), CrlfLines({"[UI]", "SubGraph=VOL,MACD", "DefCycle=8"}));
   EXPECT_EQ(Contents(Settings()), CrlfLines({"[Parameter]", "KLineMode=1"}));
-  EXPECT_EQ(PostedKinds(), (std::vector<LPARAM>{2}));
+  EXPECT_TRUE(PostedKinds().empty());
+}
+
+// The zoom message sets every open chart's zoom and each message repaints every chart: OK tells
+// the main window only of what differs from what the dialog showed when it opened.
+TEST_F(QuoteOptionTest, OkTellsTheMainWindowOnlyOfTheChartSettingsTheUserChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(TQuoteOptionDlg&)> change;
+    std::vector<LPARAM> posted;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](TQuoteOptionDlg&) {}, {}},
+      {"changed and changed back", [](TQuoteOptionDlg& d) {
+         d.XPComboBox3->SetItemIndex(2);
+         d.XPComboBox3->SetItemIndex(7);
+         d.XPCheckBox8->SetChecked(true);
+         d.XPCheckBox8->SetChecked(false);
+       }, {}},
+      {"other settings only", [](TQuoteOptionDlg& d) {
+         d.XPCheckBox6->SetChecked(true);
+         d.XPComboBox1->SetItemIndex(3);
+       }, {}},
+      {"the zoom", [](TQuoteOptionDlg& d) { d.XPComboBox3->SetItemIndex(8); }, {3}},
+      {"hollow bars", [](TQuoteOptionDlg& d) { d.XPCheckBox8->SetChecked(true); }, {2}},
+      {"smoothing", [](TQuoteOptionDlg& d) { d.XPCheckBox9->SetChecked(false); }, {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    optionsLog.clear();
+    const TModalResult result = Run(
+        [](TQuoteOptionDlg& dialog) {
+          // As the main window fills it from a file holding zoom 7, solid bars and smoothing.
+          OpenAsDefaults(dialog);
+          dialog.XPComboBox3->SetItemIndex(7);
+          dialog.XPCheckBox8->SetChecked(false);
+          dialog.XPCheckBox9->SetChecked(true);
+        },
+        [&c](TQuoteOptionDlg& dialog) {
+          c.change(dialog);
+          dialog.XPButton1->Click();
+        });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(PostedKinds(), c.posted);
+  }
 }
 
 TEST_F(QuoteOptionTest, NoZoomSelectionWritesTheDefaultLevel) {

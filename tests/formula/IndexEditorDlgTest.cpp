@@ -14,6 +14,7 @@
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
+#include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/forms/Panel.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -273,6 +275,61 @@ TEST_F(IndexEditorTest, ByteSpansBecomeCharacterSpans) {
 }
 
 // ---- OK ----
+
+// Esc pressed in any control of the running editor (the formula and usage boxes and the
+// parameter table with its cell editor included) cancels it, as 取消 does.
+TEST_F(IndexEditorTest, EscFromEveryControlCancels) {
+  TIndexEditorDlg* editor = NewEditor();
+  SetRows(editor, {{"N", "1", "10", "5"}});
+  editor->StringGrid1->SetOptions(editor->StringGrid1->Options() | goEditing);
+  struct Case {
+    const char* name;
+    std::function<TWinControl*(TIndexEditorDlg&)> focus;
+  };
+  const Case cases[] = {
+      {"name", [](TIndexEditorDlg& f) { return f.Edit1; }},
+      {"description", [](TIndexEditorDlg& f) { return f.Edit2; }},
+      {"password box", [](TIndexEditorDlg& f) { return f.CheckBox1; }},
+      {"placement", [](TIndexEditorDlg& f) { return f.RadioButton2; }},
+      {"parameter table", [](TIndexEditorDlg& f) { return f.StringGrid1; }},
+      {"parameter cell editor",
+       [](TIndexEditorDlg& f) -> TWinControl* {
+         f.StringGrid1->SetFocus();
+         f.StringGrid1->SetCol(1);
+         f.StringGrid1->SetRow(1);
+         f.StringGrid1->SetEditorMode(true);
+         return f.StringGrid1->InplaceEditor();
+       }},
+      {"tabs", [](TIndexEditorDlg& f) { return f.TabControl1; }},
+      {"formula", [](TIndexEditorDlg& f) { return f.RichEdit1; }},
+      {"usage text",
+       [](TIndexEditorDlg& f) -> TWinControl* {
+         f.TabControl1->SetTabIndex(1);
+         f.TabControl1Change(f.TabControl1);
+         return f.Memo1;
+       }},
+      {"test button", [](TIndexEditorDlg& f) { return f.Button1; }},
+      {"OK button", [](TIndexEditorDlg& f) { return f.Button5; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    runner->Add("TIndexEditorDlg", [&c](TForm& form) {
+      auto& f = static_cast<TIndexEditorDlg&>(form);
+      f.TabControl1->SetTabIndex(0);
+      f.TabControl1Change(f.TabControl1);
+      TWinControl* control = c.focus(f);
+      ASSERT_NE(control, nullptr);
+      control->SetFocus();
+      ASSERT_EQ(GetFocus(), control->Handle());
+      platform::SimulateKey(control->Handle(), VK_ESCAPE, true, 0);
+      platform::SimulateKey(control->Handle(), VK_ESCAPE, false, 0);
+      platform::ProcessPendingMessages();
+      EXPECT_EQ(f.ModalResult(), mrCancel);
+      if (f.ModalResult() == mrNone) f.Button6->Click();   // ends the run either way
+    });
+    EXPECT_EQ(editor->ShowModal(), mrCancel);
+  }
+}
 
 TEST_F(IndexEditorTest, AnEmptyFormulaKeepsTheDialogOpen) {
   TIndexEditorDlg* editor = NewEditor();

@@ -173,6 +173,15 @@ TEST_F(IndexScaleDraw, ReferenceLinesReplaceTheGrid) {
   EXPECT_EQ(Rows(kLine).size(), 3u);
 }
 
+// A line at -0, or below zero by less than its last decimal, is labelled as zero.
+TEST_F(IndexScaleDraw, LabelsNeverReadMinusZero) {
+  index_->AddRefLine(-0.0, 0);
+  index_->AddRefLine(-0.001, 2);
+  index_->AddRefLine(-0.5, 1);
+  Draw(-10, 90);
+  EXPECT_EQ(Texts(), std::vector<std::string>({"0", "0.00", "-0.5"}));
+}
+
 TEST_F(IndexScaleDraw, NothingIsDrawnOutsideTheDomain) {
   struct Case {
     const char* what;

@@ -686,7 +686,7 @@ TEST_F(SampleInstallTest, TheSmallTreeStaysTheTreeTheTestsWereWrittenFor) {
     add(bytes);
     total += bytes.size();
   }
-  EXPECT_EQ(hash, 0xbb221eb5e9f0e4c0ull) << std::hex << hash << std::dec << " over " << total << " bytes";
+  EXPECT_EQ(hash, 0x2648f0cf7d10805bull) << std::hex << hash << std::dec << " over " << total << " bytes";
 }
 
 TEST_F(SampleInstallTest, RankingCategoriesAndTheBrokerListAreInstalled) {

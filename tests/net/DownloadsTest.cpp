@@ -12,6 +12,8 @@
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
 #include "platform/kernel/Files.h"
+#include "platform/sockets/WinSock.h"
+#include "platform/windows/DrivenClock.h"
 #include "platform/windows/Message.h"
 #include "quoteserver/ServerFixture.h"
 #include "support/TempInstall.h"
@@ -471,6 +473,43 @@ TEST_F(ScriptedDownloads, AlternativeCodesGoToTheFirstInstrumentOfTheirCodeReadW
   EXPECT_EQ(int{static_cast<std::uint8_t>(client.sent[12])}, 34);
 }
 
+// A market whose order codes do not come in the request's time limit keeps none and the login
+// goes on; when the reply comes after all, during the next market's download, it is read past
+// and the next market gets its own codes.
+TEST_F(ScriptedDownloads, OrderCodesThatComeLateAreReadPastAndTheNextMarketGetsItsOwn) {
+  MarketRecord other = PlausibleMarket();
+  std::strcpy(other.code, "MJ");
+  std::strcpy(other.fileExt, "mj");
+  MarketTables[0] = new TMarketData(0, PlausibleMarket());
+  MarketTables[1] = new TMarketData(1, other);
+  MarketCount = 2;
+  const auto names = [](char market, const char* code) {
+    InstrumentRecord r{};
+    std::strcpy(r.code, code);
+    return Frame(6, std::string(1, market) + ObjectBytes(&r, sizeof r));
+  };
+  const auto codes = [](char market, const char* order, const char* code) {
+    std::string entry(14, '\0');
+    std::memcpy(entry.data(), order, std::strlen(order));
+    std::memcpy(entry.data() + 7, code, std::strlen(code));
+    return std::string(1, market) + entry;
+  };
+
+  ScriptedRequest client;
+  client.Queue({names(0, "600000")});
+  ASSERT_EQ(client.DownloadNameTable(0), 1) << "no order codes in the time limit is no failure";
+  EXPECT_STREQ(MarketTables[0]->altCodes[0].code, "");
+  EXPECT_NE(client.handle, -1);
+
+  // The late reply of market 0 (two frames), then market 1's names and codes.
+  client.Queue({ReplyFrames(34, {codes(0, "LATE0", "600000"), codes(0, "LATE1", "600000")}), names(1, "000001"),
+                Frame(34, codes(1, "ORD1", "000001"))});
+  ASSERT_EQ(client.DownloadNameTable(1), 1);
+  EXPECT_STREQ(MarketTables[1]->altCodes[0].code, "ORD1");
+  EXPECT_STREQ(MarketTables[0]->altCodes[0].code, "") << "a late reply changes nothing";
+  EXPECT_EQ(client.waiting(), 0u);
+}
+
 TEST_F(ScriptedDownloads, NamesOfAnotherMarketOrAnotherReplyAreNoNameTable) {
   MarketTables[0] = new TMarketData(0, PlausibleMarket());
   MarketCount = 1;
@@ -534,6 +573,55 @@ TEST_F(Downloads, TheLoaderBuildsTheSampleMarketsOnlineThroughTheRealClient) {
   }
   EXPECT_EQ(RequestClient(), client);
   EXPECT_EQ(client->handle != -1, true);
+}
+
+// A server that gives a market no order codes (it refuses, answers empty or stays silent past
+// the request's time limit): the login's load goes on, that market's codes stay empty, the other
+// markets get theirs and the connection serves on.
+TEST_F(Downloads, AMarketWithoutOrderCodesKeepsNoneAndTheLoginGoesOn) {
+  Start();
+  for (const char* answer : {"silent", "refuse", "empty"}) {
+    SCOPED_TRACE(answer);
+    server_->Command("fault -alt-codes");
+    On(std::string("alt-codes=0:") + answer);
+    // Only the order codes' own time limit may run out while the clock is moved on.
+    zuvo::platform::sockets::ScopedSocketTimeouts timeouts(10000, 3600000);
+    zuvo::platform::ScopedDrivenClock clock;
+    RequestClientOwner owner;
+    TNormalClnt* client = owner.Install(LoggedIn());
+    ASSERT_EQ(client->DownloadMarketConfig(), 0);
+    RecordingNotifier notifier;
+    std::atomic<bool> done{false};
+    int loaded = -1;
+    std::thread worker([&] {
+      loaded = LoadMarkets(true, nullptr, &notifier);
+      done = true;
+    });
+    if (std::string(answer) == "silent") {
+      // Once the server has left market 0's request unanswered the load waits for nothing else.
+      ASSERT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return Fired("alt-codes") > 0 || done.load(); },
+                                                    testsupport::kSafetyNetMs));
+      if (!done.load()) {
+        clock.AwaitWaitingThreads(1);
+        clock.Advance(kRequestExpiryMs);
+      }
+    }
+    const bool finished = zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, 60000);
+    if (!finished) clock.Advance(3600000);   // ends a wait that should not be, so the worker ends
+    zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, testsupport::kSafetyNetMs);
+    worker.join();
+    EXPECT_TRUE(finished);
+    ASSERT_EQ(loaded, 1);
+    EXPECT_TRUE(notifier.errors.empty());
+    ASSERT_EQ(RequestClient(), client);
+    for (int i = 0; i < MarketTables[0]->count; ++i) EXPECT_STREQ(MarketTables[0]->altCodes[i].code, "") << i;
+    const InstrumentRecord* record = FindInstrumentInMarket("000100", 1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(MarketTables[1]->altCodes[record->index].code, "000100");
+    // The connection serves on: another name table comes whole.
+    EXPECT_GT(client->DownloadNameTable(2), 0);
+    DeleteMarketTables();
+  }
 }
 
 TEST_F(Downloads, ABrokenDownloadOnTheLoginWorkerDropsTheClientOnTheUiThreadAndLeavesTheProgramOffline) {

@@ -155,6 +155,15 @@ class Scripted : public Client {
     if (chunk.empty()) chunks_.pop_front();
     return taken;
   }
+  // A wait with a time limit: what is scripted, else nothing within the limit (10060).
+  int ReceiveWithin(void* buffer, int length, DWORD /*milliseconds*/) override {
+    if (chunks_.empty() && !peerClosed) {
+      ++receiveCalls;
+      WSASetLastError(WSAETIMEDOUT);
+      return -1;
+    }
+    return Receive(buffer, length, 0);
+  }
   int Send(const void* data, int length, int /*flags*/) override {
     const int taken = std::min(length, sendRoom);
     if (taken <= 0) {

@@ -202,6 +202,45 @@ TEST_F(PushRecords, ChangeFlagsFollowEachFieldAndTheFloatRule) {
   }
 }
 
+// A side of the book without a price says nothing of a trade: an index has no book at all, and
+// a limit-up share has no ask. The trade then carries no side.
+TEST_F(PushRecords, ASideWithoutAPriceGivesATradeNoSide) {
+  struct Row {
+    const char* what;
+    int kind;
+    const char* code;
+    void (*book)(QuoteRecord*);   // the book before the trade
+    std::uint32_t last;
+    std::uint32_t side;
+  };
+  const auto noBook = [](QuoteRecord* q) {
+    for (int l = 0; l < 5; ++l) q->bids[l] = q->asks[l] = {0, 0};
+  };
+  const Row rows[] = {
+      {"index rises", 6, "000001", noBook, 1003, 0},
+      {"index falls", 6, "000001", noBook, 1001, 0},
+      {"no ask, rise", 1, "600000", [](QuoteRecord* q) { q->asks[0] = {0, 0}; }, 1004, 0},
+      {"no ask, fall to the bid", 1, "600000", [](QuoteRecord* q) { q->asks[0] = {0, 0}; }, 1001, kChangeTradeAtBid},
+      {"no bid, fall", 1, "600000", [](QuoteRecord* q) { q->bids[0] = {0, 0}; }, 990, 0},
+      {"no bid, rise to the ask", 1, "600000", [](QuoteRecord* q) { q->bids[0] = {0, 0}; }, 1003, kChangeTradeAtAsk},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TMarketData* table = AddMarket(0, row.kind);
+    const int index = table->FindCode(row.code);
+    ASSERT_GE(index, 0);
+    QuoteRecord old = BaseQuote();
+    row.book(&old);
+    table->quotes[index] = old;
+    QuoteRecord fresh = old;
+    fresh.volume = old.volume + 1;
+    fresh.last = row.last;
+    const std::uint32_t flags = FlagsOf(QuoteBytes(0, row.code, fresh));
+    EXPECT_NE(flags & kChangeTrade, 0u);
+    EXPECT_EQ(flags & (kChangeTradeAtAsk | kChangeTradeAtBid), row.side);
+  }
+}
+
 TEST_F(PushRecords, VolumeFromZeroCountsATradeWithoutTheVolumeFlag) {
   TMarketData* table = AddMarket(0, 1);
   QuoteRecord old = BaseQuote();

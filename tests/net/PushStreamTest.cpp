@@ -229,7 +229,7 @@ TEST_F(PushStream, TablesAndNotificationsMatchTheirKnownFingerprint) {
   }
   tables.AddValue(SystemNow);
   EXPECT_EQ(notifications, 20529);
-  EXPECT_EQ(notified.value, 1906483874888402165u);
+  EXPECT_EQ(notified.value, 2185065843199771913u);
   EXPECT_EQ(tables.value, 6829241541133741161u);
 }
 

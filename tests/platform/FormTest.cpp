@@ -5,7 +5,17 @@
 #include "platform/kernel/Application.h"
 #include "platform/windows/Cursor.h"
 #include "platform/windows/DrivenClock.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/DateControl.h"
+#include "platform/forms/Edit.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/forms/TabControl.h"
+#include "platform/forms/TreeView.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
@@ -753,6 +763,94 @@ TEST_F(FormTest, EnterAndEscapeGoToTheControlsThatAnswerUnlessTheFocusedOneClaim
   Key(form->Handle(), VK_RETURN);
   EXPECT_EQ(okButton->dialogKeys, 1);
   EXPECT_EQ(memoKeys, std::vector<WORD>({VK_RETURN}));
+}
+
+// Esc from any control of a dialog with a cancel button clicks that button: multi-line edits and
+// grids keep Enter and Tab for themselves, but not Esc. Without a cancel button the key comes
+// back to the control (a grid's cell editor then puts the cell's text back).
+TEST_F(FormTest, EscClicksTheCancelButtonFromEveryKindOfControl) {
+  struct Case {
+    const char* name;
+    std::function<TWinControl*(TForm*)> make;   // the control to focus (made on the form)
+  };
+  const auto place = [](TWinControl* control, TForm* form) {
+    control->SetParent(form);
+    control->SetBounds(10, 10, 150, 80);
+    return control;
+  };
+  const auto grid = [place](TForm* form) {
+    auto* g = new TStringGrid(form);
+    place(g, form);
+    g->SetOptions(g->Options() | goEditing);
+    return g;
+  };
+  const Case cases[] = {
+      {"edit", [place](TForm* f) { return place(new TEdit(f), f); }},
+      {"memo", [place](TForm* f) { return place(new TMemo(f), f); }},
+      {"memo with tabs",
+       [place](TForm* f) {
+         auto* m = new TMemo(f);
+         m->SetWantTabs(true);
+         return place(m, f);
+       }},
+      {"rich edit", [place](TForm* f) { return place(new TRichEdit(f), f); }},
+      {"combo box", [place](TForm* f) { return place(new TComboBox(f), f); }},
+      {"list box", [place](TForm* f) { return place(new TListBox(f), f); }},
+      {"check box", [place](TForm* f) { return place(new TCheckBox(f), f); }},
+      {"radio button", [place](TForm* f) { return place(new TRadioButton(f), f); }},
+      {"tree view", [place](TForm* f) { return place(new TTreeView(f), f); }},
+      {"tab control", [place](TForm* f) { return place(new TTabControl(f), f); }},
+      {"scroll bar", [place](TForm* f) { return place(new TScrollBar(f), f); }},
+      {"date picker", [place](TForm* f) { return place(new TDateTimePicker(f), f); }},
+      {"editing grid", grid},
+      {"grid's cell editor",
+       [grid](TForm* f) -> TWinControl* {
+         auto* g = static_cast<TStringGrid*>(grid(f));
+         g->SetFocus();
+         g->SetEditorMode(true);
+         return g->InplaceEditor();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TForm* form = MakeForm(400, 200);
+    Owned owned{form};
+    auto* cancel = new TButton(form);
+    cancel->SetParent(form);
+    cancel->SetBounds(300, 160, 75, 25);
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+    int clicks = 0;
+    cancel->OnClick = [&clicks](TObject*) { ++clicks; };
+    form->Show();
+    TWinControl* control = c.make(form);
+    ASSERT_NE(control, nullptr);
+    control->SetFocus();
+    ASSERT_EQ(GetFocus(), control->Handle());
+    Key(control->Handle(), VK_ESCAPE);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(form->ModalResult(), mrCancel);
+  }
+}
+
+TEST_F(FormTest, EscWithoutACancelButtonStaysWithTheGridsCellEditor) {
+  TForm* form = MakeForm(400, 200);
+  Owned owned{form};
+  auto* grid = new TStringGrid(form);
+  grid->SetParent(form);
+  grid->SetBounds(10, 10, 300, 150);
+  grid->SetOptions(grid->Options() | goEditing);
+  grid->SetCells(1, 1, "12");
+  form->Show();
+  grid->SetFocus();
+  grid->SetCol(1);
+  grid->SetRow(1);
+  grid->SetEditorMode(true);
+  ASSERT_NE(grid->InplaceEditor(), nullptr);
+  grid->InplaceEditor()->SetText("99");
+  Key(grid->InplaceEditor()->Handle(), VK_ESCAPE);
+  EXPECT_EQ(grid->Cells(1, 1), "12");
+  EXPECT_EQ(form->ModalResult(), mrNone);
 }
 
 TEST_F(FormTest, ArrowsMoveWithinARadioGroupAndClick) {

@@ -406,6 +406,23 @@ TEST_F(ProfileTest, WriteKeysSetsSeveralKeysAndKeepsEveryOtherLine) {
   EXPECT_EQ(file(), now) << "a name that would not read back writes nothing";
 }
 
+// Settings of several sections in one rewrite: a section replaced whole, keys set in another, a
+// new section added; a bad name anywhere writes nothing at all.
+TEST_F(ProfileTest, WriteSectionsWritesSeveralSectionsInOneRewrite) {
+  using namespace std::string_literals;
+  WriteBytes(install.cfg() / "setting.ini", "[L]\r\nold0=1\r\nold1=2\r\n[S]\r\n; c\r\nA=1\r\nB=2\r\n"s);
+  profile::ClearCache();
+  ASSERT_TRUE(profile::WriteSections({{"l", {{"n0", "x"}, {"n1", "y"}}, true},
+                                      {"S", {{"b", "3"}, {"C", "4"}}},
+                                      {"New", {{"k", "v"}}}},
+                                     kIni));
+  EXPECT_EQ(file(), "[L]\r\nn0=x\r\nn1=y\r\n[S]\r\n; c\r\nA=1\r\nb=3\r\nC=4\r\n[New]\r\nk=v\r\n"s);
+  const std::string now = file();
+  EXPECT_FALSE(profile::WriteSections({{"S", {{"A", "9"}}}, {"T", {{"a=b", "1"}}}}, kIni));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(file(), now) << "a name that would not read back writes nothing";
+}
+
 TEST_F(ProfileTest, ChangesBehindThePlatformsBackAreSeen) {
   EXPECT_EQ(ReadValue("Other", "key"), "1");
   // Rewritten in place with another size (no cache clearing, as another program would).

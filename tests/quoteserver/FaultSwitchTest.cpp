@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <vector>
 
 namespace quoteservertest {
 namespace {
@@ -789,6 +790,42 @@ TEST_F(FaultTest, EverySwitchDoesWhatItNamesAndNothingElse) {
        [&](FaultTest& t, const std::string& fault) {
          t.On(fault);
          EXPECT_EQ(Get32(Body(t.Exchange(202, version)), 0), 7u);
+       }},
+      {"alt-codes=0:silent",
+       [&](FaultTest& t, const std::string& fault) {
+         const std::string market0("\x00", 1);
+         EXPECT_EQ(static_cast<std::uint8_t>(t.Exchange(34, market0)[1]), 34) << "the codes without the switch";
+         t.On(fault);
+         t.On("alt-codes=0:refuse");
+         EXPECT_EQ(static_cast<std::uint8_t>(t.Exchange(34, market0)[1]), 2) << "refused";
+         t.On("alt-codes=0:empty");
+         EXPECT_EQ(t.Exchange(34, market0), std::string("\x40\x22\x01\x00\x00\x00\x00\x00\x00\x00", 10));
+         t.On(fault);
+         auto client = t.LoggedIn();
+         client->Send(34, market0);
+         client->Send(34, std::string("\x01", 1));
+         Frame frame;
+         ASSERT_TRUE(client->ReadFrame(&frame));
+         EXPECT_EQ(frame.type, 34);
+         EXPECT_EQ(frame.body.substr(0, 1), "\x01") << "market 0 is not answered, market 1 is";
+       }},
+      {"minus-zero",
+       [](FaultTest& t, const std::string& fault) {
+         t.On(fault);
+         auto push = t.Push();
+         push->Send(100, SubscriptionBody({{0, 1}}, 1));
+         Frame frame;
+         ASSERT_TRUE(push->ReadFrame(&frame));
+         ASSERT_GE(frame.body.size(), 116u);
+         // The record's volume, amount and last volume (24, 28, 32) and the ten order-book
+         // volumes (40 + 8k): a float of sign bit alone; the prices beside them untouched.
+         std::vector<std::size_t> counters = {24, 28, 32};
+         for (std::size_t k = 0; k < 10; ++k) counters.push_back(40 + 8 * k);
+         for (std::size_t at : counters) {
+           SCOPED_TRACE(at);
+           EXPECT_EQ(frame.body.substr(at, 4), std::string("\0\0\0\x80", 4));
+         }
+         EXPECT_NE(frame.body.substr(4, 4), std::string(4, '\0')) << "the previous close stays";
        }},
       {"restart-names",
        [&](FaultTest& t, const std::string& fault) {

@@ -10,8 +10,12 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,82 @@ TEST_F(FullSizeTest, TheFuturesTableIsTheServedDatesAndTheOthersTheTrees) {
   const std::vector<std::string> shanghai = InstrumentCodes(Ask(6, std::string(1, '\x00')).Data(1));
   EXPECT_GT(shanghai.size(), 1500u);
   EXPECT_EQ(shanghai, InstrumentCodes(testsupport::ReadBytes(tree_.root() / "data" / "SH" / "nametbl.sh")));
+}
+
+// What the install assembly keys a kept market on: the trading day each market shows at a
+// moment, one line a market, and nothing written.
+TEST(SampleMarketServedDays, PrintsTheDayEachMarketShowsAndWritesNothing) {
+  testsupport::TempInstall scratch;
+  const auto days = [&](std::int64_t now) {
+    const std::string out = (scratch.root() / "days.txt").string();
+    const std::string command = "\"" + ToolProgram("sample-market", "sample-market").string() + "\" \"" +
+                                (scratch.root() / "tree").string() + "\" --size full --served-days --now " +
+                                std::to_string(now) + " >\"" + out + "\"";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return testsupport::ReadBytes(out);
+  };
+  std::string expected;
+  for (const zuvo::model::ModelMarket& market : zuvo::model::FullMarkets(0)) {
+    const PackedTime day = zuvo::model::ShownTradingDay(market.record, At(2015, 3, 2, 10, 0));
+    expected += std::string(market.record.code) + " " +
+                std::to_string(PackedYear(day) * 10000 + PackedMonth(day) * 100 + PackedDay(day)) + "\n";
+  }
+  const std::string monday = days(At(2015, 3, 2, 10, 0));
+  EXPECT_EQ(monday, expected);
+  EXPECT_EQ(monday.substr(0, 12), "SH 20150302\n");
+  // Before Monday's open the stock markets still show Friday: the key changes with the day.
+  EXPECT_EQ(days(At(2015, 3, 2, 8, 0)).substr(0, 12), "SH 20150227\n");
+  EXPECT_FALSE(std::filesystem::exists(scratch.root() / "tree"));
+}
+
+// The full-size server listens before its served day is prepared (thousands of instruments
+// take seconds): the warm-up runs on its own thread once the ports are open, and a request that
+// comes before it has done anything is answered from the model on demand, as after it.
+TEST_F(FullSizeTest, ListensAtOnceAndAnswersBeforeTheServedDayIsWarm) {
+  auto config = SampleConfig();
+  config.dataDir = tree_.root();
+  config.size = zuvo::model::MarketSize::kFull;
+  config.timedPush = false;
+  // The warm-up waits for the gate; the promise going out of scope opens it too.
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  auto warmUps = std::make_shared<std::atomic<int>>(0);
+  config.beforeWarmUp = [opened, warmUps] {
+    ++*warmUps;
+    opened.wait();
+  };
+  now_ = At(2015, 12, 1, 10, 30);   // a Tuesday, in the session
+  StartServer(config);
+
+  std::string error;
+  const auto model = zuvo::model::MarketModel::Load(tree_.root(), 1, &error, zuvo::model::MarketSize::kFull, now_);
+  ASSERT_NE(model, nullptr) << error;
+  // A Shanghai instrument and index (its members' weighted moves), a futures contract and a
+  // Hong Kong stock.
+  int index = 0;
+  while (index < model->InstrumentCount(0) && model->IndexMembers(0, index).empty()) ++index;
+  const std::vector<std::pair<int, int>> keys = {{0, 0}, {0, index}, {2, 0}, {3, 1}};
+  ASSERT_LT(index, model->InstrumentCount(0));
+  std::string body(770, '\0');
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    body[k * 3] = static_cast<char>(keys[k].first);
+    Put16(&body, k * 3 + 1, static_cast<std::uint16_t>(keys[k].second));
+  }
+  Put16(&body, 768, static_cast<std::uint16_t>(keys.size()));
+  const auto expected = [&] {
+    std::string bytes;
+    for (const auto& [market, index] : keys) {
+      const zuvo::model::QuoteExtraEntry entry = model->QuoteExtra(market, index, now_);
+      bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    }
+    return bytes;
+  }();
+
+  EXPECT_EQ(Ask(9, body).Data(0), expected) << "answered on demand while the warm-up waits";
+  gate.set_value();
+  EXPECT_EQ(server_->DaysWarmed(), 1) << "the served day is warmed once the server listens";
+  EXPECT_EQ(warmUps->load(), 1);
+  EXPECT_EQ(Ask(9, body).Data(0), expected) << "and answered the same after it";
 }
 
 // Without --size the server serves the tree's own size (its cfg/market-size mark); a size that

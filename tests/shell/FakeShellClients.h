@@ -20,6 +20,7 @@ class FakeShellClients : public IShellClients {
   bool requestClient = false;
   bool pushClient = false;
   std::uint32_t pushLastTraffic = 0;
+  bool pushSilent = false;
   int subscribeResult = 0;
   int heartbeatResult = 0;
   std::string serverText;
@@ -53,6 +54,7 @@ class FakeShellClients : public IShellClients {
     return heartbeatResult;
   }
   std::uint32_t PushLastTraffic() override { return pushLastTraffic; }
+  bool PushServerSilent() override { return pushSilent; }
   void DestroyPushClient() override {
     calls.push_back("DestroyPushClient");
     pushClient = false;

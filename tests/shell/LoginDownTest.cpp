@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -173,6 +177,247 @@ TEST_F(LoginDownTest, TheShippedTitleLettersCycleWhileConnectedAndStandStillWhil
   Second();
   Second();
   EXPECT_EQ(box(), down) << "down, the letters stand still";
+}
+
+// ---- The connection box and the clock while a connection is missing -----------------------------
+
+// The status bar as the trader sees it: the shipped title, the window shown, the timer's second
+// moving the platform's clock with the server's (a quiet reconnect it starts is awaited only
+// when `awaitReconnect`), the server pushing at every second.
+class ConnectionBoxTest : public LoginDownTest {
+ protected:
+  void SetUp() override {
+    LoginDownTest::SetUp();
+    std::filesystem::copy_file(testsupport::SourceTop() / "dist" / "cfg" / "SETTING.INI",
+                               install_.cfg() / "SETTING.INI", std::filesystem::copy_options::overwrite_existing);
+    zuvo::platform::profile::ClearCache();
+    zuvo::shell::ProcessTimerState() = zuvo::shell::TimerState{};
+  }
+
+  void Online() {
+    MakeFrame(true);
+    ASSERT_EQ(GetConnectionState(), 3) << ::testing::PrintToString(BoxTexts());
+    frame_->Show();
+    LiveSecond();
+    LiveSecond();
+  }
+
+  // One second: the server's clock and ticker, a push step, then the platform's clock, whose
+  // move runs the window's one-second timer once.
+  void LiveSecond(bool awaitReconnect = true) {
+    ticks_ += 1000;
+    now_ += 1;
+    server_->PushStep();
+    server_->Tick();
+    main_.Pump();
+    ++seconds_;
+    const std::size_t before = outcomes_.size();
+    const std::uint32_t timerTicks = zuvo::shell::ProcessTimerState().ticks;
+    clock_.FastForward(1000);
+    ASSERT_EQ(zuvo::shell::ProcessTimerState().ticks, timerTicks + 1) << "one tick of the one-second timer";
+    if (awaitReconnect && zuvo::shell::ReconnectRunning()) {
+      ASSERT_TRUE(Pump([&] { return outcomes_.size() > before; })) << "second " << seconds_;
+    }
+    ASSERT_TRUE(Pump([] { return true; }, 1));
+  }
+
+  // The pixels of a paint box as its panel shows them.
+  static std::vector<COLORREF> Pixels(TPaintBox* box) {
+    HWND panel = box->Parent()->Handle();
+    HDC dc = GetDC(panel);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < box->Height(); ++y)
+      for (int x = 0; x < box->Width(); ++x) pixels.push_back(GetPixel(dc, box->Left() + x, box->Top() + y));
+    ReleaseDC(panel, dc);
+    return pixels;
+  }
+
+  // What the connection box shows when not connected, drawn apart at the box's size: the skin's
+  // box with "未连接" in red, in the index bar's font.
+  std::vector<COLORREF> NotConnectedPicture() {
+    TPaintBox* title = frame_->StatusBox4;
+    const int width = title->Width();
+    const int height = title->Height();
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    const RECT rect{0, 0, width, height};
+    HBRUSH fill = CreateSolidBrush(frame_->SkinBackground);
+    FillRect(dc, &rect, fill);
+    DeleteObject(fill);
+    HBRUSH border = CreateSolidBrush(frame_->SkinBorder);
+    FrameRect(dc, &rect, border);
+    DeleteObject(border);
+    HFONT font = CreateFontA(15, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, 0x0000FF);
+    const std::string text = "未连接";
+    TextOutA(dc, 2, -1, text.data(), static_cast<int>(text.size()));
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+  }
+
+  // The clock box's time as it is painted: UTC minutes of the day.
+  int Clock() const { return frame_->ServerClock; }
+};
+
+// The server is down for 90 s: the connection box says "未连接" as soon as the lost connections
+// are seen, the clock keeps the server's time (02:30 UTC, 10:30 in Beijing, while the machine's
+// clock reads 01:30 UTC) and runs on with it, and the reconnect brings the title back.
+TEST_F(ConnectionBoxTest, WhileTheServerIsDownTheBoxSaysNotConnectedAndTheClockKeepsTheMarketsTime) {
+  Online();
+  if (HasFatalFailure()) return;
+  constexpr int kServerClock = 2 * 60 + 30;
+  ASSERT_EQ(Clock(), kServerClock) << "the server's clock record";
+  const std::vector<COLORREF> notConnected = NotConnectedPicture();
+  EXPECT_NE(Pixels(frame_->StatusBox4), notConnected) << "connected: the title";
+
+  // 45 s into the server's minute, the server goes down for 30 s.
+  while (seconds_ < 45) {
+    LiveSecond();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(Clock(), kServerClock);
+  ASSERT_EQ(server_->Command("down 30"), "down for 30 s");
+  ASSERT_TRUE(Pump([] { return GetConnectionState() == 0; }, 60)) << "both lost connections seen";
+  LiveSecond();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Pixels(frame_->StatusBox4), notConnected) << "down: the box says so";
+  EXPECT_EQ(Clock(), kServerClock) << "the market's time, not the machine's";
+  while (seconds_ < 65) {
+    LiveSecond();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_NE(GetConnectionState(), 3) << "still down";
+  EXPECT_EQ(Clock(), kServerClock + 1) << "the server's next minute has come: the clock has run on";
+  EXPECT_EQ(Pixels(frame_->StatusBox4), notConnected);
+
+  while (GetConnectionState() != 3 && seconds_ < 130) {
+    LiveSecond();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(GetConnectionState(), 3) << "reconnected after " << seconds_ << " s";
+  LiveSecond();
+  EXPECT_NE(Pixels(frame_->StatusBox4), notConnected) << "connected again: the title";
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// The server keeps both sockets open but sends nothing (`fault silent`): past two minutes of
+// silence both clients are dropped as lost, the box says so, the clock keeps the market's time
+// and the countdown reconnects; a reconnect to the still silent server fails (its login gets no
+// answer), and once the server answers again the next one restores both clients.
+TEST_F(ConnectionBoxTest, AServerSilentPastTheLimitIsShownAsLostAndReconnected) {
+  Online();
+  if (HasFatalFailure()) return;
+  const std::vector<COLORREF> notConnected = NotConnectedPicture();
+  // A serving server keeps the connections however long: it pushes its clock every minute.
+  while (seconds_ < 200) {
+    LiveSecond();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(GetConnectionState(), 3);
+  const int clockBefore = Clock();
+
+  std::set<int> known;
+  for (const auto& connection : server_->Connections()) known.insert(connection.id);
+  On("silent");
+  int silentSeconds = 0;
+  while (GetConnectionState() == 3 && silentSeconds < 200) {
+    LiveSecond(false);
+    if (HasFatalFailure()) return;
+    ++silentSeconds;
+  }
+  ASSERT_EQ(GetConnectionState(), 0) << "dropped after " << silentSeconds << " s of silence";
+  EXPECT_GE(silentSeconds, 61) << "not while the server's last clock is recent";
+  EXPECT_LE(silentSeconds, 121);
+  EXPECT_EQ(Pixels(frame_->StatusBox4), notConnected) << "the box says so";
+  EXPECT_GE(Clock(), clockBefore) << "the market's time runs on";
+  EXPECT_LE(Clock(), clockBefore + 3);
+  ASSERT_TRUE(zuvo::shell::ReconnectRunning()) << "the countdown reconnects at once";
+
+  // The reconnect's login reaches the still silent server and waits for an answer that does not
+  // come; the server then closes the connections: the attempt fails and nothing is adopted.
+  ASSERT_TRUE(Pump([&] {
+    for (const auto& connection : server_->Connections()) {
+      if (known.count(connection.id) != 0 || connection.role == zuvo::quoteserver::PortRole::kPush) continue;
+      for (std::uint64_t frames : connection.received) {
+        if (frames != 0) return true;
+      }
+    }
+    return false;
+  })) << "the reconnect's login reached the server";
+  Off("silent");
+  ASSERT_EQ(server_->Command("kick").rfind("closed ", 0), 0u);
+  const std::optional<ReconnectOutcome> failed = AwaitReconnect();
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_FALSE(failed->adopted);
+  EXPECT_EQ(GetConnectionState(), 0);
+  EXPECT_EQ(Pixels(frame_->StatusBox4), notConnected);
+  const int resumed = seconds_;
+  while (GetConnectionState() != 3 && seconds_ < resumed + 20) {
+    LiveSecond();
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(GetConnectionState(), 3) << "reconnected once the server answers";
+  LiveSecond();
+  EXPECT_NE(Pixels(frame_->StatusBox4), notConnected);
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
+// The title box fits the shipped title "ZUVO" in its font (and the not-connected text): every
+// letter is drawn whole inside the box's border, none cut at its right edge.
+TEST_F(ConnectionBoxTest, TheTitleBoxFitsTheShippedTitle) {
+  Online();
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(frame_->TitleLetters[0] + frame_->TitleLetters[1] + frame_->TitleLetters[2] + frame_->TitleLetters[3],
+            "ZUVO");
+  TPaintBox* title = frame_->StatusBox4;
+  // The title as the box draws it, on a canvas wide enough for any title.
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, title->Height());
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  HFONT font = CreateFontA(16, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, DEFAULT_PITCH, "Tahoma");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32A(dc, "ZUVO", 4, &size);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  ASSERT_GT(size.cx, 34) << "wider than the old 36-pixel box leaves inside its border";
+  EXPECT_GE(title->Width(), 2 + size.cx + 1) << "the letters from x = 2 end inside the right border";
+  EXPECT_EQ(frame_->StatusPanel4->Width(), title->Width());
+
+  // Drawn: the blue of the letters reaches no further than the box's border, which stands whole.
+  frame_->Timer1Timer(nullptr);
+  const std::vector<COLORREF> pixels = Pixels(title);
+  const int width = title->Width();
+  int rightmostInk = -1;
+  for (int y = 0; y < title->Height(); ++y) {
+    for (int x = 0; x < width; ++x) {
+      const COLORREF pixel = pixels[static_cast<std::size_t>(y * width + x)];
+      if (pixel != frame_->SkinBackground && pixel != frame_->SkinBorder) rightmostInk = std::max(rightmostInk, x);
+    }
+  }
+  EXPECT_GE(rightmostInk, 2 + size.cx - 4) << "the last letter is drawn";
+  EXPECT_LT(rightmostInk, width - 1) << "and ends before the border";
+  for (int y = 0; y < title->Height(); ++y)
+    EXPECT_EQ(pixels[static_cast<std::size_t>(y * width + width - 1)], frame_->SkinBorder) << "row " << y;
 }
 
 }  // namespace

@@ -495,7 +495,8 @@ TEST_F(PageDialogTest, ManagementDeletesAndReordersThenWritesTheIndexAndMenus) {
     modal = ModalDialogOpen();
     TButton* remove = ButtonOf(form, "Button1");
     EXPECT_EQ(remove->Caption(), "删除");
-    EXPECT_EQ(remove->Left(), 144);
+    TButton* down = ButtonOf(form, "XPButton2");   // 删除 stands clear of 下移
+    EXPECT_GE(remove->Left(), down->Left() + down->Width());
     EXPECT_FALSE(remove->Default());
     EXPECT_TRUE(ButtonOf(form, "Button2")->Default());
     EXPECT_EQ(ButtonOf(form, "Button2")->Caption(), "关闭");

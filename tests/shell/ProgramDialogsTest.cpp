@@ -11,6 +11,7 @@
 #include "platform/forms/Panel.h"
 #include "platform/kernel/Profile.h"
 #include "shell/ViewOptions.h"
+#include "support/DialogLayout.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpcombobox.h"
@@ -161,9 +162,9 @@ TEST_F(ProgramDialogsTest, TheWheelOptionShowsOnlyTheWheelPanelAndAnswersTheChos
     EXPECT_FALSE(dialog.GroupBox2->Visible());
     EXPECT_TRUE(dialog.Panel2->Visible());
     EXPECT_EQ(dialog.Panel2->Left(), dialog.XPListBox1->Left());
-    EXPECT_EQ(dialog.XPButton1->Left(), dialog.Panel2->Left() + 286);
-    EXPECT_EQ(dialog.XPButton2->Left(), dialog.Panel2->Left() + 365);
-    EXPECT_EQ(dialog.Width(), dialog.Panel2->Left() + dialog.Panel2->Width() + 10);
+    // 确定 and 取消 end at the page's right edge, every control whole.
+    EXPECT_EQ(dialog.XPButton2->Left() + dialog.XPButton2->Width(), dialog.Panel2->Left() + dialog.Panel2->Width());
+    for (const std::string& fault : testsupport::DialogLayoutFaults(dialog)) ADD_FAILURE() << fault;
     EXPECT_EQ(dialog.XPComboBox2->ItemIndex(), 1);
     dialog.XPComboBox2->SetItemIndex(2);
     dialog.XPButton1->Click();

@@ -56,6 +56,9 @@ TEST_F(StatusBarTest, SkinnedBoxesAreFilledWithBackgroundAndFramedWithBorder) {
   frame->ServerClock = 9 * 60 + 5;
   // No title letters (the installed default): the opaque letters would cover the title box's lines.
   for (std::string& letter : frame->TitleLetters) letter.clear();
+  // Connected: the title box shows the letters, not the not-connected text.
+  clients.requestClient = true;
+  clients.pushClient = true;
   struct Case {
     const char* name;
     TPaintBox* box;
@@ -165,9 +168,21 @@ TEST_F(StatusBarTest, AnEmptyMarketShowsNoIndexAndADivisorOfZeroStaysInTheRecord
   shenzhen->count = shenzhenCount;
 }
 
+// An index amount the feed sends as -0 paints exactly as an amount of 0 does: no minus sign.
+TEST_F(StatusBarTest, AnIndexAmountOfMinusZeroPaintsAsZero) {
+  SetIndex(0, 300000, 310000, 0.0);
+  SetIndex(1, 300000, 310000, 0.0);
+  const auto zero = BoxPixels(frame->StatusBox1);
+  SetIndex(0, 300000, 310000, -0.0);
+  SetIndex(1, 300000, 310000, -0.0);
+  EXPECT_EQ(BoxPixels(frame->StatusBox1), zero);
+}
+
 TEST_F(StatusBarTest, TheConnectedTimerHighlightsOneTitleLetterInRed) {
+  // Not connected: the box holds the not-connected text in red, no letter.
   auto pixels = BoxPixels(frame->StatusBox4);
-  EXPECT_EQ(Count(pixels, kRed), 0);
+  EXPECT_GT(Count(pixels, kRed), 0);
+  EXPECT_EQ(Count(pixels, kBlue), 0);
 
   clients.requestClient = true;
   clients.pushClient = true;

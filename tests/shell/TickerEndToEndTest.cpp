@@ -81,4 +81,46 @@ TEST_F(TickerEndToEnd, APushedNewsFlashScrollsAcrossTheTickerAPixelAStepWithoutR
   box->OnPaint = paint;
 }
 
+// With the status bar hidden ([Parameter] StatusBar=0) a pushed notice waits in the ticker but
+// its 30-ms timer does not run: nobody would see it move. Shown through 状态栏, the ticker
+// scrolls; hidden again, its timer stops at once.
+TEST_F(TickerEndToEnd, AHiddenTickerLeavesItsTimerStillUntilTheStatusBarIsShown) {
+  WritePrivateProfileStringA("Parameter", "StatusBar", "0", "..\\user\\SETTING.INI");
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
+  frame_->Show();
+  main_.Pump();
+  ASSERT_FALSE(frame_->StatusBar->Visible()) << "the setting hides the status bar";
+  ASSERT_FALSE(frame_->MenuItem103->Checked());
+
+  int steps = 0;
+  const TNotifyEvent step = frame_->Timer2->OnTimer;
+  frame_->Timer2->OnTimer = [&](TObject* sender) {
+    ++steps;
+    step(sender);
+  };
+  ASSERT_EQ(server_->Command("news hidden flash").rfind("news flash ", 0), 0u);
+  ASSERT_TRUE(Pump([&] { return frame_->TickerHead != nullptr; })) << "the flash reached the ticker";
+  clock_.FastForward(1000);
+  EXPECT_EQ(steps, 0) << "a hidden ticker's timer woke the program";
+  EXPECT_FALSE(frame_->Timer2->Enabled());
+  EXPECT_EQ(frame_->TickerOffset, 0);
+
+  frame_->MenuItem103Click(frame_->MenuItem103);   // 状态栏: shown
+  ASSERT_TRUE(frame_->StatusBar->Visible());
+  EXPECT_TRUE(frame_->Timer2->Enabled());
+  clock_.FastForward(300);
+  EXPECT_GE(steps, 9) << "shown, the notice moves every 30 ms";
+  EXPECT_GE(frame_->TickerOffset, 9);
+
+  frame_->MenuItem103Click(frame_->MenuItem103);   // hidden again
+  ASSERT_FALSE(frame_->StatusBar->Visible());
+  EXPECT_FALSE(frame_->Timer2->Enabled());
+  steps = 0;
+  clock_.FastForward(1000);
+  EXPECT_EQ(steps, 0);
+  ASSERT_NE(frame_->TickerHead, nullptr) << "the notice still waits for the status bar";
+}
+
 }  // namespace

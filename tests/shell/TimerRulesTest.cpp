@@ -9,6 +9,7 @@
 #include "core/PackedTime.h"
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
+#include "data/UtilData.h"
 #include "platform/windows/DrivenClock.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/kernel/Profile.h"
@@ -40,6 +41,7 @@ class RecordingTimerWindow : public ITimerWindow {
   void ActivateAfterDisabledWindow() override { Note("Activate"); }
   void DrawTitleLetters(int highlighted) override { Note("Title " + std::to_string(highlighted)); }
   void ShowServerClock(int minutes) override { Note("Clock " + std::to_string(minutes)); }
+  void ShowDisconnected() override { Note("Disconnected"); }
   int& ReconnectCountdown() override { return countdown; }
   void Reconnect() override { Note("Reconnect"); }
   void AskToReconnect() override { Note("Ask"); }
@@ -231,8 +233,54 @@ TEST_F(TimerRulesTest, CountdownReconnectsAtOnceThenEveryFiveTicksThenAsks) {
   EXPECT_EQ(window.Only("Ask"), std::vector<std::string>{"60:Ask"});
   EXPECT_EQ(window.countdown, -1);
   // The clock follows the platform's UTC time every tick while disconnected (01:30 UTC).
-  EXPECT_EQ(window.OfTick(4)[0], "Clock 90");
+  EXPECT_EQ(window.OfTick(4)[0], "Disconnected");
+  EXPECT_EQ(window.OfTick(4)[1], "Clock 90");
+  EXPECT_EQ(window.Only("Disconnected").size(), 100u);
   EXPECT_EQ(window.Only("Clock").size(), 100u);
+}
+
+// A push server silent past the limit loses both clients at once, as a closed socket would; the
+// clock then runs on from the server's last clock (02:30 UTC), not from the machine's (01:30).
+TEST_F(TimerRulesTest, ASilentServerDropsBothClientsAndTheClockRunsOnFromItsLastClock) {
+  const std::uint32_t savedNow = SystemNow;
+  SystemNow = MakePackedTime(2024, 6, 28, 2, 30);
+  clients.requestClient = true;
+  clients.pushClient = true;
+  clients.pushLastTraffic = GetTickCount();
+  window.countdown = 12;
+  Tick(3);
+  EXPECT_TRUE(window.Only("Disconnected").empty());
+  EXPECT_TRUE(window.Only("Clock").empty());
+  NewClientCalls();
+
+  clients.pushSilent = true;
+  window.calls.clear();
+  Tick();
+  EXPECT_EQ(NewClientCalls(), (std::vector<std::string>{"DestroyPushClient", "DestroyRequestClient"}));
+  EXPECT_EQ(window.OfTick(4), (std::vector<std::string>{"Disconnected", "Clock 150", "Reconnect", "Recalc", "Alarm"}));
+  Tick(56);
+  ASSERT_FALSE(window.Only("Clock").empty());
+  EXPECT_EQ(window.Only("Clock").back(), "60:Clock 150");
+  Tick();
+  EXPECT_EQ(window.Only("Clock").back(), "61:Clock 151") << "a minute after the server's clock was first seen";
+  Tick(22 * 60 * 60);
+  EXPECT_EQ(window.Only("Clock").back(), std::to_string(61 + 22 * 60 * 60) + ":Clock 31") << "on past midnight";
+  SystemNow = savedNow;
+}
+
+// A server that is heard from keeps its clients, however long; one not heard from on a push
+// client that is gone changes nothing.
+TEST_F(TimerRulesTest, OnlyASilentPushClientIsDropped) {
+  clients.requestClient = true;
+  clients.pushClient = true;
+  clients.pushLastTraffic = GetTickCount();
+  Tick(200);
+  for (const std::string& call : NewClientCalls()) EXPECT_EQ(call.rfind("Destroy", 0), std::string::npos) << call;
+  clients.pushClient = false;
+  clients.pushSilent = true;
+  Tick();
+  for (const std::string& call : NewClientCalls()) EXPECT_EQ(call.rfind("Destroy", 0), std::string::npos) << call;
+  EXPECT_TRUE(clients.requestClient);
 }
 
 TEST_F(TimerRulesTest, CountdownStepsAsTheTicksFall) {
@@ -270,7 +318,7 @@ TEST_F(TimerRulesTest, EveryTickActivatesRecalculatesAndEndsWithTheAlarmHook) {
   Tick();
   // The window is activated before the tick is counted.
   EXPECT_EQ(window.OfTick(0), std::vector<std::string>{"Activate"});
-  EXPECT_EQ(window.OfTick(1), (std::vector<std::string>{"Clock 90", "Recalc", "Alarm"}));
+  EXPECT_EQ(window.OfTick(1), (std::vector<std::string>{"Disconnected", "Clock 90", "Recalc", "Alarm"}));
 }
 
 // ---- Trading day -----------------------------------------------------------------------------------
@@ -323,7 +371,7 @@ TEST_F(TradingDayTest, ANewWeekdayClearsEveryClosedCategoryAndTakesTheNewDate) {
     SetDay(second, c.date, before);
     RunCheck();
     if (c.cleared) {
-      EXPECT_EQ(window.OfTick(63), (std::vector<std::string>{"Clock 90", "Recalc", "Clear 0 0",
+      EXPECT_EQ(window.OfTick(63), (std::vector<std::string>{"Disconnected", "Clock 90", "Recalc", "Clear 0 0",
                                                              "Clear 0 1", "Resubscribe", "RepaintQuoteLists",
                                                              "Reload 0 0", "Reload 0 1", "Clear 1 0", "Resubscribe",
                                                              "RepaintQuoteLists", "Reload 1 0", "Alarm"}));

@@ -52,7 +52,7 @@ TEST(ViewOptionsCommand, CancelledWithoutRegisteredDialogs) {
 
 TEST(ViewOptionsCommand, ControlsFromTheSettings) {
   struct Expected {
-    bool hollow = true, antiAlias = true;
+    bool hollow = false, antiAlias = true;   // as the charts draw without the keys
     int zoom = 16;
     bool info = true, infoLeft = false, todayOnly = false, noAxis = false, axisRight = false;
     bool bottomUp = false, enterCycles = true, trendCentred = true;
@@ -94,6 +94,7 @@ TEST(ViewOptionsCommand, ControlsFromTheSettings) {
       {"ZoomLevel negative", {}, {{"ZoomLevel", "-3"}}, with([](Expected& e) { e.zoom = 0; })},
       {"boxes off", {{"InfoVisible", "0"}, {"TodayMinOnly", "1"}}, {{"KLineMode", "0"}, {"AntiAlias", "0"}},
        with([](Expected& e) { e.info = false, e.todayOnly = true, e.hollow = false, e.antiAlias = false; })},
+      {"hollow bars asked for", {}, {{"KLineMode", "1"}}, with([](Expected& e) { e.hollow = true; })},
       {"graphs as written", {{"MainGraph", "宝塔线"}, {"SubGraph", " KDJ,RSI,"}}, {},
        with([](Expected& e) { e.mainGraph = "宝塔线", e.subGraph = "KDJ,RSI,"; })},
   };

@@ -8,6 +8,7 @@
 
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
+#include "data/TradingDay.h"
 #include "data/Records.h"
 #include "net/RealDataClnt.h"
 #include "platform/kernel/Profile.h"
@@ -139,6 +140,36 @@ TEST_F(AlarmEndToEnd, TheTriggeredWindowDatesTheAlarmByTheMarketClock) {
                 PackedDay(market), PackedHour(market), PackedMinute(market));
   EXPECT_EQ(window->AlarmGrid->Cells(1, 1), expected);
   EXPECT_EQ(std::string(expected), "2024-06-28 10:30");
+}
+
+// The server replays Friday's session on a Saturday (--clock auto): the market's clock word
+// keeps the machine's date, but the alarm is dated by the trading day its charts show, Friday.
+TEST_F(AlarmEndToEnd, AnAlarmInASessionReplayedAtTheWeekendIsDatedByTheTradingDay) {
+  AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
+  makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
+  RegisterAlarmMakers(makers);
+  clockStart_ = zuvo::quoteserver::ClockStart::kAuto;
+  StartFrame(quoteservertest::kSampleNow + 2 * 3600);   // Saturday 2024-06-29 10:00 Beijing time
+  if (HasFatalFailure()) return;
+  ASSERT_NE(server_->Command("status").find(", replay, "), std::string::npos);
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  AddAlarmAndPush(engine);
+  if (HasFatalFailure()) return;
+
+  ASSERT_TRUE(Pump([&] { return AlarmWin != nullptr && AlarmWin->Visible(); })) << "the triggered-alarm window came up";
+  auto* window = dynamic_cast<zuvo::trading::TAlarmWin*>(AlarmWin);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->RowCount(), 1);
+  const PackedTime market = Table(0)->now;
+  ASSERT_EQ(PackedDay(market), 29) << "the market clock stands on the machine's Saturday";
+  const STKPTR instrument = engine->alarms[0].stk;
+  EXPECT_EQ(PackedDate(LatestTradingDay(Table(0), instrument.category)), MakePackedTime(2024, 6, 28, 0, 0))
+      << "the day its trend shows";
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "2024-06-28 %02d:%02d", PackedHour(market), PackedMinute(market));
+  EXPECT_EQ(window->AlarmGrid->Cells(1, 1), expected);
+  EXPECT_EQ(engine->alarms[0].triggerTime[2], 5) << "a Friday";
 }
 
 #ifdef ZUVO_ALARM_SOUND_FILE

@@ -183,6 +183,8 @@ TEST_F(AlarmWindowsTest, EditorTakesOnlyFiniteNumbersAboveZero) {
       {"two points", "1.2.3", "", kBadNumber, 0, 0},
       {"a point alone", ".", "", kBadNumber, 0, 0},
       {"beyond a float", "1e39", "", kBadNumber, 0, 0},
+      {"exponent notation", "1e3", "", kBadNumber, 0, 0},
+      {"exponent notation for a volume", "", "5E2", kBadNumber, 0, 0},
       {"infinity", "inf", "", kBadNumber, 0, 0},
       {"not a number", "nan", "", kBadNumber, 0, 0},
       {"a good price beside a bad volume", "10", "x", kBadNumber, 0, 0},
@@ -405,6 +407,22 @@ TEST_F(AlarmWindowsTest, ListShowsEveryAlarmWithItsStateAndUnsetCellsEmpty) {
   EXPECT_EQ(GridRow(list->BaseGrid, 2),
             (std::vector<std::string>{"AL01", "沪铝", "", "15000", "", "", "", AlarmList::kFiredText}));
   EXPECT_EQ(list->FormStyle(), fsStayOnTop);
+}
+
+// Thresholds an alarm file holds as -0 show as zero, in the list and in the editor.
+TEST_F(AlarmWindowsTest, ThresholdsStoredAsMinusZeroShowAsZero) {
+  AlarmData alarm = Alarmed(Sh(0), -0.0f);
+  alarm.volumeUpper = -0.0f;
+  alarm.amountUpper = -0.4f;
+  engine.alarms.Add(alarm);
+  AlarmList* list = List();
+  list->FillAlarmGrid();
+  EXPECT_EQ(GridRow(list->BaseGrid, 1),
+            (std::vector<std::string>{"600000", "浦发银行", "0.00", "", "", "0", "0", AlarmList::kArmedText}));
+  TModifyAlert* editor = Editor(alarm);
+  EXPECT_EQ(editor->Edit_Up->Text(), "0.00");
+  EXPECT_EQ(editor->Edit_Vol->Text(), "0");
+  EXPECT_EQ(editor->Edit_Amount->Text(), "0");
 }
 
 TEST_F(AlarmWindowsTest, AddGoesThroughThePickerAndTheEditorAndSavesAtOnce) {

@@ -170,6 +170,29 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"trigger absurd", false, [](TDealForm& f) { f.Edit14->SetText("1e30"); }, "触发价格不是有效的价格。  "},
       {"trigger hexadecimal", false, [](TDealForm& f) { f.Edit14->SetText("0x10"); }, "触发价格不是有效的价格。  "},
       {"trigger negative", false, [](TDealForm& f) { f.Edit14->SetText("-3"); }, "触发价格不是有效的价格。  "},
+      {"trigger in exponent notation", false, [](TDealForm& f) { f.Edit14->SetText("1e3"); }, "触发价格不是有效的价格。  "},
+      {"trigger with two points", false, [](TDealForm& f) { f.Edit14->SetText("1.2.3"); }, "触发价格不是有效的价格。  "},
+      {"trigger a lone point", false, [](TDealForm& f) { f.Edit14->SetText(" . "); }, "触发价格不是有效的价格。  "},
+      {"trigger the float stores as another number", false, [](TDealForm& f) { f.Edit14->SetText("99999999"); },
+       "触发价格数值过大，无法按商品的小数位数保存。  "},
+      {"trigger finer than the float holds at 2 decimals", false,
+       [](TDealForm& f) { f.Edit14->SetText("1234567.89"); }, "触发价格数值过大，无法按商品的小数位数保存。  "},
+      {"trigger of seven figures with its decimals", false, [](TDealForm& f) { f.Edit14->SetText("+65432.10"); },
+       nullptr},
+      {"specified price in exponent notation", false,
+       [](TDealForm& f) {
+         f.ComboBox6->SetItemIndex(2);
+         f.ComboBox6Change(f.ComboBox6);
+         f.Edit15->SetText("1e1");
+       },
+       "委托价格不是有效的价格。  "},
+      {"specified price the float stores as another number", false,
+       [](TDealForm& f) {
+         f.ComboBox6->SetItemIndex(2);
+         f.ComboBox6Change(f.ComboBox6);
+         f.Edit15->SetText("99999999");
+       },
+       "委托价格数值过大，无法按商品的小数位数保存。  "},
       {"specified price 0", false,
        [](TDealForm& f) {
          f.ComboBox6->SetItemIndex(2);
@@ -210,6 +233,24 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"spread leg 2 lots above", true, [](TDealForm& f) { f.Edit19->SetText("1001"); }, "品种2手数必须是0到1000之间的整数。  "},
       {"spread threshold letters", true, [](TDealForm& f) { f.Edit20->SetText("x"); }, "价差不是有效的数值。  "},
       {"spread threshold infinite", true, [](TDealForm& f) { f.Edit20->SetText("-inf"); }, "价差不是有效的数值。  "},
+      {"spread threshold in exponent notation", true, [](TDealForm& f) { f.Edit20->SetText("-1E2"); },
+       "价差不是有效的数值。  "},
+      {"spread threshold the float stores as another number", true, [](TDealForm& f) { f.Edit20->SetText("-99999999"); },
+       "价差数值过大，无法按商品的小数位数保存。  "},
+      {"spread adjustment in exponent notation", true,
+       [](TDealForm& f) {
+         f.ComboBox14->SetItemIndex(1);
+         f.ComboBox14Change(f.ComboBox14);
+         f.Edit21->SetText("5e-1");
+       },
+       "调整价格不是有效的数值。  "},
+      {"spread adjustment the float stores as another number", true,
+       [](TDealForm& f) {
+         f.ComboBox14->SetItemIndex(1);
+         f.ComboBox14Change(f.ComboBox14);
+         f.Edit21->SetText("12345678.9");
+       },
+       "调整价格数值过大，无法按商品的小数位数保存。  "},
       {"spread adjustment absurd", true,
        [](TDealForm& f) {
          f.ComboBox14->SetItemIndex(1);
@@ -316,6 +357,38 @@ TEST_F(SmartDealTest, AddedOrdersCarryTheFieldsOfTheirPage) {
   EXPECT_EQ(f->StringGrid1->Cells(1, 2), "价差");
   EXPECT_EQ(f->RowId(1), Engine().deals[0].entryId);
   EXPECT_EQ(f->RowId(2), Engine().deals[1].entryId);
+}
+
+TEST(OrderNumberTest, OnlyPlainDecimalsAreReadAndOnlyPricesTheStoredFloatHoldsPass) {
+  const struct {
+    const char* text;
+    bool read;
+    double value;
+  } cases[] = {
+      {" 12.5\t", true, 12.5}, {"-0.5", true, -0.5}, {"+3", true, 3}, {"5.", true, 5}, {".25", true, 0.25},
+      {"", true, 0}, {"100000000", true, 1e8}, {"1e3", false, 0}, {"1E3", false, 0}, {"2.5e-1", false, 0},
+      {"0x10", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"1.2.3", false, 0}, {"--1", false, 0},
+      {"+", false, 0}, {".", false, 0}, {"1 2", false, 0}, {"1,5", false, 0}, {"100000001", false, 0},
+      {"\xa3\xb1", false, 0},   // a full-width digit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = -7;
+    EXPECT_EQ(zuvo::trading::ReadOrderNumber(c.text, &value), c.read);
+    EXPECT_EQ(value, c.read ? c.value : -7);
+  }
+  const struct {
+    double value;
+    int decimals;
+    bool holds;
+  } prices[] = {
+      {99999999, 2, false}, {99999999, 0, false}, {1e8, 0, true}, {16777216, 0, true}, {16777217, 0, false},
+      {1234567.89, 2, false}, {123456.78, 2, true}, {65432.1, 2, true}, {3.1, 4, true}, {-4.14, 2, true},
+  };
+  for (const auto& p : prices) {
+    SCOPED_TRACE(::testing::Message() << p.value << " at " << p.decimals);
+    EXPECT_EQ(zuvo::trading::StoredPriceHolds(p.value, p.decimals), p.holds);
+  }
 }
 
 TEST_F(SmartDealTest, TheTriggerIsRoundedToTheInstrumentsTick) {

@@ -577,6 +577,36 @@ TEST_F(TrendMouseTest, MoveCausedByTheProgramMovingThePointerIsIgnoredOnce) {
 
 // ---- The data window --------------------------------------------------------------------------
 
+// An open interest the wire sent as -0 reads 0 in the data window's 持仓 row, as any other
+// empty quantity does.
+TEST_F(TrendMouseTest, DataWindowShowsANegativeZeroOpenInterestAsZero) {
+  TDynForm* view = MinuteView(Future());
+  minutes[60].cumAmount = -0.0f;
+  view->multiTrend.UpdateToday(minutes.data(), 61, view->EngineAttrs());
+  view->MinuteChartGeometry();
+  view->crosshairOn = true;
+  MoveTo(view, MinuteX(view, 60), 150);
+  ASSERT_TRUE(view->WatchPage->Visible());
+  EXPECT_EQ(Text(view->Label11), "持仓");
+  EXPECT_EQ(Text(view->Label12), "0");
+  Free(view);
+}
+
+// A fall too small for two decimals of a percent reads "+0.00%", never "-0.00%".
+TEST_F(TrendMouseTest, DataWindowShowsAFallTooSmallForItsDecimalsAsZeroPercent) {
+  GetMarketTable(Future().market)->quotes[Future().index].prevClose = 300001;
+  TDynForm* view = MinuteView(Future());
+  minutes = trendtest::Minutes(trendtest::Wander(300000, 61), 5000);
+  view->multiTrend.UpdateToday(minutes.data(), 61, view->EngineAttrs());
+  view->MinuteChartGeometry();
+  view->crosshairOn = true;
+  MoveTo(view, MinuteX(view, 60), 150);   // 299990 against 300001
+  ASSERT_TRUE(view->WatchPage->Visible());
+  EXPECT_EQ(Text(view->Label8), "-11     ");
+  EXPECT_EQ(Text(view->Label17), "+0.00%");
+  Free(view);
+}
+
 TEST_F(TrendMouseTest, DataWindowListsTheMinuteUnderThePointer) {
   struct {
     const char* name;

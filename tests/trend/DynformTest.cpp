@@ -675,6 +675,52 @@ TEST_F(TrendViewTest, RefreshKeepsTodayOnlyAsALiveDay) {
   Free(view);
 }
 
+// The day's minutes arriving (a complete reload) may change minutes before the last while the
+// count and the scale stay: quiet minutes made up live, which the server's reply shows traded.
+// The view draws every reloaded minute at once, not only the last one.
+TEST_F(TrendViewTest, ACompleteReloadDrawsEveryMinuteOfTheSeriesNotOnlyTheLast) {
+  TDynForm* view = Make(Share());
+  CDataAgent* series = GetAgent(view->minutesSeries);
+  ASSERT_NE(series, nullptr);
+  ASSERT_NE(series->records, nullptr);
+  auto* records = static_cast<TodayMinuteRecord*>(series->records);
+  constexpr int kMinutes = 30;
+  // Minutes 10-19 quiet (the last price, no volume) or traded at 1001-1003 with 120 lots each;
+  // the others trade 100-200 lots at 1000-1004 either way, so the scale is the same.
+  auto fill = [&](bool quietMinutesTraded) {
+    float cumVolume = 0;
+    for (int i = 0; i < kMinutes; ++i) {
+      const bool quiet = i >= 10 && i < 20;
+      std::uint32_t price = 1000 + static_cast<std::uint32_t>(i % 5);
+      if (quiet) price = quietMinutesTraded ? 1001 + static_cast<std::uint32_t>(i % 3) : records[i - 1].price;
+      cumVolume += quiet ? (quietMinutesTraded ? 120.0f : 0.0f) : 100.0f + static_cast<float>(i % 3) * 50;
+      records[i] = TodayMinuteRecord{price, cumVolume, 0, 0, price, price, price};
+    }
+    series->recordCount = kMinutes;
+  };
+  auto drawn = [&] {
+    std::vector<std::pair<std::uint32_t, float>> minutes;
+    const _TickData* today = view->multiTrend.Day(view->multiTrend.DayCount() - 1);
+    for (int i = 0; today != nullptr && i < today->PointCount(); ++i)
+      minutes.emplace_back(today->Points()[i].price, today->Points()[i].volume);
+    return minutes;
+  };
+  auto expected = [&] {
+    std::vector<std::pair<std::uint32_t, float>> minutes;
+    for (int i = 0; i < kMinutes; ++i)
+      minutes.emplace_back(records[i].price, records[i].cumVolume - (i > 0 ? records[i - 1].cumVolume : 0));
+    return minutes;
+  };
+
+  fill(false);
+  SendMessageA(view->Handle(), MsgAgentData, kAgentComplete, view->minutesSeries);
+  ASSERT_EQ(drawn(), expected()) << "the day with its quiet minutes";
+  fill(true);
+  SendMessageA(view->Handle(), MsgAgentData, kAgentComplete, view->minutesSeries);
+  EXPECT_EQ(drawn(), expected()) << "the reloaded day, every minute";
+  Free(view);
+}
+
 TEST_F(TrendViewTest, OutOfMemoryIsToldOnceAfterThePaintAndAgainOnlyAfterASuccess) {
   zuvo::platform::ScopedScriptedMessageBoxes boxes;
   TDynForm* view = Make(Share());

@@ -11,6 +11,7 @@
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/Messages.h"
 #include "formula/IndexManager.h"
 #include "platform/forms/Form.h"
 #include "platform/windows/Input.h"
@@ -412,6 +413,80 @@ TEST_P(FastTyping, EveryKeyTypedBeforeTheWizardHasTheFocusIsItsOwn) {
   // PgDn after Enter stepped on from the code typed: no digit was lost, and the key was the chart's.
   EXPECT_EQ(kline_->attr.instrument,
             Stepped(Instrument(0, "600500"), static_cast<std::uint16_t>(kline_->attr.currentBlock)));
+}
+
+}  // namespace
+
+namespace {
+
+// 闪电图优先 checked: Enter on a share's row opens its flash chart from the page's quote list and
+// from the quote list Enter puts into the K-line's cell alike; unchecked, both open the minute
+// trend. An index has no flash chart: its row opens the minute trend from either list.
+TEST_F(KeyFocusEndToEnd, EnterInEitherQuoteListOpensTheTrendInThePreferredMode) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  TMultiViewMain* page = frame_->PageWindow();
+  // The page's quote list, reached with the keyboard; Down to the second row.
+  page->SetActiveCell(report_);
+  report_->DrawGrid1->SetFocus();
+  main_.Pump();
+  // Down to the first share (the block's first rows are its indexes).
+  const auto isIndex = [](STKPTR instrument) {
+    const InstrumentRecord* record = GetInstrumentRecord(instrument);
+    return record != nullptr && Table(instrument.market)->record.categories[record->category].noDepth != 0;
+  };
+  STKPTR share;
+  for (int step = 0; step < 50; ++step) {
+    Press(VK_DOWN);
+    main_.Pump();
+    share = report_->Model().RowInstrument(report_->Model().grid.row - report_->Model().grid.fixedRows);
+    if (!isIndex(share)) break;
+  }
+  ASSERT_FALSE(isIndex(share)) << "a share's row";
+  const STKPTR index = Instrument(0, "000001");
+  ASSERT_TRUE(isIndex(index));
+
+  struct Case {
+    const char* what;
+    bool flashFirst;
+    bool pageList;   // else the list in the K-line's cell
+    STKPTR instrument;
+    bool flash;
+  };
+  const Case cases[] = {
+      {"page list, share, checked", true, true, share, true},
+      {"chart cell's list, share, checked", true, false, share, true},
+      {"chart cell's list, share, unchecked", false, false, share, false},
+      {"chart cell's list, index, checked", true, false, index, false},
+  };
+  PageNode* chartNode = kline_->node;
+  PageNode* listNode = report_->node;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    frame_->T1->SetChecked(c.flashFirst);
+    PageNode* node = c.pageList ? listNode : chartNode;
+    if (!c.pageList) {
+      // The chart shows the instrument; Enter in it puts the quote list into its cell, on the
+      // chart's row.
+      ASSERT_NE(node->cell, nullptr);
+      if (node->cell->attr.kind != VIEW_KLINE) {
+        PostMessageA(page->Handle(), MsgCellShowKLine, 0, reinterpret_cast<LPARAM>(node->cell));
+        ASSERT_TRUE(Pump([&] { return node->cell->attr.kind == VIEW_KLINE; }));
+      }
+      node->cell->ViewNotify(1, c.instrument, 0, 0);
+      ClickInto(node->cell);
+      Press(VK_RETURN, "\r");
+      main_.Pump();
+      ASSERT_TRUE(Pump([&] { return node->cell->attr.kind == VIEW_REPORT; })) << "Enter in the chart shows the list";
+    }
+    Press(VK_RETURN, "\r");
+    main_.Pump();
+    ASSERT_TRUE(Pump([&] { return node->cell->attr.kind == VIEW_TREND; })) << "Enter in the list opens the trend";
+    main_.Pump();
+    EXPECT_EQ(node->cell->attr.instrument, c.instrument);
+    EXPECT_EQ(IsFlashChart(*node->cell), c.flash);
+  }
 }
 
 }  // namespace

@@ -4,18 +4,25 @@
 // minute for minute, whether its minutes came live or with a reply: live, after the view is
 // opened again, and after a restart whose first minutes come from the cache written before it.
 // While the day's minutes are on their way the view shows nothing of the day rather than a day
-// made up of flat minutes.
+// made up of flat minutes. Through a dropped connection and the quiet reconnect the view keeps
+// every minute it showed, and the reply's minutes are drawn as soon as they arrive.
 #include "trend/TrendServerFixture.h"
 
 #include "core/PackedTime.h"
 #include "data/CacheRecords.h"
+#include "data/CacheFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "platform/kernel/FileFaults.h"
+#include "shell/MainFrame.h"
+#include "shell/ShellClients.h"
 #include "trend/Dynform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,12 +56,19 @@ std::string Describe(const std::vector<Minute>& minutes) {
 
 class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
  protected:
+  void TearDown() override {
+    // A client a reconnect made belongs to the program's owner, not to the fixture's.
+    ShellClients().DestroyRequestClient();
+    TrendServerTest::TearDown();
+  }
+
   // The server replaying from the machine's moment, on its manual clock; the page of 600100's
   // trend with the day's first minutes in its series; the push client subscribed.
-  void StartReplay(std::int64_t machineUtc) {
+  void StartReplay(std::int64_t machineUtc, std::int64_t fileTimeShift = 0) {
     clockStart_ = zuvo::quoteserver::ClockStart::kAuto;
     StartFrame(machineUtc);
     if (HasFatalFailure()) return;
+    if (fileTimeShift != 0) fileTimes_ = std::make_unique<zuvo::platform::files::ScopedFileTimeShift>(fileTimeShift);
     ASSERT_NE(server_->Command("status").find(", replay, "), std::string::npos);
     server_->SetManualClock(server_->Now());
     index_ = Index(0, "600100");
@@ -84,11 +98,38 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
   // The trend's own day: the points the view draws.
   std::vector<std::uint32_t> DrawnPrices() const {
     std::vector<std::uint32_t> prices;
-    const int days = trend_->multiTrend.DayCount();
-    if (days == 0) return prices;
-    const _TickData* today = trend_->multiTrend.Day(days - 1);
-    for (int i = 0; i < today->PointCount(); ++i) prices.push_back(today->Points()[i].price);
+    for (const Minute& m : DrawnMinutes()) prices.push_back(m.price);
     return prices;
+  }
+  // The same with each minute's volume made cumulative again, to compare with the series'.
+  std::vector<Minute> DrawnMinutes() const {
+    std::vector<Minute> minutes;
+    const int days = trend_->multiTrend.DayCount();
+    if (days == 0) return minutes;
+    const _TickData* today = trend_->multiTrend.Day(days - 1);
+    float cumVolume = 0;
+    for (int i = 0; i < today->PointCount(); ++i) {
+      cumVolume += today->Points()[i].volume;
+      minutes.push_back({today->Points()[i].price, cumVolume});
+    }
+    return minutes;
+  }
+
+  // The server drops both connections (its `kick`) and goes on for `seconds` while the main
+  // window sees them lost; then the window's quiet reconnect restores both clients and
+  // refreshes the page as after any connect.
+  void KickAndReconnect(std::int64_t seconds) {
+    ASSERT_EQ(server_->Command("kick"), "closed 2 connections");
+    ASSERT_TRUE(Pump([] { return GetConnectionState() == 0; })) << "both lost connections seen";
+    server_->StepClock(seconds);
+    Later(static_cast<std::uint32_t>(seconds * 1000));
+    // The reconnect installs its client under the program's own owner, as after a login.
+    owner_.reset();
+    client_ = nullptr;
+    frame_->Reconnect();
+    ASSERT_TRUE(Pump([] { return !zuvo::shell::ReconnectRunning(); })) << "the reconnect came back";
+    ASSERT_EQ(GetConnectionState(), 3) << "both clients restored";
+    main_.Pump();
   }
 
   // `minutes` minutes of the replay, each pushed at its last second (every trade of the minute
@@ -176,6 +217,7 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
   int index_ = -1;
   STKPTR instrument_;
   TDynForm* trend_ = nullptr;
+  std::unique_ptr<zuvo::platform::files::ScopedFileTimeShift> fileTimes_;
 };
 
 TEST_F(TrendReplayEndToEnd, OnASundayTheTrendEqualsTheServersMinutesLiveReopenedAndRestarted) {
@@ -217,6 +259,72 @@ TEST_F(TrendReplayEndToEnd, WhileTheDaysMinutesAreOnTheirWayALiveTradeMakesUpNoD
   ticks_ += 3000;
   server_->Tick();
   ASSERT_TRUE(Pump([&] { return SeriesMinutes() == answered; })) << Describe(SeriesMinutes());
+}
+
+// A dropped connection on a Sunday with the trend open for a few minutes: the cache file holds
+// the day up to the moment the view opened, the minutes since came live. After the reconnect
+// the view still draws every minute it drew before; the first pushed trade, which arrives while
+// the day's minutes are on their way, makes up no quiet minutes; and the reply's minutes are
+// drawn, each with its price and volume, the moment they arrive, not at the next minute.
+TEST_F(TrendReplayEndToEnd, AReconnectKeepsEveryMinuteAndDrawsTheReplysMinutesAtOnce) {
+  StartReplay(kSundayMorning);
+  if (HasFatalFailure()) return;
+  LiveMinutes(4);
+  if (HasFatalFailure()) return;
+  ExpectTheServersMinutes("live");
+  if (HasFatalFailure()) return;
+  const std::vector<Minute> shown = DrawnMinutes();
+  ASSERT_EQ(shown, SeriesMinutes());
+
+  // The day's minutes asked after the reconnect are held back until the test lets them go.
+  On("late=10");
+  const std::uint64_t asked = Received(10);
+  KickAndReconnect(2 * 60);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(AwaitServerReceived(10, asked + 1)) << "the day's minutes asked again";
+  const std::vector<Minute> kept = DrawnMinutes();
+  ASSERT_GE(kept.size(), shown.size()) << "after the reconnect: " << Describe(kept);
+  EXPECT_EQ(std::vector<Minute>(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(shown.size())), shown)
+      << "every minute drawn before the connection dropped is still drawn";
+
+  // The page's subscription goes out again and the server pushes its quote: a trade two
+  // minutes after the last one the view saw.
+  ASSERT_TRUE(server_->AwaitReceived(zuvo::quoteserver::PortRole::kPush, kSubscriptionType, 2,
+                                     testsupport::kSafetyNetMs));
+  ASSERT_TRUE(Pump([&] { return Quote().volume > shown.back().cumVolume; })) << "the pushed trade";
+  main_.Pump();
+  const std::vector<Minute> beforeReply = DrawnMinutes();
+  for (std::size_t i = shown.size(); i < beforeReply.size(); ++i) {
+    EXPECT_FALSE(beforeReply[i].cumVolume == beforeReply[i - 1].cumVolume &&
+                 beforeReply[i].price == beforeReply[i - 1].price)
+        << "minute " << i << " made up flat while the day's minutes are on their way: " << Describe(beforeReply);
+  }
+
+  // The reply: the series takes the server's day and the view draws it at once.
+  const std::vector<Minute> served = ServerMinutes();
+  server_->ReleaseHeld();
+  ASSERT_TRUE(Pump([&] { return SeriesMinutes() == served; }))
+      << "series " << Describe(SeriesMinutes()) << "\nserver " << Describe(served);
+  main_.Pump();
+  EXPECT_EQ(DrawnMinutes(), served) << "drawn " << Describe(DrawnMinutes()) << "\nserver " << Describe(served);
+}
+
+// At night under a faked clock that shifts the file times it reports too: every last-write time
+// reads back three days older than it was set. The day's minutes the server answers are still
+// today's: the reply's moment is their file's last write. The file stays, the view draws the
+// server's minutes rather than the previous close flat with one bar holding the day's volume,
+// and the live minutes go on from there.
+TEST_F(TrendReplayEndToEnd, TheDaysMinutesStayWhenTheirFileTimeReadsBackOld) {
+  StartReplay(kWednesdayNight, -3 * 86400);
+  if (HasFatalFailure()) return;
+  ExpectTheServersMinutes("answered");
+  if (HasFatalFailure()) return;
+  std::string path;
+  ASSERT_TRUE(CacheFilePath(CacheFile::TradeDetails, Table(0), "600100", path));
+  EXPECT_TRUE(std::filesystem::exists(Local(path))) << "the day's minutes stay in their file";
+  LiveMinutes(2);
+  if (HasFatalFailure()) return;
+  ExpectTheServersMinutes("live");
 }
 
 }  // namespace

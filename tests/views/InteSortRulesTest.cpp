@@ -270,6 +270,11 @@ TEST_F(InteSortValuesTest, RowsTakeNamesPricesAndTheColourFlagsOfTheirAnswer) {
   EXPECT_EQ(RankingValueText(7, 1.0), "1.000");
   EXPECT_EQ(RankingValueText(0, 1.23456), "1.23");
   EXPECT_EQ(RankingValueText(4, kNaN), "-");
+  // A value below zero by less than the last shown decimal reads as zero; a real one keeps its sign.
+  EXPECT_EQ(RankingValueText(0, -0.0), "0.00");
+  EXPECT_EQ(RankingValueText(0, -0.004), "0.00");
+  EXPECT_EQ(RankingValueText(2, -0.0004), "0.000");
+  EXPECT_EQ(RankingValueText(0, -0.01), "-0.01");
 }
 
 }  // namespace

@@ -260,6 +260,44 @@ TEST_F(ReportCellsTest, ServerValuesThatAreNotNumbersShowDashesAndHugeOnesStayDe
   EXPECT_EQ(Cell(15, At(0, 0)).colour, kUpText);
 }
 
+// A counter or change the server sends as -0, or a negative that rounds to zero at the shown
+// decimals, reads as zero without a minus sign; its colour stays what its sign makes it, and a
+// real negative keeps its sign.
+TEST_F(ReportCellsTest, AZeroNeverShowsAMinusSign) {
+  struct Case {
+    const char* name;
+    int id;
+    int market;
+    std::function<void(QuoteRecord&)> change;
+    const char* text;
+    int colour;
+  } cases[] = {
+      {"fast change -0", 21, 0, [](QuoteRecord& q) { q.fastChange = -0.0f; }, "+0.00", kLevelText},
+      {"fast change -0.001", 21, 0, [](QuoteRecord& q) { q.fastChange = -0.001f; }, "+0.00", kDownText},
+      {"fast change -0.01", 21, 0, [](QuoteRecord& q) { q.fastChange = -0.01f; }, "-0.01", kDownText},
+      {"volume -0", 7, 0, [](QuoteRecord& q) { q.volume = -0.0f; }, "0", kVolumeText},
+      {"volume -0.4 lots", 7, 0, [](QuoteRecord& q) { q.volume = -40.0f; }, "0", kVolumeText},
+      {"amount -0", 8, 0, [](QuoteRecord& q) { q.amount = -0.0f; }, "0.00", kAmountText},
+      {"open interest -0", 8, 1, [](QuoteRecord& q) { q.amount = -0.0f; }, "0", kAmountText},
+      {"last volume -0", 24, 0, [](QuoteRecord& q) { q.lastVolume = -0.0f; }, "0", kLastVolumeText},
+      {"bid volume -0", 28, 0, [](QuoteRecord& q) { q.bids[0].volume = -0.0f; }, "0", kVolumeText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillMarket();
+    c.change(c.market == 0 ? sh->quotes[0] : shf->quotes[0]);
+    const CellContent cell = Cell(c.id, At(c.market, 0));
+    EXPECT_EQ(cell.text, c.text);
+    EXPECT_EQ(cell.colour, c.colour);
+  }
+  FillMarket();
+  sh->quotes[0].bids[0].volume = -0.0f;
+  sh->quotes[0].asks[0].volume = -0.0f;
+  const CellContent pair = Cell(33, At(0, 0));
+  EXPECT_EQ(pair.text, "0");
+  EXPECT_EQ(pair.text2, "0");
+}
+
 TEST_F(ReportCellsTest, ClampToInt32) {
   EXPECT_EQ(ClampToInt32(std::nan("")), 0);
   EXPECT_EQ(ClampToInt32(1e300), std::numeric_limits<std::int32_t>::max());

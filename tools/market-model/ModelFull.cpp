@@ -220,12 +220,16 @@ void FinishFullPath(const InstrumentInfo& info, const CategoryInfo& category, st
       cumTurnover = input.turnover;
       if (info.futuresLike) cumPriceVolume = priceVolumeTarget;
     }
+    // The tick against the trade before, an unchanged price keeping that trade's side (the rule
+    // the terminal applies to a pushed trade the book leaves open).
     if (trade.price > previous) {
       trade.direction = kTradeBuy;
     } else if (trade.price < previous) {
       trade.direction = kTradeSell;
     } else {
-      trade.direction = static_cast<std::uint8_t>(rng.Next() % 2);
+      // The draw an unchanged price once took stays, so that every later draw is as before.
+      static_cast<void>(rng.Next());
+      trade.direction = i > 0 ? out->trades[i - 1].direction : kTradeUndetermined;
     }
     if (trade.direction == kTradeBuy) buy += v;
     if (trade.direction == kTradeSell) sell += v;

@@ -85,6 +85,7 @@ void Walk(std::uint32_t seed, const InstrumentInfo& info, const CategoryInfo& ca
   double openInterest = input.openInterest;
   double volumeSum = 0, turnoverSum = 0, priceVolumeSum = 0, buySum = 0, sellSum = 0;
   std::uint32_t high = open, low = open, previous = input.base;
+  std::uint8_t direction = kTradeUndetermined;
   for (std::size_t j = 0; j < minutesPerDay; ++j) {
     const double line = open + (target - open) * static_cast<double>(j + 1) / static_cast<double>(minutesPerDay);
     const std::uint32_t count = 1 + rng.Below(3) + (j == 0 ? 1 : 0);
@@ -101,13 +102,13 @@ void Walk(std::uint32_t seed, const InstrumentInfo& info, const CategoryInfo& ca
       std::uint32_t lots = 1 + static_cast<std::uint32_t>(((u & 0xFFFF) * ((u >> 16) & 0xFFFF)) >> 26);
       if (opening) lots *= 4;
       const double volume = static_cast<double>(lots) * info.lotScale * info.lotSize;
-      std::uint8_t direction;
+      // The tick against the trade before, an unchanged price keeping that trade's side: the
+      // rule the terminal applies to a pushed trade the book leaves open, so that a trade shows
+      // the same side live and read from the day's file.
       if (price > previous) {
         direction = kTradeBuy;
       } else if (price < previous) {
         direction = kTradeSell;
-      } else {
-        direction = ((u >> 40) & 0xF) == 0 ? kTradeUndetermined : static_cast<std::uint8_t>((u >> 44) & 1);
       }
       if (info.futuresLike) {
         const std::uint64_t span = static_cast<std::uint64_t>(volume);

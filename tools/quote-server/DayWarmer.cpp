@@ -4,13 +4,16 @@
 
 namespace zuvo::quoteserver {
 
-DayWarmer::DayWarmer(const model::MarketModel& model, std::int64_t now) : model_(model) {
+DayWarmer::DayWarmer(const model::MarketModel& model, std::int64_t now, bool warmNow, std::function<void()> before)
+    : model_(model), before_(std::move(before)) {
   for (int m = 0; m < model_.MarketCount(); ++m) {
     std::vector<int> seen;
     for (const InstrumentRecord& instrument : model_.Market(m)->instruments) {
       if (std::find(seen.begin(), seen.end(), instrument.category) != seen.end()) continue;
       seen.push_back(instrument.category);
-      categories_.push_back({m, instrument.category, model_.CurrentTradingDay(m, instrument.category, now)});
+      // A day of 0 is never current, so the first Notice warms the category.
+      const PackedTime day = warmNow ? 0 : model_.CurrentTradingDay(m, instrument.category, now);
+      categories_.push_back({m, instrument.category, day});
     }
   }
 }
@@ -50,21 +53,30 @@ int DayWarmer::Finish() {
 }
 
 void DayWarmer::Warm(std::int64_t now, std::vector<std::pair<int, int>> changed) {
-  // The day summaries first (the chain every new path starts from), then each changed
-  // category's quote, which works out and keeps the instrument's path for the whole day.
-  model_.Prepare(now);
-  for (int m = 0; m < model_.MarketCount(); ++m) {
-    const std::vector<InstrumentRecord>& instruments = model_.Market(m)->instruments;
-    for (std::size_t i = 0; i < instruments.size(); ++i) {
-      const std::pair<int, int> key(m, instruments[i].category);
-      if (std::find(changed.begin(), changed.end(), key) == changed.end()) continue;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stop_) break;
+  if (before_) before_();
+  // Each changed category's quote works out and keeps the instrument's path for the whole day
+  // (and the chain of day summaries it starts from). The instruments first, then the indices,
+  // whose paths are their members' weighted moves: every step is one instrument's work, so a
+  // stop is taken up within moments.
+  const auto warmAll = [&] {
+    for (const bool indices : {false, true}) {
+      for (int m = 0; m < model_.MarketCount(); ++m) {
+        const std::vector<InstrumentRecord>& instruments = model_.Market(m)->instruments;
+        for (std::size_t i = 0; i < instruments.size(); ++i) {
+          const int index = static_cast<int>(i);
+          const std::pair<int, int> key(m, instruments[i].category);
+          if (std::find(changed.begin(), changed.end(), key) == changed.end()) continue;
+          if (model_.IndexMembers(m, index).empty() == indices) continue;
+          {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stop_) return;
+          }
+          model_.Quote(m, index, now);
+        }
       }
-      model_.Quote(m, static_cast<int>(i), now);
     }
-  }
+  };
+  warmAll();
   std::lock_guard<std::mutex> lock(mutex_);
   busy_ = false;
   ++finished_;

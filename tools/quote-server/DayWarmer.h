@@ -1,14 +1,18 @@
-// Warms the model for a new trading day ahead of the first request. The start prepares the
-// served day; a server left running across a day change would otherwise work out every
-// instrument's new day on demand, inside the first whole-market sort. Notice (cheap, from the
-// server's loop) starts a warm-up on a thread of its own when a category's trading day has
-// changed since the last one; answering never waits for it (the model is thread-safe).
+// Warms the model for a trading day ahead of the first request: the served day of the
+// full-size market right after the server listens (its thousands of instruments take seconds,
+// which a start should not wait for), and each new trading day of a server left running
+// across a day change, which would otherwise work out every instrument's new day on demand,
+// inside the first whole-market sort. Notice (cheap, from the server's loop) starts a warm-up
+// on a thread of its own when a category's trading day has changed since the last one.
+// Answering never waits for it: a request for a day not yet warm works out what it needs on
+// demand, and the model's guarded caches keep each piece for whichever thread comes next.
 #pragma once
 
 #include "MarketModel.h"
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -18,8 +22,11 @@ namespace zuvo::quoteserver {
 
 class DayWarmer {
  public:
-  // Takes the trading days at `now` as warm already (the start prepared them).
-  DayWarmer(const model::MarketModel& model, std::int64_t now);
+  // Takes the trading days at `now` as warm already, or with `warmNow` as still to warm (the
+  // first Notice starts on them). `before` (may be empty) runs on the warm-up's thread before
+  // each warm-up.
+  DayWarmer(const model::MarketModel& model, std::int64_t now, bool warmNow = false,
+            std::function<void()> before = {});
   ~DayWarmer();   // stops a warm-up in flight and waits for it
   DayWarmer(const DayWarmer&) = delete;
   DayWarmer& operator=(const DayWarmer&) = delete;
@@ -40,6 +47,7 @@ class DayWarmer {
   void Warm(std::int64_t now, std::vector<std::pair<int, int>> changed);
 
   const model::MarketModel& model_;
+  std::function<void()> before_;
   std::vector<Category> categories_;
   std::thread worker_;
   std::mutex mutex_;

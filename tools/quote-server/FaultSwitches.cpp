@@ -11,7 +11,7 @@ using namespace zuvo::platform;
 namespace zuvo::quoteserver {
 namespace {
 
-enum class Value { kNone, kDropPoint, kMs, kKind, kKindLevel, kText, kNumber };
+enum class Value { kNone, kDropPoint, kMs, kKind, kKindLevel, kText, kNumber, kMarketAnswer };
 enum class Group { kPlain, kFraming, kProxy, kAccount };
 
 struct Entry {
@@ -78,6 +78,8 @@ constexpr Entry kTable[] = {
     {Fault::kUnsortedBars, "unsorted-bars", Value::kNone, Group::kPlain, 0, 0, 0},
     {Fault::kVersion, "version", Value::kNumber, Group::kPlain, 0, kInt32Min, kInt32Max},
     {Fault::kRestartNames, "restart-names", Value::kNone, Group::kPlain, 0, 0, 0},
+    {Fault::kAltCodes, "alt-codes", Value::kMarketAnswer, Group::kPlain, 0, 0, 0},
+    {Fault::kMinusZero, "minus-zero", Value::kNone, Group::kPlain, 0, 0, 0},
     {Fault::kProxySplit, "proxy-split", Value::kNone, Group::kProxy, 0, 0, 0},
     {Fault::kSocks5DomainBound, "socks5-domain-bound", Value::kNone, Group::kProxy, 0, 0, 0},
     {Fault::kSocks5Refuse, "socks5-refuse", Value::kNone, Group::kProxy, 0, 0, 0},
@@ -92,6 +94,8 @@ constexpr Entry kTable[] = {
     {Fault::kAccountSilent, "account-silent", Value::kNone, Group::kAccount, 0, 0, 0},
 };
 static_assert(sizeof kTable / sizeof kTable[0] == kFaultCount, "one entry per switch");
+
+constexpr const char* kAltCodesAnswers[] = {"normal", "silent", "refuse", "empty"};
 
 constexpr const char* kDropPoints[kDropPointCount] = {"accept",     "login",     "login-mid", "stage2",  "version",
                                                       "config-mid", "names-mid", "reply-mid", "push-mid"};
@@ -249,6 +253,20 @@ bool FaultSwitches::Set(const std::string& text, std::string* error) {
       errors_[static_cast<int>(number)] = static_cast<int>(level);
       break;
     }
+    case Value::kMarketAnswer: {
+      const std::size_t colon = value.find(':');
+      std::size_t answer = 1;
+      while (colon != std::string::npos && answer < std::size(kAltCodesAnswers) &&
+             value.substr(colon + 1) != kAltCodesAnswers[answer]) {
+        ++answer;
+      }
+      if (colon == std::string::npos || !ParseInt(value.substr(0, colon), 0, 255, &number) ||
+          answer == std::size(kAltCodesAnswers)) {
+        return bad("MARKET:silent, MARKET:refuse or MARKET:empty, a market number 0-255");
+      }
+      altCodes_[static_cast<int>(number)] = static_cast<AltCodesAnswer>(answer);
+      break;
+    }
     case Value::kText: {
       std::string gbkText = TypedTextToGbk(value);
       if (gbkText.size() > 250) return bad("a text of at most 250 bytes");
@@ -290,6 +308,7 @@ bool FaultSwitches::Clear(const std::string& name, std::string* error) {
     case Fault::kLate: late_.clear(); break;
     case Fault::kSkip: skip_.clear(); break;
     case Fault::kError: errors_.clear(); break;
+    case Fault::kAltCodes: altCodes_.clear(); break;
     case Fault::kSplit: splitMs_ = 0; break;
     default: break;
   }
@@ -301,6 +320,12 @@ void FaultSwitches::ClearAll() {
     std::string ignored;
     Clear(entry.name, &ignored);
   }
+}
+
+AltCodesAnswer FaultSwitches::AltCodesFor(int market) const {
+  if (!On(Fault::kAltCodes)) return AltCodesAnswer::kNormal;
+  const auto found = altCodes_.find(market);
+  return found == altCodes_.end() ? AltCodesAnswer::kNormal : found->second;
 }
 
 int FaultSwitches::ErrorLevel(int type) const {
@@ -367,6 +392,11 @@ std::vector<std::string> FaultSwitches::Describe() const {
       case Fault::kClock: add(std::to_string(clockMinutes_)); break;
       case Fault::kNamesOverflow: add(std::to_string(namesOverflow_)); break;
       case Fault::kVersion: add(std::to_string(version_)); break;
+      case Fault::kAltCodes:
+        for (const auto& [market, answer] : altCodes_) {
+          add(std::to_string(market) + ":" + kAltCodesAnswers[static_cast<std::size_t>(answer)]);
+        }
+        break;
       default: break;
     }
     if (on_[index] && !values.empty()) line += "=" + values;

@@ -32,7 +32,7 @@ enum class Fault {
   kUnknownType, kEchoHeartbeat, kLoginRefuse, kLoginType5, kShortLogin, kShortVersion, kShortBroker, kBrokerCount,
   kUnterminated, kInfoOffset, kBadIndex, kPathCode, kBadMarket, kBadNoteName, kClock, kLongFlash, kNamesError, kNamesEmpty,
   kNamesOverflow, kBadConfig, kUnsortedBars, kVersion,
-  kRestartNames,
+  kRestartNames, kAltCodes, kMinusZero,
   // The fixture proxies (ProxyFixtures.h).
   kProxySplit, kSocks5DomainBound, kSocks5Refuse, kSocks4Refuse, kHttp407, kHttp407Lower, kRelayHttp11,
   kRelayLongHeader,
@@ -55,6 +55,14 @@ enum class DropPoint {
   kPushMid,     // inside the next push frame
 };
 constexpr std::size_t kDropPointCount = 9;
+
+// How alt-codes=MARKET:HOW answers the order-code (extension record) request of a market.
+enum class AltCodesAnswer {
+  kNormal,   // the market's codes
+  kSilent,   // no answer at all, the connection kept
+  kRefuse,   // a type-2 refusal
+  kEmpty,    // one type-34 frame without a body
+};
 
 // Which connections a framing or compression switch acts on.
 enum ScopeBits : std::uint8_t { kScopeRequest = 1, kScopePush = 2, kScopeBoth = 3 };
@@ -105,6 +113,8 @@ class FaultSwitches {
   int clockMinutes() const { return clockMinutes_; }
   int namesOverflow() const { return namesOverflow_; }
   std::int32_t version() const { return version_; }
+  // The answer alt-codes= gives the market's order-code request.
+  AltCodesAnswer AltCodesFor(int market) const;
 
   // True when a scoped switch is on for connections of the scope (kScopeRequest or kScopePush).
   bool OnFor(Fault fault, ScopeBits scope) const { return On(fault) && (scope_[Index(fault)] & scope) != 0; }
@@ -134,6 +144,7 @@ class FaultSwitches {
   int clockMinutes_ = 0;
   int namesOverflow_ = 0;
   std::int32_t version_ = 0;
+  std::map<int, AltCodesAnswer> altCodes_;
 };
 
 // Text typed at the console or on the command line as GBK: UTF-8 (what terminals send) is

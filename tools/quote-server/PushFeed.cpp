@@ -71,7 +71,15 @@ const std::uint8_t* PushFeed::QuoteRecordAt(int market, int index, std::int64_t 
   Cached& cached = cache_[static_cast<std::size_t>(market)][static_cast<std::size_t>(index)];
   if (cached.serial != serial_) {
     cached.serial = serial_;
-    const QuoteRecord quote = model_.Quote(market, index, now);
+    QuoteRecord quote = model_.Quote(market, index, now);
+    if (state_->faults.On(Fault::kMinusZero)) {
+      // Counters a feed may send as a negative zero: the day's volume, the amount (open
+      // interest in futures markets), the last trade's volume and the order book's volumes.
+      state_->faults.Fired(Fault::kMinusZero);
+      quote.volume = quote.amount = quote.lastVolume = -0.0f;
+      for (PriceLevel& level : quote.bids) level.volume = -0.0f;
+      for (PriceLevel& level : quote.asks) level.volume = -0.0f;
+    }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&quote);
     std::uint8_t* record = cached.record;
     // The market (0-3) and the code (116-123) never change.

@@ -331,12 +331,8 @@ bool QuoteServer::Impl::ListServedDate(std::string* error) {
                                  [](const InstrumentRecord& a, const InstrumentRecord& b) { return std::strcmp(a.code, b.code) == 0; });
     if (!same && !tree_.ReplaceNames(m, listed, error)) return false;
   }
-  // Every instrument's history to the served day and its day so far, so that the first sorts
-  // cost no more than later ones.
-  model_->Prepare(now);
-  for (int m = 0; m < model_->MarketCount(); ++m) {
-    for (int i = 0; i < model_->InstrumentCount(m); ++i) model_->Quote(m, i, now);
-  }
+  // Every instrument's history to the served day and its day so far is worked out once the
+  // server listens (DayWarmer), so that the first sorts cost no more than later ones.
   return true;
 }
 
@@ -384,6 +380,7 @@ bool TreeMarketSize(const std::filesystem::path& root, model::MarketSize* size, 
 
 bool QuoteServer::Impl::Open(std::string* error) {
   if (!ticker_) ticker_ = SteadyMilliseconds;
+  warmer_.reset();   // a warm-up still running works on the model about to be replaced
   model::MarketSize treeSize = model::MarketSize::kSmall;
   if (!TreeMarketSize(config_.dataDir, &treeSize, error)) return false;
   if (!config_.sizeGiven) {
@@ -416,7 +413,11 @@ bool QuoteServer::Impl::Open(std::string* error) {
     for (int& fd : listeners_) CloseFd(&fd);
     return false;
   }
-  warmer_ = std::make_unique<DayWarmer>(*model_, clock_->Now());
+  // The full-size market's served day is warmed on the warmer's thread from now on; a request
+  // that comes first is answered as on any day not yet warm.
+  const bool warmNow = config_.size == model::MarketSize::kFull;
+  warmer_ = std::make_unique<DayWarmer>(*model_, clock_->Now(), warmNow, config_.beforeWarmUp);
+  if (warmNow) warmer_->Notice(clock_->Now());
   const std::int64_t ticks = Ticks();
   nextPushMs_ = ticks + config_.pushMs;
   nextNewsMs_ = config_.newsEvery > 0 ? ticks + config_.newsEvery * 1000LL : -1;

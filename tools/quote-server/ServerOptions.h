@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ struct ServerConfig {
   int loginPort = kProxyOff;
   // In-process only: false leaves push steps to QuoteServer::PushStep (tests decide when).
   bool timedPush = true;
+  // In-process only: called on the warm-up's own thread before each warm-up of a trading day
+  // begins (a test holds the full-size start's warm-up back to ask before the day is prepared).
+  std::function<void()> beforeWarmUp;
 };
 
 // Parses the arguments after the program name into *config. Returns false with a one-line

@@ -340,7 +340,25 @@ bool ServerProtocol::HandleRequest(Session* session, std::uint8_t type, const st
       AnswerNameTable(body, length, writer, note);
       cutIf(DropPoint::kNamesMid, "drop=names-mid");
       return true;
-    case wire::kAltCodes: AnswerAltCodes(body, length, writer, note); return true;
+    case wire::kAltCodes:
+      switch (length >= 1 ? faults.AltCodesFor(body[0]) : AltCodesAnswer::kNormal) {
+        case AltCodesAnswer::kNormal: AnswerAltCodes(body, length, writer, note); break;
+        case AltCodesAnswer::kSilent:
+          faults.Fired(Fault::kAltCodes);
+          *note = "alt-codes: not answered";
+          break;
+        case AltCodesAnswer::kRefuse:
+          faults.Fired(Fault::kAltCodes);
+          *note = "alt-codes: refused";
+          writer->Error(kQuietLevel);
+          break;
+        case AltCodesAnswer::kEmpty:
+          faults.Fired(Fault::kAltCodes);
+          *note = "alt-codes: an empty frame";
+          writer->Empty(wire::kAltCodes);
+          break;
+      }
+      return true;
     case wire::kPasswordChange: AnswerPasswordChange(body, length, writer, note); return true;
     default: break;
   }

@@ -1,8 +1,11 @@
-// sample-market <root> [--seed N] [--size small|full] [--now UTC]: writes the install tree of
-// the local market under <root>. The small tree (the default) is the tests' fixture, written for
+// sample-market <root> [--seed N] [--size small|full] [--now UTC] [--served-days]: writes the
+// install tree of the local market under <root>. The small tree (the default) is the tests' fixture, written for
 // kSampleNow with its whole history; the full one holds the full-size universe, listed and
 // quoted at --now (default: the present moment), without history, with the preset blocks of
 // its own instruments (cfg/blocks.ini), and says so in cfg/market-size ("full").
+// --served-days writes nothing and prints the trading day each market shows at --now, one
+// line a market: what the full tree's listings and blocks depend on besides the program, so
+// that the install assembly knows when a tree it made earlier is still the one it would make.
 #include "MarketModel.h"
 #include "ModelUniverse.h"
 #include "SampleBlocks.h"
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -24,7 +28,7 @@ bool ParseNumber(const char* text, unsigned long long limit, unsigned long long*
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: sample-market <root> [--seed N] [--size small|full] [--now UTC-SECONDS]\n");
+  std::fprintf(stderr, "usage: sample-market <root> [--seed N] [--size small|full] [--now UTC-SECONDS] [--served-days]\n");
   return 2;
 }
 
@@ -35,8 +39,14 @@ int main(int argc, char** argv) {
   std::uint32_t seed = zuvo::model::kSampleSeed;
   zuvo::model::MarketSize size = zuvo::model::MarketSize::kSmall;
   std::int64_t now = 0;
+  bool servedDays = false;
   for (int i = 2; i < argc; i += 2) {
     const std::string option = argv[i];
+    if (option == "--served-days") {
+      servedDays = true;
+      --i;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const char* value = argv[i + 1];
     unsigned long long number = 0;
@@ -64,6 +74,18 @@ int main(int argc, char** argv) {
   const std::filesystem::path root = argv[1];
   const bool full = size == zuvo::model::MarketSize::kFull;
   if (now == 0) now = full ? static_cast<std::int64_t>(std::time(nullptr)) : zuvo::model::kSampleNow;
+  if (servedDays) {
+    // The small tree is always written for the same moment.
+    if (!full) return std::printf("small %lld\n", static_cast<long long>(now)) < 0 ? 1 : 0;
+    for (const zuvo::model::ModelMarket& market : zuvo::model::FullMarkets(0)) {
+      const PackedTime day = zuvo::model::ShownTradingDay(market.record, now);
+      if (std::printf("%.*s %04d%02d%02d\n", static_cast<int>(strnlen(market.record.code, sizeof market.record.code)),
+                      market.record.code, PackedYear(day), PackedMonth(day), PackedDay(day)) < 0) {
+        return 1;
+      }
+    }
+    return 0;
+  }
   bool written;
   if (full) {
     std::vector<zuvo::model::ModelMarket> markets = zuvo::model::FullMarkets(0);

@@ -279,7 +279,11 @@ class TWinControl : public TControl {
   // 1. the form's preview when it has KeyPreview (PreviewKeyDown/Up/Press);
   // 2. on WM_KEYDOWN of Tab, Enter, Esc or an arrow that the control does not claim through
   //    Perform(WM_GETDLGCODE) (DLGC_WANTTAB, DLGC_WANTARROWS, DLGC_WANTALLKEYS), CM_DIALOGKEY to
-  //    the form (or the top control); a non-zero answer uses the key, and its WM_CHAR is dropped;
+  //    the form (or the top control); a non-zero answer uses the key, and its WM_CHAR is dropped.
+  //    WM_GETDLGCODE is asked with the key in wParam: Esc is claimed only by a control with a
+  //    list of its own open (a dropped-down combo box), so that a dialog's cancel button takes
+  //    it from every other control (multi-line edits and grids included), which gets the key
+  //    back when no button answers;
   // 3. KeyDown / KeyUp / KeyPress (the events); 4. DefaultHandler.
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;

@@ -311,15 +311,15 @@ void TCustomMemo::SetScrollBars(TScrollStyle value) {
 void TCustomMemo::Dispatch(TMessage& message) {
   if (message.Msg == WM_GETDLGCODE) {
     TCustomEdit::Dispatch(message);
-    // Tab and Enter are the form's unless the memo wants them. A read-only memo has no use
-    // for Enter and Esc: the form's default and cancel buttons get them first, and without such
-    // a button they come back to the memo.
+    // Tab and Enter are the form's unless the memo wants them. Esc is the form's cancel
+    // button's first (a dialog closes with Esc from any of its controls), and a read-only memo
+    // has no use for Enter either: without such a button the key comes back to the memo.
     const auto* pending = reinterpret_cast<const MSG*>(message.LParam);
     const WPARAM key = pending != nullptr && pending->message == WM_KEYDOWN ? pending->wParam : message.WParam;
     if (wantTabs_) message.Result |= DLGC_WANTTAB;
     else message.Result &= ~DLGC_WANTTAB;
     if ((key == VK_TAB && !wantTabs_) || (key == VK_RETURN && !wantReturns_) ||
-        ((key == VK_RETURN || key == VK_ESCAPE) && ReadOnly())) {
+        key == VK_ESCAPE || (key == VK_RETURN && ReadOnly())) {
       message.Result &= ~DLGC_WANTALLKEYS;
     }
     return;

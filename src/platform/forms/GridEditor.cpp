@@ -150,7 +150,9 @@ void TInplaceEdit::TypeChar(char key) {
 void TInplaceEdit::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_GETDLGCODE:
-      message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS |
+      // Esc is the form's cancel button's first (a dialog closes with Esc from any of its
+      // controls); without one it comes back here and puts the cell's text back.
+      message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | (message.WParam == VK_ESCAPE ? 0 : DLGC_WANTALLKEYS) |
                        ((grid_->Options() & goTabs) ? DLGC_WANTTAB : 0);
       return;
     case WM_KILLFOCUS: {

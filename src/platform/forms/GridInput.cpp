@@ -212,8 +212,9 @@ void TDrawGrid::MoveColumn(int from, int to) {
 void TDrawGrid::Dispatch(TMessage& message) {
   switch (message.Msg) {
     case WM_GETDLGCODE:
+      // Esc is the form's cancel button's first, as from every control of a dialog.
       message.Result = DLGC_WANTARROWS | ((options_ & goTabs) ? DLGC_WANTTAB : 0) |
-                       (CanEditShow() ? DLGC_WANTCHARS | DLGC_WANTALLKEYS : 0);
+                       (CanEditShow() ? DLGC_WANTCHARS | (message.WParam == VK_ESCAPE ? 0 : DLGC_WANTALLKEYS) : 0);
       return;
     case WM_PAINT: {
       RECT update{};

@@ -255,11 +255,12 @@ void TRichEdit::WndProc(TMessage& message) {
     case WM_GETDLGCODE:
       DefaultHandler(message);
       if (!wantTabs_) message.Result &= ~static_cast<LRESULT>(DLGC_WANTTAB);
-      // The key asked about: Tab, and without WantReturns Enter and Esc, go to the form. A
-      // read-only box has no use for Enter and Esc either: the form's default and cancel
-      // buttons get them first, and without such a button they come back to the box.
-      if ((message.WParam == VK_TAB && !wantTabs_) ||
-          ((message.WParam == VK_RETURN || message.WParam == VK_ESCAPE) && (!wantReturns_ || readOnly_))) {
+      // The key asked about: Tab, and without WantReturns Enter, go to the form; Esc always
+      // does (a dialog closes with Esc from any of its controls). A read-only box has no use
+      // for Enter either: the form's default and cancel buttons get the key first, and without
+      // such a button it comes back to the box.
+      if ((message.WParam == VK_TAB && !wantTabs_) || message.WParam == VK_ESCAPE ||
+          (message.WParam == VK_RETURN && (!wantReturns_ || readOnly_))) {
         message.Result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
       }
       return;

@@ -662,4 +662,30 @@ BOOL WriteKeys(LPCSTR section, const KeyValues& keys, LPCSTR fileName) {
   return editFile(fileName, true, [&](IniFile& file) { return setKeys(file, section, keys); });
 }
 
+BOOL WriteSections(const std::vector<SectionKeys>& sections, LPCSTR fileName) {
+  bool valid = fileName != nullptr;
+  for (const SectionKeys& entry : sections) {
+    valid = valid && validSectionName(entry.section);
+    for (const auto& [key, value] : entry.keys) valid = valid && validKeyName(key);
+  }
+  if (!valid) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return editFile(fileName, true, [&](IniFile& file) {
+    const std::vector<std::string> before = file.lines;
+    for (const SectionKeys& entry : sections) {
+      if (!entry.replace) {
+        setKeys(file, entry.section, entry.keys);
+        continue;
+      }
+      std::vector<std::string> body;
+      for (const auto& [key, value] : entry.keys) body.push_back(std::string(trim(key)) + "=" + std::string(firstLine(value)));
+      replaceSection(file, entry.section, body);
+      reindex(file);
+    }
+    return file.lines != before;
+  });
+}
+
 }  // namespace zuvo::platform::profile

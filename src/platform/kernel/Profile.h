@@ -74,4 +74,15 @@ std::vector<std::string> SectionLines(LPCSTR section, LPCSTR fileName);
 // as given up to a line break (quote them with QuoteValue). FALSE as WritePrivateProfileStringA.
 using KeyValues = std::vector<std::pair<std::string, std::string>>;
 BOOL WriteKeys(LPCSTR section, const KeyValues& keys, LPCSTR fileName);
+
+// Settings of several sections that belong together, in one atomic replace of the file: each
+// entry either sets its keys as WriteKeys does or, with `replace`, makes them the whole content
+// of its section (as WritePrivateProfileSectionA). Entries apply in order. FALSE (file untouched)
+// when any section or key name would not read back, or as WritePrivateProfileStringA.
+struct SectionKeys {
+  std::string section;
+  KeyValues keys;
+  bool replace = false;
+};
+BOOL WriteSections(const std::vector<SectionKeys>& sections, LPCSTR fileName);
 }  // namespace zuvo::platform::profile
