@@ -138,7 +138,8 @@ class ClickFocusEndToEnd : public trendservertest::TrendServerTest {
     frame_->SetBounds(0, 0, 1280, 1000);
     page->SetBounds(0, 0, 1280, 900);
     page->LayoutPage();
-    previousRunner_ = zuvo::platform::SetModalRunner(queued_);
+    std::shared_ptr<ModalRunner> previous = zuvo::platform::SetModalRunner(queued_);
+    if (previous != queued_) previousRunner_ = previous;
     if (!Pump([&] {
           for (int i = 0; i < page->cells.GetSize(); ++i) {
             if (!page->cells[i]->initialised) return false;
@@ -286,6 +287,26 @@ TEST_F(ClickFocusEndToEnd, AClickedQuoteListRowMovesWithTheArrowsAndOpensItsChar
 
 // ---- Every control of every cell ----------------------------------------------------------------
 
+// The middle of the part of a control that its parents leave on the screen (in the control's
+// client coordinates); false when nothing of it shows.
+bool ShownMiddle(TWinControl* control, POINT& middle) {
+  RECT shown{};
+  GetClientRect(control->Handle(), &shown);
+  MapWindowPoints(control->Handle(), nullptr, reinterpret_cast<POINT*>(&shown), 2);
+  for (HWND window = control->Handle(); (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0;) {
+    const HWND parent = GetParent(window);
+    if (parent == nullptr) break;
+    RECT area{};
+    GetClientRect(parent, &area);
+    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    if (!IntersectRect(&shown, &shown, &area)) return false;
+    window = parent;
+  }
+  middle = POINT{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+  ScreenToClient(control->Handle(), &middle);
+  return true;
+}
+
 // The windowed controls of a cell that are on the screen and take input, the cell first, each
 // before its own controls.
 void ShownControls(TWinControl* parent, std::vector<TWinControl*>& out) {
@@ -304,8 +325,9 @@ std::string Describe(TWinControl* control) {
 
 class EveryControl : public ClickFocusEndToEnd {
  protected:
-  // A page of one cell of each view kind: the quote list on top, the others side by side below.
-  bool OpenPageOfEveryKind() {
+  // A page of one cell of each view kind: the quote list on top, the others side by side below,
+  // alike or (`narrow`) each a fifth of the one before, down to slivers a few pixels wide.
+  bool OpenPageOfEveryKind(bool narrow) {
     VIEW_ATTR_12 attr{};
     DefaultViewAttr(VIEW_REPORT, &attr);
     TMultiViewChild* list = NewPageWithView(attr);
@@ -319,7 +341,9 @@ class EveryControl : public ClickFocusEndToEnd {
     for (std::size_t i = 1; i < std::size(below); ++i) {
       DefaultViewAttr(below[i], &attr);
       attr.instrument = Instrument(0, "600200");
-      const float share = 1.0f / static_cast<float>(std::size(below) - i + 1);
+      // The new cell takes its share of the last one.
+      const float left = static_cast<float>(std::size(below) - i);
+      const float share = narrow ? 0.2f : left / (left + 1.0f);
       TMultiViewChild* next = page->SplitCell(last->node, &attr, share, NODE_RIGHT);
       if (next == nullptr) return Failed("a cell was not made");
       last = next;
@@ -345,7 +369,9 @@ class EveryControl : public ClickFocusEndToEnd {
         if (node->cell->attr.kind != kind || i >= now.size()) break;
         TWinControl* control = now[i];
         SCOPED_TRACE("view kind " + std::to_string(kind) + ", control " + Describe(control));
-        ClickAt(control, control->ClientWidth() / 2, control->ClientHeight() / 2);
+        POINT middle{};
+        if (!ShownMiddle(control, middle)) continue;
+        ClickAt(control, middle.x, middle.y);
         if (node->cell->attr.kind != kind) continue;
         EXPECT_EQ(frame_->PageWindow()->activeCell, node->cell) << "the click made the control's cell the active one";
         const HWND focus = GetFocus();
@@ -398,12 +424,16 @@ TEST_F(EveryControl, OnTheDefaultPageTheKeysFollowTheClick) {
 TEST_F(EveryControl, OnAPageOfEveryViewKindTheKeysFollowTheClick) {
   StartFrame();
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(OpenPageOfEveryKind());
-  ASSERT_TRUE(Pump([&] {
-    auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
-    return kline != nullptr && kline->barCount > 0 && kline->loadPercent == 100;
-  }));
-  SweepEveryControl();
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "cells dragged narrow" : "cells alike");
+    ASSERT_TRUE(OpenPageOfEveryKind(narrow));
+    ASSERT_TRUE(Pump([&] {
+      auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+      return kline != nullptr && kline->barCount > 0 && kline->loadPercent == 100;
+    }));
+    SweepEveryControl();
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace
