@@ -322,6 +322,12 @@ void TMultiViewChild::WndProc(TMessage& message) {
     case WM_LBUTTONDOWN:
       Activate();
       break;
+    case WM_PARENTNOTIFY:
+      // A control of the view pressed (the news view's search box, a tab strip, a panel): the
+      // cell is activated before the control takes the press, so a control that takes the
+      // focus on a click keeps it.
+      if (message.WParamLo() == WM_LBUTTONDOWN) Activate();
+      break;
     case WM_MOVE:
     case WM_SIZE:
       if (cmdBox != nullptr && HandleAllocated()) {

@@ -441,6 +441,72 @@ TEST_F(RichEditTest, LinesAreLiveAndKeptUntilTheWindowIsMade) {
   EXPECT_EQ(edit->Lines()->Text(), "x\r\ny\r\n");
 }
 
+// ---- Layout ---------------------------------------------------------------------------------
+
+// Counts the times a scroll bar is shown or hidden; past `limit` it pins the bar hidden, so that
+// a layout that keeps switching it ends and the test can report it instead of hanging.
+class BarToggleGuard : public QObject {
+ public:
+  BarToggleGuard(QAbstractScrollArea* area, int limit) : area_(area), limit_(limit) {
+    area->verticalScrollBar()->installEventFilter(this);
+    area->horizontalScrollBar()->installEventFilter(this);
+  }
+  int toggles = 0;
+  bool pinned = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Show && event->type() != QEvent::Hide) return false;
+    if (++toggles > limit_ && !pinned) {
+      pinned = true;
+      area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    return false;
+  }
+
+ private:
+  QAbstractScrollArea* area_;
+  int limit_;
+};
+
+// A wrapped text with a vertical bar as needed, at every size from a sliver to a small pane:
+// the bar settles after a few switches at most, never switching on and off for ever (the
+// narrow widths where the text with the bar is narrower than nothing).
+TEST_F(RichEditTest, TheScrollBarSettlesAtEveryNarrowSize) {
+  for (const TBorderStyle border : {bsNone, bsSingle}) {
+    TRichEdit* edit = Make();
+    edit->SetReadOnly(true);
+    edit->SetBorderStyle(border);
+    edit->SetScrollBars(ssVertical);
+    for (int i = 0; i < 4; ++i) edit->Lines()->Add("【公司概况】第" + std::to_string(i) + "行 some words to wrap");
+    ProcessPendingMessages();
+    QPlainTextEdit* view = View(edit->Handle());
+    ASSERT_NE(view, nullptr);
+    BarToggleGuard guard(view, 40);
+    for (int height : {20, 90, 270}) {
+      for (int width = 1; width <= 40; ++width) {
+        guard.toggles = 0;
+        edit->SetBounds(10, 10, width, height);
+        ProcessPendingMessages();
+        EXPECT_FALSE(guard.pinned) << width << " x " << height << " (border " << border << "): the bar kept switching";
+        if (guard.pinned) {
+          view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+          guard.pinned = false;
+        }
+      }
+    }
+    edit->SetBounds(10, 10, 200, 30);
+    ProcessPendingMessages();
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible()) << "a pane with room shows the bar the text needs";
+    edit->SetBounds(10, 10, 200, 250);
+    ProcessPendingMessages();
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << "and hides it when the text fits";
+    TComponent::Free(edit);
+    ProcessPendingMessages();
+  }
+}
+
 // ---- Keys -----------------------------------------------------------------------------------
 
 TEST_F(RichEditTest, PostedPageDownScrollsOnePageAndEscReachesTheKeyEvent) {

@@ -23,6 +23,7 @@ namespace {
 using platformtest::handler;
 using platformtest::Logged;
 using platformtest::messageLog;
+using zuvo::platform::SimulateMouse;
 
 const char* TestClass() {
   static bool registered = [] {
@@ -618,6 +619,59 @@ TEST_F(WindowTest, HooksSeeQueuedMessagesBeforeDispatchAndMayConsumeThem) {
   EXPECT_EQ(std::count(hooked.begin(), hooked.end(), WM_USER + 1), 1);
   EXPECT_TRUE(Received(w, {WM_USER + 1}).empty());
   EXPECT_EQ(Received(w, {WM_USER + 2}).size(), 1u);
+}
+
+// A button pressed on a child tells its parents, nearest first, before the child handles the
+// press, with the point in each parent's client area; a child with WS_EX_NOPARENTNOTIFY keeps
+// its presses to itself, and neither a release nor a posted press tells anyone.
+TEST_F(WindowTest, AButtonPressedOnAChildTellsItsParentsFirst) {
+  HWND top = Make(WS_POPUP | WS_VISIBLE, nullptr, 300, 200);
+  HWND child = Make(WS_CHILD | WS_VISIBLE, top, 200, 150);
+  HWND grandchild = Make(WS_CHILD | WS_VISIBLE, child, 100, 80);
+  HWND quiet = CreateWindowExA(WS_EX_NOPARENTNOTIFY, TestClass(), "q", WS_CHILD | WS_VISIBLE, 130, 20, 30, 30, child,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(quiet, nullptr);
+  zuvo::platform::ProcessPendingMessages();
+  struct Case {
+    const char* what;
+    HWND window;
+    UINT message;
+    std::vector<HWND> told;
+  };
+  const Case cases[] = {
+      {"a left press", grandchild, WM_LBUTTONDOWN, {child, top}},
+      {"a right press", grandchild, WM_RBUTTONDOWN, {child, top}},
+      {"a press on the child", child, WM_LBUTTONDOWN, {top}},
+      {"a release", grandchild, WM_LBUTTONUP, {}},
+      {"a child that keeps its presses", quiet, WM_LBUTTONDOWN, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messageLog.clear();
+    ASSERT_TRUE(SimulateMouse(c.window, c.message, 5, 6, c.message == WM_RBUTTONDOWN ? MK_RBUTTON : MK_LBUTTON));
+    zuvo::platform::ProcessPendingMessages();
+    std::vector<HWND> told;
+    for (const Logged& l : messageLog) {
+      if (l.message == c.message && l.window == c.window) {
+        EXPECT_EQ(told, c.told) << "the parents are told before the press is handled";
+      }
+      if (l.message != WM_PARENTNOTIFY) continue;
+      told.push_back(l.window);
+      EXPECT_EQ(LOWORD(l.wParam), c.message);
+      POINT at{5, 6};
+      MapWindowPoints(c.window, l.window, &at, 1);
+      EXPECT_EQ(GET_X_LPARAM(l.lParam), at.x);
+      EXPECT_EQ(GET_Y_LPARAM(l.lParam), at.y);
+    }
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(Received(c.window, {c.message}).size(), 1u) << "the press itself still comes";
+    SimulateMouse(c.window, WM_LBUTTONUP, 5, 6, 0);
+    zuvo::platform::ProcessPendingMessages();
+  }
+  messageLog.clear();
+  PostMessageA(grandchild, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 6));
+  zuvo::platform::ProcessPendingMessages();
+  EXPECT_TRUE(Received(child, {WM_PARENTNOTIFY}).empty()) << "a press a program posted is no input";
 }
 
 TEST_F(WindowTest, GetMessageEndsOnQuitAfterEarlierPosts) {

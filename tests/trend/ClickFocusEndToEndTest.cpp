@@ -22,6 +22,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
+#include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
 #include "trend/Dynform.h"
 #include "views/F10form.h"
@@ -53,6 +54,7 @@ class QueuedMessagesRunner : public ModalRunner {
   void Run(TForm& form) override {
     ran.push_back(form.ClassName());
     int idle = 0;
+    int taken = 0;
     for (;;) {
       if (form.ModalResult() != mrNone) {
         form.CloseModal();
@@ -61,6 +63,15 @@ class QueuedMessagesRunner : public ModalRunner {
       MSG msg{};
       if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         idle = 0;
+        // A loop that is never idle is a cycle: named and ended.
+        if (++taken > kMessagesPerRun) {
+          TWinControl* window = TWinControl::FromHandle(msg.hwnd);
+          ADD_FAILURE() << "the modal form " << form.ClassName() << " never idles: message 0x" << std::hex
+                        << msg.message << std::dec << " for " << (window != nullptr ? window->ClassName() : "a window")
+                        << " keeps coming";
+          form.SetModalResult(mrCancel);
+          continue;
+        }
         if (msg.message == WM_QUIT) continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
@@ -71,6 +82,7 @@ class QueuedMessagesRunner : public ModalRunner {
     }
   }
   std::vector<std::string> ran;
+  static constexpr int kMessagesPerRun = 5000;
 };
 
 class ClickFocusEndToEnd : public trendservertest::TrendServerTest {
@@ -126,7 +138,8 @@ class ClickFocusEndToEnd : public trendservertest::TrendServerTest {
     frame_->SetBounds(0, 0, 1280, 1000);
     page->SetBounds(0, 0, 1280, 900);
     page->LayoutPage();
-    previousRunner_ = zuvo::platform::SetModalRunner(queued_);
+    std::shared_ptr<ModalRunner> previous = zuvo::platform::SetModalRunner(queued_);
+    if (previous != queued_) previousRunner_ = previous;
     if (!Pump([&] {
           for (int i = 0; i < page->cells.GetSize(); ++i) {
             if (!page->cells[i]->initialised) return false;
@@ -270,6 +283,157 @@ TEST_F(ClickFocusEndToEnd, AClickedQuoteListRowMovesWithTheArrowsAndOpensItsChar
     TMultiViewChild* active = frame_->PageWindow()->activeCell;
     return active != nullptr && active->attr.kind != VIEW_REPORT && active->attr.instrument == wanted;
   })) << "Enter shows the row's instrument in a chart";
+}
+
+// ---- Every control of every cell ----------------------------------------------------------------
+
+// The middle of the part of a control that its parents leave on the screen (in the control's
+// client coordinates); false when nothing of it shows.
+bool ShownMiddle(TWinControl* control, POINT& middle) {
+  RECT shown{};
+  GetClientRect(control->Handle(), &shown);
+  MapWindowPoints(control->Handle(), nullptr, reinterpret_cast<POINT*>(&shown), 2);
+  for (HWND window = control->Handle(); (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0;) {
+    const HWND parent = GetParent(window);
+    if (parent == nullptr) break;
+    RECT area{};
+    GetClientRect(parent, &area);
+    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    if (!IntersectRect(&shown, &shown, &area)) return false;
+    window = parent;
+  }
+  middle = POINT{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+  ScreenToClient(control->Handle(), &middle);
+  return true;
+}
+
+// The windowed controls of a cell that are on the screen and take input, the cell first, each
+// before its own controls.
+void ShownControls(TWinControl* parent, std::vector<TWinControl*>& out) {
+  if (!parent->HandleAllocated() || !IsWindowVisible(parent->Handle()) || !IsWindowEnabled(parent->Handle())) return;
+  out.push_back(parent);
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    if (auto* child = dynamic_cast<TWinControl*>(parent->Controls(i))) ShownControls(child, out);
+  }
+}
+
+std::string Describe(TWinControl* control) {
+  std::string name = control->ClassName();
+  if (!control->Name().empty()) name += " " + control->Name();
+  return name;
+}
+
+class EveryControl : public ClickFocusEndToEnd {
+ protected:
+  // A page of one cell of each view kind: the quote list on top, the others side by side below,
+  // alike or (`narrow`) each a fifth of the one before, down to slivers a few pixels wide.
+  bool OpenPageOfEveryKind(bool narrow) {
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_REPORT, &attr);
+    TMultiViewChild* list = NewPageWithView(attr);
+    if (list == nullptr) return Failed("no quote list");
+    TMultiViewMain* page = frame_->PageWindow();
+    const ViewKind below[] = {VIEW_KLINE, VIEW_TREND, VIEW_NEWS, VIEW_F10, VIEW_INTESORT, VIEW_NOTE};
+    DefaultViewAttr(below[0], &attr);
+    attr.instrument = Instrument(0, "600100");
+    TMultiViewChild* last = page->SplitCell(list->node, &attr, 0.4f, SPLIT_HORZ);
+    if (last == nullptr) return Failed("no K-line");
+    for (std::size_t i = 1; i < std::size(below); ++i) {
+      DefaultViewAttr(below[i], &attr);
+      attr.instrument = Instrument(0, "600200");
+      // The new cell takes its share of the last one.
+      const float left = static_cast<float>(std::size(below) - i);
+      const float share = narrow ? 0.2f : left / (left + 1.0f);
+      TMultiViewChild* next = page->SplitCell(last->node, &attr, share, NODE_RIGHT);
+      if (next == nullptr) return Failed("a cell was not made");
+      last = next;
+    }
+    return ShowPage();
+  }
+
+  // Clicks into every control of every cell in turn, types into it, then clicks another cell
+  // and types: the keys reach that cell. The queue rests after each step and no message keeps
+  // posting itself (the fixture's watch).
+  void SweepEveryControl() {
+    TMultiViewMain* page = frame_->PageWindow();
+    std::vector<PageNode*> nodes;
+    for (int i = 0; i < page->cells.GetSize(); ++i) nodes.push_back(page->cells[i]->node);
+    for (PageNode* node : nodes) {
+      std::vector<TWinControl*> controls;
+      ShownControls(node->cell, controls);
+      const ViewKind kind = node->cell->attr.kind;
+      for (std::size_t i = 0; i < controls.size(); ++i) {
+        // A click may have changed the cell's view: its controls are looked up again.
+        std::vector<TWinControl*> now;
+        ShownControls(node->cell, now);
+        if (node->cell->attr.kind != kind || i >= now.size()) break;
+        TWinControl* control = now[i];
+        SCOPED_TRACE("view kind " + std::to_string(kind) + ", control " + Describe(control));
+        POINT middle{};
+        if (!ShownMiddle(control, middle)) continue;
+        ClickAt(control, middle.x, middle.y);
+        if (node->cell->attr.kind != kind) continue;
+        EXPECT_EQ(frame_->PageWindow()->activeCell, node->cell) << "the click made the control's cell the active one";
+        const HWND focus = GetFocus();
+        EXPECT_TRUE(focus == node->cell->Handle() || IsChild(node->cell->Handle(), focus))
+            << "the clicked cell's view has the keys";
+        Type("a");
+        ProbeAnotherCell(node);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+
+  // Another cell clicked and typed into: a K-line zooms on Up and back on Down; when the control
+  // was the K-line's own, the quote list's row clicked moves on Down.
+  void ProbeAnotherCell(PageNode* from) {
+    auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+    ASSERT_NE(kline, nullptr);
+    if (kline->node != from) {
+      ClickAt(kline, kline->ClientWidth() / 3, kline->ClientHeight() / 2);
+      ASSERT_EQ(frame_->PageWindow()->activeCell, kline);
+      const int zoom = kline->zoomLevel;
+      Press(VK_UP);
+      EXPECT_EQ(kline->zoomLevel, zoom + 1) << "the K-line clicked after the control takes Up";
+
+      Press(VK_DOWN);
+      return;
+    }
+    auto* list = CellOf<TReportView>(VIEW_REPORT);
+    ASSERT_NE(list, nullptr);
+    const int clicked = list->DrawGrid1->FixedRows() + 1;
+    const TRect cell = list->DrawGrid1->CellRect(1, clicked);
+    ClickAt(list->DrawGrid1, cell.left + 4, (cell.top + cell.bottom) / 2);
+    ASSERT_EQ(frame_->PageWindow()->activeCell, list);
+    Press(VK_DOWN);
+    EXPECT_EQ(list->Model().grid.row, clicked + 1) << "the quote list clicked after the control takes Down";
+  }
+};
+
+TEST_F(EveryControl, OnTheDefaultPageTheKeysFollowTheClick) {
+  StartFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(OpenDefaultPage());
+  ASSERT_TRUE(Pump([&] {
+    auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+    return kline != nullptr && kline->barCount > 0 && kline->loadPercent == 100;
+  }));
+  SweepEveryControl();
+}
+
+TEST_F(EveryControl, OnAPageOfEveryViewKindTheKeysFollowTheClick) {
+  StartFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  for (const bool narrow : {false, true}) {
+    SCOPED_TRACE(narrow ? "cells dragged narrow" : "cells alike");
+    ASSERT_TRUE(OpenPageOfEveryKind(narrow));
+    ASSERT_TRUE(Pump([&] {
+      auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+      return kline != nullptr && kline->barCount > 0 && kline->loadPercent == 100;
+    }));
+    SweepEveryControl();
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ struct Posted {
   // Posts of this message to its window by the dispatch of the same message that led to it
   // (counted only while a repost watch is installed).
   int reposts = 0;
+  // Mouse or keyboard input (PostInput), not a message a program posted.
+  bool input = false;
 };
 
 // A message sent (or a function run) from another thread; the sender waits on `done`.
@@ -230,6 +232,30 @@ HWND KeyboardTarget(const Posted& item) {
   return item.msg.hwnd;
 }
 
+bool IsButtonDown(UINT message) {
+  return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
+
+// A button pressed on a child window tells its parents, nearest first, as the windowing system
+// does when the press is taken from the queue (before the child handles it): WM_PARENTNOTIFY
+// with the press's message and the point in the parent's client area. A child with
+// WS_EX_NOPARENTNOTIFY ends the walk, as does a top-level window. A form's cell learns that a
+// control of its own was clicked, whatever the control does with the press.
+void NotifyParentsOfPress(const MSG& press) {
+  POINT at{GET_X_LPARAM(press.lParam), GET_Y_LPARAM(press.lParam)};
+  HWND window = press.hwnd;
+  while (IsWindow(window)) {
+    if ((GetWindowLongA(window, GWL_STYLE) & WS_CHILD) == 0) break;
+    if ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY) != 0) break;
+    HWND parent = GetParent(window);
+    if (parent == nullptr) break;
+    MapWindowPoints(window, parent, &at, 1);
+    SendMessageA(parent, WM_PARENTNOTIFY, MAKEWPARAM(static_cast<WORD>(press.message), 0),
+                 MAKELPARAM(static_cast<WORD>(static_cast<short>(at.x)), static_cast<WORD>(static_cast<short>(at.y))));
+    window = parent;
+  }
+}
+
 // Takes the first queued message matching the filter. Messages of dead windows are dropped.
 bool Take(HWND filter, UINT first, UINT last, bool remove, Posted* out) {
   bool found = false;
@@ -264,6 +290,7 @@ bool Take(HWND filter, UINT first, UINT last, bool remove, Posted* out) {
     Queue().ui->lastTaken = out->msg;
     Queue().ui->lastTakenReposts = out->reposts;
     platform::input::ApplyInput(out->msg, out->modifiers);
+    if (out->input && IsButtonDown(out->msg.message)) NotifyParentsOfPress(out->msg);
   }
   return found;
 }
@@ -414,6 +441,7 @@ bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modi
   item.modifiers = modifiers;
   item.keyPress = keyPress;
   item.toFocus = message >= WM_KEYFIRST && message <= WM_KEYLAST;
+  item.input = true;
   Post(item);
   return true;
 }

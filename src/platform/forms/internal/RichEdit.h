@@ -13,6 +13,7 @@
 
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -69,10 +70,31 @@ class PlainView : public QPlainTextEdit {
   PlainView() = default;
   // Where a paragraph lies in the viewport.
   QRectF BlockRect(const QTextBlock& block) const { return blockBoundingGeometry(block).translated(contentOffset()); }
+  // The vertical bar as the window's style asks for it.
+  void SetVerticalBar(Qt::ScrollBarPolicy policy) {
+    wantedVertical_ = policy;
+    FitVerticalBar();
+  }
 
  protected:
   bool canInsertFromMimeData(const QMimeData*) const override { return false; }
   void insertFromMimeData(const QMimeData*) override {}
+  void resizeEvent(QResizeEvent* event) override {
+    FitVerticalBar();
+    QPlainTextEdit::resizeEvent(event);
+  }
+
+ private:
+  // A bar shown as needed beside wrapped text stays hidden while the view is no wider than the
+  // bar: beside it the text would have no width and lay out short, the bar would hide, the text
+  // wrap tall at the whole width and the bar show again, for ever (a cell dragged narrow).
+  void FitVerticalBar() {
+    Qt::ScrollBarPolicy policy = wantedVertical_;
+    const int besideBar = contentsRect().width() - verticalScrollBar()->sizeHint().width();
+    if (policy == Qt::ScrollBarAsNeeded && lineWrapMode() != NoWrap && besideBar <= 0) policy = Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy) setVerticalScrollBarPolicy(policy);
+  }
+  Qt::ScrollBarPolicy wantedVertical_ = Qt::ScrollBarAsNeeded;
 };
 
 // Underlines the links of each paragraph as it changes; the document itself is not changed, so
@@ -106,7 +128,7 @@ class RichEditControl : public WrappedControl {
       if ((style & bar) == 0) return Qt::ScrollBarAlwaysOff;
       return (style & kEsDisableNoScroll) != 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
     };
-    view->setVerticalScrollBarPolicy(policy(WS_VSCROLL));
+    view->SetVerticalBar(policy(WS_VSCROLL));
     view->setHorizontalScrollBarPolicy(policy(WS_HSCROLL));
     background_ = GetSysColor(COLOR_WINDOW);
     textColor_ = GetSysColor(COLOR_WINDOWTEXT);
