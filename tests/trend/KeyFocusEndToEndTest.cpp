@@ -14,6 +14,7 @@
 #include "data/Messages.h"
 #include "formula/IndexManager.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/RichEdit.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
@@ -437,7 +438,7 @@ class WatchingMessageBoxes : public zuvo::platform::MessageBoxService {
   bool askedOverWizard = false;
 };
 
-class PopUpWhileTyping : public KeyFocusEndToEnd, public testing::WithParamInterface<PopUp> {
+class PopUpEndToEnd : public KeyFocusEndToEnd {
  protected:
   void TearDown() override {
     DestroySystemMessageWindow();
@@ -462,6 +463,8 @@ class PopUpWhileTyping : public KeyFocusEndToEnd, public testing::WithParamInter
     return held;
   }
 };
+
+class PopUpWhileTyping : public PopUpEndToEnd, public testing::WithParamInterface<PopUp> {};
 
 INSTANTIATE_TEST_SUITE_P(Windows, PopUpWhileTyping,
                          testing::Values(PopUp::kSystemMessage, PopUp::kOnlineNotice, PopUp::kConnectionQuestion),
@@ -529,6 +532,44 @@ TEST_P(PopUpWhileTyping, EveryKeyIsTheWizardsAndTheChartTakesKeysAfterTheWindowC
   main_.Pump();
   EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms the chart";
   zuvo::platform::SetMessageBoxService(previousBoxes);
+  Application->SetMainForm(nullptr);
+}
+
+// The system message popped up while the wizard was open and the trader clicked into its text
+// and closed it with its 关闭 button before typing on: the click took the keyboard for a moment,
+// and closing the window gives it back to the wizard (the main window behind it is disabled),
+// which takes the rest of the code and Enter.
+TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  Application->SetMainForm(frame_);
+  const MSG notice = FetchSystemMessageNotice();
+  ASSERT_NE(notice.message, 0u);
+  ClickInto(kline_);
+  Press('6', "6");
+  queued_->whenShown = [&](TForm&) {
+    TypeCode("00");
+    DispatchMessageA(&notice);
+    ASSERT_NE(SysMsgDlg, nullptr);
+    ASSERT_TRUE(SysMsgDlg->Showing());
+    // A click into the text (it takes the keyboard), then 关闭.
+    Click(SysMsgDlg->RichEdit1->Handle(), 20, 20);
+    TWinControl* close = ControlCaptioned(SysMsgDlg, "关闭");
+    ASSERT_NE(close, nullptr);
+    Click(close->Handle(), 5, 5);
+    TypeCode("400");
+    Press(VK_RETURN, "\r");
+  };
+  main_.Pump();
+  EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
+  EXPECT_TRUE(SysMsgDlg == nullptr || !SysMsgDlg->Showing()) << "关闭 closed the window";
+  EXPECT_EQ(kline_->attr.instrument, Instrument(0, "600400")) << "every digit and Enter reached the wizard";
+  ASSERT_TRUE(Pump([&] { return kline_->loadPercent == 100 && kline_->barCount > 0; }));
+  const int zoom = kline_->zoomLevel;
+  Press(VK_UP);
+  main_.Pump();
+  EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms the chart";
   Application->SetMainForm(nullptr);
 }
 

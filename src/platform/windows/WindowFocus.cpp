@@ -57,34 +57,13 @@ std::atomic<ActivationFallback> activationFallback{nullptr};
 
 void SetActivationFallback(ActivationFallback fallback) { activationFallback.store(fallback); }
 
-namespace {
-
-// The window a disabled owner hands the activation on to, as the system hands it to the
-// owner's last active pop-up: the shown, enabled window it owns (the modal run that disabled
-// it), not `leaving` and not one made never to be activated. Null when there is none.
-HWND EnabledPopUpOf(HWND owner, HWND leaving) {
-  HWND found = nullptr;
-  for (const WindowPtr& w : AllWindows()) {
-    if (w->handle == leaving || w->owner != owner || w->destroying()) continue;
-    if ((w->style & (WS_CHILD | WS_DISABLED)) != 0 || (w->style & WS_VISIBLE) == 0) continue;
-    if ((w->exStyle & WS_EX_NOACTIVATE) != 0) continue;
-    found = w->handle;
-  }
-  return found;
-}
-
-}  // namespace
-
 void PassActivationToOwner(HWND window, HWND owner) {
   if (owner == nullptr) {
     if (ActivationFallback fallback = activationFallback.load()) owner = fallback();
   }
   if (owner == nullptr || owner == window || Registry().active() == owner) return;
   WindowPtr o = Find(owner);
-  if (!o || o->destroying() || (o->style & WS_VISIBLE) == 0) return;
-  // An owner disabled by a modal run: the run's window takes the keyboard back.
-  if ((o->style & WS_DISABLED) != 0) owner = EnabledPopUpOf(owner, window);
-  if (owner == nullptr || Registry().active() == owner) return;
+  if (!o || o->destroying() || (o->style & WS_VISIBLE) == 0 || (o->style & WS_DISABLED) != 0) return;
   SetActiveWindow(owner);
 }
 
