@@ -2,7 +2,7 @@
 // Input: the field's text, as the edit holds it (any bytes, at most 4096).
 // Property: a text of blanks only is unset and not refused; anything else is either refused or
 // a finite float above 0, never both; a refused or unset text leaves the value alone; a value
-// written back with nine significant digits reads as itself.
+// written back with nine significant digits reads as itself, and an exponent is refused.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "trading/Alarmodi.h"
@@ -31,8 +31,12 @@ int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size) {
   std::snprintf(written, sizeof written, "%.9g", static_cast<double>(value));
   float again = 0;
   bool refusedAgain = false;
-  // "%.9g" may write an exponent, which the editor reads too.
-  FUZZ_CHECK(zuvo::trading::ReadThreshold(written, &again, &refusedAgain) && again == value,
-             "a written value reads as itself");
+  const bool readAgain = zuvo::trading::ReadThreshold(written, &again, &refusedAgain);
+  // "%.9g" writes an exponent for very large or small values: plain decimals only are taken.
+  if (std::string(written).find('e') != std::string::npos) {
+    FUZZ_CHECK(!readAgain && refusedAgain, "an exponent is refused");
+  } else {
+    FUZZ_CHECK(readAgain && again == value, "a written value reads as itself");
+  }
   return 0;
 }

@@ -253,11 +253,14 @@ void TMultiViewChild::ViewApplyColors() {
 }
 
 void TMultiViewChild::Activate() {
-  if (page != nullptr && page->activeCell == this) {
-    if (TakesFocusOnActivate(attr.kind) && CanFocus()) SetFocus();
-    return;
+  if (page == nullptr || page->activeCell != this) {
+    if (page != nullptr) page->SetActiveCell(this);
+    AdaptMainWindow();
   }
-  if (page != nullptr) page->SetActiveCell(this);
+  TakeKeys();
+}
+
+void TMultiViewChild::AdaptMainWindow() {
   // The modal-dialog count is left alone: a cell activated while a dialog is open (a click
   // behind a modeless window, a page switch) must not let hot keys act behind that dialog.
   IShellHost* host = ShellHost();
@@ -277,6 +280,25 @@ void TMultiViewChild::Activate() {
   host->SetToolGroupVisible(kToolGroupCycles, kline);
   host->RelayoutMenuBar();
   if (kline) host->CheckPeriodItems(this);
+}
+
+void TMultiViewChild::TakeKeys() {
+  if (!HandleAllocated() || !CanFocus()) return;
+  // A view behind a dialog or another window does not take the keys from it.
+  if (GetActiveWindow() != GetAncestor(Handle(), GA_ROOT)) return;
+  const HWND focus = GetFocus();
+  if (TakesFocusOnActivate(attr.kind)) {
+    if (focus != Handle()) SetFocus();
+    return;
+  }
+  // A control of the view that has the keys keeps them (the news view's search box).
+  if (focus != nullptr && IsChild(Handle(), focus)) return;
+  // The view's activation step puts the focus into the control that takes its keys (the quote
+  // list's grid, the news list); a view without one takes them itself.
+  DoActivate();
+  if (!HandleAllocated()) return;
+  const HWND now = GetFocus();
+  if (now != Handle() && !IsChild(Handle(), now) && CanFocus()) SetFocus();
 }
 
 void TMultiViewChild::FormClose(TObject* sender, TCloseAction& action) {

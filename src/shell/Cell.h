@@ -43,8 +43,12 @@ class TMultiViewChild : public TForm {
   virtual void ViewDeactivated() {}
   virtual void ViewUpdateHotKeys() {}
 
-  // Makes this cell the page's active cell and adapts the main window to its kind; when it
-  // already is active, only focuses a trend, K-line or ranking view.
+  // Makes this cell the page's active cell and adapts the main window to its kind (nothing of
+  // that when it already is active), then gives its view the keys while the main window is the
+  // active one: a trend, K-line or ranking view takes the focus itself; another view keeps it in
+  // the control of its own that has it, else its activation step (OnActivate) puts it into the
+  // control that takes its keys (the quote list's grid), else the view takes it. Every click
+  // into a cell comes here.
   void Activate();
   // Frees the command strip and has the form freed (close action caFree).
   void FormClose(TObject* sender, TCloseAction& action);
@@ -83,7 +87,9 @@ class TMultiViewChild : public TForm {
  private:
   void BuildPopupMenu();
   void PostCellCommand(UINT message);
+  void AdaptMainWindow();
+  void TakeKeys();
 };
 
-// True for the three kinds that take the focus when their active cell is clicked again.
+// True for the three kinds whose view takes the focus itself when their cell is activated.
 bool TakesFocusOnActivate(ViewKind kind);

@@ -23,6 +23,44 @@ bool IsAncestorOrSelf(const TControl* ancestor, const TControl* control) {
   return false;
 }
 
+// OnExit and OnEnter as the focus of `form` moves from `old` to `target` (null: the form
+// itself); false when a handler freed the form.
+bool MoveFocusedControl(TForm& form, TWinControl* old, TWinControl* target) {
+  auto life = FormInternals::Life(form);
+  // A form inside this one that loses the focus loses it from the control inside it that had
+  // it: the exit starts there (a view's search box ends its search when a click goes to another
+  // cell), and that form holds no focused control any more.
+  TWinControl* innermost = old;
+  while (auto* inner = dynamic_cast<TForm*>(innermost)) {
+    if (inner == &form || IsAncestorOrSelf(inner, target)) break;
+    TWinControl*& held = FormInternals::FocusedControl(*inner);
+    if (held == nullptr || held == inner || !FormInternals::Holds(*inner, held)) break;
+    innermost = held;
+    held = nullptr;
+  }
+  // Left: the old control and its containers that do not hold the new one, innermost first.
+  std::vector<TWinControl*> exits;
+  for (TWinControl* c = innermost; c != nullptr && c != &form && !IsAncestorOrSelf(c, target); c = c->Parent()) {
+    exits.push_back(c);
+  }
+  // Entered: the new control's containers that did not hold the old one, outermost first.
+  std::vector<TWinControl*> enters;
+  for (TWinControl* c = target; c != nullptr && c != &form && !IsAncestorOrSelf(c, old); c = c->Parent()) {
+    enters.insert(enters.begin(), c);
+  }
+  for (TWinControl* c : exits) {
+    if (!FormInternals::Holds(form, c)) continue;
+    c->Perform(CM_EXIT);
+    if (!life->alive) return false;
+  }
+  for (TWinControl* c : enters) {
+    if (!FormInternals::Holds(form, c)) continue;
+    c->Perform(CM_ENTER);
+    if (!life->alive) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Focus and keys -------------------------------------------------------------------------
@@ -62,7 +100,9 @@ void TForm::SetWindowFocus() {
     if (!target->Focused()) ::SetFocus(target->Handle());
     return;
   }
-  if (GetFocus() == nullptr || GetAncestor(GetFocus(), GA_ROOT) != GetAncestor(handle_, GA_ROOT)) ::SetFocus(handle_);
+  // No control to focus: the form takes the keys itself, unless they are inside it already.
+  const HWND focus = GetFocus();
+  if (focus == nullptr || (focus != handle_ && !IsChild(handle_, focus))) ::SetFocus(handle_);
 }
 
 void TForm::FocusChanged(TWinControl* control) {
@@ -71,30 +111,13 @@ void TForm::FocusChanged(TWinControl* control) {
   TWinControl* old = focusedControl_;
   if (old != nullptr && !Holds(old)) old = nullptr;
   if (target != nullptr) activeControl_ = target;
-  if (old == target) return;
-  focusedControl_ = target;
-  auto life = life_;
-  // Left: the old control and its containers that do not hold the new one, innermost first.
-  std::vector<TWinControl*> exits;
-  for (TWinControl* c = old; c != nullptr && c != this && !IsAncestorOrSelf(c, target); c = c->Parent()) {
-    exits.push_back(c);
+  if (old != target) {
+    focusedControl_ = target;
+    if (!MoveFocusedControl(*this, old, target)) return;
   }
-  // Entered: the new control's containers that did not hold the old one, outermost first.
-  std::vector<TWinControl*> enters;
-  for (TWinControl* c = target; c != nullptr && c != this && !IsAncestorOrSelf(c, old); c = c->Parent()) {
-    enters.insert(enters.begin(), c);
-  }
-  for (TWinControl* c : exits) {
-    if (!Holds(c)) continue;
-    c->Perform(CM_EXIT);
-    if (!life->alive) return;
-  }
-  for (TWinControl* c : enters) {
-    if (!Holds(c)) continue;
-    c->Perform(CM_ENTER);
-    if (!life->alive) return;
-  }
-  // A form inside another (a view in a cell) is that form's focused control in turn.
+  // A form inside another (a view in a cell) is that form's focused control in turn, also when
+  // the focus is on the inner form itself and was there already as far as it knows: the outer
+  // form's own focused control may be elsewhere (in another cell).
   if (parent_ != nullptr) {
     if (TForm* outer = GetParentForm(parent_)) outer->FocusChanged(this);
   }

@@ -195,33 +195,33 @@ void HostWidget::closeEvent(QCloseEvent* event) {
 }
 
 void HostWidget::keyPressEvent(QKeyEvent* event) {
-  if (IsReplayedEvent(event)) return;
+  if (IsReplayedEvent(event, this)) return;
   if (window_ != nullptr) platform::input::KeyEvent(window_, event, true);
 }
 void HostWidget::keyReleaseEvent(QKeyEvent* event) {
-  if (IsReplayedEvent(event)) return;
+  if (IsReplayedEvent(event, this)) return;
   if (window_ != nullptr) platform::input::KeyEvent(window_, event, false);
 }
 void HostWidget::mousePressEvent(QMouseEvent* event) {
-  if (IsReplayedEvent(event)) return;
+  if (IsReplayedEvent(event, this)) return;
   if (window_ != nullptr) platform::input::MouseEvent(window_, event, platform::input::MouseAction::Press);
 }
 void HostWidget::mouseReleaseEvent(QMouseEvent* event) {
-  if (IsReplayedEvent(event)) return;
+  if (IsReplayedEvent(event, this)) return;
   if (window_ != nullptr) platform::input::MouseEvent(window_, event, platform::input::MouseAction::Release);
 }
 void HostWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (IsReplayedEvent(event)) return;
+  if (IsReplayedEvent(event, this)) return;
   if (window_ != nullptr) {
     platform::input::MouseEvent(window_, event, platform::input::MouseAction::DoubleClick);
   }
 }
 void HostWidget::mouseMoveEvent(QMouseEvent* event) {
-  if (IsReplayedEvent(event)) return;
+  if (IsReplayedEvent(event, this)) return;
   if (window_ != nullptr) platform::input::MouseEvent(window_, event, platform::input::MouseAction::Move);
 }
 void HostWidget::wheelEvent(QWheelEvent* event) {
-  if (IsReplayedEvent(event)) return;
+  if (IsReplayedEvent(event, this)) return;
   if (window_ != nullptr) platform::input::WheelEvent(window_, event);
 }
 void HostWidget::leaveEvent(QEvent*) {

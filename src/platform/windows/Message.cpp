@@ -42,6 +42,9 @@ struct Posted {
   std::uint32_t keyPress = 0;
   // Keyboard input: its window is the focus window when it is taken (KeyboardTarget).
   bool toFocus = false;
+  // Posts of this message to its window by the dispatch of the same message that led to it
+  // (counted only while a repost watch is installed).
+  int reposts = 0;
 };
 
 // A message sent (or a function run) from another thread; the sender waits on `done`.
@@ -91,6 +94,14 @@ struct UiQueue {
   // The typed key-down last taken from the queue, and its key press.
   MSG lastKeyDown{};
   std::uint32_t lastKeyPress = 0;
+  // The repost watch, when a test installed one (ScopedRepostWatch).
+  int repostLimit = 0;
+  platform::ScopedRepostWatch::Report repostReport;
+  // The message last taken from the queue and its repost count, and the messages being
+  // dispatched, innermost last, with theirs.
+  MSG lastTaken{};
+  int lastTakenReposts = 0;
+  std::vector<std::pair<MSG, int>> dispatching;
 };
 
 struct Hooks {
@@ -170,7 +181,28 @@ void AwaitSent(const std::shared_ptr<Sent>& item) {
   q.sentDone.wait(shared.lock(), [&] { return item->done; });
 }
 
-void Post(const Posted& item) {
+bool SameMessage(const MSG& a, const MSG& b) {
+  return a.hwnd == b.hwnd && a.message == b.message && a.wParam == b.wParam && a.lParam == b.lParam &&
+         a.time == b.time;
+}
+
+// Under a repost watch: counts a post made while the same message is dispatched to the same
+// window; false when the count is past the watch's limit (the post is dropped).
+bool CountRepost(Posted& item) {
+  if (!platform::IsUiThread()) return true;
+  UiQueue& ui = *Queue().ui;
+  if (!ui.repostReport || ui.dispatching.empty()) return true;
+  const auto& [current, reposts] = ui.dispatching.back();
+  if (current.hwnd != item.msg.hwnd || current.message != item.msg.message) return true;
+  item.reposts = reposts + 1;
+  if (item.reposts <= ui.repostLimit) return true;
+  const auto report = ui.repostReport;
+  report(item.msg, item.reposts);
+  return false;
+}
+
+void Post(Posted item) {
+  if (!CountRepost(item)) return;
   Queue().shared.Lock()->posted.push_back(item);
   Wake();
 }
@@ -229,6 +261,8 @@ bool Take(HWND filter, UINT first, UINT last, bool remove, Posted* out) {
       Queue().ui->lastKeyPress = out->keyPress;
     }
     Queue().ui->lastMessageTime = out->msg.time;
+    Queue().ui->lastTaken = out->msg;
+    Queue().ui->lastTakenReposts = out->reposts;
     platform::input::ApplyInput(out->msg, out->modifiers);
   }
   return found;
@@ -547,6 +581,20 @@ DWORD WaitHandlingSentMessages(HANDLE object, DWORD milliseconds) {
 
 int QueuedMessageCount() { return static_cast<int>(Queue().shared.Lock()->posted.size()); }
 
+ScopedRepostWatch::ScopedRepostWatch(int limit, Report report) {
+  UiQueue& ui = *Queue().ui;
+  ui.repostLimit = limit;
+  ui.repostReport = std::move(report);
+  ui.dispatching.clear();
+}
+
+ScopedRepostWatch::~ScopedRepostWatch() {
+  UiQueue& ui = *Queue().ui;
+  ui.repostLimit = 0;
+  ui.repostReport = nullptr;
+  ui.dispatching.clear();
+}
+
 int CrossThreadCallsWaiting() { return static_cast<int>(Queue().shared.Lock()->sent.size()); }
 
 void AwaitCrossThreadCalls(int count) {
@@ -695,8 +743,41 @@ BOOL TranslateMessage(const MSG* message) {
   return message != nullptr && (message->message == WM_KEYDOWN || message->message == WM_SYSKEYDOWN);
 }
 
+namespace {
+
+// Under a repost watch: the message being dispatched, with the repost count it was taken with,
+// for the posts its handling makes (CountRepost); the dispatch's nesting is checked too.
+class DispatchRecord {
+ public:
+  explicit DispatchRecord(const MSG& message) {
+    if (!zuvo::platform::IsUiThread()) return;
+    UiQueue& ui = *Queue().ui;
+    if (!ui.repostReport) return;
+    const int reposts = SameMessage(message, ui.lastTaken) ? ui.lastTakenReposts : 0;
+    ui.dispatching.emplace_back(message, reposts);
+    recorded_ = true;
+    if (static_cast<int>(ui.dispatching.size()) > ui.repostLimit) {
+      const auto report = ui.repostReport;
+      report(message, static_cast<int>(ui.dispatching.size()));
+    }
+  }
+  ~DispatchRecord() {
+    if (!recorded_) return;
+    UiQueue& ui = *Queue().ui;
+    if (!ui.dispatching.empty()) ui.dispatching.pop_back();
+  }
+  DispatchRecord(const DispatchRecord&) = delete;
+  DispatchRecord& operator=(const DispatchRecord&) = delete;
+
+ private:
+  bool recorded_ = false;
+};
+
+}  // namespace
+
 LRESULT DispatchMessageA(const MSG* message) {
   if (message == nullptr) return 0;
+  DispatchRecord record(*message);
   if (message->message == WM_TIMER && message->lParam != 0) {
     auto proc = reinterpret_cast<TIMERPROC>(message->lParam);
     proc(message->hwnd, WM_TIMER, message->wParam, GetTickCount());

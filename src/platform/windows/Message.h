@@ -50,6 +50,24 @@ DWORD WaitHandlingSentMessages(HANDLE object, DWORD milliseconds);
 // Messages waiting in the queue (posted, input, timers), not counting WM_PAINT.
 int QueuedMessageCount();
 
+// A cycle in the queue: a message whose own handling posts it to its window again, round after
+// round (input replayed into a control coming back to it as new input), keeps the program busy
+// for ever although every pump returns. While a watch is installed the queue counts, for each
+// message posted while a message of the same number is being dispatched to the same window,
+// how many such posts led up to it; past `limit` the watch is told (the message, and the count)
+// and the post is dropped, which breaks the cycle. A dispatch nested more than `limit` deep in
+// other dispatches is told too (the message, and the depth). Tests install one so that such a
+// fault fails at once instead of spinning; the program installs none, and without a watch
+// nothing is counted or dropped. One watch at a time; UI thread only.
+class ScopedRepostWatch {
+ public:
+  using Report = std::function<void(const MSG& message, int count)>;
+  ScopedRepostWatch(int limit, Report report);
+  ~ScopedRepostWatch();
+  ScopedRepostWatch(const ScopedRepostWatch&) = delete;
+  ScopedRepostWatch& operator=(const ScopedRepostWatch&) = delete;
+};
+
 // Messages sent and calls handed to the UI thread by other threads (SendMessageA, MessageBoxA,
 // a worker's window calls, its InvalidateRect or PostQuitMessage) that wait to be handled there.
 // Any thread.

@@ -30,12 +30,35 @@
 namespace zuvo::platform::win {
 namespace {
 
-// The events being replayed, innermost last. Qt hands an event a widget ignores on to its
-// parents (keys and mouse): the host widget and the filter know a replayed event by its
-// address and leave it alone, so it never comes back as new input.
-std::vector<const QEvent*>& ReplayStack() {
-  static std::vector<const QEvent*> stack;
+// The events being replayed, innermost last, with the widget each was sent to. Qt hands an
+// event a widget ignores on to its parents: a key as it is, a mouse or wheel event as a copy
+// made for each parent (its own address, its position in that parent). The host widget and the
+// filter know a replayed event by its address, and a copy by where it arrives: an input event
+// of the same type, made by Qt rather than by the windowing system, on the way up from the
+// widget the replay was sent to. Left alone, neither comes back as new input.
+struct Replay {
+  const QEvent* event;
+  QPointer<QWidget> target;
+};
+
+std::vector<Replay>& ReplayStack() {
+  static std::vector<Replay> stack;
   return stack;
+}
+
+bool IsInputEvent(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      return true;
+    default:
+      return false;
+  }
 }
 
 Qt::KeyboardModifiers CurrentModifiers() {
@@ -52,9 +75,21 @@ bool IsInside(const QWidget* root, const QWidget* widget) {
 
 }  // namespace
 
-bool IsReplayedEvent(const QEvent* event) {
+bool IsReplayedEvent(const QEvent* event, const QObject* receiver) {
   const auto& stack = ReplayStack();
-  return std::find(stack.begin(), stack.end(), event) != stack.end();
+  for (const Replay& replay : stack) {
+    if (replay.event == event) return true;
+  }
+  if (stack.empty() || event->spontaneous() || !IsInputEvent(event->type())) return false;
+  if (receiver == nullptr || !receiver->isWidgetType()) return false;
+  const auto* widget = static_cast<const QWidget*>(receiver);
+  for (const Replay& replay : stack) {
+    const QWidget* target = replay.target.data();
+    if (target == nullptr || replay.event->type() != event->type()) continue;
+    // Qt's propagation climbs from the target through its parents within one window.
+    if (widget == target || widget->isAncestorOf(target)) return true;
+  }
+  return false;
 }
 
 // ---- Text at the boundary ---------------------------------------------------------------
@@ -156,7 +191,7 @@ bool WrappedControl::SendReplay(QObject* target, QEvent* event) {
   WindowPtr w = Find(host_);
   HostWidget* hostWidget = w ? w->widget : nullptr;
   if (hostWidget != nullptr) hostWidget->AddBusy(1);
-  ReplayStack().push_back(event);
+  ReplayStack().push_back({event, QPointer<QWidget>(target->isWidgetType() ? static_cast<QWidget*>(target) : nullptr)});
   ++replaying_;
   const bool handled = QCoreApplication::sendEvent(target, event);
   --replaying_;
@@ -167,7 +202,7 @@ bool WrappedControl::SendReplay(QObject* target, QEvent* event) {
 }
 
 bool WrappedControl::eventFilter(QObject* watched, QEvent* event) {
-  if (IsReplayedEvent(event)) return false;
+  if (IsReplayedEvent(event, watched)) return false;
   auto* source = static_cast<QWidget*>(watched);
   switch (event->type()) {
     case QEvent::ChildAdded: {

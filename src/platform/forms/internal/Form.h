@@ -21,6 +21,9 @@ struct TFormLife {
 // Access of the modal runners and the utility window to private state.
 struct FormInternals {
   static std::shared_ptr<TFormLife> Life(TForm& form) { return form.life_; }
+  // The focus code's view of a form inside another (FormFocus.cpp).
+  static TWinControl*& FocusedControl(TForm& form) { return form.focusedControl_; }
+  static bool Holds(const TForm& form, const TControl* control) { return form.Holds(control); }
   static void ClearHint(unsigned generation) {
     TApplication* application = Application;
     if (generation == application->hintGeneration_) application->SetHint("");

@@ -105,9 +105,12 @@ class WrappedControl : public QObject {
 // works, so that a handler destroying the window does not free it from under the call.
 WrappedControl* WrappedOf(HWND window);
 std::shared_ptr<WrappedControl> WrappedShared(HWND window);
-// True for an event being replayed into a hosted widget (Qt passes ignored input events on to
-// the parents: the host widget leaves them alone).
-bool IsReplayedEvent(const QEvent* event);
+// True for an event being replayed into a hosted widget, and for the copies of it Qt makes as it
+// passes an ignored mouse or wheel event on to the parents of the widget it was sent to (keys
+// are passed on as they are): the host widget and the filter leave them alone, so that a replay
+// never comes back as new input. `receiver` is the object the event is delivered to. Input the
+// windowing system delivers while a replay runs (a nested loop) is new input, never a copy.
+bool IsReplayedEvent(const QEvent* event, const QObject* receiver);
 // Binds a wrapped control to its window (from the class's WM_NCCREATE); the window's record
 // keeps it until the window's end.
 void AttachWrapped(HWND window, std::shared_ptr<WrappedControl> control);
