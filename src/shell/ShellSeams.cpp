@@ -27,6 +27,7 @@ void AfterLastModalRun() {
   questions.swap(heldQuestions);
   for (const MSG& question : questions) PostMessageA(question.hwnd, question.message, question.wParam, question.lParam);
 }
+
 IShellHost* host = nullptr;
 
 // Without registered dialogs every dialog is cancelled.
