@@ -270,6 +270,13 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   };
   // Tests watch the handlers' decisions through it; empty in the program.
   std::function<void(const PointerRequest&)> pointerProbe;
+  // The data window as wide as its widest text with the same clear space right of it as left of
+  // it (never narrower than built, never wider than the chart), its top under the title rows
+  // at the plot's top (the title and the cell's buttons over the chart stay visible), and on the
+  // side of the chart away from the pointer at x: at the left over the price axis, or at the
+  // right edge when the pointer lies under the window there (x < 0: no pointer). A window wider
+  // than the axis band thus never hides the minute or trade being read.
+  void FitWatchPage(int pointerX);
 
  private:
   bool PageShown() const;      // mode flag 2 or 4
@@ -278,11 +285,6 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   PackedTime PointTime(const TrendPlotPoint& point) const;
   void PrepareWatchPage(bool minute);
   void DashWatchPage();
-  // The data window as wide as its widest text (never narrower than built, never wider than the
-  // chart) and on the side of the chart away from the pointer at x: at the left over the price
-  // axis, or at the right edge when the pointer lies under the window there (x < 0: no pointer).
-  // A window wider than the axis band thus never hides the minute or trade being read.
-  void FitWatchPage(int pointerX);
   void FillWatchPageRows(PackedTime time, std::uint32_t price, float volume);
   void RequestPointer(bool crosshair, int x, int y, const std::string& valueText, const std::string& timeText,
                       int rightEdge, int timeY);
@@ -336,6 +338,9 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void FlashZoom(bool in);
   void CrosshairOnByKey();
   void CrosshairOffByKey();
+  // The cross-hair and the data window drawn at once where the pointer is, as a move there would
+  // draw them (the cross-hair must be on).
+  void CrosshairAtPointer();
   // The pointer to a client point; the one move this delivers is ignored (the caller draws).
   void MovePointerTo(int x, int y);
   POINT PointerInClient();

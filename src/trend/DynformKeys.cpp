@@ -161,18 +161,8 @@ void TDynForm::EnterKey() {
     CrosshairOffByKey();
     return;
   }
-  const POINT at = PointerInClient();
   CrosshairOnByKey();
-  crosshairX = at.x;
-  crosshairY = at.y;
-  if (FlashShown()) {
-    const TradeRecord* trade = flash.SetCursorAt(at.x);
-    FlashCrosshair(at.x, at.y, trade, false);
-  } else {
-    const TrendPlotPoint* point = multiTrend.PointAt(at.x);
-    multiTrend.SetCursorAt(at.x);
-    MinuteCrosshair(at.x, at.y, point);
-  }
+  CrosshairAtPointer();
 }
 
 void TDynForm::EscapeKey() {
@@ -251,6 +241,20 @@ void TDynForm::CrosshairOnByKey() {
     if (tagsShown) Invalidate();
   }
   crosshairOn = true;
+}
+
+void TDynForm::CrosshairAtPointer() {
+  const POINT at = PointerInClient();
+  crosshairX = at.x;
+  crosshairY = at.y;
+  if (FlashShown()) {
+    const TradeRecord* trade = flash.SetCursorAt(at.x);
+    FlashCrosshair(at.x, at.y, trade, false);
+  } else {
+    const TrendPlotPoint* point = multiTrend.PointAt(at.x);
+    multiTrend.SetCursorAt(at.x);
+    MinuteCrosshair(at.x, at.y, point);
+  }
 }
 
 void TDynForm::CrosshairOffByKey() {

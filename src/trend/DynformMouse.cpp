@@ -30,7 +30,8 @@ constexpr int kDownColour = 18;
 constexpr float kMinPriceShare = 0.1f;
 constexpr float kMaxPriceShare = 0.9f;
 constexpr const char* kDashes = "------";
-constexpr int kWatchPageInset = 2;   // a label's gap to the data window's sides
+constexpr int kWatchPageInset = 2;      // a label's gap to the data window's sides
+constexpr int kWatchPageInkSlack = 1;   // a glyph's ink past its advance, kept off the right border
 
 // Shown volumes of these are in hundreds: stock-like markets of kind 1, kind 4 and indexes.
 bool VolumesInHundreds(const TrendInstrument& in) {
@@ -252,14 +253,22 @@ void TDynForm::FitWatchPage(int pointerX) {
   int widest = 0;
   for (int i = 0; i < WatchPage->ControlCount(); ++i)
     widest = std::max(widest, zuvo::chart::CaptionWidth(dynamic_cast<TLabel*>(WatchPage->Controls(i))));
-  // Each label sits 2 pixels inside the window on either side.
+  // Each label starts kWatchPageInset inside the window (its border and a clear pixel); at the
+  // right the widest text keeps the same clear pixel before the border, plus the pixel a
+  // glyph's ink may take beyond its advance, so that its last digit never touches the border.
   const int chartWidth = static_cast<int>(viewRect.right - viewRect.left);
-  const int width = std::max(kWatchPageWidth, std::min(widest + kWatchPageInset * 2, chartWidth - 2));
+  const int width =
+      std::max(kWatchPageWidth, std::min(widest + kWatchPageInset * 2 + kWatchPageInkSlack, chartWidth - 2));
   if (width != WatchPage->Width()) WatchPage->SetWidth(width);
   int left = static_cast<int>(viewRect.left) + 1;
   const int right = static_cast<int>(viewRect.right) - 1 - width;
   if (pointerX >= 0 && pointerX <= left + width && right > left + width) left = right;
   if (left != WatchPage->Left()) WatchPage->SetLeft(left);
+  // Under the title rows: the title's name and code and the cell's buttons over the chart's top
+  // right corner stay visible.
+  const RECT plot = FlashShown() ? flash.PlotRect() : multiTrend.PlotRect();
+  const int top = std::max(static_cast<int>(plot.top) + 1, static_cast<int>(viewRect.top) + kTitleBand * 2 + 1);
+  if (top != WatchPage->Top()) WatchPage->SetTop(top);
 }
 
 // The rows both forms share: date and time (in the market's zone), price, change, change
@@ -515,6 +524,9 @@ void TDynForm::FormDblClick(TObject*) {
   const bool tagsShown = tagLast.x != 0 || tagLast.y != 0;
   tagLast = {0, 0};
   if (tagsShown) Invalidate();
+  // The cross-hair and its data window show at the double click's point at once: a pointer
+  // held still after the click must not leave the chart without them until it moves.
+  CrosshairAtPointer();
 }
 
 void TDynForm::MouseLeft() {

@@ -484,12 +484,14 @@ TEST_F(TrendMouseTest, CrosshairOffShowsTagsOnlyAndKeepsTheDataWindowHidden) {
   EXPECT_EQ(view->crosshairX, x);
   EXPECT_EQ(view->crosshairY, 200);
 
-  // A double click turns it on: the next move draws the crosshair afresh with the data window.
-  view->tagLast = POINT{x, 200};
+  // A double click turns it on: the crosshair and the data window at the pointer at once, and
+  // the next move draws them on.
+  requests.clear();
   view->FormDblClick(view);
   EXPECT_TRUE(view->crosshairOn);
-  EXPECT_EQ(view->tagLast.x, 0);
-  EXPECT_EQ(view->tagLast.y, 0);
+  ASSERT_NE(LastPointer(), nullptr);
+  EXPECT_EQ(LastPointer()->kind, Kind::kCrosshair);
+  EXPECT_TRUE(view->WatchPage->Visible());
   MoveTo(view, x + 1, 210);
   EXPECT_EQ(LastPointer()->kind, Kind::kCrosshair);
   EXPECT_TRUE(view->WatchPage->Visible());
