@@ -27,6 +27,7 @@
 #include "shell/ChildView.h"
 #include "shell/Commands.h"
 #include "shell/InfoLinkSurface.h"
+#include "shell/ModalDialog.h"
 #include "shell/OpenViewRequest.h"
 #include "shell/ShellClients.h"
 #include "shell/SmallWindows.h"
@@ -226,6 +227,11 @@ void TMFrame::HubConnectionLost(WPARAM ask, LPARAM which) {
   IShellClients& clients = ShellClients();
   if (ask == 1) {
     HWND owner = HandleAllocated() ? Handle() : nullptr;
+    // Not asked behind the keyboard wizard or a dialog: the keys typed into it would answer.
+    if (ModalDialogOpen() && owner != nullptr) {
+      PostAfterModalRuns(owner, MsgConnectionLost, ask, which);
+      return;
+    }
     if (MessageBoxA(owner, "网络故障，与服务器的连接已断开。是否重新连接？  ", "错误",
                     MB_YESNO | MB_ICONERROR | MB_TOPMOST) == IDYES)
       C1Click(nullptr);
@@ -247,7 +253,8 @@ void TMFrame::HubAlarmTriggered() {
   } else {
     AlarmWin = MakeTriggeredAlarmWindow(nullptr);
   }
-  if (AlarmWin != nullptr) AlarmWin->Show();
+  // It pops up on its own: a run the trader types into keeps the keyboard.
+  if (AlarmWin != nullptr) ShowPopUpWindow(AlarmWin);
   if (Alartfm != nullptr) Alartfm->FillAlarmGrid();
 }
 
@@ -266,6 +273,10 @@ void TMFrame::HubShowMessenger() {
 void TMFrame::HubServerText() {
   IShellClients& clients = ShellClients();
   if (!clients.HasRequestClient()) return;
+  if (ModalDialogOpen() && HandleAllocated()) {
+    PostAfterModalRuns(Handle(), MsgServerText, 0, 0);
+    return;
+  }
   const std::string text = clients.RequestServerText();
   MessageBoxA(HandleAllocated() ? Handle() : nullptr, text.c_str(), "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
 }

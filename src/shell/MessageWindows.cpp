@@ -186,8 +186,7 @@ TSysMsgDlg* ShowSystemMessageWindow(TWinControl* owner, char kind) {
   DestroySystemMessageWindow();
   SysMsgDlg = new TSysMsgDlg(owner, kind);
   SysMsgDlg->SetCaption(kind == 'c' ? "免责公告" : "系统消息");
-  SysMsgDlg->Show();
-  SysMsgDlg->BringToFront();
+  ShowPopUpWindow(SysMsgDlg);
   return SysMsgDlg;
 }
 
@@ -304,8 +303,7 @@ TQQMsgDlg* ShowOnlineNotice(TWinControl* mainWindow) {
   DestroyOnlineNotice();
   QQMsgDlg = new TQQMsgDlg(mainWindow, mainWindow);
   QQMsgDlg->SetCaption("在线通知");
-  QQMsgDlg->Show();
-  QQMsgDlg->BringToFront();
+  ShowPopUpWindow(QQMsgDlg);
   return QQMsgDlg;
 }
 

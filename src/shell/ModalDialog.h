@@ -4,6 +4,10 @@
 // cannot clear it for the outer one, and activating a cell does not touch it.
 #pragma once
 
+#include "platform/windows/WinUser.h"
+
+class TForm;
+
 class ModalDialogScope {
  public:
   ModalDialogScope();
@@ -29,3 +33,14 @@ class ModalDialogPause {
 // True while at least one ModalDialogScope lives.
 bool ModalDialogOpen();
 int ModalDialogDepth();
+
+// Windows that pop up on their own (a message from the server, a triggered alarm, a fired
+// order) while the trader types into a modal run (the keyboard wizard, a dialog) must not take
+// the keyboard from it: no typed key may go to them, and the run must still take Enter and Esc.
+// Such a window is shown over the page at once without being activated, and becomes an ordinary
+// window (activated by a click, closed by Esc) when the last run ends. With no run open it is
+// shown and activated as usual.
+void ShowPopUpWindow(TForm* form);
+// A question that pops up on its own (a modal message box: the lost connection's): `message`
+// is posted to `window` when the last modal run ends, so that the run's keys do not answer it.
+void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -10,6 +10,7 @@
 #include "platform/windows/Sound.h"
 #include "platform/windows/WinUser.h"
 #include "shell/Alarms.h"
+#include "shell/ModalDialog.h"
 #include "shell/ShellHost.h"
 #include "trading/AlarmFiles.h"
 #include "trading/Smartdeal.h"
@@ -415,7 +416,7 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
     NoteSaveResult(SaveDealFile());
     if (SmartDealTriggeredDlg != nullptr) {
       SmartDealTriggeredDlg->FillTriggeredGrid();
-      SmartDealTriggeredDlg->Show();
+      ShowPopUpWindow(SmartDealTriggeredDlg);
     }
     RefillOpenDealForm();
   }

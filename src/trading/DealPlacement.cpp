@@ -7,6 +7,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/WinUser.h"
+#include "shell/ModalDialog.h"
 #include "trading/Consign.h"
 #include "trading/DialogFrame.h"
 
@@ -348,7 +349,7 @@ int SendDueBatches(std::uint32_t now) {
   // A batch that went back to the list (not sent, or with an unknown outcome) is shown.
   if (listed && SmartDealTriggeredDlg != nullptr) {
     SmartDealTriggeredDlg->FillTriggeredGrid();
-    SmartDealTriggeredDlg->Show();
+    ShowPopUpWindow(SmartDealTriggeredDlg);
   }
   return sent;
 }

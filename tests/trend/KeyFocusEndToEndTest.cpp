@@ -14,10 +14,13 @@
 #include "data/Messages.h"
 #include "formula/IndexManager.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/RichEdit.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/Cell.h"
 #include "shell/MainFrame.h"
+#include "shell/MessageWindows.h"
 #include "shell/PageWindow.h"
 #include "shell/SmartKB.h"
 #include "shell/SplitTree.h"
@@ -413,6 +416,161 @@ TEST_P(FastTyping, EveryKeyTypedBeforeTheWizardHasTheFocusIsItsOwn) {
   // PgDn after Enter stepped on from the code typed: no digit was lost, and the key was the chart's.
   EXPECT_EQ(kline_->attr.instrument,
             Stepped(Instrument(0, "600500"), static_cast<std::uint16_t>(kline_->attr.currentBlock)));
+}
+
+// Windows that pop up on their own while the trader types a code into the keyboard wizard: the
+// system message that a login's request brings (its reply's notice held back from the real
+// reply and posted between the keys, as the request client posts it), the online notice, and
+// the lost connection's question. Every key is the wizard's, Enter takes the code; the window
+// is there after it, and once it is closed the chart takes the keys again.
+enum class PopUp { kSystemMessage, kOnlineNotice, kConnectionQuestion };
+
+// A message box that notes whether it was asked while the keyboard wizard was open: a real box
+// would have taken the keys the trader typed into the wizard. Answers 否.
+class WatchingMessageBoxes : public zuvo::platform::MessageBoxService {
+ public:
+  int Show(const zuvo::platform::MessageBoxRequest& request) override {
+    asked.push_back(request.text);
+    if (SmartKB != nullptr && SmartKB->Showing()) askedOverWizard = true;
+    return IDNO;
+  }
+  std::vector<std::string> asked;
+  bool askedOverWizard = false;
+};
+
+class PopUpEndToEnd : public KeyFocusEndToEnd {
+ protected:
+  void TearDown() override {
+    DestroySystemMessageWindow();
+    DestroyOnlineNotice();
+    KeyFocusEndToEnd::TearDown();
+  }
+  // The notice of the system message's reply, as the request client posts it to the main
+  // window once the reply's text is stored: fetched from the server, then held back.
+  MSG FetchSystemMessageNotice() {
+    MSG held{};
+    bool have = false;
+    const int hook = zuvo::platform::AddMessageHook([&](MSG& msg) {
+      if (have || msg.message != MsgServerData || (msg.wParam >> 16) != 203) return false;
+      held = msg;
+      have = true;
+      return true;
+    });
+    PostMessageA(frame_->Handle(), MsgRequestSystemMessage, 0, 0);
+    const bool arrived = Pump([&] { return have; });
+    zuvo::platform::RemoveMessageHook(hook);
+    EXPECT_TRUE(arrived) << "the server answered the system message";
+    return held;
+  }
+};
+
+class PopUpWhileTyping : public PopUpEndToEnd, public testing::WithParamInterface<PopUp> {};
+
+INSTANTIATE_TEST_SUITE_P(Windows, PopUpWhileTyping,
+                         testing::Values(PopUp::kSystemMessage, PopUp::kOnlineNotice, PopUp::kConnectionQuestion),
+                         [](const testing::TestParamInfo<PopUp>& info) -> std::string {
+                           switch (info.param) {
+                             case PopUp::kSystemMessage: return "SystemMessage";
+                             case PopUp::kOnlineNotice: return "OnlineNotice";
+                             case PopUp::kConnectionQuestion: return "ConnectionQuestion";
+                           }
+                           return "";
+                         });
+
+TEST_P(PopUpWhileTyping, EveryKeyIsTheWizardsAndTheChartTakesKeysAfterTheWindowCloses) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  Application->SetMainForm(frame_);   // as the program's entry makes it
+  auto boxes = std::make_shared<WatchingMessageBoxes>();
+  const auto previousBoxes = zuvo::platform::SetMessageBoxService(boxes);
+  MSG notice{};
+  switch (GetParam()) {
+    case PopUp::kSystemMessage: notice = FetchSystemMessageNotice(); break;
+    case PopUp::kOnlineNotice:
+      notice = MSG{frame_->Handle(), MsgServerData, static_cast<WPARAM>(204) << 16, 0, 0, {}};
+      break;
+    case PopUp::kConnectionQuestion: notice = MSG{frame_->Handle(), MsgConnectionLost, 1, 0, 0, {}}; break;
+  }
+  ASSERT_NE(notice.message, 0u);
+  ClickInto(kline_);
+  ASSERT_EQ(frame_->PageWindow()->activeCell, kline_);
+
+  // 6 opens the wizard; the window pops up after the next two digits, the rest follow.
+  Press('6', "6");
+  queued_->whenShown = [&](TForm&) {
+    TypeCode("00");
+    PostMessageA(notice.hwnd, notice.message, notice.wParam, notice.lParam);
+    TypeCode("400");
+    Press(VK_RETURN, "\r");
+  };
+  main_.Pump();
+  EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
+  EXPECT_EQ(kline_->attr.instrument, Instrument(0, "600400")) << "every digit and Enter reached the wizard";
+  EXPECT_TRUE(SmartKB == nullptr || !SmartKB->Showing()) << "the wizard closed on Enter";
+
+  // The window is there; the trader closes it (the question was answered 否) and types on.
+  TForm* window = nullptr;
+  switch (GetParam()) {
+    case PopUp::kSystemMessage: window = SysMsgDlg; break;
+    case PopUp::kOnlineNotice: window = QQMsgDlg; break;
+    case PopUp::kConnectionQuestion:
+      EXPECT_EQ(boxes->asked.size(), 1u) << "the question was asked after the wizard";
+      EXPECT_FALSE(boxes->askedOverWizard) << "not while the wizard took the keys";
+      break;
+  }
+  if (GetParam() != PopUp::kConnectionQuestion) {
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Showing()) << "the window popped up";
+    zuvo::platform::SimulateCloseRequest(window->Handle());
+    main_.Pump();
+    EXPECT_FALSE(window->Showing()) << "closed";
+  }
+  ASSERT_TRUE(Pump([&] { return kline_->loadPercent == 100 && kline_->barCount > 0; }));
+  const int zoom = kline_->zoomLevel;
+  Press(VK_UP);
+  main_.Pump();
+  EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms the chart";
+  zuvo::platform::SetMessageBoxService(previousBoxes);
+  Application->SetMainForm(nullptr);
+}
+
+// The system message popped up while the wizard was open and the trader clicked into its text
+// and closed it with its 关闭 button before typing on: the click took the keyboard for a moment,
+// and closing the window gives it back to the wizard (the main window behind it is disabled),
+// which takes the rest of the code and Enter.
+TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  Application->SetMainForm(frame_);
+  const MSG notice = FetchSystemMessageNotice();
+  ASSERT_NE(notice.message, 0u);
+  ClickInto(kline_);
+  Press('6', "6");
+  queued_->whenShown = [&](TForm&) {
+    TypeCode("00");
+    DispatchMessageA(&notice);
+    ASSERT_NE(SysMsgDlg, nullptr);
+    ASSERT_TRUE(SysMsgDlg->Showing());
+    // A click into the text (it takes the keyboard), then 关闭.
+    Click(SysMsgDlg->RichEdit1->Handle(), 20, 20);
+    TWinControl* close = ControlCaptioned(SysMsgDlg, "关闭");
+    ASSERT_NE(close, nullptr);
+    Click(close->Handle(), 5, 5);
+    TypeCode("400");
+    Press(VK_RETURN, "\r");
+  };
+  main_.Pump();
+  EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
+  EXPECT_TRUE(SysMsgDlg == nullptr || !SysMsgDlg->Showing()) << "关闭 closed the window";
+  EXPECT_EQ(kline_->attr.instrument, Instrument(0, "600400")) << "every digit and Enter reached the wizard";
+  ASSERT_TRUE(Pump([&] { return kline_->loadPercent == 100 && kline_->barCount > 0; }));
+  const int zoom = kline_->zoomLevel;
+  Press(VK_UP);
+  main_.Pump();
+  EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms the chart";
+  Application->SetMainForm(nullptr);
 }
 
 }  // namespace

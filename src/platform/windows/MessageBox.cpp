@@ -152,9 +152,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::shared_ptr<zuvo::platform::MessageBoxService> service = zuvo::platform::GetMessageBoxService();
     HWND root = owner != nullptr ? zuvo::platform::win::RootOf(owner) : nullptr;
     bool disabled = root != nullptr && IsWindowEnabled(root);
+    // Disabling the owner takes the focus from it: given back after the box, as the dialog
+    // manager does, so that the keys reach that window again without a click.
+    HWND focus = GetFocus();
     if (disabled) EnableWindow(root, FALSE);
     answer = service->Show(request);
     if (disabled && IsWindow(root)) EnableWindow(root, TRUE);
+    if (disabled && focus != nullptr && GetFocus() == nullptr && IsWindow(focus) && IsWindowVisible(focus) &&
+        IsWindowEnabled(focus)) {
+      SetFocus(focus);
+    }
   });
   return answer;
 }
