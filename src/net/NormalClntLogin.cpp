@@ -97,8 +97,12 @@ bool SendRecord(TNormalClnt* client, RequestRecord* record) {
   return true;
 }
 
-// One reply frame with the blocking pair: false when the connection failed or the frame is bad.
-bool ReadLoginReply(TNormalClnt* client) { return client->ReadFrameHeader() == 1 && client->ReadFrameBody() >= 0; }
+// One reply frame with the blocking pair: false when the connection failed, the frame is bad or
+// nothing came within the request's time limit (a server that keeps the socket open but no
+// longer answers fails the login, so the reconnect's next attempt can run).
+bool ReadLoginReply(TNormalClnt* client) {
+  return client->ReadFrameHeaderWithin(kRequestExpiryMs) == 1 && client->ReadFrameBody() >= 0;
+}
 
 bool ReadStoredBlock(std::uint8_t* block) {
   const HANDLE file = CreateFileA(kDataServerBlockFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -347,7 +351,7 @@ int TNormalClnt::ChangePassword(const std::uint8_t* source) {
   RequestRecord record;
   record.kind = kRequestPasswordChange;
   std::memcpy(record.code, source + 28, 11);   // the 12th byte stays 0
-  if (!SendRecord(this, &record) || !ReadLoginReply(this)) {
+  if (!SendRecord(this, &record) || ReadFrameHeader() != 1 || ReadFrameBody() < 0) {
     SetErrorText(kNetworkError);
     CloseQuietly();
     return 3;

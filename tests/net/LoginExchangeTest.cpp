@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -470,21 +471,28 @@ TEST_F(LoginExchangeTest, AOneStageReplyBlockGivesTheRights) {
   server.Received();
 }
 
-TEST_F(LoginExchangeTest, ASilentServerEndsTheLoginInTheReadTimeout) {
+// A server that reads the login and never answers ends it within the request's time limit, even
+// where the socket's own read timeout is longer (the default 30 s): the login fails as a
+// network failure and its socket goes.
+TEST_F(LoginExchangeTest, ASilentServerEndsTheLoginInTheRequestsTimeLimit) {
   Start();
   WriteServerIni(true, ClosedPort(), requestPort());
   WriteUser(kUser, "pw");
   On("silent");
-  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(10000, 5000);
+  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(10000, 30000);
   zuvo::platform::ScopedDrivenClock clock;
   TNormalClnt client;
   std::atomic<int> result{-2};
   std::thread login([&] { result = client.Connect(nullptr, false); });
   ASSERT_TRUE(server_->AwaitReceived(PortRole::kRequest, 3, 1, testsupport::kSafetyNetMs));
   clock.AwaitWaitingThreads(1);
-  clock.Advance(4999);
+  clock.Advance(kRequestExpiryMs - 1);
   EXPECT_EQ(result.load(), -2);
   clock.Advance(1);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result.load() == -2 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  EXPECT_EQ(result.load(), 3) << "ended at the request's time limit";
+  if (result.load() == -2) clock.Advance(30000);   // the socket's read timeout ends it for the join
   login.join();
   EXPECT_EQ(result.load(), 3);
   EXPECT_STREQ(client.errorText, kNetworkError);

@@ -375,6 +375,61 @@ TEST_F(ConnectionBoxTest, AServerSilentPastTheLimitIsShownAsLostAndReconnected) 
   EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
 }
 
+// The reconnect's login reaches the server while it is still silent and gets no answer: the
+// attempt fails within the request's time limit, and once the server answers again the
+// countdown's next attempt restores both clients by itself; nobody is asked anything.
+TEST_F(ConnectionBoxTest, ALoginUnansweredWhileTheServerIsSilentFailsAndTheNextAttemptReconnects) {
+  Online();
+  if (HasFatalFailure()) return;
+  std::set<int> known;
+  for (const auto& connection : server_->Connections()) known.insert(connection.id);
+  On("silent");
+  int silentSeconds = 0;
+  while (GetConnectionState() == 3 && silentSeconds < 200) {
+    LiveSecond(false);
+    if (HasFatalFailure()) return;
+    ++silentSeconds;
+  }
+  ASSERT_EQ(GetConnectionState(), 0) << "dropped after " << silentSeconds << " s of silence";
+  ASSERT_TRUE(zuvo::shell::ReconnectRunning()) << "the countdown reconnects at once";
+  const int lost = seconds_;
+  auto loginsReceived = [&] {
+    int logins = 0;
+    for (const auto& connection : server_->Connections()) {
+      if (known.count(connection.id) != 0 || connection.role == zuvo::quoteserver::PortRole::kPush) continue;
+      for (std::uint64_t frames : connection.received) {
+        if (frames != 0) {
+          ++logins;
+          break;
+        }
+      }
+    }
+    return logins;
+  };
+  ASSERT_TRUE(Pump([&] { return loginsReceived() > 0; })) << "the reconnect's login reached the silent server";
+
+  // The silence ends 5 s after the loss, while that login still waits.
+  while (seconds_ < lost + 5) {
+    LiveSecond(false);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(outcomes_.empty()) << "the login still waits";
+  Off("silent");
+  while (GetConnectionState() != 3 && seconds_ < lost + 90) {
+    LiveSecond(false);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_EQ(GetConnectionState(), 3) << "reconnected " << seconds_ - lost << " s after the loss";
+  EXPECT_LE(seconds_ - lost, 30) << "the unanswered login failed within the request's time limit and the next "
+                                    "step of the countdown tried again";
+  ASSERT_GE(outcomes_.size(), 2u);
+  EXPECT_FALSE(outcomes_.front().adopted) << "the unanswered login failed";
+  EXPECT_TRUE(outcomes_.back().adopted);
+  EXPECT_GE(frame_->ReconnectCountdown, 0) << "armed again, never run out";
+  LiveSecond();
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+}
+
 // The title box fits the shipped title "ZUVO" in its font (and the not-connected text): every
 // letter is drawn whole inside the box's border, none cut at its right edge.
 TEST_F(ConnectionBoxTest, TheTitleBoxFitsTheShippedTitle) {

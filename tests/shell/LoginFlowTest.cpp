@@ -4,6 +4,7 @@
 // connects run on a worker and never hold up the UI thread.
 #include "LoginFrameFixture.h"
 #include "support/Waits.h"
+#include "net/RequestQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -156,9 +157,9 @@ TEST_F(LoginFlowTest, ASilentServerNeverHoldsUpTheUiThread) {
   handled = true;
   EXPECT_TRUE(handled);
   EXPECT_EQ(GetConnectionState(), 0);
-  // The worker's wait runs out on the driven clock.
+  // The worker's login wait runs out on the driven clock, at the request's time limit.
   clock_.AwaitWaitingThreads(1);
-  clock_.Advance(2500);
+  clock_.Advance(kRequestExpiryMs + 500);
   const std::optional<ReconnectOutcome> outcome = AwaitReconnect();
   ASSERT_TRUE(outcome.has_value());
   EXPECT_NE(outcome->request, 0);
