@@ -51,6 +51,28 @@ using klinetest::kBarsRequestWire;
 class KLineEndToEnd : public klinetest::KLineServerTest {
  protected:
   KLineEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
+
+  // Saves the page under `fileName` in the user folder and opens it again: `*chart` is the
+  // reopened page's first K-line chart, laid out, loaded and with its one overlay back.
+  void SaveAndReopen(const char* fileName, TTechFormView** chart) {
+    TMultiViewMain* page = frame_->PageWindow();
+    page->pagePath = (install_.user() / fileName).string();
+    ASSERT_EQ(page->SavePage(kPageSaveNormal), PageSaveResult::kSaved);
+    const std::string path = page->pagePath;
+
+    frame_->OpenPage(path, PAGE_OPEN_FILE);
+    page = frame_->PageWindow();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->cells.GetSize(), 1);
+    *chart = dynamic_cast<TTechFormView*>(page->cells[0]);
+    ASSERT_NE(*chart, nullptr) << "the page opened with its K-line chart";
+    page->SetBounds(0, 0, 1000, 700);
+    page->LayoutPage();
+    TTechFormView* view = *chart;
+    ASSERT_TRUE(Pump([&] { return view->initialised; }));
+    ASSERT_TRUE(PumpUntilLoaded(view));
+    ASSERT_EQ(view->OverlayListLength(), 1) << "the overlay came back with the page";
+  }
 };
 
 std::string Trimmed(const std::string& text) {
@@ -250,22 +272,9 @@ TEST_F(KLineEndToEnd, EscOnAReopenedPageWithAnOverlayShowsTheMovingAveragesAtOnc
   ASSERT_TRUE(PumpUntilLoaded(chart));
   chart->AddOverlay(other, true, true);
   ASSERT_TRUE(PumpUntilOverlayCalculated(chart->OverlayRecord(0)));
-  TMultiViewMain* page = frame_->PageWindow();
-  page->pagePath = (install_.user() / "overlay.ppg").string();
-  ASSERT_EQ(page->SavePage(kPageSaveNormal), PageSaveResult::kSaved);
-  const std::string path = page->pagePath;
-
-  frame_->OpenPage(path, PAGE_OPEN_FILE);
-  page = frame_->PageWindow();
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(page->cells.GetSize(), 1);
-  chart = dynamic_cast<TTechFormView*>(page->cells[0]);
-  ASSERT_NE(chart, nullptr) << "the page opened with its K-line chart";
-  page->SetBounds(0, 0, 1000, 700);
-  page->LayoutPage();
-  ASSERT_TRUE(Pump([&] { return chart->initialised; }));
-  ASSERT_TRUE(PumpUntilLoaded(chart));
-  ASSERT_EQ(chart->OverlayListLength(), 1) << "the overlay came back with the page";
+  SaveAndReopen("overlay.ppg", &chart);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(frame_->PageWindow()->cells.GetSize(), 1);
   ASSERT_TRUE(PumpUntilOverlayCalculated(chart->OverlayRecord(0)));
   CZvIndex* ma = chart->panes[0]->next;
   ASSERT_NE(ma, nullptr);
@@ -399,21 +408,8 @@ TEST_F(KLineEndToEnd, APageSavedWithAnOverlayKeepsItsChainedMainPaneIndicators) 
   ASSERT_EQ(saved, (std::vector<std::string>{"K", "MA", "BOLL"}));
   chart->AddOverlay(other, true, true);
   ASSERT_TRUE(PumpUntilOverlayCalculated(chart->OverlayRecord(0)));
-  TMultiViewMain* page = frame_->PageWindow();
-  page->pagePath = (install_.user() / "chained.ppg").string();
-  ASSERT_EQ(page->SavePage(kPageSaveNormal), PageSaveResult::kSaved);
-  const std::string path = page->pagePath;
-
-  frame_->OpenPage(path, PAGE_OPEN_FILE);
-  page = frame_->PageWindow();
-  ASSERT_NE(page, nullptr);
-  chart = dynamic_cast<TTechFormView*>(page->cells[0]);
-  ASSERT_NE(chart, nullptr);
-  page->SetBounds(0, 0, 1000, 700);
-  page->LayoutPage();
-  ASSERT_TRUE(Pump([&] { return chart->initialised; }));
-  ASSERT_TRUE(PumpUntilLoaded(chart));
-  ASSERT_EQ(chart->OverlayListLength(), 1) << "the overlay came back";
+  SaveAndReopen("chained.ppg", &chart);
+  if (HasFatalFailure()) return;
   EXPECT_EQ(chain(chart), saved) << "the chained indicators came back in their order";
 
   WORD key = VK_ESCAPE;

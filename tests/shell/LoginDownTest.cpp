@@ -270,6 +270,42 @@ class ConnectionBoxTest : public LoginDownTest {
 
   // The clock box's time as it is painted: UTC minutes of the day.
   int Clock() const { return frame_->ServerClock; }
+
+  // The ids of the server's connections as they stand.
+  std::set<int> ConnectionIds() {
+    std::set<int> ids;
+    for (const auto& connection : server_->Connections()) ids.insert(connection.id);
+    return ids;
+  }
+
+  // Runs the server silent, second by second, until the terminal drops it (at most 200 s):
+  // the seconds of silence it took.
+  int SilentSecondsUntilLost() {
+    On("silent");
+    int silentSeconds = 0;
+    while (GetConnectionState() == 3 && silentSeconds < 200) {
+      LiveSecond(false);
+      if (HasFatalFailure()) break;
+      ++silentSeconds;
+    }
+    return silentSeconds;
+  }
+
+  // The request connections opened since `known` that have sent the server a frame: the
+  // reconnect's logins.
+  int LoginsReceivedSince(const std::set<int>& known) {
+    int logins = 0;
+    for (const auto& connection : server_->Connections()) {
+      if (known.count(connection.id) != 0 || connection.role == zuvo::quoteserver::PortRole::kPush) continue;
+      for (std::uint64_t frames : connection.received) {
+        if (frames != 0) {
+          ++logins;
+          break;
+        }
+      }
+    }
+    return logins;
+  }
 };
 
 // The server is down for 90 s: the connection box says "未连接" as soon as the lost connections
@@ -329,15 +365,9 @@ TEST_F(ConnectionBoxTest, AServerSilentPastTheLimitIsShownAsLostAndReconnected) 
   ASSERT_EQ(GetConnectionState(), 3);
   const int clockBefore = Clock();
 
-  std::set<int> known;
-  for (const auto& connection : server_->Connections()) known.insert(connection.id);
-  On("silent");
-  int silentSeconds = 0;
-  while (GetConnectionState() == 3 && silentSeconds < 200) {
-    LiveSecond(false);
-    if (HasFatalFailure()) return;
-    ++silentSeconds;
-  }
+  const std::set<int> known = ConnectionIds();
+  const int silentSeconds = SilentSecondsUntilLost();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(GetConnectionState(), 0) << "dropped after " << silentSeconds << " s of silence";
   EXPECT_GE(silentSeconds, 61) << "not while the server's last clock is recent";
   EXPECT_LE(silentSeconds, 121);
@@ -348,15 +378,7 @@ TEST_F(ConnectionBoxTest, AServerSilentPastTheLimitIsShownAsLostAndReconnected) 
 
   // The reconnect's login reaches the still silent server and waits for an answer that does not
   // come; the server then closes the connections: the attempt fails and nothing is adopted.
-  ASSERT_TRUE(Pump([&] {
-    for (const auto& connection : server_->Connections()) {
-      if (known.count(connection.id) != 0 || connection.role == zuvo::quoteserver::PortRole::kPush) continue;
-      for (std::uint64_t frames : connection.received) {
-        if (frames != 0) return true;
-      }
-    }
-    return false;
-  })) << "the reconnect's login reached the server";
+  ASSERT_TRUE(Pump([&] { return LoginsReceivedSince(known) > 0; })) << "the reconnect's login reached the server";
   Off("silent");
   ASSERT_EQ(server_->Command("kick").rfind("closed ", 0), 0u);
   const std::optional<ReconnectOutcome> failed = AwaitReconnect();
@@ -381,32 +403,13 @@ TEST_F(ConnectionBoxTest, AServerSilentPastTheLimitIsShownAsLostAndReconnected) 
 TEST_F(ConnectionBoxTest, ALoginUnansweredWhileTheServerIsSilentFailsAndTheNextAttemptReconnects) {
   Online();
   if (HasFatalFailure()) return;
-  std::set<int> known;
-  for (const auto& connection : server_->Connections()) known.insert(connection.id);
-  On("silent");
-  int silentSeconds = 0;
-  while (GetConnectionState() == 3 && silentSeconds < 200) {
-    LiveSecond(false);
-    if (HasFatalFailure()) return;
-    ++silentSeconds;
-  }
+  const std::set<int> known = ConnectionIds();
+  const int silentSeconds = SilentSecondsUntilLost();
+  if (HasFatalFailure()) return;
   ASSERT_EQ(GetConnectionState(), 0) << "dropped after " << silentSeconds << " s of silence";
   ASSERT_TRUE(zuvo::shell::ReconnectRunning()) << "the countdown reconnects at once";
   const int lost = seconds_;
-  auto loginsReceived = [&] {
-    int logins = 0;
-    for (const auto& connection : server_->Connections()) {
-      if (known.count(connection.id) != 0 || connection.role == zuvo::quoteserver::PortRole::kPush) continue;
-      for (std::uint64_t frames : connection.received) {
-        if (frames != 0) {
-          ++logins;
-          break;
-        }
-      }
-    }
-    return logins;
-  };
-  ASSERT_TRUE(Pump([&] { return loginsReceived() > 0; })) << "the reconnect's login reached the silent server";
+  ASSERT_TRUE(Pump([&] { return LoginsReceivedSince(known) > 0; })) << "the reconnect's login reached the silent server";
 
   // The silence ends 5 s after the loss, while that login still waits.
   while (seconds_ < lost + 5) {
