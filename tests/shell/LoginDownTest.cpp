@@ -418,6 +418,13 @@ TEST_F(ConnectionBoxTest, ALoginUnansweredWhileTheServerIsSilentFailsAndTheNextA
   }
   ASSERT_TRUE(outcomes_.empty()) << "the login still waits";
   Off("silent");
+  // At the request's time limit the login gives up: its worker is awaited here, so that a busy
+  // machine cannot let the driven clock run past the failure before it is taken.
+  while (seconds_ < lost + 20) {
+    LiveSecond(false);
+    if (HasFatalFailure()) return;
+  }
+  ASSERT_TRUE(Pump([&] { return !outcomes_.empty(); })) << "the unanswered login failed at the request's time limit";
   while (GetConnectionState() != 3 && seconds_ < lost + 90) {
     LiveSecond(false);
     if (HasFatalFailure()) return;
