@@ -1,42 +1,72 @@
-// Fuzz target "thresholds": the alarm editor's reading of a threshold field (ReadThreshold).
-// Input: the field's text, as the edit holds it (any bytes, at most 4096).
-// Property: a text of blanks only is unset and not refused; anything else is either refused or
-// a finite float above 0, never both; a refused or unset text leaves the value alone; a value
-// written back with nine significant digits reads as itself, and an exponent is refused.
+// Fuzz target "thresholds": the alarm editor's reading of a threshold field (ReadThreshold) and
+// the text the editor and the alarm list show for what it stored (ThresholdText).
+// Input: byte 0 the field (bit 0 set: a price at (byte >> 1) % 11 decimals, quoted in units of
+// its last decimal; clear: a count), the rest the field's text as the edit holds it (at most
+// 4096 bytes). Quotes reach 0xFFFFFFFF units.
+// Property: a blank text is unset; a text that is not, blanks around it cut, a plain decimal
+// (optional sign, digits, at most one point) is refused as no number; a set threshold is a
+// finite float above 0 within the field's maximum, equal at the field's decimals to the number
+// typed (the float holds it: 123456789 is refused, not kept as 123456792), and shown as text that
+// reads as that number again; anything but a set threshold leaves the value alone.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "trading/Alarmodi.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 
-int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size < 4096 ? size : 4096);
-  const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+namespace {
 
+// The text as a plain decimal, blanks around it cut; false for anything else.
+bool PlainDecimal(const std::string& text, double* number) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const std::string trimmed = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  std::size_t at = trimmed[0] == '+' || trimmed[0] == '-' ? 1 : 0;
+  int digits = 0;
+  int points = 0;
+  for (; at < trimmed.size(); ++at) {
+    if (trimmed[at] >= '0' && trimmed[at] <= '9') ++digits;
+    else if (trimmed[at] != '.' || ++points > 1) return false;
+  }
+  if (digits == 0) return false;
+  *number = std::strtod(trimmed.c_str(), nullptr);
+  return true;
+}
+
+}  // namespace
+
+int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  zuvo::trading::ThresholdLimits limits;
+  limits.price = (data[0] & 1) != 0;
+  limits.decimals = limits.price ? (data[0] >> 1) % 11 : 0;
+  limits.maximum = 4294967295.0 / std::pow(10.0, limits.decimals);
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1 < 4096 ? size - 1 : 4096);
+  const bool blank = text.find_first_not_of(" \t") == std::string::npos;
+  double typed = 0;
+  const bool plain = PlainDecimal(text, &typed);
+
+  using zuvo::trading::ThresholdReading;
   float value = 12345;
-  bool refused = false;
-  const bool read = zuvo::trading::ReadThreshold(text, &value, &refused);
-  FUZZ_CHECK(!(read && refused), "read and refused at once");
-  if (blank) FUZZ_CHECK(!read && !refused, "blanks are an unset threshold");
-  if (!read) {
+  const ThresholdReading reading = zuvo::trading::ReadThreshold(text, limits, &value);
+  if (blank) FUZZ_CHECK(reading == ThresholdReading::kUnset, "blanks are an unset threshold");
+  if (!blank && !plain) FUZZ_CHECK(reading == ThresholdReading::kNotANumber, "only plain decimals are read");
+  if (reading != ThresholdReading::kSet) {
     FUZZ_CHECK(value == 12345, "an unread text leaves the value alone");
     return 0;
   }
-  FUZZ_CHECK(std::isfinite(value) && value > 0, "a threshold is a finite number above 0");
+  FUZZ_CHECK(plain, "a set threshold was a plain decimal");
+  FUZZ_CHECK(std::isfinite(value) && value > 0 && value <= limits.maximum, "a threshold is within the field");
+  const double scale = std::pow(10.0, limits.decimals);
+  FUZZ_CHECK(std::round(static_cast<double>(value) * scale) == std::round(typed * scale),
+             "a set threshold is the number typed at its decimals");
 
-  char written[64];
-  std::snprintf(written, sizeof written, "%.9g", static_cast<double>(value));
-  float again = 0;
-  bool refusedAgain = false;
-  const bool readAgain = zuvo::trading::ReadThreshold(written, &again, &refusedAgain);
-  // "%.9g" writes an exponent for very large or small values: plain decimals only are taken.
-  if (std::string(written).find('e') != std::string::npos) {
-    FUZZ_CHECK(!readAgain && refusedAgain, "an exponent is refused");
-  } else {
-    FUZZ_CHECK(readAgain && again == value, "a written value reads as itself");
-  }
+  const std::string shown = zuvo::trading::ThresholdText(value, limits.price, limits.decimals);
+  double again = 0;
+  FUZZ_CHECK(PlainDecimal(shown, &again) && std::round(again * scale) == std::round(typed * scale),
+             "the threshold is shown as the number typed");
   return 0;
 }

@@ -1,17 +1,19 @@
-// Fuzz target "ordernumbers": the order wizard's reading of a price field (ReadOrderNumber) and
-// its check that the stored float holds the price (StoredPriceHolds).
+// Fuzz target "ordernumbers": the order wizard's reading of a price field (ReadOrderNumber), its
+// check that the stored float holds the price (FloatHolds) and the text the order lists show for
+// the stored price (DecimalText).
 // Input: byte 0 the instrument's decimals (mod 11), the rest the field's text (at most 4096).
 // Property: a text is read exactly when, blanks around it cut, it is an optional sign and digits
 // with at most one point and at least one digit, at most 1e8 in magnitude; the value read is the
 // C library's conversion of it; a refused text leaves the value alone. A price that holds is,
-// stored and written back at its decimals, read as the same price at those decimals.
+// stored and listed at its decimals, read as the same price at those decimals: what is listed is
+// what is stored and sent (a float half-way between two ticks included).
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "core/TypedNumber.h"
 #include "trading/Smartdeal.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -61,12 +63,11 @@ int FuzzOrderNumber(const std::uint8_t* data, std::size_t size) {
   }
 
   const double scale = std::pow(10.0, decimals);
-  const double rounded = std::round(value * scale) / scale;
-  if (!zuvo::trading::StoredPriceHolds(rounded, decimals)) return 0;
-  char written[64];
-  std::snprintf(written, sizeof written, "%.*f", decimals, static_cast<double>(static_cast<float>(rounded)));
+  const double rounded = zuvo::core::RoundedToDecimals(value, decimals);
+  if (!zuvo::core::FloatHolds(rounded, decimals)) return 0;
+  const std::string listed = zuvo::core::DecimalText(static_cast<float>(rounded), decimals);
   double again = 0;
-  FUZZ_CHECK(zuvo::trading::ReadOrderNumber(written, &again), "a stored price written back reads");
+  FUZZ_CHECK(zuvo::trading::ReadOrderNumber(listed, &again), "a stored price as listed reads");
   FUZZ_CHECK(std::round(again * scale) == std::round(rounded * scale), "a price that holds is listed as typed");
   return 0;
 }

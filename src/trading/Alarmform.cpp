@@ -36,11 +36,18 @@ constexpr int kPickerGroup = 3;
 constexpr const char* kHeaders[kAlarmColumns] = {"代码",       "名称",       "价格上限", "价格下限",
                                             "现手上限",   "成交量上限", "持仓（金额）上限", "状态"};
 
-std::string ThresholdText(float value, int decimals) {
+// The designed width of column c for a "商" of w pixels: the narrowest it is ever drawn.
+int DesignedColumnWidth(int c, int w) {
+  if (c == kStateColumn) return 28;
+  if (c == 5) return 5 * w + 10;
+  if (c == 6) return 8 * w + 10;
+  return 4 * w + 10;
+}
+
+// A threshold's cell: empty when unset (NaN), else as the editor shows it.
+std::string ThresholdCell(float value, bool price, int decimals) {
   if (std::isnan(value)) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, PrintableNumber(value, decimals));
-  return text;
+  return ThresholdText(value, price, decimals);
 }
 
 // The two state images side by side, 16 x 16 each: a red disc for a fired alarm (0), a green
@@ -157,10 +164,7 @@ void TAlartfm::FormCreate(TObject*) {
   TCanvas* canvas = BaseGrid->Canvas();
   canvas->Font()->Assign(*BaseGrid->Font());
   const int w = canvas->TextWidth("商");
-  for (int c = 0; c <= 4; ++c) BaseGrid->SetColWidths(c, 4 * w + 10);
-  BaseGrid->SetColWidths(5, 5 * w + 10);
-  BaseGrid->SetColWidths(6, 8 * w + 10);
-  BaseGrid->SetColWidths(kStateColumn, 28);
+  for (int c = 0; c < kAlarmColumns; ++c) BaseGrid->SetColWidths(c, DesignedColumnWidth(c, w));
   BaseGrid->SetDefaultRowHeight(canvas->TextHeight("商") + 4);
   SetWidth(33 * w + 118);
   if (Alarm != nullptr) {
@@ -178,15 +182,24 @@ void TAlartfm::FillAlarmGrid() {
     const AlarmData& alarm = Alarm->alarms[i];
     const int row = i + 1;
     const InstrumentRecord* record = GetInstrumentRecord(alarm.stk);
-    const int priceDecimals = record != nullptr ? record->decimals : 0;
+    const int priceDecimals = ThresholdLimitsOf(0, alarm.stk).decimals;
     BaseGrid->SetCells(0, row, record != nullptr ? std::string(record->code, strnlen(record->code, sizeof record->code)) : "");
     BaseGrid->SetCells(1, row, record != nullptr ? std::string(record->name, strnlen(record->name, sizeof record->name)) : "");
-    BaseGrid->SetCells(2, row, ThresholdText(alarm.priceUpper, priceDecimals));
-    BaseGrid->SetCells(3, row, ThresholdText(alarm.priceLower, priceDecimals));
-    BaseGrid->SetCells(4, row, ThresholdText(alarm.tradeVolUpper, 0));
-    BaseGrid->SetCells(5, row, ThresholdText(alarm.volumeUpper, 0));
-    BaseGrid->SetCells(6, row, ThresholdText(alarm.amountUpper, 0));
+    BaseGrid->SetCells(2, row, ThresholdCell(alarm.priceUpper, true, priceDecimals));
+    BaseGrid->SetCells(3, row, ThresholdCell(alarm.priceLower, true, priceDecimals));
+    BaseGrid->SetCells(4, row, ThresholdCell(alarm.tradeVolUpper, false, 0));
+    BaseGrid->SetCells(5, row, ThresholdCell(alarm.volumeUpper, false, 0));
+    BaseGrid->SetCells(6, row, ThresholdCell(alarm.amountUpper, false, 0));
     BaseGrid->SetCells(kStateColumn, row, alarm.reasons == 0 ? kArmedText : kFiredText);
+  }
+  // No column cuts a number: one wider than its design widens the column (the grid scrolls).
+  TCanvas* canvas = BaseGrid->Canvas();
+  canvas->Font()->Assign(*BaseGrid->Font());
+  const int w = canvas->TextWidth("商");
+  for (int c = 0; c < kStateColumn; ++c) {
+    int width = DesignedColumnWidth(c, w);
+    for (int r = 0; r < BaseGrid->RowCount(); ++r) width = std::max(width, canvas->TextWidth(BaseGrid->Cells(c, r)) + 10);
+    BaseGrid->SetColWidths(c, width);
   }
   BaseGrid->SetFixedRows(1);
   BaseGrid->Invalidate();

@@ -1,6 +1,7 @@
 #include "trading/Alarmodi.h"
 
 #include "core/CoreUtil.h"
+#include "core/TypedNumber.h"
 #include "trading/DialogFrame.h"
 
 #include "trading/Editconsign.h"
@@ -20,12 +21,11 @@
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpedit.h"
-#include "widgets/Xppriceedit.h"
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +40,8 @@ constexpr int kModifyClientWidth = 372;
 constexpr int kModifyClientHeight = 282;
 constexpr int kRowTop = 44;
 constexpr int kRowPitch = 28;
-constexpr std::size_t kNumberChars = 31;
+// Quotes carry prices and volumes as 32-bit counts of 1 / divisor.
+constexpr double kMaxQuotedUnits = 4294967295.0;
 
 // The five conditions in the order of their check boxes.
 struct Condition {
@@ -48,7 +49,7 @@ struct Condition {
   const char* caption;
   const char* editName;
   float AlarmData::*field;
-  bool price;   // shown with the instrument's decimals, else "%.0f"
+  bool price;   // kept and shown at the instrument's decimals, else a whole number
 };
 constexpr Condition kConditions[5] = {
     {"CheckBox1", "价格上限", "Edit_Up", &AlarmData::priceUpper, true},
@@ -60,24 +61,6 @@ constexpr Condition kConditions[5] = {
 
 void SetUnset(float& threshold) { std::memset(&threshold, 0xFF, sizeof threshold); }
 
-// Decimals of the instrument's prices (0 without a record).
-int PriceDecimals(STKPTR instrument) {
-  const InstrumentRecord* record = GetInstrumentRecord(instrument);
-  return record != nullptr ? record->decimals : 0;
-}
-
-std::string FormatThreshold(float value, bool price, int decimals) {
-  char text[64];
-  if (price) {
-    char format[16];
-    std::snprintf(format, sizeof format, "%%.%df", decimals);
-    std::snprintf(text, sizeof text, format, PrintableNumber(value, decimals));
-  } else {
-    std::snprintf(text, sizeof text, "%.0f", PrintableWhole(value));
-  }
-  return text;
-}
-
 }  // namespace
 
 bool IsPlayableSoundPath(const std::string& path) {
@@ -86,33 +69,67 @@ bool IsPlayableSoundPath(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-bool ReadThreshold(const std::string& text, float* value, bool* refused) {
-  *refused = false;
-  std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-  if (begin == end) return false;
-  end = std::min(end, begin + kNumberChars);
-  // Locale-free: the program runs under the user's locale, whose decimal mark may be a comma.
-  // Plain decimals only: "1e3" typed for a price is a slip, not a thousand.
+ThresholdLimits ThresholdLimitsOf(int condition, STKPTR instrument) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  ThresholdLimits limits;
+  if (condition < 0 || condition >= 5) return limits;
+  limits.price = kConditions[condition].price;
+  if (limits.price) {
+    limits.decimals = record != nullptr ? std::clamp(static_cast<int>(record->decimals), 0, 10) : 0;
+    const std::uint32_t divisor = record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1;
+    limits.maximum = kMaxQuotedUnits / divisor;
+  } else if (condition == 4) {
+    // 持仓（金额） is compared with the quote's float.
+    limits.maximum = FLT_MAX;
+  } else {
+    const std::uint32_t divisor = record != nullptr && record->volumeDivisor != 0 ? record->volumeDivisor : 1;
+    limits.maximum = kMaxQuotedUnits / divisor;
+  }
+  return limits;
+}
+
+ThresholdReading ReadThreshold(const std::string& text, const ThresholdLimits& limits, float* value) {
+  if (core::IsBlankText(text)) return ThresholdReading::kUnset;
   double number = 0;
-  const auto [stop, error] =
-      std::from_chars(text.data() + begin, text.data() + end, number, std::chars_format::fixed);
-  // Letters, a second point or anything after the number make the whole text refused: read
-  // as 0 it would be a threshold that fires at once.
-  if (error != std::errc() || stop != text.data() + end || !std::isfinite(number) || number <= 0 ||
-      number > FLT_MAX) {
-    *refused = true;
-    return false;
+  // The whole text, plain decimals only: "1e3" typed for a price is a slip, not a thousand, and
+  // "1,000" is not 1.
+  if (!core::ReadTypedNumber(text, &number)) return ThresholdReading::kNotANumber;
+  // 0 or less fires at once.
+  if (!(number > 0)) return ThresholdReading::kNotAboveZero;
+  if (!limits.price && number != std::floor(number)) return ThresholdReading::kNotWhole;
+  // Quoted prices are steps of the instrument's last decimal: the threshold is kept, listed and
+  // compared at that precision, as the order wizard keeps its prices.
+  const double kept = limits.price ? core::RoundedToDecimals(number, limits.decimals) : number;
+  if (kept > limits.maximum) return ThresholdReading::kBeyondQuotes;
+  if (!(kept > 0)) return ThresholdReading::kNotAboveZero;
+  if (!core::FloatHolds(kept, limits.decimals)) return ThresholdReading::kBeyondPrecision;
+  *value = static_cast<float>(kept);
+  return ThresholdReading::kSet;
+}
+
+std::string ThresholdRefusal(ThresholdReading reading, const char* caption, const ThresholdLimits& limits) {
+  const std::string field = caption;
+  switch (reading) {
+    case ThresholdReading::kNotANumber:
+      return field + (limits.price ? "不是有效的价格。  " : "不是有效的数值。  ");
+    case ThresholdReading::kNotAboveZero:
+      return field + "必须是大于 0 的数值。  ";
+    case ThresholdReading::kNotWhole:
+      return field + "必须是整数。  ";
+    case ThresholdReading::kBeyondQuotes:
+      return field + "超出了该商品行情所能达到的范围（最大 " +
+             core::DecimalText(limits.maximum, limits.price ? limits.decimals : 0) + "）。  ";
+    case ThresholdReading::kBeyondPrecision:
+      return field + (limits.price ? kBeyondPrecisionText : "数值过大，无法精确保存。  ");
+    case ThresholdReading::kSet:
+    case ThresholdReading::kUnset:
+      break;
   }
-  const auto single = static_cast<float>(number);
-  if (!(single > 0)) {   // below the smallest float
-    *refused = true;
-    return false;
-  }
-  *value = single;
-  return true;
+  return {};
+}
+
+std::string ThresholdText(float value, bool price, int decimals) {
+  return core::DecimalText(value, price ? decimals : 0);
 }
 
 AlarmData NewAlarmFor(STKPTR instrument) {
@@ -152,12 +169,12 @@ void TModifyAlert::BuildControls() {
                                &TModifyAlert::CheckBox3Click, &TModifyAlert::CheckBox4Click,
                                &TModifyAlert::CheckBox5Click};
   TXPCheckBox** checks[5] = {&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5};
-  TXPPriceEdit** edits[5] = {&Edit_Up, &Edit_Low, &Edit_CurVol, &Edit_Vol, &Edit_Amount};
+  TXPEdit** edits[5] = {&Edit_Up, &Edit_Low, &Edit_CurVol, &Edit_Vol, &Edit_Amount};
   for (int i = 0; i < 5; ++i) {
     const int top = kRowTop + i * kRowPitch;
     TXPCheckBox* check = PlaceControl<TXPCheckBox>(this, this, kConditions[i].checkName, 24, top + 2, 140, 17);
     check->SetCaption(kConditions[i].caption);
-    TXPPriceEdit* edit = PlaceControl<TXPPriceEdit>(this, this, kConditions[i].editName, 170, top, 180, 21);
+    TXPEdit* edit = PlaceControl<TXPEdit>(this, this, kConditions[i].editName, 170, top, 180, 21);
     edit->SetText("");
     edit->SetEnabled(false);
     *checks[i] = check;
@@ -193,18 +210,17 @@ TXPCheckBox* TModifyAlert::Check(int i) const {
   return checks[i];
 }
 
-TXPPriceEdit* TModifyAlert::Edit(int i) const {
-  TXPPriceEdit* const edits[5] = {Edit_Up, Edit_Low, Edit_CurVol, Edit_Vol, Edit_Amount};
+TXPEdit* TModifyAlert::Edit(int i) const {
+  TXPEdit* const edits[5] = {Edit_Up, Edit_Low, Edit_CurVol, Edit_Vol, Edit_Amount};
   return edits[i];
 }
 
 void TModifyAlert::FormCreate(TObject*) {
-  const int decimals = PriceDecimals(alarm_.stk);
   for (int i = 0; i < 5; ++i) {
     const float value = alarm_.*kConditions[i].field;
     // Unset is NaN (all bits on); anything else was set by an earlier edit.
     if (std::isnan(value)) continue;
-    Edit(i)->SetText(FormatThreshold(value, kConditions[i].price, decimals));
+    Edit(i)->SetText(ThresholdText(value, kConditions[i].price, ThresholdLimitsOf(i, alarm_.stk).decimals));
     Edit(i)->SetEnabled(true);
     Check(i)->SetChecked(true);
   }
@@ -212,7 +228,7 @@ void TModifyAlert::FormCreate(TObject*) {
 }
 
 void TModifyAlert::FollowCheck(int i) {
-  TXPPriceEdit* edit = Edit(i);
+  TXPEdit* edit = Edit(i);
   if (Check(i)->Checked()) {
     edit->SetEnabled(true);
   } else {
@@ -233,17 +249,22 @@ void TModifyAlert::Button1Click(TObject*) {
   std::memset(edited.soundPath, 0, sizeof edited.soundPath);
   bool anySet = false;
   for (int i = 0; i < 5; ++i) {
+    const ThresholdLimits limits = ThresholdLimitsOf(i, alarm_.stk);
     float value = 0;
-    bool refused = false;
-    if (ReadThreshold(Edit(i)->Text(), &value, &refused)) {
+    const ThresholdReading reading = ReadThreshold(Edit(i)->Text(), limits, &value);
+    if (reading == ThresholdReading::kUnset) continue;
+    if (reading == ThresholdReading::kSet) {
       edited.*kConditions[i].field = value;
       anySet = true;
-    } else if (refused) {
-      MessageBoxA(Handle(), "报警条件必须是大于 0 的数值。  ", "错误", MB_OK | MB_ICONERROR);
-      SetActiveControl(Edit(i));
-      SetModalResult(mrNone);
-      return;
+      continue;
     }
+    MessageBoxA(Handle(), ThresholdRefusal(reading, kConditions[i].caption, limits).c_str(), "错误",
+                MB_OK | MB_ICONERROR);
+    // Typing then replaces what was refused.
+    SetActiveControl(Edit(i));
+    Edit(i)->SelectAll();
+    SetModalResult(mrNone);
+    return;
   }
   if (!anySet) {
     MessageBoxA(Handle(), "必须设定至少一项报警条件。  ", "错误", MB_OK | MB_ICONERROR);

@@ -4,12 +4,17 @@
 // was. Also the views' 加入预警 for an instrument, and the editor behind the shell's
 // IShellDialogs::EditNewAlarm.
 //
-// OK accepts a threshold only as a finite decimal number above 0: the price edits drop typed
-// non-digits, but text that reaches them otherwise could still hold "abc", which a plain
-// conversion reads as 0, a threshold that fires at once. A bad one keeps the dialog open with
-// "报警条件必须是大于 0 的数值。  ". A sound path that names no file, or is longer than the
-// record holds (259 bytes; it is never cut, as the cut path could name another file), is offered
-// for a new choice; declined, the alarm keeps no path and plays the default sound.
+// The threshold fields are plain edits: they keep every character typed, so that OK refuses
+// what is no threshold with a message naming the field, instead of a filtered field silently
+// holding another number ("1e3" as 13, "-5" as 5). OK takes a threshold only as the whole text
+// read as a plain decimal number (ReadThreshold): above 0; a price rounded to the instrument's
+// decimals (as the order wizard does) and no higher than the instrument's quoted price can
+// reach; 现手 and 成交量 whole numbers no higher than the quoted volume can reach; every one a
+// number the stored float holds at its decimals (123456789 would be kept as 123456792). A
+// refused field keeps the dialog open, takes the focus with its text selected, and nothing of
+// the copy changes. A sound path that names no file, or is longer than the record holds (259
+// bytes; it is never cut, as the cut path could name another file), is offered for a new
+// choice; declined, the alarm keeps no path and plays the default sound.
 //
 // UI thread only; text is GBK.
 #pragma once
@@ -23,7 +28,6 @@
 
 class TLabel;
 class TXPEdit;
-class TXPPriceEdit;
 namespace zuvo::widgets {
 class TXPButton;
 class TXPCheckBox;
@@ -40,10 +44,36 @@ constexpr const char* kDefaultAlarmSound = ".\\Alarm.wav";
 // bytes, and naming an existing file (not a folder).
 bool IsPlayableSoundPath(const std::string& path);
 
-// A threshold as the editor reads it: the text without surrounding blanks, its first 31
-// characters taken as a decimal number. Unset (false, *value untouched) for an empty text;
-// refused (false, *refused set) for anything that is not a finite number above 0 as a float.
-bool ReadThreshold(const std::string& text, float* value, bool* refused);
+// What a threshold field can hold for its instrument.
+struct ThresholdLimits {
+  int decimals = 0;      // places a price is kept to (0..10); 0 for the three counts
+  bool price = false;    // a price is rounded to its decimals; a count must be whole
+  double maximum = 0;    // the highest value the instrument's quotes can reach
+};
+// The limits of condition `condition` (0..4, the order of the check boxes) for `instrument`:
+// prices at its decimals up to 0xFFFFFFFF price units, 现手 and 成交量 up to 0xFFFFFFFF volume
+// units, 持仓（金额） up to a float's range. Without an instrument record: 0 decimals and
+// divisors of 1.
+ThresholdLimits ThresholdLimitsOf(int condition, STKPTR instrument);
+
+// How a threshold's text reads.
+enum class ThresholdReading {
+  kSet,               // *value holds it
+  kUnset,             // blanks only: the condition is not set
+  kNotANumber,        // not the whole text a plain decimal number ("1e3", "0x10", "1,000", "1.2.3")
+  kNotAboveZero,      // 0 or less ("-5"), also once rounded to a price's decimals
+  kNotWhole,          // a count with a fraction
+  kBeyondQuotes,      // higher than the instrument's quotes can reach
+  kBeyondPrecision,   // a number the stored float would change at its decimals
+};
+// Reads a threshold's text under `limits`. *value is set only for kSet.
+ThresholdReading ReadThreshold(const std::string& text, const ThresholdLimits& limits, float* value);
+// The message refusing `reading` for the field named `caption` ("价格上限"); empty for kSet and
+// kUnset.
+std::string ThresholdRefusal(ThresholdReading reading, const char* caption, const ThresholdLimits& limits);
+// A stored threshold as the editor and the alarm list show it: a price at `decimals` places, a
+// count whole, each rounded as the alarm engine compares it (half away from zero).
+std::string ThresholdText(float value, bool price, int decimals);
 
 // A new alarm on `instrument`: zeroed, all five thresholds unset (all bits on).
 AlarmData NewAlarmFor(STKPTR instrument);
@@ -66,7 +96,8 @@ class TModifyAlert final : public TForm {
   void CheckBox4Click(TObject* sender);
   void CheckBox5Click(TObject* sender);
   // 确定: reads the edits into the copy; the modal result goes back to 0 (the dialog stays) on a
-  // refused threshold, when no condition is set, or when the user wants to pick another sound.
+  // refused threshold (its message names the field), when no condition is set, or when the
+  // user wants to pick another sound.
   void Button1Click(TObject* sender);
   // 浏览...: the open-file dialog for a WAV file; the chosen path replaces the path text.
   void XPButton1Click(TObject* sender);
@@ -85,11 +116,11 @@ class TModifyAlert final : public TForm {
   zuvo::widgets::TXPCheckBox* CheckBox3 = nullptr;   // 现手上限
   zuvo::widgets::TXPCheckBox* CheckBox4 = nullptr;   // 成交量上限
   zuvo::widgets::TXPCheckBox* CheckBox5 = nullptr;   // 持仓（金额）上限
-  TXPPriceEdit* Edit_Up = nullptr;
-  TXPPriceEdit* Edit_Low = nullptr;
-  TXPPriceEdit* Edit_CurVol = nullptr;
-  TXPPriceEdit* Edit_Vol = nullptr;
-  TXPPriceEdit* Edit_Amount = nullptr;
+  TXPEdit* Edit_Up = nullptr;
+  TXPEdit* Edit_Low = nullptr;
+  TXPEdit* Edit_CurVol = nullptr;
+  TXPEdit* Edit_Vol = nullptr;
+  TXPEdit* Edit_Amount = nullptr;
   TLabel* Label6 = nullptr;   // "预警声音（如不填则播放默认提示音）:"
   TXPEdit* XPEdit1 = nullptr;
   zuvo::widgets::TXPButton* XPButton2 = nullptr;   // play
@@ -102,7 +133,7 @@ class TModifyAlert final : public TForm {
   // Check box i (0..4) enables or empties and disables its edit.
   void FollowCheck(int i);
   zuvo::widgets::TXPCheckBox* Check(int i) const;
-  TXPPriceEdit* Edit(int i) const;
+  TXPEdit* Edit(int i) const;
 
   AlarmData alarm_;
 };

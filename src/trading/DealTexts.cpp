@@ -1,6 +1,7 @@
 #include "trading/DealTexts.h"
 
 #include "core/CoreUtil.h"
+#include "core/TypedNumber.h"
 #include "data/MarketData.h"
 #include "platform/forms/Grid.h"
 #include "platform/drawing/Gdi.h"
@@ -52,6 +53,13 @@ std::string Print(const std::string& format, Args... args) {
   std::snprintf(text.data(), text.size(), format.c_str(), args...);
   text.resize(static_cast<std::size_t>(size));
   return text;
+}
+
+// A stored price as the engine compares it and the hand-off sends it: rounded half away from
+// zero at the instrument's decimals before printf sees it, which would round a float lying
+// exactly between two ticks to even (131072.125 at 2 decimals as .12 where .13 is sent).
+double Listed(double value, int decimals) {
+  return PrintableNumber(core::RoundedToDecimals(value, decimals), decimals);
 }
 
 const char* WatchedPriceText(int watchPrice) {
@@ -117,11 +125,11 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
 
   if (deal.kind == 1) {
     cells[2] = Print(NumberFormat("%%s(%%s)%%s%%.%if", leg1.decimals), leg1.name.c_str(),
-                     WatchedPriceText(deal.watchPrice), CompareText(deal.compare), PrintableNumber(trigger, leg1.decimals));
+                     WatchedPriceText(deal.watchPrice), CompareText(deal.compare), Listed(trigger, leg1.decimals));
     switch (deal.priceKind) {
       case 0: cells[3] = "最新价"; break;
       case 1: cells[3] = "买卖价"; break;
-      case 2: cells[3] = Print(NumberFormat("%%.%if", leg1.decimals), PrintableNumber(price, leg1.decimals)); break;
+      case 2: cells[3] = Print(NumberFormat("%%.%if", leg1.decimals), Listed(price, leg1.decimals)); break;
       default: break;
     }
     cells[4] = LegOrderText(leg1, deal.direction1, deal.openClose1, deal.lots1);
@@ -133,11 +141,11 @@ std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal) {
     const TextLeg leg2 = TextLegOf(deal.stk2);
     const int decimals = std::max(leg1.decimals, leg2.decimals);
     cells[2] = Print(NumberFormat("%%s-%%s%%s%%.%if", decimals), leg1.name.c_str(), leg2.name.c_str(),
-                     CompareText(deal.compare), PrintableNumber(trigger, decimals));
+                     CompareText(deal.compare), Listed(trigger, decimals));
     if (deal.priceKind == 0) {
       cells[3] = "最新价";
     } else if (deal.priceKind == 1) {
-      cells[3] = Print(NumberFormat("%%s±%%.%if", decimals), "买卖价", PrintableNumber(price, decimals));
+      cells[3] = Print(NumberFormat("%%s±%%.%if", decimals), "买卖价", Listed(price, decimals));
     }
     if (deal.lots1 != 0) cells[4] = LegOrderText(leg1, deal.direction1, deal.openClose1, deal.lots1);
     if (deal.lots1 != 0 && deal.lots2 != 0) cells[4] += ",";
@@ -163,11 +171,11 @@ std::string FitDealCondition(const DealData& deal, int width, const std::functio
   auto compose = [&](const std::string& name1, const std::string& name2) {
     if (deal.kind == 1) {
       return Print(NumberFormat("%%s(%%s)%%s%%.%if", leg1.decimals), name1.c_str(), WatchedPriceText(deal.watchPrice),
-                   CompareText(deal.compare), PrintableNumber(trigger, leg1.decimals));
+                   CompareText(deal.compare), Listed(trigger, leg1.decimals));
     }
     const int decimals = std::max(leg1.decimals, leg2.decimals);
     return Print(NumberFormat("%%s-%%s%%s%%.%if", decimals), name1.c_str(), name2.c_str(), CompareText(deal.compare),
-                 PrintableNumber(trigger, decimals));
+                 Listed(trigger, decimals));
   };
   std::size_t kept1 = CharacterStarts(leg1.name).size();
   std::size_t kept2 = CharacterStarts(leg2.name).size();

@@ -4,6 +4,7 @@
 
 #include "chart/Selstock.h"
 #include "core/CoreUtil.h"
+#include "core/TypedNumber.h"
 #include "data/MarketData.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
@@ -28,7 +29,6 @@
 #include "widgets/Xpupdown.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +78,6 @@ std::string TrimmedCopy(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// Refusal of a number the stored single-precision value would change at the instrument's
-// decimals (the field's name goes before it).
-constexpr const char* kBeyondPrecisionText = "数值过大，无法按商品的小数位数保存。  ";
-
 // Whole digits only, within 0..max (an empty text is 0).
 bool ParseCount(const std::string& raw, int max, int& out) {
   const std::string text = TrimmedCopy(raw);
@@ -101,14 +97,15 @@ bool ParseCount(const std::string& raw, int max, int& out) {
 }
 
 // The shortest text that reads back as the same float, so that an order opened for modifying
-// and saved unchanged keeps its values exactly.
+// and saved unchanged keeps its values exactly. Written as the lists write it (half away from
+// zero): 131072.125 is "131072.13", which reads back as that float, where printf's "131072.12"
+// would also read back as it but be refused as another price.
 std::string FormatNumber(float value) {
-  char text[64];
   for (int decimals = 0; decimals <= 8; ++decimals) {
-    // A zero reads back the same with or without its sign: it is shown without.
-    std::snprintf(text, sizeof text, "%.*f", decimals, PrintableNumber(value, decimals));
-    if (std::strtof(text, nullptr) == value) return text;
+    const std::string text = core::DecimalText(value, decimals);
+    if (std::strtof(text.c_str(), nullptr) == value) return text;
   }
+  char text[64];
   std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
   return text;
 }
@@ -150,11 +147,6 @@ int ClampedPriceDecimals(STKPTR stk) {
   return record != nullptr ? std::clamp(static_cast<int>(record->decimals), 0, 10) : 0;
 }
 
-double RoundToTick(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
-}
-
 bool CodeResolves(const char* market, std::size_t marketSize, const char* code, std::size_t codeSize, STKPTR& out) {
   const std::string marketCode(market, strnlen(market, marketSize));
   const std::string instrumentCode(code, strnlen(code, codeSize));
@@ -170,41 +162,26 @@ bool CodeResolves(const char* market, std::size_t marketSize, const char* code, 
 }  // namespace
 
 bool ReadOrderNumber(const std::string& text, double* value) {
-  const std::string trimmed = TrimmedCopy(text);
-  if (trimmed.empty()) {
+  if (core::IsBlankText(text)) {
     *value = 0;
     return true;
   }
-  // Plain decimal notation only: an optional sign, digits and at most one point. strtod alone
-  // would also take an exponent ("1e3" as 1000), hexadecimal and "infinity".
-  std::size_t at = trimmed[0] == '+' || trimmed[0] == '-' ? 1 : 0;
-  int digits = 0;
-  int points = 0;
-  for (; at < trimmed.size(); ++at) {
-    const char c = trimmed[at];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-    } else if (c == '.' && points == 0) {
-      ++points;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double number = std::strtod(trimmed.c_str(), &end);
-  if (end != trimmed.c_str() + trimmed.size() || errno == ERANGE || !std::isfinite(number)) return false;
-  if (std::fabs(number) > kMaxPriceMagnitude) return false;
+  double number = 0;
+  // Plain decimal notation only, the whole text: an exponent ("1e3" as 1000), hexadecimal,
+  // "infinity" or "1,000" read as 1 would be another price than the one meant.
+  if (!core::ReadTypedNumber(text, &number) || std::fabs(number) > kMaxPriceMagnitude) return false;
   *value = number;
   return true;
 }
 
-bool StoredPriceHolds(double value, int decimals) {
-  if (!std::isfinite(value)) return false;
-  const double scale = std::pow(10.0, std::clamp(decimals, 0, 10));
-  const double stored = static_cast<double>(static_cast<float>(value));
-  return std::round(value * scale) == std::round(stored * scale);
+double HighestQuotedPrice(STKPTR instrument) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  const std::uint32_t divisor = record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1;
+  return 4294967295.0 / divisor;
+}
+
+std::string BeyondQuotesText(const std::string& field, double maximum, int decimals) {
+  return field + "超出了该商品行情所能达到的范围（最大 " + core::DecimalText(maximum, decimals) + "）。  ";
 }
 
 // ---- Building --------------------------------------------------------------------------------
@@ -498,8 +475,16 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   // they would hold as another number at the instrument's decimals (99999999 as 100000000.00)
   // is refused, not listed and triggered as that other number.
   auto storable = [this](double value, int decimals, const char* field) {
-    if (StoredPriceHolds(value, decimals)) return true;
+    if (core::FloatHolds(value, decimals)) return true;
     Warn((std::string(field) + kBeyondPrecisionText).c_str());
+    return false;
+  };
+  // A price order's trigger or price that no quote of the instrument can carry would never be
+  // met (or always be).
+  auto quotable = [this](double value, STKPTR stk, int decimals, const char* field) {
+    const double highest = HighestQuotedPrice(stk);
+    if (value <= highest) return true;
+    Warn(BeyondQuotesText(field, highest, decimals).c_str());
     return false;
   };
 
@@ -526,8 +511,10 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     const std::int16_t priceKind = Index16(ComboBox6);
     if (priceKind == 2 && !number(Edit15, "委托价格", false, price)) return false;
     const int decimals = ClampedPriceDecimals(priceStock);
-    trigger = RoundToTick(trigger, decimals);
-    price = RoundToTick(price, decimals);
+    trigger = core::RoundedToDecimals(trigger, decimals);
+    price = core::RoundedToDecimals(price, decimals);
+    if (!quotable(trigger, priceStock, decimals, "触发价格")) return false;
+    if (priceKind == 2 && !quotable(price, priceStock, decimals, "委托价格")) return false;
     if (!storable(trigger, decimals, "触发价格")) return false;
     if (priceKind == 2 && !storable(price, decimals, "委托价格")) return false;
     if (split && !count(Edit16, kMaxLots, "每批手数", lotsPerBatch)) return false;
@@ -586,8 +573,8 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   if (priceKind == 1 && !number(Edit21, "调整价格", true, adjustment)) return false;
   // The spread is listed at the finer leg's decimals.
   const int decimals = std::max(ClampedPriceDecimals(spreadStock1), ClampedPriceDecimals(spreadStock2));
-  trigger = RoundToTick(trigger, decimals);
-  adjustment = RoundToTick(adjustment, decimals);
+  trigger = core::RoundedToDecimals(trigger, decimals);
+  adjustment = core::RoundedToDecimals(adjustment, decimals);
   if (!storable(trigger, decimals, "价差")) return false;
   if (priceKind == 1 && !storable(adjustment, decimals, "调整价格")) return false;
   if (lots1 == 0 && lots2 == 0) {

@@ -5,11 +5,14 @@
 //   saves), at most TAlarm::kMaxDeals orders. Every refusal says why in a box (caption "提示",
 //   warning icon, top-most) naming the field, and leaves the form as it was: no instrument, the
 //   same instrument on both legs, lots that are not a whole number in 0..1000 or are 0, a price
-//   that is not a plain decimal number in range (or is 0 or less where a price is meant) or that
-//   the stored float cannot hold at the instrument's decimals, a batch interval below 5 s. A spread threshold may be 0 or negative. The price fields keep what was
+//   that is not a plain decimal number in range (or is 0 or less where a price is meant), that
+//   the instrument's quotes cannot reach (a price order's trigger and price) or that the stored
+//   float cannot hold at the instrument's decimals, a batch interval below 5 s. A spread
+//   threshold may be 0 or negative. The price fields keep what was
 //   typed (a minus sign too: "-100" is refused, never read as 100). Prices are rounded to the
-//   instrument's decimals when entered (a spread's to its finer leg's), so the lists show the
-//   value stored and the trigger can be met by a quoted price.
+//   instrument's decimals when entered (a spread's to its finer leg's), half away from zero as
+//   the engine compares them and the hand-off sends them, so the lists show the value stored and
+//   sent (DecimalText) and the trigger can be met by a quoted price.
 // - Modifying: "修改" edits a held copy. The order stays listed and saved, marked `held` so the
 //   engine leaves it alone; "确定" replaces it in place (same position and id) after the same
 //   checks. A page change, the next "修改" and closing ask "正在修改智能下单参数，是否保存？  ":
@@ -50,10 +53,16 @@ namespace zuvo::trading {
 // in magnitude. True with *value set (an empty text is 0); false, *value untouched, for any other
 // text: an exponent ("1e3"), hexadecimal, "inf" or "nan", a second point, other characters.
 bool ReadOrderNumber(const std::string& text, double* value);
-// True when a price rounded to `decimals` (clamped into 0..10) survives being stored as the
-// orders store it, a single-precision float: read back at those decimals it is the same number.
-// False for 99999999 at 2 decimals (stored as 100000000) and for a value that is not finite.
-bool StoredPriceHolds(double value, int decimals);
+
+// The highest price the instrument's quotes can carry (32-bit counts of 1 / its price divisor):
+// a trigger or threshold above it is never reached by a quote. 0xFFFFFFFF without a record.
+double HighestQuotedPrice(STKPTR instrument);
+// The refusal of a value above `maximum` in the field named `field`, the maximum shown at
+// `decimals` places.
+std::string BeyondQuotesText(const std::string& field, double maximum, int decimals);
+// The refusal of a number the stored single-precision value would change at the instrument's
+// decimals (the field's name goes before it).
+constexpr const char* kBeyondPrecisionText = "数值过大，无法按商品的小数位数保存。  ";
 
 class TDealForm : public TForm {
  public:

@@ -1,6 +1,7 @@
 #include "widgets/Xppriceedit.h"
 
 #include "platform/windows/Clipboard.h"
+#include "platform/windows/WinUser.h"
 #include "widgets/Package.h"
 
 #include <algorithm>
@@ -9,6 +10,12 @@ namespace {
 
 constexpr char kBackspace = 8;
 
+// The edit's own shortcuts: Ctrl+A selects all (so typing replaces the old price), Ctrl+C and
+// Ctrl+X copy and cut, Ctrl+V pastes (through WM_PASTE, checked below), Ctrl+Z undoes.
+bool IsEditShortcut(char typed) {
+  return typed == 0x01 || typed == 0x03 || typed == 0x16 || typed == 0x18 || typed == 0x1A;
+}
+
 }  // namespace
 
 void TXPPriceEdit::WndProc(TMessage& message) {
@@ -16,7 +23,9 @@ void TXPPriceEdit::WndProc(TMessage& message) {
     const char typed = static_cast<char>(message.WParam & 0xFF);
     const bool digit = typed >= '0' && typed <= '9';
     const bool point = typed == '.' && Text().find('.') == std::string::npos;
-    if (!digit && !point && typed != kBackspace) {
+    if (!digit && !point && typed != kBackspace && !IsEditShortcut(typed)) {
+      // Refused audibly: the price held is then visibly not what was typed.
+      if (static_cast<unsigned char>(typed) >= 0x20) MessageBeep(0xFFFFFFFF);
       message.Result = 0;
       return;
     }

@@ -2,11 +2,14 @@
 // backspace and one decimal point.
 //
 // Typed characters (WM_CHAR): "0" to "9" and backspace pass; "." passes only while the text holds
-// no point yet (also when the point there is selected and would be replaced); everything else is
-// dropped unseen by the edit: the minus sign, letters, space, Enter, Escape, Tab and the control
-// characters, Ctrl+V's among them. A paste (WM_PASTE: Shift+Insert, PasteFromClipboard) is taken
-// whole when the text it would leave is digits with at most one point, else refused whole and the
-// text stays as it was. Text set from code (SetText, WM_SETTEXT, EM_REPLACESEL) is not filtered.
+// no point yet (also when the point there is selected and would be replaced); the edit's
+// shortcuts pass (Ctrl+A selects all, Ctrl+C, Ctrl+X, Ctrl+V, Ctrl+Z). Every other printable
+// character - the minus sign, letters, space - is refused with a beep, so that a price held
+// without it is never taken silently for the one typed; Enter, Escape, Tab and the other control
+// characters are dropped quietly. A paste (WM_PASTE: Ctrl+V, Shift+Insert, PasteFromClipboard) is
+// taken whole when the text it would leave is digits with at most one point, else refused whole
+// and the text stays as it was. Text set from code (SetText, WM_SETTEXT, EM_REPLACESEL) is not
+// filtered.
 // UI thread only.
 #pragma once
 

@@ -13,7 +13,7 @@
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xplistbox.h"
-#include "widgets/Xppriceedit.h"
+#include "widgets/Xpedit.h"
 #include "widgets/Xpstringgrid.h"
 
 #include <gtest/gtest.h>

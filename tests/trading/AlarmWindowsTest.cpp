@@ -48,7 +48,6 @@ using AlarmList = zuvo::trading::TAlartfm;
 using TriggeredWindow = zuvo::trading::TAlarmWin;
 
 constexpr float kUnset = std::numeric_limits<float>::quiet_NaN();
-const char* const kBadNumber = "报警条件必须是大于 0 的数值。  ";
 const char* const kNoCondition = "必须设定至少一项报警条件。  ";
 
 // A tool button's click as the bar gives it.
@@ -160,7 +159,7 @@ class AlarmWindowsTest : public charttest::ChartFixture {
 
 // ---- The editor ------------------------------------------------------------------------------
 
-TEST_F(AlarmWindowsTest, EditorTakesOnlyFiniteNumbersAboveZero) {
+TEST_F(AlarmWindowsTest, EditorTakesOnlyThresholdsTheInstrumentAndTheStoredFloatCanHold) {
   struct Case {
     const char* name;
     const char* upper;    // 价格上限 ("" left unchecked)
@@ -169,25 +168,38 @@ TEST_F(AlarmWindowsTest, EditorTakesOnlyFiniteNumbersAboveZero) {
     float wantUpper;
     float wantVolume;
   };
+  // 600000: prices in hundredths (2 decimals, quoted up to 0xFFFFFFFF hundredths), whole volumes.
   const Case cases[] = {
       {"a price", "10.1", "", nullptr, 10.1f, kUnset},
       {"blanks around the number", "  12.5  ", "", nullptr, 12.5f, kUnset},
       {"a volume alone", "", "5000", nullptr, kUnset, 5000.0f},
-      {"more than 31 characters: the first 31 are read", "1234567890123456789012345678901999", "", nullptr,
-       1234567890123456789012345678901.0f, kUnset},
-      {"pasted letters", "abc", "", kBadNumber, 0, 0},
-      {"letters after the number", "12abc", "", kBadNumber, 0, 0},
-      {"zero", "0", "", kBadNumber, 0, 0},
-      {"below the smallest float", "0.0000000000000000000000000000001", "", kBadNumber, 0, 0},
-      {"negative", "-3", "", kBadNumber, 0, 0},
-      {"two points", "1.2.3", "", kBadNumber, 0, 0},
-      {"a point alone", ".", "", kBadNumber, 0, 0},
-      {"beyond a float", "1e39", "", kBadNumber, 0, 0},
-      {"exponent notation", "1e3", "", kBadNumber, 0, 0},
-      {"exponent notation for a volume", "", "5E2", kBadNumber, 0, 0},
-      {"infinity", "inf", "", kBadNumber, 0, 0},
-      {"not a number", "nan", "", kBadNumber, 0, 0},
-      {"a good price beside a bad volume", "10", "x", kBadNumber, 0, 0},
+      {"a price finer than the tick is kept at the tick", "4.134", "", nullptr, 4.13f, kUnset},
+      {"a float half-way between two ticks", "131072.13", "", nullptr, 131072.13f, kUnset},
+      {"the highest price a float holds at two decimals", "131071.99", "", nullptr, 131071.99f, kUnset},
+      {"more than 31 characters are never cut to 31", "1234567890123456789012345678901999", "",
+       "价格上限超出了该商品行情所能达到的范围（最大 42949672.95）。  ", 0, 0},
+      {"eleven nines for a share of 4.13", "99999999999", "",
+       "价格上限超出了该商品行情所能达到的范围（最大 42949672.95）。  ", 0, 0},
+      {"a price the float cannot hold", "12345678.91", "", "价格上限数值过大，无法按商品的小数位数保存。  ", 0, 0},
+      {"a volume the float cannot hold", "", "123456789", "成交量上限数值过大，无法精确保存。  ", 0, 0},
+      {"a volume beyond the quotes", "", "4294967296",
+       "成交量上限超出了该商品行情所能达到的范围（最大 4294967295）。  ", 0, 0},
+      {"a volume with a fraction", "", "1.5", "成交量上限必须是整数。  ", 0, 0},
+      {"pasted letters", "abc", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"letters after the number", "12abc", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"zero", "0", "", "价格上限必须是大于 0 的数值。  ", 0, 0},
+      {"below the tick", "0.001", "", "价格上限必须是大于 0 的数值。  ", 0, 0},
+      {"negative", "-3", "", "价格上限必须是大于 0 的数值。  ", 0, 0},
+      {"two points", "1.2.3", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"a point alone", ".", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"a thousands separator", "1,000", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"hexadecimal", "0x10", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"exponent notation", "1e3", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"exponent notation for a volume", "", "5E2", "成交量上限不是有效的数值。  ", 0, 0},
+      {"full-width digits", "\xa3\xb1\xa3\xb2", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"infinity", "inf", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"not a number", "nan", "", "价格上限不是有效的价格。  ", 0, 0},
+      {"a good price beside a bad volume", "10", "x", "成交量上限不是有效的数值。  ", 0, 0},
       {"nothing set", "", "", kNoCondition, 0, 0},
       {"only blanks", "   ", "", kNoCondition, 0, 0},
   };
@@ -220,6 +232,14 @@ TEST_F(AlarmWindowsTest, EditorTakesOnlyFiniteNumbersAboveZero) {
       EXPECT_EQ(boxes->Shown().back().caption, "错误");
       EXPECT_EQ(boxes->Shown().back().icon, static_cast<UINT>(MB_ICONERROR));
       EXPECT_TRUE(std::isnan(editor->Edited().priceUpper)) << "the copy is untouched";
+      // The refused field takes the focus with its text selected: typing replaces it.
+      TEdit* refused = *c.upper != '\0' && c.message != kNoCondition && *c.volume == '\0' ? editor->Edit_Up
+                         : c.message != kNoCondition                                         ? editor->Edit_Vol
+                                                                                               : nullptr;
+      if (refused != nullptr) {
+        EXPECT_EQ(editor->ActiveControl(), refused);
+        EXPECT_EQ(refused->SelLength(), static_cast<int>(refused->Text().size()));
+      }
     }
   }
 }

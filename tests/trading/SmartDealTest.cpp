@@ -9,6 +9,7 @@
 #include "chart/ChartFixture.h"
 
 #include "chart/Selstock.h"
+#include "core/TypedNumber.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/windows/DrivenClock.h"
@@ -173,8 +174,8 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"trigger in exponent notation", false, [](TDealForm& f) { f.Edit14->SetText("1e3"); }, "触发价格不是有效的价格。  "},
       {"trigger with two points", false, [](TDealForm& f) { f.Edit14->SetText("1.2.3"); }, "触发价格不是有效的价格。  "},
       {"trigger a lone point", false, [](TDealForm& f) { f.Edit14->SetText(" . "); }, "触发价格不是有效的价格。  "},
-      {"trigger the float stores as another number", false, [](TDealForm& f) { f.Edit14->SetText("99999999"); },
-       "触发价格数值过大，无法按商品的小数位数保存。  "},
+      {"trigger beyond what the instrument's quotes carry", false, [](TDealForm& f) { f.Edit14->SetText("99999999"); },
+       "触发价格超出了该商品行情所能达到的范围（最大 42949672.95）。  "},
       {"trigger finer than the float holds at 2 decimals", false,
        [](TDealForm& f) { f.Edit14->SetText("1234567.89"); }, "触发价格数值过大，无法按商品的小数位数保存。  "},
       {"trigger of seven figures with its decimals", false, [](TDealForm& f) { f.Edit14->SetText("+65432.10"); },
@@ -190,7 +191,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
        [](TDealForm& f) {
          f.ComboBox6->SetItemIndex(2);
          f.ComboBox6Change(f.ComboBox6);
-         f.Edit15->SetText("99999999");
+         f.Edit15->SetText("12345678.91");
        },
        "委托价格数值过大，无法按商品的小数位数保存。  "},
       {"specified price 0", false,
@@ -387,7 +388,7 @@ TEST(OrderNumberTest, OnlyPlainDecimalsAreReadAndOnlyPricesTheStoredFloatHoldsPa
   };
   for (const auto& p : prices) {
     SCOPED_TRACE(::testing::Message() << p.value << " at " << p.decimals);
-    EXPECT_EQ(zuvo::trading::StoredPriceHolds(p.value, p.decimals), p.holds);
+    EXPECT_EQ(zuvo::core::FloatHolds(p.value, p.decimals), p.holds);
   }
 }
 

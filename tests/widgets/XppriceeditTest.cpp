@@ -5,6 +5,7 @@
 
 #include "platform/windows/Clipboard.h"
 #include "platform/windows/Input.h"
+#include "platform/windows/Sound.h"
 
 #include <gtest/gtest.h>
 
@@ -56,26 +57,39 @@ class XpPriceEditTest : public testing::Test {
   TXPPriceEdit* edit_ = nullptr;
 };
 
-TEST_F(XpPriceEditTest, TypingKeepsOnlyDigitsAndOnePoint) {
+TEST_F(XpPriceEditTest, TypingKeepsOnlyDigitsAndOnePointAndBeepsAtEveryOtherCharacter) {
   const struct {
     const char* keys;
     const char* text;
+    std::size_t beeps;
   } cases[] = {
-      {"12.5", "12.5"},
-      {"1.2.3", "1.23"},       // the second point is refused
-      {"-5", "5"},             // so is a minus sign
-      {"a1b2", "12"},          // and letters
-      {" 7\t", "7"},           // space and Tab
-      {"3\r\x1b", "3"},        // Enter and Escape
-      {"45\b", "4"},           // backspace works
-      {".5", ".5"},
+      {"12.5", "12.5", 0},
+      {"1.2.3", "1.23", 1},      // the second point is refused
+      {"-5", "5", 1},            // so is a minus sign
+      {"a1b2", "12", 2},         // and letters
+      {"1e3", "13", 1},
+      {" 7\t", "7", 1},          // space; Tab is no character of a price and goes quietly
+      {"3\r\x1b", "3", 0},       // Enter and Escape
+      {"45\b", "4", 0},          // backspace works
+      {".5", ".5", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
+    zuvo::platform::ScopedRecordedBeeps beeps;
     edit_->SetText("");
     Type(c.keys);
     EXPECT_EQ(edit_->Text(), c.text);
+    EXPECT_EQ(beeps->Beeps().size(), c.beeps) << "a refused character is heard";
   }
+}
+
+TEST_F(XpPriceEditTest, CtrlASelectsThePriceSoThatTypingReplacesIt) {
+  edit_->SetText("13.0");
+  edit_->SetSelStart(4);
+  SimulateKey(edit_->Handle(), 'A', true, MK_CONTROL, "\x01");
+  SimulateKey(edit_->Handle(), 'A', false, MK_CONTROL);
+  Type("010");
+  EXPECT_EQ(edit_->Text(), "010");
 }
 
 TEST_F(XpPriceEditTest, ASecondPointIsRefusedEvenOverTheSelectedFirstOne) {
@@ -121,7 +135,7 @@ TEST_F(XpPriceEditTest, APasteIsTakenWholeOnlyWhenItLeavesAPrice) {
   }
 }
 
-TEST_F(XpPriceEditTest, ShiftInsertPastesThroughTheFilterAndCtrlVIsDropped) {
+TEST_F(XpPriceEditTest, ShiftInsertAndCtrlVPasteThroughTheFilter) {
   Clipboard()->SetAsText("abc");
   SimulateKey(edit_->Handle(), VK_INSERT, true, MK_SHIFT);
   SimulateKey(edit_->Handle(), VK_INSERT, false, MK_SHIFT);
@@ -132,12 +146,15 @@ TEST_F(XpPriceEditTest, ShiftInsertPastesThroughTheFilterAndCtrlVIsDropped) {
   SimulateKey(edit_->Handle(), VK_INSERT, false, MK_SHIFT);
   ProcessPendingMessages();
   EXPECT_EQ(edit_->Text(), "8.25");
-  // Ctrl+V arrives as the control character 22, which the filter drops with the others.
-  edit_->SetText("");
-  SimulateKey(edit_->Handle(), 'V', true, MK_CONTROL, "\x16");
-  SimulateKey(edit_->Handle(), 'V', false, MK_CONTROL);
-  ProcessPendingMessages();
-  EXPECT_EQ(edit_->Text(), "");
+  // Ctrl+V arrives as the control character 22: the edit's paste, through the same filter.
+  for (const char* pasted : {"x1", "7.5"}) {
+    edit_->SetText("");
+    Clipboard()->SetAsText(pasted);
+    SimulateKey(edit_->Handle(), 'V', true, MK_CONTROL, "\x16");
+    SimulateKey(edit_->Handle(), 'V', false, MK_CONTROL);
+    ProcessPendingMessages();
+    EXPECT_EQ(edit_->Text(), std::string(pasted) == "x1" ? "" : "7.5") << pasted;
+  }
 }
 
 TEST_F(XpPriceEditTest, TextSetByCodeIsNotFiltered) {

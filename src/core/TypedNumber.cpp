@@ -1,0 +1,117 @@
+#include "core/TypedNumber.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cfloat>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace zuvo::core {
+
+namespace {
+
+constexpr int kMaxDecimals = 10;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+double PowerOfTen(int decimals) {
+  double scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  return scale;
+}
+
+// The part of `text` from `at` that is digits; returns how many.
+std::size_t SkipDigits(std::string_view text, std::size_t& at) {
+  const std::size_t from = at;
+  while (at < text.size() && IsDigit(text[at])) ++at;
+  return at - from;
+}
+
+}  // namespace
+
+bool IsBlankText(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), IsBlank);
+}
+
+bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  const std::string_view number = text.substr(begin, end - begin);
+
+  // The shape is checked here, not left to strtod, which would also take "0x10", "inf" and an
+  // exponent, and would read "1,000" as 1.
+  std::size_t at = 0;
+  if (at < number.size() && (number[at] == '+' || number[at] == '-')) ++at;
+  std::size_t digits = SkipDigits(number, at);
+  if (at < number.size() && number[at] == '.') {
+    ++at;
+    digits += SkipDigits(number, at);
+  }
+  if (digits == 0) return false;
+  if (exponentAllowed && at < number.size() && (number[at] == 'e' || number[at] == 'E')) {
+    ++at;
+    if (at < number.size() && (number[at] == '+' || number[at] == '-')) ++at;
+    if (SkipDigits(number, at) == 0) return false;
+  }
+  if (at != number.size()) return false;
+
+  // from_chars is locale-free (the program may run under a locale whose decimal mark is a
+  // comma) and takes no '+', which the shape above allowed.
+  const std::size_t first = number[0] == '+' ? 1 : 0;
+  double read = 0;
+  const auto [stop, error] = std::from_chars(number.data() + first, number.data() + number.size(), read,
+                                             exponentAllowed ? std::chars_format::general : std::chars_format::fixed);
+  // Out of range: beyond a double, or so small it would read as 0 or lose its digits.
+  if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(read)) return false;
+  *value = read;
+  return true;
+}
+
+double RoundedToDecimals(double value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  const double scale = PowerOfTen(std::clamp(decimals, 0, kMaxDecimals));
+  const double scaled = value * scale;
+  // Beyond 2^52 every double is a whole number of the last place already.
+  if (std::fabs(scaled) >= 4503599627370496.0) return value;
+  return std::round(scaled) / scale;
+}
+
+std::string DecimalText(double value, int decimals) {
+  const int places = std::clamp(decimals, 0, kMaxDecimals);
+  char text[512];
+  if (!std::isfinite(value)) {
+    std::snprintf(text, sizeof text, "%.*f", places, value);
+    return text;
+  }
+  const double scale = PowerOfTen(places);
+  const double scaled = value * scale;
+  if (std::fabs(scaled) >= 4503599627370496.0) {
+    // A whole number of the last place already: printf prints it exactly.
+    std::snprintf(text, sizeof text, "%.*f", places, value);
+    return text;
+  }
+  // Whole units of the last place, written with integer arithmetic so no further rounding runs.
+  const auto units = static_cast<std::int64_t>(std::round(std::fabs(scaled)));
+  const auto perWhole = static_cast<std::int64_t>(scale);
+  const char* sign = value < 0 && units != 0 ? "-" : "";
+  if (places == 0) {
+    std::snprintf(text, sizeof text, "%s%" PRId64, sign, units);
+  } else {
+    std::snprintf(text, sizeof text, "%s%" PRId64 ".%0*" PRId64, sign, units / perWhole, places, units % perWhole);
+  }
+  return text;
+}
+
+bool FloatHolds(double value, int decimals) {
+  if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(FLT_MAX)) return false;
+  const int places = std::clamp(decimals, 0, kMaxDecimals);
+  const double stored = static_cast<double>(static_cast<float>(value));
+  return RoundedToDecimals(value, places) == RoundedToDecimals(stored, places);
+}
+
+}  // namespace zuvo::core

@@ -1,0 +1,41 @@
+// Numbers as a user types them into a dialog's field, and stored numbers as the dialogs list
+// them. One rule for every dialog, so that a field either holds the number typed or is refused
+// with a message, and a list shows exactly the number that is stored and acted on.
+// Thread-safe (no state); text is GBK, of which only ASCII digits, sign, point and exponent count.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zuvo::core {
+
+// Reads the whole of `text`, spaces and tabs around it cut, as a decimal number: an optional
+// sign, digits with at most one point and at least one digit, and - only with
+// `exponentAllowed` - an exponent ("1E20", "2.5e-3"). True with *value set. False, *value
+// untouched, for a blank text and for anything else: hexadecimal ("0x10"), "inf" or "nan",
+// thousands separators ("1,000"), a second point, full-width digits, a number beyond a double's
+// range, other characters anywhere. Never reads a leading part of the text as the number.
+bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed = false);
+
+// True when `text` holds nothing but spaces and tabs (or nothing).
+bool IsBlankText(std::string_view text);
+
+// `value` rounded to `decimals` places (held to 0..10) half away from zero: the rounding the
+// price checks and the order hand-off apply, so that a float lying exactly between two ticks
+// (131072.13 stored as 131072.125) is one number everywhere. A plain multiplication of a float
+// by a power of ten up to 10^10 is exact in a double, so the tie is seen as a tie.
+double RoundedToDecimals(double value, int decimals);
+
+// The text of `value` at `decimals` places (held to 0..10) as RoundedToDecimals gives it, never
+// "-0.00" for a value that rounds to zero. printf's "%.2f" would round an exact binary tie to
+// even and list 131072.125 as "131072.12" while the order goes out at 131072.13. Values that
+// are not finite print as printf prints them.
+std::string DecimalText(double value, int decimals);
+
+// True when `value`, rounded to `decimals` places (held to 0..10), survives being stored as a
+// single-precision float: read back at those decimals it is the same number. False for
+// 99999999.99 at 2 decimals (the float is 100000000), 123456789 at 0 (123456792), and a value
+// that is not finite or is beyond a float's range.
+bool FloatHolds(double value, int decimals);
+
+}  // namespace zuvo::core

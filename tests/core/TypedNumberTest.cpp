@@ -1,0 +1,138 @@
+#include "core/TypedNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <clocale>
+#include <cmath>
+#include <string>
+
+namespace {
+
+using zuvo::core::DecimalText;
+using zuvo::core::FloatHolds;
+using zuvo::core::ReadTypedNumber;
+using zuvo::core::RoundedToDecimals;
+
+TEST(TypedNumberTest, OnlyTheWholeTextAsAPlainDecimalIsANumber) {
+  const struct {
+    const char* text;
+    bool plain;       // read without an exponent allowed
+    bool scientific;  // read with one allowed
+    double value;
+  } cases[] = {
+      {"12", true, true, 12},
+      {" 12", true, true, 12},
+      {"\t12.5 ", true, true, 12.5},
+      {"-5", true, true, -5},
+      {"+3", true, true, 3},
+      {"5.", true, true, 5},
+      {".25", true, true, 0.25},
+      {"123456789", true, true, 123456789},
+      {"99999999.99", true, true, 99999999.99},
+      {"131072.13", true, true, 131072.13},
+      {"99999999999", true, true, 99999999999},
+      {"1e3", false, true, 1000},
+      {"1E20", false, true, 1e20},
+      {"2.5e-3", false, true, 0.0025},
+      {"1e", false, false, 0},
+      {"1e+", false, false, 0},
+      {"1e999", false, false, 0},    // beyond a double
+      {"1e-999", false, false, 0},   // below one
+      {"0x10", false, false, 0},
+      {"1,000", false, false, 0},
+      {"1 000", false, false, 0},
+      {"", false, false, 0},
+      {"   ", false, false, 0},
+      {".", false, false, 0},
+      {"-", false, false, 0},
+      {"+.", false, false, 0},
+      {"1.2.3", false, false, 0},
+      {"--1", false, false, 0},
+      {"inf", false, false, 0},
+      {"nan", false, false, 0},
+      {"12abc", false, false, 0},
+      {"\xa3\xb1\xa3\xb2", false, false, 0},   // full-width "１２"
+      {"1\xa1\xa3" "5", false, false, 0},       // a full-width point
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = -7;
+    EXPECT_EQ(ReadTypedNumber(c.text, &value), c.plain);
+    EXPECT_EQ(value, c.plain ? c.value : -7) << "a refused text leaves the value alone";
+    value = -7;
+    EXPECT_EQ(ReadTypedNumber(c.text, &value, true), c.scientific);
+    EXPECT_EQ(value, c.scientific ? c.value : -7);
+  }
+}
+
+TEST(TypedNumberTest, ReadsThePointWhateverTheLocalesDecimalMark) {
+  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+  // A locale whose mark is a comma, where one is installed; the C locale otherwise.
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) std::setlocale(LC_NUMERIC, "C");
+  double value = 0;
+  EXPECT_TRUE(ReadTypedNumber("12.5", &value));
+  EXPECT_EQ(value, 12.5);
+  EXPECT_FALSE(ReadTypedNumber("12,5", &value));
+  std::setlocale(LC_NUMERIC, previous.c_str());
+}
+
+// A float that lies exactly half-way between two ticks is listed where the price checks and the
+// hand-off put it: half away from zero, not printf's half to even.
+TEST(TypedNumberTest, ListsAStoredFloatWhereTheRoundingHalfAwayFromZeroPutsIt) {
+  const struct {
+    double value;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {131072.13f, 2, "131072.13"},   // stored as 131072.125
+      {-131072.13f, 2, "-131072.13"},
+      {0.125, 2, "0.13"},
+      {2.5, 0, "3"},
+      {10.1f, 2, "10.10"},            // 10.1000004
+      {4.13f, 2, "4.13"},
+      {-0.001, 2, "0.00"},            // no minus zero
+      {-0.0, 0, "0"},
+      {99999999.99f, 2, "100000000.00"},
+      {16777216, 0, "16777216"},
+      {1e30f, 2, "1000000015047466219876688855040.00"},
+      {3.14159, 12, "3.1415900000"},   // held to 10 places
+      {7, -1, "7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(DecimalText(c.value, c.decimals), c.text);
+  }
+  EXPECT_EQ(RoundedToDecimals(131072.13f, 2), 131072.13);
+  EXPECT_EQ(RoundedToDecimals(-2.5, 0), -3);
+}
+
+TEST(TypedNumberTest, AFloatHoldsOnlyNumbersItGivesBackAtTheirDecimals) {
+  const struct {
+    double value;
+    int decimals;
+    bool holds;
+  } cases[] = {
+      {123456789, 0, false},   // stored as 123456792
+      {99999999.99, 2, false},
+      {99999999, 2, false},
+      {16777216, 0, true},
+      {16777217, 0, false},
+      {1e8, 0, true},
+      {131072.13, 2, true},    // 131072.125 lists as 131072.13
+      {131072.12, 2, false},   // also 131072.125
+      {123456.78, 2, true},
+      {1234567.89, 2, false},
+      {-4.14, 2, true},
+      {3.1, 4, true},
+      {1e39, 0, false},
+      {INFINITY, 0, false},
+      {NAN, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.value << " at " << c.decimals);
+    EXPECT_EQ(FloatHolds(c.value, c.decimals), c.holds);
+  }
+}
+
+}  // namespace
