@@ -141,7 +141,8 @@ void TTechFormView::N3Click(TObject*) {
   bool changed = false;
   for (int i = 0; i < count; ++i) {
     CZvIndexParam param = *index->GetParam(i);
-    const double value = LeadingNumber(dialog->Edits[i]->Text());
+    double value = 0;
+    if (!ReadDialogNumber(dialog->Edits[i]->Text(), &value)) continue;
     if (value == param.value || !(value >= param.minimum && value <= param.maximum)) continue;
     param.value = value;
     index->SetParam(i, param);

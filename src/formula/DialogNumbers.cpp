@@ -1,8 +1,9 @@
 #include "formula/DialogNumbers.h"
 
+#include "core/TypedNumber.h"
+
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 std::string NumberText(double value) {
   char text[64];
@@ -22,25 +23,6 @@ std::string NumberText(double value) {
   return mantissa + "E" + (negative ? "-" : "") + exponent;
 }
 
-double LeadingNumber(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  const std::size_t start = at;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  std::size_t digits = 0;
-  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at, ++digits;
-  }
-  if (digits == 0) return 0.0;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    std::size_t exponent = at + 1;
-    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-    if (exponent < text.size() && text[exponent] >= '0' && text[exponent] <= '9') {
-      at = exponent;
-      while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    }
-  }
-  return std::strtod(text.substr(start, at - start).c_str(), nullptr);
+bool ReadDialogNumber(const std::string& text, double* value) {
+  return zuvo::core::ReadTypedNumber(text, value, true);
 }

@@ -6,7 +6,9 @@
 
 // The default text of a number: "5", "0.5", "1E20", "1E-5".
 std::string NumberText(double value);
-// The decimal number a text starts with (blanks, sign, digits with one point, an exponent), 0
-// when it starts with none; infinite for an exponent too large. Only plain decimals are read:
-// "inf", "nan" or hexadecimal would let a range check pass that no number can satisfy.
-double LeadingNumber(const std::string& text);
+// A number typed into one of these dialogs: the whole text, blanks around it cut, as a decimal
+// number with an optional exponent (the dialogs write "1E20" themselves). True with *value set;
+// false, *value untouched, for a blank text and for anything else ("1,000", "0x10", "1.2.3",
+// "12abc", "inf", "nan", full-width digits, a number beyond a double): a leading part is never
+// read as the number, so no range check passes a number other than the one typed.
+bool ReadDialogNumber(const std::string& text, double* value);

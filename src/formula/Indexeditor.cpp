@@ -1,5 +1,7 @@
 #include "formula/Indexeditor.h"
 
+#include "core/TypedNumber.h"
+
 #include "formula/DialogNumbers.h"
 #include "formula/IndexKeywords.h"
 #include "formula/IndexManager.h"
@@ -322,14 +324,20 @@ bool TIndexEditorDlg::TestFormula() {
       ShowMessageLine(message);
       return false;
     }
-    // A number too large for a double reads as 0, so that every range check has a number.
-    const auto cell = [&](int column) {
-      const double value = LeadingNumber(StringGrid1->Cells(column, row));
-      return std::isfinite(value) ? value : 0.0;
-    };
-    const double minimum = cell(kMinColumn);
-    const double maximum = cell(kMaxColumn);
-    const double defaultValue = cell(kDefaultColumn);
+    // An empty cell is 0; any other cell must be a number as a whole ("1,000" is not 1).
+    double bounds[3] = {0, 0, 0};
+    const int columns[3] = {kMinColumn, kMaxColumn, kDefaultColumn};
+    const char* const names[3] = {"最小值", "最大值", "缺省值"};
+    for (int k = 0; k < 3; ++k) {
+      const std::string text = StringGrid1->Cells(columns[k], row);
+      if (zuvo::core::IsBlankText(text) || ReadDialogNumber(text, &bounds[k])) continue;
+      std::snprintf(message, sizeof message, "错误。参数 %d 的%s不是有效的数值。  ", row, names[k]);
+      ShowMessageLine(message);
+      return false;
+    }
+    const double minimum = bounds[0];
+    const double maximum = bounds[1];
+    const double defaultValue = bounds[2];
     if (minimum > maximum) {
       std::snprintf(message, sizeof message, "错误。参数 %d 的最小值必须小于等于最大值。  ", row);
       ShowMessageLine(message);

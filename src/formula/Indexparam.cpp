@@ -1,6 +1,7 @@
 #include "formula/Indexparam.h"
 
 #include "core/CoreUtil.h"
+#include "core/TypedNumber.h"
 #include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
 #include "platform/forms/Panel.h"
@@ -153,14 +154,23 @@ void TIndexParamDlg::Button1Click(TObject*) {
   for (int i = 0; i < count; ++i) {
     TXPEdit* edit = Edits[i];
     const std::string text = edit->Text();
-    if (text.empty()) {
+    if (zuvo::core::IsBlankText(text)) {
       MessageBoxA(Handle(), "参数值不能留空。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
       SetActiveControl(edit);
       SetModalResult(mrNone);
       return;
     }
+    double value = 0;
+    // The whole text or nothing: "1,000" is not 1, and "50x" not 50.
+    if (!ReadDialogNumber(text, &value)) {
+      MessageBoxA(Handle(), FormatText("参数 %d 不是有效的数值。  ", i + 1).c_str(), "错误",
+                  MB_OK | MB_ICONERROR | MB_TOPMOST);
+      SetActiveControl(edit);
+      edit->SelectAll();
+      SetModalResult(mrNone);
+      return;
+    }
     const CZvIndexParam& param = Indicator->params[i];
-    const double value = LeadingNumber(text);
     if (value >= param.minimum && value <= param.maximum) continue;
     char question[160];
     std::snprintf(question, sizeof question,

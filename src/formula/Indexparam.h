@@ -1,8 +1,10 @@
 // The chart's parameter dialog "指标参数": an indicator's parameters for one chart period, two
 // columns of labelled edits (odd parameters left, even right), the usage text, "应用到所有周期"
-// and "恢复默认值". OK checks every value against its range (a value outside may be corrected
-// automatically); after mrOk the caller reads the edits (one per parameter, in order) and
-// CheckBox1, then applies and saves the values itself. UI thread only; all text is GBK.
+// and "恢复默认值". OK refuses an empty value and one that is not, as a whole, a number
+// (ReadDialogNumber: "1,000" is never read as 1), and checks every value against its range (a
+// value outside may be corrected automatically); after mrOk the caller reads the edits (one per
+// parameter, in order, with ReadDialogNumber) and CheckBox1, then applies and saves the values
+// itself. UI thread only; all text is GBK.
 #pragma once
 
 #include "platform/forms/Form.h"

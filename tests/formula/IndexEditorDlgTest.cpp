@@ -188,10 +188,14 @@ TEST_F(IndexEditorTest, ParameterRowsAreCheckedInOrderWithTheRowsOwnNumber) {
       {"all equal", {{"N", "5", "5", "5"}}, nullptr},
       {"duplicate by case", {{"N", "1", "10", "5"}, {"n", "1", "10", "5"}},
        "参数 2 名称与已有参数重复，请使用其它名称。  "},
-      // Cells are read for the number they start with; none reads 0.
-      {"number prefixes", {{"N", "2abc", "9.5x", ""}}, "错误。参数 1 的缺省值必须介于最小值与最大值之间。  "},
-      // "nan" is no number: read as 0 it fails the range instead of passing every comparison.
-      {"not a number", {{"N", "1", "nan", "1"}}, "错误。参数 1 的最小值必须小于等于最大值。  "},
+      // A cell is a number as a whole or refused, never read for the number it starts with; an
+      // empty cell is 0.
+      {"number prefixes", {{"N", "2abc", "9.5x", ""}}, "错误。参数 1 的最小值不是有效的数值。  "},
+      {"a thousands separator", {{"N", "1", "1,000", "5"}}, "错误。参数 1 的最大值不是有效的数值。  "},
+      {"a default in exponent form", {{"N", "0", "1E20", "2e3"}}, nullptr},
+      {"empty cells are 0", {{"N", "", "", ""}}, nullptr},
+      // "nan" would pass every comparison.
+      {"not a number", {{"N", "1", "nan", "1"}}, "错误。参数 1 的最大值不是有效的数值。  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // The parameter dialog (caption, layout, the range check with its Yes/No correction, defaults,
 // an indicator without parameters), the reference-line dialog (cells read as numbers, Enter and
 // Esc in a grid) and the one-line input dialog (Setup, password entry, limit, check box).
+#include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
 #include "formula/Indexparam.h"
 #include "formula/Indexrefline.h"
@@ -10,6 +11,8 @@
 #include "dialogs/SmallDialogFixture.h"
 #include "platform/forms/Grid.h"
 #include "platform/windows/Input.h"
+#include "platform/windows/Sound.h"
+#include "support/TypedNumbers.h"
 #include "platform/forms/Panel.h"
 #include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
@@ -111,10 +114,9 @@ TEST_F(ParamDialogTest, OutOfRangeAsksAndNoCorrectsToTheNearerEnd) {
   const Case cases[] = {
       {"200, No", "200", IDNO, mrOk, "100"},
       {"0, No", "0", IDNO, mrOk, "1"},
-      {"no number, No", "abc", IDNO, mrOk, "1"},
-      {"nan reads as no number", "nan", IDNO, mrOk, "1"},
       {"200, Yes stays open", "200", IDYES, mrNone, "200"},
-      {"in range after a number prefix", "50x", IDNO, mrOk, "50x", false},
+      {"1E3, No", "1E3", IDNO, mrOk, "100"},
+      {"in range", "50", IDNO, mrOk, "50", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,6 +142,66 @@ TEST_F(ParamDialogTest, OutOfRangeAsksAndNoCorrectsToTheNearerEnd) {
       EXPECT_EQ(form->ActiveControl(), form->Edits[1]);
     }
     TComponent::Free(form);
+  }
+}
+
+// A value is a number as a whole or refused: never read for the number it starts with, which a
+// range check would then pass ("50x" as 50, "1,000" as 1).
+TEST_F(ParamDialogTest, AValueThatIsNoNumberIsRefusedAndTheDialogStaysOpen) {
+  for (const char* text : {"abc", "nan", "50x", "1,000", "0x10", "1.2.3", ".", "\xa3\xb5\xa3\xb0"}) {
+    SCOPED_TRACE(text);
+    const std::size_t before = boxes->Count();
+    auto index = Indicator("T", {Param("A", 0, 10, 5, 5), Param("B", 1, 100, 10, 10)});
+    auto* form = new TIndexParamDlg(owner, index.get(), 8);
+    form->Edits[1]->SetText(text);
+    form->Button1Click(form->Button1);
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    EXPECT_EQ(form->Edits[1]->Text(), text) << "left as typed";
+    ASSERT_EQ(boxes->Count(), before + 1);
+    const auto box = boxes->Shown().back();
+    EXPECT_EQ(box.text, "参数 2 不是有效的数值。  ");
+    EXPECT_EQ(box.caption, "错误");
+    EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_TRUE(box.topMost);
+    EXPECT_EQ(form->ActiveControl(), form->Edits[1]);
+    TComponent::Free(form);
+  }
+}
+
+// The one table of typed inputs through the real edits (Ctrl+A over the old value, then the
+// keys): a parameter holds exactly the number typed (in the dialog's own notation, exponents
+// included) as the chart reads it after OK, or is refused with a message.
+TEST_F(ParamDialogTest, EveryParameterHoldsTheNumberTypedOrRefusesIt) {
+  auto index = Indicator("T", {Param("A", -1e12, 1e12, 5, 5), Param("B", -1e12, 1e12, 10, 10)});
+  for (int field = 0; field < 2; ++field) {
+    for (const auto& input : testsupport::TypedNumberInputs()) {
+      SCOPED_TRACE(::testing::Message() << "P" << field + 1 << ": " << input.name);
+      auto* form = new TIndexParamDlg(owner, index.get(), 8);
+      form->Show();
+      TXPEdit* edit = form->Edits[static_cast<std::size_t>(field)];
+      edit->SetFocus();
+      zuvo::platform::ProcessPendingMessages();
+      testsupport::TypedNumberOutcome outcome;
+      {
+        zuvo::platform::ScopedRecordedBeeps beeps;
+        testsupport::SelectAllAndType(edit->Handle(), input.text);
+        outcome.beeps = beeps->Beeps().size();
+      }
+      outcome.held = edit->Text();
+      const std::size_t before = boxes->Count();
+      form->Button1Click(form->Button1);
+      if (boxes->Count() > before) {
+        outcome.refused = true;
+        outcome.message = boxes->Shown().back().text;
+        EXPECT_EQ(form->ModalResult(), mrNone);
+      } else {
+        EXPECT_EQ(form->ModalResult(), mrOk);
+        double value = 0;
+        if (ReadDialogNumber(edit->Text(), &value)) outcome.stored = value;
+      }
+      testsupport::ExpectHeldOrRefused(input.text, outcome, 6, std::nullopt, true);
+      TComponent::Free(form);
+    }
   }
 }
 

@@ -48,13 +48,22 @@ inline const std::vector<TypedNumberInput>& TypedNumberInputs() {
 }
 
 // The number a field's text stands for when it is a plain decimal (blanks around it, an optional
-// sign, digits with at most one point); nothing for any other text. The test's own reading, kept
+// sign, digits with at most one point) - with `exponent` also one with an exponent ("1e3"), for
+// fields whose dialog writes numbers so; nothing for any other text. The test's own reading, kept
 // apart from the program's.
-inline std::optional<double> PlainNumberOf(const std::string& text) {
+inline std::optional<double> PlainNumberOf(const std::string& text, bool exponent = false) {
   const std::size_t first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return std::nullopt;
   const std::size_t last = text.find_last_not_of(" \t");
-  const std::string number = text.substr(first, last - first + 1);
+  std::string number = text.substr(first, last - first + 1);
+  std::string exponentPart;
+  if (const std::size_t e = number.find_first_of("eE"); exponent && e != std::string::npos) {
+    exponentPart = number.substr(e + 1);
+    number.resize(e);
+    if (!exponentPart.empty() && (exponentPart[0] == '-' || exponentPart[0] == '+')) exponentPart.erase(0, 1);
+    if (exponentPart.empty() || exponentPart.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  }
+  if (number.empty()) return std::nullopt;
   std::size_t at = number[0] == '-' || number[0] == '+' ? 1 : 0;
   int digits = 0;
   int points = 0;
@@ -64,7 +73,7 @@ inline std::optional<double> PlainNumberOf(const std::string& text) {
     else return std::nullopt;
   }
   if (digits == 0) return std::nullopt;
-  return std::strtod(number.c_str(), nullptr);
+  return std::strtod(text.substr(first, last - first + 1).c_str(), nullptr);
 }
 
 // Whether `held` is `typed` with some characters left out (the keys a field refused), in order.
@@ -83,18 +92,18 @@ inline void SelectAllAndType(HWND window, const std::string& text) {
   using zuvo::platform::SimulateKey;
   SimulateKey(window, 'A', true, MK_CONTROL, "\x01");
   SimulateKey(window, 'A', false, MK_CONTROL);
-  ProcessPendingMessages();
+  zuvo::platform::ProcessPendingMessages();
   if (text.empty()) {
     SimulateKey(window, VK_BACK, true, 0, "\b");
     SimulateKey(window, VK_BACK, false, 0);
-    ProcessPendingMessages();
+    zuvo::platform::ProcessPendingMessages();
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x81 && i + 1 < text.size()) {
       const std::string pair = text.substr(i++, 2);
       zuvo::platform::SimulateCommittedText(window, pair.c_str());
-      ProcessPendingMessages();
+      zuvo::platform::ProcessPendingMessages();
       continue;
     }
     const std::string one(1, text[i]);
@@ -104,7 +113,7 @@ inline void SelectAllAndType(HWND window, const std::string& text) {
     if (c == ' ') key = VK_SPACE;
     SimulateKey(window, key, true, 0, one.c_str());
     SimulateKey(window, key, false, 0);
-    ProcessPendingMessages();
+    zuvo::platform::ProcessPendingMessages();
   }
 }
 
@@ -118,10 +127,11 @@ struct TypedNumberOutcome {
   std::optional<std::string> listed;   // and the text a list shows for it, where one does
 };
 
-// The rule. `empty` is what the field stands for when it holds no number at all (the wizard's
-// empty field is 0); `decimals` the places at which the stored number must equal the typed one.
+// The rule. `decimals` are the places at which the stored number must equal the typed one;
+// `empty` is what the field stands for when it holds no number at all (the wizard's empty field
+// is 0); `exponent` lets a number with an exponent stand for itself.
 inline void ExpectHeldOrRefused(const std::string& typed, const TypedNumberOutcome& outcome, int decimals,
-                                std::optional<double> empty = std::nullopt) {
+                                std::optional<double> empty = std::nullopt, bool exponent = false) {
   if (outcome.held != typed) {
     EXPECT_TRUE(outcome.beeps > 0 && IsTypedWithKeysLeftOut(typed, outcome.held))
         << "the field holds \"" << outcome.held << "\" for \"" << typed << "\" without a beep";
@@ -130,7 +140,7 @@ inline void ExpectHeldOrRefused(const std::string& typed, const TypedNumberOutco
     EXPECT_FALSE(outcome.message.empty()) << "a refusal says why";
     return;
   }
-  std::optional<double> meant = PlainNumberOf(outcome.held);
+  std::optional<double> meant = PlainNumberOf(outcome.held, exponent);
   if (!meant && outcome.held.find_first_not_of(" \t") == std::string::npos) meant = empty;
   ASSERT_TRUE(meant.has_value()) << "\"" << outcome.held << "\" is no number, and was taken without a word";
   ASSERT_TRUE(outcome.stored.has_value()) << "taken, but nothing stored";
