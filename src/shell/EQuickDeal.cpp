@@ -116,8 +116,10 @@ void EQuickDeal::InvalidateArea(int area) {
 void EQuickDeal::OnCreate() {
   for (int i = 0; i < kGroups; ++i) {
     const RECT& r = lots[i];
-    edits[i] = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER, r.left + 1, r.top + 1,
-                               r.right - r.left - 2, r.bottom - r.top - 2, handle,
+    // Scrolling rather than stopping at the field's edge: a long number is kept whole (and then
+    // refused whole), never cut to the digits that fit.
+    edits[i] = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL,
+                               r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2, handle,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + 1)), nullptr, nullptr);
     if (edits[i] == nullptr) continue;
     SendMessageA(edits[i], WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
@@ -255,14 +257,23 @@ void EQuickDeal::OnClick(bool secondPress) {
   // One gesture places one order: the double click's first press already posted.
   if (part == 0 && secondPress) return;
   int value = 0;
-  // A number beyond 32 bits is neither an order nor a step: it would arrive wrapped.
-  if (!ReadLots(group, value)) return;
+  const bool read = ReadLots(group, value);
   if (part == 0) {
     HWND bar = GetParent(handle);
     HWND mainWindow = bar != nullptr ? GetParent(bar) : nullptr;
+    // Lots the spinner cannot reach (a number typed beyond it, or beyond 32 bits, which would
+    // arrive wrapped) are no order: said, not dropped.
+    if (!read || value < 0 || value > kMaxSpinnerValue) {
+      char text[64];
+      std::snprintf(text, sizeof text, "手数必须是0到%d之间的整数。  ", kMaxSpinnerValue);
+      MessageBoxA(mainWindow, text, "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      return;
+    }
     if (mainWindow != nullptr) PostMessageA(mainWindow, message, static_cast<WPARAM>(group), value);
     return;
   }
+  // Nor is such a number a step.
+  if (!read) return;
   if (part == 1 && value < kMaxSpinnerValue) {
     ++value;
   } else if (part == 2 && value > 0) {

@@ -2,7 +2,9 @@
 // with a lots edit and a small up/down spinner, and the fixed notice "委托需确认". Pressing a
 // button posts the bar's message (MsgQuickDeal) to the main window - the bar's parent's parent -
 // with the button's number and the lots typed next to it; the bar knows nothing of instruments
-// or orders. UI thread only.
+// or orders. The lots fields take digits only (other keys are refused with a beep) and scroll
+// rather than cut a long number; lots beyond 0..kMaxSpinnerValue post nothing and are refused
+// with "手数必须是0到10000之间的整数。  " (caption "提示") over the main window. UI thread only.
 #pragma once
 
 #include "core/EWnd.h"

@@ -182,6 +182,7 @@ TEST_F(ParamDialogTest, EveryParameterHoldsTheNumberTypedOrRefusesIt) {
       edit->SetFocus();
       zuvo::platform::ProcessPendingMessages();
       testsupport::TypedNumberOutcome outcome;
+      outcome.before = edit->Text();
       {
         zuvo::platform::ScopedRecordedBeeps beeps;
         testsupport::SelectAllAndType(edit->Handle(), input.text);

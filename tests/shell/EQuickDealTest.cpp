@@ -14,7 +14,10 @@
 #include "platform/forms/Panel.h"
 #include "platform/kernel/Profile.h"
 #include "platform/forms/ToolBar.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/Sound.h"
 #include "support/TempInstall.h"
+#include "support/TypedNumbers.h"
 #include "support/install/SourceTree.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +164,7 @@ class QuickDealTest : public testing::Test {
   }
 
   testsupport::TempInstall install;
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
   RecordingMain* main = nullptr;
   TPanel* panel = nullptr;
   TImageList* images = nullptr;
@@ -173,15 +177,19 @@ TEST_F(QuickDealTest, ButtonPostsItsNumberAndTheTypedLotsToTheMainWindow) {
   struct Case {
     int group;
     const char* text;
-    Posts expected;
+    Posts expected;   // none: refused with a message
   };
   const Case cases[] = {
       {3, "25", {{3, 25}}},
       {0, "", {{0, 0}}},
-      {5, "2147483647", {{5, INT_MAX}}},
-      {4, "-2147483648", {{4, INT_MIN}}},   // set by program text: the edit takes digits only when typed
+      {5, "10000", {{5, 10000}}},
       {2, "0007", {{2, 7}}},
-      // Beyond 32 bits: no order rather than a wrapped one.
+      // Lots the spinner cannot reach, a negative number set by program text (the edit takes
+      // digits only when typed) and numbers beyond 32 bits: no order, and a word why.
+      {5, "10001", {}},
+      {5, "2147483647", {}},
+      {4, "-1", {}},
+      {4, "-2147483648", {}},
       {1, "2147483648", {}},
       {1, "99999999999999999999", {}},
       {4, "-2147483649", {}},
@@ -189,10 +197,52 @@ TEST_F(QuickDealTest, ButtonPostsItsNumberAndTheTypedLotsToTheMainWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.group) + " \"" + c.text + "\"");
     main->posted.clear();
+    const std::size_t shown = boxes->Count();
     SetLots(c.group, c.text);
     Click(bar->buttons[c.group].left + 20, 10);
     EXPECT_EQ(main->posted, c.expected);
     EXPECT_EQ(Lots(c.group), c.text);   // a button never changes its field
+    if (c.expected.empty()) {
+      ASSERT_EQ(boxes->Count(), shown + 1);
+      const auto box = boxes->Shown().back();
+      EXPECT_EQ(box.text, "手数必须是0到10000之间的整数。  ");
+      EXPECT_EQ(box.caption, "提示");
+      EXPECT_EQ(box.owner, main->Handle());
+    } else {
+      EXPECT_EQ(boxes->Count(), shown);
+    }
+  }
+}
+
+// The one table of typed inputs through the real lots field (Ctrl+A over the old lots, then the
+// keys; the field refuses every key but a digit with a beep): a button posts exactly the lots the
+// field holds, or refuses them with a message.
+TEST_F(QuickDealTest, TypedLotsArePostedAsHeldOrRefusedWithAMessage) {
+  for (const auto& input : testsupport::TypedNumberInputs()) {
+    SCOPED_TRACE(input.name);
+    main->posted.clear();
+    SetLots(2, "3");
+    SetFocus(bar->edits[2]);
+    ProcessPendingMessages();
+    testsupport::TypedNumberOutcome outcome;
+    outcome.before = Lots(2);
+    {
+      zuvo::platform::ScopedRecordedBeeps beeps;
+      testsupport::SelectAllAndType(bar->edits[2], input.text);
+      outcome.beeps = beeps->Beeps().size();
+    }
+    outcome.held = Lots(2);
+    const std::size_t shown = boxes->Count();
+    Click(bar->buttons[2].left + 20, 10);
+    if (boxes->Count() > shown) {
+      outcome.refused = true;
+      outcome.message = boxes->Shown().back().text;
+      EXPECT_TRUE(main->posted.empty());
+    } else if (main->posted.size() == 1) {
+      outcome.stored = static_cast<double>(main->posted[0].second);
+    }
+    // An empty field is 0 lots (which the order hand-off refuses in its turn).
+    testsupport::ExpectHeldOrRefused(input.text, outcome, 0, 0.0);
   }
 }
 
@@ -275,6 +325,7 @@ TEST_F(QuickDealTest, EditsAreNumberFieldsThatFollowThePanelsHeight) {
     EXPECT_EQ(GetParent(edit), bar->handle);
     EXPECT_EQ(GetDlgCtrlID(edit), i + 1);
     EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER, 0);
+    EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_AUTOHSCROLL, 0) << "a long number is kept whole";
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)), bar->font);
     EXPECT_EQ(static_cast<DWORD>(SendMessageA(edit, EM_GETMARGINS, 0, 0)), MAKELONG(1, 1));
     EXPECT_EQ(Lots(i), "");

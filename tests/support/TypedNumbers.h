@@ -119,6 +119,7 @@ inline void SelectAllAndType(HWND window, const std::string& text) {
 
 // What became of one input in one field.
 struct TypedNumberOutcome {
+  std::string before;              // the field's text before (selected by Ctrl+A)
   std::string held;                // the field's text once typed
   std::size_t beeps = 0;           // keys the field refused audibly
   bool refused = false;            // a message said the field cannot take it
@@ -133,8 +134,10 @@ struct TypedNumberOutcome {
 inline void ExpectHeldOrRefused(const std::string& typed, const TypedNumberOutcome& outcome, int decimals,
                                 std::optional<double> empty = std::nullopt, bool exponent = false) {
   if (outcome.held != typed) {
-    EXPECT_TRUE(outcome.beeps > 0 && IsTypedWithKeysLeftOut(typed, outcome.held))
-        << "the field holds \"" << outcome.held << "\" for \"" << typed << "\" without a beep";
+    // Every key refused leaves the old text selected, as it was.
+    const bool keysLeftOut = IsTypedWithKeysLeftOut(typed, outcome.held) || outcome.held == outcome.before;
+    EXPECT_TRUE(outcome.beeps > 0 && keysLeftOut) << "the field holds \"" << outcome.held << "\" for \"" << typed
+                                                  << "\" (" << outcome.beeps << " beeps)";
   }
   if (outcome.refused) {
     EXPECT_FALSE(outcome.message.empty()) << "a refusal says why";

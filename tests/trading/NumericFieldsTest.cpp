@@ -75,6 +75,7 @@ class NumericFieldsTest : public charttest::ChartFixture {
                                    const std::function<double()>& stored,
                                    const std::function<std::string()>& listed = nullptr) {
     TypedNumberOutcome outcome;
+    outcome.before = edit->Text();
     edit->SetFocus();
     ProcessPendingMessages();
     {
