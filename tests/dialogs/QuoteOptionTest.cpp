@@ -9,6 +9,8 @@
 #include "data/Messages.h"
 #include "data/UtilData.h"
 #include "platform/kernel/Files.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/Edit.h"
 #include "platform/forms/Form.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/windows/Message.h"
@@ -18,6 +20,7 @@
 #include "platform/text/Text.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
+#include "support/TypedNumbers.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpchecklistbox.h"
@@ -210,6 +213,38 @@ TEST_F(QuoteOptionTest, OkWritesEveryDefaultInOrderPostsWhatChangedAndClosesWith
   EXPECT_EQ(box.text, kAppliesToNewWindows);
   EXPECT_EQ(box.caption, "提示");
   EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONINFORMATION));
+}
+
+// No field of the dialog takes a typed number: its numbers (the period, the K-line width, the
+// wheel) are picked from lists, and the only edits hold indicator names. Whatever of the one
+// table of typed inputs reaches a list leaves one of its items chosen.
+TEST_F(QuoteOptionTest, ItsNumbersArePickedFromListsNeverTyped) {
+  TQuoteOptionDlg* dialog = NewForm<TQuoteOptionDlg>(nullptr);
+  dialog->MainWindow = mainWindow_;
+  OpenAsDefaults(*dialog);
+  dialog->Show();
+  for (int i = 0; i < dialog->ComponentCount(); ++i) {
+    TComponent* component = dialog->Components(i);
+    SCOPED_TRACE(component->Name());
+    if (auto* edit = dynamic_cast<TCustomEdit*>(component)) {
+      EXPECT_TRUE(edit == dialog->XPEdit1 || edit == dialog->XPEdit2) << "an edit that is no indicator name";
+    }
+    if (auto* combo = dynamic_cast<TComboBox*>(component)) {
+      EXPECT_EQ(combo->Style(), csDropDownList);
+    }
+  }
+  for (TXPComboBox* combo : {dialog->XPComboBox1, dialog->XPComboBox2, dialog->XPComboBox3}) {
+    for (const auto& input : testsupport::TypedNumberInputs()) {
+      SCOPED_TRACE(std::string(combo->Name()) + ": " + input.name);
+      combo->SetFocus();
+      zuvo::platform::ProcessPendingMessages();
+      testsupport::SelectAllAndType(combo->Handle(), input.text);
+      ASSERT_GE(combo->ItemIndex(), 0);
+      EXPECT_EQ(combo->Text(), combo->Items()->Get(combo->ItemIndex()));
+    }
+  }
+  TComponent::Free(dialog);
+  zuvo::platform::ProcessPendingMessages();
 }
 
 TEST_F(QuoteOptionTest, InitialValuesWrittenIntoAnEmptyUserDirectory) {
