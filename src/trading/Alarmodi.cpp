@@ -76,14 +76,14 @@ ThresholdLimits ThresholdLimitsOf(int condition, STKPTR instrument) {
   limits.price = kConditions[condition].price;
   if (limits.price) {
     limits.decimals = record != nullptr ? std::clamp(static_cast<int>(record->decimals), 0, 10) : 0;
-    const std::uint32_t divisor = record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1;
-    limits.maximum = kMaxQuotedUnits / divisor;
+    limits.maximum = HighestQuotedPrice(instrument);
   } else if (condition == 4) {
     // 持仓（金额） is compared with the quote's float.
     limits.maximum = FLT_MAX;
   } else {
     const std::uint32_t divisor = record != nullptr && record->volumeDivisor != 0 ? record->volumeDivisor : 1;
-    limits.maximum = kMaxQuotedUnits / divisor;
+    // A count is whole: the highest whole number the quotes reach.
+    limits.maximum = std::floor(kMaxQuotedUnits / divisor);
   }
   return limits;
 }

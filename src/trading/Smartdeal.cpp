@@ -177,7 +177,9 @@ bool ReadOrderNumber(const std::string& text, double* value) {
 double HighestQuotedPrice(STKPTR instrument) {
   const InstrumentRecord* record = GetInstrumentRecord(instrument);
   const std::uint32_t divisor = record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1;
-  return 4294967295.0 / divisor;
+  // Shown (and compared) at the instrument's decimals: the last tick at or below the top.
+  const double scale = std::pow(10.0, ClampedPriceDecimals(instrument));
+  return std::floor(4294967295.0 / divisor * scale) / scale;
 }
 
 std::string BeyondQuotesText(const std::string& field, double maximum, int decimals) {

@@ -54,8 +54,9 @@ namespace zuvo::trading {
 // text: an exponent ("1e3"), hexadecimal, "inf" or "nan", a second point, other characters.
 bool ReadOrderNumber(const std::string& text, double* value);
 
-// The highest price the instrument's quotes can carry (32-bit counts of 1 / its price divisor):
-// a trigger or threshold above it is never reached by a quote. 0xFFFFFFFF without a record.
+// The highest price the instrument's quotes can carry (32-bit counts of 1 / its price divisor),
+// at its decimals: a trigger or threshold above it is never reached by a quote. 0xFFFFFFFF
+// without a record.
 double HighestQuotedPrice(STKPTR instrument);
 // The refusal of a value above `maximum` in the field named `field`, the maximum shown at
 // `decimals` places.

@@ -1,0 +1,215 @@
+// Numbers typed into the real alarm editor and the real order wizard in the running main window
+// against the local quote server over loopback: 工具 > 行情预警 > 预警设置 > 添加 on a share (600100), keys
+// typed into 价格上限 that are no threshold (or one no quote of the share can reach, or the
+// float cannot hold) refused with a message naming the field, Ctrl+A replacing an old value, and
+// the alarm list showing the number typed; 条件单 with a trigger half-way between two floats
+// listed as stored, and a trigger beyond the share's quotes refused.
+#include "shell/FrameServerFixture.h"
+
+#include "chart/Selstock.h"
+#include "data/MarketData.h"
+#include "data/Records.h"
+#include "platform/forms/Button.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/Grid.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/MessageBox.h"
+#include "shell/Alarms.h"
+#include "support/TypedNumbers.h"
+#include "support/shell/FrameStandIns.h"
+#include "trading/Alarm.h"
+#include "trading/Alarmform.h"
+#include "trading/Alarmodi.h"
+#include "trading/Alarmwindow.h"
+#include "trading/Smartdeal.h"
+#include "trading/Smartdealtriggered.h"
+#include "widgets/Xpbutton.h"
+#include "widgets/Xpcheckbox.h"
+#include "widgets/Xpedit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zuvo::platform;
+using testsupport::SelectAllAndType;
+
+// A click on a control as the mouse gives it.
+void ClickOn(TWinControl* control) {
+  SimulateMouse(control->Handle(), WM_LBUTTONDOWN, 4, 4, MK_LBUTTON);
+  SimulateMouse(control->Handle(), WM_LBUTTONUP, 4, 4, 0);
+  ProcessPendingMessages();
+}
+
+// Keys typed into an edit that has the focus.
+void TypeInto(TWinControl* edit, const std::string& text) {
+  edit->SetFocus();
+  ProcessPendingMessages();
+  SelectAllAndType(edit->Handle(), text);
+}
+
+class NumericFieldsEndToEnd : public shelltest::FrameServerTest {
+ protected:
+  void SetUp() override {
+    FrameServerTest::SetUp();
+    AlarmMakers makers = StandInAlarmMakers();
+    makers.listForm = &zuvo::trading::NewAlarmListForm;
+    makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
+    makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;
+    previousMakers_ = RegisterAlarmMakers(makers);
+    zuvo::trading::RegisterAlarmEngine();
+    zuvo::trading::InstallAlarmDialogs();
+  }
+  void TearDown() override {
+    if (frame_ != nullptr) frame_->CloseAlarmWindows();
+    FrameServerTest::TearDown();
+    zuvo::trading::RemoveAlarmDialogs();
+    RegisterAlarmMakers(previousMakers_);
+  }
+
+  AlarmMakers previousMakers_;
+};
+
+TEST_F(NumericFieldsEndToEnd, TheAlarmEditorRefusesWhatItCannotHoldAndListsWhatWasTyped) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  ScopedScriptedMessageBoxes boxes;
+  const int index = Index(0, "600100");
+  ASSERT_GE(index, 0);
+  const STKPTR share(0, 0, static_cast<unsigned short>(index));
+  const InstrumentRecord* record = GetInstrumentRecord(share);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->decimals, 2);
+
+  // 工具 > 行情预警 > 预警设置.
+  frame_->O1->SetChecked(true);
+  frame_->S1->Click();
+  auto* list = dynamic_cast<zuvo::trading::TAlartfm*>(Alartfm);
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(Alarm, nullptr);
+
+  runner->Add("SelStockDlg", [&](TForm& form) {
+    auto& picker = static_cast<TSelStockDlg&>(form);
+    picker.chosen = share;
+    picker.Button1->Click();
+  });
+  std::vector<std::string> refusals;
+  runner->Add("ModifyAlert", [&](TForm& form) {
+    auto& editor = static_cast<zuvo::trading::TModifyAlert&>(form);
+    ClickOn(editor.CheckBox1);
+    ASSERT_TRUE(editor.Edit_Up->Enabled()) << "the check box enables its field";
+    const char* const refused[] = {"1e3", "0x10", "-5", "1,000", "99999999999", "99999999.99", "1.2.3", "."};
+    for (const char* text : refused) {
+      SCOPED_TRACE(text);
+      const std::size_t shown = boxes->Count();
+      TypeInto(editor.Edit_Up, text);
+      EXPECT_EQ(editor.Edit_Up->Text(), text) << "the field keeps what was typed";
+      ClickOn(editor.Button1);
+      EXPECT_EQ(editor.ModalResult(), mrNone) << "the editor stays open";
+      ASSERT_EQ(boxes->Count(), shown + 1) << "refused with a message";
+      refusals.push_back(boxes->Shown().back().text);
+      EXPECT_EQ(editor.ActiveControl(), editor.Edit_Up);
+    }
+    // "13.0" typed, then Ctrl+A and "010": the old value is replaced, not run together.
+    TypeInto(editor.Edit_Up, "13.0");
+    TypeInto(editor.Edit_Up, "010");
+    EXPECT_EQ(editor.Edit_Up->Text(), "010");
+    ClickOn(editor.Button1);
+    EXPECT_EQ(editor.ModalResult(), mrOk);
+  });
+  ASSERT_TRUE(list->BAdd->OnClick);
+  list->BAdd->OnClick(list->BAdd);
+
+  const std::vector<std::string> expected = {
+      "价格上限不是有效的价格。  ", "价格上限不是有效的价格。  ", "价格上限必须是大于 0 的数值。  ",
+      "价格上限不是有效的价格。  ",
+      // A share quoted in hundredths reaches 42949672.95 at most.
+      "价格上限超出了该商品行情所能达到的范围（最大 42949672.95）。  ",
+      "价格上限超出了该商品行情所能达到的范围（最大 42949672.95）。  ", "价格上限不是有效的价格。  ",
+      "价格上限不是有效的价格。  "};
+  EXPECT_EQ(refusals, expected);
+  ASSERT_EQ(Alarm->alarms.GetSize(), 1);
+  EXPECT_EQ(Alarm->alarms[0].priceUpper, 10.0f);
+  EXPECT_EQ(list->BaseGrid->Cells(0, 1), "600100");
+  EXPECT_EQ(list->BaseGrid->Cells(2, 1), "10.00");
+
+  // 修改: a price a float holds only half-way between two ticks, and a volume it cannot hold.
+  runner->Add("ModifyAlert", [&](TForm& form) {
+    auto& editor = static_cast<zuvo::trading::TModifyAlert&>(form);
+    EXPECT_EQ(editor.Edit_Up->Text(), "10.00");
+    ClickOn(editor.CheckBox4);
+    TypeInto(editor.Edit_Vol, "16777217");
+    const std::size_t shown = boxes->Count();
+    ClickOn(editor.Button1);
+    ASSERT_EQ(boxes->Count(), shown + 1);
+    EXPECT_EQ(boxes->Shown().back().text, "成交量上限数值过大，无法精确保存。  ");
+    TypeInto(editor.Edit_Vol, "");
+    TypeInto(editor.Edit_Up, "131072.13");
+    ClickOn(editor.Button1);
+    EXPECT_EQ(editor.ModalResult(), mrOk);
+  });
+  list->BaseGrid->SetRow(1);
+  ASSERT_TRUE(list->BModify->OnClick);
+  list->BModify->OnClick(list->BModify);
+  ASSERT_EQ(Alarm->alarms.GetSize(), 1);
+  EXPECT_EQ(Alarm->alarms[0].priceUpper, 131072.13f);
+  EXPECT_EQ(list->BaseGrid->Cells(2, 1), "131072.13") << "listed as the engine compares it";
+}
+
+TEST_F(NumericFieldsEndToEnd, TheOrderWizardListsWhatItStoresAndRefusesWhatNoQuoteReaches) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  ScopedScriptedMessageBoxes boxes;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  TMenuItem* wizardItem = nullptr;
+  for (int i = 0; i < frame_->Trade1->Count(); ++i) {
+    if (frame_->Trade1->Items(i)->Tag() == 101) wizardItem = frame_->Trade1->Items(i);
+  }
+  ASSERT_NE(wizardItem, nullptr);
+  const int index = Index(0, "600100");
+  ASSERT_GE(index, 0);
+  const STKPTR share(0, 0, static_cast<unsigned short>(index));
+  const InstrumentRecord* record = GetInstrumentRecord(share);
+  ASSERT_NE(record, nullptr);
+  const std::string name(record->name, strnlen(record->name, sizeof record->name));
+
+  bool ran = false;
+  runner->Add("DealForm", [&](TForm& form) {
+    auto& wizard = static_cast<zuvo::trading::TDealForm&>(form);
+    ran = true;
+    wizard.priceStock = share;
+    wizard.Edit12->SetText(name);
+    TypeInto(wizard.Edit13, "2");
+    TypeInto(wizard.Edit14, "99999999.99");
+    std::size_t shown = boxes->Count();
+    ClickOn(wizard.Button3);
+    ASSERT_EQ(boxes->Count(), shown + 1);
+    EXPECT_EQ(boxes->Shown().back().text, "触发价格超出了该商品行情所能达到的范围（最大 42949672.95）。  ");
+    EXPECT_EQ(engine->deals.GetSize(), 0);
+
+    shown = boxes->Count();
+    TypeInto(wizard.Edit14, "131072.13");
+    ClickOn(wizard.Button3);
+    EXPECT_EQ(boxes->Count(), shown);
+    ASSERT_EQ(engine->deals.GetSize(), 1);
+    EXPECT_EQ(engine->deals[0].trigger, 131072.13f);
+    EXPECT_EQ(wizard.Button2->Caption(), "触发列表<<");
+    EXPECT_EQ(wizard.StringGrid1->Cells(2, 1), name + "(最新价)>=131072.13") << "listed as stored and sent";
+    wizard.Button4->Click();
+  });
+  wizardItem->Click();
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace
