@@ -488,6 +488,28 @@ TEST_F(SmartDealTest, PickButtonsRunTheListOnlyPickerOnThePresetGroup) {
 
 // ---- Modifying -------------------------------------------------------------------------------
 
+// A price whose float lies half-way between two ticks (131072.13 is stored as 131072.125) is
+// filled in as it is listed and sent, so that OK on the unchanged form keeps it: written as
+// printf writes it, "131072.12", it read back as the same float but was refused as another price.
+TEST_F(SmartDealTest, ATriggerHalfWayBetweenTwoTicksOpensAsListedAndSavesUnchanged) {
+  for (const auto& [stk, price] : {std::pair{Shf(0), 131072.13f}, std::pair{Shf(0), 131072.11f}}) {
+    SCOPED_TRACE(price);
+    Engine().deals.SetSize(0);
+    Engine().AddDeal(Price(stk, price));
+    TDealForm* f = Wizard();
+    f->Button2->Click();
+    const std::string listed = f->StringGrid1->Cells(2, 1);
+    f->StringGrid1->SetRow(1);
+    f->Button6->Click();
+    ASSERT_NE(f->HeldId(), 0u);
+    EXPECT_EQ(listed, "沪铜(最新价)>=" + f->Edit14->Text()) << "filled in as listed";
+    f->Button3->Click();
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Shown().back().text : "");
+    ASSERT_EQ(Engine().deals.GetSize(), 1);
+    EXPECT_EQ(Engine().deals[0].trigger, price) << "kept exactly";
+  }
+}
+
 TEST_F(SmartDealTest, ModifyHoldsTheEntryListedAndOkReplacesItInPlace) {
   Engine().AddDeal(Price(Shf(1), 50));
   Engine().AddDeal(Price(Shf(0), 10, 3));
