@@ -36,8 +36,10 @@ class TAlartfm final : public ::TAlartfm {
 
   // Headers, column widths, the window width, the check boxes from the engine, the grid.
   void FormCreate(TObject* sender);
-  // Rebuilds the grid: one row per alarm in list order (grid row r is entry r - 1), unset
-  // thresholds empty, one empty row when there is no alarm (or no engine).
+  // Rebuilds the grid: one row per alarm in list order (grid row r is entry r - 1), thresholds
+  // as the editor shows them (ThresholdText), unset ones empty, one empty row when there is no
+  // alarm (or no engine). A column whose text is wider than its designed width widens to it (the
+  // grid then scrolls): no number is cut.
   void FillAlarmGrid() override;
   // Column 7 of a data row: the state image (1 armed, 0 fired).
   void BaseGridDrawCell(TObject* sender, int col, int row, TRect rect, TGridDrawState state);
