@@ -1067,7 +1067,19 @@ void AlarmFileSeeds(const fs::path& out) {
   std::string unterminated = alarms;
   std::memset(unterminated.data() + 10, 'A', 16);
   Put(out, "alarmfiles", "names-without-nul", fuzz::JoinParts({unterminated, "ZVDL03" + std::string(104, 'B')}));
-  Put(out, "alarmfiles", "wrong-magic", fuzz::JoinParts({"ZVAS05" + alarms.substr(6), "ZVDL02" + deals.substr(6)}));
+  Put(out, "alarmfiles", "wrong-magic", fuzz::JoinParts({"ZVAS99" + alarms.substr(6), "ZVDL02" + deals.substr(6)}));
+  // The current layout: an alarm fired (price upper, Friday 2024-06-28 09:41, alarm day that
+  // Friday), one armed, one whose mark no firing makes.
+  auto mark = [](std::uint32_t reasons, std::vector<std::uint16_t> time, std::uint32_t day) {
+    time.resize(8);
+    return Bytes(reasons) + Bytes(time) + Bytes(day);
+  };
+  const std::string fired = std::string("ZVAS05") + Bytes(std::uint32_t{3}) +
+                            AlarmSeedRecord("SHF", "CU01", 10.1f, 0, "", 296) +
+                            mark(1, {2024, 6, 5, 28, 9, 41}, MakePackedTime(2024, 6, 28)) +
+                            AlarmSeedRecord("SH", "600000", 7.5f, 0, "", 296) + mark(0, {}, 0) +
+                            AlarmSeedRecord("SHF", "AL01", 2, 0, "", 296) + mark(0x80, {2024, 13, 9, 40}, 5);
+  Put(out, "alarmfiles", "fired-marks", fuzz::JoinParts({fired, ""}));
 }
 
 void DealedFileSeeds(const fs::path& out) {

@@ -2,8 +2,10 @@
 // read by the alarm engine (TAlarm::LoadFiles) and written back (TAlarm::SaveFiles).
 // Input: the bytes of ALARM.SET, then those of DEALLIST.SET (a part left out: no file). The
 // market tables hold "SHF" (CU01, AL01) and "SH" (600000).
-// Property: at most 100 alarms, each armed, on an instrument of the tables, with thresholds that
-// are unset (NaN) or finite and not negative and a terminated sound path; every order's first
+// Property: at most 100 alarms, each on an instrument of the tables, with thresholds that are
+// unset (NaN) or finite and not negative and a terminated sound path, either armed (no reason,
+// trigger time or alarm day) or fired with known reasons, a trigger time that is a date and time
+// and an alarm day that is a date; every order's first
 // leg resolves, a spread's second leg too, and the reserved bytes are zero. A file the engine
 // calls damaged is kept beside as "<name>.bad" with the input's bytes. The saved files are whole
 // (magic and records, nothing after), load back to the same lists, and save again to the same
@@ -13,6 +15,7 @@
 // program as a positive number under every profile.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "core/PackedTime.h"
 #include "data/MarketData.h"
 #include "platform/windows/MessageBox.h"
 #include "trading/Alarm.h"
@@ -41,7 +44,18 @@ void CheckLists(const trading::TAlarm& engine) {
   FUZZ_CHECK(engine.alarms.GetSize() <= ::TAlarm::kMaxAlarms, "at most 100 alarms");
   for (int i = 0; i < engine.alarms.GetSize(); ++i) {
     const AlarmData& alarm = engine.alarms[i];
-    FUZZ_CHECK(alarm.reasons == 0 && alarm.triggerTime[0] == 0, "alarms are read armed");
+    if (alarm.reasons == 0) {
+      for (std::uint16_t word : alarm.triggerTime) FUZZ_CHECK(word == 0, "an armed alarm has no trigger time");
+      FUZZ_CHECK(alarm.firedDay == 0, "an armed alarm has no alarm day");
+    } else {
+      const std::uint16_t* t = alarm.triggerTime;
+      const PackedTime fired = MakePackedTime(t[0], t[1], t[3], t[4], t[5]);
+      FUZZ_CHECK((alarm.reasons & ~trading::kAlarmReasonBits) == 0, "a fired alarm has known reasons");
+      FUZZ_CHECK(t[0] <= 4095 && IsValidPackedTime(fired) && GetWeekday(fired) == t[2] && t[6] <= 59 && t[7] <= 999,
+                 "a fired alarm's trigger time is a date and time");
+      FUZZ_CHECK(IsValidPackedTime(alarm.firedDay) && PackedDate(alarm.firedDay) == alarm.firedDay,
+                 "a fired alarm's alarm day is a date");
+    }
     FUZZ_CHECK(GetInstrumentRecord(alarm.stk) != nullptr, "alarms are on instruments of the tables");
     for (float value : {alarm.priceUpper, alarm.priceLower, alarm.tradeVolUpper, alarm.volumeUpper, alarm.amountUpper}) {
       FUZZ_CHECK(std::isnan(value) || (std::isfinite(value) && value >= 0), "thresholds are unset or sensible");

@@ -8,7 +8,7 @@
 // Property: blocks read, saved and read again are the same blocks (names, kinds, keys, members
 // in order and the count of lines kept unresolved), also when a member's instrument was gone
 // while saving; saving changes no block but to rename one whose name would not read back; a
-// file saved twice from the same blocks is the same file.
+// file saved twice from the same blocks is the same file; every block has a name.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/BlockGroup.h"
@@ -70,6 +70,7 @@ std::vector<BlockState> Snapshot() {
     for (int b = 0; b < group.blockCount; ++b) {
       const BlockRecord* block = FindBlockById(group.blockIds[b]);
       FUZZ_CHECK(block != nullptr && block->used, "a group lists only used blocks");
+      FUZZ_CHECK(block->name[0] != '\0', "every block has a name: a block is found by its name");
       BlockState state{std::string(block->name, strnlen(block->name, sizeof block->name)), block->kind, block->key, {},
                        UnresolvedMemberCount(block)};
       for (int i = 0; i < block->memberCount; ++i) {

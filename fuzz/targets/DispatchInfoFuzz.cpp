@@ -8,7 +8,9 @@
 // Property: the dispatch answers -1 exactly for the types it does not know; every file the
 // replies leave lies in the data folder, the temporary folder or is one of the two message
 // files; the tables keep their counts within capacity and every broker queue at most 40
-// entries a side; no fast-change value is produced from an index beyond the table.
+// entries a side; no fast-change value is produced from an index beyond the table; an
+// instrument's order code is only ever one its own market held for its code (market 0 holds
+// one for each of its instruments, market 1 none).
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "data/MarketData.h"
@@ -21,6 +23,7 @@
 #include "platform/kernel/Paths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -59,6 +62,7 @@ void InstallMarket(int number, const char* code, int kind, int capacity, std::in
   for (const char* name : names) std::memcpy(table->names[n++].code, name, std::strlen(name));
   table->count = n;
   table->FinishNameTable();
+  for (int i = 0; number == 0 && i < n; ++i) std::snprintf(table->altCodes[i].code, 7, "A%s", table->names[i].code + 1);
   MarketTables[number] = table;
   MarketCount = std::max(MarketCount, number + 1);
 }
@@ -75,10 +79,24 @@ constexpr std::uint8_t kRequestKinds[] = {kRequestNews, kRequestNote, kRequestSe
                                           kRequestInfoText, kRequestIntradayBars, kRequestTradeDetails,
                                           kRequestNotesList, kRequestCompanyText, kRequestDayTrend};
 
+// The order code market 0 was given for an instrument code: "A" and the code's last five.
+std::string OrderCodeOf(const char* code) {
+  const std::string_view known[] = {"600000", "600001"};
+  for (std::string_view k : known) {
+    if (k == code) return "A" + std::string(k.substr(1));
+  }
+  return {};
+}
+
 void CheckTables() {
   for (int m = 0; m < MarketCount; ++m) {
     const TMarketData* table = MarketTables[m];
     FUZZ_CHECK(table->count >= 0 && table->count <= table->capacity, "the name count stays within capacity");
+    for (int i = 0; table->altCodes != nullptr && i < table->count; ++i) {
+      if (table->altCodes[i].code[0] == '\0') continue;
+      FUZZ_CHECK(m == 0 && table->altCodes[i].code == OrderCodeOf(table->names[i].code),
+                 "an order code is one its own market held for the instrument's code");
+    }
     if (table->brokerQueues == nullptr) continue;
     for (int i = 0; i < table->capacity; ++i) {
       FUZZ_CHECK(table->brokerQueues[i].buyCount <= 40 && table->brokerQueues[i].sellCount <= 40,

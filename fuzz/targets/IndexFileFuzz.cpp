@@ -3,8 +3,8 @@
 // LoadIndicatorFiles reads them: the system file into an empty manager, the user file merged
 // into its groups.
 // Property: a file whose first 11 bytes are not "ZvIndex" and version 1 adds nothing; reading
-// never goes past the input (the sanitizers watch); every definition kept has a name of at most
-// 15 bytes, a description of at most 511, at most 16 parameters with distinct names (case
+// never goes past the input (the sanitizers watch); every definition kept has a name of 1 to 15
+// bytes, a description of at most 511, at most 16 parameters with distinct names (case
 // ignored) and a compiled formula; the count of definitions only grows with the user file; the
 // manager written out and read back again gives the same groups and definitions, read to the
 // end with none failing (records that do not compile come back as they were).
@@ -59,7 +59,8 @@ void CheckDefinitions(const CZvIndexManager& manager) {
     std::uint32_t count = 0;
     for (const CZvIndex* index = group->indexes; index; index = index->next) {
       ++count;
-      FUZZ_CHECK(strnlen(index->name, sizeof index->name) <= 15, "names of at most 15 bytes");
+      FUZZ_CHECK(index->name[0] != '\0' && strnlen(index->name, sizeof index->name) <= 15,
+                 "names of 1 to 15 bytes: a definition is found by its name");
       FUZZ_CHECK(strnlen(index->description, sizeof index->description) <= 511, "descriptions of at most 511 bytes");
       FUZZ_CHECK(index->paramCount <= kMaxIndexParams, "at most 16 parameters");
       for (std::uint32_t i = 0; i < index->paramCount; ++i) {

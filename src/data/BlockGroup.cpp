@@ -335,7 +335,11 @@ BlockRecord* NewGroupBlock(BlockGroupRecord* group, std::uint8_t kind, std::stri
   if (!block) return nullptr;
   block->group = group->id;
   block->kind = kind;
-  CopyName(block->name, sizeof block->name, name);
+  // A section without a name ("[]" in a hand-edited file) keeps the name NewBlock gave it: a
+  // block is found again by its name (page tabs, the block menus).
+  char given[kBlockNameSize];
+  CopyName(given, sizeof given, name);
+  if (given[0] != '\0') std::memcpy(block->name, given, sizeof given);
   group->blockIds[group->blockCount++] = block->id;
   return block;
 }

@@ -109,7 +109,8 @@ class ByteReader {
 };
 
 // Reads one record after its more byte. Returns false when the file ends or is damaged inside
-// it (nothing of it is kept); otherwise the definition, compiled, or null when it did not compile.
+// it (nothing of it is kept); otherwise the definition, compiled, or null when it has no name or
+// did not compile.
 bool ReadRecord(ByteReader& reader, CZvIndex*& result) {
   result = nullptr;
   char name[kIndexNameSize];
@@ -141,7 +142,10 @@ bool ReadRecord(ByteReader& reader, CZvIndex*& result) {
     delete index;
     return false;
   }
-  if (!CompileFormula(index, formula.c_str(), true)) {
+  // A definition is found by its name alone: one without a name (a damaged or hand-edited file;
+  // the editor never writes one) is no definition here, and is kept as it stood like one that
+  // does not compile.
+  if (index->name[0] == '\0' || !CompileFormula(index, formula.c_str(), true)) {
     delete index;
     return true;
   }

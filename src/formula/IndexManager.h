@@ -94,7 +94,7 @@ class CZvIndexManager;
 enum class IndexRecordRead {
   CutShort,   // the fields end early or a length is out of bounds: nothing is kept
   Compiled,   // read whole and compiled
-  Failed,     // read whole, but the formula does not compile: nothing is kept
+  Failed,     // read whole, but without a name or a formula that compiles: nothing is kept
 };
 // Reads the fields of one record after its more byte (the export file's indicator record too)
 // from data[*offset, size), as ReadIndexDefinitions reads them, and moves *offset past what was
@@ -110,10 +110,11 @@ enum class IndexFileRead {
 };
 
 // Reads the groups of a plain definition file into the manager. Every record is compiled
-// (cross-instrument codes not looked up); one that does not compile is left out of the
-// definitions, kept in its group's unreadRecords and counted in *failed (may be null). mergeGroups: a group whose name the manager has already receives the
-// records at the end of its chain (the user file); otherwise every group read is a new group
-// (the system file). A group is added to the manager even when reading ended inside it.
+// (cross-instrument codes not looked up); one that does not compile, or has an empty name (no
+// lookup could find it), is left out of the definitions, kept in its group's unreadRecords and
+// counted in *failed (may be null). mergeGroups: a group whose name the manager has already
+// receives the records at the end of its chain (the user file); otherwise every group read is a
+// new group (the system file). A group is added to the manager even when reading ended inside it.
 IndexFileRead ReadIndexDefinitions(CZvIndexManager& manager, const std::uint8_t* data, std::size_t size,
                                    bool mergeGroups, int* failed);
 

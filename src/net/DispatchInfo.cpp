@@ -68,6 +68,10 @@ struct Reply {
   std::uint32_t infoOffset = 0;
   char noteName[kNoteNameBytes] = {};
   bool noteNamed = false;
+  int count = 0;              // the frame count of its first frame
+  int nextIndex = 0;          // the index the next frame must carry
+  std::string head;           // the head of its first frame, which every frame repeats
+  std::vector<InstrumentRecord> names;   // a name table's records gathered so far
 };
 Reply reply;
 
@@ -203,35 +207,35 @@ void TrackUnfinished(const Frame& f, const std::string& path) {
 
 // ---- Reply types -----------------------------------------------------------------------------------
 
-// The order codes of the instruments a name table held before a new one replaced it, by
-// instrument code: the table's codes are kept by position, and the new table may place an
-// instrument elsewhere.
-std::unordered_map<std::string, InstrumentExtRecord> codesBeforeNameTable;
-
+// The names are gathered frame by frame and take effect only with the last frame: the table
+// is replaced, and saved with its order codes, by a whole reply whose frames all named its
+// market. A reply refused or left unfinished leaves the table and its files as they were.
 void NameTable(const Frame& f) {
   TMarketData* table = GetMarketTable(f.body[0]);
   if (table == nullptr || table->names == nullptr) return;
   const int market = f.body[0];
-  if (f.first) {
-    codesBeforeNameTable.clear();
-    for (int i = 0; table->altCodes != nullptr && i < table->count; ++i) {
-      if (table->altCodes[i].code[0] != '\0') codesBeforeNameTable.emplace(table->names[i].code, table->altCodes[i]);
-    }
-    table->count = 0;
-  }
-  const int records = std::min(f.DataLength(1) / static_cast<int>(sizeof(InstrumentRecord)), table->capacity - table->count);
+  const int room = table->capacity - static_cast<int>(reply.names.size());
+  const int records = std::min(f.DataLength(1) / static_cast<int>(sizeof(InstrumentRecord)), room);
   if (records > 0) {
-    std::memcpy(table->names + table->count, f.Data(1), static_cast<std::size_t>(records) * sizeof(InstrumentRecord));
-    table->count += records;
-  }
-  // Trustworthy after every frame: codes terminated and trimmed, market and index set, and each
-  // instrument's order code its own.
-  table->FinishNameTable();
-  for (int i = 0; table->altCodes != nullptr && i < table->count; ++i) {
-    const auto found = codesBeforeNameTable.find(table->names[i].code);
-    table->altCodes[i] = found != codesBeforeNameTable.end() ? found->second : InstrumentExtRecord{};
+    const std::size_t held = reply.names.size();
+    reply.names.resize(held + static_cast<std::size_t>(records));
+    std::memcpy(reply.names.data() + held, f.Data(1), static_cast<std::size_t>(records) * sizeof(InstrumentRecord));
   }
   if (!f.last) return;
+  // The order codes are kept by position: each instrument keeps the code it had under its own
+  // code, wherever the new table places it.
+  std::unordered_map<std::string, InstrumentExtRecord> codesBefore;
+  for (int i = 0; table->altCodes != nullptr && i < table->count; ++i) {
+    if (table->altCodes[i].code[0] != '\0') codesBefore.emplace(table->names[i].code, table->altCodes[i]);
+  }
+  table->count = static_cast<int>(reply.names.size());
+  if (!reply.names.empty()) std::memcpy(table->names, reply.names.data(), reply.names.size() * sizeof(InstrumentRecord));
+  // Codes terminated and trimmed, market and index set, and each instrument's order code its own.
+  table->FinishNameTable();
+  for (int i = 0; table->altCodes != nullptr && i < table->count; ++i) {
+    const auto found = codesBefore.find(table->names[i].code);
+    table->altCodes[i] = found != codesBefore.end() ? found->second : InstrumentExtRecord{};
+  }
   // The names and their codes are saved as the pair they are now.
   SaveNameTable(table);
   SendMessageA(zuvo::net::MainWindow(), MsgServerData, static_cast<WPARAM>(6) << 16, static_cast<LPARAM>(market));
@@ -517,6 +521,8 @@ void TrendDay(const Frame& f) {
     ReplyFile(path, reply.wrote ? cw::Open::kKeep : cw::Open::kEmpty)
         .Append(f.Data(kHead), static_cast<std::uint32_t>(f.DataLength(kHead)));
   }
+  // The day file is a carrier for the import: one that does not finish is no day.
+  if (reply.wrote) TrackUnfinished(f, path);
   if (!f.last) return;
   if (reply.wrote && !reply.failed) {
     ImportTrendDay(instrument.stk, day);
@@ -838,15 +844,45 @@ void Handle(TNormalClnt* client, const Frame& f, int subKind) {
   }
 }
 
+// The bytes at the front of every frame of a reply that say what it is about (market,
+// instrument, cycle, list, kind, day, offset): the server repeats the request's head in each
+// frame. 0 for the replies whose records name their own instruments, or that have one frame.
+int ReplyHeadBytes(std::uint8_t type) {
+  switch (type) {
+    case 6: case 101: return 1;
+    case 15: case 16: return 2;
+    case 203: case 204: return 4;
+    case 33: case 102: return 9;
+    case 11: case 18: case 21: return 13;
+    case 10: case 12: case 20: case 31: case 40: return 14;
+    case 41: return 98;
+    default: return 0;
+  }
+}
+
+std::string_view FrameHead(const Frame& f) {
+  return {reinterpret_cast<const char*>(f.body), static_cast<std::size_t>(std::min(f.length, ReplyHeadBytes(f.type)))};
+}
+
 // A new reply begins: a reply left unfinished before it is given up.
-void StartReply(std::uint8_t type, int subKind) {
+void StartReply(const Frame& f, int subKind) {
   if (reply.open) zuvo::net::DiscardUnfinishedReply();
   reply = Reply{};
   reply.open = true;
-  reply.type = type;
+  reply.type = f.type;
   reply.subKind = subKind;
+  reply.count = f.count;
+  reply.nextIndex = 1;
+  reply.head = FrameHead(f);
   // A reply owed to an expired request overwrites nothing the newer requests fetched.
-  reply.dropped = IsLateReply(type, subKind);
+  reply.dropped = IsLateReply(f.type, subKind);
+}
+
+// Whether a later frame continues the reply its first frame began: the next index of the same
+// count, and the same head. A frame of another market, instrument, cycle, list or day would
+// write into files the first frame did not begin, or finish them with a stamp as if whole.
+bool ContinuesReply(const Frame& f) {
+  return f.index == reply.nextIndex && f.count == reply.count && FrameHead(f) == reply.head;
 }
 
 }  // namespace
@@ -867,9 +903,15 @@ int DispatchInfo(TNormalClnt* client, const std::uint8_t* body, int length) {
   f.length = length;
   const int subKind = header.type == 15 || header.type == 16 ? body[0] : kNoSubKind;
 
-  if (f.first) StartReply(header.type, subKind);
+  if (f.first) StartReply(f, subKind);
   // A frame whose reply's first frame was never seen has no file to continue.
   const bool orphan = !f.first && (!reply.open || reply.type != header.type || reply.subKind != subKind);
+  if (!orphan && !f.first) {
+    // A frame that does not continue its reply gives the whole reply up: what it began is
+    // deleted where it would stay half-written, and nothing more of it is written or saved.
+    if (!reply.dropped && !ContinuesReply(f)) zuvo::net::DiscardUnfinishedReply();
+    ++reply.nextIndex;
+  }
   if (!orphan && !reply.dropped) Handle(client, f, subKind);
 
   if (f.last) {
@@ -899,6 +941,7 @@ void DiscardUnfinishedReply() {
   if (!reply.open) return;
   if (!reply.unfinished.empty()) DeleteFileA(reply.unfinished.c_str());
   reply.unfinished.clear();
+  reply.names.clear();
   reply.dropped = true;
 }
 

@@ -11,6 +11,12 @@
 // the queue moves on. Paths are built only from the market table's own folder and instrument
 // code (data/CacheFiles.h), never from reply bytes. A write that fails deletes its file.
 //
+// The frames of one reply come in order (index 0 to count - 1, one count) and repeat the head of
+// the first (market, instrument, cycle, list, kind, day). A later frame that does not is no part
+// of it: the whole reply is given up as an unfinished one is (DiscardUnfinishedReply), and none
+// of its later frames writes anything; its last frame still completes the request. A name table
+// takes effect only with its last frame: the table and its files change only for a whole reply.
+//
 // A server error (type 2) that answers a request for a news text, a note, an information text
 // or an information index is kept as a refusal (net/ServerRefusals.h) and told as the text's
 // arrival would be (MsgServerData 15 / 41, the notes views, MsgServerData 40 for an F10 index),
@@ -48,9 +54,10 @@ const std::string& DispatchTempFolder();
 std::int64_t CurrentNewsTextId();
 
 // A reply that wrote part of a cache file and will not finish (the connection closed, the
-// request expired): the partial notes list, .wgt, .Txt or .idx is deleted so the next access
-// asks again. Called by the request queue on a close, an expiry and a reset; nothing when no
-// reply is half-written.
+// request expired, a frame that does not continue it): the partial notes list, .wgt, .Txt or
+// .idx is deleted so the next access asks again, and a name table gathered so far is dropped.
+// Called by the request queue on a close, an expiry and a reset; nothing when no reply is
+// half-written.
 void DiscardUnfinishedReply();
 
 // Forgets the process-wide dispatch state (news id, information-text position, unfinished

@@ -233,10 +233,13 @@ int TNormalClnt::DownloadNameTable(int market) {
   table->count = 0;
 
   // Whole records of type-6 frames of this market, up to the table's capacity; a reply that
-  // carries none (a refusal, another reply, frames with only the market byte) is no name table.
+  // carries none (a refusal, another reply, frames with only the market byte) is no name table,
+  // and neither is one with a frame of another reply or another market.
   bool namesSeen = false;
+  bool foreignFrame = false;
   const bool namesRead = ReadDownloadReply(this, [&] {
-    if (header.type != kNamesReplyType || bodyLength < 1 || body[0] != market) return;
+    if (header.type != kNamesReplyType || (bodyLength >= 1 && body[0] != market)) foreignFrame = true;
+    if (foreignFrame || bodyLength < 1) return;
     const int records = (bodyLength - 1) / static_cast<int>(sizeof(InstrumentRecord));
     if (records > 0) namesSeen = true;
     const int taken = std::min(records, table->capacity - table->count);
@@ -244,10 +247,12 @@ int TNormalClnt::DownloadNameTable(int market) {
     std::memcpy(table->names + table->count, body + 1, static_cast<std::size_t>(taken) * sizeof(InstrumentRecord));
     table->count += taken;
   }) == ReplyRead::kRead;
-  // The table is made consistent (terminators, blanks cut, positions) whatever arrived.
+  // The table is made consistent (terminators, blanks cut, positions) whatever arrived; a
+  // refused reply leaves no names behind.
+  if (foreignFrame) table->count = 0;
   table->FinishNameTable();
   if (!namesRead) return -1;
-  if (!namesSeen) {
+  if (!namesSeen || foreignFrame) {
     // No name table came: the caller goes offline with the files it has.
     Close();
     return -1;
@@ -257,10 +262,12 @@ int TNormalClnt::DownloadNameTable(int market) {
   // entry goes to the first instrument (in table order) of its code; entries of no instrument
   // are dropped. A market the server has none for keeps none, whether it refuses (an answer of
   // another type), answers empty or stays silent past the request's time limit: the login goes
-  // on, and a reply that comes later is read past.
+  // on, and a reply that comes later is read past. A reply with a frame of another market is
+  // refused whole: its codes would go to this market's instruments of the same codes.
   if (table->altCodes != nullptr) {
     std::memset(table->altCodes, 0, static_cast<std::size_t>(table->capacity) * sizeof(InstrumentExtRecord));
     if (!SendRequest(this, kRequestNameTableExt, market)) return -1;
+    bool foreignCodes = false;
     std::unordered_map<std::string_view, int> firstOfCode;
     firstOfCode.reserve(static_cast<std::size_t>(table->count));
     for (int i = 0; i < table->count; ++i) firstOfCode.emplace(table->names[i].code, i);
@@ -268,6 +275,8 @@ int TNormalClnt::DownloadNameTable(int market) {
         this,
         [&] {
           if (header.type != kAltCodesReplyType || bodyLength < 1) return;
+          if (body[0] != market) foreignCodes = true;
+          if (foreignCodes) return;
           const int entries = (bodyLength - 1) / kAltCodeEntryBytes;
           for (int e = 0; e < entries; ++e) {
             const std::uint8_t* entry = body + 1 + e * kAltCodeEntryBytes;
@@ -284,6 +293,7 @@ int TNormalClnt::DownloadNameTable(int market) {
         kRequestExpiryMs);
     if (altRead == ReplyRead::kFailed) return -1;
     if (altRead == ReplyRead::kNoReply) OweAltCodes(market);
+    if (foreignCodes) std::memset(table->altCodes, 0, static_cast<std::size_t>(table->capacity) * sizeof(InstrumentExtRecord));
   }
 
   // Only a complete download reaches the files; a failed write is counted for the loader to

@@ -1,5 +1,9 @@
 #include "shell/Alarms.h"
 
+#include "core/PackedTime.h"
+
+#include <cstring>
+
 TAlarm* Alarm = nullptr;
 TAlartfm* Alartfm = nullptr;
 TAlarmWin* AlarmWin = nullptr;
@@ -18,6 +22,24 @@ int TAlarm::FindDeal(std::uint32_t id) const {
     if (deals[i].entryId == id) return i;
   }
   return -1;
+}
+
+std::uint32_t AlarmDayOf(std::uint32_t utcClockWord) {
+  if (!IsValidPackedTime(utcClockWord)) return 0;
+  return PackedDate(AddHoursWithDayCarry(utcClockWord, 8));
+}
+
+int TAlarm::ArmAlarmsFiredOnOtherDays(std::uint32_t day) {
+  int armed = 0;
+  for (int i = 0; i < alarms.GetSize(); ++i) {
+    AlarmData& alarm = alarms[i];
+    if (alarm.reasons == 0 || alarm.firedDay == day) continue;
+    alarm.reasons = 0;
+    std::memset(alarm.triggerTime, 0, sizeof alarm.triggerTime);
+    alarm.firedDay = 0;
+    ++armed;
+  }
+  return armed;
 }
 
 TAlarm::~TAlarm() {

@@ -26,8 +26,15 @@ struct AlarmData {
   float amountUpper = 0;
   char soundPath[260] = {};
   std::uint16_t triggerTime[8] = {};   // its market's clock when it fired (SYSTEMTIME words); zero while armed
+  // The alarm day it fired on (AlarmDayOf the clock word then); meaningful only while fired. A
+  // fired alarm stays fired through a restart on that day only.
+  std::uint32_t firedDay = 0;
 };
-static_assert(sizeof(AlarmData) == 304);
+static_assert(sizeof(AlarmData) == 308);
+
+// The alarm day of a UTC clock word (SystemNow): its date in China (UTC+8), on whose change every
+// fired alarm is armed again. 0 for a word that is no valid time.
+std::uint32_t AlarmDayOf(std::uint32_t utcClockWord);
 
 // One conditional order (72 bytes, also its file layout). Kinds 2 (spread) and 3 (ratio) have a
 // second instrument; `state` is one of the DealState values below.
@@ -119,6 +126,9 @@ class TAlarm {
   virtual bool SaveDeals() = 0;
   // The index of the order with this id, or -1.
   int FindDeal(std::uint32_t id) const;
+  // Arms again every fired alarm that fired on another alarm day than `day` (the lists are read
+  // with the marks they were saved with); the number armed.
+  int ArmAlarmsFiredOnOtherDays(std::uint32_t day);
 
   // The alarm list and the conditional-order list.
   EArray<AlarmData> alarms{100};

@@ -186,9 +186,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   DWORD MessengerProcessId = 0;
   bool RestoredOnce = false;          // a window-menu restore went through once
   int PreviousServerClock = 0;        // the clock before the last MsgQuoteEvent 2
-  // The day in China (UTC+8) of the server clock when the alarms were last armed; 0 before the
-  // first clock update (the lists were just read, every alarm armed). A clock of another day
-  // arms them again, however long the connection was down over midnight.
+  // The day in China (UTC+8) of the server clock when the alarms were last armed (AlarmDayOf); 0
+  // before the first clock update, which arms again the alarms read fired on another day. A
+  // clock of another day arms them all again, however long the connection was down over midnight.
   PackedTime LastRearmDate = 0;
 
   // ---- commands ----

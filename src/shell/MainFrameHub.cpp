@@ -578,9 +578,12 @@ void TMFrame::QuoteEvent(TMessage& message) {
       const int minutes = ((clock % kDayMinutes) + kDayMinutes) % kDayMinutes;
       const PackedTime utc = PackedDate(SystemNow) | (static_cast<PackedTime>(minutes / 60) << 6) |
                              static_cast<PackedTime>(minutes % 60);
-      const PackedTime chinaDate = PackedDate(AddHoursWithDayCarry(utc, 8));
+      const PackedTime chinaDate = AlarmDayOf(utc);
       if (LastRearmDate == 0) {
         LastRearmDate = chinaDate;
+        // The lists were read with the marks they were saved with: an alarm fired on another day
+        // is armed again, as it would have been had the program run on.
+        if (Alarm != nullptr && Alarm->ArmAlarmsFiredOnOtherDays(chinaDate) > 0) UpdateSubscription(this, 1);
       } else if (chinaDate != LastRearmDate) {
         LastRearmDate = chinaDate;
         if (Alarm != nullptr) {

@@ -5,6 +5,7 @@
 #include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/TradingDay.h"
+#include "data/UtilData.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/Sound.h"
@@ -284,6 +285,7 @@ int TAlarm::AddAlarm(AlarmData* alarm) {
   if (alarm == nullptr || alarms.GetSize() >= kMaxAlarms) return -1;
   alarm->reasons = 0;
   std::memset(alarm->triggerTime, 0, sizeof alarm->triggerTime);
+  alarm->firedDay = 0;
   const int index = alarms.Add(*alarm);
   if (index < 0) return -1;
   NoteSaveResult(SaveAlarmFile());
@@ -365,6 +367,7 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
     const std::uint16_t words[8] = {now.wYear, now.wMonth, now.wDayOfWeek, now.wDay,
                                     now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
     std::memcpy(alarm.triggerTime, words, sizeof words);
+    alarm.firedDay = AlarmDayOf(SystemNow);
     alarmFired = true;
     if (soundSwitch != 0 && HasSoundPool()) {
       if (!BoundedSoundFileExists(alarm.soundPath)) {
@@ -397,6 +400,11 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
   }
 
   if (!alarmFired && !orderFired) return;
+  // What fired is saved at once: a fired order must not come back waiting after a crash (it
+  // would be placed twice), nor a fired alarm armed (it would fire twice on one day).
+  const bool alarmsSaved = !alarmFired || SaveAlarmFile();
+  const bool dealsSaved = !orderFired || SaveDealFile();
+  NoteSaveResult(alarmsSaved && dealsSaved);
   if (alarmFired) {
     if (HasSoundPool()) {
       EAutoLock hold(&sound_->lock);
@@ -412,8 +420,6 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
     if (Alartfm != nullptr && Alartfm->Visible()) Alartfm->FillAlarmGrid();
   }
   if (orderFired) {
-    // A fired order must not come back waiting after a crash: it would be placed twice.
-    NoteSaveResult(SaveDealFile());
     if (SmartDealTriggeredDlg != nullptr) {
       SmartDealTriggeredDlg->FillTriggeredGrid();
       ShowPopUpWindow(SmartDealTriggeredDlg);

@@ -5,9 +5,14 @@
 //
 // - Lists: `alarms` (at most kMaxAlarms) and `deals` (orders), kept in ALARM.SET and
 //   DEALLIST.SET (trading/AlarmFiles.h). Every change made here is saved at once (AddAlarm,
-//   RemoveEntry, a quote that fires an order or splits one); windows that edit the lists or the
-//   switches in place call SaveFiles after the edit. A quote that fires nothing touches no file
-//   and allocates nothing.
+//   RemoveEntry, a quote that fires an alarm or an order or splits one); windows that edit the
+//   lists or the switches in place call SaveFiles after the edit. A quote that fires nothing
+//   touches no file and allocates nothing.
+// - A fired alarm keeps its mark, its trigger time and its alarm day (AlarmDayOf the clock word
+//   when it fired) in the file: the lists are read back as saved, and the main window's first
+//   clock of a run arms again those fired on another day (ArmAlarmsFiredOnOtherDays), as its
+//   daily re-arming would have had the program run on. So an alarm fires once a day, restarts
+//   or not.
 // - Saving never leaves a torn file (atomic replace). A failed save keeps the old file, shows
 //   "预警和条件单无法保存。" once (again only after a save has succeeded since), and the next
 //   change tries again. A damaged file is copied aside as "<name>.bad" when read, before any
@@ -62,7 +67,7 @@ class TAlarm final : public ::TAlarm {
   // either file could not be written (the old one then stays, and the failure was shown once).
   void SaveFiles() override;
   bool SaveFilesChecked();
-  // Replaces both lists with the files' contents, every alarm armed.
+  // Replaces both lists with the files' contents, the alarms fired or armed as saved.
   void LoadFiles() override;
   void CheckQuote(STKPTR instrument, const QuoteRecord* quote) override;
   // Nothing: alarms are tested on quote updates only.

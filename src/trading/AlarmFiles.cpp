@@ -1,6 +1,7 @@
 #include "trading/AlarmFiles.h"
 
 #include "core/LittleEndian.h"
+#include "core/PackedTime.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "platform/kernel/Files.h"
@@ -78,6 +79,41 @@ bool Resolve(const char* marketCode, const char* code, STKPTR& out) {
 
 // A stored threshold: NaN is "unset"; infinite or negative values no editor produces.
 bool ThresholdAcceptable(float value) { return std::isnan(value) || (std::isfinite(value) && value >= 0); }
+
+// A trigger time as a firing writes it: a date, its weekday and a time of day.
+bool IsTriggerTime(const std::uint16_t words[8]) {
+  enum { kYear, kMonth, kWeekday, kDay, kHour, kMinute, kSecond, kMilliseconds };
+  if (words[kYear] > 4095 || words[kSecond] > 59 || words[kMilliseconds] > 999) return false;
+  const PackedTime time = MakePackedTime(words[kYear], words[kMonth], words[kDay], words[kHour], words[kMinute]);
+  return words[kMonth] <= 12 && words[kDay] <= 31 && words[kHour] <= 23 && words[kMinute] <= 59 &&
+         IsValidPackedTime(time) && GetWeekday(time) == words[kWeekday];
+}
+
+// A fired mark as a firing makes it: known reasons, a trigger time and an alarm day (a date).
+bool IsFiredMark(std::uint32_t reasons, const std::uint16_t time[8], std::uint32_t day) {
+  return reasons != 0 && (reasons & ~kAlarmReasonBits) == 0 && IsTriggerTime(time) && IsValidPackedTime(day) &&
+         PackedDate(day) == day;
+}
+
+// The fired mark after a record's sound path: the reasons, the trigger time and the alarm day.
+// True when it is all zero (armed) or one a firing makes, which the alarm then takes; false for
+// any other (the alarm stays armed).
+bool ReadFiredMark(const std::uint8_t* mark, AlarmData& alarm) {
+  const std::uint32_t reasons = Get32(mark);
+  std::uint16_t time[8];
+  bool timeZero = true;
+  for (int i = 0; i < 8; ++i) {
+    time[i] = Get16(mark + 4 + 2 * i);
+    timeZero = timeZero && time[i] == 0;
+  }
+  const std::uint32_t day = Get32(mark + 20);
+  if (reasons == 0) return timeZero && day == 0;
+  if (!IsFiredMark(reasons, time, day)) return false;
+  alarm.reasons = reasons;
+  std::memcpy(alarm.triggerTime, time, sizeof alarm.triggerTime);
+  alarm.firedDay = day;
+  return true;
+}
 
 bool SoundFileExists(const char* path) {
   if (path[0] == '\0') return false;
@@ -207,8 +243,10 @@ ListFileReport ParseAlarmFile(const std::uint8_t* bytes, std::size_t size, EArra
   std::size_t recordSize = 0;
   if (std::memcmp(bytes, kAlarmFileMagic, 6) == 0) {
     recordSize = kAlarmRecordSize;
-  } else if (std::memcmp(bytes, kOldAlarmFileMagic, 6) == 0) {
-    recordSize = kOldAlarmRecordSize;
+  } else if (std::memcmp(bytes, kAlarmFileMagic04, 6) == 0) {
+    recordSize = kAlarmRecordSize04;
+  } else if (std::memcmp(bytes, kAlarmFileMagic03, 6) == 0) {
+    recordSize = kAlarmRecordSize03;
   } else {
     report.damaged = true;
     return report;
@@ -252,10 +290,11 @@ ListFileReport ParseAlarmFile(const std::uint8_t* bytes, std::size_t size, EArra
     }
     // A path without its NUL is longer than any path the editor takes, and a deleted file
     // cannot play: both take the default sound.
-    if (recordSize == kAlarmRecordSize &&
+    if (recordSize >= kAlarmRecordSize04 &&
         (!FieldName(record + 36, sizeof alarm.soundPath, alarm.soundPath) || !SoundFileExists(alarm.soundPath))) {
       std::memset(alarm.soundPath, 0, sizeof alarm.soundPath);
     }
+    if (recordSize == kAlarmRecordSize && !ReadFiredMark(record + kAlarmRecordSize04, alarm)) report.damaged = true;
     if (alarms.Add(alarm) < 0) {
       ++report.leftOut;   // the list cannot grow: what is left is not loaded
       break;
@@ -285,6 +324,14 @@ std::vector<std::uint8_t> BuildAlarmFile(const EArray<AlarmData>& alarms, std::u
     PutFloat(record + 32, alarm.amountUpper);
     const std::size_t pathLength = strnlen(alarm.soundPath, sizeof alarm.soundPath - 1);
     std::memcpy(record + 36, alarm.soundPath, pathLength);   // the rest stays zero
+    // The fired mark; all zero while armed, whatever stale words the record held, and for a mark
+    // no firing makes (it would read back as damage).
+    if (IsFiredMark(alarm.reasons, alarm.triggerTime, alarm.firedDay)) {
+      std::uint8_t* mark = record + kAlarmRecordSize04;
+      Put32(mark, alarm.reasons);
+      for (int w = 0; w < 8; ++w) Put16(mark + 4 + 2 * w, alarm.triggerTime[w]);
+      Put32(mark + 20, alarm.firedDay);
+    }
   }
   return bytes;
 }

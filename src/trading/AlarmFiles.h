@@ -1,8 +1,11 @@
 // The two files of the user directory that keep the alarm list and the conditional-order list
 // from one run to the next, and the record of an order as stored:
-// - "<UserDir>ALARM.SET": magic "ZVAS04", a 32-bit switches word (bit 0 sound, bit 1 popup),
-//   then one 296-byte record per alarm (market code 9, instrument code 7, five float thresholds,
-//   sound path 260). The older "ZVAS03" (36-byte records, no sound path) is read, never written.
+// - "<UserDir>ALARM.SET": magic "ZVAS05", a 32-bit switches word (bit 0 sound, bit 1 popup),
+//   then one 320-byte record per alarm: market code 9, instrument code 7, five float thresholds,
+//   sound path 260 (the 296 bytes of a "ZVAS04" record), then the fired mark: reasons (32-bit),
+//   trigger time (8 x 16-bit SYSTEMTIME words) and the alarm day it fired on (32-bit clock
+//   word), all zero while armed. The older "ZVAS04" (296-byte records) and "ZVAS03" (36-byte
+//   records, no sound path) are read, their alarms armed, and never written.
 // - "<UserDir>DEALLIST.SET": magic "ZVDL03", then one 104-byte DealData_Save per order (the 72
 //   bytes of DealData, then the market and instrument codes of both legs). No count field: the
 //   count is the whole records the file holds.
@@ -13,7 +16,9 @@
 // or killed save leaves the old file byte for byte, and a shorter list leaves no stale records.
 // Reading trusts nothing: a wrong magic, a file cut inside a record, names without their NUL and
 // thresholds that are infinite or negative make the file "damaged" (the whole records before and
-// after the damage that are sound are still read; the caller keeps a copy of the file aside).
+// after the damage that are sound are still read; the caller keeps a copy of the file aside). A
+// fired mark that no firing writes (unknown reason bits, a time or day that is no date, a time
+// beside no reason) is damage too; its alarm is read armed.
 // Records whose market or instrument code no longer resolves in the market tables are dropped
 // quietly (not damage). At most kMaxAlarms alarms are read; orders are not capped at 100 (splits
 // grow the list past it), only at kMaxStoredDeals against absurd files.
@@ -30,13 +35,17 @@
 namespace zuvo::trading {
 
 constexpr std::size_t kAlarmFileHeaderSize = 10;
-constexpr std::size_t kAlarmRecordSize = 296;
-constexpr std::size_t kOldAlarmRecordSize = 36;
+constexpr std::size_t kAlarmRecordSize = 320;
+constexpr std::size_t kAlarmRecordSize04 = 296;
+constexpr std::size_t kAlarmRecordSize03 = 36;
 constexpr std::size_t kDealFileHeaderSize = 6;
 constexpr std::size_t kDealRecordSize = 72;
 constexpr std::size_t kDealSaveRecordSize = 104;
-constexpr char kAlarmFileMagic[6] = {'Z', 'V', 'A', 'S', '0', '4'};
-constexpr char kOldAlarmFileMagic[6] = {'Z', 'V', 'A', 'S', '0', '3'};
+constexpr char kAlarmFileMagic[6] = {'Z', 'V', 'A', 'S', '0', '5'};
+constexpr char kAlarmFileMagic04[6] = {'Z', 'V', 'A', 'S', '0', '4'};
+constexpr char kAlarmFileMagic03[6] = {'Z', 'V', 'A', 'S', '0', '3'};
+// The reason bits a firing sets: price upper and lower, trade volume, volume, amount.
+constexpr std::uint32_t kAlarmReasonBits = 0x01 | 0x02 | 0x10 | 0x20 | 0x40;
 constexpr char kDealFileMagic[6] = {'Z', 'V', 'D', 'L', '0', '3'};
 constexpr int kMaxStoredDeals = 10000;
 constexpr const char* kAlarmFileName = "ALARM.SET";
@@ -79,9 +88,10 @@ struct ListFileReport {
   int leftOut = 0;          // resolved alarms beyond kMaxAlarms (or orders beyond kMaxStoredDeals)
 };
 
-// Reads an alarm file image into `alarms` (emptied first), every alarm armed. The switches are
-// taken from every whole header, also of a file without records (they are saved with each
-// change, and an empty list must not lose them); a file without a whole header leaves them.
+// Reads an alarm file image into `alarms` (emptied first), each alarm fired or armed as saved
+// (the older layouts' armed). The switches are taken from every whole header, also of a file
+// without records (they are saved with each change, and an empty list must not lose them); a
+// file without a whole header leaves them.
 ListFileReport ParseAlarmFile(const std::uint8_t* bytes, std::size_t size, EArray<AlarmData>& alarms,
                               std::uint8_t& soundSwitch, std::uint8_t& popupSwitch);
 // Reads an order file image into `deals` (emptied first). Leg 1 must resolve, and leg 2 for a
@@ -89,7 +99,7 @@ ListFileReport ParseAlarmFile(const std::uint8_t* bytes, std::size_t size, EArra
 // interval starts anew (lastBatchTick = now), the reserved bytes are zeroed and every entry gets
 // a new id.
 ListFileReport ParseDealFile(const std::uint8_t* bytes, std::size_t size, EArray<DealData>& deals);
-// The whole file images ("ZVAS04" and "ZVDL03"), codes taken from the current market tables.
+// The whole file images ("ZVAS05" and "ZVDL03"), codes taken from the current market tables.
 std::vector<std::uint8_t> BuildAlarmFile(const EArray<AlarmData>& alarms, std::uint8_t soundSwitch,
                                          std::uint8_t popupSwitch);
 std::vector<std::uint8_t> BuildDealFile(const EArray<DealData>& deals);

@@ -589,6 +589,32 @@ TEST_F(Blocks, EveryBlockSurvivesARereadWhateverItsName) {
   EXPECT_STREQ(reread[7]->name, "板块122");
 }
 
+// A block is found by its name: a section without one (hand-edited) gives a block named as a new
+// block is, which a save writes and the next read finds again.
+TEST_F(Blocks, ASectionWithoutANameGivesABlockNamedAsANewOne) {
+  AddTwoMarkets();
+  WriteBytes(UserBlocks(), CrlfLines({"[FileInfo]", "Version=1", "", "[]", "I1=SH 600000", "", "[ \t ]", "I1=SZ 000002",
+                                      "", "[Watch]", "I1=SZ 000001"}));
+  RebuildBlocks();
+  const std::vector<BlockRecord*> blocks = GroupBlocks(FindUserBlockGroup());
+  ASSERT_EQ(blocks.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    char expected[kBlockNameSize];
+    std::snprintf(expected, sizeof expected, "板块%02d", blocks[i]->id);
+    EXPECT_STREQ(blocks[i]->name, expected);
+    EXPECT_EQ(FindBlockByName(blocks[i]->name), blocks[i]);
+  }
+  EXPECT_EQ(Codes(blocks[0]), (std::vector<std::string>{"SH 600000"}));
+  EXPECT_EQ(Codes(blocks[1]), (std::vector<std::string>{"SZ 000002"}));
+  const std::string first = blocks[0]->name;
+  ASSERT_TRUE(SaveUserBlocks());
+  RebuildBlocks();
+  BlockRecord* reread = FindBlockByName(first.c_str());
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(Codes(reread), (std::vector<std::string>{"SH 600000"}));
+}
+
 TEST_F(Blocks, NamesThatCannotBeStoredAreRefused) {
   AddTwoMarkets();
   WriteBytes(UserBlocks(), CrlfLines({"[FileInfo]", "Version=1", "", "[Watch]", "", "[自选]"}));

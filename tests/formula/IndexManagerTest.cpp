@@ -443,6 +443,27 @@ TEST_F(IndexManagerTest, RecordsThatDoNotCompileAreReportedOnceForBothFiles) {
   EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONWARNING));
 }
 
+// A definition is found by its name: a record without one (a damaged or hand-edited file) is
+// left out as one that does not compile is, said once, and kept for the file it came from.
+TEST_F(IndexManagerTest, ARecordWithoutANameIsLeftOutSaidAndKeptForItsFile) {
+  RecordSpec unnamed = kMine;
+  unnamed.name = "";
+  RecordSpec nulFirst = kMine;
+  nulFirst.name = std::string("\0MINE", 5);
+  WriteSystem(FileBytes({{"主图", {kMa}}}));
+  WriteUser(FileBytes({{"主图", {unnamed, kMine}}, {"新", {nulFirst}}}));
+  CZvIndexManager loaded;
+  EXPECT_EQ(LoadIndicatorFiles(&loaded), 1);
+  EXPECT_EQ(Listing(loaded), "主图: MA MINE | 新:");
+  EXPECT_EQ(loaded.FindIndex(""), nullptr) << "no definition answers to an empty name";
+  EXPECT_EQ(loaded.IndexCount(), 2);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{msg::kSomeNotImported}));
+  ASSERT_EQ(SaveIndicatorFiles(&loaded), 1);
+  const std::string user = *ReadDeciphered(UserFile().c_str());
+  EXPECT_NE(user.find(RecordBytes(unnamed)), std::string::npos) << "the record is written back as it stood";
+  EXPECT_NE(user.find(RecordBytes(nulFirst)), std::string::npos);
+}
+
 // ---- Saving -------------------------------------------------------------------------------------
 
 // Files under a folder whose bytes hold the text.

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -283,6 +284,50 @@ TEST_F(DispatchInfoTest, NameTableOnlyForALoadedMarket) {
   EXPECT_EQ(hk_->FindCode("B2"), 1);
   EXPECT_EQ(ReadBytes(Data("HK/nametbl.hk")), Raw(std::vector<InstrumentRecord>(hk_->names, hk_->names + 4)));
   EXPECT_EQ(ServerData(), (Strings{"6:0:1:sent"}));
+}
+
+TEST_F(DispatchInfoTest, ANameTableWhoseFramesNameTwoMarketsChangesNoTableAndSavesNothing) {
+  std::strcpy(sh_->altCodes[0].code, "SHORD0");
+  const std::vector<InstrumentRecord> names = {markettest::MakeInstrument("600000"), markettest::MakeInstrument("600009")};
+  struct Case {
+    const char* name;
+    std::string first;
+    std::string second;
+  };
+  const Case cases[] = {
+      {"frame 0 of SH, frame 1 of HK", std::string(1, '\x00') + Raw(names), std::string(1, '\x01') + Raw(names)},
+      {"frame 0 of a market not loaded, frame 1 of HK", std::string(1, '\x02') + Raw(names), std::string(1, '\x01') + Raw(names)},
+      {"frame 0 of HK, frame 1 of SH", std::string(1, '\x01') + Raw(names), std::string(1, '\x00') + Raw(names)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::set<std::string> before = Files();
+    InFlight(Request(kRequestNameTable, "", 0));
+    Reply(6, {c.first, c.second});
+    EXPECT_EQ(InFlightCount(), 0) << "the last frame completes the request";
+    EXPECT_TRUE(ServerData().empty()) << "no market is re-initialised";
+    EXPECT_EQ(Files(), before) << "no name table is saved";
+    ASSERT_EQ(sh_->count, 2);
+    EXPECT_STREQ(sh_->names[1].code, "600001");
+    EXPECT_STREQ(sh_->altCodes[0].code, "SHORD0");
+    ASSERT_EQ(hk_->count, 1);
+    EXPECT_STREQ(hk_->names[0].code, "00700");
+    EXPECT_STREQ(hk_->altCodes[0].code, "") << "HK's instruments take no order code of SH's";
+  }
+}
+
+TEST_F(DispatchInfoTest, ANameTableTakesEffectOnlyWithItsLastFrame) {
+  const std::vector<InstrumentRecord> names = {markettest::MakeInstrument("A1"), markettest::MakeInstrument("B2")};
+  InFlight(Request(kRequestNameTable, "", 1));
+  ASSERT_EQ(Frame(6, std::string(1, '\x01') + Raw(names), 0, 2), 0);
+  ASSERT_EQ(hk_->count, 1);
+  EXPECT_STREQ(hk_->names[0].code, "00700") << "the table is whole while the reply is still coming";
+  RequestConnectionClosed();
+  ASSERT_EQ(Frame(6, std::string(1, '\x01') + Raw(names), 1, 2), 0);
+  ASSERT_EQ(hk_->count, 1) << "the rest of an unfinished reply changes nothing";
+  EXPECT_STREQ(hk_->names[0].code, "00700");
+  EXPECT_FALSE(fs::exists(Data("HK/nametbl.hk")));
+  EXPECT_TRUE(ServerData().empty());
 }
 
 // ---- Bars ---------------------------------------------------------------------------------------------
@@ -633,6 +678,93 @@ TEST_F(DispatchInfoTest, AReplyThatDoesNotFinishLeavesNoHalfFile) {
     EXPECT_FALSE(fs::exists(Data(c.file)));
     ResetRequestQueue();
     zuvo::net::ResetDispatchState();
+  }
+}
+
+// The frames of a reply repeat its first frame's head and come in order: a frame of another
+// instrument, market, cycle, list, kind or day, or out of its order, gives the reply up. It
+// writes no file of its own, posts nothing, and the file the first frame began, where a reply
+// that does not finish would leave it half-written, is deleted; its request is completed.
+TEST_F(DispatchInfoTest, FramesThatDoNotContinueTheirReplyWriteNothingMore) {
+  std::string advice = std::string(108, 'a');
+  std::memcpy(advice.data(), "\x01\0\0\0", 4);
+  const PackedTime day = MakePackedTime(2024, 6, 27);
+  const auto trendHead = [](const std::string& code, PackedTime date) {
+    return std::string(1, '\0') + std::string(1, '\0') + Field(code, 8) + U32(date | 0x3C5);
+  };
+  const std::string minutes = Raw(std::vector<TrendDayMinute>(10, TrendDayMinute{1000, 1, 1}));
+  const std::string entry = NoteEntry(0, "t", 1, "N.TXT");
+  struct Case {
+    const char* name;
+    std::uint8_t kind;   // of the request in flight
+    std::uint8_t type;
+    std::string first;
+    std::string second;
+    int firstCount;
+    int secondIndex;
+    int secondCount;
+    std::string gone;    // the first frame's file, deleted as unfinished (empty: none)
+  };
+  const std::string trendDayFile = "SH/trend/600000" + std::to_string(day) + ".trn";
+  const Case cases[] = {
+      {"trade details of another instrument", kRequestTradeDetails, 10,
+       HeadMarketCode12(0, "600000") + Raw(TradeDetailsHeader{}) + Raw(Minute(1, 10)),
+       HeadMarketCode12(0, "600001") + Raw(Minute(2, 20)), 2, 1, 2, {}},
+      {"newest trades of another instrument", kRequestRecentTrades, 11, Head11(0, "600000") + Raw(Trade(500, 1)),
+       Head11(0, "600001") + Raw(Trade(510, 2)), 2, 1, 2, {}},
+      {"bars of another cycle", kRequestDayBars, 12, HeadMarketCode12(0, "600000", 8) + Raw(Bar(MakePackedTime(2024, 6, 3))),
+       HeadMarketCode12(0, "600000", 7) + Raw(Bar(MakePackedTime(2024, 6, 3, 10, 30))), 2, 1, 2, {}},
+      {"ticks of another market", kRequestTicks, 20, HeadMarketCode12(0, "600000") + Raw(Trade(500, 1)),
+       HeadMarketCode12(1, "00700") + Raw(Trade(510, 2)), 2, 1, 2, {}},
+      {"weights of another instrument", kRequestExRights, 18, Head13(0, "600000") + "w1", Head13(0, "600001") + "w2", 2, 1,
+       2, "SH/weight/600000.wgt"},
+      {"weights with a frame left out", kRequestExRights, 18, Head13(0, "600000") + "w1", Head13(0, "600000") + "w3", 3,
+       2, 3, "SH/weight/600000.wgt"},
+      {"company text of another market", kRequestCompanyText, 21, Head13(0, "600000") + "a", Head13(1, "00700") + "b",
+       2, 1, 2, "SH/base/600000.Txt"},
+      {"a notes list of another list", kRequestNotesList, 16, std::string("\0\x02", 2) + entry,
+       std::string("\0\x03", 2) + entry, 2, 1, 2, "notes/notes2.ls2"},
+      {"a trend of another day", kRequestDayTrend, 31, trendHead("600000", day) + minutes,
+       trendHead("600000", MakePackedTime(2024, 6, 26)) + minutes, 2, 1, 2,
+       trendDayFile},
+      {"advice of another instrument", kRequestAdvice, 33, Head9(0, "600000") + advice, Head9(0, "600001") + advice, 2, 1,
+       2, {}},
+      {"an information index of another kind", kRequestInfoIndex, 40, InfoHead(0, "600000", 2) + std::string(256, 'r'),
+       InfoHead(0, "600000", 3) + std::string(256, 's'), 2, 1, 2, "SH/base/6000002.idx"},
+      {"an information text of another instrument", kRequestInfoText, 41, InfoTextHead(0, "600000", 1, 0) + "abc",
+       InfoTextHead(0, "600001", 1, 0) + "de", 2, 1, 2, {}},
+      {"a frame count that changes", kRequestCompanyText, 21, Head13(0, "600000") + "a", Head13(0, "600000") + "b", 3, 1,
+       2, "SH/base/600000.Txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RequestRecord request = Request(c.kind);
+    if (c.type == 40) request.value1 = 2;
+    if (c.type == 41) request.param = 1;
+    InFlight(request);
+    ASSERT_EQ(Frame(c.type, c.first, 0, c.firstCount), 0);
+    ServerData();
+    std::map<std::string, std::string> began;
+    for (const std::string& file : Files()) began[file] = ReadBytes(install_.root() / file);
+    if (!c.gone.empty()) {
+      ASSERT_TRUE(began.count("data/" + c.gone)) << "the first frame began its file";
+    }
+
+    ASSERT_EQ(Frame(c.type, c.second, c.secondIndex, c.secondCount), 0);
+    EXPECT_TRUE(ServerData().empty()) << "nothing is posted for it";
+    EXPECT_EQ(InFlightCount(), 0) << "the last frame completes the request";
+    if (!c.gone.empty()) {
+      EXPECT_FALSE(fs::exists(Data(c.gone))) << "the half-written file is deleted";
+      began.erase("data/" + c.gone);
+    }
+    std::map<std::string, std::string> after;
+    for (const std::string& file : Files()) after[file] = ReadBytes(install_.root() / file);
+    EXPECT_EQ(after, began) << "no file is written or begun";
+    ResetRequestQueue();
+    zuvo::net::ResetDispatchState();
+    for (const auto& [file, bytes] : after) {
+      if (file.rfind("data/", 0) == 0) fs::remove(install_.root() / file);
+    }
   }
 }
 

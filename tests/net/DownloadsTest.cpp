@@ -526,6 +526,9 @@ TEST_F(ScriptedDownloads, NamesOfAnotherMarketOrAnotherReplyAreNoNameTable) {
       {"another market's names", Frame(6, std::string(1, '\x05') + record)},
       {"another reply", Frame(12, std::string(1, '\0') + record)},
       {"a refusal", Frame(2, std::string("\x00\x01refused\x00", 10))},
+      {"frames of two markets", ReplyFrames(6, {std::string(1, '\0') + record, std::string(1, '\x05') + record})},
+      {"a frame of another reply", Frame(FrameFields{6, std::string(1, '\0') + record, 2, 0}) +
+                                       Frame(FrameFields{12, std::string(1, '\0') + record, 2, 1})},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -537,6 +540,28 @@ TEST_F(ScriptedDownloads, NamesOfAnotherMarketOrAnotherReplyAreNoNameTable) {
     EXPECT_EQ(MarketTables[0]->count, 0);
     EXPECT_EQ(ReadBytes(nametbl), kOldBytes);
   }
+}
+
+// A reply of order codes with a frame of another market is refused whole: its codes would go to
+// this market's instruments of the same codes. The names are kept, without codes.
+TEST_F(ScriptedDownloads, OrderCodesOfAReplyWithAFrameOfAnotherMarketAreNone) {
+  MarketTables[0] = new TMarketData(0, PlausibleMarket());
+  MarketCount = 1;
+  InstrumentRecord r{};
+  std::strcpy(r.code, "600000");
+  const auto codes = [](char market, const char* order, const char* code) {
+    std::string entry(14, '\0');
+    std::memcpy(entry.data(), order, std::strlen(order));
+    std::memcpy(entry.data() + 7, code, std::strlen(code));
+    return std::string(1, market) + entry;
+  };
+  ScriptedRequest client;
+  client.Queue({Frame(6, std::string(1, '\0') + ObjectBytes(&r, sizeof r)),
+                ReplyFrames(34, {codes(0, "ORD0", "600000"), codes(1, "ORD1", "600000")})});
+  ASSERT_EQ(client.DownloadNameTable(0), 1);
+  EXPECT_STREQ(MarketTables[0]->names[0].code, "600000");
+  EXPECT_STREQ(MarketTables[0]->altCodes[0].code, "");
+  EXPECT_EQ(ReadBytes(install_.data() / "MK" / "nametble.mk"), std::string(7, '\0')) << "saved without codes";
 }
 
 // ---- The market loader through the real client -------------------------------------------------

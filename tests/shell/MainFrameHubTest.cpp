@@ -677,6 +677,8 @@ TEST_F(MainFrameHubTest, NotifyViewsSkipsUninitialisedAndEmptyCells) {
   }
 }
 
+// The alarms are re-armed by the day in China of the server clock: at its change, and at the first
+// clock of a run for an alarm read fired on another day than the clock's.
 TEST_F(MainFrameHubTest, ClockOfANewDayInChinaRearmsAlarms) {
   Online();
   ASSERT_NE(Alarm, nullptr);
@@ -684,6 +686,7 @@ TEST_F(MainFrameHubTest, ClockOfANewDayInChinaRearmsAlarms) {
   fired.reasons = 3;
   fired.triggerTime[0] = 2024;
   fired.triggerTime[7] = 9;
+  fired.firedDay = MakePackedTime(2024, 3, 6);   // as read from the file, fired on the 6th in China
   Alarm->alarms.Add(fired);
 
   struct Row {
@@ -706,7 +709,8 @@ TEST_F(MainFrameHubTest, ClockOfANewDayInChinaRearmsAlarms) {
       {"a gap over midnight: 22:00 -> 01:00 in China", mar5, mar5, 1020, true},
       {"a gap of days", mar5, mar7, 120, true},
       {"00:00 UTC of the 6th is the 6th in China", mar5, mar6, 0, true},
-      {"the first clock only takes note of the day", 0, mar6, 60, false},
+      {"the first clock keeps an alarm read fired on its day", 0, mar6, 60, false},
+      {"the first clock arms an alarm read fired on another day", 0, mar7, 60, true},
       {"the date is of the clock word, not of the clock alone", mar6, mar6, 1439, true},
   };
   for (const Row& row : rows) {

@@ -3,7 +3,8 @@
 // pushed quote fires it through the main window's quote event, and the main window brings up
 // the triggered-alarm window, which dates it by the market's clock and whose 查看走势 shows the
 // instrument in the page's trend view; an alarm without a sound file of its own plays the
-// shipped default sound.
+// shipped default sound; an alarm that fired stays fired through a restart on its day and fires
+// again on the next trading day.
 #include "shell/FrameServerFixture.h"
 
 #include "data/BlockGroup.h"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -78,6 +80,51 @@ class AlarmEndToEnd : public shelltest::FrameServerTest {
     frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
     ASSERT_NE(frame_->PageWindow(), nullptr);
     UpdateSubscription(frame_, 0);
+  }
+
+  // The program closed and started again on the same install tree while the server runs on: the
+  // main window closed (its close destroys the engine, which saves the lists) and freed, the push client
+  // gone, a new main window started offline on the stored markets and the request client logged
+  // in again.
+  void RestartFrame() {
+    TCloseAction action = caHide;
+    frame_->FormClose(frame_, action);
+    window_.reset();
+    TComponent::Free(frame_);
+    frame_ = nullptr;
+    delete RealDataClnt;
+    RealDataClnt = nullptr;
+    main_.Pump();
+    ASSERT_EQ(Alarm, nullptr) << "the close destroyed the engine";
+    zuvo::net::ResetPushState();   // a new process knows no server clock yet
+    NormalClnt = nullptr;
+    owner_.reset();
+    client_ = nullptr;
+    main_.Pump();
+    zuvo::platform::profile::ClearCache();
+    shelltest::AnswerLoginOffline(*runner_, 1);
+    frame_ = NewForm<TMFrame>(nullptr);
+    ASSERT_FALSE(frame_->CloseForced) << "the stored markets loaded";
+    Connect();
+    window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
+  }
+
+  // After a start: the push client connected (its first clock record arms again the alarms read
+  // fired on another day), then a page whose view shows `stk`, so that its quotes come whether
+  // its alarm is armed or not; the quote cleared before and the pushed one awaited and handled.
+  void PushQuotesOf(STKPTR stk) {
+    Table(stk.market)->quotes[stk.index].last = 0;
+    ConnectPushClient();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Pump([&] { return frame_->LastRearmDate != 0; })) << "the server's first clock";
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_TREND, &attr);
+    attr.instrument = stk;
+    ASSERT_NE(NewPageWithView(attr), nullptr);
+    UpdateSubscription(frame_, 0);
+    ASSERT_TRUE(Pump([&] { return Table(stk.market)->quotes[stk.index].last != 0; })) << "the pushed quote";
+    ASSERT_TRUE(AwaitPushesHandled());
+    main_.Pump();
   }
 };
 
@@ -170,6 +217,56 @@ TEST_F(AlarmEndToEnd, AnAlarmInASessionReplayedAtTheWeekendIsDatedByTheTradingDa
   std::snprintf(expected, sizeof expected, "2024-06-28 %02d:%02d", PackedHour(market), PackedMinute(market));
   EXPECT_EQ(window->AlarmGrid->Cells(1, 1), expected);
   EXPECT_EQ(engine->alarms[0].triggerTime[2], 5) << "a Friday";
+}
+
+// 预警系统: an alarm that fired does not fire again until it is set again or a new day comes. A
+// restart on the day it fired keeps it fired: the pushed quote that reaches its threshold again
+// fires nothing. On the next trading day's start the server's first clock arms it again, and the
+// quote fires it, dated that day.
+TEST_F(AlarmEndToEnd, AnAlarmThatFiredStaysFiredThroughARestartThatDayAndFiresAgainTheNextTradingDay) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  AddAlarmAndPush(engine);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Pump([&] { return engine->alarms[0].reasons != 0; })) << "the pushed quote fired the alarm";
+  const AlarmData fired = engine->alarms[0];
+  EXPECT_EQ(fired.firedDay, MakePackedTime(2024, 6, 28)) << "Friday in China";
+  EXPECT_EQ(fired.triggerTime[3], 28);
+  ASSERT_TRUE(Pump([&] { return AlarmWin != nullptr && AlarmWin->Visible(); }));
+
+  // Restarted the same Friday: read fired, and the quote above the threshold fires nothing.
+  RestartFrame();
+  if (HasFatalFailure()) return;
+  engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(engine->alarms.GetSize(), 1);
+  EXPECT_EQ(engine->alarms[0].reasons, fired.reasons) << "read fired";
+  PushQuotesOf(fired.stk);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(frame_->LastRearmDate, MakePackedTime(2024, 6, 28));
+  EXPECT_EQ(engine->alarms[0].reasons, fired.reasons) << "still fired";
+  EXPECT_EQ(std::memcmp(engine->alarms[0].triggerTime, fired.triggerTime, sizeof fired.triggerTime), 0)
+      << "dated when it fired, not again";
+  EXPECT_TRUE(AlarmWin == nullptr || !AlarmWin->Visible()) << "no triggered-alarm window";
+
+  // Started again on Monday, the next trading day: armed by the first clock, fired by the quote.
+  SetClock(nettest::kFridayMorning + 3 * 86400);
+  RestartFrame();
+  if (HasFatalFailure()) return;
+  engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  ASSERT_EQ(engine->alarms.GetSize(), 1);
+  EXPECT_EQ(engine->alarms[0].reasons, fired.reasons) << "read fired, as saved";
+  PushQuotesOf(fired.stk);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(frame_->LastRearmDate, MakePackedTime(2024, 7, 1));
+  ASSERT_TRUE(Pump([&] { return engine->alarms[0].reasons != 0 && engine->alarms[0].triggerTime[3] == 1; }))
+      << "fired again on Monday";
+  EXPECT_EQ(engine->alarms[0].triggerTime[1], 7);
+  EXPECT_EQ(engine->alarms[0].firedDay, MakePackedTime(2024, 7, 1));
+  EXPECT_TRUE(Pump([&] { return AlarmWin != nullptr && AlarmWin->Visible(); })) << "the triggered-alarm window";
 }
 
 #ifdef ZUVO_ALARM_SOUND_FILE

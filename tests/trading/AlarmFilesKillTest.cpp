@@ -1,6 +1,6 @@
 // The order and alarm saves killed at any moment: each file is whole, the list before the save or
-// after it; an order that fired comes back waiting when the kill came before its save, triggered
-// when it came after, never torn.
+// after it; an order or an alarm that fired comes back waiting or armed when the kill came before
+// its save, triggered or fired when it came after, never torn.
 #include "AlarmFixture.h"
 
 #include "support/KillTestSupport.h"
@@ -58,6 +58,45 @@ TEST_F(AlarmFilesKill, EveryFileIsOldOrNewAfterAKill) {
   // Not asserted: which moments the kills hit is up to the machine.
   RecordProperty("waiting", sawWaiting);
   RecordProperty("triggered", sawTriggered);
+}
+
+// An alarm that fires is saved at once: killed at any moment, the file holds the list armed or
+// fired, whole, and reads back so.
+TEST_F(AlarmFilesKill, AnAlarmThatFiredIsArmedOrFiredAfterAKill) {
+  const std::uint32_t savedNow = SystemNow;
+  SystemNow = MakePackedTime(2024, 6, 28, 1, 41);
+  auto reset = [&] {
+    Engine().alarms.RemoveAll();
+    Engine().alarms.Add(MakeAlarm(kCu01, {.priceUpper = 10}));
+    for (int i = 0; i < 60; ++i) Engine().alarms.Add(MakeAlarm(kPf, {.priceUpper = 1.0f + i}, ".\\a.wav"));
+  };
+  reset();
+  Engine().SaveFiles();
+  const std::string armed = ReadUserFile("ALARM.SET");
+  const QuoteRecord fires = Quote(1000);
+  Engine().CheckQuote(kCu01, &fires);
+  const std::string fired = ReadUserFile("ALARM.SET");
+  ASSERT_NE(armed, fired);
+
+  auto save = [&](int) {
+    reset();
+    Engine().SaveFiles();
+    Engine().CheckQuote(kCu01, &fires);
+  };
+  int sawArmed = 0, sawFired = 0;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(killtest::KillASaverAfter(save, round * 150));
+    const std::string alarms = killtest::ReadWhole(UserFile("ALARM.SET"));
+    ASSERT_TRUE(alarms == armed || alarms == fired) << alarms.size();
+    trading::TAlarm reread;
+    ASSERT_EQ(reread.alarms.GetSize(), 61);
+    EXPECT_EQ(reread.alarms[0].reasons, alarms == fired ? 0x01u : 0u);
+    (alarms == fired ? sawFired : sawArmed)++;
+  }
+  RecordProperty("armed", sawArmed);
+  RecordProperty("fired", sawFired);
+  SystemNow = savedNow;
 }
 
 }  // namespace

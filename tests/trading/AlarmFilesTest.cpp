@@ -25,9 +25,9 @@ void PutName(std::string& bytes, std::size_t at, std::size_t size, const char* t
   std::memcpy(bytes.data() + at, text, std::min(std::strlen(text), size));
 }
 
-// One alarm record at its stored offsets (296 bytes, or 36 for the older layout).
+// One alarm record at its stored offsets, of a "ZVAS04" file (296 bytes, or 36 for "ZVAS03").
 std::string AlarmRecord(const char* market, const char* code, float upper, const char* sound = "",
-                        std::size_t size = trading::kAlarmRecordSize) {
+                        std::size_t size = trading::kAlarmRecordSize04) {
   std::string bytes(size, '\0');
   PutName(bytes, 0, 9, market);
   PutName(bytes, 9, 7, code);
@@ -99,8 +99,10 @@ TEST_F(AlarmFiles, ListsAndSwitchesComeBackAsSaved) {
   Engine().soundSwitch = 0;
   Engine().popupSwitch = 1;
   AlarmData first = MakeAlarm(kCu01, {.priceUpper = 10.5f, .volumeUpper = 300}, ".\\ring.wav");
-  first.reasons = 1;
-  first.triggerTime[0] = 2024;
+  first.reasons = 0x21;
+  const std::uint16_t fired[8] = {2024, 6, 5, 28, 9, 41, 0, 0};   // Friday 2024-06-28 09:41
+  std::memcpy(first.triggerTime, fired, sizeof fired);
+  first.firedDay = MakePackedTime(2024, 6, 28);
   Engine().alarms.Add(first);
   Engine().alarms.Add(MakeAlarm(kPf, {.priceLower = 7.5f, .amountUpper = 1e7f}, ".\\gone.wav"));
   DealData batching = PriceOrder(kAl01, 1, 9.2f, 1);
@@ -115,13 +117,17 @@ TEST_F(AlarmFiles, ListsAndSwitchesComeBackAsSaved) {
   Engine().SaveFiles();
 
   const std::string alarmBytes = ReadUserFile("ALARM.SET");
-  ASSERT_EQ(alarmBytes.size(), 10u + 2 * 296);
-  EXPECT_EQ(alarmBytes.substr(0, 6), "ZVAS04");
+  ASSERT_EQ(alarmBytes.size(), 10u + 2 * 320);
+  EXPECT_EQ(alarmBytes.substr(0, 6), "ZVAS05");
   EXPECT_EQ(Get<std::uint32_t>(alarmBytes, 6), 2u);
   EXPECT_EQ(std::string(alarmBytes.data() + 10), "SHF");
   EXPECT_EQ(std::string(alarmBytes.data() + 19), "CU01");
   EXPECT_EQ(Get<float>(alarmBytes, 26), 10.5f);
   EXPECT_EQ(std::string(alarmBytes.data() + 46), ".\\ring.wav");
+  EXPECT_EQ(Get<std::uint32_t>(alarmBytes, 10 + 296), 0x21u) << "the fired mark after the sound path";
+  EXPECT_EQ(Get<std::uint16_t>(alarmBytes, 10 + 300 + 2 * 5), 41);
+  EXPECT_EQ(Get<std::uint32_t>(alarmBytes, 10 + 316), MakePackedTime(2024, 6, 28));
+  EXPECT_EQ(alarmBytes.substr(10 + 320 + 296, 24), std::string(24, '\0')) << "an armed alarm's mark is all zero";
   const std::string dealBytes = ReadUserFile("DEALLIST.SET");
   ASSERT_EQ(dealBytes.size(), 6u + 3 * 104);
   EXPECT_EQ(std::string(dealBytes.data() + 6 + 72), "SHF");
@@ -136,8 +142,11 @@ TEST_F(AlarmFiles, ListsAndSwitchesComeBackAsSaved) {
   EXPECT_EQ(reread.popupSwitch, 1);
   ASSERT_EQ(reread.alarms.GetSize(), 2);
   EXPECT_EQ(reread.alarms[0].stk, kCu01);
-  EXPECT_EQ(reread.alarms[0].reasons, 0u) << "every alarm is armed again";
-  EXPECT_EQ(reread.alarms[0].triggerTime[0], 0);
+  EXPECT_EQ(reread.alarms[0].reasons, 0x21u) << "a fired alarm is read fired";
+  EXPECT_EQ(std::memcmp(reread.alarms[0].triggerTime, fired, sizeof fired), 0);
+  EXPECT_EQ(reread.alarms[0].firedDay, MakePackedTime(2024, 6, 28));
+  EXPECT_EQ(reread.alarms[1].reasons, 0u);
+  EXPECT_EQ(reread.alarms[1].firedDay, 0u);
   EXPECT_EQ(reread.alarms[0].priceUpper, 10.5f);
   EXPECT_TRUE(std::isnan(reread.alarms[0].priceLower));
   EXPECT_EQ(reread.alarms[0].volumeUpper, 300.0f);
@@ -166,8 +175,95 @@ TEST_F(AlarmFiles, OlderLayoutIsReadAndTheNewOneWritten) {
   EXPECT_EQ(boxes->Count(), 0u);
   Engine().SaveFiles();
   const std::string saved = ReadUserFile("ALARM.SET");
-  EXPECT_EQ(saved.substr(0, 6), "ZVAS04");
-  EXPECT_EQ(saved.size(), 10u + 2 * 296);
+  EXPECT_EQ(saved.substr(0, 6), "ZVAS05");
+  EXPECT_EQ(saved.size(), 10u + 2 * 320);
+}
+
+// The fired mark after a record's sound path: reasons, trigger time (SYSTEMTIME words) and the
+// alarm day. All zero is an armed alarm; a mark no firing makes is damage and leaves it armed.
+TEST_F(AlarmFiles, AFiredMarkIsReadAsSavedAndOneNoFiringMakesIsDamage) {
+  const std::vector<std::uint16_t> friday = {2024, 6, 5, 28, 9, 41, 0, 0};   // Friday 2024-06-28 09:41
+  const PackedTime day = MakePackedTime(2024, 6, 28);
+  auto mark = [](std::uint32_t reasons, std::vector<std::uint16_t> time, std::uint32_t alarmDay) {
+    std::string bytes(24, '\0');
+    Put(bytes, 0, reasons);
+    for (std::size_t i = 0; i < time.size(); ++i) Put(bytes, 4 + 2 * i, time[i]);
+    Put(bytes, 20, alarmDay);
+    return bytes;
+  };
+  auto with = [](std::vector<std::uint16_t> time, std::size_t word, std::uint16_t value) {
+    time[word] = value;
+    return time;
+  };
+  struct Case {
+    const char* name;
+    std::string mark;
+    bool fired;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"fired: price upper and volume", mark(0x21, friday, day), true, false},
+      {"armed", mark(0, {}, 0), false, false},
+      {"a reason no condition gives", mark(0x80, friday, day), false, true},
+      {"month 13", mark(1, with(friday, 1, 13), day), false, true},
+      {"the 31st of June", mark(1, with(friday, 3, 31), day), false, true},
+      {"a weekday that is not the date's", mark(1, with(friday, 2, 4), day), false, true},
+      {"minute 60", mark(1, with(friday, 5, 60), day), false, true},
+      {"an alarm day with a time of day", mark(1, friday, day | 0x3C5), false, true},
+      {"no alarm day", mark(1, friday, 0), false, true},
+      {"a trigger time without a reason", mark(0, friday, 0), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = AlarmFile("ZVAS05", 3, {AlarmRecord("SHF", "CU01", 10) + c.mark});
+    EArray<AlarmData> alarms(100);
+    std::uint8_t sound = 0, popup = 0;
+    const auto report =
+        trading::ParseAlarmFile(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), alarms, sound, popup);
+    EXPECT_EQ(report.damaged, c.damaged);
+    ASSERT_EQ(alarms.GetSize(), 1) << "the alarm is read either way";
+    EXPECT_EQ(alarms[0].priceUpper, 10.0f);
+    EXPECT_EQ(alarms[0].reasons, c.fired ? 0x21u : 0u);
+    EXPECT_EQ(alarms[0].firedDay, c.fired ? day : 0u);
+    EXPECT_EQ(alarms[0].triggerTime[5], c.fired ? 41 : 0);
+    // What is read is written back the same way.
+    const auto saved = trading::BuildAlarmFile(alarms, sound, popup);
+    EXPECT_EQ(std::string(saved.begin() + 10 + 296, saved.end()), c.fired ? c.mark : std::string(24, '\0'));
+  }
+}
+
+// An alarm that fires is saved at once with its mark, so it comes back fired after a restart (or
+// a crash), dated as it fired; it is armed again on another alarm day only.
+TEST_F(AlarmFiles, AnAlarmThatFiresIsSavedAtOnceAndReadBackFired) {
+  const std::uint32_t savedNow = SystemNow;
+  SystemNow = MakePackedTime(2024, 6, 28, 1, 41);   // 09:41 in China
+  MarketTables[0]->UpdateClock(SystemNow);
+  AlarmData alarm = MakeAlarm(kCu01, {.priceUpper = 10});
+  ASSERT_EQ(Engine().AddAlarm(&alarm), 0);
+  const QuoteRecord fires = Quote(1000);
+  Engine().CheckQuote(kCu01, &fires);
+  ASSERT_EQ(Engine().alarms[0].reasons, 0x01u);
+  EXPECT_EQ(Engine().alarms[0].firedDay, MakePackedTime(2024, 6, 28));
+  const AlarmData firedInMemory = Engine().alarms[0];
+  const std::string file = ReadUserFile("ALARM.SET");
+  ASSERT_EQ(file.size(), 10u + 320);
+  EXPECT_EQ(Get<std::uint32_t>(file, 10 + 296), 0x01u) << "saved as it fired, before any close";
+
+  trading::TAlarm restarted;
+  ASSERT_EQ(restarted.alarms.GetSize(), 1);
+  EXPECT_EQ(restarted.alarms[0].reasons, 0x01u);
+  EXPECT_EQ(std::memcmp(restarted.alarms[0].triggerTime, firedInMemory.triggerTime, sizeof firedInMemory.triggerTime), 0);
+  EXPECT_EQ(restarted.alarms[0].firedDay, firedInMemory.firedDay);
+  restarted.CheckQuote(kCu01, &fires);
+  EXPECT_EQ(std::memcmp(restarted.alarms[0].triggerTime, firedInMemory.triggerTime, sizeof firedInMemory.triggerTime), 0)
+      << "a fired alarm does not fire again";
+  EXPECT_EQ(restarted.ArmAlarmsFiredOnOtherDays(MakePackedTime(2024, 6, 28)), 0) << "its own day keeps it fired";
+  EXPECT_EQ(restarted.alarms[0].reasons, 0x01u);
+  EXPECT_EQ(restarted.ArmAlarmsFiredOnOtherDays(MakePackedTime(2024, 7, 1)), 1) << "another day arms it";
+  EXPECT_EQ(restarted.alarms[0].reasons, 0u);
+  EXPECT_EQ(restarted.alarms[0].triggerTime[0], 0);
+  EXPECT_EQ(restarted.alarms[0].firedDay, 0u);
+  SystemNow = savedNow;
 }
 
 TEST_F(AlarmFiles, SwitchesTurnedOffWithoutAlarmsSurviveARestart) {
@@ -289,7 +385,7 @@ TEST_F(AlarmFiles, AFailedSaveKeepsTheOldFileAndSaysSoOnce) {
     // The next change tries again, and succeeds.
     AlarmData added = MakeAlarm(kAl01, {.priceLower = 2});
     ASSERT_GE(Engine().AddAlarm(&added), 0);
-    EXPECT_EQ(ReadUserFile("ALARM.SET").size(), 10u + 2 * 296);
+    EXPECT_EQ(ReadUserFile("ALARM.SET").size(), 10u + 2 * 320);
     Engine().RemoveEntry(1, 0);
     EXPECT_EQ(ReadUserFile("ALARM.SET"), before);
   }
@@ -348,7 +444,7 @@ TEST_F(AlarmFiles, BadRecordsAreRefusedAndTheDamagedFileIsKeptAsideOnce) {
   EXPECT_EQ(boxes->Count(), 2u);
   // The next save writes a clean file; the copy stays.
   Engine().SaveFiles();
-  EXPECT_EQ(ReadUserFile("ALARM.SET").size(), 10u + 3 * 296);
+  EXPECT_EQ(ReadUserFile("ALARM.SET").size(), 10u + 3 * 320);
   EXPECT_EQ(ReadUserFile("ALARM.SET.bad"), file);
 }
 
@@ -360,7 +456,7 @@ TEST_F(AlarmFiles, AddingArmsTheAlarmAndSavesIt) {
   EXPECT_EQ(alarm.reasons, 0u) << "the caller's record is armed too";
   EXPECT_EQ(alarm.triggerTime[3], 0);
   EXPECT_EQ(Engine().alarms[0].reasons, 0u);
-  EXPECT_EQ(ReadUserFile("ALARM.SET").size(), 10u + 296);
+  EXPECT_EQ(ReadUserFile("ALARM.SET").size(), 10u + 320);
   EXPECT_EQ(Engine().AddAlarm(nullptr), -1);
 }
 

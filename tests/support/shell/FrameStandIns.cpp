@@ -25,6 +25,7 @@ int StandInAlarm::AddAlarm(AlarmData* alarm) {
   if (alarm == nullptr || alarms.GetSize() >= kMaxAlarms) return -1;
   alarm->reasons = 0;
   std::memset(alarm->triggerTime, 0, sizeof alarm->triggerTime);
+  alarm->firedDay = 0;
   return alarms.Add(*alarm);
 }
 
