@@ -573,6 +573,52 @@ TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) 
   Application->SetMainForm(nullptr);
 }
 
+// The trader's case: 6 and 0 typed into the K-line open the wizard at the main window's bottom
+// right; the server pushes its real-time message (`fetch`) and the online notice pops up, which
+// by its own rule lies at the main window's bottom right too: it is placed beside the wizard, not
+// over it, and the rest of the code (0002) and Enter are the wizard's as the trader sees them.
+TEST_F(PopUpEndToEnd, TheServersNoticePopsUpBesideTheWizardNotOverIt) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  Application->SetMainForm(frame_);
+  frame_->SetBounds(0, 0, 780, 580);
+  ConnectPushClient();
+  if (HasFatalFailure()) return;
+  ClickInto(kline_);
+
+  auto bounds = [](TForm* form) {
+    return RECT{form->Left(), form->Top(), form->Left() + form->Width(), form->Top() + form->Height()};
+  };
+  RECT wizard{};
+  RECT notice{};
+  bool shown = false;
+  Press('6', "6");
+  queued_->whenShown = [&](TForm& form) {
+    TypeCode("0");
+    ASSERT_EQ(server_->Command("fetch"), "fetch request pushed");
+    shown = Pump([] { return QQMsgDlg != nullptr && QQMsgDlg->Showing(); });
+    if (shown) {
+      wizard = bounds(&form);
+      notice = bounds(QQMsgDlg);
+      EXPECT_TRUE(form.Showing()) << "the wizard is still open";
+    }
+    TypeCode("0002");
+    Press(VK_RETURN, "\r");
+  };
+  main_.Pump();
+  ASSERT_TRUE(shown) << "the notice popped up while the wizard was open";
+  const bool apart = notice.right <= wizard.left || wizard.right <= notice.left || notice.bottom <= wizard.top ||
+                     wizard.bottom <= notice.top;
+  EXPECT_TRUE(apart) << "the notice (" << notice.left << "," << notice.top << " " << notice.right - notice.left
+                     << "x" << notice.bottom - notice.top << ") covers the wizard (" << wizard.left << ","
+                     << wizard.top << ")";
+  EXPECT_EQ(kline_->attr.instrument, Instrument(0, "600002")) << "every digit and Enter reached the wizard";
+  ASSERT_NE(QQMsgDlg, nullptr);
+  EXPECT_TRUE(QQMsgDlg->Showing()) << "the notice stays after the wizard";
+  Application->SetMainForm(nullptr);
+}
+
 }  // namespace
 
 namespace {
