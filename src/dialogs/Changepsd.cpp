@@ -48,6 +48,9 @@ TChangeDiag::TChangeDiag(TComponent* owner) : TForm(owner) {
   Label2 = MakePasswordLabel(this, "Label2", "当前密码:", 44);
   Label3 = MakePasswordLabel(this, "Label3", "新密码（不少于6位）:", 74);
   Label4 = MakePasswordLabel(this, "Label4", "新密码确认:", 104);
+  Label5 = MakePasswordLabel(this, "Label5", "正在修改，请稍候…", 139);
+  Label5->SetWidth(125);
+  Label5->SetVisible(false);
 
   Edit1 = MakeEdit(this, "Edit1", 14);
   Edit1->SetReadOnly(true);
@@ -80,9 +83,11 @@ TChangeDiag::TChangeDiag(TComponent* owner) : TForm(owner) {
 
   SetActiveControl(Edit2);
   OnShow = Handler(this, &TChangeDiag::FormShow);
+  OnCloseQuery = Handler(this, &TChangeDiag::FormCloseQuery);
 }
 
 TChangeDiag::~TChangeDiag() {
+  if (waiting_) Screen->SetCursor(crDefault);
   // The stored password must not stay behind in freed memory.
   volatile char* bytes = block_;
   for (std::size_t i = 0; i < kBlockBytes; ++i) bytes[i] = 0;
@@ -124,4 +129,32 @@ void TChangeDiag::Button1Click(TObject*) {
     return;
   }
   SetModalResult(mrOk);
+  if (!OnConfirmed) return;
+  // Waiting before the change starts: its end may come as soon as messages are handled.
+  SetWaiting(true);
+  SetModalResult(mrNone);
+  if (!OnConfirmed()) {
+    SetWaiting(false);
+    SetModalResult(mrOk);
+  }
 }
+
+void TChangeDiag::FinishWaiting() {
+  if (!waiting_) return;
+  SetWaiting(false);
+  SetModalResult(mrOk);
+}
+
+void TChangeDiag::SetWaiting(bool waiting) {
+  waiting_ = waiting;
+  for (TWinControl* control : {static_cast<TWinControl*>(Edit2), static_cast<TWinControl*>(Edit3),
+                               static_cast<TWinControl*>(Edit4), static_cast<TWinControl*>(Button1),
+                               static_cast<TWinControl*>(Button2)}) {
+    control->SetEnabled(!waiting);
+  }
+  Label5->SetVisible(waiting);
+  Screen->SetCursor(waiting ? crHourGlass : crDefault);
+}
+
+// While the change runs the form stays: its end is what the trader waits for.
+void TChangeDiag::FormCloseQuery(TObject*, bool& canClose) { canClose = !waiting_; }

@@ -6,12 +6,16 @@
 // one; otherwise it warns, empties the offending edits, focuses the first of them and stays open.
 // After a result of 1 the opener reads Edit2 and Edit3 and deletes the form. The block is
 // cleared when the form is destroyed, so the stored password does not outlive the dialog.
+// An opener that carries the change out while the form is up sets OnConfirmed: once the checks
+// pass the form waits (edits and buttons disabled, Label5 saying so, the wait cursor) and cannot
+// be closed until the opener calls FinishWaiting, which closes it with result 1.
 // UI thread only; all text is GBK.
 #pragma once
 
 #include "platform/forms/Form.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 class TLabel;
@@ -42,10 +46,18 @@ class TChangeDiag : public TForm {
   void FormShow(TObject* Sender);
   void Button1Click(TObject* Sender);
 
+  // Called once 确定's checks pass: true when the change was started and the form is to wait
+  // for its end; false closes the form with result 1 at once.
+  std::function<bool()> OnConfirmed;
+  bool Waiting() const { return waiting_; }
+  // The change has ended: the form closes with result 1. Nothing when not waiting.
+  void FinishWaiting();
+
   TLabel* Label1 = nullptr;   // "用户名:"
   TLabel* Label2 = nullptr;   // "当前密码:"
   TLabel* Label3 = nullptr;   // "新密码（不少于6位）:"
   TLabel* Label4 = nullptr;   // "新密码确认:"
+  TLabel* Label5 = nullptr;   // "正在修改，请稍候…", shown while waiting
   TXPEdit* Edit1 = nullptr;   // user name: read-only, disabled, no tab stop
   TXPEdit* Edit2 = nullptr;   // current password, shown as '*'
   TXPEdit* Edit3 = nullptr;   // new password, at most 11 characters, '*'
@@ -54,5 +66,9 @@ class TChangeDiag : public TForm {
   zuvo::widgets::TXPButton* Button2 = nullptr;   // 取消 (cancel)
 
  private:
+  void SetWaiting(bool waiting);
+  void FormCloseQuery(TObject* Sender, bool& canClose);
+
   char block_[kBlockBytes] = {};
+  bool waiting_ = false;
 };

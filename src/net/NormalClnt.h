@@ -94,7 +94,8 @@ class TNormalClnt : public FrameClient, public IRequestClient {
   int SendHeartbeat();
   // The password change on this client's own connection to [Server] Address:Port; `source`
   // bytes 28-39 hold the new password. 0 done, 1 server not reachable, 2 proxy or relay failure,
-  // 3 network failure, 4 refused (text in errorText), 5 not possible with the one-stage login.
+  // 3 network failure (also no answer within the request's time limit, kRequestExpiryMs), 4 refused
+  // (text in errorText), 5 not possible with the one-stage login.
   int ChangePassword(const std::uint8_t* source);
 
   // ---- Blocking downloads (NormalClntDownloads.cpp) ---------------------------------------------

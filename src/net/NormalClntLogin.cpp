@@ -351,7 +351,9 @@ int TNormalClnt::ChangePassword(const std::uint8_t* source) {
   RequestRecord record;
   record.kind = kRequestPasswordChange;
   std::memcpy(record.code, source + 28, 11);   // the 12th byte stays 0
-  if (!SendRecord(this, &record) || ReadFrameHeader() != 1 || ReadFrameBody() < 0) {
+  // A server that takes the change and never answers fails it at the request's time limit,
+  // as the login does, not at the socket's longer one.
+  if (!SendRecord(this, &record) || !ReadLoginReply(this)) {
     SetErrorText(kNetworkError);
     CloseQuietly();
     return 3;

@@ -638,9 +638,10 @@ using ReconnectTrace = std::function<void(const ReconnectOutcome&)>;
 ReconnectTrace SetReconnectTraceForTest(ReconnectTrace trace);
 // True while a quiet reconnect's worker runs.
 bool ReconnectRunning();
-// The password-change worker's thread function: the 40-byte block (GuardedAlloc; released
-// here): bytes 0-15 the user name, 16-27 the current password, 28-39 the new password.
-unsigned PasswordChangeWorker(void* block);
+// The password-change worker's thread function, given a new std::shared_ptr to its task
+// (MainFramePassword.cpp; the pointer is deleted here): the task's 40-byte block (GuardedAlloc;
+// released here) holds bytes 0-15 the user name, 16-27 the current password, 28-39 the new one.
+unsigned PasswordChangeWorker(void* task);
 constexpr int kPasswordBlockBytes = 40;
 }  // namespace zuvo::shell
 // ---- end of login ----

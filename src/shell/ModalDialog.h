@@ -39,7 +39,8 @@ int ModalDialogDepth();
 // the keyboard from it: no typed key may go to them, and the run must still take Enter and Esc.
 // Such a window is shown over the page at once without being activated, and becomes an ordinary
 // window (activated by a click, closed by Esc) when the last run ends. With no run open it is
-// shown and activated as usual.
+// shown and activated as usual. Either way it never covers the window of the modal run the
+// trader types into (the wizard at the main window's bottom right): it is moved beside it.
 void ShowPopUpWindow(TForm* form);
 // A question that pops up on its own (a modal message box: the lost connection's): `message`
 // is posted to `window` when the last modal run ends, so that the run's keys do not answer it.

@@ -2,10 +2,12 @@
 // it is up, the main-window host and the dialog registry.
 #include "shell/ModalDialog.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/ModalRuns.h"
 #include "platform/windows/Message.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -26,6 +28,46 @@ void AfterLastModalRun() {
   std::vector<MSG> questions;
   questions.swap(heldQuestions);
   for (const MSG& question : questions) PostMessageA(question.hwnd, question.message, question.wParam, question.lParam);
+}
+
+// Moves a pop-up that would cover the window of the modal run the trader types into (the
+// keyboard wizard, a dialog) next to it: above, to its left, below or to its right, the first
+// place that lies on the work area; where none does, the place that covers least of it.
+void KeepClearOfModalRun(TForm* form) {
+  TForm* typed = zuvo::platform::InnermostModalForm();
+  if (typed == nullptr || typed == form) return;
+  const RECT avoid{typed->Left(), typed->Top(), typed->Left() + typed->Width(), typed->Top() + typed->Height()};
+  const int width = form->Width();
+  const int height = form->Height();
+  auto overlap = [&avoid, width, height](int x, int y) -> long long {
+    const long long across = std::max(0L, std::min<long>(x + width, avoid.right) - std::max<long>(x, avoid.left));
+    const long long down = std::max(0L, std::min<long>(y + height, avoid.bottom) - std::max<long>(y, avoid.top));
+    return across * down;
+  };
+  const int x = form->Left();
+  const int y = form->Top();
+  if (overlap(x, y) == 0) return;
+  RECT work{};
+  if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) return;
+  auto clampX = [&](int at) { return std::max<int>(work.left, std::min<int>(at, work.right - width)); };
+  auto clampY = [&](int at) { return std::max<int>(work.top, std::min<int>(at, work.bottom - height)); };
+  const POINT places[] = {{clampX(x), static_cast<int>(avoid.top) - height},
+                          {static_cast<int>(avoid.left) - width, clampY(y)},
+                          {clampX(x), static_cast<int>(avoid.bottom)},
+                          {static_cast<int>(avoid.right), clampY(y)}};
+  POINT best{x, y};
+  long long least = overlap(x, y);
+  for (const POINT& place : places) {
+    const bool onWork = place.x >= work.left && place.y >= work.top && place.x + width <= work.right &&
+                        place.y + height <= work.bottom;
+    if (!onWork) continue;
+    const long long covered = overlap(place.x, place.y);
+    if (covered < least) {
+      best = place;
+      least = covered;
+    }
+  }
+  if (best.x != x || best.y != y) form->SetBounds(best.x, best.y, width, height);
 }
 
 IShellHost* host = nullptr;
@@ -53,8 +95,14 @@ int ModalDialogDepth() { return modalDepth; }
 
 void ShowPopUpWindow(TForm* form) {
   if (form == nullptr) return;
+  // Its window made (and placed by its own rule) first, so that it never shows over the window the
+  // trader types into; placed again after the show, which centres a form shown the first time.
+  HWND window = form->Handle();
+  if (window == nullptr) return;
+  KeepClearOfModalRun(form);
   if (modalDepth <= 0) {
     form->Show();
+    KeepClearOfModalRun(form);
     form->BringToFront();
     return;
   }
@@ -63,14 +111,13 @@ void ShowPopUpWindow(TForm* form) {
     form->BringToFront();
     return;
   }
-  HWND window = form->Handle();
-  if (window == nullptr) return;
   const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
   if ((exStyle & WS_EX_NOACTIVATE) == 0) {
     SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_NOACTIVATE);
     quietPopUps.push_back(window);
   }
   form->Show();
+  KeepClearOfModalRun(form);
   form->BringToFront();
 }
 

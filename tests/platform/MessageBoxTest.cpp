@@ -1,3 +1,4 @@
+#include "platform/forms/Form.h"
 #include "platform/kernel/Application.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/Message.h"
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,6 +88,148 @@ TEST(MessageBoxTest, OwnerIsDisabledWhileTheBoxIsUp) {
 TEST(MessageBoxTest, DefaultServiceNeverBlocksWithoutAScreen) {
   // Headless runs answer with the default button instead of waiting for a click.
   EXPECT_EQ(MessageBoxA(nullptr, "x", "y", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+}
+
+// Forms for the owner tests: a main form and another window, freed at the end; the application
+// left without a main form.
+class BoxOwnerTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    Application->SetMainForm(nullptr);
+    for (TForm* form : forms_) TComponent::Free(form);
+    zuvo::platform::ProcessPendingMessages();
+  }
+  TForm* MakeForm(const char* name, int left, int top) {
+    TForm* form = NewForm<TForm>(nullptr);
+    form->SetName(name);
+    form->SetCaption(name);
+    form->SetBounds(left, top, 300, 200);
+    forms_.push_back(form);
+    return form;
+  }
+  // A box asked for by a worker without an owner, as the password change's worker asked its own;
+  // pumped until the worker has its answer.
+  static int WorkerBox(const char* text, const char* caption = "失败") {
+    std::atomic<int> answer{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      answer = MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONERROR);
+      done = true;
+    });
+    EXPECT_TRUE(zuvo::platform::PumpMessagesUntil([&] { return done.load(); }, testsupport::kSafetyNetMs));
+    worker.join();
+    return answer;
+  }
+
+  std::vector<TForm*> forms_;
+};
+
+// A box without an owner is shown over the window of the innermost modal run, else over the main
+// form, and that window is disabled while it is up; without either it has none.
+TEST_F(BoxOwnerTest, AWorkersBoxWithoutAnOwnerGoesOverTheModalRunElseTheMainForm) {
+  struct Probe : zuvo::platform::MessageBoxService {
+    int Show(const zuvo::platform::MessageBoxRequest& request) override {
+      shown.push_back(request);
+      ownerEnabled.push_back(request.owner != nullptr && IsWindowEnabled(request.owner) != FALSE);
+      return IDOK;
+    }
+    std::vector<zuvo::platform::MessageBoxRequest> shown;
+    std::vector<bool> ownerEnabled;
+  };
+  auto probe = std::make_shared<Probe>();
+  auto previous = zuvo::platform::SetMessageBoxService(probe);
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+
+  TForm* main = MakeForm("Main", 0, 0);
+  TForm* dialog = MakeForm("Dialog", 50, 50);
+  main->Show();
+
+  EXPECT_EQ(WorkerBox("no main form"), IDOK);
+  Application->SetMainForm(main);
+  EXPECT_EQ(WorkerBox("over the main form"), IDOK);
+  runner->Add("Dialog", [&](TForm& form) {
+    EXPECT_EQ(WorkerBox("over the dialog"), IDOK);
+    form.SetModalResult(mrOk);
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  // A dead owner counts as none.
+  HWND gone = MakeForm("Gone", 0, 0)->Handle();
+  TComponent::Free(forms_.back());
+  forms_.pop_back();
+  EXPECT_EQ(MessageBoxA(gone, "gone", "x", MB_OK), IDOK);
+  zuvo::platform::SetMessageBoxService(previous);
+
+  struct Case {
+    const char* text;
+    HWND owner;
+  };
+  const Case cases[] = {{"no main form", nullptr},
+                        {"over the main form", main->Handle()},
+                        {"over the dialog", dialog->Handle()},
+                        {"gone", main->Handle()}};
+  ASSERT_EQ(probe->shown.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].text);
+    EXPECT_EQ(probe->shown[i].text, cases[i].text);
+    EXPECT_EQ(probe->shown[i].owner, cases[i].owner);
+    EXPECT_FALSE(probe->ownerEnabled[i]) << "the owner is disabled while the box is up";
+  }
+  EXPECT_EQ(probe->shown[1].askedOwner, nullptr);
+  EXPECT_EQ(probe->shown[3].askedOwner, gone);
+  EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+}
+
+// The real box, shown while the test answers it: it lies on top of every window of the program
+// while it waits, whatever is shown, raised or activated meanwhile; a box asked for from inside it
+// lies over it, and when that is answered the first is on top again.
+TEST_F(BoxOwnerTest, AnOpenBoxLiesOnTopOfEveryWindowShownRaisedOrActivatedAfterIt) {
+  TForm* main = MakeForm("Main", 0, 0);
+  TForm* later = MakeForm("Later", 400, 300);
+  TForm* stayOnTop = MakeForm("StayOnTop", 500, 400);
+  stayOnTop->SetFormStyle(fsStayOnTop);
+  main->Show();
+  Application->SetMainForm(main);
+
+  auto boxOnTop = [](const char* caption, HWND owner) {
+    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
+    if (stacked.empty()) return testing::AssertionFailure() << "nothing is shown";
+    const zuvo::platform::StackedWindow& top = stacked.front();
+    if (!top.messageBox || top.caption != caption)
+      return testing::AssertionFailure() << "on top: " << (top.messageBox ? "box " : "window ") << top.caption;
+    if (top.owner != owner) return testing::AssertionFailure() << "owned by another window";
+    return testing::AssertionSuccess();
+  };
+  std::vector<std::string> answered;
+  zuvo::platform::ScopedLiveMessageBoxes live([&](const zuvo::platform::MessageBoxRequest& request) {
+    answered.push_back(request.caption);
+    if (request.caption == "inner") {
+      EXPECT_TRUE(boxOnTop("inner", main->Handle()));
+      return IDOK;
+    }
+    EXPECT_TRUE(boxOnTop("outer", main->Handle()));
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"a window shown after it", [&] { later->Show(); }},
+        {"a window that stays on top", [&] { stayOnTop->Show(); }},
+        {"the owner raised", [&] { main->BringToFront(); }},
+        {"another window raised", [&] { later->BringToFront(); }},
+        {"the owner activated", [&] { SetActiveWindow(main->Handle()); }},
+        {"a window moved to the top", [&] { SetWindowPos(later->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+    };
+    for (const auto& [what, step] : steps) {
+      SCOPED_TRACE(what);
+      step();
+      zuvo::platform::ProcessPendingMessages();
+      EXPECT_TRUE(boxOnTop("outer", main->Handle()));
+    }
+    EXPECT_EQ(MessageBoxA(nullptr, "inner box", "inner", MB_OK), IDOK);
+    EXPECT_TRUE(boxOnTop("outer", main->Handle())) << "on top again after the inner box";
+    return IDCANCEL;
+  });
+  EXPECT_EQ(WorkerBox("outer box", "outer"), IDOK) << "a box without 取消 closes with its default button";
+  EXPECT_EQ(answered, (std::vector<std::string>{"outer", "inner"}));
+  for (const zuvo::platform::StackedWindow& shown : zuvo::platform::StackedWindows())
+    EXPECT_FALSE(shown.messageBox) << "no box after its answer";
 }
 
 TEST(SoundTest, BeepsFromAnyThreadGoToTheInstalledSinkAndTheScopeRestoresThePreviousOne) {

@@ -7,11 +7,16 @@
 #include "dialogs/Changepsd.h"
 #include "AccountServer.h"
 #include "net/AccountCheck.h"
+#include "net/RequestQueue.h"
+#include "data/Messages.h"
 #include "platform/desktop/Library.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpedit.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,8 +34,41 @@ class PasswordChangeTest : public shelltest::LoginFlowTest {
       dialog.Button1->Click();
     });
   }
-  // Pumps until `count` message boxes were shown (the worker's goes through the UI thread).
-  bool AwaitBoxes(std::size_t count) { return Pump([&] { return boxes_->Count() >= count; }); }
+  // The same, and then, the change begun: the dialog waits for it, its edits and buttons disabled,
+  // saying so, and cannot be closed. On a silent server (`silent`) it still waits a moment before
+  // the request's time limit and closes at the limit; otherwise it closes when the answer comes.
+  void AnswerChangeAndWait(const std::string& current, const std::string& fresh, bool silent) {
+    runner_->Add("TChangeDiag", [this, current, fresh, silent](TForm& form) {
+      auto& dialog = static_cast<TChangeDiag&>(form);
+      dialog.Edit2->SetText(current);
+      dialog.Edit3->SetText(fresh);
+      dialog.Edit4->SetText(fresh);
+      dialog.Button1->Click();
+      EXPECT_TRUE(dialog.Waiting()) << "the dialog stays while the change runs";
+      EXPECT_EQ(dialog.ModalResult(), mrNone);
+      EXPECT_TRUE(dialog.Label5->Visible());
+      EXPECT_EQ(dialog.Label5->Caption(), "正在修改，请稍候…");
+      EXPECT_FALSE(dialog.Edit3->Enabled());
+      EXPECT_FALSE(dialog.Button1->Enabled());
+      EXPECT_FALSE(dialog.Button2->Enabled()) << "not cancelled while it runs";
+      EXPECT_EQ(Screen->Cursor(), crHourGlass);
+      if (silent) {
+        clock_.AwaitWaitingThreads(1);
+        clock_.Advance(kRequestExpiryMs - 1);
+        main_.Pump();
+        // The close box, as its run handles it.
+        dialog.Close();
+        dialog.CloseModal();
+        EXPECT_EQ(dialog.ModalResult(), mrNone) << "not closed before the change's end";
+        EXPECT_TRUE(dialog.Waiting()) << "no answer before the request's time limit";
+        clock_.Advance(1);
+      }
+      EXPECT_TRUE(Pump([&] { return dialog.ModalResult() != mrNone; })) << "closed by the change's end";
+      EXPECT_EQ(dialog.ModalResult(), mrOk);
+      EXPECT_FALSE(dialog.Waiting());
+      EXPECT_EQ(Screen->Cursor(), crDefault);
+    });
+  }
 };
 
 TEST_F(PasswordChangeTest, OfflineTheChangeIsRefusedWithoutTheDialog) {
@@ -45,29 +83,65 @@ TEST_F(PasswordChangeTest, OfflineTheChangeIsRefusedWithoutTheDialog) {
   for (const std::string& form : runner_->Ran()) EXPECT_NE(form, "TChangeDiag") << "no dialog offline";
 }
 
-// Two-stage login without the library: the worker's own connection; its box has no owner.
+// Two-stage login without the library: the worker's own connection, while the dialog waits for
+// it; the outcome is said by the main window's box once the dialog has closed.
 TEST_F(PasswordChangeTest, TwoStageChangesOnTheWorkersConnectionAndReportsEachOutcome) {
   MakeFrame(true);
   ASSERT_EQ(GetConnectionState(), 3);
 
-  AnswerChange("pw", "newpass1");
+  AnswerChangeAndWait("pw", "newpass1", false);
   frame_->N73Click(nullptr);
-  ASSERT_TRUE(AwaitBoxes(1));
+  ASSERT_EQ(boxes_->Count(), 1u) << "said before the handler returns";
   EXPECT_EQ(boxes_->Shown()[0].text, "修改密码成功，下次登录请使用新密码。  ");
   EXPECT_EQ(boxes_->Shown()[0].caption, "成功");
-  EXPECT_EQ(boxes_->Shown()[0].owner, nullptr) << "the worker's box has no owner";
+  EXPECT_EQ(boxes_->Shown()[0].owner, frame_->Handle()) << "over the main window";
+  EXPECT_EQ(boxes_->Shown()[0].askedOwner, frame_->Handle());
 
-  // A server that never answers: the read times out, "网络错误".
+  // A server that takes the change and never answers: it fails at the request's time limit,
+  // not at the socket's longer one, and says "网络错误" over the main window.
   On("silent");
-  zuvo::platform::sockets::ScopedSocketTimeouts timeouts(2000, 2000);
-  AnswerChange("pw", "newpass3");
+  AnswerChangeAndWait("pw", "newpass3", true);
   frame_->N73Click(nullptr);
-  clock_.AwaitWaitingThreads(1);
-  clock_.Advance(2500);
-  ASSERT_TRUE(AwaitBoxes(2));
+  ASSERT_EQ(boxes_->Count(), 2u);
   EXPECT_EQ(boxes_->Shown()[1].text, "网络错误，修改密码失败。  ");
   EXPECT_EQ(boxes_->Shown()[1].caption, "失败");
   EXPECT_EQ(boxes_->Shown()[1].icon, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(boxes_->Shown()[1].owner, frame_->Handle());
+}
+
+// The trader's case: 修改密码 on a server that went silent. The dialog stays and shows that it
+// waits; at the request's time limit it closes and the real failure box comes over the main
+// window, on top of every window; the lost connection's question, come meanwhile, is asked only
+// after it, and then lies on top itself.
+TEST_F(PasswordChangeTest, OnASilentServerTheDialogWaitsAndTheFailureBoxLiesOnTopOverTheMainWindow) {
+  MakeFrame(true);
+  ASSERT_EQ(GetConnectionState(), 3);
+  frame_->Show();
+  On("silent");
+
+  auto onTop = [](const char* caption) {
+    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
+    return !stacked.empty() && stacked.front().messageBox && stacked.front().caption == caption;
+  };
+  std::vector<std::string> asked;
+  zuvo::platform::ScopedLiveMessageBoxes live([&](const zuvo::platform::MessageBoxRequest& box) {
+    asked.push_back(box.text);
+    EXPECT_EQ(box.owner, frame_->Handle()) << box.caption;
+    EXPECT_TRUE(onTop(box.caption.c_str())) << box.caption;
+    if (box.caption != "失败") return IDNO;
+    // The connection is reported lost while the box waits: the question waits for it.
+    PostMessageA(frame_->Handle(), MsgConnectionLost, 1, 0);
+    main_.Pump();
+    EXPECT_EQ(asked.size(), 1u) << "no question over the failure box";
+    EXPECT_TRUE(onTop("失败"));
+    return IDOK;
+  });
+  AnswerChangeAndWait("pw", "newpass3", true);
+  frame_->N73Click(nullptr);
+  main_.Pump();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], "网络错误，修改密码失败。  ");
+  EXPECT_EQ(asked[1], "网络故障，与服务器的连接已断开。是否重新连接？  ");
 }
 
 TEST_F(PasswordChangeTest, CancelChangesNothing) {

@@ -163,10 +163,17 @@ TEST_P(PopUpKeysEndToEnd, EveryKeyIsTheWizardsAndTheTrendTakesKeysAfterTheWindow
   // and the window pops up; the rest of the code and Enter follow.
   Press('6', "6");
   bool poppedUp = false;
-  queued_->whenShown = [&](TForm&) {
+  queued_->whenShown = [&](TForm& wizard) {
     TypeCode("00");
     UpdateSubscription(frame_, 0);
     poppedUp = Pump([&] { return PopUp() != nullptr && PopUp()->Showing(); });
+    // Beside the wizard, not over the code the trader types.
+    if (poppedUp) {
+      const TForm& window = *PopUp();
+      EXPECT_FALSE(window.Left() < wizard.Left() + wizard.Width() && wizard.Left() < window.Left() + window.Width() &&
+                   window.Top() < wizard.Top() + wizard.Height() && wizard.Top() < window.Top() + window.Height())
+          << "the window covers the wizard";
+    }
     TypeCode("400");
     Press(VK_RETURN, "\r");
   };

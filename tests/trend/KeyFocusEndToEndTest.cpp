@@ -440,6 +440,11 @@ class WatchingMessageBoxes : public zuvo::platform::MessageBoxService {
 
 class PopUpEndToEnd : public KeyFocusEndToEnd {
  protected:
+  // Two windows cover a part of each other.
+  static bool Overlap(const TForm& a, const TForm& b) {
+    return a.Left() < b.Left() + b.Width() && b.Left() < a.Left() + a.Width() && a.Top() < b.Top() + b.Height() &&
+           b.Top() < a.Top() + a.Height();
+  }
   void TearDown() override {
     DestroySystemMessageWindow();
     DestroyOnlineNotice();
@@ -496,11 +501,19 @@ TEST_P(PopUpWhileTyping, EveryKeyIsTheWizardsAndTheChartTakesKeysAfterTheWindowC
   ClickInto(kline_);
   ASSERT_EQ(frame_->PageWindow()->activeCell, kline_);
 
-  // 6 opens the wizard; the window pops up after the next two digits, the rest follow.
+  // 6 opens the wizard; the window pops up after the next two digits, beside the wizard (not over
+  // what the trader types), and the rest follow.
   Press('6', "6");
-  queued_->whenShown = [&](TForm&) {
+  queued_->whenShown = [&](TForm& wizard) {
     TypeCode("00");
     PostMessageA(notice.hwnd, notice.message, notice.wParam, notice.lParam);
+    zuvo::platform::ProcessPendingMessages();
+    TForm* popUp = GetParam() == PopUp::kSystemMessage ? static_cast<TForm*>(SysMsgDlg)
+                   : GetParam() == PopUp::kOnlineNotice ? static_cast<TForm*>(QQMsgDlg)
+                                                        : nullptr;
+    if (popUp != nullptr && popUp->Showing()) {
+      EXPECT_FALSE(Overlap(*popUp, wizard)) << "the window covers the wizard";
+    }
     TypeCode("400");
     Press(VK_RETURN, "\r");
   };
@@ -570,6 +583,43 @@ TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) 
   Press(VK_UP);
   main_.Pump();
   EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms the chart";
+  Application->SetMainForm(nullptr);
+}
+
+// The trader's case: 6 and 0 typed into the K-line open the wizard at the main window's bottom
+// right; the server pushes its real-time message (`fetch`) and the online notice pops up, which
+// by its own rule lies at the main window's bottom right too: it is placed beside the wizard, not
+// over it, and the rest of the code (0400) and Enter are the wizard's as the trader sees them.
+TEST_F(PopUpEndToEnd, TheServersNoticePopsUpBesideTheWizardNotOverIt) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  Application->SetMainForm(frame_);
+  frame_->SetBounds(0, 0, 780, 580);
+  ConnectPushClient();
+  if (HasFatalFailure()) return;
+  ClickInto(kline_);
+
+  bool shown = false;
+  Press('6', "6");
+  queued_->whenShown = [&](TForm& wizard) {
+    TypeCode("0");
+    ASSERT_EQ(server_->Command("fetch"), "fetch request pushed");
+    shown = Pump([] { return QQMsgDlg != nullptr && QQMsgDlg->Showing(); });
+    if (shown) {
+      EXPECT_TRUE(wizard.Showing()) << "the wizard is still open";
+      EXPECT_FALSE(Overlap(*QQMsgDlg, wizard))
+          << "the notice (" << QQMsgDlg->Left() << "," << QQMsgDlg->Top() << " " << QQMsgDlg->Width() << "x"
+          << QQMsgDlg->Height() << ") covers the wizard (" << wizard.Left() << "," << wizard.Top() << ")";
+    }
+    TypeCode("0400");
+    Press(VK_RETURN, "\r");
+  };
+  main_.Pump();
+  ASSERT_TRUE(shown) << "the notice popped up while the wizard was open";
+  EXPECT_EQ(kline_->attr.instrument, Instrument(0, "600400")) << "every digit and Enter reached the wizard";
+  ASSERT_NE(QQMsgDlg, nullptr);
+  EXPECT_TRUE(QQMsgDlg->Showing()) << "the notice stays after the wizard";
   Application->SetMainForm(nullptr);
 }
 

@@ -1,12 +1,14 @@
 // The form class library's application, screen and mouse objects, and the process's one of
 // each.
 #include "platform/forms/Form.h"
+#include "platform/forms/ModalRuns.h"
 
 #include "platform/forms/internal/Form.h"
 #include "platform/kernel/Application.h"
 #include "platform/kernel/Files.h"
 #include "platform/windows/Cursor.h"
 #include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 #include "platform/windows/internal/Window.h"
 
 #include <algorithm>
@@ -33,6 +35,13 @@ TApplication::TApplication() : TComponent(nullptr) {
     TForm* main = Application->MainForm();
     return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
   });
+  // A message box asked for without an owner (a worker's) is shown over the window of the
+  // innermost modal run, else over the main form.
+  zuvo::platform::SetBoxOwnerFinder([]() -> HWND {
+    if (TForm* modal = zuvo::platform::InnermostModalForm()) return modal->Handle();
+    TForm* main = Application->MainForm();
+    return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
+  });
   hookId_ = zuvo::platform::AddMessageHook([this](MSG& msg) {
     if (!OnMessage) return false;
     bool handled = false;
@@ -48,6 +57,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 
 TApplication::~TApplication() {
   zuvo::platform::win::SetActivationFallback(nullptr);
+  zuvo::platform::SetBoxOwnerFinder(nullptr);
   zuvo::platform::RemoveMessageHook(hookId_);
 }
 

@@ -2,6 +2,7 @@
 // before and the focus given back, the nested message loop that runs them by default, the
 // runner's seam and the scripted runner of tests.
 #include "platform/forms/Form.h"
+#include "platform/forms/ModalRuns.h"
 
 #include "platform/forms/internal/Form.h"
 #include "platform/windows/Message.h"
@@ -16,6 +17,31 @@ std::shared_ptr<ModalRunner>& InstalledModalRunner() {
   static std::shared_ptr<ModalRunner> runner;
   return runner;
 }
+
+// The forms whose modal runs are going on, outermost first (UI thread, as every form).
+std::vector<std::shared_ptr<TFormLife>>& ModalRuns() {
+  static std::vector<std::shared_ptr<TFormLife>> runs;
+  return runs;
+}
+std::vector<TForm*>& ModalForms() {
+  static std::vector<TForm*> forms;
+  return forms;
+}
+
+// Counts a form's run from its start to its end, however it ends.
+class ModalRunEntry {
+ public:
+  ModalRunEntry(TForm& form, std::shared_ptr<TFormLife> life) {
+    ModalRuns().push_back(std::move(life));
+    ModalForms().push_back(&form);
+  }
+  ~ModalRunEntry() {
+    ModalRuns().pop_back();
+    ModalForms().pop_back();
+  }
+  ModalRunEntry(const ModalRunEntry&) = delete;
+  ModalRunEntry& operator=(const ModalRunEntry&) = delete;
+};
 
 // The form as failures and the run list name it: its Name, else its class name.
 std::string FormLabel(const TForm& form) {
@@ -111,6 +137,7 @@ TModalResult TForm::ShowModal() {
   };
   modal_ = true;
   modalResult_ = mrNone;
+  ModalRunEntry running(*this, life);
   try {
     Show();
     if (life->alive) runner->Run(*this);
@@ -133,6 +160,16 @@ TModalResult TForm::ShowModal() {
 }
 
 namespace zuvo::platform {
+
+TForm* InnermostModalForm() {
+  const std::vector<std::shared_ptr<TFormLife>>& runs = ModalRuns();
+  for (std::size_t i = runs.size(); i-- > 0;) {
+    if (!runs[i]->alive) continue;
+    TForm* form = ModalForms()[i];
+    if (form->HandleAllocated() && IsWindowVisible(form->Handle())) return form;
+  }
+  return nullptr;
+}
 
 std::shared_ptr<ModalRunner> SetModalRunner(std::shared_ptr<ModalRunner> runner) {
   std::swap(InstalledModalRunner(), runner);

@@ -3,6 +3,7 @@
 #include "platform/windows/internal/Cursor.h"
 #include "platform/windows/internal/ForeignWindows.h"
 #include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Stacking.h"
 #include "platform/windows/internal/Window.h"
 #include "platform/windows/internal/WindowRegistry.h"
 
@@ -151,6 +152,8 @@ HWND SetActiveWindow(HWND window) {
                                   !r->widget->isActiveWindow()) {
       r->widget->activateWindow();
     }
+    // A window manager may raise what it activates: an open message box stays over it.
+    RaiseOpenBoxes();
     return old;
   });
 }

@@ -1,6 +1,7 @@
 // Showing, moving and sizing windows, and their coordinates.
 #include "platform/windows/internal/ForeignWindows.h"
 #include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Stacking.h"
 #include "platform/windows/internal/Screen.h"
 #include "platform/windows/internal/Window.h"
 #include "platform/windows/internal/WindowRegistry.h"
@@ -145,6 +146,8 @@ BOOL ShowWindow(HWND window, int command) {
       if (topLevel) w->widget->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
       OuterWidget(*w)->show();
     }
+    // Mapped, it lies on top (under the open message boxes).
+    if (topLevel && !wasVisible) NoteRaised(window);
     if (activate) SetActiveWindow(window);
     return wasVisible;
   });
@@ -222,6 +225,10 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         if (after == HWND_BOTTOM) outer->lower();
         else if (siblingOuter != nullptr) outer->stackUnder(siblingOuter);
         else outer->raise();
+      }
+      if (!p && (w->style & WS_CHILD) == 0) {
+        if (after == HWND_BOTTOM) NoteLowered(window);
+        else NoteRaised(window);
       }
     }
     SyncWidgetGeometry(*w);

@@ -1,0 +1,13 @@
+// The modal runs of forms as others need to know them: the window a user types into while one
+// runs (a message box asked for without an owner goes over it; a window that pops up on its own
+// keeps clear of it).
+#pragma once
+
+class TForm;
+
+namespace zuvo::platform {
+
+// The form of the innermost modal run that is still shown; null when none. UI thread.
+TForm* InnermostModalForm();
+
+}  // namespace zuvo::platform
