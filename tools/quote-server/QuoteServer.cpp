@@ -728,6 +728,7 @@ void QuoteServer::Impl::Read(Connection* connection) {
   } else if (got == 0) {
     // The peer sent everything it will send: answer what arrived, then close.
     connection->inputEnded = true;
+    if (config_.verbose) log_(Tag(*connection) + "the peer has ended its input");
     ProcessFrames(connection);
     return;
   } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
