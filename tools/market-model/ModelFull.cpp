@@ -7,7 +7,10 @@
 #include "ModelInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace zuvo::model {
 
@@ -22,10 +25,19 @@ constexpr double kIndexExcursion = 0.45;
 constexpr std::uint64_t kDayTag = 0xDA7u;
 constexpr std::uint64_t kPathTag = 0xF1u;
 constexpr std::uint64_t kBridgeTag = 0xB1u;
+constexpr unsigned kMaxIndexPathThreads = 8;
 
-double RoundTick(double price, std::uint32_t tick) { return std::floor(price / tick + 0.5) * tick; }
-double CeilTick(double price, std::uint32_t tick) { return std::ceil(price / tick - 1e-9) * tick; }
-double FloorTick(double price, std::uint32_t tick) { return std::floor(price / tick + 1e-9) * tick; }
+// Most prices step by 1, where the division (and the product) change nothing: skipped, since
+// every share's every day takes several of them.
+double RoundTick(double price, std::uint32_t tick) {
+  return tick == 1 ? std::floor(price + 0.5) : std::floor(price / tick + 0.5) * tick;
+}
+double CeilTick(double price, std::uint32_t tick) {
+  return tick == 1 ? std::ceil(price - 1e-9) : std::ceil(price / tick - 1e-9) * tick;
+}
+double FloorTick(double price, std::uint32_t tick) {
+  return tick == 1 ? std::floor(price + 1e-9) : std::floor(price / tick + 1e-9) * tick;
+}
 
 std::uint32_t Clamp(double price, std::uint32_t low, std::uint32_t high) {
   if (price <= low) return low;
@@ -555,16 +567,38 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
   const PathKey key{info.market, info.index, ordinal};
   EnsureIndexHistory(info, ordinal);
   DayInput input;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = indexPaths.begin(); it != indexPaths.end(); ++it) {
-      if (it->first == key) {
-        indexPaths.splice(indexPaths.begin(), indexPaths, it);
-        return indexPaths.front().second;
-      }
+  std::promise<std::shared_ptr<const DayPath>> making;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (auto it = indexPaths.begin(); it != indexPaths.end(); ++it) {
+    if (it->first == key) {
+      indexPaths.splice(indexPaths.begin(), indexPaths, it);
+      return indexPaths.front().second;
     }
-    input = InputLocked(info, ordinal);
   }
+  // Another thread making the same day: its path, not a second making.
+  if (const auto made = indexPathsMaking.find(key); made != indexPathsMaking.end()) {
+    const std::shared_future<std::shared_ptr<const DayPath>> awaited = made->second;
+    lock.unlock();
+    return awaited.get();
+  }
+  indexPathsMaking.emplace(key, making.get_future().share());
+  input = InputLocked(info, ordinal);
+  lock.unlock();
+  const std::shared_ptr<const DayPath> path = MakeIndexPath(info, ordinal, input);
+  lock.lock();
+  if (cache) {
+    constexpr std::size_t kIndexPaths = 48;
+    indexPaths.emplace_front(key, path);
+    if (indexPaths.size() > kIndexPaths) indexPaths.pop_back();
+  }
+  indexPathsMaking.erase(key);
+  lock.unlock();
+  making.set_value(path);
+  return path;
+}
+
+std::shared_ptr<const DayPath> MarketModel::Impl::MakeIndexPath(const InstrumentInfo& info, std::int64_t ordinal,
+                                                               const DayInput& input) const {
   const CategoryInfo& category = Category(info);
   const std::size_t minutes = category.minutes.size();
   auto path = std::make_shared<DayPath>();
@@ -587,12 +621,19 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
     }
   }
   const std::size_t n = moments.size();
-  std::vector<double> sums(n, 0.0), volumes(n, 0.0);
-  double sB = 0;
-  DayPath light;
-  for (std::size_t k = 0; k < info.members.size(); ++k) {
+  // Each member's price at every tick and the volume it traded since the tick before, made on
+  // several threads (thousands of members' trades of the day); then summed in member order, as
+  // the weighted sums have always been added up.
+  struct MemberTicks {
+    bool traded = false;
+    double base = 0;
+    std::vector<std::uint32_t> price;
+    std::vector<double> volume;
+  };
+  std::vector<MemberTicks> ticks(info.members.size());
+  const auto memberWork = [&](std::size_t k, DayPath* light) {
     const InstrumentInfo* member = Info(info.members[k].first, info.members[k].second);
-    if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal || !member->realistic) continue;
+    if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal || !member->realistic) return;
     // The member's trades as its own path has them, without the aggregates the index does not use.
     DayInput memberInput;
     {
@@ -601,11 +642,14 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
     }
     const CategoryInfo& memberCategory = Category(*member);
     GenerateFullPath(seed, *member, memberCategory, memberInput,
-                     CommonBridge(seed, member->factor.key, input.day, memberCategory.minutes.size()), &light, true);
-    const DayPath* memberPath = &light;
-    if (memberPath->size() == 0) continue;
-    const double s = info.weights[k];
-    sB += s * memberPath->input.base;
+                     CommonBridge(seed, member->factor.key, input.day, memberCategory.minutes.size()), light, true);
+    const DayPath* memberPath = light;
+    if (memberPath->size() == 0) return;
+    MemberTicks& own = ticks[k];
+    own.traded = true;
+    own.base = memberPath->input.base;
+    own.price.resize(n);
+    own.volume.resize(n);
     std::size_t t = 0;
     std::uint32_t price = memberPath->trades.front().price;
     double lastVolume = 0;
@@ -617,9 +661,38 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
       // Trades after the last tick (none with the sessions the universe has) count in it.
       if (i + 1 == n) t = memberPath->size();
       const double cum = t == 0 ? 0.0 : memberPath->cumVolume[t - 1];
-      volumes[i] += cum - lastVolume;
+      own.volume[i] = cum - lastVolume;
       lastVolume = cum;
-      sums[i] += s * price;
+      own.price[i] = price;
+    }
+  };
+  constexpr std::size_t kThreadedMembers = 64;
+  constexpr std::size_t kMemberChunk = 16;
+  const unsigned threads = info.members.size() < kThreadedMembers
+                               ? 1u
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxIndexPathThreads);
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    DayPath light;
+    for (std::size_t from; (from = next.fetch_add(kMemberChunk, std::memory_order_relaxed)) < ticks.size();) {
+      for (std::size_t k = from; k < std::min(ticks.size(), from + kMemberChunk); ++k) memberWork(k, &light);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned w = 1; w < threads; ++w) helpers.emplace_back(worker);
+  worker();
+  for (std::thread& helper : helpers) helper.join();
+
+  std::vector<double> sums(n, 0.0), volumes(n, 0.0);
+  double sB = 0;
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    const MemberTicks& own = ticks[k];
+    if (!own.traded) continue;
+    const double s = info.weights[k];
+    sB += s * own.base;
+    for (std::size_t i = 0; i < n; ++i) {
+      volumes[i] += own.volume[i];
+      sums[i] += s * own.price[i];
     }
   }
   if (sB <= 0) return path;
@@ -635,12 +708,6 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
     trade.volume = static_cast<float>(volumes[i]);
   }
   FinishFullPath(info, category, HashOf({seed, info.key, input.day, kPathTag + 1}), path.get());
-  if (cache) {
-    std::lock_guard<std::mutex> lock(mutex);
-    constexpr std::size_t kIndexPaths = 48;
-    indexPaths.emplace_front(key, path);
-    if (indexPaths.size() > kIndexPaths) indexPaths.pop_back();
-  }
   return path;
 }
 

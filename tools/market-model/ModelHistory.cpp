@@ -99,7 +99,16 @@ void MarketModel::Impl::RunIndexHistory(std::int64_t through) const {
       const auto& days = chains[static_cast<std::size_t>(index->market)][static_cast<std::size_t>(index->index)].days;
       start = std::min(start, std::max(index->firstOrdinal, index->firstOrdinal + static_cast<std::int64_t>(days.size())));
     }
-    if (start > through) return;
+  }
+  if (start > through) {
+    // Every chain holds the days already (made one by one): nothing to work out.
+    std::lock_guard<std::mutex> lock(historyMutex);
+    if (historyThrough.load(std::memory_order_relaxed) < through) historyThrough.store(through, std::memory_order_release);
+    return;
+  }
+  {
+    // The chains only grow: the days before `start` stay where they are.
+    std::lock_guard<std::mutex> lock(mutex);
     for (std::size_t i = 0; i < historyIndices.size(); ++i) {
       const InstrumentInfo& index = *historyIndices[i];
       if (start > index.firstOrdinal) {

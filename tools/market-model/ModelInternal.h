@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -429,9 +430,14 @@ struct MarketModel::Impl {
   mutable std::atomic<std::int64_t> historyThrough{-1};
   // Runs on the thread that starts a run, before it starts (a test seam); set before any use.
   std::function<void()> historyHook;
-  // Full size: an index's day from its members' paths.
+  // Full size: an index's day from its members' paths. A thread that asks for a day another is
+  // making waits for that one.
   std::shared_ptr<const DayPath> IndexPath(const InstrumentInfo& info, std::int64_t ordinal, bool cache) const;
-  mutable std::list<std::pair<PathKey, std::shared_ptr<const DayPath>>> indexPaths;   // newest first
+  // The making itself, from the day's input (its members' days on several threads).
+  std::shared_ptr<const DayPath> MakeIndexPath(const InstrumentInfo& info, std::int64_t ordinal, const DayInput& input) const;
+  mutable std::list<std::pair<PathKey, std::shared_ptr<const DayPath>>> indexPaths;   // newest first; guarded by mutex
+  // The index days being made, by key; guarded by mutex.
+  mutable std::map<PathKey, std::shared_future<std::shared_ptr<const DayPath>>> indexPathsMaking;
   // The generated day; cached when cache is true. Null for a day that does not trade.
   // With `drawn`, a full-size index's day is drawn like any instrument's from its day and its
   // factor (the shape its members share), not made from its members' trades: the intraday bars

@@ -643,7 +643,9 @@ void QuoteServer::Impl::Run() {
       Connection* connection = polled[i];
       const short revents = polls[5 + i].revents;
       if (connection->closed) continue;
-      if (stopReading && (revents & (POLLHUP | POLLERR))) {
+      // A hang-up or an error where nothing more is read (or was left to read) ends the
+      // connection: its answers have nowhere to go.
+      if ((stopReading || connection->inputEnded) && (revents & (POLLHUP | POLLERR))) {
         Close(connection, "peer closed");
         continue;
       }
@@ -707,6 +709,7 @@ void QuoteServer::Impl::FinishIfDone(Connection* connection) {
 
 void QuoteServer::Impl::Read(Connection* connection) {
   ClientStream& stream = connection->stream;
+  if (connection->inputEnded) return;   // nothing more comes
   if (stream.closing()) {
     // Nothing more is read; a hang-up or error still ends the connection.
     char probe;
