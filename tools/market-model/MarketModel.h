@@ -37,7 +37,10 @@
 //
 // Threads: one MarketModel may be used from any number of threads (its caches are guarded; a
 // quote position kept between calls is used by one thread at a time, another meanwhile computes
-// from scratch); separate instances share nothing.
+// from scratch); separate instances share nothing. The long pieces of work, the full-size
+// indices' history (PrepareIndices) and an index's trades of a day, run outside the lock that
+// guards the caches (an instrument's own day takes it for a moment), on several threads, once
+// for all the threads that need them at the same time: the others wait for that work.
 #pragma once
 
 #include "core/PackedTime.h"

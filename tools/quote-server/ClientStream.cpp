@@ -85,10 +85,10 @@ void ClientStream::Process(ServerProtocol& protocol, std::size_t maxPending, std
       return;
     }
     if (!warmed) {
-      ++received_[frame.header.type];
       if (log) log("<- type " + std::to_string(frame.header.type) + " length " + std::to_string(frame.length));
       if (faults.On(Fault::kSilent)) {
         // Read and never answered.
+        ++received_[frame.header.type];
         faults.Fired(Fault::kSilent);
         continue;
       }
@@ -98,6 +98,8 @@ void ClientStream::Process(ServerProtocol& protocol, std::size_t maxPending, std
         return;
       }
     }
+    // Counted when taken in, after its warm-up: a frame counted has been answered.
+    ++received_[frame.header.type];
     // The waiting frame's body lives until the answer is written.
     std::optional<Waiting> answered = std::move(waiting_);
     waiting_.reset();

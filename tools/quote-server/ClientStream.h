@@ -79,7 +79,8 @@ class ClientStream {
   const std::string& closeReason() const { return closeReason_; }
   void Close(const std::string& why);
 
-  // Frames received and written, per type.
+  // Frames received (taken in and answered: a frame waiting for its warm-up counts once it has
+  // been answered) and written, per type.
   const std::array<std::uint64_t, 256>& received() const { return received_; }
   const std::array<std::uint64_t, 256>& written() const { return written_; }
 

@@ -119,7 +119,8 @@ class QuoteServer {
   // The open connections and their frame counts.
   std::vector<ConnectionCounts> Connections();
   // Waits until `total` frames of `type` have arrived on connections of `role` since the start
-  // (closed ones included); false after timeoutMs.
+  // (closed ones included) and been answered (a frame waiting for its warm-up counts once it
+  // has been); false after timeoutMs.
   bool AwaitReceived(PortRole role, std::uint8_t type, std::uint64_t total, int timeoutMs);
 
  private:
