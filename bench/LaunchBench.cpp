@@ -1,19 +1,27 @@
 // The real program started as ./run.sh starts it: the install tree assembled by
-// scripts/assemble-install.sh (the full-size sample market, the default page), the local quote
-// server started by scripts/start-quote-server.sh, and build/src/zuvo run in the tree's bin/ on
-// a virtual X screen (Xvfb, 1280x1024x24). Two intervals of every start:
-// - launch to the login dialog: from just before the fork to the dialog's first whole paint on
-//   the screen;
-// - Return to the painted page: from the Return key (xdotool, into the focused dialog) to the
-//   main window's first whole paint (every window of it painted).
-// The program writes those paint marks itself when ZUVO_PAINT_MARKS names a file (the
-// platform's top-level windows, with CLOCK_MONOTONIC times). Each start runs on a fresh copy of
-// the assembled tree, as run.sh assembles data/ anew every time; the copy is not timed. The
-// server, its ports free ones written into the tree's SERVER.INI, serves all the starts.
-// The benchmark's time is the launch interval, counter page_ms the other; the summary printed at
-// the end gives min and median of every start of the run for both (and for the baseline, below). ZUVO_LAUNCH_WRAPPER puts a
-// command in front of the terminal (a profiler: "perf record -g -o /tmp/zuvo.perf");
-// ZUVO_LAUNCH_LOG names a file the terminal's output is appended to (kept after the run).
+// scripts/assemble-install.sh (the full-size sample market, the default page), a freshly started
+// local quote server (the program, with the arguments scripts/start-quote-server.sh gives it, and
+// --verbose), and build/src/zuvo run in the tree's bin/ on a virtual X screen (Xvfb,
+// 1280x1024x24). Per start, on a fresh copy of the assembled tree (run.sh assembles data/ anew
+// every time; the copy is not timed) and a server of its own started for it:
+// - the server's start: from its launch until its three ports accept;
+// - launch to the login dialog: from just before the terminal's fork to the dialog's first whole
+//   paint on the screen;
+// - Return to the page with its data: from the Return key (xdotool, into the focused dialog) to
+//   the later of the main window's first whole paint (every window of it painted) and the
+//   server's last answer the default page waits for: the snapshot extras of its quote list
+//   (type 9), the trend's minutes (type 10) and the K-line's bars (type 12, every frame) of the
+//   page's first instrument, an index, and the first pushed quotes after the subscription
+//   (type 8). The terminal paints what comes within a frame; the server's --verbose lines, read
+//   as they are written, time the answers.
+// The program writes its paint marks itself when ZUVO_PAINT_MARKS names a file (the platform's
+// top-level windows, with CLOCK_MONOTONIC times). The benchmark's time is the launch interval,
+// counter page_ms the other; each start's figures are printed as it ends, and the summary at
+// the end gives min, median and max of every start of the run (and of the baseline, below).
+// ZUVO_LAUNCH_SERVER names another quote server program to start (an earlier build's, to compare);
+// ZUVO_LAUNCH_WRAPPER puts a command in front of the terminal (a profiler: "perf record -g -o
+// /tmp/zuvo.perf"); ZUVO_LAUNCH_LOG names a file the terminal's output is appended to (kept
+// after the run).
 #include "BenchOnce.h"
 
 #include <benchmark/benchmark.h>
@@ -25,12 +33,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -77,6 +87,165 @@ bool ReplaceInFile(const fs::path& file, const std::string& from, const std::str
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << text;
   return static_cast<bool>(out);
+}
+
+// True when a connection to the loopback port is accepted.
+bool PortAccepts(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool accepted = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(s);
+  return accepted;
+}
+
+// One line of the server's output and when the benchmark read it.
+struct ServerLine {
+  Clock::time_point at;
+  std::string text;
+};
+
+// The quote server program, started for one start of the terminal: its output read as it comes
+// on a thread of its own, each line timed.
+class ServerProcess {
+ public:
+  ServerProcess(const fs::path& root, const std::vector<int>& ports, const fs::path& flashes) {
+    int ends[2];
+    if (pipe(ends) != 0) return;
+    launched_ = Clock::now();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ends[0]);
+      dup2(ends[1], 1);
+      dup2(ends[1], 2);
+      const int quiet = open("/dev/null", O_RDONLY);
+      dup2(quiet, 0);
+      const char* other = std::getenv("ZUVO_LAUNCH_SERVER");
+      const std::string program = other != nullptr && other[0] != '\0'
+                                      ? std::string(other)
+                                      : std::string(ZUVO_BUILD_DIR) + "/tools/quote-server/quote-server";
+      const std::string rootText = root.string(), flashText = flashes.string();
+      const std::string mainPort = std::to_string(ports[0]), requestPort = std::to_string(ports[1]),
+                        pushPort = std::to_string(ports[2]);
+      execl(program.c_str(), program.c_str(), "--data", rootText.c_str(), "--clock", "auto", "--news-every", "120",
+            "--flash-file", flashText.c_str(), "--main-port", mainPort.c_str(), "--request-port", requestPort.c_str(),
+            "--push-port", pushPort.c_str(), "--verbose", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ends[1]);
+    if (pid_ < 0) {
+      close(ends[0]);
+      return;
+    }
+    reader_ = std::thread([this, fd = ends[0]] {
+      std::string pending;
+      char chunk[65536];
+      for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) {
+        const Clock::time_point at = Clock::now();
+        pending.append(chunk, static_cast<std::size_t>(got));
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+          lines_.push_back({at, pending.substr(0, end)});
+          pending.erase(0, end + 1);
+        }
+      }
+      close(fd);
+    });
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (reader_.joinable()) reader_.join();
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Waits until the three ports accept; the time from the launch, or nothing when the server
+  // exited or a minute passed.
+  std::optional<double> AwaitListening(const std::vector<int>& ports) {
+    const Clock::time_point deadline = Clock::now() + kWindowTimeout;
+    while (pid_ > 0 && Clock::now() < deadline) {
+      if (PortAccepts(ports[0]) && PortAccepts(ports[1]) && PortAccepts(ports[2])) {
+        return std::chrono::duration<double>(Clock::now() - launched_).count();
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::nullopt;
+  }
+
+  std::vector<ServerLine> Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  Clock::time_point launched_;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<ServerLine> lines_;
+};
+
+// The reply type of a --verbose answer line ("[7 request] -> type 12 frame 2/3 length ..."), its
+// connection and whether it is the reply's last frame; false for another line.
+bool AnswerLine(const std::string& line, std::string* connection, int* type, bool* last) {
+  const std::size_t open = line.find('[');
+  const std::size_t close = line.find(']', open);
+  const std::size_t arrow = line.find("] -> type ", open);
+  if (open == std::string::npos || close == std::string::npos || arrow != close) return false;
+  *connection = line.substr(open, close - open + 1);
+  int index = 0, count = 0;
+  if (std::sscanf(line.c_str() + arrow + 10, "%d frame %d/%d", type, &index, &count) != 3) return false;
+  *last = index + 1 == count;
+  return true;
+}
+
+// When the server had sent, after `from`, everything the default page waits for: the last of
+// the first complete answers of types 9, 10 and 12 on the request connection and the first push
+// of quotes (type 8) after a subscription (type 100) on the push connection. Empty while one is
+// missing; *missing names them.
+std::optional<Clock::time_point> PageAnswered(const std::vector<ServerLine>& lines, Clock::time_point from,
+                                              std::string* missing, std::string* each = nullptr) {
+  std::optional<Clock::time_point> snapshot, minutes, bars, pushed;
+  std::vector<std::string> subscribed;
+  for (const ServerLine& line : lines) {
+    if (line.at < from) continue;
+    const std::size_t subscription = line.text.find("] <- type 100 ");
+    if (subscription != std::string::npos) {
+      subscribed.push_back(line.text.substr(line.text.find('['), subscription - line.text.find('[') + 1));
+      continue;
+    }
+    std::string connection;
+    int type = 0;
+    bool last = false;
+    if (!AnswerLine(line.text, &connection, &type, &last) || !last) continue;
+    if (type == 9 && !snapshot) snapshot = line.at;
+    if (type == 10 && !minutes) minutes = line.at;
+    if (type == 12 && !bars) bars = line.at;
+    if (type == 8 && !pushed && std::find(subscribed.begin(), subscribed.end(), connection) != subscribed.end()) {
+      pushed = line.at;
+    }
+  }
+  missing->clear();
+  if (!snapshot) *missing += " snapshot extras (9)";
+  if (!minutes) *missing += " trend minutes (10)";
+  if (!bars) *missing += " K-line bars (12)";
+  if (!pushed) *missing += " pushed quotes (8)";
+  if (!missing->empty()) return std::nullopt;
+  if (each != nullptr) {
+    const auto ms = [&](Clock::time_point at) { return std::to_string(static_cast<long>(std::chrono::duration<double, std::milli>(at - from).count() + 0.5)); };
+    *each = "9: " + ms(*snapshot) + ", 10: " + ms(*minutes) + ", 12: " + ms(*bars) + ", 8: " + ms(*pushed) + " ms";
+  }
+  return std::max({*snapshot, *minutes, *bars, *pushed});
 }
 
 struct Mark {
@@ -143,25 +312,13 @@ class World {
       error_ = "the virtual X screen does not answer";
       return;
     }
-    const std::string serverCommand =
-        "ZUVO_MAIN_PORT=" + std::to_string(ports_[0]) + " ZUVO_REQUEST_PORT=" + std::to_string(ports_[1]) +
-        " ZUVO_PUSH_PORT=" + std::to_string(ports_[2]) + " ZUVO_SERVER_STATE=" + Quoted(scratch_.string()) + " " +
-        Quoted(std::string(ZUVO_SOURCE_DIR) + "/scripts/start-quote-server.sh") + " start " +
-        Quoted(std::string(ZUVO_BUILD_DIR) + "/tools/quote-server/quote-server") + " " +
-        Quoted(template_.string()) + " >" + Quoted((scratch_ / "server-start.log").string()) + " 2>&1";
-    if (!Shell(serverCommand)) {
-      error_ = "the quote server did not start (see " + (scratch_ / "server-start.log").string() + ")";
+    if (!fs::exists(fs::path(ZUVO_BUILD_DIR) / "tools" / "quote-server" / "quote-server")) {
+      error_ = "no quote server program (build the target quote-server)";
       return;
     }
-    serverStarted_ = true;
   }
 
   ~World() {
-    if (serverStarted_) {
-      Shell("ZUVO_SERVER_STATE=" + Quoted(scratch_.string()) + " " +
-            Quoted(std::string(ZUVO_SOURCE_DIR) + "/scripts/start-quote-server.sh") + " stop " +
-            Quoted(template_.string()) + " >/dev/null 2>&1");
-    }
     StopScreen();
     std::error_code ignored;
     if (!scratch_.empty()) fs::remove_all(scratch_, ignored);
@@ -170,12 +327,16 @@ class World {
   const std::string& error() const { return error_; }
 
   struct Start {
+    double serverSeconds = 0;   // the server's launch to its ports accepting
     double loginSeconds = 0;
-    double pageSeconds = 0;
+    double pageSeconds = 0;     // Return to the page painted with its data
+    double paintedSeconds = 0;  // Return to the main window's first whole paint
+    double answeredSeconds = 0; // Return to the server's last answer the page waits for
+    std::string answers;        // when each of them was sent
   };
 
-  // One start of the terminal up to its painted page; the terminal is killed afterwards (its
-  // tree is thrown away). Empty on failure, with the reason in `why`.
+  // One start of a fresh server and of the terminal up to its page with its data; both are
+  // ended afterwards (the tree is thrown away). Empty on failure, with the reason in `why`.
   std::optional<Start> StartOnce(const char* program, std::string& why) {
     const fs::path run = scratch_ / "run";
     const fs::path marks = scratch_ / "marks";
@@ -190,6 +351,14 @@ class World {
       why = std::string("cannot copy ") + program;
       return std::nullopt;
     }
+    Start start;
+    ServerProcess server(run, ports_, scratch_ / "quote-server-flashes.dat");
+    const std::optional<double> listening = server.AwaitListening(ports_);
+    if (!listening) {
+      why = "the quote server did not come up";
+      return std::nullopt;
+    }
+    start.serverSeconds = *listening;
     const std::string bin = (run / "bin").string();
     const char* logWanted = std::getenv("ZUVO_LAUNCH_LOG");
     const std::string log = logWanted != nullptr && logWanted[0] != '\0' ? logWanted : (scratch_ / "terminal.log").string();
@@ -217,9 +386,9 @@ class World {
       why = "no fork";
       return std::nullopt;
     }
-    Start start;
     std::optional<Mark> dialog = WaitForMark(terminal, marks, false, why);
     std::optional<Mark> page;
+    std::optional<Clock::time_point> answered;
     if (dialog) {
       start.loginSeconds = std::chrono::duration<double>(dialog->at - launched).count();
       // The dialog takes the key once it has the focus (no window manager gives it).
@@ -229,11 +398,25 @@ class World {
         why = "xdotool failed";
       } else {
         page = WaitForMark(terminal, marks, true, why);
-        if (page) start.pageSeconds = std::chrono::duration<double>(page->at - pressed).count();
+        if (page) {
+          start.paintedSeconds = std::chrono::duration<double>(page->at - pressed).count();
+          const Clock::time_point deadline = Clock::now() + kWindowTimeout;
+          std::string missing;
+          while (!(answered = PageAnswered(server.Lines(), pressed, &missing, &start.answers)) &&
+                 Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+          if (answered) {
+            start.answeredSeconds = std::chrono::duration<double>(*answered - pressed).count();
+            start.pageSeconds = std::max(start.paintedSeconds, start.answeredSeconds);
+          } else {
+            why = "the server did not answer the page within a minute: missing" + missing;
+          }
+        }
       }
     }
     Stop(terminal);
-    if (!page) {
+    if (!page || !answered) {
       why += " (terminal output: " + log + ")";
       return std::nullopt;
     }
@@ -324,12 +507,12 @@ class World {
   std::vector<int> ports_;
   std::string display_;
   pid_t screen_ = -1;
-  bool serverStarted_ = false;
   std::string error_;
 };
 
 std::optional<World> world;
 struct Times {
+  std::vector<double> server;
   std::vector<double> login;
   std::vector<double> page;
 };
@@ -352,9 +535,16 @@ void Launch(benchmark::State& state, const char* program, Times& times) {
       return;
     }
     state.SetIterationTime(start->loginSeconds);
+    times.server.push_back(start->serverSeconds);
     times.login.push_back(start->loginSeconds);
     times.page.push_back(start->pageSeconds);
     pageSum += start->pageSeconds;
+    std::printf("%s start %zu: server listening after %.0f ms, launch to the login dialog %.0f ms, Return to the page "
+                "with its data %.0f ms (painted %.0f ms, answered %.0f ms: %s)\n",
+                program == nullptr ? "this build" : "baseline", times.page.size(), 1000 * start->serverSeconds,
+                1000 * start->loginSeconds, 1000 * start->pageSeconds, 1000 * start->paintedSeconds,
+                1000 * start->answeredSeconds, start->answers.c_str());
+    std::fflush(stdout);
   }
   state.counters["page_ms"] = 1000 * pageSum / static_cast<double>(state.iterations());
 }
@@ -369,12 +559,14 @@ void BM_BaselineLaunchToLoginThenPage(benchmark::State& state) {
 }
 
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Max(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 BENCHMARK(BM_LaunchToLoginThenPage)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(benchsupport::Iterations(3))
-    ->ComputeStatistics("min", Min);
+    ->Iterations(benchsupport::Iterations(5))
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max);
 
 const bool baselineRegistered = [] {
   const char* program = std::getenv("ZUVO_LAUNCH_BASELINE");
@@ -382,8 +574,9 @@ const bool baselineRegistered = [] {
   benchmark::RegisterBenchmark("BM_BaselineLaunchToLoginThenPage", BM_BaselineLaunchToLoginThenPage)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
-      ->Iterations(benchsupport::Iterations(3))
-      ->ComputeStatistics("min", Min);
+      ->Iterations(benchsupport::Iterations(5))
+      ->ComputeStatistics("min", Min)
+      ->ComputeStatistics("max", Max);
   return true;
 }();
 
@@ -403,10 +596,18 @@ int main(int argc, char** argv) {
   world.reset();
   auto summary = [](const char* name, const Times& times) {
     if (times.login.empty()) return;
-    std::printf("%s, %zu starts: launch to the login dialog min %.0f ms, median %.0f ms; Return to the painted page "
-                "min %.0f ms, median %.0f ms\n",
-                name, times.login.size(), 1000 * Min(times.login), 1000 * Median(times.login), 1000 * Min(times.page),
-                1000 * Median(times.page));
+    auto figures = [](const std::vector<double>& values) {
+      std::string each;
+      for (double value : values) each += (each.empty() ? "" : " / ") + std::to_string(static_cast<long>(1000 * value + 0.5));
+      char text[256];
+      std::snprintf(text, sizeof text, "each %s ms; min %.0f, median %.0f, max %.0f ms", each.c_str(), 1000 * Min(values),
+                    1000 * Median(values), 1000 * Max(values));
+      return std::string(text);
+    };
+    std::printf("%s, %zu starts, each with a fresh quote server:\n", name, times.login.size());
+    std::printf("  the server's launch to its ports accepting: %s\n", figures(times.server).c_str());
+    std::printf("  launch to the login dialog: %s\n", figures(times.login).c_str());
+    std::printf("  Return to the page with its data: %s\n", figures(times.page).c_str());
   };
   summary("this build", built);
   summary("baseline", baseline);

@@ -6,17 +6,20 @@
 #include "ModelUniverse.h"
 #include "data/Records.h"
 #include "support/TempInstall.h"
+#include "support/Waits.h"
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quoteservertest {
@@ -154,6 +157,89 @@ TEST_F(FullSizeTest, ListensAtOnceAndAnswersBeforeTheServedDayIsWarm) {
   EXPECT_EQ(server_->DaysWarmed(), 1) << "the served day is warmed once the server listens";
   EXPECT_EQ(warmUps->load(), 1);
   EXPECT_EQ(Ask(9, body).Data(0), expected) << "and answered the same after it";
+}
+
+// The type-9 body asking for the snapshot extras of `keys` (market, index).
+std::string SnapshotBody(const std::vector<std::pair<int, int>>& keys) {
+  std::string body(770, '\0');
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    body[k * 3] = static_cast<char>(keys[k].first);
+    Put16(&body, k * 3 + 1, static_cast<std::uint16_t>(keys[k].second));
+  }
+  Put16(&body, 768, static_cast<std::uint16_t>(keys.size()));
+  return body;
+}
+
+std::string ExtraBytes(const zuvo::model::QuoteExtraEntry& entry) {
+  return std::string(reinterpret_cast<const char*>(&entry), sizeof entry);
+}
+
+// The indices' history is worked out before the ports open, and for a new trading day once, by
+// whichever needs it first, off the server's loop: while a client's index waits for the new
+// day's history, another client logs in and has its share's snapshot, and a third that hangs up
+// is seen to have gone at once. The first client's answer comes from that one run, and the
+// next asker's from what it kept.
+TEST_F(FullSizeTest, AnotherClientIsAnsweredWhileAnIndexsNewDayIsWorkedOut) {
+  auto config = SampleConfig();
+  config.dataDir = tree_.root();
+  config.size = zuvo::model::MarketSize::kFull;
+  config.timedPush = false;
+  // The warm-up of each new day waits for the end of the test: only the requests ask for the
+  // history here. The promises going out of scope open their gates too.
+  std::promise<void> warmGate;
+  std::shared_future<void> warmOpened = warmGate.get_future().share();
+  config.beforeWarmUp = [warmOpened] { warmOpened.wait(); };
+  // The second run of the history (the new day's) waits in the hook until the gate opens.
+  auto runs = std::make_shared<std::atomic<int>>(0);
+  auto entered = std::make_shared<std::promise<void>>();
+  std::promise<void> historyGate;
+  std::shared_future<void> historyOpened = historyGate.get_future().share();
+  config.beforeIndexHistory = [runs, entered, historyOpened] {
+    if (++*runs != 2) return;
+    entered->set_value();
+    historyOpened.wait();
+  };
+  now_ = At(2015, 12, 1, 10, 30);   // a Tuesday, in the session
+  StartServer(config);
+  EXPECT_EQ(runs->load(), 1) << "the start works the history out before the ports open";
+  now_ = At(2015, 12, 2, 10, 30);   // the next trading day
+
+  std::string error;
+  const auto model = zuvo::model::MarketModel::Load(tree_.root(), 1, &error, zuvo::model::MarketSize::kFull, now_);
+  ASSERT_NE(model, nullptr) << error;
+  const int composite = model->FindInstrument(0, "000001");
+  const int share = model->FindInstrument(0, "600004");
+  ASSERT_GE(composite, 0);
+  ASSERT_GE(share, 0);
+  const std::string indexBody = SnapshotBody({{0, composite}});
+
+  auto first = std::async(std::launch::async, [&] { return Ask(9, indexBody).Data(0); });
+  ASSERT_EQ(entered->get_future().wait_for(testsupport::kSafetyNet), std::future_status::ready)
+      << "the first client's index asks for the new day's history";
+
+  auto second = LoggedIn();
+  ASSERT_TRUE(second->connected());
+  second->Send(9, SnapshotBody({{0, share}}));
+  Reply reply;
+  ASSERT_TRUE(second->ReadReply(&reply)) << "the second client is answered meanwhile";
+  EXPECT_EQ(reply.Data(0), ExtraBytes(model->QuoteExtra(0, share, now_)));
+
+  {
+    auto third = LoggedIn();
+    third->Send(9, indexBody);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
+  while (!Logged("the peer has ended its input") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(Logged("the peer has ended its input")) << "the hang-up is read while the index waits";
+
+  historyGate.set_value();
+  EXPECT_EQ(first.get(), ExtraBytes(model->QuoteExtra(0, composite, now_)));
+  EXPECT_EQ(Ask(9, indexBody).Data(0), ExtraBytes(model->QuoteExtra(0, composite, now_)));
+  const Reply bars = Ask(12, BarsBody(kBarFileDay, 0, "000001", 0, 0));
+  EXPECT_FALSE(bars.frames.empty());
+  EXPECT_EQ(runs->load(), 2) << "one run for the new day, kept for every later asker";
 }
 
 // Without --size the server serves the tree's own size (its cfg/market-size mark); a size that

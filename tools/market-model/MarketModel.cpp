@@ -220,6 +220,7 @@ MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed, M
         InstrumentInfo& info = infos.back();
         if (!FullTraits(market.record, record, info.key, &info)) info.realistic = false;
       }
+      infos.back().logAnchor = std::log(infos.back().anchor);
     }
     if (!market.altCodes.empty()) {
       market.altCodes.resize(market.instruments.size());
@@ -240,6 +241,18 @@ MarketModel::MarketModel(std::vector<ModelMarket> markets, std::uint32_t seed, M
         while (f < impl_->factors.size() && impl_->factors[f].shape.key != info.factor.key) ++f;
         if (f == impl_->factors.size()) impl_->factors.push_back({info.factor, {}});
         info.factorIndex = static_cast<int>(f);
+      }
+    }
+    // The indices whose chains are worked out together: those whose members all keep the
+    // chains of shares (checkpoints), which every index of the universe's rules has.
+    for (const auto& list : impl_->instruments) {
+      for (const InstrumentInfo& info : list) {
+        if (!info.realistic || info.sort != Sort::kIndex) continue;
+        const bool members = std::all_of(info.members.begin(), info.members.end(), [&](const std::pair<int, int>& key) {
+          const InstrumentInfo* member = impl_->Info(key.first, key.second);
+          return member != nullptr && member->realistic && member->sort != Sort::kIndex && member->sort != Sort::kFutures;
+        });
+        if (members) impl_->historyIndices.push_back(&info);
       }
     }
   }
@@ -320,6 +333,7 @@ std::vector<InstrumentRecord> MarketModel::NameTable(int market, PackedTime day)
 }
 
 void MarketModel::Prepare(std::int64_t now) const {
+  PrepareIndices(now);
   for (int market = 0; market < MarketCount(); ++market) {
     for (const InstrumentInfo& info : impl_->instruments[static_cast<std::size_t>(market)]) {
       const PackedTime day = CurrentTradingDay(market, info.category, now);
@@ -331,6 +345,21 @@ void MarketModel::Prepare(std::int64_t now) const {
     }
   }
 }
+
+void MarketModel::PrepareIndices(std::int64_t now) const {
+  for (const InstrumentInfo* info : impl_->historyIndices) {
+    const PackedTime day = CurrentTradingDay(info->market, info->category, now);
+    if (day == 0) continue;
+    impl_->EnsureIndexHistory(*info, std::min(OrdinalOfDay(DayNumberOf(day)), info->lastOrdinal));
+  }
+}
+
+int MarketModel::IndexHistoryRuns() const {
+  std::lock_guard<std::mutex> lock(impl_->historyMutex);
+  return impl_->historyRuns;
+}
+
+void MarketModel::SetIndexHistoryHook(std::function<void()> hook) { impl_->historyHook = std::move(hook); }
 
 // ---- Markets and instruments ------------------------------------------------------------------
 
@@ -641,6 +670,7 @@ std::shared_ptr<const DayPath> MarketModel::Impl::Path(const InstrumentInfo& inf
   const std::int64_t ordinal = OrdinalOfDay(DayNumberOf(date));
   if (ordinal < 0 || ordinal < info.firstOrdinal || ordinal > info.lastOrdinal) return nullptr;
   if (info.realistic && info.sort == Sort::kIndex && !drawn) return IndexPath(info, ordinal, cache);
+  EnsureIndexHistory(info, ordinal);
   std::lock_guard<std::mutex> lock(mutex);
   const PathKey key{info.market, info.index, ordinal};
   if (auto found = pathIndex.find(key); found != pathIndex.end()) {
@@ -1051,6 +1081,7 @@ std::uint32_t MarketModel::PrevClose(int market, int index, PackedTime day) cons
   if (info == nullptr || date == 0) return 0;
   const std::int64_t ordinal = OrdinalOfDay(DayNumberOf(date));
   if (ordinal < 0 || ordinal < info->firstOrdinal || ordinal > info->lastOrdinal) return 0;
+  impl_->EnsureIndexHistory(*info, ordinal);
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->SummaryLocked(*info, ordinal).base;
 }
@@ -1069,6 +1100,7 @@ std::vector<ChartBar> MarketModel::Bars(int market, int index, int fileKind, Pac
   if (to < from) return bars;
 
   if (fileKind == kBarFileDay) {
+    impl_->EnsureIndexHistory(*info, to);
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (!info->realistic) impl_->SummaryLocked(*info, to);   // the chain grown once
     bars.reserve(static_cast<std::size_t>(to - from + 1));
@@ -1219,6 +1251,7 @@ QuoteExtraEntry MarketModel::QuoteExtra(int market, int index, std::int64_t now)
   entry.shortStop = scaled(balance, 1.04);
   entry.shortCover = scaled(balance, 0.94);
 
+  impl_->EnsureIndexHistory(*info, ordinal);
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (info->futuresLike) {
     entry.refVolume = static_cast<float>(openInterest);

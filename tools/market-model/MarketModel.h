@@ -37,7 +37,10 @@
 //
 // Threads: one MarketModel may be used from any number of threads (its caches are guarded; a
 // quote position kept between calls is used by one thread at a time, another meanwhile computes
-// from scratch); separate instances share nothing.
+// from scratch); separate instances share nothing. The long pieces of work, the full-size
+// indices' history (PrepareIndices) and an index's trades of a day, run outside the lock that
+// guards the caches (an instrument's own day takes it for a moment), on several threads, once
+// for all the threads that need them at the same time: the others wait for that work.
 #pragma once
 
 #include "core/PackedTime.h"
@@ -46,6 +49,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,6 +242,20 @@ class MarketModel {
   // first answers (day bars from the epoch, quotes) are as quick as later ones. Optional:
   // everything is computed on demand otherwise; the answers are the same either way.
   void Prepare(std::int64_t now) const;
+
+  // Full size: works out every index's chain of day summaries through the trading day it shows
+  // at now (ten years of thousands of members: each member's days once for all its indices, on
+  // several threads, outside the model's lock, so that other instruments are answered
+  // meanwhile). The chains keep it: an index's first quote, snapshot extras or day bars then
+  // cost what later ones do. Whichever thread first needs an index's day that no run has
+  // reached does the same, and a thread that needs one while a run is under way waits for the
+  // run instead of repeating it. Nothing at small size; the answers are the same either way.
+  void PrepareIndices(std::int64_t now) const;
+  // How many such runs there have been (each works out only the days past the last one's).
+  int IndexHistoryRuns() const;
+  // Test seam: runs on the thread that starts a run, just before it starts. Set it before the
+  // model is used from more than one thread.
+  void SetIndexHistoryHook(std::function<void()> hook);
 
   // ---- Markets and instruments ------------------------------------------------------------
   int MarketCount() const;

@@ -7,7 +7,10 @@
 #include "ModelInternal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <thread>
 
 namespace zuvo::model {
 
@@ -22,10 +25,19 @@ constexpr double kIndexExcursion = 0.45;
 constexpr std::uint64_t kDayTag = 0xDA7u;
 constexpr std::uint64_t kPathTag = 0xF1u;
 constexpr std::uint64_t kBridgeTag = 0xB1u;
+constexpr unsigned kMaxIndexPathThreads = 8;
 
-double RoundTick(double price, std::uint32_t tick) { return std::floor(price / tick + 0.5) * tick; }
-double CeilTick(double price, std::uint32_t tick) { return std::ceil(price / tick - 1e-9) * tick; }
-double FloorTick(double price, std::uint32_t tick) { return std::floor(price / tick + 1e-9) * tick; }
+// Most prices step by 1, where the division (and the product) change nothing: skipped, since
+// every share's every day takes several of them.
+double RoundTick(double price, std::uint32_t tick) {
+  return tick == 1 ? std::floor(price + 0.5) : std::floor(price / tick + 0.5) * tick;
+}
+double CeilTick(double price, std::uint32_t tick) {
+  return tick == 1 ? std::ceil(price - 1e-9) : std::ceil(price / tick - 1e-9) * tick;
+}
+double FloorTick(double price, std::uint32_t tick) {
+  return tick == 1 ? std::floor(price + 1e-9) : std::floor(price / tick + 1e-9) * tick;
+}
 
 std::uint32_t Clamp(double price, std::uint32_t low, std::uint32_t high) {
   if (price <= low) return low;
@@ -75,6 +87,17 @@ std::vector<double> CommonBridge(std::uint32_t seed, std::uint64_t factorKey, Pa
   }
   for (std::size_t j = 0; j < minutes; ++j) bridge[j] -= walk * static_cast<double>(j + 1) / static_cast<double>(minutes);
   return bridge;
+}
+
+const std::vector<double>& BridgeMemo::Get(std::uint32_t seed, std::uint64_t factorKey, PackedTime day, std::size_t minutes) {
+  for (const Entry& entry : entries) {
+    if (entry.factorKey == factorKey && entry.day == day && entry.minutes == minutes) return entry.values;
+  }
+  // Kept for a batch of days of a few factors: the oldest goes.
+  constexpr std::size_t kKept = 256;
+  if (entries.size() >= kKept) entries.erase(entries.begin());
+  entries.push_back({factorKey, day, minutes, CommonBridge(seed, factorKey, day, minutes)});
+  return entries.back().values;
 }
 
 void FitPath(std::vector<double>* raw, std::uint32_t open, std::uint32_t high, std::uint32_t low, std::uint32_t close,
@@ -355,6 +378,22 @@ double MarketModel::Impl::FactorLocked(int factor, std::int64_t ordinal) const {
 
 DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int64_t ordinal,
                                             const DaySummary* previous) const {
+  if (info.sort == Sort::kIndex) {
+    // Each member's chain keeps its own summary: the references stay valid while the others'
+    // chains grow.
+    std::vector<const DaySummary*> memberDays(info.members.size(), nullptr);
+    for (std::size_t k = 0; k < info.members.size(); ++k) {
+      const InstrumentInfo* member = Info(info.members[k].first, info.members[k].second);
+      if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal) continue;
+      memberDays[k] = &SummaryLocked(*member, ordinal);
+    }
+    return IndexDay(info, ordinal, previous, memberDays.data());
+  }
+  return FullDay(info, ordinal, previous, FactsLocked(info, ordinal));
+}
+
+DaySummary MarketModel::Impl::IndexDay(const InstrumentInfo& info, std::int64_t ordinal, const DaySummary* previous,
+                                       const DaySummary* const* memberDays, BridgeMemo* bridges) const {
   const CategoryInfo& category = Category(info);
   const std::size_t minutes = category.minutes.size();
   const std::int64_t dayNumber = DayOfOrdinal(ordinal);
@@ -362,68 +401,94 @@ DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int
   DaySummary summary;
   summary.anchorFactor = previous == nullptr ? 1 : previous->anchorFactor;
   summary.totalShares = previous == nullptr ? info.totalShares0 : previous->totalShares;
-
-  if (info.sort == Sort::kIndex) {
-    summary.prevClose = previous == nullptr ? static_cast<std::uint32_t>(info.anchor) : previous->close;
-    summary.prevSettlement = summary.prevClose;
-    summary.base = summary.prevClose;
-    double sB = 0, sO = 0, sC = 0, sH = 0, sL = 0, sCommon = 0, volume = 0, turnover = 0;
-    std::uint64_t factorKey = 0;
-    for (std::size_t k = 0; k < info.members.size(); ++k) {
-      const InstrumentInfo* member = Info(info.members[k].first, info.members[k].second);
-      if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal) continue;
-      const DaySummary& d = SummaryLocked(*member, ordinal);
-      const double s = info.weights[k];
-      const double top = std::max(d.open, d.close), bottom = std::min(d.open, d.close);
-      sB += s * d.base;
-      sO += s * d.open;
-      sC += s * d.close;
-      sH += s * (top + kIndexExcursion * (d.high - top));
-      sL += s * (bottom - kIndexExcursion * (bottom - d.low));
-      // The part of the members' intraday paths their factor moves (GenerateFullPath's scale x rho).
-      sCommon += s * d.base * 0.8 * member->beta * member->factor.sigma;
-      factorKey = member->factor.key;
-      volume += d.volume;
-      turnover += d.turnover;
-    }
-    const double base = summary.base;
-    if (sB <= 0 || minutes == 0) {
-      summary.open = summary.high = summary.low = summary.close = summary.settlement = summary.base;
-      return summary;
-    }
-    summary.open = static_cast<std::uint32_t>(std::max(1.0, std::floor(base * sO / sB + 0.5)));
-    summary.close = static_cast<std::uint32_t>(std::max(1.0, std::floor(base * sC / sB + 0.5)));
-    const std::uint32_t top = std::max(summary.open, summary.close), bottom = std::min(summary.open, summary.close);
-    // The day's range: the line from open to close with the factor's intraday bridge, which the
-    // members share (their own wanders cancel out in the sum), and a little of their own ranges.
-    const std::vector<double> bridge = CommonBridge(seed, factorKey, day, minutes);
-    double high = top, low = bottom;
-    for (std::size_t j = 0; j < minutes; ++j) {
-      const double u = static_cast<double>(j + 1) / static_cast<double>(minutes);
-      const double at = summary.open + (static_cast<double>(summary.close) - summary.open) * u + base * sCommon / sB * bridge[j];
-      high = std::max(high, at);
-      low = std::min(low, at);
-    }
-    const double ownHigh = base * sH / sB - top, ownLow = bottom - base * sL / sB;
-    summary.high = std::max(top, static_cast<std::uint32_t>(std::floor(high + 0.15 * std::max(0.0, ownHigh) + 0.5)));
-    summary.low = std::min(bottom, static_cast<std::uint32_t>(std::max(1.0, std::floor(low - 0.15 * std::max(0.0, ownLow) + 0.5))));
-    if (minutes < 3) {
-      summary.high = top;
-      summary.low = bottom;
-    }
-    summary.settlement = summary.close;
-    summary.volume = volume;
-    summary.turnover = turnover;
+  summary.prevClose = previous == nullptr ? static_cast<std::uint32_t>(info.anchor) : previous->close;
+  summary.prevSettlement = summary.prevClose;
+  summary.base = summary.prevClose;
+  double sB = 0, sO = 0, sC = 0, sH = 0, sL = 0, sCommon = 0, volume = 0, turnover = 0;
+  std::uint64_t factorKey = 0;
+  for (std::size_t k = 0; k < info.members.size(); ++k) {
+    const InstrumentInfo* member = Info(info.members[k].first, info.members[k].second);
+    if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal) continue;
+    const DaySummary& d = *memberDays[k];
+    const double s = info.weights[k];
+    const double top = std::max(d.open, d.close), bottom = std::min(d.open, d.close);
+    sB += s * d.base;
+    sO += s * d.open;
+    sC += s * d.close;
+    sH += s * (top + kIndexExcursion * (d.high - top));
+    sL += s * (bottom - kIndexExcursion * (bottom - d.low));
+    // The part of the members' intraday paths their factor moves (GenerateFullPath's scale x rho).
+    sCommon += s * d.base * 0.8 * member->beta * member->factor.sigma;
+    factorKey = member->factor.key;
+    volume += d.volume;
+    turnover += d.turnover;
+  }
+  const double base = summary.base;
+  if (sB <= 0 || minutes == 0) {
+    summary.open = summary.high = summary.low = summary.close = summary.settlement = summary.base;
     return summary;
   }
+  summary.open = static_cast<std::uint32_t>(std::max(1.0, std::floor(base * sO / sB + 0.5)));
+  summary.close = static_cast<std::uint32_t>(std::max(1.0, std::floor(base * sC / sB + 0.5)));
+  const std::uint32_t top = std::max(summary.open, summary.close), bottom = std::min(summary.open, summary.close);
+  // The day's range: the line from open to close with the factor's intraday bridge, which the
+  // members share (their own wanders cancel out in the sum), and a little of their own ranges.
+  std::vector<double> made;
+  if (bridges == nullptr) made = CommonBridge(seed, factorKey, day, minutes);
+  const std::vector<double>& bridge = bridges == nullptr ? made : bridges->Get(seed, factorKey, day, minutes);
+  double high = top, low = bottom;
+  for (std::size_t j = 0; j < minutes; ++j) {
+    const double u = static_cast<double>(j + 1) / static_cast<double>(minutes);
+    const double at = summary.open + (static_cast<double>(summary.close) - summary.open) * u + base * sCommon / sB * bridge[j];
+    high = std::max(high, at);
+    low = std::min(low, at);
+  }
+  const double ownHigh = base * sH / sB - top, ownLow = bottom - base * sL / sB;
+  summary.high = std::max(top, static_cast<std::uint32_t>(std::floor(high + 0.15 * std::max(0.0, ownHigh) + 0.5)));
+  summary.low = std::min(bottom, static_cast<std::uint32_t>(std::max(1.0, std::floor(low - 0.15 * std::max(0.0, ownLow) + 0.5))));
+  if (minutes < 3) {
+    summary.high = top;
+    summary.low = bottom;
+  }
+  summary.settlement = summary.close;
+  summary.volume = volume;
+  summary.turnover = turnover;
+  return summary;
+}
+
+MarketModel::Impl::DayFacts MarketModel::Impl::FactsLocked(const InstrumentInfo& info, std::int64_t ordinal) const {
+  DayFacts facts;
+  facts.dayNumber = DayOfOrdinal(ordinal);
+  facts.day = DateOfDayNumber(facts.dayNumber);
+  facts.factor = FactorLocked(info.factorIndex, ordinal);
+  facts.event = EventOn(info, facts.dayNumber);
+  return facts;
+}
+
+DaySummary MarketModel::Impl::FullDay(const InstrumentInfo& info, std::int64_t ordinal, const DaySummary* previous,
+                                      const DayFacts& facts, LogMemo* anchorLog, WeightRecord* eventOut) const {
+  const CategoryInfo& category = Category(info);
+  const std::size_t minutes = category.minutes.size();
+  const std::int64_t dayNumber = facts.dayNumber;
+  const PackedTime day = facts.day;
+  const double factor = facts.factor;
+  DaySummary summary;
+  summary.anchorFactor = previous == nullptr ? 1 : previous->anchorFactor;
+  summary.totalShares = previous == nullptr ? info.totalShares0 : previous->totalShares;
 
   const std::uint32_t tick = info.tick;
   const double years = info.expiryDay > 0 ? std::max(0.0, static_cast<double>(info.expiryDay - dayNumber) / 365.0) : 0.0;
   const double ownCycle = info.cycleAmplitude * std::sin(kTwoPi * static_cast<double>(ordinal) / info.cyclePeriod + info.cyclePhase);
   // The base level follows half of each ex-rights gap: a price fills the rest of it over months.
   auto level = [&](double anchorFactor, double state) {
-    return std::log(info.anchor) + 0.5 * std::log(anchorFactor) + info.beta * FactorLocked(info.factorIndex, ordinal) + state + ownCycle +
-           info.carry * years;
+    double logFactor;
+    if (anchorLog == nullptr) {
+      logFactor = std::log(anchorFactor);
+    } else {
+      if (anchorLog->of != anchorFactor) *anchorLog = LogMemo{anchorFactor, std::log(anchorFactor)};
+      logFactor = anchorLog->value;
+    }
+    return info.logAnchor + 0.5 * logFactor + info.beta * factor + state + ownCycle + info.carry * years;
   };
   Rng rng(HashOf({seed, info.key, day, kDayTag}));
   double state = previous == nullptr ? 0.0 : previous->state;
@@ -435,8 +500,9 @@ DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int
     summary.prevSettlement = previous->settlement;
   }
   summary.base = summary.prevClose;
-  if (EventOn(info, dayNumber)) {
+  if (facts.event) {
     const WeightRecord event = MakeEvent(info, day, summary.prevClose, summary.totalShares);
+    if (eventOut != nullptr) *eventOut = event;
     summary.base = ExRightsPrice(summary.prevClose, event);
     summary.anchorFactor *= static_cast<double>(summary.base) / static_cast<double>(summary.prevClose);
     summary.totalShares = event.totalShares;
@@ -499,17 +565,40 @@ DaySummary MarketModel::Impl::FullDayLocked(const InstrumentInfo& info, std::int
 std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo& info, std::int64_t ordinal,
                                                            bool cache) const {
   const PathKey key{info.market, info.index, ordinal};
+  EnsureIndexHistory(info, ordinal);
   DayInput input;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (auto it = indexPaths.begin(); it != indexPaths.end(); ++it) {
-      if (it->first == key) {
-        indexPaths.splice(indexPaths.begin(), indexPaths, it);
-        return indexPaths.front().second;
-      }
+  std::promise<std::shared_ptr<const DayPath>> making;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (auto it = indexPaths.begin(); it != indexPaths.end(); ++it) {
+    if (it->first == key) {
+      indexPaths.splice(indexPaths.begin(), indexPaths, it);
+      return indexPaths.front().second;
     }
-    input = InputLocked(info, ordinal);
   }
+  // Another thread making the same day: its path, not a second making.
+  if (const auto made = indexPathsMaking.find(key); made != indexPathsMaking.end()) {
+    const std::shared_future<std::shared_ptr<const DayPath>> awaited = made->second;
+    lock.unlock();
+    return awaited.get();
+  }
+  indexPathsMaking.emplace(key, making.get_future().share());
+  input = InputLocked(info, ordinal);
+  lock.unlock();
+  const std::shared_ptr<const DayPath> path = MakeIndexPath(info, ordinal, input);
+  lock.lock();
+  if (cache) {
+    constexpr std::size_t kIndexPaths = 48;
+    indexPaths.emplace_front(key, path);
+    if (indexPaths.size() > kIndexPaths) indexPaths.pop_back();
+  }
+  indexPathsMaking.erase(key);
+  lock.unlock();
+  making.set_value(path);
+  return path;
+}
+
+std::shared_ptr<const DayPath> MarketModel::Impl::MakeIndexPath(const InstrumentInfo& info, std::int64_t ordinal,
+                                                               const DayInput& input) const {
   const CategoryInfo& category = Category(info);
   const std::size_t minutes = category.minutes.size();
   auto path = std::make_shared<DayPath>();
@@ -532,12 +621,19 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
     }
   }
   const std::size_t n = moments.size();
-  std::vector<double> sums(n, 0.0), volumes(n, 0.0);
-  double sB = 0;
-  DayPath light;
-  for (std::size_t k = 0; k < info.members.size(); ++k) {
+  // Each member's price at every tick and the volume it traded since the tick before, made on
+  // several threads (thousands of members' trades of the day); then summed in member order, as
+  // the weighted sums have always been added up.
+  struct MemberTicks {
+    bool traded = false;
+    double base = 0;
+    std::vector<std::uint32_t> price;
+    std::vector<double> volume;
+  };
+  std::vector<MemberTicks> ticks(info.members.size());
+  const auto memberWork = [&](std::size_t k, DayPath* light) {
     const InstrumentInfo* member = Info(info.members[k].first, info.members[k].second);
-    if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal || !member->realistic) continue;
+    if (member == nullptr || ordinal < member->firstOrdinal || ordinal > member->lastOrdinal || !member->realistic) return;
     // The member's trades as its own path has them, without the aggregates the index does not use.
     DayInput memberInput;
     {
@@ -546,11 +642,14 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
     }
     const CategoryInfo& memberCategory = Category(*member);
     GenerateFullPath(seed, *member, memberCategory, memberInput,
-                     CommonBridge(seed, member->factor.key, input.day, memberCategory.minutes.size()), &light, true);
-    const DayPath* memberPath = &light;
-    if (memberPath->size() == 0) continue;
-    const double s = info.weights[k];
-    sB += s * memberPath->input.base;
+                     CommonBridge(seed, member->factor.key, input.day, memberCategory.minutes.size()), light, true);
+    const DayPath* memberPath = light;
+    if (memberPath->size() == 0) return;
+    MemberTicks& own = ticks[k];
+    own.traded = true;
+    own.base = memberPath->input.base;
+    own.price.resize(n);
+    own.volume.resize(n);
     std::size_t t = 0;
     std::uint32_t price = memberPath->trades.front().price;
     double lastVolume = 0;
@@ -562,9 +661,38 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
       // Trades after the last tick (none with the sessions the universe has) count in it.
       if (i + 1 == n) t = memberPath->size();
       const double cum = t == 0 ? 0.0 : memberPath->cumVolume[t - 1];
-      volumes[i] += cum - lastVolume;
+      own.volume[i] = cum - lastVolume;
       lastVolume = cum;
-      sums[i] += s * price;
+      own.price[i] = price;
+    }
+  };
+  constexpr std::size_t kThreadedMembers = 64;
+  constexpr std::size_t kMemberChunk = 16;
+  const unsigned threads = info.members.size() < kThreadedMembers
+                               ? 1u
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxIndexPathThreads);
+  std::atomic<std::size_t> next{0};
+  const auto worker = [&] {
+    DayPath light;
+    for (std::size_t from; (from = next.fetch_add(kMemberChunk, std::memory_order_relaxed)) < ticks.size();) {
+      for (std::size_t k = from; k < std::min(ticks.size(), from + kMemberChunk); ++k) memberWork(k, &light);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned w = 1; w < threads; ++w) helpers.emplace_back(worker);
+  worker();
+  for (std::thread& helper : helpers) helper.join();
+
+  std::vector<double> sums(n, 0.0), volumes(n, 0.0);
+  double sB = 0;
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    const MemberTicks& own = ticks[k];
+    if (!own.traded) continue;
+    const double s = info.weights[k];
+    sB += s * own.base;
+    for (std::size_t i = 0; i < n; ++i) {
+      volumes[i] += own.volume[i];
+      sums[i] += s * own.price[i];
     }
   }
   if (sB <= 0) return path;
@@ -580,12 +708,6 @@ std::shared_ptr<const DayPath> MarketModel::Impl::IndexPath(const InstrumentInfo
     trade.volume = static_cast<float>(volumes[i]);
   }
   FinishFullPath(info, category, HashOf({seed, info.key, input.day, kPathTag + 1}), path.get());
-  if (cache) {
-    std::lock_guard<std::mutex> lock(mutex);
-    constexpr std::size_t kIndexPaths = 48;
-    indexPaths.emplace_front(key, path);
-    if (indexPaths.size() > kIndexPaths) indexPaths.pop_back();
-  }
   return path;
 }
 

@@ -8,7 +8,10 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -148,6 +151,7 @@ struct InstrumentInfo {
   std::int64_t expiryDay = 0;     // day number of the last trading day, futures
   double carry = 0;               // futures: log premium per year to delivery
   double indexLevel = 0;          // indexes: the level at the epoch, shown units
+  double logAnchor = 0;           // std::log(anchor), set once the anchor is
   std::vector<std::pair<int, int>> members;   // indexes: (market, index) of each member
   std::vector<double> weights;                // indexes: shares of each member
 };
@@ -243,6 +247,34 @@ struct InstrumentChain {
 };
 
 
+// What a full-size day of an instrument depends on besides its chain: the same for every
+// instrument of a day but the event and the factor (the same for all that share the factor).
+struct DayFacts {
+  std::int64_t dayNumber = 0;
+  PackedTime day = 0;
+  double factor = 0;              // the factor's value that day, cycle included (FactorLocked)
+  bool event = false;             // EventOn(info, dayNumber)
+};
+
+// The factors' intraday bridges (CommonBridge) of the day asked last, for the next index asking
+// for the same.
+struct BridgeMemo {
+  struct Entry {
+    std::uint64_t factorKey;
+    PackedTime day;
+    std::size_t minutes;
+    std::vector<double> values;
+  };
+  std::vector<Entry> entries;
+  const std::vector<double>& Get(std::uint32_t seed, std::uint64_t factorKey, PackedTime day, std::size_t minutes);
+};
+
+// A logarithm kept between calls: value == std::log(of).
+struct LogMemo {
+  double of = 1;
+  double value = 0;
+};
+
 // The totals of one generated day.
 struct DayTotals {
   bool trades = false;            // false: the category has no trading minutes
@@ -282,6 +314,8 @@ std::vector<double> CommonBridge(std::uint32_t seed, std::uint64_t factorKey, Pa
 
 // The ex-rights event of an instrument in a year, when it falls on `dayNumber`; false otherwise.
 bool EventOn(const InstrumentInfo& info, std::int64_t dayNumber);
+// The day number the instrument's event of a year falls on (whether it has events or not).
+std::int64_t EventDayOf(const InstrumentInfo& info, int year);
 // The event record for its day given the previous close and the shares before it.
 WeightRecord MakeEvent(const InstrumentInfo& info, PackedTime day, std::uint32_t prevClose, double totalSharesBefore);
 // The ex-rights reference price of prevClose under the event.
@@ -318,6 +352,9 @@ struct MarketModel::Impl {
   using DaySummary = detail::DaySummary;
   using DayInput = detail::DayInput;
   using DayPath = detail::DayPath;
+  using DayFacts = detail::DayFacts;
+  using LogMemo = detail::LogMemo;
+  using BridgeMemo = detail::BridgeMemo;
 
   std::uint32_t seed = 0;
   std::vector<ModelMarket> markets;
@@ -350,11 +387,57 @@ struct MarketModel::Impl {
   // Full size: the summary of ordinal k from the previous one (null at the first day). Caller
   // holds the mutex.
   DaySummary FullDayLocked(const InstrumentInfo& info, std::int64_t ordinal, const DaySummary* previous) const;
+  // Full size: what FullDay needs of ordinal k besides the chain. Caller holds the mutex.
+  DayFacts FactsLocked(const InstrumentInfo& info, std::int64_t ordinal) const;
+  // Full size: the summary of ordinal k of an instrument that is not an index from the previous
+  // one (null at its first day) and the day's facts. With anchorLog, the logarithm of the
+  // ex-rights factor is kept there between days (it changes at an event only); with eventOut,
+  // the day's ex-rights event is written there when there is one. Touches nothing shared: no
+  // lock needed.
+  DaySummary FullDay(const InstrumentInfo& info, std::int64_t ordinal, const DaySummary* previous, const DayFacts& facts,
+                     LogMemo* anchorLog = nullptr, WeightRecord* eventOut = nullptr) const;
+  // Full size: an index's summary of ordinal k from the previous one (null at the first day) and
+  // its members' of the day, memberDays[k] for info.members[k] (read only for the members that
+  // trade that day). No lock needed.
+  // With bridges, the factors' bridges are kept there for the next index of the same day.
+  DaySummary IndexDay(const InstrumentInfo& info, std::int64_t ordinal, const DaySummary* previous,
+                      const DaySummary* const* memberDays, BridgeMemo* bridges = nullptr) const;
   // Full size: the factor's value on ordinal k (cycle included). Caller holds the mutex.
   double FactorLocked(int factor, std::int64_t ordinal) const;
-  // Full size: an index's day from its members' paths.
+
+  // ---- The indices' history (ModelHistory.cpp) ------------------------------------------------
+  // An index's day needs its whole chain from the epoch, and each day of it every member's day:
+  // ten years of thousands of members. One run works the chains of every index out together,
+  // each member's days once for all the indices it is in, on several threads, outside `mutex`
+  // (which it takes only to read where the chains stand and to add each batch of days), and
+  // the chains keep what it made (closed days never change). A thread that needs an index's
+  // day no run has reached waits for the run in progress, or starts one: the work is never done
+  // twice at once, and never under `mutex`.
+  //
+  // Makes sure every index's chain holds the days through `ordinal` when `info` is a full-size
+  // index (nothing otherwise). The caller holds no lock of the model.
+  void EnsureIndexHistory(const InstrumentInfo& info, std::int64_t ordinal) const;
+  // Runs the work for every index through `through`; the caller has marked a run in progress.
+  void RunIndexHistory(std::int64_t through) const;
+  // The full-size indices with members, in market and index order (set at construction).
+  std::vector<const InstrumentInfo*> historyIndices;
+  mutable std::mutex historyMutex;   // guards historyRunning and historyRuns; orders historyThrough's writes
+  mutable std::condition_variable historyProgress;   // a batch of days added, or a run ended
+  mutable bool historyRunning = false;               // guarded by historyMutex
+  mutable int historyRuns = 0;                       // guarded by historyMutex
+  // Every index's chain holds its days through this ordinal (read without the lock as a fast
+  // path; the chains themselves are read under `mutex`).
+  mutable std::atomic<std::int64_t> historyThrough{-1};
+  // Runs on the thread that starts a run, before it starts (a test seam); set before any use.
+  std::function<void()> historyHook;
+  // Full size: an index's day from its members' paths. A thread that asks for a day another is
+  // making waits for that one.
   std::shared_ptr<const DayPath> IndexPath(const InstrumentInfo& info, std::int64_t ordinal, bool cache) const;
-  mutable std::list<std::pair<PathKey, std::shared_ptr<const DayPath>>> indexPaths;   // newest first
+  // The making itself, from the day's input (its members' days on several threads).
+  std::shared_ptr<const DayPath> MakeIndexPath(const InstrumentInfo& info, std::int64_t ordinal, const DayInput& input) const;
+  mutable std::list<std::pair<PathKey, std::shared_ptr<const DayPath>>> indexPaths;   // newest first; guarded by mutex
+  // The index days being made, by key; guarded by mutex.
+  mutable std::map<PathKey, std::shared_future<std::shared_ptr<const DayPath>>> indexPathsMaking;
   // The generated day; cached when cache is true. Null for a day that does not trade.
   // With `drawn`, a full-size index's day is drawn like any instrument's from its day and its
   // factor (the shape its members share), not made from its members' trades: the intraday bars

@@ -174,12 +174,15 @@ DayTotals GenerateTotals(std::uint32_t seed, const InstrumentInfo& info, const C
 
 bool EventOn(const InstrumentInfo& info, std::int64_t dayNumber) {
   if (!info.hasEvents || dayNumber <= kEpochDay) return false;
-  const PackedTime date = DateOfDayNumber(dayNumber);
-  const std::uint64_t h = HashOf({info.key, 0xE7E47u, static_cast<std::uint64_t>(PackedYear(date))});
+  return EventDayOf(info, PackedYear(DateOfDayNumber(dayNumber))) == dayNumber;
+}
+
+std::int64_t EventDayOf(const InstrumentInfo& info, int year) {
+  const std::uint64_t h = HashOf({info.key, 0xE7E47u, static_cast<std::uint64_t>(year)});
   const int month = 5 + static_cast<int>(h % 4);
-  std::int64_t eventDay = DayNumber(PackedYear(date), month, 1 + static_cast<int>((h >> 8) % 28));
+  std::int64_t eventDay = DayNumber(year, month, 1 + static_cast<int>((h >> 8) % 28));
   while (WeekdayOf(eventDay) == 0 || WeekdayOf(eventDay) == 6) ++eventDay;
-  return eventDay == dayNumber;
+  return eventDay;
 }
 
 WeightRecord MakeEvent(const InstrumentInfo& info, PackedTime day, std::uint32_t prevClose, double totalSharesBefore) {

@@ -57,13 +57,21 @@ void ClientStream::Close(const std::string& why) {
   closeReason_ = why;
 }
 
-void ClientStream::Process(ServerProtocol& protocol, std::size_t maxPending, std::int64_t nowMs, const Log& log) {
+void ClientStream::Process(ServerProtocol& protocol, std::size_t maxPending, std::int64_t nowMs, const Log& log,
+                           const WarmUp& warmUp) {
   FaultSwitches& faults = protocol.state().faults;
-  while (!closing_ && backlog() <= maxPending) {
+  while (!closing_ && !warming_ && backlog() <= maxPending) {
     ClientFrame frame;
     std::string why;
-    const FrameReader::Result result = reader_.Next(&frame, &why);
+    // A frame back from its warm-up was read, counted and logged when it came.
+    const bool warmed = waiting_.has_value();
+    const FrameReader::Result result = warmed ? FrameReader::Result::kFrame : reader_.Next(&frame, &why);
     if (result == FrameReader::Result::kNeedMore) return;
+    if (warmed) {
+      frame.header = waiting_->header;
+      frame.body = waiting_->body.data();
+      frame.length = waiting_->body.size();
+    }
     const FrameFaults frameFaults = faults.ForFrames(ScopeOf(session_.role));
     scratch_.clear();
     ReplyWriter writer(&scratch_, protocol.CompressionFor(session_.role), &frameFaults, &faults);
@@ -76,13 +84,25 @@ void ClientStream::Process(ServerProtocol& protocol, std::size_t maxPending, std
       Close("bad header: " + why);
       return;
     }
-    ++received_[frame.header.type];
-    if (log) log("<- type " + std::to_string(frame.header.type) + " length " + std::to_string(frame.length));
-    if (faults.On(Fault::kSilent)) {
-      // Read and never answered.
-      faults.Fired(Fault::kSilent);
-      continue;
+    if (!warmed) {
+      if (log) log("<- type " + std::to_string(frame.header.type) + " length " + std::to_string(frame.length));
+      if (faults.On(Fault::kSilent)) {
+        // Read and never answered.
+        ++received_[frame.header.type];
+        faults.Fired(Fault::kSilent);
+        continue;
+      }
+      if (warmUp && warmUp(frame.header.type, frame.body, frame.length)) {
+        waiting_ = Waiting{frame.header, std::vector<std::uint8_t>(frame.body, frame.body + frame.length)};
+        warming_ = true;
+        return;
+      }
     }
+    // Counted when taken in, after its warm-up: a frame counted has been answered.
+    ++received_[frame.header.type];
+    // The waiting frame's body lives until the answer is written.
+    std::optional<Waiting> answered = std::move(waiting_);
+    waiting_.reset();
     std::string note;
     ReplyPlan plan;
     const bool keep = protocol.Handle(&session_, frame.header.type, frame.body, frame.length, &writer, &plan, &note);

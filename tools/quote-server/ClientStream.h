@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,24 @@ class ClientStream {
   Session& session() { return session_; }
   const Session& session() const { return session_; }
 
+  // Asked with each frame before it is answered (type, body, length): true when it has started
+  // work elsewhere that the frame's answer should wait for (the model's days the answer needs,
+  // made on another thread). The frame then waits, and the frames after it with it, until
+  // WarmedUp; the body need not outlive the call.
+  using WarmUp = std::function<bool(std::uint8_t type, const std::uint8_t* body, std::size_t length)>;
+
   // Answers the complete frames held, in order, while at most maxPending bytes wait (sent or
   // held back; the rest wait for the next call). A bad header is refused where a reply is
   // awaited and ends the stream: closing() becomes true, and so it does when an answer asks to
-  // close. nowMs is the server's monotonic time, for the replies the timing switches hold.
-  void Process(ServerProtocol& protocol, std::size_t maxPending, std::int64_t nowMs, const Log& log);
+  // close. nowMs is the server's monotonic time, for the replies the timing switches hold. With
+  // warmUp, a frame it takes waits (warming()) and the call returns.
+  void Process(ServerProtocol& protocol, std::size_t maxPending, std::int64_t nowMs, const Log& log,
+               const WarmUp& warmUp = nullptr);
+  // A frame waits for its warm-up; WarmedUp lets the next Process answer it.
+  bool warming() const { return warming_; }
+  void WarmedUp() { warming_ = false; }
+  // A frame whose warm-up has ended, or has been taken from the bytes and waits for it.
+  bool frameWaiting() const { return waiting_.has_value(); }
 
   // Writes frames outside any answer (push records) with the port's compression and faults;
   // `write` fills the writer. drop=push-mid cuts the first frame written and closes.
@@ -65,7 +79,8 @@ class ClientStream {
   const std::string& closeReason() const { return closeReason_; }
   void Close(const std::string& why);
 
-  // Frames received and written, per type.
+  // Frames received (taken in and answered: a frame waiting for its warm-up counts once it has
+  // been answered) and written, per type.
   const std::array<std::uint64_t, 256>& received() const { return received_; }
   const std::array<std::uint64_t, 256>& written() const { return written_; }
 
@@ -86,8 +101,16 @@ class ClientStream {
   void Append(const std::uint8_t* bytes, std::size_t size, const std::vector<std::size_t>& ends,
               const ReplyPlan& plan);
 
+  // A frame cut from the bytes that waits for its warm-up, with its own copy of the body.
+  struct Waiting {
+    FrameHeader header;
+    std::vector<std::uint8_t> body;
+  };
+
   Session session_;
   FrameReader reader_;
+  std::optional<Waiting> waiting_;
+  bool warming_ = false;
   std::vector<std::uint8_t> out_;
   std::size_t sent_ = 0;
   std::uint64_t sentTotal_ = 0;         // bytes sent since the start

@@ -54,12 +54,14 @@ int DayWarmer::Finish() {
 
 void DayWarmer::Warm(std::int64_t now, std::vector<std::pair<int, int>> changed) {
   if (before_) before_();
-  // Each changed category's quote works out and keeps the instrument's path for the whole day
-  // (and the chain of day summaries it starts from). The instruments first, then the indices,
-  // whose paths are their members' weighted moves: every step is one instrument's work, so a
-  // stop is taken up within moments.
+  // The indices' history first (their chains through the new day, worked out together: what
+  // the first pages ask for), then each changed category's quote, which works out and keeps the
+  // instrument's path for the whole day (and the chain of day summaries it starts from): the
+  // indices, whose paths are their members' weighted moves, then the other instruments. After
+  // the history, every step is one instrument's work, so a stop is taken up within moments.
+  model_.PrepareIndices(now);
   const auto warmAll = [&] {
-    for (const bool indices : {false, true}) {
+    for (const bool indices : {true, false}) {
       for (int m = 0; m < model_.MarketCount(); ++m) {
         const std::vector<InstrumentRecord>& instruments = model_.Market(m)->instruments;
         for (std::size_t i = 0; i < instruments.size(); ++i) {

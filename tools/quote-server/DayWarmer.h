@@ -2,7 +2,8 @@
 // full-size market right after the server listens (its thousands of instruments take seconds,
 // which a start should not wait for), and each new trading day of a server left running
 // across a day change, which would otherwise work out every instrument's new day on demand,
-// inside the first whole-market sort. Notice (cheap, from the server's loop) starts a warm-up
+// inside the first whole-market sort. The indices come first: their history through the new
+// day (MarketModel::PrepareIndices), then their quotes, then every other instrument's. Notice (cheap, from the server's loop) starts a warm-up
 // on a thread of its own when a category's trading day has changed since the last one.
 // Answering never waits for it: a request for a day not yet warm works out what it needs on
 // demand, and the model's guarded caches keep each piece for whichever thread comes next.

@@ -163,6 +163,15 @@ void PushFeed::Subscribe(PushSession* session, const std::uint8_t* body, ReplyWr
   WritePushRecords(writer, snapshots.data(), snapshots.size() / kPushRecord);
 }
 
+void PushFeed::WarmUp(const ServerState& state, const std::uint8_t* body, std::int64_t now) const {
+  const std::size_t count = std::min<std::size_t>(Get16(body + 768), kMaxSubscribed);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint8_t* key = body + k * 3;
+    const int index = state.ServerIndex(key[0], Get16(key + 1));
+    if (index >= 0) model_.Quote(key[0], index, now);
+  }
+}
+
 std::size_t PushFeed::Step(PushSession* session, std::int64_t now, ReplyWriter* writer) {
   if (!session->opened) return 0;
   // The records of one frame: the clock record first when the minute changed, then the

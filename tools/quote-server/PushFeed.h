@@ -36,6 +36,11 @@ class PushFeed {
   bool Handle(PushSession* session, std::uint8_t type, const std::uint8_t* body, std::size_t length,
               ReplyWriter* writer, std::string* note, std::int64_t now);
 
+  // Works out the quote at now of every instrument a subscription body (774 bytes) names, the
+  // client's numbering read through `state`, so that answering it and pushing its records cost
+  // little. Reads nothing else of the feed: any thread may call it with a state of its own.
+  void WarmUp(const ServerState& state, const std::uint8_t* body, std::int64_t now) const;
+
   // One push step for an opened session: the clock record when the minute changed, then a
   // record per subscribed instrument whose quote changed since its last push (a quote that
   // changed and changed back, as when the clock is set back, goes again). The number of quote

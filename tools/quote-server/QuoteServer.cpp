@@ -33,6 +33,8 @@
 #include <list>
 #include <mutex>
 #include <sstream>
+#include <thread>
+#include <utility>
 
 namespace zuvo::quoteserver {
 namespace {
@@ -57,6 +59,11 @@ constexpr std::int64_t kRelistenMs = 1000;
 constexpr int kMaxDownSeconds = 86400;
 // How often a running clock is looked at for a new trading day to warm.
 constexpr std::int64_t kDayCheckMs = 1000;
+// A connection whose frame waits for its warm-up reads on (so that a hang-up is seen at once)
+// until this much input waits behind it.
+constexpr std::size_t kMaxInputWhileWarming = 64 * 1024;
+// Threads that warm frames up: one per connection with a frame waiting, up to this many.
+constexpr std::size_t kMaxWarmUpThreads = 32;
 
 void CloseFd(int* fd) {
   if (*fd >= 0) ::close(*fd);
@@ -101,12 +108,88 @@ struct Connection {
   std::string peer;
   ClientStream stream;
   bool closed = false;
+  // The peer has sent all it will: once the frames it sent are answered (a warm-up may be under
+  // way), the connection closes after the answers.
+  bool inputEnded = false;
   std::int64_t lastHeardMs = 0;
   // Pacing of the framing switches.
   std::int64_t nextSendMs = 0;      // dribble: the next byte's time; split: the second half's
   std::uint64_t splitEnd = 0;       // split: the absolute end of the frame being split
   std::uint64_t splitMid = 0;
   std::int64_t pendingSinceMs = -1; // coalesce: when the oldest pending byte was queued
+};
+
+// Runs the warm-ups of frames (ClientStream::WarmUp) off the server's thread, a thread per
+// connection that has one under way (reused once idle): a frame whose answer needs minutes of
+// the model's work never holds the server's loop, nor another connection's frame. The loop
+// collects the connections whose warm-up ended (TakeEnded) after `ended` has woken it.
+class WarmUpPool {
+ public:
+  explicit WarmUpPool(std::function<void()> ended) : ended_(std::move(ended)) {}
+  // Waits for the warm-ups under way; those not begun are dropped.
+  ~WarmUpPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      queue_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  WarmUpPool(const WarmUpPool&) = delete;
+  WarmUpPool& operator=(const WarmUpPool&) = delete;
+
+  void Post(int connection, std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queue_.emplace_back(connection, std::move(job));
+      ++pending_;
+      if (idle_ == 0 && threads_.size() < kMaxWarmUpThreads) threads_.emplace_back([this] { Work(); });
+    }
+    wake_.notify_one();
+  }
+  // The connections whose warm-up has ended since the last call, in the order they ended.
+  std::vector<int> TakeEnded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(ended_ids_, {});
+  }
+  // Waits until a warm-up has ended (or none is under way or queued), then takes the ended.
+  std::vector<int> AwaitEnded() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return !ended_ids_.empty() || pending_ == 0; });
+    return std::exchange(ended_ids_, {});
+  }
+
+ private:
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      --idle_;
+      if (stop_) return;
+      auto [connection, job] = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      job();
+      lock.lock();
+      --pending_;
+      ended_ids_.push_back(connection);
+      done_.notify_all();
+      if (ended_) ended_();
+    }
+  }
+
+  std::function<void()> ended_;
+  std::mutex mutex_;   // guards everything below
+  std::condition_variable wake_;   // a job queued, or stop
+  std::condition_variable done_;   // a job ended
+  std::deque<std::pair<int, std::function<void()>>> queue_;
+  std::vector<int> ended_ids_;
+  std::size_t pending_ = 0;   // queued or running
+  std::size_t idle_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace
@@ -118,6 +201,8 @@ class QuoteServer::Impl {
     log_ = [](const std::string& line) { std::fprintf(stderr, "quote-server: %s\n", line.c_str()); };
   }
   ~Impl() {
+    // The warm-ups end first: they read the model and the answerers, and wake the loop's pipe.
+    warmUps_.reset();
     CloseAll();
     // The wake-up pipe lives as long as the server, so a late RequestStop (a second signal)
     // never writes to a descriptor that was closed and reused.
@@ -141,7 +226,9 @@ class QuoteServer::Impl {
     loopActive_ = true;
   }
 
-  std::string Execute(const std::string& line);
+  // One console command; with awaitWarmUps (the in-process calls) the frames the connections
+  // sent before it are answered first, warm-ups and all.
+  std::string Execute(const std::string& line, bool awaitWarmUps = false);
   // One push step to every opened push connection; with write, sent at once.
   void PushStep(bool write = true);
   void WritePushed(Connection* connection);
@@ -192,9 +279,21 @@ class QuoteServer::Impl {
   std::size_t SendLimit(Connection* connection, std::int64_t now, std::int64_t* resumeAt);
   void ProcessFrames(Connection* connection);
   void FinishIfDone(Connection* connection);
+  // After the peer's end of input: once its frames are answered, the connection closes after
+  // the answers, as it would have at once without a warm-up under way.
+  void EndInputIfDone(Connection* connection);
   void Close(Connection* connection, const std::string& why);
-  // Reads what every connection has sent so far (the in-process calls act on it).
-  void DrainInput();
+  // What ProcessFrames asks before a frame is answered: whether it waits for a warm-up of the
+  // model, started then on the warm-up pool.
+  ClientStream::WarmUp WarmUpFor(Connection* connection);
+  // The work of one warm-up, from copies of what it reads of the server taken now.
+  std::function<void()> WarmUpJob(PortRole role, std::uint8_t type, const std::uint8_t* body, std::size_t length);
+  // Answers the frames of the connections whose warm-up ended.
+  void FinishWarmUps(const std::vector<int>& ended);
+  bool AnyWarming() const;
+  // Reads what every connection has sent so far (the in-process calls act on it); with
+  // awaitWarmUps, also waits for the warm-ups that reading starts and answers their frames.
+  void DrainInput(bool awaitWarmUps = false);
   void RunTasks();
   void RunTimers(std::int64_t now);
   std::int64_t NextDeadline(std::int64_t now);
@@ -227,6 +326,8 @@ class QuoteServer::Impl {
   std::unique_ptr<ServerProtocol> protocol_;
   std::unique_ptr<ProxyFixtures> proxies_;
   std::unique_ptr<AccountServer> accounts_;
+  // After everything its jobs read (the model, the answerers, the feed): it goes first.
+  std::unique_ptr<WarmUpPool> warmUps_;
   int listeners_[3] = {-1, -1, -1};
   int wake_[2] = {-1, -1};
   std::list<Connection> connections_;
@@ -380,7 +481,9 @@ bool TreeMarketSize(const std::filesystem::path& root, model::MarketSize* size, 
 
 bool QuoteServer::Impl::Open(std::string* error) {
   if (!ticker_) ticker_ = SteadyMilliseconds;
-  warmer_.reset();   // a warm-up still running works on the model about to be replaced
+  // Warm-ups still running work on the model about to be replaced.
+  warmUps_.reset();
+  warmer_.reset();
   model::MarketSize treeSize = model::MarketSize::kSmall;
   if (!TreeMarketSize(config_.dataDir, &treeSize, error)) return false;
   if (!config_.sizeGiven) {
@@ -400,6 +503,12 @@ bool QuoteServer::Impl::Open(std::string* error) {
   if (!config_.flashFile.empty() && !state_.KeepFlashesIn(config_.flashFile, error)) return false;
   StartClock();
   if (config_.size == model::MarketSize::kFull && !ListServedDate(error)) return false;
+  if (config_.beforeIndexHistory) model_->SetIndexHistoryHook(config_.beforeIndexHistory);
+  // The full-size indices' history (every index's chain of days from the epoch, each day made of
+  // its members') before the ports open: the first page a client asks for shows indices, and
+  // their quotes, extras and bars need all of it. Seconds of work on one thread, a fraction of
+  // that on the machine's cores; once done, the answers cost what later ones do.
+  if (config_.size == model::MarketSize::kFull) model_->PrepareIndices(clock_->Now());
   ServerClock now = [this] { return clock_->Now(); };
   answers_ = std::make_unique<RequestAnswers>(config_, tree_, *model_, now, &state_);
   push_ = std::make_unique<PushFeed>(tree_, *model_, &state_);
@@ -408,6 +517,7 @@ bool QuoteServer::Impl::Open(std::string* error) {
     *error = std::string("cannot create the wake-up pipe: ") + std::strerror(errno);
     return false;
   }
+  warmUps_ = std::make_unique<WarmUpPool>([this] { Wake(); });
   if (!ListenAll(error)) return false;
   if (!OpenProxies(error)) {
     for (int& fd : listeners_) CloseFd(&fd);
@@ -488,8 +598,14 @@ void QuoteServer::Impl::Run() {
     for (Connection& connection : connections_) {
       if (connection.closed) continue;
       short events = 0;
-      const ClientStream& stream = connection.stream;
-      if (!stream.closing() && stream.backlog() <= kMaxPendingOutput && !stopReading) events |= POLLIN;
+      ClientStream& stream = connection.stream;
+      // A connection whose frame waits for its warm-up still reads, so that its hang-up is seen
+      // at once; one whose peer has ended its input has nothing more to read.
+      const bool waitingFull = stream.warming() && stream.reader().unread() > kMaxInputWhileWarming;
+      if (!stream.closing() && !connection.inputEnded && !waitingFull && stream.backlog() <= kMaxPendingOutput &&
+          !stopReading) {
+        events |= POLLIN;
+      }
       if (stream.pendingSize() > 0) {
         std::int64_t resumeAt = -1;
         if (SendLimit(&connection, now, &resumeAt) > 0) events |= POLLOUT;
@@ -521,12 +637,15 @@ void QuoteServer::Impl::Run() {
     }
     RunTasks();
     if (stop_.load()) break;
+    FinishWarmUps(warmUps_->TakeEnded());
     if (polls[4].revents != 0) ReadConsole();
     for (std::size_t i = 0; i < polled.size(); ++i) {
       Connection* connection = polled[i];
       const short revents = polls[5 + i].revents;
       if (connection->closed) continue;
-      if (stopReading && (revents & (POLLHUP | POLLERR))) {
+      // A hang-up or an error where nothing more is read (or was left to read) ends the
+      // connection: its answers have nowhere to go.
+      if ((stopReading || connection->inputEnded) && (revents & (POLLHUP | POLLERR))) {
         Close(connection, "peer closed");
         continue;
       }
@@ -590,6 +709,7 @@ void QuoteServer::Impl::FinishIfDone(Connection* connection) {
 
 void QuoteServer::Impl::Read(Connection* connection) {
   ClientStream& stream = connection->stream;
+  if (connection->inputEnded) return;   // nothing more comes
   if (stream.closing()) {
     // Nothing more is read; a hang-up or error still ends the connection.
     char probe;
@@ -610,10 +730,9 @@ void QuoteServer::Impl::Read(Connection* connection) {
     stream.reader().Filled(static_cast<std::size_t>(got));
   } else if (got == 0) {
     // The peer sent everything it will send: answer what arrived, then close.
+    connection->inputEnded = true;
+    if (config_.verbose) log_(Tag(*connection) + "the peer has ended its input");
     ProcessFrames(connection);
-    stream.DropHeld();
-    stream.Close("peer closed");
-    if (stream.pendingSize() == 0) Close(connection, "peer closed");
     return;
   } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
     Close(connection, std::string("receive failed: ") + std::strerror(errno));
@@ -626,7 +745,7 @@ void QuoteServer::Impl::Read(Connection* connection) {
 void QuoteServer::Impl::ProcessFrames(Connection* connection) {
   ClientStream& stream = connection->stream;
   const std::array<std::uint64_t, 256> before = stream.received();
-  stream.Process(*protocol_, kMaxPendingOutput, Ticks(), LogFor(*connection));
+  stream.Process(*protocol_, kMaxPendingOutput, Ticks(), LogFor(*connection), WarmUpFor(connection));
   const std::size_t role = static_cast<std::size_t>(stream.session().role);
   bool changed = false;
   {
@@ -640,6 +759,64 @@ void QuoteServer::Impl::ProcessFrames(Connection* connection) {
   }
   if (changed) countChanged_.notify_all();
   FinishIfDone(connection);
+  EndInputIfDone(connection);
+}
+
+void QuoteServer::Impl::EndInputIfDone(Connection* connection) {
+  ClientStream& stream = connection->stream;
+  if (connection->closed || !connection->inputEnded || stream.warming() || stream.closing()) return;
+  stream.DropHeld();
+  stream.Close("peer closed");
+  if (stream.pendingSize() == 0) Close(connection, "peer closed");
+}
+
+ClientStream::WarmUp QuoteServer::Impl::WarmUpFor(Connection* connection) {
+  if (!warmUps_) return nullptr;
+  return [this, connection](std::uint8_t type, const std::uint8_t* body, std::size_t length) {
+    ClientStream& stream = connection->stream;
+    if (!protocol_->WantsWarmUp(stream.session(), type, length)) return false;
+    warmUps_->Post(connection->id, WarmUpJob(stream.session().role, type, body, length));
+    return true;
+  };
+}
+
+std::function<void()> QuoteServer::Impl::WarmUpJob(PortRole role, std::uint8_t type, const std::uint8_t* body,
+                                                   std::size_t length) {
+  // The job reads copies of the server's state and its clock's now, taken here on the server's
+  // thread, and the model (whose caches are guarded); it changes nothing the server keeps but
+  // those caches and the answerers' kept bar histories (guarded as well). The frame's answer is
+  // then made here, on the server's thread, from what it left in them.
+  auto state = std::make_shared<const ServerState>(state_);
+  auto bytes = std::make_shared<const std::vector<std::uint8_t>>(body, body + length);
+  const std::int64_t now = clock_->Now();
+  if (role == PortRole::kPush) {
+    return [push = push_.get(), state, bytes, now] { push->WarmUp(*state, bytes->data(), now); };
+  }
+  return [answers = answers_.get(), state, bytes, type, now] {
+    // The answer may count the switches it meets: on a copy of its own, thrown away.
+    ServerState own(*state);
+    RequestAnswers dry = answers->With(&own, [now] { return now; });
+    std::vector<std::uint8_t> discarded;
+    ReplyWriter writer(&discarded, Compression::kNone);
+    std::string note;
+    dry.Answer(type, bytes->data(), bytes->size(), &writer, &note);
+  };
+}
+
+void QuoteServer::Impl::FinishWarmUps(const std::vector<int>& ended) {
+  for (const int id : ended) {
+    for (Connection& connection : connections_) {
+      if (connection.id != id || connection.closed) continue;
+      connection.stream.WarmedUp();
+      ProcessFrames(&connection);
+      if (!connection.closed && connection.stream.pendingSize() > 0) Write(&connection);
+    }
+  }
+}
+
+bool QuoteServer::Impl::AnyWarming() const {
+  return std::any_of(connections_.begin(), connections_.end(),
+                     [](const Connection& connection) { return !connection.closed && connection.stream.warming(); });
 }
 
 std::size_t QuoteServer::Impl::SendLimit(Connection* connection, std::int64_t now, std::int64_t* resumeAt) {
@@ -726,18 +903,21 @@ void QuoteServer::Impl::Write(Connection* connection) {
   if (!connection->closed && stream.pendingSize() > 0) Write(connection);
 }
 
-void QuoteServer::Impl::DrainInput() {
+void QuoteServer::Impl::DrainInput(bool awaitWarmUps) {
   // What the proxies hold for the server goes on first, so it is read below.
   if (proxies_) proxies_->Pump();
   if (state_.faults.On(Fault::kStopReading)) {
     if (!connections_.empty()) state_.faults.Fired(Fault::kStopReading);
-    return;
+  } else {
+    for (Connection& connection : connections_) {
+      if (connection.closed || connection.stream.closing() || connection.inputEnded) continue;
+      pollfd poller{connection.fd, POLLIN, 0};
+      if (::poll(&poller, 1, 0) > 0) Read(&connection);
+    }
   }
-  for (Connection& connection : connections_) {
-    if (connection.closed || connection.stream.closing()) continue;
-    pollfd poller{connection.fd, POLLIN, 0};
-    if (::poll(&poller, 1, 0) > 0) Read(&connection);
-  }
+  if (!warmUps_) return;
+  FinishWarmUps(warmUps_->TakeEnded());
+  while (awaitWarmUps && AnyWarming()) FinishWarmUps(warmUps_->AwaitEnded());
 }
 
 bool QuoteServer::Impl::AnyPushOpen() const {
@@ -875,7 +1055,7 @@ std::int64_t QuoteServer::Impl::NextDeadline(std::int64_t now) {
 }
 
 void QuoteServer::Impl::Tick() {
-  DrainInput();
+  DrainInput(true);
   RunTimers(Ticks());
 }
 
@@ -997,9 +1177,9 @@ std::string QuoteServer::Impl::FaultCommand(const std::string& argument) {
   return "fault " + argument + " on";
 }
 
-std::string QuoteServer::Impl::Execute(const std::string& line) {
+std::string QuoteServer::Impl::Execute(const std::string& line, bool awaitWarmUps) {
   if (!protocol_) return "error: the server is not open";
-  DrainInput();
+  DrainInput(awaitWarmUps);
   std::istringstream words(line);
   std::string verb;
   words >> verb;
@@ -1137,7 +1317,7 @@ const ServerConfig& QuoteServer::config() const { return impl_->config_; }
 
 std::string QuoteServer::Command(const std::string& line) {
   std::string answer;
-  impl_->Call([&] { answer = impl_->Execute(line); });
+  impl_->Call([&] { answer = impl_->Execute(line, true); });
   return answer;
 }
 

@@ -3,7 +3,11 @@
 // listening ports (main: first login stage and password change; request: the data server's
 // logins, downloads and requests; push: real-time records) served by one thread with poll,
 // and on request the fixture proxies in front of them (SOCKS5, SOCKS4, HTTP CONNECT and the
-// relay; ProxyFixtures.h) on the same thread.
+// relay; ProxyFixtures.h) on the same thread. A frame whose answer asks the market model for
+// work (a request after the login, a push subscription) first has that work done on a thread of
+// its own (a warm-up, its connection's later frames waiting behind it), so that the loop goes
+// on serving every other connection meanwhile and answers the frame from what was made; the
+// full-size market's indices' history is worked out before the ports open.
 //
 // In-process use (tests): construct with ports 0, Start, read ports(), talk to it, Stop (or
 // destroy it). The calls below (Command, the clock, PushStep, ReleaseHeld, Tick, the counts)
@@ -115,7 +119,8 @@ class QuoteServer {
   // The open connections and their frame counts.
   std::vector<ConnectionCounts> Connections();
   // Waits until `total` frames of `type` have arrived on connections of `role` since the start
-  // (closed ones included); false after timeoutMs.
+  // (closed ones included) and been answered (a frame waiting for its warm-up counts once it
+  // has been); false after timeoutMs.
   bool AwaitReceived(PortRole role, std::uint8_t type, std::uint64_t total, int timeoutMs);
 
  private:

@@ -192,15 +192,31 @@ int RequestAnswers::Instrument(int market, const std::uint8_t* code, std::string
   return index;
 }
 
-const std::vector<ChartBar>& RequestAnswers::HistoryBars(int market, int index, int fileKind, std::int64_t now) const {
+bool RequestAnswers::Answers(std::uint8_t type) {
+  return std::any_of(std::begin(kLayouts), std::end(kLayouts), [type](const Layout& layout) { return layout.type == type; });
+}
+
+RequestAnswers RequestAnswers::With(ServerState* state, ServerClock clock) const {
+  RequestAnswers answers(config_, tree_, model_, std::move(clock), state);
+  answers.histories_ = histories_;
+  return answers;
+}
+
+std::shared_ptr<const std::vector<ChartBar>> RequestAnswers::HistoryBars(int market, int index, int fileKind,
+                                                                        std::int64_t now) const {
   const int category = tree_.Market(market)->names[static_cast<std::size_t>(index)].category;
   const PackedTime lastDay = model_.LastCompletedTradingDay(market, category, now);
-  History& history = histories_[{market, index, fileKind}];
-  if (history.lastDay != lastDay || lastDay == 0) {
-    history.bars = model_.HistoryBars(market, index, fileKind, now);
-    history.lastDay = lastDay;
+  const std::tuple<int, int, int> key{market, index, fileKind};
+  {
+    std::lock_guard<std::mutex> lock(histories_->mutex);
+    const History& history = histories_->kept[key];
+    if (history.bars != nullptr && history.lastDay == lastDay && lastDay != 0) return history.bars;
   }
-  return history.bars;
+  // Worked out outside the lock: two threads that both miss make the same bars.
+  auto bars = std::make_shared<const std::vector<ChartBar>>(model_.HistoryBars(market, index, fileKind, now));
+  std::lock_guard<std::mutex> lock(histories_->mutex);
+  histories_->kept[key] = History{lastDay, bars};
+  return bars;
 }
 
 void RequestAnswers::Bars(const Request& request, ReplyWriter* writer, std::string* note) const {
@@ -218,7 +234,8 @@ void RequestAnswers::Bars(const Request& request, ReplyWriter* writer, std::stri
   }
   const PackedTime firstDate = PackedDate(Get32(body + 14));
   const PackedTime lastTime = Get32(body + 18);
-  const std::vector<ChartBar>& bars = HistoryBars(body[1], index, fileKind, request.now);
+  const std::shared_ptr<const std::vector<ChartBar>> kept = HistoryBars(body[1], index, fileKind, request.now);
+  const std::vector<ChartBar>& bars = *kept;
   // From the first date on; or up to the last time (everything without one), of which the
   // newest page.
   auto begin = bars.begin();

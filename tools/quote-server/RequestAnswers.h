@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,6 +39,14 @@ class RequestAnswers {
  public:
   RequestAnswers(const ServerConfig& config, const InstallTree& tree, const model::MarketModel& model,
                  ServerClock clock, ServerState* state);
+
+  // True for the types Answer answers (the asynchronous requests).
+  static bool Answers(std::uint8_t type);
+
+  // Another answerer over the same tree and model (and the same kept bar histories), reading
+  // `state` and `clock` instead: a copy of the server's state that another thread answers from
+  // (the kept histories are shared under their own lock).
+  RequestAnswers With(ServerState* state, ServerClock clock) const;
 
   // Answers one request frame into *writer. False (nothing written) when the type is not an
   // asynchronous request; a known type whose body cannot be answered gets the quiet type-2
@@ -67,11 +77,16 @@ class RequestAnswers {
   int Instrument(int market, const std::uint8_t* code, std::string* note) const;
   // The instrument's bar history of a file kind at now. Kept until the last completed trading
   // day moves on: the history changes only then, and long bar replies then cost a copy.
-  const std::vector<ChartBar>& HistoryBars(int market, int index, int fileKind, std::int64_t now) const;
+  std::shared_ptr<const std::vector<ChartBar>> HistoryBars(int market, int index, int fileKind, std::int64_t now) const;
 
   struct History {
     PackedTime lastDay = 0;
-    std::vector<ChartBar> bars;
+    std::shared_ptr<const std::vector<ChartBar>> bars;
+  };
+  // The kept histories by (market, index, file kind), shared by the answerers With makes.
+  struct Histories {
+    std::mutex mutex;   // guards kept
+    std::map<std::tuple<int, int, int>, History> kept;
   };
 
   const ServerConfig& config_;
@@ -79,8 +94,7 @@ class RequestAnswers {
   const model::MarketModel& model_;
   ServerClock clock_;
   ServerState* state_;
-  // By (market, index, file kind); used on the server's thread only.
-  mutable std::map<std::tuple<int, int, int>, History> histories_;
+  std::shared_ptr<Histories> histories_ = std::make_shared<Histories>();
 };
 
 // Quote column of a server sort code (the inverse of the client's column-to-code table), or -1.

@@ -58,6 +58,8 @@ class FrameReader {
   void Filled(std::size_t bytes) { size_ += bytes; }
   // Appends bytes (tests and in-memory use).
   void Append(const std::uint8_t* bytes, std::size_t size);
+  // Bytes held and not yet cut into frames.
+  std::size_t unread() const { return size_ - start_; }
 
   // The next complete frame, kNeedMore, or kBadHeader with the reason in *why. After
   // kBadHeader the reader keeps answering kBadHeader.

@@ -89,6 +89,11 @@ struct ServerConfig {
   // In-process only: called on the warm-up's own thread before each warm-up of a trading day
   // begins (a test holds the full-size start's warm-up back to ask before the day is prepared).
   std::function<void()> beforeWarmUp;
+  // In-process only: called on the thread that starts working out the full-size indices'
+  // history (MarketModel::SetIndexHistoryHook), just before it starts: a test holds that work to
+  // show what the server answers meanwhile. The start's own run (before the ports open) calls it
+  // too.
+  std::function<void()> beforeIndexHistory;
 };
 
 // Parses the arguments after the program name into *config. Returns false with a one-line

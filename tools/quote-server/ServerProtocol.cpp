@@ -160,6 +160,17 @@ bool ServerProtocol::Handle(Session* session, std::uint8_t type, const std::uint
   return true;
 }
 
+bool ServerProtocol::WantsWarmUp(const Session& session, std::uint8_t type, std::size_t length) const {
+  if (session.role == PortRole::kPush) {
+    return push_ != nullptr && session.push.opened && type == wire::kSubscribe && length >= kSubscriptionBody;
+  }
+  if (session.role != PortRole::kRequest || !session.loggedIn || answers_ == nullptr) return false;
+  // A switch that answers the type its own way asks nothing of the model.
+  const FaultSwitches& faults = state_->faults;
+  if (faults.ErrorLevel(type) >= 0 || faults.SkipKind(type)) return false;
+  return RequestAnswers::Answers(type);
+}
+
 bool ServerProtocol::HandleMain(std::uint8_t type, const std::uint8_t* body, std::size_t length, ReplyWriter* writer,
                                 ReplyPlan* plan, std::string* note) {
   if (type == wire::kLogin) {

@@ -103,6 +103,11 @@ class ServerProtocol {
   bool Handle(Session* session, std::uint8_t type, const std::uint8_t* body, std::size_t length,
               ReplyWriter* writer, ReplyPlan* plan, std::string* note);
 
+  // True when answering the frame asks the market model for work worth doing on another
+  // thread first (RequestAnswers' requests after the login, a push subscription), so that the
+  // server's thread answers from what it made.
+  bool WantsWarmUp(const Session& session, std::uint8_t type, std::size_t length) const;
+
   // How answers on a port are compressed.
   Compression CompressionFor(PortRole role) const {
     return role == PortRole::kPush ? config_.pushCompression : config_.compression;

@@ -59,7 +59,7 @@ bool ServerState::MakeFlash(const model::MarketModel& model, std::int64_t now, c
   std::uint32_t newest = base + kFirstFreeId - 1;
   // The ids are copied out: the entries are packed records.
   for (const model::NewsItem& item : model.News(now)) newest = std::max<std::uint32_t>(newest, std::uint32_t{item.entry.id});
-  for (const model::NewsItem& item : flashes_) newest = std::max<std::uint32_t>(newest, std::uint32_t{item.entry.id});
+  for (const model::NewsItem& item : *flashes_) newest = std::max<std::uint32_t>(newest, std::uint32_t{item.entry.id});
   if (newest + 1 > base + kLastFreeId) {
     *error = "the news ids free for flashes today are used up (55 a trading day)";
     return false;
@@ -83,8 +83,10 @@ bool ServerState::MakeFlash(const model::MarketModel& model, std::int64_t now, c
                 PackedYear(local), PackedMonth(local), PackedDay(local), PackedHour(local), PackedMinute(local),
                 item.entry.id);
   item.text = std::string(item.entry.title) + body;
-  flashes_.push_back(item);
-  if (flashes_.size() > kMaxFlashes) flashes_.erase(flashes_.begin());
+  auto flashes = std::make_shared<std::vector<model::NewsItem>>(*flashes_);
+  flashes->push_back(item);
+  if (flashes->size() > kMaxFlashes) flashes->erase(flashes->begin());
+  flashes_ = std::move(flashes);
   if (!flashFile_.empty()) AppendFlash(flashFile_, item);
   *flash = std::move(item);
   return true;
@@ -100,6 +102,7 @@ bool ServerState::KeepFlashesIn(const std::filesystem::path& file, std::string* 
     return false;
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto flashes = std::make_shared<std::vector<model::NewsItem>>(*flashes_);
   std::size_t at = 0;
   constexpr std::size_t kHead = sizeof(model::NewsEntry) + sizeof(std::uint32_t);
   while (bytes.size() - at >= kHead) {
@@ -111,20 +114,20 @@ bool ServerState::KeepFlashesIn(const std::filesystem::path& file, std::string* 
     item.entry.title[sizeof item.entry.title - 1] = '\0';
     item.text.assign(bytes.data() + at + kHead, length);
     at += kHead + length;
-    flashes_.push_back(std::move(item));
+    flashes->push_back(std::move(item));
     ++flashSerial_;
   }
   // A record cut short goes, so that the next one is appended where it belongs.
   if (at < bytes.size()) std::filesystem::resize_file(file, at, missing);
-  if (flashes_.size() > kMaxFlashes) flashes_.erase(flashes_.begin(), flashes_.end() - kMaxFlashes);
+  if (flashes->size() > kMaxFlashes) flashes->erase(flashes->begin(), flashes->end() - kMaxFlashes);
+  flashes_ = std::move(flashes);
   return true;
 }
 
 void ServerState::SetNamesShifted(bool shifted) {
   shifted_ = shifted;
-  shiftedNames_.clear();
-  if (!shifted) return;
-  for (std::size_t m = 0; m < tree_.markets().size(); ++m) {
+  auto tables = std::make_shared<std::vector<std::vector<InstrumentRecord>>>();
+  for (std::size_t m = 0; shifted && m < tree_.markets().size(); ++m) {
     std::vector<InstrumentRecord> names = tree_.markets()[m].names;
     const std::size_t middle = names.size() / 2;
     InstrumentRecord added = names.empty() ? InstrumentRecord{} : names[std::min(middle, names.size() - 1)];
@@ -143,8 +146,9 @@ void ServerState::SetNamesShifted(bool shifted) {
     added.market = static_cast<std::uint8_t>(m);
     names.insert(names.begin() + static_cast<std::ptrdiff_t>(middle), added);
     for (std::size_t i = 0; i < names.size(); ++i) names[i].index = static_cast<std::uint16_t>(i);
-    shiftedNames_.push_back(std::move(names));
+    tables->push_back(std::move(names));
   }
+  shiftedNames_ = std::move(tables);
 }
 
 int ServerState::InsertedAt(int market) const {
@@ -154,7 +158,7 @@ int ServerState::InsertedAt(int market) const {
 
 const std::vector<InstrumentRecord>& ServerState::Names(int market) const {
   const std::size_t m = static_cast<std::size_t>(market);
-  return shifted_ && m < shiftedNames_.size() ? shiftedNames_[m] : tree_.markets()[m].names;
+  return shifted_ && m < shiftedNames_->size() ? (*shiftedNames_)[m] : tree_.markets()[m].names;
 }
 
 int ServerState::ServerIndex(int market, int clientIndex) const {

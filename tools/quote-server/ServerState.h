@@ -1,6 +1,8 @@
 // What the quote server changes while it runs, shared by the parts that answer and push: the
 // fault switches, the news flashes made so far, and the shifted name tables of restart-names.
-// Used on the server's thread only.
+// Used on the server's thread only. A copy is another thread's to read: it costs the switches'
+// copy alone, since the flashes and the shifted tables are shared between copies and never
+// changed in place (a new flash or table replaces them).
 #pragma once
 
 #include "FaultSwitches.h"
@@ -9,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,7 @@ class ServerState {
 
   // ---- News flashes -------------------------------------------------------------------------
   // The flashes made so far, oldest first; they join the news lists and texts.
-  const std::vector<model::NewsItem>& flashes() const { return flashes_; }
+  const std::vector<model::NewsItem>& flashes() const { return *flashes_; }
   // Makes a flash at `now` (GBK title, cut to 79 bytes; empty: a title of its own). Its id lies
   // above every stored item and below the next trading day's: the model leaves ids 9 to 63 of
   // each day's block free. False with *error when the day's free ids are used up.
@@ -47,11 +50,12 @@ class ServerState {
 
  private:
   const InstallTree& tree_;
-  std::vector<model::NewsItem> flashes_;
+  std::shared_ptr<const std::vector<model::NewsItem>> flashes_ = std::make_shared<std::vector<model::NewsItem>>();
   std::filesystem::path flashFile_;
   int flashSerial_ = 0;
   bool shifted_ = false;
-  std::vector<std::vector<InstrumentRecord>> shiftedNames_;
+  std::shared_ptr<const std::vector<std::vector<InstrumentRecord>>> shiftedNames_ =
+      std::make_shared<std::vector<std::vector<InstrumentRecord>>>();
 };
 
 }  // namespace zuvo::quoteserver
