@@ -264,6 +264,11 @@ void ExpireInFlight(Queue& q, std::uint32_t now) {
     // A reply being written belongs to the oldest request: it will not be finished now.
     zuvo::net::DiscardUnfinishedReply();
     if (IsNewsList(head)) EndNewsCatchUp();
+    // A password change the server never answered says so, where its answer would have.
+    if (head.kind == kRequestPasswordChange && NormalClnt != nullptr) {
+      NormalClnt->SetErrorText("网络错误，修改密码失败。  ");
+      PostMessage(zuvo::net::MainWindow(), MsgServerText, 0, 0);
+    }
     const int category = OwedCategory(head);
     if (category >= 0) AddLateMark(q, category, q.serials[q.inFlightStart]);
     RetireHead(q);

@@ -603,6 +603,25 @@ TEST_F(RequestEndToEnd, MessagesGoToTheirFilesAndAPasswordChangeIsAnnounced) {
   EXPECT_EQ(main_.Of(MsgServerText).size(), 1u);
 }
 
+// A password change the server takes and never answers fails at the request's time limit and
+// says so, as its answer would have.
+TEST_F(RequestEndToEnd, AnUnansweredPasswordChangeSaysSoAtTheTimeLimit) {
+  Start();
+  Connect();
+  On("skip=30");
+  client_->RequestPasswordChange("newpass");
+  ASSERT_TRUE(AwaitServerReceived(30, 1));
+  Later(kRequestExpiryMs - 1);
+  ExpireRequests();
+  main_.Pump();
+  EXPECT_TRUE(main_.Of(MsgServerText).empty()) << "nothing before the time limit";
+  Later(1);
+  ExpireRequests();
+  ASSERT_TRUE(AwaitIdle());
+  EXPECT_STREQ(client_->errorText, "网络错误，修改密码失败。  ");
+  EXPECT_EQ(main_.Of(MsgServerText).size(), 1u);
+}
+
 TEST_F(RequestEndToEnd, QuoteSnapshotsFillTheExtraRecords) {
   Start();
   Connect();

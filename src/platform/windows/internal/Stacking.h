@@ -5,6 +5,8 @@
 // opened, so that no window of the program covers one. UI thread only.
 #pragma once
 
+#include "platform/internal/Guard.h"
+
 #include "platform/windows/WinUser.h"
 
 #include <string>
