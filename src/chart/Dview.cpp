@@ -40,6 +40,7 @@ constexpr int kArrowRightIcon = 6;
 constexpr int kUserBlockKind = 3;
 constexpr int kBlockIdLimit = 512;
 constexpr int kStripPitch = TMVCmdBox::kIconPitch;
+constexpr int kTitleGapBeforeStrip = 4;   // between the title line's last field and the buttons
 
 AddAlarmCommand addAlarmCommand = nullptr;
 
@@ -492,6 +493,20 @@ void ChartViewBase::PlaceCommandStrip() {
     x = client.right - kStripPitch * (cellButtons + commandStrip->Count()) - 3;
   }
   commandStrip->SetPosition(x, y);
+}
+
+int ChartViewBase::TitleRightLimit() const {
+  int limit = view->ClientWidth();
+  if (!view->HandleAllocated()) return limit;
+  for (const TMVCmdBox* strip : {static_cast<const TMVCmdBox*>(commandStrip), static_cast<const TMVCmdBox*>(view->cmdBox)}) {
+    if (strip == nullptr || strip->handle == nullptr || !IsWindowVisible(strip->handle)) continue;
+    RECT bounds{};
+    GetWindowRect(strip->handle, &bounds);
+    POINT left{bounds.left, bounds.top};
+    ScreenToClient(view->Handle(), &left);
+    limit = std::min(limit, static_cast<int>(left.x) - kTitleGapBeforeStrip);
+  }
+  return limit;
 }
 
 void ChartViewBase::N5Click(TObject*) {

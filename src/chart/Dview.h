@@ -191,6 +191,10 @@ class ChartViewBase {
   // Places the view's command strip: left of the side panel when it is shown at the right, else
   // left of the cell's own strip.
   void PlaceCommandStrip();
+  // The client x the title line's fields end before: a gap left of the leftmost shown strip of
+  // buttons over it (the view's arrows, the cell's own strip), else the client width. A field
+  // that would reach past it is left out whole, never drawn under the buttons.
+  int TitleRightLimit() const;
 
   // ---- Quote board ----
   // Readies the properties dialog (TQuoteOptionDlg) for this view's own settings: the view's

@@ -929,8 +929,12 @@ class TTechFormView : public DrawView<TTechForm> {
   // The column at x, the first visible one left of the plot.
   int KeyColumnAt(int x) const;
   // Where the keyboard puts the cross-hair for a column: its centre, at the row of its close
-  // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range.
-  POINT KeyCrosshairPoint(int column) const;
+  // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range. `value`,
+  // when given, gets the value whose row the point is on (NaN on the mouse row).
+  POINT KeyCrosshairPoint(int column, double* value = nullptr) const;
+  // After a key or a cell button scrolled the chart: the shown cross-hair put on the close of the
+  // bar now under it (the pointer with it), its read-outs following.
+  void ReplaceCrosshairAfterScroll();
   // After the plot moved (the band widened): the shown cross-hair and the pointer's column kept
   // on `column` (the first visible one when it left the plot), at its centre.
   void KeepCrosshairColumn(int column);

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,8 @@ void TTechFormView::ScrollByKey(bool left, bool ctrl) {
   }
   PaintChart();
   PresentChart();
+  // The cross-hair holds no stale height: it moves onto the close of the bar now under it.
+  ReplaceCrosshairAfterScroll();
 }
 
 int TTechFormView::KeyColumnAt(int x) const {
@@ -366,8 +369,9 @@ void TTechFormView::KeepCrosshairColumn(int column) {
   crossColumn = shown;
 }
 
-POINT TTechFormView::KeyCrosshairPoint(int column) const {
+POINT TTechFormView::KeyCrosshairPoint(int column, double* valueOnRow) const {
   POINT at{ColumnCentre(column), hoverPoint.y};
+  if (valueOnRow != nullptr) *valueOnRow = std::numeric_limits<double>::quiet_NaN();
   if (!IsValidColumn(column)) return at;
   const PackedTime time = timeAxis[static_cast<std::size_t>(column)];
   double value = 0;
@@ -401,9 +405,30 @@ POINT TTechFormView::KeyCrosshairPoint(int column) const {
   // A pane without a range (nothing painted yet, a flat series) has no row for a value.
   if (!found || !(high > low) || !std::isfinite(value)) return at;
   const double rows = pane.bottom - kPlotInset - pane.top - kPaneTitleHeight;
-  const double y = pane.bottom - kPlotInset - std::trunc((value - low) * rows / (high - low));
+  const double offset = std::trunc((value - low) * rows / (high - low));
+  // Turned upside down (N37) the pane draws larger values lower, from under its title.
+  const bool reversed = N37 != nullptr && N37->Checked();
+  const double y = reversed ? pane.top + kPaneTitleHeight + offset : pane.bottom - kPlotInset - offset;
   at.y = static_cast<int>(std::clamp(y, static_cast<double>(INT_MIN / 2), static_cast<double>(INT_MAX / 2)));
+  if (valueOnRow != nullptr) *valueOnRow = value;
   return at;
+}
+
+void TTechFormView::ReplaceCrosshairAfterScroll() {
+  if (!crossShown) return;
+  const int first = static_cast<int>(FirstVisibleBar());
+  const int visible = static_cast<int>(VisibleBarCount());
+  if (visible < 1) return;
+  const int column = std::clamp(KeyColumnAt(crosshair.x), first, first + visible - 1);
+  if (!IsValidColumn(column)) return;
+  const POINT at = KeyCrosshairPoint(column);
+  crossColumn = -1;
+  if (HandleAllocated()) {
+    POINT screen = at;
+    ::ClientToScreen(Handle(), &screen);
+    ::SetCursorPos(screen.x, screen.y);
+  }
+  FormMouseMove(nullptr, TShiftState{}, at.x, at.y);
 }
 
 void TTechFormView::MoveCrosshairByKey(WORD key, TShiftState shift) {

@@ -91,6 +91,7 @@ void PutString(HDC dc, int x, int y, const std::string& text) { TextOutA(dc, x, 
 
 using zuvo::chart::Bounded;
 
+
 // The bars of an overlay's or the arbitrage partner's series; none without one.
 struct SeriesBars {
   const ChartBar* bars = nullptr;
@@ -474,6 +475,17 @@ std::string PeriodText(const TTechFormView& view) {
   if (tag == kAnyMinutesPeriod) return FormatText("%d分", SanitizeN(view.attr.topRowOrN));
   if (tag == kAnyDaysPeriod) return FormatText("%d天", SanitizeN(view.attr.topRowOrN));
   return kPeriodNames[tag];
+}
+
+// The chart's title: name, code and period, with the adjustment named.
+std::string ChartTitle(const TTechFormView& view, const InstrumentRecord& record) {
+  const std::string period = PeriodText(view);
+  const std::string name = Bounded(record.name, sizeof record.name);
+  const std::string code = Bounded(record.code, sizeof record.code);
+  const bool before = view.N27 != nullptr && view.N27->Checked();
+  const bool after = view.N28 != nullptr && view.N28->Checked();
+  if (before || after) return FormatText("%s(%s)<%s %s>", name.c_str(), code.c_str(), period.c_str(), before ? "前复权" : "后复权");
+  return FormatText("%s(%s)<%s>", name.c_str(), code.c_str(), period.c_str());
 }
 
 // Step 8: the background drawing calls, on each pane less the price-axis band.
@@ -878,15 +890,8 @@ void TTechFormView::PaintChart() {
     const COLORREF oldColour = GetTextColor(dc);
     DrawFrame(*this, geo, canvas);
 
-    // The title: name, code and period, with the adjustment named.
     const std::string period = PeriodText(*this);
-    const std::string name = Bounded(record->name, sizeof record->name);
-    const std::string code = Bounded(record->code, sizeof record->code);
-    std::string title;
-    if (Checked(N27) || Checked(N28))
-      title = FormatText("%s(%s)<%s %s>", name.c_str(), code.c_str(), period.c_str(), Checked(N27) ? "前复权" : "后复权");
-    else
-      title = FormatText("%s(%s)<%s>", name.c_str(), code.c_str(), period.c_str());
+    const std::string title = ChartTitle(*this, *record);
     HFONT titleFont = SchemeFontBounded(kFontTitle);
     HGDIOBJ oldFont = SelectObject(dc, titleFont);
     SetTextColor(dc, ColorTable[kSlotAxisText]);
@@ -946,16 +951,8 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
     dc = GetDC(Handle());
     if (dc == nullptr) return;
   }
-  int x = chartRect.left + kQuoteLineLeft;
-  const RECT band{x, 0, ClientWidth() - 1, kTitleStripHeight};
-  HBRUSH brush = CreateSolidBrush(ColorTable[kSlotBackground]);
-  FillRect(dc, &band, brush);
-  DeleteObject(brush);
   HFONT font = SchemeFontBounded(kFontTitle);
   HGDIOBJ oldFont = SelectObject(dc, font);
-  const int oldMode = SetBkMode(dc, TRANSPARENT);
-  const COLORREF oldColour = GetTextColor(dc);
-
   const QuoteRecord& quote = table->quotes[attr.instrument.index];
   int hour = static_cast<int>((quote.updateTime >> 12) & 0x1F);
   const int minute = static_cast<int>((quote.updateTime >> 6) & 0x3F);
@@ -964,12 +961,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
   const double divisor = RawPriceDivisor(record);
   const int decimals = std::min<int>(record->decimals, 9);
   const std::uint32_t previous = quote.prevClose;
-  auto draw = [&](const std::string& text, COLORREF colour) {
-    SetTextColor(dc, colour);
-    PutString(dc, x, kQuoteLineTop, text);
-    x += StringWidth(dc, text);
-  };
-  draw(FormatText("[%02d:%02d:%02d] 最新:", hour, minute, second), ColorTable[kSlotAxisText]);
+  const std::string head = FormatText("[%02d:%02d:%02d] 最新:", hour, minute, second);
   std::string last = "---";
   if (quote.last != 0 && previous != 0) {
     // Signed: a last below the previous close must not wrap.
@@ -977,17 +969,46 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
         static_cast<double>(static_cast<std::int64_t>(quote.last) - static_cast<std::int64_t>(previous)) * 100.0 / previous;
     last = FormatText(FormatText("%%.%df %%+.2f%%%%", decimals).c_str(), quote.last / divisor, PrintableNumber(change, 2));
   }
-  draw(last, ColorTable[PriceColorIndex(quote.last, previous)]);
+
+  // Each field (a caption and its value) shows whole or not at all: from the first that would
+  // reach under the cell's buttons on, the fields are left out. The line starts at its place
+  // after the title; in a cell too narrow for its first field there it starts nearer the title,
+  // and a title longer than the room before it pushes it on (the title's font is the line's).
+  const int limit = TitleRightLimit();
+  const int titleEnd = chartRect.left + kTitleLeft + StringWidth(dc, ChartTitle(*this, *record)) + kQuoteGroupGap;
+  int x = chartRect.left + kQuoteLineLeft;
+  const int firstWidth = StringWidth(dc, head) + StringWidth(dc, last);
+  if (x + firstWidth > limit) x = limit - firstWidth;
+  x = std::max(x, titleEnd);
+  const RECT band{x, 0, ClientWidth() - 1, kTitleStripHeight};
+  HBRUSH brush = CreateSolidBrush(ColorTable[kSlotBackground]);
+  FillRect(dc, &band, brush);
+  DeleteObject(brush);
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = GetTextColor(dc);
+
+  auto draw = [&](const std::string& text, COLORREF colour) {
+    SetTextColor(dc, colour);
+    PutString(dc, x, kQuoteLineTop, text);
+    x += StringWidth(dc, text);
+  };
+  bool room = true;
+  auto field = [&](int gap, const std::string& caption, const std::string& value, COLORREF valueColour) {
+    room = room && x + gap + StringWidth(dc, caption) + StringWidth(dc, value) <= limit;
+    if (!room) return;
+    x += gap;
+    draw(caption, ColorTable[kSlotAxisText]);
+    draw(value, valueColour);
+  };
+  field(0, head, last, ColorTable[PriceColorIndex(quote.last, previous)]);
   const struct {
     const char* caption;
     std::uint32_t price;
   } groups[] = {{"今开:", quote.open}, {"最高:", quote.high}, {"最低:", quote.low}, {"昨收:", previous}};
   const std::string format = FormatText("%%.%df", decimals);
   for (const auto& group : groups) {
-    x += kQuoteGroupGap;
-    draw(group.caption, ColorTable[kSlotAxisText]);
-    draw(group.price != 0 ? FormatText(format.c_str(), group.price / divisor) : "---",
-         ColorTable[PriceColorIndex(group.price, previous)]);
+    field(kQuoteGroupGap, group.caption, group.price != 0 ? FormatText(format.c_str(), group.price / divisor) : "---",
+          ColorTable[PriceColorIndex(group.price, previous)]);
   }
   SetTextColor(dc, oldColour);
   SetBkMode(dc, oldMode);
@@ -1100,7 +1121,8 @@ bool TTechFormView::RepaintLastBar() {
   // The window gets the band, the quote line and the pane titles.
   std::vector<RECT> areas;
   areas.push_back(RECT{bandLeft, top, plotRight, bottom});
-  areas.push_back(RECT{geo.chart.left + kQuoteLineLeft, 0, ClientWidth() - 1, kTitleStripHeight});
+  // The quote line starts after the title, where the cell's width puts it.
+  areas.push_back(RECT{geo.chart.left + kTitleLeft, 0, ClientWidth() - 1, kTitleStripHeight});
   for (int p = 0; p < paneCount && p < kMaxPanes; ++p) {
     const RECT& pane = paneRects[p];
     areas.push_back(RECT{pane.left + geo.band.left + 2, pane.top + 3, std::min(pane.right - geo.band.rightW - 1, bandLeft),

@@ -743,7 +743,15 @@ void TTechFormView::DrawCrosshairLabels(bool erase, HDC dc) {
     const double span = pane.bottom - pane.top - kPaneTitleHeight;
     const bool reversed = N37 != nullptr && N37->Checked() && (p == 0 || KLineChartSettings().reverseSub);
     const double offset = reversed ? y - pane.top - kPaneTitleHeight : pane.bottom - y;
-    const double v = paneMin[p] + offset / span * (paneMax[p] - paneMin[p]);
+    double v = paneMin[p] + offset / span * (paneMax[p] - paneMin[p]);
+    if (p == 0) {
+      // On the row of the close under it (where keys and the cell's arrows put it) the label
+      // reads that close itself, not the height's nearby value.
+      const int column = KeyColumnAt(crosshair.x);
+      double onRow = 0;
+      const POINT key = IsValidColumn(column) ? KeyCrosshairPoint(column, &onRow) : POINT{-1, -1};
+      if (IsValidColumn(column) && !std::isnan(onRow) && key.x == crosshair.x && key.y == y) v = onRow;
+    }
     const std::string shown =
         FormatText("%.*f", InstrumentDecimals(attr.instrument), PrintableNumber(v, InstrumentDecimals(attr.instrument)));
     const SIZE size = text.Measure(shown);

@@ -13,8 +13,10 @@
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpstringgrid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using zuvo::widgets::TXPButton;
 
@@ -25,6 +27,7 @@ namespace {
 constexpr int kWindowColumns = 4;
 constexpr int kWindowGridTop = 8;
 constexpr int kWindowGridHeight = 200;
+constexpr int kHintSlack = 4;   // the hint's width past its first sentence: less than a space run
 
 struct Reason {
   std::uint32_t bit;
@@ -75,11 +78,16 @@ void TAlarmWin::BuildControls() {
   SetWidth(total + 30);
   AlarmGrid->SetWidth(ClientWidth() - 16);
 
-  // The hint is wider than the grid: it takes two lines.
+  // The hint takes two lines, one sentence each: the run of spaces marks the break. The label
+  // is as wide as the first sentence, so that the second begins the next line whole.
+  const std::string hint = "提示: 已经报警过的项目，不会继续报警。          除非再次对其进行设置。";
   Label1 = PlaceControl<TLabel>(this, this, "Label1", 8, kWindowGridTop + kWindowGridHeight + 6, ClientWidth() - 16, 34);
   Label1->SetAutoSize(false);
   Label1->SetWordWrap(true);
-  Label1->SetCaption("提示: 已经报警过的项目，不会继续报警。          除非再次对其进行设置。");
+  canvas->Font()->Assign(*Label1->Font());
+  const int firstSentence = canvas->TextWidth(hint.substr(0, hint.find("  ")));
+  Label1->SetWidth(std::min(Label1->Width(), firstSentence + kHintSlack));
+  Label1->SetCaption(hint);
   const int buttonTop = kWindowGridTop + kWindowGridHeight + 44;
   auto button = [this, buttonTop](const char* name, const char* caption, int slot, void (TAlarmWin::*click)(TObject*)) {
     auto* b = PlaceControl<TXPButton>(this, this, name, 8 + slot * (kButtonWidth + 6), buttonTop, kButtonWidth, kButtonHeight);

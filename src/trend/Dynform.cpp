@@ -812,21 +812,30 @@ void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {
   const int decimals = static_cast<int>(std::min<std::uint32_t>(in.decimals, 9));
   const std::uint32_t previous = quote.prevClose;
 
-  x = DrawTextAt(dc, x, kTitleLineTop, FormatText("[%02d:%02d:%02d] 最新:", hour, minute, second), ColorTable[kColor02]);
+  // Each field (a caption and its value) shows whole or not at all: from the first that would
+  // reach under the cell's buttons on, the fields are left out.
+  const int limit = TitleRightLimit();
+  bool room = true;
+  auto field = [&](int gap, const std::string& caption, COLORREF captionColour, const std::string& value, COLORREF valueColour) {
+    room = room && x + gap + TextWidth(dc, caption.c_str()) + TextWidth(dc, value.c_str()) <= limit;
+    if (!room) return;
+    x = DrawTextAt(dc, x + gap, kTitleLineTop, caption, captionColour);
+    x = DrawTextAt(dc, x, kTitleLineTop, value, valueColour);
+  };
   std::string last = "---";
   if (quote.last != 0 && previous != 0) {
     const double change = (static_cast<double>(quote.last) - previous) * 100.0 / previous;
     last = FormatText("%.*f %+.2f%%", decimals, quote.last / divisor, PrintableNumber(change, 2));
   }
-  x = DrawTextAt(dc, x, kTitleLineTop, last, ColorTable[PriceColorIndex(quote.last, previous)]);
+  field(0, FormatText("[%02d:%02d:%02d] 最新:", hour, minute, second), ColorTable[kColor02], last,
+        ColorTable[PriceColorIndex(quote.last, previous)]);
   const struct {
     const char* caption;
     std::uint32_t price;
   } groups[] = {{"今开:", quote.open}, {"最高:", quote.high}, {"最低:", quote.low}, {"昨收:", previous}};
   for (const auto& group : groups) {
-    x = DrawTextAt(dc, x + kTitleGroupGap, kTitleLineTop, group.caption, ColorTable[kColor06]);
     const std::string value = group.price != 0 ? FormatText("%.*f", decimals, group.price / divisor) : "---";
-    x = DrawTextAt(dc, x, kTitleLineTop, value, ColorTable[PriceColorIndex(group.price, previous)]);
+    field(kTitleGroupGap, group.caption, ColorTable[kColor06], value, ColorTable[PriceColorIndex(group.price, previous)]);
   }
 
   SetTextColor(dc, oldColour);

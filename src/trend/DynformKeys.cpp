@@ -285,10 +285,8 @@ void TDynForm::HomeEndKey(bool home) {
     CrosshairOnByKey();
     int x = 0;
     int y = 0;
+    // On the trade's price, as the arrows place it.
     const TradeRecord* trade = PlaceFlashCursor(home ? first : first + visible - 1, &x, &y);
-    // The crosshair keeps its height; one outside the plot takes the trade's.
-    const RECT plot = flash.PlotRect();
-    if (crosshairY >= plot.top && crosshairY <= plot.bottom) y = crosshairY;
     flash.SetCursorY(y);
     MovePointerTo(x, y);
     crosshairX = x;
@@ -311,10 +309,7 @@ void TDynForm::HomeEndKey(bool home) {
 
 void TDynForm::MinuteArrow(bool left) {
   if (multiTrend.DayCount() == 0) return;
-  POINT at = PointerInClient();
-  // Off the plot the crosshair goes through its middle.
-  const RECT plot = multiTrend.PlotRect();
-  if (at.y < plot.top || at.y >= plot.bottom) at.y = (plot.top + plot.bottom) / 2 + 1;
+  const POINT at = PointerInClient();
   auto step = [&] {
     int x = 0;
     return left ? multiTrend.PrevPoint(&x) : multiTrend.NextPoint(&x);
@@ -329,11 +324,13 @@ void TDynForm::MinuteArrow(bool left) {
     point = further;
   }
   if (point == nullptr) return;
+  // The crosshair placed by a key or the cell's arrow buttons sits on the minute's price: its
+  // horizontal line and price tag read the minute, not the pointer's height.
   CrosshairOnByKey();
-  MovePointerTo(point->x, at.y);
+  MovePointerTo(point->x, point->y);
   crosshairX = point->x;
-  crosshairY = at.y;
-  MinuteCrosshair(point->x, at.y, point);
+  crosshairY = point->y;
+  MinuteCrosshair(point->x, point->y, point);
 }
 
 void TDynForm::FlashArrow(bool left, TShiftState shift) {

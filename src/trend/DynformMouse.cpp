@@ -352,7 +352,11 @@ void TDynForm::MinuteCrosshair(int x, int y, const TrendPlotPoint* point) {
   if (oldest != nullptr && InsidePlot(plot, x, y)) {
     const TrendInstrument in = ResolveTrendInstrument(attr.instrument);
     std::string valueText;
-    if (y < oldest->VolumePaneRect().top)
+    if (y < oldest->VolumePaneRect().top && point != nullptr && y == point->y)
+      // On the minute's price (where keys and the cell's arrows put it) the tag reads that price
+      // itself, not the height's nearby value.
+      valueText = PriceTagText(point->rawPrice, 1, oldest->PriceDivisor(), oldest->Decimals());
+    else if (y < oldest->VolumePaneRect().top)
       valueText = PriceTagText(multiTrend.PriceAtY(y), oldest->ScaleUnit(), oldest->PriceDivisor(), oldest->Decimals());
     else
       valueText = VolumeTagText(multiTrend.VolumeAtY(y), VolumesInHundreds(in));

@@ -77,7 +77,10 @@ bool ComputePrintLayout(int windowWidth, int windowHeight, int pageWidth, int pa
 std::vector<COLORREF> PrintWhiteColours(bool turned, PrintedView view) {
   std::vector<COLORREF> whites;
   if (view == PrintedView::kChart) whites.push_back(ColorTable[kChartBackgroundKey - 1]);
-  if (turned || view == PrintedView::kChart) whites.push_back(GetSysColor(COLOR_BTNFACE));
+  whites.push_back(GetSysColor(COLOR_BTNFACE));
+  // The quote list's block tabs: the unselected ones are filled with the window colour. Printed
+  // black they would be solid bars hiding their names.
+  if (view == PrintedView::kQuoteList) whites.push_back(GetSysColor(COLOR_WINDOW));
   for (int key : kWhiteColourKeys) whites.push_back(ColorTable[key - 1]);
   return whites;
 }

@@ -36,10 +36,11 @@ bool ComputePrintLayout(int windowWidth, int windowHeight, int pageWidth, int pa
 enum class PrintedView { kQuoteList, kChart };
 
 // The colours that print white; every other colour prints black. Both kinds count the list
-// backgrounds COLOR17, COLOR34, COLOR63 and COLOR64.
-// - Quote list: only the turned print also counts the button face (the tab strip, the bars'
-//   panels) as background: unturned, those parts print black. The two rules differ; keep them so.
-// - Chart: also the chart background COLOR01 and the button face, turned or not.
+// backgrounds COLOR17, COLOR34, COLOR63 and COLOR64 and the button face, turned or not.
+// - Quote list: also the window colour, so that its block tabs (the strip and the selected tab
+//   in the button face, the others in the window colour) print as outlines with their names.
+// - Chart: also the chart background COLOR01.
+// The same colours whether the print is turned or not.
 std::vector<COLORREF> PrintWhiteColours(bool turned, PrintedView view);
 
 // Bytes of one row of a two-colour image `width` pixels wide: whole 16-bit words.

@@ -93,17 +93,21 @@ TEST_F(ChartPrintColours, TheBackgroundsPrintWhiteInBothOrientationsAndEverythin
   }
 }
 
-// The quote list counts the button face only when turned; the chart always does. One rule must
-// not leak into the other.
+// The chart counts its background COLOR01, the quote list the window colour of its unselected
+// tabs; both the button face. One rule must not leak into the other.
 TEST_F(ChartPrintColours, TheQuoteListsRuleStaysItsOwn) {
   ColorTable[0] = RGB(1, 2, 3);
   const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  ASSERT_NE(window, face);
   const std::vector<COLORREF> list = PrintWhiteColours(false, PrintedView::kQuoteList);
-  EXPECT_EQ(std::find(list.begin(), list.end(), face), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), face), list.end());
+  EXPECT_NE(std::find(list.begin(), list.end(), window), list.end());
   EXPECT_EQ(std::find(list.begin(), list.end(), RGB(1, 2, 3)), list.end());
   const std::vector<COLORREF> chart = PrintWhiteColours(false, PrintedView::kChart);
   EXPECT_NE(std::find(chart.begin(), chart.end(), face), chart.end());
   EXPECT_NE(std::find(chart.begin(), chart.end(), RGB(1, 2, 3)), chart.end());
+  EXPECT_EQ(std::find(chart.begin(), chart.end(), window), chart.end());
 }
 
 // ---- A chart on a page -----------------------------------------------------------------------------

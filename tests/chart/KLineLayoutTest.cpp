@@ -1,5 +1,6 @@
 // The K-line chart's own controls laid out whole, as every dialog is: the data window beside the
-// price axis with the cross-hair on and the bar table (F1), at a whole page's cell and at a quarter of it.
+// price axis with the cross-hair on and the bar table (F1), at a whole page's cell and at a quarter of it;
+// and its title line clear of the cell's buttons.
 #include "chart/KLineFixture.h"
 
 #include "support/DialogLayout.h"
@@ -34,6 +35,35 @@ TEST_F(KLineLayoutTest, TheDataWindowIsLaidOutWholeAtEveryCellSize) {
     zuvo::platform::ProcessPendingMessages();
     ASSERT_TRUE(chart->BarTableShown());
     for (const std::string& fault : testsupport::DialogLayoutFaults(*chart)) ADD_FAILURE() << "bar table: " << fault;
+  }
+}
+
+// The title line clear of the cell's buttons: at the smallest cell size the checks use its first
+// field (the time and the last price) whole left of them, and in a cell too narrow for it nothing
+// of it under them.
+TEST_F(KLineLayoutTest, TheTitleKeepsItsFieldsClearOfTheCellsButtons) {
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<std::string> firstFields;
+  };
+  const Case cases[] = {{"quarter", 500, {"最新:"}}, {"narrow", 330, {}}, {"narrower", 260, {}}};
+  GetInstrumentRecord(Sh(0))->decimals = 2;
+  QuoteRecord& quote = GetMarketTable(0)->quotes[Sh(0).index];
+  quote.updateTime = (10u << 12) | (5u << 6) | 9u;
+  quote.prevClose = 1000;
+  quote.last = quote.open = quote.high = quote.low = 1010;
+  WriteBars("day", "600000.day", DailyBars(30));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTechFormView* chart = MakeKLine(Sh(0), PageRecord({"K", "VOL"}), 8, 0, c.width, 320);
+    zuvo::platform::ProcessPendingMessages();
+    ASSERT_FALSE(chart->Panel1->Visible()) << "the title line shows without the side panel";
+    const auto paint = [chart] {
+      chart->PaintChart();
+      chart->PresentChart();
+    };
+    for (const std::string& fault : testsupport::TitleFaults(*chart, zuvo::chart::kTitleStripHeight, paint, c.firstFields)) ADD_FAILURE() << fault;
   }
 }
 

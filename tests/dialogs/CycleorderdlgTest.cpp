@@ -5,6 +5,7 @@
 #include "SmallDialogFixture.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/WinUser.h"
+#include "support/DialogLayout.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpchecklistbox.h"
 
@@ -42,6 +43,26 @@ class CycleOrderTest : public SmallDialogTest {
     for (int i = 0; i < form.XPCheckListBox1->Items()->Count(); ++i) form.XPCheckListBox1->SetChecked(i, false);
   }
 };
+
+// The explanation wraps at the label's width without a line that begins with a closing mark
+// ("）循环" would): the label's pixels show exactly the lines the check reads.
+TEST_F(CycleOrderTest, TheExplanationBreaksNoLineBeforeAClosingMark) {
+  auto* form = NewForm<TCycleOrder>(owner);
+  const std::vector<std::string> lines = testsupport::LabelLines(*form->Label1);
+  ASSERT_GE(lines.size(), 2u);
+  std::string joined;
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(line.rfind("）", 0), 0u) << "a line begins with the closing bracket";
+    EXPECT_NE(line.rfind("，", 0), 0u);
+    EXPECT_NE(line.rfind("。", 0), 0u);
+    joined += line;
+  }
+  EXPECT_EQ(joined, "按下 F8 键后，周期将按以下次序（由上至下）循环。其中未勾选的周期将被跳过。");
+  EXPECT_TRUE(testsupport::LabelInk(*form->Label1) == testsupport::TextInk(*form->Label1, lines))
+      << "the label draws those lines";
+  TComponent::Free(form);
+}
 
 TEST_F(CycleOrderTest, RowsFollowTheCurrentOrderWithNamesCodesAndChecks) {
   auto* form = NewForm<TCycleOrder>(owner);

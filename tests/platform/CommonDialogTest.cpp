@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QPrinterInfo>
+
+#include <utime.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -532,6 +536,46 @@ TEST(CommonDialogTest, QtsDialogsSpeakChineseAndEnglishWhenTheTranslationsAreMis
   EXPECT_TRUE(LoadQtChineseTexts());
   const std::vector<std::string> again = StandardDialogTexts(DialogKind::Print);
   EXPECT_NE(std::find(again.begin(), again.end(), "取消"), again.end()) << Joined(again);
+}
+
+// The file dialog's rows read as a Chinese system shows them, whatever the system's language:
+// the size in whole KB, the type named by the extension and the date as 2026-12-11 09:46 (not
+// "1.46 KiB", "plain text document" and "11 Dec 2026 09:46:00").
+TEST(CommonDialogTest, TheFileDialogShowsDatesAndDetailsInChinese) {
+  ASSERT_TRUE(EnsureApplication());
+  TempInstall install;
+  const std::filesystem::path file = install.user() / "page.ppg";
+  WriteBytes(file, std::string(1500, 'x'));
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 11;
+  local.tm_hour = 9;
+  local.tm_min = 46;
+  local.tm_isdst = -1;
+  const std::time_t stamp = std::mktime(&local);
+  utimbuf times{stamp, stamp};
+  ASSERT_EQ(utime(file.c_str(), &times), 0);
+
+  const std::vector<std::string> row = FileDialogRowTexts(install.user().string(), "page.ppg");
+  SCOPED_TRACE(Joined(row));
+  ASSERT_EQ(row.size(), 4u) << "name, size, type and date";
+  EXPECT_EQ(row[0], "page.ppg");
+  EXPECT_EQ(row[1], "2 KB") << "whole kilobytes, rounded up";
+  EXPECT_EQ(row[2], "PPG 文件");
+  EXPECT_EQ(row[3], "2026-12-11 09:46");
+}
+
+// Qt's widgets take weekday and month names and AM / PM from the default locale: Chinese,
+// whatever the system's language.
+TEST(CommonDialogTest, QtsDatesSpeakChinese) {
+  ASSERT_TRUE(EnsureApplication());
+  const QLocale locale;
+  auto gbkOf = [](const QString& text) { return gbk::FromUtf16(text.toStdU16String()); };
+  EXPECT_EQ(gbkOf(locale.dayName(1)), "星期一");
+  EXPECT_EQ(gbkOf(locale.standaloneMonthName(12)), "十二月");
+  EXPECT_EQ(gbkOf(locale.amText()), "上午");
+  EXPECT_EQ(gbkOf(locale.pmText()), "下午");
 }
 
 TEST(CommonDialogDeathTest, ADialogWithoutAnAnswerStopsTheRun) {

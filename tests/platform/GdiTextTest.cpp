@@ -200,3 +200,52 @@ TEST_F(PrefixTest, AnEllipsisTakesTheUnderlineOnlyWithItsCharacter) {
 }
 
 }  // namespace
+
+// Wrapped text breaks as a Chinese system breaks it: a closing mark never begins a line and an
+// opening mark never ends one; the character the mark belongs to goes to the next line with it.
+// Drawn in black on white with 宋体 16 pixels, each case in a box some characters wide, compared
+// pixel for pixel with its expected lines drawn one under the other.
+TEST(GdiLineBreakTest, MarksStayWithTheCharacterTheyBelongTo) {
+  HFONT font = CreateFontA(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "宋体");
+  constexpr int kWidth = 200;
+  constexpr int kHeight = 120;
+  auto draw = [font](const std::vector<std::string>& lines, int boxWidth, UINT format) {
+    MemoryCanvas canvas(kWidth, kHeight);
+    SelectObject(canvas.dc(), font);
+    SetBkMode(canvas.dc(), TRANSPARENT);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(canvas.dc(), &metrics);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      RECT box{0, static_cast<LONG>(i) * metrics.tmHeight, boxWidth, kHeight};
+      DrawTextA(canvas.dc(), lines[i].c_str(), -1, &box, format);
+    }
+    SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+    return canvas.Rows();
+  };
+  MemoryCanvas probe(1, 1);
+  SelectObject(probe.dc(), font);
+  SIZE one{};
+  GetTextExtentPoint32A(probe.dc(), "一", 2, &one);
+  struct Case {
+    const char* text;
+    int characters;   // the box's width in wide characters
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"一二三四五六", 4, {"一二三四", "五六"}},                        // no mark: the line is full
+      {"一二三四，五", 4, {"一二三", "四，五"}},                        // not "，五" on the second line
+      {"一二三四。」五", 4, {"一二三", "四。」五"}},                    // two closing marks
+      {"一二三四)五", 4, {"一二三", "四)五"}},                          // an ASCII one after a wide character
+      {"一二三（四）", 4, {"一二三", "（四）"}},                        // not "一二三（" on the first line
+      {"次序（由上至下）循环。", 7, {"次序（由上至", "下）循环。"}},
+      {"一，", 1, {"一", "，"}},                                        // no room for the pair: cut
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const int boxWidth = c.characters * one.cx + 1;
+    EXPECT_EQ(zuvo::platform::DrawTextLines(probe.dc(), c.text, boxWidth, DT_WORDBREAK), c.lines);
+    EXPECT_TRUE(draw({c.text}, boxWidth, DT_WORDBREAK) == draw(c.lines, boxWidth, DT_SINGLELINE)) << "the pixels drawn";
+  }
+  SelectObject(probe.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}

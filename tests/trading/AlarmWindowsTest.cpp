@@ -20,6 +20,7 @@
 #include "platform/windows/Sound.h"
 #include "platform/forms/ToolBar.h"
 #include "shell/ModalDialog.h"
+#include "support/DialogLayout.h"
 #include "support/shell/FrameStandIns.h"
 #include "views/Reptform.h"
 #include "widgets/Xpbutton.h"
@@ -744,6 +745,17 @@ TEST_F(AlarmWindowsTest, TriggeredRowsNewestFirstWithTheZoneShiftedTimeAndTheCur
   EXPECT_EQ(window->AlarmGrid->RowCount(), 2);
   EXPECT_EQ(GridRow(window->AlarmGrid, 1), std::vector<std::string>(4, ""));
   TimeZones.effective[kShf][0].offset = savedOffset;
+}
+
+// The hint under the grid reads as two sentences, one a line: the run of spaces in it is where
+// it breaks, and no part of the second sentence runs on in the first line. Read back by pixels.
+TEST_F(AlarmWindowsTest, TheHintShowsOneSentenceALine) {
+  auto* window = dynamic_cast<TriggeredWindow*>(zuvo::trading::NewTriggeredAlarmWindow(nullptr));
+  AlarmWin = window;
+  const std::vector<std::string> sentences = {"提示: 已经报警过的项目，不会继续报警。", "除非再次对其进行设置。"};
+  EXPECT_EQ(testsupport::LabelLines(*window->Label1), sentences);
+  EXPECT_TRUE(testsupport::LabelInk(*window->Label1) == testsupport::TextInk(*window->Label1, sentences))
+      << "the label draws the two sentences, one a line";
 }
 
 TEST_F(AlarmWindowsTest, StopSoundsButtonStopsTheEngineSoundsAndCloseOnlyHides) {

@@ -389,7 +389,7 @@ TEST_F(TrendKeysTest, MinuteKeysWalkTheCrosshairMinuteByMinuteWithinTheDay) {
   TDynForm* view = MinuteView(Share(), 61);
   const int last = view->multiTrend.Day(0)->PathCount() - 1;
   ASSERT_GT(last, 10);
-  // The pointer on minute 0 above the plot: the crosshair goes through its middle.
+  // The pointer on minute 0 above the plot: each key puts the crosshair on the minute's price.
   MoveTo(view, MinuteX(view, 0), 5);
   ASSERT_EQ(view->multiTrend.CursorPoint(), 0);
   const RECT plot = view->multiTrend.PlotRect();
@@ -398,17 +398,17 @@ TEST_F(TrendKeysTest, MinuteKeysWalkTheCrosshairMinuteByMinuteWithinTheDay) {
   struct {
     WORD key;
     int minute;
-    bool throughTheMiddle;
-  } steps[] = {{VK_RIGHT, 1, true}, {VK_RIGHT, 2, true}, {VK_LEFT, 1, true}, {VK_END, last, false},
-               {VK_RIGHT, last, false}, {VK_HOME, 0, false}, {VK_LEFT, 0, false}};
+  } steps[] = {{VK_RIGHT, 1}, {VK_RIGHT, 2}, {VK_LEFT, 1}, {VK_END, last}, {VK_RIGHT, last}, {VK_HOME, 0}, {VK_LEFT, 0}};
   for (const auto& s : steps) {
     SCOPED_TRACE(std::to_string(s.key) + " to minute " + std::to_string(s.minute));
     Press(view, s.key);
     EXPECT_TRUE(view->crosshairOn);
     EXPECT_EQ(view->multiTrend.CursorPoint(), s.minute);
-    EXPECT_EQ(Pointer(view).x, MinuteX(view, s.minute)) << "the pointer is moved onto the minute";
+    const int priceY = view->multiTrend.Day(0)->PricePath()[s.minute].y;
+    EXPECT_EQ(Pointer(view).x, MinuteX(view, s.minute)) << "the pointer is moved onto the minute's price";
+    EXPECT_EQ(Pointer(view).y, priceY);
     EXPECT_EQ(view->crosshairX, MinuteX(view, s.minute));
-    if (s.throughTheMiddle) { EXPECT_EQ(Pointer(view).y, middle); }
+    EXPECT_EQ(view->crosshairY, priceY);
     EXPECT_FALSE(view->ignoreNextMove) << "the move the key caused was taken, not left for the user's";
   }
   // The user's next move is his own again.
@@ -445,6 +445,8 @@ TEST_F(TrendKeysTest, FlashArrowsWalkTheTradesAndScrollAtTheEdges) {
   ASSERT_GT(first, 2);
   EXPECT_EQ(view->flash.CursorIndex(), first);
   EXPECT_EQ(Pointer(view).x, view->flash.PricePath()[0].x);
+  EXPECT_EQ(view->crosshairY, view->flash.PricePath()[0].y) << "on the trade's price, as the arrows place it";
+  EXPECT_EQ(Pointer(view).y, view->flash.PricePath()[0].y);
   // Left on the first visible trade scrolls back and steps onto the trade before it.
   Press(view, VK_LEFT);
   EXPECT_EQ(view->flash.CursorIndex(), first - 1);

@@ -1,5 +1,6 @@
 // The trend view's own controls laid out whole, as every dialog is: the minute trend, its trade
-// page and its price-distribution page, at a whole page's cell and at a quarter of it.
+// page and its price-distribution page, at a whole page's cell and at a quarter of it; and its
+// title line clear of the cell's buttons.
 #include "TrendViewFixture.h"
 
 #include "support/DialogLayout.h"
@@ -29,6 +30,24 @@ TEST_F(TrendLayoutTest, TheTrendAndItsPagesAreLaidOutWholeAtEveryCellSize) {
     TDynForm* view = Make(c.instrument, c.mode, nullptr, c.width, c.height);
     zuvo::platform::ProcessPendingMessages();
     for (const std::string& fault : testsupport::DialogLayoutFaults(*view)) ADD_FAILURE() << fault;
+  }
+}
+
+// The title line at the smallest cell size the checks use: its first field (the time and the
+// last price) whole and clear of the cell's buttons, and nothing drawn under them.
+TEST_F(TrendLayoutTest, TheTitleKeepsItsFieldsClearOfTheCellsButtons) {
+  struct Case {
+    const char* name;
+    std::uint32_t mode;
+  };
+  const Case cases[] = {{"minute trend", 0}, {"flash chart", kFlash}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDynForm* view = Make(Share(), c.mode, nullptr, 500, 320);
+    zuvo::platform::ProcessPendingMessages();
+    ASSERT_FALSE(view->Panel1->Visible()) << "the title line shows without the side panel";
+    const auto paint = [view] { view->RepaintChart(true); };
+    for (const std::string& fault : testsupport::TitleFaults(*view, zuvo::trend::kTitleBand, paint, {"最新:"})) ADD_FAILURE() << fault;
   }
 }
 

@@ -90,7 +90,7 @@ class ReportMonochromeTest : public ::testing::Test {
   COLORREF saved_[kColorCount] = {};
 };
 
-TEST_F(ReportMonochromeTest, BackgroundsPrintWhiteAndTheButtonFaceOnlyWhenTurned) {
+TEST_F(ReportMonochromeTest, BackgroundsTheButtonFaceAndTheWindowColourPrintWhiteTurnedOrNot) {
   ColorTable[16] = RGB(1, 0, 0);   // COLOR17
   ColorTable[33] = RGB(2, 0, 0);   // COLOR34
   ColorTable[62] = RGB(3, 0, 0);   // COLOR63
@@ -103,7 +103,8 @@ TEST_F(ReportMonochromeTest, BackgroundsPrintWhiteAndTheButtonFaceOnlyWhenTurned
     for (COLORREF c : {RGB(1, 0, 0), RGB(2, 0, 0), RGB(3, 0, 0), RGB(4, 0, 0)})
       EXPECT_NE(std::find(whites.begin(), whites.end(), c), whites.end());
     EXPECT_EQ(std::find(whites.begin(), whites.end(), RGB(5, 0, 0)), whites.end());
-    EXPECT_EQ(std::find(whites.begin(), whites.end(), face) != whites.end(), turned);
+    EXPECT_NE(std::find(whites.begin(), whites.end(), face), whites.end()) << "the tab strip and the selected tab";
+    EXPECT_NE(std::find(whites.begin(), whites.end(), GetSysColor(COLOR_WINDOW)), whites.end()) << "the other tabs";
   }
 }
 

@@ -4,12 +4,14 @@
 //
 // The window's content is made known here: the list's own controls are hidden and two panels
 // cover a quarter each (one black, one in the odd rows' background), the rest is the form's
-// button face, which prints white only when turned.
+// button face, which prints white.
 #include "ReportNotifyFixture.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/forms/Panel.h"
 #include "platform/forms/Printer.h"
+#include "platform/forms/TabControl.h"
+#include "platform/windows/WinUser.h"
 #include "views/ReportPrintImage.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +138,48 @@ TEST_F(ReportPrintTest, PortraitWindowOnAPortraitPageIsNotTurned) {
   ExpectFrame(page, layout);
   EXPECT_EQ(At(page, layout, 0.25, 0.25), kBlack);
   EXPECT_EQ(At(page, layout, 0.75, 0.75), kWhite) << "the odd rows' background";
-  EXPECT_EQ(At(page, layout, 0.75, 0.25), kBlack) << "the button face is not a background unturned";
+  EXPECT_EQ(At(page, layout, 0.75, 0.25), kWhite) << "the button face prints white unturned too";
+}
+
+// The list as the trader prints it, unturned (a window wider than high on a landscape page):
+// the block tabs under the rows print as outlined tabs with their names, the unselected ones
+// too, never as solid black bars.
+TEST_F(ReportPrintTest, TheBlockTabsPrintAsOutlinedTabsWithTheirNames) {
+  ScopedRecordedPrinter printer(100, 297, 210);
+  ScopedScriptedMessageBoxes boxes;
+  TReportView* view = Make({marketBlock->id, futuresBlock->id, preset->id, user->id}, marketBlock->id, STKPTR(0, 0, 3));
+  view->SetBounds(0, 0, 600, 400);
+  zuvo::platform::ProcessPendingMessages();
+  TTabSet* tabs = view->Tabs;
+  ASSERT_EQ(tabs->TabIndex(), 0);
+  const RecordedDocument& document = PrintOnce(view, printer);
+  ASSERT_TRUE(document.finished);
+  ASSERT_EQ(document.pages.size(), 1u);
+  const RecordedPage& page = document.pages[0];
+  zuvo::views::PrintLayout layout;
+  ASSERT_TRUE(zuvo::views::ComputePrintLayout(600, 400, page.width, page.height, layout));
+  ASSERT_FALSE(layout.turned);
+  // The tab strip's place in the window, then on the page.
+  POINT origin{0, 0};
+  ClientToScreen(tabs->Handle(), &origin);
+  ScreenToClient(view->Handle(), &origin);
+  for (int t = 1; t < 4; ++t) {
+    SCOPED_TRACE("unselected tab " + std::to_string(t));
+    const TRect r = tabs->TabRect(t);
+    ASSERT_GT(r.Width(), 0);
+    // The tab's face less its outline and slants, as a fraction of the page's pixels that are ink.
+    const int left = layout.marginX + static_cast<int>((origin.x + r.left + TTabSet::kSlant + 2) * layout.scale);
+    const int right = layout.marginX + static_cast<int>((origin.x + r.right - TTabSet::kSlant - 2) * layout.scale);
+    const int top = layout.marginY + static_cast<int>((origin.y + r.top + 2) * layout.scale);
+    const int bottom = layout.marginY + static_cast<int>((origin.y + r.bottom - 2) * layout.scale);
+    int ink = 0;
+    int all = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x, ++all) ink += page.Pixel(x, y) != kWhite ? 1 : 0;
+    ASSERT_GT(all, 0);
+    EXPECT_LT(ink * 2, all) << "the face prints white with its name in black, not as a black bar (" << ink << " of " << all << ")";
+    EXPECT_GT(ink, 0) << "the name prints";
+  }
 }
 
 TEST_F(ReportPrintTest, ZeroSizeWindowIsRefusedWithTheResourceMessage) {

@@ -15,6 +15,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // ---- Objects ----------------------------------------------------------------------------------
 constexpr int PS_SOLID = 0;
@@ -347,6 +349,16 @@ constexpr UINT DT_HIDEPREFIX = 0x00100000;
 // underlined character cut off by an end ellipsis or dropped at a line break loses its
 // underline. Returns the height of the text, 0 on failure.
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
+// A wrapped line never begins with a closing mark (，。、；：）」》！？… and their ASCII kin) nor
+// ends with an opening one (（「《“ ...): the mark moves to the next line with the character it
+// belongs to, as a Chinese system breaks lines.
+
+namespace zuvo::platform {
+// The lines DrawTextA draws `text` (up to its zero) in, with `format`, in a rectangle `width`
+// pixels wide in the context's font: GBK, prefix marks resolved, the spaces at a break left out.
+// Empty for a dead context or a null text. For layout checks; UI thread.
+std::vector<std::string> DrawTextLines(HDC dc, const char* text, int width, UINT format);
+}  // namespace zuvo::platform
 
 // ---- Blits ------------------------------------------------------------------------------------
 constexpr DWORD SRCCOPY = 0x00CC0020;

@@ -208,19 +208,49 @@ struct Line {
 
 bool IsWide(QChar c) { return c.unicode() >= 0x2E80; }
 
+// Marks that close what precedes them (a line never begins with one) and marks that open what
+// follows them (a line never ends with one), full-width and ASCII, as a Chinese system breaks
+// lines.
+bool IsClosingMark(QChar c) {
+  static const QString marks = QString::fromUtf16(
+      u"\uFF0C\u3002\u3001\uFF1B\uFF1A\uFF09\u300D\u300F\u3011\u300B\uFF01\uFF1F\u3015\u3009\uFF3D\uFF5D"
+      u"\u201D\u2019\u2026\u2025\u00B7\u30FB\u3005\uFF5E\uFF05\u2030\u2103\uFF0E\u3017\u3019\u301F"
+      u",.;:)]}!?%");
+  return marks.contains(c);
+}
+bool IsOpeningMark(QChar c) {
+  static const QString marks =
+      QString::fromUtf16(u"\uFF08\u300C\u300E\u3010\u300A\u3014\u3008\uFF3B\uFF5B\u201C\u2018\u3016\u3018\u301D([{");
+  return marks.contains(c);
+}
+
+// The end of the token that starts at i: one wide character, a run of spaces, or a run of other
+// characters.
+int TokenEnd(const QString& text, int i) {
+  int j = i + 1;
+  if (!IsWide(text[i])) {
+    const bool space = text[i].isSpace();
+    while (j < text.size() && !IsWide(text[j]) && text[j].isSpace() == space) ++j;
+  }
+  return j;
+}
+
 // Breaks one paragraph into lines no wider than `width`: at spaces, and between any two wide
-// (CJK) characters; a word wider than the line is broken where it no longer fits. Each line is
-// a piece of the paragraph as it stands (the spaces at a break left out).
+// (CJK) characters, except before a closing mark or after an opening one (a mark moves to the
+// next line with the character it belongs to); a word wider than the line is broken where it
+// no longer fits. Each line is a piece of the paragraph as it stands (the spaces at a break left
+// out).
 std::vector<Line> WrapParagraph(const QString& text, const QFontMetrics& metrics, int width) {
   std::vector<Line> lines;
   Line line;
   int i = 0;
   while (i < text.size()) {
-    // The next token: one wide character, a run of spaces, or a run of other characters.
-    int j = i + 1;
-    if (!IsWide(text[i])) {
-      bool space = text[i].isSpace();
-      while (j < text.size() && !IsWide(text[j]) && text[j].isSpace() == space) ++j;
+    // The next token, with the marks that cling to it: opening marks to what follows them,
+    // closing marks to what precedes them.
+    int j = TokenEnd(text, i);
+    if (!text[i].isSpace()) {
+      while (IsOpeningMark(text[j - 1]) && j < text.size() && !text[j].isSpace()) j = TokenEnd(text, j);
+      while (j < text.size() && IsClosingMark(text[j])) j = TokenEnd(text, j);
     }
     QString token = text.mid(i, j - i);
     QString candidate = line.text + token;
@@ -407,22 +437,19 @@ int GetTextFaceA(HDC dc, int size, LPSTR face) {
   return n;
 }
 
-int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
-  // Measuring needs the context's state only: the surface (for a screen context, a copy of the
-  // whole screen) is taken when the text is drawn.
-  const DcPtr context = GdiRegistry().FindContext(dc);
-  if (!context || rect == nullptr || text == nullptr) return 0;
-  const DcState& st = context->State();
+namespace zuvo::platform::gdi {
+namespace {
+
+// The lines DrawTextA draws: the text's prefix marks, tabs and returns resolved, split at line
+// feeds, wrapped at `boxWidth` with DT_WORDBREAK and cut with an ellipsis where asked.
+std::vector<Line> FormattedLines(LPCSTR text, int count, const QFontMetrics& metrics, long long boxWidth, UINT format) {
   QString str = Utf16(text, count);
   int underline = -1;   // in `str`
   if ((format & DT_NOPREFIX) == 0) str = StripPrefixes(str, &underline);
   if (format & DT_HIDEPREFIX) underline = -1;
   if (format & DT_EXPANDTABS) ReplaceMarked(str, QChar('\t'), QStringLiteral("        "), &underline);
   ReplaceMarked(str, QChar('\r'), QString(), &underline);
-  QFontMetrics metrics(FontOf(st));
-  int lineHeight = metrics.height();
   // In 64 bits: a rectangle may span the whole int range.
-  const long long boxWidth = static_cast<long long>(rect->right) - rect->left;
   const int layoutWidth = static_cast<int>(std::clamp<long long>(boxWidth, 0, INT32_MAX));
   std::vector<Line> lines;
   if (format & DT_SINGLELINE) {
@@ -451,6 +478,32 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
       if (line.underline >= kept) line.underline = -1;
     }
   }
+  return lines;
+}
+
+}  // namespace
+}  // namespace zuvo::platform::gdi
+
+std::vector<std::string> zuvo::platform::DrawTextLines(HDC dc, const char* text, int width, UINT format) {
+  std::vector<std::string> shown;
+  const DcPtr context = GdiRegistry().FindContext(dc);
+  if (!context || text == nullptr) return shown;
+  const QFontMetrics metrics(FontOf(context->State()));
+  for (const Line& line : FormattedLines(text, -1, metrics, width, format)) shown.push_back(gbk::FromUtf16(line.text.toStdU16String()));
+  return shown;
+}
+
+int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format) {
+  // Measuring needs the context's state only: the surface (for a screen context, a copy of the
+  // whole screen) is taken when the text is drawn.
+  const DcPtr context = GdiRegistry().FindContext(dc);
+  if (!context || rect == nullptr || text == nullptr) return 0;
+  const DcState& st = context->State();
+  QFontMetrics metrics(FontOf(st));
+  int lineHeight = metrics.height();
+  // In 64 bits: a rectangle may span the whole int range.
+  const long long boxWidth = static_cast<long long>(rect->right) - rect->left;
+  const std::vector<Line> lines = FormattedLines(text, count, metrics, boxWidth, format);
   int textWidth = 0;
   for (const Line& line : lines) textWidth = std::max(textWidth, metrics.horizontalAdvance(line.text));
   const long long textHeight = static_cast<long long>(lineHeight) * static_cast<long long>(lines.size());

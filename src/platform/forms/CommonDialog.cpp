@@ -15,13 +15,21 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #if defined(ZUVO_HAVE_QT_PRINTSUPPORT) && __has_include(<QPrinterInfo>)
@@ -49,6 +57,10 @@ struct OptionFlag {
   TOpenOption option;
   DWORD flag;
 };
+// How long FileDialogRowTexts waits for the folder's rows at most, and at most between looks.
+constexpr qint64 kFileRowSafetyNetMs = 10000;
+constexpr int kFileRowPollMs = 50;
+
 constexpr OptionFlag kOptionFlags[] = {
     {ofReadOnly, OFN_READONLY},
     {ofOverwritePrompt, OFN_OVERWRITEPROMPT},
@@ -328,10 +340,45 @@ LOGFONTA LogFontOf(const FontChoice& font) {
 // Each dialog as the user sees it, set up from the request; shown by the service below and
 // read by StandardDialogTexts.
 
+// The file dialog's details as a Chinese system shows them, whatever the system's language:
+// the size in whole KB (rounded up), the type as "PPG 文件" or "文件夹" and the date as
+// 2026-12-11 09:46, in place of the sizes in KiB, the types from the system's MIME comments and
+// the dates with English month names that Qt takes from the system's locale.
+class ChineseFileDetails : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || files == nullptr || index.column() < kSizeColumn || index.column() > kDateColumn)
+      return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QFileInfo info = files->fileInfo(source);
+    if (index.column() == kSizeColumn) {
+      if (info.isDir()) return QString();
+      const qint64 kilobytes = (std::max<qint64>(info.size(), 0) + 1023) / 1024;
+      return QLocale(QLocale::Chinese, QLocale::China).toString(kilobytes) + QStringLiteral(" KB");
+    }
+    if (index.column() == kTypeColumn) {
+      if (info.isDir()) return QString::fromUtf16(u"文件夹");
+      const QString suffix = info.suffix().toUpper();
+      return suffix.isEmpty() ? QString::fromUtf16(u"文件") : suffix + QString::fromUtf16(u" 文件");
+    }
+    const QDateTime modified = files->lastModified(source);
+    return modified.isValid() ? modified.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QString();
+  }
+
+ private:
+  static constexpr int kSizeColumn = 1;
+  static constexpr int kTypeColumn = 2;
+  static constexpr int kDateColumn = 3;
+};
+
 // The file dialog; the filters it shows, in the request's order.
 QStringList SetUpFileDialog(QFileDialog& dialog, const DialogRequest& request) {
   const bool saving = request.kind == DialogKind::Save;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setProxyModel(new ChineseFileDetails(&dialog));
   dialog.setWindowTitle(!request.title.empty() ? Qs(request.title) : saving ? QString::fromUtf16(u"另存为") : QString::fromUtf16(u"打开"));
   dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(!saving && request.options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -732,6 +779,47 @@ std::vector<std::string> StandardDialogTexts(DialogKind kind) {
       read(dialog);
       break;
     }
+  }
+  return texts;
+}
+
+std::vector<std::string> FileDialogRowTexts(const std::string& folder, const std::string& fileName) {
+  std::vector<std::string> texts;
+  if (!EnsureApplication()) return texts;
+  DialogRequest request;
+  request.kind = DialogKind::Open;
+  request.initialFolder = folder;
+  QFileDialog dialog;
+  SetUpFileDialog(dialog, request);
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr || view->model() == nullptr) return texts;
+  QAbstractItemModel* model = view->model();
+  const QString wanted = FromNative(fileName);
+  // The folder is read on a thread of the model's: its rows and their details arrive through
+  // the event loop, which runs until the file's row shows or the safety net ends the wait.
+  auto find = [&] {
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < model->rowCount(root); ++r) {
+      const QModelIndex name = model->index(r, 0, root);
+      if (name.data().toString() == wanted && !model->index(r, 3, root).data().toString().isEmpty()) return name;
+    }
+    return QModelIndex();
+  };
+  QElapsedTimer waited;
+  waited.start();
+  QModelIndex row = find();
+  while (!row.isValid() && waited.elapsed() < kFileRowSafetyNetMs) {
+    QEventLoop loop;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, &loop, &QEventLoop::quit);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, &loop, &QEventLoop::quit);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kFileRowPollMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    row = find();
+  }
+  if (!row.isValid()) return texts;
+  for (int c = 0; c < model->columnCount(row.parent()); ++c) {
+    texts.push_back(gbk::FromUtf16(model->index(row.row(), c, row.parent()).data().toString().toStdU16String()));
   }
   return texts;
 }

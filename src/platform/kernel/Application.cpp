@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 #include <atomic>
@@ -42,6 +43,9 @@ bool EnsureApplication() {
       ownedApplication = new QApplication(argc, argv);
       QApplication::setQuitOnLastWindowClosed(false);
     }
+    // Qt's own widgets name weekdays and months and write AM / PM as a Chinese system does,
+    // whatever language the system's locale speaks.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     LoadQtChineseTexts();
   });
   return QCoreApplication::instance() != nullptr;
