@@ -977,7 +977,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
         static_cast<double>(static_cast<std::int64_t>(quote.last) - static_cast<std::int64_t>(previous)) * 100.0 / previous;
     last = FormatText(FormatText("%%.%df %%+.2f%%%%", decimals).c_str(), quote.last / divisor, PrintableNumber(change, 2));
   }
-  draw(last, ColorTable[PriceColorIndex(quote.last, previous)]);
+  draw(last, ColorTable[CloseColorIndex(quote.last, previous)]);
   const struct {
     const char* caption;
     std::uint32_t price;
@@ -987,7 +987,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
     x += kQuoteGroupGap;
     draw(group.caption, ColorTable[kSlotAxisText]);
     draw(group.price != 0 ? FormatText(format.c_str(), group.price / divisor) : "---",
-         ColorTable[PriceColorIndex(group.price, previous)]);
+         ColorTable[CloseColorIndex(group.price, previous)]);
   }
   SetTextColor(dc, oldColour);
   SetBkMode(dc, oldMode);

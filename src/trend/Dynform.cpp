@@ -818,7 +818,7 @@ void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {
     const double change = (static_cast<double>(quote.last) - previous) * 100.0 / previous;
     last = FormatText("%.*f %+.2f%%", decimals, quote.last / divisor, PrintableNumber(change, 2));
   }
-  x = DrawTextAt(dc, x, kTitleLineTop, last, ColorTable[PriceColorIndex(quote.last, previous)]);
+  x = DrawTextAt(dc, x, kTitleLineTop, last, ColorTable[CloseColorIndex(quote.last, previous)]);
   const struct {
     const char* caption;
     std::uint32_t price;
@@ -826,7 +826,7 @@ void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {
   for (const auto& group : groups) {
     x = DrawTextAt(dc, x + kTitleGroupGap, kTitleLineTop, group.caption, ColorTable[kColor06]);
     const std::string value = group.price != 0 ? FormatText("%.*f", decimals, group.price / divisor) : "---";
-    x = DrawTextAt(dc, x, kTitleLineTop, value, ColorTable[PriceColorIndex(group.price, previous)]);
+    x = DrawTextAt(dc, x, kTitleLineTop, value, ColorTable[CloseColorIndex(group.price, previous)]);
   }
 
   SetTextColor(dc, oldColour);
