@@ -32,8 +32,10 @@ std::unordered_map<std::string, double>& Kept() {
 std::string KeyOf(STKPTR instrument, const InstrumentRecord** record) {
   *record = GetInstrumentRecord(instrument);
   if (*record == nullptr) return {};
-  return std::string(1, static_cast<char>(instrument.market)) +
-         std::string((*record)->code, strnlen((*record)->code, sizeof (*record)->code));
+  std::string key;
+  key.push_back(static_cast<char>(instrument.market));
+  key.append((*record)->code, strnlen((*record)->code, sizeof (*record)->code));
+  return key;
 }
 
 // The file's answer: its bytes, whole records only, read through the file layer.

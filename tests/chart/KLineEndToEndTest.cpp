@@ -259,6 +259,24 @@ TEST_F(KLineEndToEnd, ArbitrageWithBackwardAdjustmentComparesBothLegsAdjusted) {
     ++compared;
   }
   EXPECT_GT(compared, 250);
+
+  // 商品叠加 of the same partner in absolute prices: its K-line is drawn in the same adjustment
+  // as the chart's, bar by bar.
+  chart->AddOverlay(partner, false, true);
+  ASSERT_FALSE(chart->InArbitrage());
+  zuvo::chart::COverlappedStock* overlay = chart->OverlayRecord(0);
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_TRUE(PumpUntilOverlayCalculated(overlay));
+  ASSERT_FALSE(overlay->weights.empty());
+  const CZvIndexVariable* sticks = overlay->indicator->GetVariable(0);
+  ASSERT_NE(sticks, nullptr);
+  ASSERT_EQ(sticks->style, kStyleKStick);
+  ASSERT_NE(sticks->values, nullptr);
+  const auto* drawn = static_cast<const ChartBar*>(sticks->values);
+  for (int i = 0; i < partnerCount; ++i) {
+    EXPECT_EQ(drawn[i].close, other[static_cast<std::size_t>(i)].close) << "bar " << i;
+    if (HasFailure()) return;
+  }
 }
 
 // An index's day bars in the data window and the bar table (F1), as a trader reads them: the

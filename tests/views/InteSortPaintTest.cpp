@@ -86,11 +86,12 @@ TEST_F(InteSortPaintTest, APriceWiderThanItsColumnShowsAStar) {
   EXPECT_GT(left, priceRight - 12) << "a narrow star, not the digits of 40000000.00";
 }
 
-// At the sizes a ranking has in a page's cells, a price of 100 or more and a whole day's
-// amount show their figures (the amount in 万 or 亿, as the quote list shows it): the ink of
-// each starts well left of its column's right edge, where a lone star would sit.
+// At the sizes a ranking has in a page's cells (the default page's chart cell, a quarter of the
+// screen, the quote list's cell across the page), a price of 100 or more and a whole day's
+// amount show their figures (the amount in 万 or 亿, as the quote list shows it): the ink of each
+// starts well left of its column's right edge, where a lone star would sit.
 TEST_F(InteSortPaintTest, PricesOfAHundredAndAmountsShowTheirFiguresAtTheCellSizesOfAPage) {
-  for (const SIZE cell : {SIZE{600, 500}, SIZE{640, 480}, SIZE{800, 600}, SIZE{1000, 700}}) {
+  for (const SIZE cell : {SIZE{424, 520}, SIZE{640, 480}, SIZE{1270, 420}}) {
     SCOPED_TRACE(std::to_string(cell.cx) + " x " + std::to_string(cell.cy));
     sh->quotes[0].prevClose = 123000;
     sh->quotes[0].last = 123456;   // 1234.56
