@@ -8,11 +8,13 @@
 // and settlements alone, forward leaves the bars on or after the last event's day as they were
 // and backward those before the first event's day; a live update of the bars from the first
 // changed one equals a full adjustment, and a full adjustment equals the one-bar adjustments
-// bar by bar; HasWeightInRange agrees with a scan of the records.
+// bar by bar; HasWeightInRange agrees with a scan of the records; the tradable shares the quote
+// list reads from the file are those of the latest event that names any.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "chart/Weights.h"
 #include "core/PackedTime.h"
+#include "data/TradableShares.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,6 +77,18 @@ int FuzzWeightFile(const std::uint8_t* data, std::size_t size) {
   FUZZ_CHECK(expected.empty() || std::memcmp(weights.records(), expected.data(),
                                              expected.size() * kWeightRecordSize) == 0,
              "the records are the file's, sorted stably by date word");
+
+  // The quote list's tradable shares from the same file: those of the latest event (the last
+  // of equal dates) that names any; none from a file too long to be one.
+  ForgetAllTradableShares();
+  double shares = -1;
+  const bool named = TradableShares(STKPTR(0, 0, 0), &shares);
+  const WeightRecord* latest = nullptr;
+  for (const WeightRecord& record : expected)
+    if (record.tradableShares != 0) latest = &record;
+  if (expected.size() > kMostTradableShareRecords) latest = nullptr;
+  FUZZ_CHECK(named == (latest != nullptr) && (!named || shares == latest->tradableShares * 10000.0),
+             "the tradable shares are those of the latest event naming any");
 
   const WeightRecord* records = weights.records();
   const int n = weights.count();

@@ -7,6 +7,7 @@
 
 #include "chart/ChartShared.h"
 #include "core/CoreUtil.h"
+#include "core/PriceChange.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
@@ -239,7 +240,7 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
     case 0: {
       const std::uint32_t shown = quote.last != 0 ? quote.last : quote.prevClose;
       if (shown != 0) result.text = price(shown);
-      result.colourSlot = PriceColorIndex(quote.last, reference);
+      result.colourSlot = CloseColorIndex(quote.last, reference);
       break;
     }
     case 1: {
@@ -251,32 +252,36 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
         average = (static_cast<double>(agent->turnoverSum) / agent->volumeSum) / priceDivisor;
       }
       result.text = fixed(decimals, average);
-      result.colourSlot = PriceColorIndex(Truncated(average * priceDivisor), reference);
+      result.colourSlot = CloseColorIndex(Truncated(average * priceDivisor), reference);
       break;
     }
-    case 2:
-      if (quote.last == 0) break;
-      result.text = price(static_cast<double>(quote.last) - quote.prevClose);
-      result.colourSlot = PriceColorIndex(quote.last, reference);
+    case 2: {
+      double change = 0.0;
+      if (quote.last == 0 || !zuvo::core::PriceChange(quote.last, reference, &change)) break;
+      result.text = price(change);
+      result.colourSlot = CloseColorIndex(quote.last, reference);
       break;
+    }
     case 3:
       if (quote.prevClose != 0) result.text = price(quote.prevClose);
       break;
-    case 4:
+    case 4: {
+      double percent = 0.0;
+      if (!zuvo::core::PriceChangePercent(quote.last, reference, &percent)) break;
       if (quote.last == 0) {
         result.text = "0.00%";
         break;
       }
-      if (quote.prevClose != 0)
-        result.text = fixed(2, (static_cast<double>(quote.last) - quote.prevClose) * 100.0 / quote.prevClose) + "%";
-      result.colourSlot = PriceColorIndex(quote.last, reference);
+      result.text = fixed(2, percent) + "%";
+      result.colourSlot = CloseColorIndex(quote.last, reference);
       break;
+    }
     case 5:
     case 7:
     case 9: {
       const std::uint32_t value = type == 5 ? quote.open : type == 7 ? quote.high : quote.low;
       if (value != 0) result.text = price(value);
-      result.colourSlot = PriceColorIndex(value, reference);
+      result.colourSlot = CloseColorIndex(value, reference);
       break;
     }
     case 6:
@@ -328,7 +333,7 @@ QuoteItemText ChartViewBase::FormatQuoteItem(int type) const {
       const PriceLevel& level = levels[(type - 16) % 5];
       if (levelPrice) {
         if (level.price != 0) result.text = price(level.price);
-        result.colourSlot = PriceColorIndex(level.price, reference);
+        result.colourSlot = CloseColorIndex(level.price, reference);
       } else {
         result.text = lots(level.volume);
         result.colourSlot = kSlotVolume;

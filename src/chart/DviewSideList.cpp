@@ -10,6 +10,7 @@
 #include "chart/TableCells.h"
 #include "chart/TradeNature.h"
 #include "core/CoreUtil.h"
+#include "core/PriceChange.h"
 #include "data/DataAgent.h"
 #include "data/IRequestClient.h"
 #include "data/MarketData.h"
@@ -410,16 +411,20 @@ void PaintMemberCell(const CellPaint& cell, const TMarketData& market, const int
     return;
   }
   if (cell.col != 1 && cell.col != 2) return;
-  if (quote.last == 0) {
+  // The change needs a known previous close; until then it reads as a price not yet traded.
+  double change = 0.0;
+  const bool known = zuvo::core::PriceChange(quote.last, quote.prevClose, &change);
+  if (quote.last == 0 || (cell.col == 2 && !known)) {
     std::snprintf(text, sizeof text, "%s.%s", "-----", "--");
   } else if (cell.col == 1) {
     std::snprintf(text, sizeof text, "%8.2f", PrintableNumber(quote.last / divisor, 2));
   } else {
-    std::snprintf(text, sizeof text, "%8.2f", PrintableNumber((static_cast<double>(quote.last) - quote.prevClose) / divisor, 2));
+    std::snprintf(text, sizeof text, "%8.2f", PrintableNumber(change / divisor, 2));
   }
-  const COLORREF colour = cell.col == 1 ? GetChangeColor(static_cast<std::int32_t>(quote.last),
-                                                         static_cast<std::int32_t>(quote.prevClose))
-                                        : ThemeColour(kSlotMemberText);
+  const COLORREF colour = cell.col == 1 && known ? GetChangeColor(static_cast<std::int32_t>(quote.last),
+                                                                  static_cast<std::int32_t>(quote.prevClose))
+                          : cell.col == 1        ? ColorTable[kColor20]
+                                                 : ThemeColour(kSlotMemberText);
   cell.Show(text, colour, Place::kRight);
 }
 
@@ -483,7 +488,11 @@ std::optional<bool> PaintTradeCell(const CellPaint& cell, const TMarketData& mar
       const std::uint32_t prevClose = market.quotes != nullptr ? market.quotes[stock.index].prevClose : 0;
       const int decimals = instrument.decimals;
       std::snprintf(text, sizeof text, "%.*f", decimals, PrintableNumber(record.price / priceDivisor, decimals));
-      cell.Show(text, GetChangeColor(static_cast<std::int32_t>(record.price), static_cast<std::int32_t>(prevClose)),
+      // Against a previous close not known yet a trade neither rose nor fell.
+      cell.Show(text,
+                zuvo::core::KnownPreviousClose(prevClose)
+                    ? GetChangeColor(static_cast<std::int32_t>(record.price), static_cast<std::int32_t>(prevClose))
+                    : ColorTable[kColor20],
                 Place::kRight);
       break;
     }

@@ -194,6 +194,10 @@ struct COverlappedStock {
   std::int32_t dataItem = 0;       // the price compared: 0 open, 1 high, 2 low, else close
   std::int32_t series = -1;        // bar series of the chart's kind and period; -1 none
   COverlappedStock* next = nullptr;
+  // The instrument's ex-rights events, and its bars in the chart's adjustment when that is on:
+  // what its indicator and the arbitrage compare (TTechFormView::OverlayBars).
+  WeightSet weights;
+  std::vector<ChartBar> adjustedBars;
 };
 
 // Unsubscribes the series of `record` and of every later record for `window` and sets their
@@ -303,8 +307,14 @@ class TTechFormView : public DrawView<TTechForm> {
   void OnAgentData(int percent, int series);
   // The adjustment the chart's menu asks for: forward with N27, backward with N28, else none.
   WeightMode RightsMode() const;
-  // Loads the instrument's weight records (none when the file is missing).
+  // Loads the weight records of the instrument and of each overlaid instrument or the arbitrage
+  // partner (none when a file is missing).
   void LoadWeights();
+  // The bars of an overlay's or the partner's series in the chart's own adjustment (前复权 or
+  // 后复权 with the record's weights, kept in the record), so that what is compared with the
+  // chart's bars is adjusted alike; the series' own bars while the chart shows them
+  // unadjusted. Null with *count 0 when the series holds none.
+  const ChartBar* OverlayBars(COverlappedStock& record, int* count);
 
   // ---- Data subscription and commands ----
   // Mode 0: drop and subscribe the series again; 1: reload the held ones.

@@ -203,7 +203,7 @@ TTechFormView::BarTableCell TTechFormView::BarTableCellAt(int column, int row) c
       std::snprintf(format, sizeof format, "%%-8.%df", decimals);
       cell.text = Printed(format, price / divisor);
       // The oldest bar has no previous close to compare with.
-      cell.textSlot = k == 0 ? kSlotLevel : PriceColorIndex(price, bars[k - 1].close);
+      cell.textSlot = k == 0 ? kSlotLevel : CloseColorIndex(price, bars[k - 1].close);
       break;
     }
     case 5:

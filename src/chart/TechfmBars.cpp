@@ -190,7 +190,26 @@ void TTechFormView::InitView() {
 
 void TTechFormView::LoadWeights() {
   ::LoadWeights(weights, attr.instrument, static_cast<std::uint32_t>(requesterId));
+  for (COverlappedStock* record = overlayList; record != nullptr; record = record->next)
+    ::LoadWeights(record->weights, record->instrument, static_cast<std::uint32_t>(requesterId));
   adjustedValid_ = false;
+}
+
+const ChartBar* TTechFormView::OverlayBars(COverlappedStock& record, int* count) {
+  *count = 0;
+  ChartBar* records = nullptr;
+  int held = 0;
+  if (record.series >= 0) CDataAgent::GetRecords(record.series, &records, &held);
+  if (records == nullptr || held <= 0) return nullptr;
+  *count = held;
+  const WeightMode mode = RightsMode();
+  if (mode == WeightMode::kNone || record.weights.empty()) {
+    record.adjustedBars.clear();
+    return records;
+  }
+  record.adjustedBars.assign(records, records + held);
+  AdjustBarsCached(mode, record.adjustedBars.data(), held, 0, record.weights.records(), record.weights.count());
+  return record.adjustedBars.data();
 }
 
 WeightMode TTechFormView::RightsMode() const {
@@ -226,8 +245,9 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
       // The newest bars when the series holds more than the buffer.
       const ChartBar* source = records + (static_cast<std::uint32_t>(count) - barCount);
       const int n = static_cast<int>(barCount);
-      // Only the chart's own bars are adjusted. When the mode and the weights are those of the
-      // last copy, the bars before the first one that changed keep their adjusted prices.
+      // The chart's own bars are adjusted here (an overlay's in OverlayBars). When the mode and
+      // the weights are those of the last copy, the bars before the first one that changed keep
+      // their adjusted prices.
       const WeightMode mode = RightsMode();
       int first = 0;
       if (adjustedValid_ && mode == adjustedMode_ && weights.generation() == adjustedGeneration_)

@@ -53,10 +53,9 @@ void TTechFormView::CalculateOverlay(COverlappedStock* record, bool withChain, b
   int kind = 0;
   int period = 0;
   AgentKindOfPeriod(&kind, &period);
-  ChartBar* records = nullptr;
+  // In the chart's adjustment, as the chart's own bars are.
   int count = 0;
-  if (record->series >= 0) CDataAgent::GetRecords(record->series, &records, &count);
-  if (records == nullptr || count < 0) count = 0;
+  const ChartBar* records = OverlayBars(*record, &count);
   CalculateIndicator(record->indicator, SubscriberWindow(), kind, static_cast<std::uint32_t>(period),
                      GetInstrumentRecord(record->instrument), records, static_cast<std::uint32_t>(count), withChain,
                      incremental);

@@ -32,6 +32,13 @@ constexpr int kTimerPageCycle = 0;
 constexpr int kTimerSecond = 3;
 using zuvo::chart::kInfoMineKind;
 
+// True when a record of the overlay list (an overlaid instrument or the partner) shows `instrument`.
+bool HoldsOverlay(const zuvo::chart::COverlappedStock* record, STKPTR instrument) {
+  for (; record != nullptr; record = record->next)
+    if (record->instrument == instrument) return true;
+  return false;
+}
+
 // A key press as the keyboard would give it, handled after the current broadcast returns.
 void PostKeyPress(TWinControl* window, WPARAM key) {
   if (!window->HandleAllocated()) return;
@@ -154,7 +161,9 @@ int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_
       break;
     }
     case VN_WEIGHTS:
-      if (shown) {
+      // The chart's own events, or those of an overlaid instrument or the arbitrage partner,
+      // which are adjusted as the chart is.
+      if (shown || HoldsOverlay(overlayList, instrument)) {
         LoadWeights();
         CopyBars(false, false, kRequestNothing);
         RecalculateIndicators(nullptr, false);

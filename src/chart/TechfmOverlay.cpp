@@ -165,6 +165,7 @@ void TTechFormView::AddOverlay(STKPTR instrument, bool relative, bool refresh) {
   record->instrument = instrument;
   record->series = window != nullptr ? SubscribeAgent(instrument, kind, static_cast<std::uint32_t>(period), window) : -1;
   record->flag = relative ? 1 : 0;
+  ::LoadWeights(record->weights, instrument, static_cast<std::uint32_t>(requesterId));
   if (CZvIndexManager* manager = IndexManager(); manager != nullptr && panes[0] != nullptr) {
     if (manager->CopyIndexByName(attr.paneIndicators[0], record->indicator) != 0) record->indicator->LoadParams(attr.cycle);
     record->indicator->refLineCount = 0;
@@ -224,6 +225,7 @@ void TTechFormView::StartArbitrage(STKPTR partner, int dataItem, int mode, bool 
   COverlappedStock* record = overlayList;
   record->instrument = partner;
   record->series = window != nullptr ? SubscribeAgent(partner, kind, static_cast<std::uint32_t>(period), window) : -1;
+  ::LoadWeights(record->weights, partner, static_cast<std::uint32_t>(requesterId));
   record->dataItem = dataItem;
   record->flag = static_cast<std::uint8_t>(mode);
   overlaySet = true;
@@ -262,13 +264,13 @@ void TTechFormView::ComputeArbitrage() {
   int kind = 0;
   int period = 0;
   AgentKindOfPeriod(&kind, &period);
-  const COverlappedStock& partner = *overlayList;
+  COverlappedStock& partner = *overlayList;
   const InstrumentRecord* own = GetInstrumentRecord(attr.instrument);
   const InstrumentRecord* other = GetInstrumentRecord(partner.instrument);
-  ChartBar* partnerBars = nullptr;
+  // Both legs in the chart's adjustment: an adjusted chart against an unadjusted partner would
+  // compare prices of different bases.
   int partnerCount = 0;
-  if (partner.series >= 0) CDataAgent::GetRecords(partner.series, &partnerBars, &partnerCount);
-  if (partnerBars == nullptr || partnerCount < 0) partnerCount = 0;
+  const ChartBar* partnerBars = OverlayBars(partner, &partnerCount);
   // Without bars of its own the chart has nothing to compare: the lines stay empty.
   if (barCount == 0 || bars == nullptr) partnerCount = 0;
 

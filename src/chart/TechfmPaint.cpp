@@ -1000,7 +1000,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
     draw(caption, ColorTable[kSlotAxisText]);
     draw(value, valueColour);
   };
-  field(0, head, last, ColorTable[PriceColorIndex(quote.last, previous)]);
+  field(0, head, last, ColorTable[CloseColorIndex(quote.last, previous)]);
   const struct {
     const char* caption;
     std::uint32_t price;
@@ -1008,7 +1008,7 @@ void TTechFormView::DrawTitleQuote(HDC dc) {
   const std::string format = FormatText("%%.%df", decimals);
   for (const auto& group : groups) {
     field(kQuoteGroupGap, group.caption, group.price != 0 ? FormatText(format.c_str(), group.price / divisor) : "---",
-          ColorTable[PriceColorIndex(group.price, previous)]);
+          ColorTable[CloseColorIndex(group.price, previous)]);
   }
   SetTextColor(dc, oldColour);
   SetBkMode(dc, oldMode);

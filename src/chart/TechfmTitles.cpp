@@ -12,6 +12,7 @@
 #include "chart/ChartShared.h"
 #include "chart/Drawline.h"
 #include "core/CoreUtil.h"
+#include "core/PriceChange.h"
 #include "data/BarFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
@@ -897,7 +898,7 @@ int TTechFormView::DataWindowWidthNeeded() {
   if (table != nullptr && table->quotes != nullptr && attr.instrument.index < table->count) {
     const QuoteRecord& quote = table->quotes[attr.instrument.index];
     price = std::max(price, static_cast<double>(quote.last));
-    if (quote.last != 0) takeChange(quote.last, quote.prevClose);
+    if (quote.last != 0 && zuvo::core::KnownPreviousClose(quote.prevClose)) takeChange(quote.last, quote.prevClose);
   }
   // The time takes eight or ten digits whatever the bar; the newest bar's stands for all.
   std::string timeText = "00000000";
@@ -996,8 +997,8 @@ void SetValueLabel(TLabel* label, const std::string& text, COLORREF colour) {
 }
 
 COLORREF SignColour(double change) { return ThemeColour(change > 0 ? kSlotUp : change < 0 ? kSlotDown : kSlotLevel); }
-
-COLORREF PriceColour(std::uint32_t value, std::uint32_t reference) { return ThemeColour(PriceColorIndex(value, reference)); }
+// A price against the previous close (level while none is known).
+COLORREF PriceColour(std::uint32_t value, std::uint32_t reference) { return ThemeColour(CloseColorIndex(value, reference)); }
 
 }  // namespace
 
@@ -1035,13 +1036,17 @@ void TTechFormView::UpdateDataWindow() {
                                    ? &table->quotes[attr.instrument.index]
                                    : nullptr;
     // Today's bar is measured against the quote: yesterday's close and the last trade (the
-    // bar's close until the first trade).
-    if (quote != nullptr && CompareDate(bar.time, table->now) == 0) {
+    // bar's close until the first trade). While the quote knows no close yet, the bar before
+    // stays the reference.
+    if (quote != nullptr && CompareDate(bar.time, table->now) == 0 &&
+        zuvo::core::KnownPreviousClose(quote->prevClose)) {
       reference = quote->prevClose;
       if (quote->last != 0) price = quote->last;
       compare = true;
     }
   }
+  // A change needs a known previous close: none before the first bar (or a bar of no price).
+  compare = compare && reference > 0;
   const double difference = compare ? static_cast<double>(price - reference) : 0.0;
   const double change = difference / divisor;
   const double range = compare && reference != 0 ? difference * 100 / static_cast<double>(reference) : 0.0;
@@ -1056,8 +1061,10 @@ void TTechFormView::UpdateDataWindow() {
     timeText = FormatText("%04d%02d%02d", PackedYear(t), PackedMonth(t), PackedDay(t));
   }
   if (Label11 != nullptr) Label11->SetCaption(timeText);
-  SetValueLabel(Label12, FormatText("%+.*f", decimals, PrintableNumber(change, decimals)), SignColour(difference));
-  SetValueLabel(Label13, FormatText("%+.2f%%", PrintableNumber(range, 2)), SignColour(difference));
+  SetValueLabel(Label12, compare ? FormatText("%+.*f", decimals, PrintableNumber(change, decimals)) : kTitleNoValue,
+                SignColour(difference));
+  SetValueLabel(Label13, compare ? FormatText("%+.2f%%", PrintableNumber(range, 2)) : kTitleNoValue,
+                SignColour(difference));
   SetValueLabel(Label14, FormatText("%.*f", decimals, PrintableNumber(bar.close / divisor, decimals)), PriceColour(bar.close, ref32));
   SetValueLabel(Label15, FormatText("%.*f", decimals, PrintableNumber(bar.open / divisor, decimals)), PriceColour(bar.open, ref32));
   SetValueLabel(Label16, FormatText("%.*f", decimals, PrintableNumber(bar.high / divisor, decimals)), PriceColour(bar.high, ref32));

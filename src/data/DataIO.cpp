@@ -7,6 +7,7 @@
 #include "data/IRequestClient.h"
 #include "data/Messages.h"
 #include "data/TimeZones.h"
+#include "data/TradableShares.h"
 #include "platform/kernel/Files.h"
 #include "platform/windows/WinUser.h"
 
@@ -262,6 +263,8 @@ int LoadMarkets(bool deleteOld, HWND notifyWindow, ILoadNotifier* notifier) {
     if (notifyWindow != nullptr) notifier->Send(notifyWindow, message, wParam, lParam);
   };
   if (deleteOld) DeleteMarketTables();
+  // What was read of the old tables' files is read again for the new ones.
+  ForgetAllTradableShares();
   namesNotSavedShown = false;
   LoadTimeZoneTable(&TimeZones);
   if (!ReadMarketConfig()) return 0;

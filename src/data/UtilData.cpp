@@ -3,6 +3,7 @@
 #include "core/CoreUtil.h"
 #include "core/GuardedAlloc.h"
 #include "core/PackedTime.h"
+#include "core/PriceChange.h"
 #include "data/HotKeys.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
@@ -397,6 +398,10 @@ void UpdateSystemNow() {
 int PriceColorIndex(std::uint32_t value, std::uint32_t reference) {
   if (value == 0 || value == reference) return 19;
   return value > reference ? 20 : 18;
+}
+
+int CloseColorIndex(std::uint32_t value, std::uint32_t previousClose) {
+  return zuvo::core::KnownPreviousClose(previousClose) ? PriceColorIndex(value, previousClose) : 19;
 }
 
 void* GetBarScratch() {

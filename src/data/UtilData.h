@@ -119,6 +119,9 @@ void UpdateSystemNow();
 // it ("PriceColorIndex(last, previousClose)"): 19 (COLOR20, level) when the value is 0 or equals
 // the reference, 20 (COLOR21, up) when it is above, 18 (COLOR19, down) when below; unsigned.
 int PriceColorIndex(std::uint32_t value, std::uint32_t reference);
+// PriceColorIndex of a price against the previous close: 19 (level) while the close is unknown
+// (0), since a rise or fall is a change against it, and a change needs a known close.
+int CloseColorIndex(std::uint32_t value, std::uint32_t previousClose);
 
 // The shared bar scratch buffer of MaxDataRecords * 32 + 100 bytes, made on first use; null
 // when it cannot be allocated (the bar reader then reads nothing). It is replaced when

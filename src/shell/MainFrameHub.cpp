@@ -16,6 +16,7 @@
 #include "data/NewsIndex.h"
 #include "data/StkPtr.h"
 #include "data/TimeZones.h"
+#include "data/TradableShares.h"
 #include "data/UtilData.h"
 #include "net/PushRecords.h"
 #include "platform/desktop/MessageChannel.h"
@@ -418,6 +419,8 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
       });
       break;
     case 18:
+      // A new ex-rights file: the quote list's 换手率% reads its tradable shares again.
+      ForgetTradableShares(reference);
       ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
         if (cell->attr.kind == VIEW_KLINE) cell->ViewNotify(VN_WEIGHTS, reference, 0, 0);
       });

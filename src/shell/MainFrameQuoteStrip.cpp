@@ -153,7 +153,7 @@ void DrawTile(HDC dc, const RECT& tile, const BlockMember& member) {
   FillSolid(dc, line, ColorTable[kNameBackground]);
   FormatQuotePrice(text, sizeof text, quote.last, instrument->priceDivisor, decimals);
   DrawPriceLine(dc, line, SplitQuotePrice(text, ClampQuoteDecimals(decimals)),
-                ColorTable[PriceColorIndex(quote.last, quote.prevClose)]);
+                ColorTable[CloseColorIndex(quote.last, quote.prevClose)]);
 
   next(f.samples.lowHigh.cy);
   FillSolid(dc, line, ColorTable[kTimeBackground]);

@@ -110,8 +110,10 @@ void DrawIndex(BoxPainter& painter, const TMFrame::IndexSlot& slot, int market, 
                COLORREF neutral, int textStart) {
   const double divisor = IndexDivisor(market);
   if (divisor == 0) return;
-  // In double: the stored prices are unsigned, and a fall must stay negative.
-  const double change = slot.previousClose == 0 ? 0 : (slot.last - slot.previousClose) / divisor;
+  // In double: the stored prices are unsigned, and a fall must stay negative. Without a known
+  // previous close there is no change yet.
+  const bool known = slot.previousClose > 0;
+  const double change = known ? (slot.last - slot.previousClose) / divisor : 0;
   const COLORREF color = change > 0 ? kStatusRed : change < 0 ? kDarkGreen : neutral;
   // Each text keeps its right edge unless that would run it into the text before it: wide
   // values (a four-figure amount in 亿 under a three-figure change) then move right instead of
@@ -124,7 +126,7 @@ void DrawIndex(BoxPainter& painter, const TMFrame::IndexSlot& slot, int market, 
     end = left + width;
   };
   place(columns.lastRight, FormatText("%4.2f", PrintableNumber(slot.last / divisor, 2)), color);
-  place(columns.changeRight, FormatText("%3.2f", PrintableNumber(change, 2)), color);
+  place(columns.changeRight, known ? FormatText("%3.2f", PrintableNumber(change, 2)) : std::string("---"), color);
   std::string amount = FormatText("%.1f", PrintableNumber(slot.amount * 1e-8, 1));
   if (painter.Width(amount) > columns.amountRight - end - kIndexTextGap) amount = FormatText("%.0f", PrintableWhole(slot.amount * 1e-8));
   place(columns.amountRight, amount, neutral);

@@ -2,6 +2,7 @@
 // a rectangle and adding an instrument to a user block.
 #include "shell/ViewHelpers.h"
 
+#include "core/PriceChange.h"
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
@@ -229,7 +230,8 @@ bool GetQuoteField(STKPTR instrument, int id, double& out) {
   const int kind = source.table->record.kind;
 
   if ((id == 10 || id == 11) && quote.last == 0) return false;
-  if ((id == 11 || id == 12 || id == 14) && quote.prevClose == 0) return false;
+  // A change, and all that is reckoned from the previous close, needs a known one.
+  if ((id == 10 || id == 11 || id == 12 || id == 14) && !zuvo::core::KnownPreviousClose(quote.prevClose)) return false;
 
   switch (id) {
     case 2: return Price(quote.prevClose, source, out);
@@ -255,7 +257,7 @@ bool GetQuoteField(STKPTR instrument, int id, double& out) {
     case 14: {
       // Against the market's first instrument (index 0); that one exists since this one does.
       const QuoteRecord& first = source.table->quotes[0];
-      if (first.prevClose == 0) return Value(0.0, out);
+      if (!zuvo::core::KnownPreviousClose(first.prevClose)) return false;
       return Value(ChangePercent(quote) - ChangePercent(first), out);
     }
     case 15: return NonZeroPrice(extra.balancePrice, source, out);

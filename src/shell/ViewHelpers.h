@@ -29,7 +29,8 @@ extern const char ReportColumnTitles[kReportColumnCount][kReportColumnTitleSize]
 // instrument's price divisor, volumes and amounts as stored). False when the column has no value
 // for it: an id outside 0..38 or without a value, a market without a table or quote array, an
 // index not below the market's instrument count (page files may name (0,0,0) in an empty
-// market), or the rule of the column (see the table in ViewHelpers.cpp). `out` is 0.0 whenever
+// market), or the rule of the column (see the table in ViewHelpers.cpp; 涨跌, 幅度%, 振幅% and
+// 强弱度 need a known previous close, core/PriceChange.h). `out` is 0.0 whenever
 // the result is false. Id 31 is not a number: the quote's 32-bit time word is copied into the
 // first 4 bytes of `out` (the other 4 bytes 0).
 bool GetQuoteField(STKPTR instrument, int id, double& out);

@@ -123,6 +123,8 @@ void TAlarmWin::FillTriggeredGrid() {
     }
   }
   AlarmGrid->SetFixedRows(1);
+  // The blank row of an empty list is no alarm: it is not shown as selected.
+  AlarmGrid->SetCurrentShown(rowInstruments_.GetSize() > 0);
   AlarmGrid->Invalidate();
 }
 
@@ -130,6 +132,7 @@ void TAlarmWin::AddTriggeredRow(const AlarmData& alarm, const char* reason) {
   const int row = rowInstruments_.GetSize() + 1;
   if (rowInstruments_.Add(alarm.stk) < 0) return;
   if (row >= AlarmGrid->RowCount()) AlarmGrid->SetRowCount(row + 1);
+  AlarmGrid->SetCurrentShown(true);
   const InstrumentRecord* record = GetInstrumentRecord(alarm.stk);
   const TMarketData* table = GetMarketTable(alarm.stk.market);
   const int category = table != nullptr ? table->GetCategory(alarm.stk.index) : 0;

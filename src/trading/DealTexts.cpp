@@ -9,6 +9,7 @@
 #include "widgets/Xpstringgrid.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -98,11 +99,31 @@ std::vector<std::size_t> CharacterStarts(const std::string& text) {
   return starts;
 }
 
-// A name kept to its first `kept` characters, ".." marking a cut.
+// The characters of a name before its contract code: the code is the run of single-byte ASCII
+// letters and digits that ends the name ("沪铜2702": two characters, then "2702"). A name
+// without one is all name. Counted by characters, so a double-byte character whose second
+// byte reads as a letter stays whole.
+std::size_t NameCharacters(const std::string& name, const std::vector<std::size_t>& starts) {
+  std::size_t count = starts.size();
+  while (count > 0) {
+    const std::size_t at = starts[count - 1];
+    const std::size_t end = count < starts.size() ? starts[count] : name.size();
+    if (end - at != 1 || !std::isalnum(static_cast<unsigned char>(name[at]))) break;
+    --count;
+  }
+  return count;
+}
+
+std::size_t NameCharacters(const std::string& name) { return NameCharacters(name, CharacterStarts(name)); }
+
+// A leg's name with the part before its contract code kept to its first `kept` characters,
+// ".." marking the cut; the code stays whole, so two contracts of one product stay apart.
 std::string CutName(const std::string& name, std::size_t kept) {
   const std::vector<std::size_t> starts = CharacterStarts(name);
-  if (kept >= starts.size()) return name;
-  return name.substr(0, starts[kept]) + "..";
+  const std::size_t nameCharacters = NameCharacters(name, starts);
+  if (kept >= nameCharacters) return name;
+  const std::size_t code = nameCharacters < starts.size() ? starts[nameCharacters] : name.size();
+  return name.substr(0, starts[kept]) + ".." + name.substr(code);
 }
 
 std::string LegOrderText(const TextLeg& leg, int direction, int openClose, int lots) {
@@ -177,8 +198,8 @@ std::string FitDealCondition(const DealData& deal, int width, const std::functio
     return Print(NumberFormat("%%s-%%s%%s%%.%if", decimals), name1.c_str(), name2.c_str(), CompareText(deal.compare),
                  Listed(trigger, decimals));
   };
-  std::size_t kept1 = CharacterStarts(leg1.name).size();
-  std::size_t kept2 = CharacterStarts(leg2.name).size();
+  std::size_t kept1 = NameCharacters(leg1.name);
+  std::size_t kept2 = NameCharacters(leg2.name);
   std::string text = whole;
   while (kept1 > 0 || kept2 > 0) {
     if (kept1 >= kept2) --kept1;

@@ -36,9 +36,11 @@ constexpr const char* kDealOutcomeUnknownText = "下单结果未知，请在交�
 std::array<std::string, kDealGridColumns> DealRowTexts(const DealData& deal);
 
 // Column 2 in at most `width` pixels as `measure` gives a text's width: the text of DealRowTexts
-// when it fits; else the instrument names are cut a character at a time from their ends (a
-// spread's longer name first), a cut name ending in "..", until it fits or the names are gone.
-// The watched price, the comparison and the number are never cut. Texts in GBK.
+// when it fits; else the instrument names are cut a character at a time (a spread's longer name
+// first), ".." marking a cut, until it fits or the names are gone. Only the part of a name
+// before its contract code is cut (the run of ASCII letters and digits that ends it: "沪铜2702"
+// becomes "沪..2702", then "..2702"), so two contracts of one product never read alike. The
+// codes, the watched price, the comparison and the number are never cut. Texts in GBK.
 std::string FitDealCondition(const DealData& deal, int width, const std::function<int(const std::string&)>& measure);
 
 // The column widths of an order grid whose client area is `clientWidth` pixels wide: the others

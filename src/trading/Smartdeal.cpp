@@ -904,6 +904,8 @@ void FillDealGrid(TDealForm* form, int mode) {
   grid->SetFixedRows(1);
   form->rowIds_.assign(static_cast<std::size_t>(1 + (count > 0 ? count : 1)), 0);
   for (int r = 0; r < count; ++r) form->rowIds_[static_cast<std::size_t>(r + 1)] = ids[static_cast<std::size_t>(r)];
+  // The blank row of an empty list is no entry: it is not shown as selected.
+  if (auto* drawn = dynamic_cast<TXPStringGrid*>(grid)) drawn->SetCurrentShown(count > 0);
   grid->Invalidate();
 }
 

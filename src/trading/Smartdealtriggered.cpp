@@ -116,6 +116,8 @@ void TSmartDealTriggeredDlg::FillTriggeredGrid() {
   }
   StringGrid1->SetFixedRows(1);
   StringGrid1->SetRow(selectRow);
+  // The blank row of an empty list is no entry: it is not shown as selected.
+  StringGrid1->SetCurrentShown(!listedShown_.empty());
   StringGrid1->Invalidate();
 }
 

@@ -828,14 +828,14 @@ void TDynForm::DrawTitleQuoteLine(HDC dc, int x) {
     last = FormatText("%.*f %+.2f%%", decimals, quote.last / divisor, PrintableNumber(change, 2));
   }
   field(0, FormatText("[%02d:%02d:%02d] 最新:", hour, minute, second), ColorTable[kColor02], last,
-        ColorTable[PriceColorIndex(quote.last, previous)]);
+        ColorTable[CloseColorIndex(quote.last, previous)]);
   const struct {
     const char* caption;
     std::uint32_t price;
   } groups[] = {{"今开:", quote.open}, {"最高:", quote.high}, {"最低:", quote.low}, {"昨收:", previous}};
   for (const auto& group : groups) {
     const std::string value = group.price != 0 ? FormatText("%.*f", decimals, group.price / divisor) : "---";
-    field(kTitleGroupGap, group.caption, ColorTable[kColor06], value, ColorTable[PriceColorIndex(group.price, previous)]);
+    field(kTitleGroupGap, group.caption, ColorTable[kColor06], value, ColorTable[CloseColorIndex(group.price, previous)]);
   }
 
   SetTextColor(dc, oldColour);

@@ -4,6 +4,7 @@
 
 #include "chart/TradeNature.h"
 #include "core/CoreUtil.h"
+#include "core/PriceChange.h"
 #include "data/CacheFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
@@ -146,11 +147,14 @@ TableCell TDynForm::TradeCellAt(int column, int row) const {
       const int decimals = static_cast<int>(std::min<std::uint32_t>(in.decimals, kMaxDecimals));
       char format[16];
       std::snprintf(format, sizeof format, "%%8.%df", decimals);
+      // The change, and the colour of a price, need a known previous close.
+      const bool known = zuvo::core::KnownPreviousClose(previousClose);
       const double value = column == 1 ? static_cast<double>(trade.price)
                                        : static_cast<double>(trade.price) - static_cast<double>(previousClose);
-      cell.text = Printed(format, value / priceDivisor);
+      cell.text = column == 2 && !known ? kNoQuote : Printed(format, value / priceDivisor);
       cell.textColour =
-          GetChangeColor(static_cast<std::int32_t>(trade.price), static_cast<std::int32_t>(previousClose));
+          known ? GetChangeColor(static_cast<std::int32_t>(trade.price), static_cast<std::int32_t>(previousClose))
+                : ColorTable[kColor20];
       break;
     }
     case 3:

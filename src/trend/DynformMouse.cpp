@@ -6,6 +6,7 @@
 
 #include "core/CoreUtil.h"
 #include "core/PackedTime.h"
+#include "core/PriceChange.h"
 #include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
@@ -49,7 +50,8 @@ std::uint32_t PreviousClose(const TrendInstrument& in) { return in.quote != null
 // Up, down or level against a reference, as PriceColorIndex, for values that may be negative
 // or fractional.
 int ColourAgainst(double value, double reference) {
-  if (value == 0 || value == reference) return kLevelColour;
+  // A reference of 0 is a previous close not known yet: nothing rose or fell against it.
+  if (value == 0 || value == reference || reference == 0) return kLevelColour;
   return value > reference ? kUpColour : kDownColour;
 }
 
@@ -284,12 +286,19 @@ void TDynForm::FillWatchPageRows(PackedTime time, std::uint32_t price, float vol
 
   const std::uint32_t previousClose = PreviousClose(in);
   const double divisor = in.priceDivisor;
-  const double change = static_cast<double>(price) - static_cast<double>(previousClose);
-  SetLabel(Label7, DataWindowPrice(price / divisor, in.decimals), PriceColorIndex(price, previousClose));
-  SetLabel(Label8, DataWindowPrice(change / divisor, in.decimals), ColourOfSign(change));
-  const double percent = previousClose != 0 ? change * 100 / previousClose : 0;
-  std::snprintf(text, sizeof text, "%+.2f%%", PrintableNumber(percent, 2));
-  SetLabel(Label17, text, ColourOfSign(change));
+  SetLabel(Label7, DataWindowPrice(price / divisor, in.decimals), CloseColorIndex(price, previousClose));
+  // The change and its percent need a known previous close (a start on cached quotes has none yet).
+  double change = 0;
+  double percent = 0;
+  if (zuvo::core::PriceChange(price, previousClose, &change) &&
+      zuvo::core::PriceChangePercent(price, previousClose, &percent)) {
+    SetLabel(Label8, DataWindowPrice(change / divisor, in.decimals), ColourOfSign(change));
+    std::snprintf(text, sizeof text, "%+.2f%%", PrintableNumber(percent, 2));
+    SetLabel(Label17, text, ColourOfSign(change));
+  } else {
+    SetLabel(Label8, kDashes, kLevelColour);
+    SetLabel(Label17, kDashes, kLevelColour);
+  }
   SetLabel(Label9, WholeNumber(CleanQuantity(volume) / static_cast<double>(VolumeDivisor(in))), kColor33);
 }
 
@@ -308,7 +317,12 @@ void TDynForm::FillWatchPageMinute(const TrendPlotPoint* point) {
   std::string third;
   if (in.marketKind == 4) {
     third = "0";
-  } else if (in.marketKind == 1 || in.marketKind == 3 || in.marketKind == 6) {
+  } else if (AmountMarket(in)) {
+    // The minute record carries the minute's own amount: an index's level is no price, and a
+    // share's minute trades at more prices than its last one.
+    third = WholeNumber(CleanQuantity(point->amount));
+  } else if (in.marketKind == 3) {
+    // Kind 3 keeps no amount in its minutes: reckoned from the volume at the minute's price.
     third = WholeNumber(CleanQuantity(point->volume) / static_cast<double>(VolumeDivisor(in)) * point->rawPrice /
                         in.priceDivisor * 100);
   } else {

@@ -9,6 +9,7 @@
 #include "trend/Dynform.h"
 
 #include "core/CoreUtil.h"
+#include "core/PriceChange.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/ThemeEntries.h"
@@ -16,6 +17,7 @@
 #include "data/UtilData.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/WinUser.h"
+#include "trend/TrendInstrument.h"
 #include "trend/TrendMath.h"
 
 #include <algorithm>
@@ -91,6 +93,8 @@ struct ViewFacts {
   bool index = false;
   bool panelShown = false;
   bool panelLeft = false;
+  // The quote's previous close is known: the price axis's percents are changes against it.
+  bool knownClose = false;
   std::string name;
   std::string code;
 };
@@ -405,7 +409,9 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
       const std::string text = FormatPrice(format, static_cast<double>(unit) * line.value / divisor);
       painter.TextLeftOf(line.x1, 2, line.y1 - 5, text, axisFont, colour);
     }
-    if (newest && painter.MayReachFrom(line.x2 + 3))
+    // The percents are changes against the previous close (a recalled day's own close): none
+    // against a close not known yet.
+    if (newest && (facts.knownClose || (days == 1 && day.IsHistory())) && painter.MayReachFrom(line.x2 + 3))
       painter.Text(line.x2 + 3, line.y1 - 5, FormatText("%+-.2f%%", PrintableNumber(line.percent, 2)), axisFont, colour);
   }
 
@@ -556,7 +562,8 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
       const std::string text = FormatPrice(format, static_cast<double>(unit) * line.value / tick.PriceDivisor());
       painter.TextLeftOf(line.x1, 1, line.y1 - 5, text, axisFont, colour);
     }
-    painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%+-.2f%%", PrintableNumber(line.percent, 2)), axisFont, colour);
+    if (facts.knownClose)
+      painter.Text(line.x2 + 2, line.y1 - 5, FormatText("%+-.2f%%", PrintableNumber(line.percent, 2)), axisFont, colour);
   }
 
   // 3. Plot edges, side panel border, top border and reference line.
@@ -750,6 +757,8 @@ ViewFacts FactsOf(const TDynForm& view, int marketKind, bool index) {
   facts.index = index;
   facts.panelShown = view.Panel1 != nullptr && view.Panel1->Visible();
   facts.panelLeft = (view.attr.propertyFlags & kPanelLeft) != 0;
+  const TrendInstrument in = ResolveTrendInstrument(view.attr.instrument);
+  facts.knownClose = in.quote != nullptr && zuvo::core::KnownPreviousClose(in.quote->prevClose);
   if (const InstrumentRecord* record = GetInstrumentRecord(view.attr.instrument)) {
     facts.name = Bounded(record->name, sizeof record->name);
     facts.code = Bounded(record->code, sizeof record->code);

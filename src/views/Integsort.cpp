@@ -1,6 +1,7 @@
 #include "views/Integsort.h"
 
 #include "core/CoreUtil.h"
+#include "core/PriceChange.h"
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
@@ -16,6 +17,7 @@
 #include "shell/ShellHost.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewHelpers.h"
+#include "views/ReportCells.h"
 #include "views/ReportModel.h"
 #include "views/TextPane.h"
 #include "views/ViewsShared.h"
@@ -48,12 +50,14 @@ constexpr int kColumnParts = 48;
 constexpr double kDescendingDefault = -1e15;
 constexpr double kAscendingDefault = 1e15;
 constexpr double kVolumeRatioDefault = 1.0;
-constexpr double kAmountScale = 0.0001;
 constexpr double kVolumeBaseLow = 0.01;
 constexpr double kVolumeBaseHigh = 1e8;
 constexpr double kLargestPrice = 4294967295.0;
 constexpr int kSerialResultBits = 3;
 constexpr std::uint32_t kSerialResultMask = (1u << kSerialResultBits) - 1;
+
+// The pane of today's amounts.
+constexpr int kAmountPane = 8;
 
 // Quote columns the rows show.
 constexpr int kLastPriceColumn = 6;
@@ -128,8 +132,13 @@ double MemberValue(int result, const SortRecord& r, STKPTR instrument, double vo
     case 4:
       if (std::isnan(b)) return std::numeric_limits<double>::quiet_NaN();
       return b > kVolumeBaseLow && b < kVolumeBaseHigh ? Finite(volumeScale * a / b) : fallback;
-    case 5:
-      return Finite(a * kAmountScale);
+    case 5: {
+      // The server sends the amount times the instrument's price divisor, as for the quote
+      // list's sort by amount: divided again, it is the amount the quote list shows.
+      const InstrumentRecord* record = GetInstrumentRecord(instrument);
+      const double divisor = record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1.0;
+      return Finite(a / divisor);
+    }
     default:
       return fallback;
   }
@@ -184,6 +193,24 @@ int TextWidth(HDC dc, const std::string& text) {
   SIZE size{0, 0};
   GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
   return size.cx;
+}
+
+// A figure in the room its column has: as written when it fits; else a long one in 万 or 亿 as
+// the quote list shows amounts, then with fewer decimals; one star only when nothing fits.
+std::string FitFigure(HDC dc, const std::string& text, double value, int decimals, int room) {
+  if (TextWidth(dc, text) <= room || std::isnan(value)) return text;
+  if (std::fabs(value) >= 1e4) {
+    const std::string shorter = FormatAmount(value);
+    if (TextWidth(dc, shorter) <= room) return shorter;
+  }
+  for (int d = decimals - 1; d >= 0; --d) {
+    const std::string shorter = FormatText("%.*f", d, PrintableNumber(value, d));
+    if (TextWidth(dc, shorter) <= room) return shorter;
+  }
+  // assign(1, '*') because GCC 12 at -O2 wrongly warns (-Wrestrict) on assigning the literal.
+  std::string star;
+  star.assign(1, '*');
+  return star;
 }
 
 void DrawRight(HDC dc, const std::string& text, RECT box, COLORREF colour) {
@@ -356,7 +383,11 @@ void BuildRankingRows(int result, const STKPTR* instruments, const double* value
     double price = 0.0;
     const QuoteRecord* quote = LiveQuote(instrument.market, instrument.index);
     if (GetQuoteField(instrument, kLastPriceColumn, price) && quote != nullptr) {
-      priceFlags = quote->last > quote->prevClose ? kRowPriceUp : quote->last == quote->prevClose ? kRowPriceFlat : 0;
+      // Against a previous close not known yet a price neither rose nor fell.
+      priceFlags = !zuvo::core::KnownPreviousClose(quote->prevClose) ? kRowPriceFlat
+                   : quote->last > quote->prevClose                  ? kRowPriceUp
+                   : quote->last == quote->prevClose                 ? kRowPriceFlat
+                                                                     : 0;
     } else {
       price = 0.0;
     }
@@ -366,8 +397,14 @@ void BuildRankingRows(int result, const STKPTR* instruments, const double* value
     std::uint32_t valueFlags = 0;
     switch (result) {
       case 1:
-        if (!GetQuoteField(instrument, kChangePercentColumn, value)) value = 0.0;
-        valueFlags = priceFlags == kRowPriceUp ? kRowValueUp
+        // No change without a known previous close: "-", as a value the answers do not give.
+        if (!GetQuoteField(instrument, kChangePercentColumn, value)) {
+          value = quote != nullptr && !zuvo::core::KnownPreviousClose(quote->prevClose)
+                      ? std::numeric_limits<double>::quiet_NaN()
+                      : 0.0;
+        }
+        valueFlags = std::isnan(value)          ? kRowValueNeutral
+                     : priceFlags == kRowPriceUp ? kRowValueUp
                      : priceFlags == kRowPriceFlat ? kRowValueFlat
                      : priceFlags == kRowPriceNone ? kRowValueNeutral
                                                    : 0;
@@ -395,6 +432,7 @@ void BuildRankingRows(int result, const STKPTR* instruments, const double* value
 
 std::string RankingValueText(int pane, double value) {
   if (std::isnan(value)) return "-";
+  if (pane == kAmountPane) return FormatAmount(value);
   const bool thousandths = pane == 2 || pane == 5 || pane == 7;
   return FormatText(thousandths ? "%.3f" : "%.2f", PrintableNumber(value, thousandths ? 3 : 2));
 }
@@ -483,7 +521,6 @@ void InteSortChild::Paint(HDC target) {
 
   const EArray<ISCI>& rows = owner_->paneRows[number_];
   const int priceRight = info_->nameWidth + w * kPriceColumnShare / kColumnParts;
-  const int valueLimit = w * kValueColumnShare / kColumnParts;
   const int shown = std::min(info_->rowsPerPane, rows.GetSize());
   for (int i = 0; i < shown; ++i) {
     const ISCI& row = rows[i];
@@ -491,14 +528,9 @@ void InteSortChild::Paint(HDC target) {
     const int b = t + h;
     DrawRight(dc, std::string(row.name, strnlen(row.name, sizeof row.name)), RECT{0, t, info_->nameWidth, b},
               ColorTable[kColor47]);
-    std::string price = FormatText("%.2f", PrintableNumber(row.price, 2));
-    // A text that does not fit shows as one star; assign(1, '*') because GCC 12 at -O2 wrongly
-    // warns (-Wrestrict) on assigning the literal.
-    if (TextWidth(dc, price) > priceRight - info_->nameWidth) price.assign(1, '*');
-    DrawRight(dc, price, RECT{info_->nameWidth, t, priceRight, b}, PriceColour(row.flags));
-    std::string value = RankingValueText(number_, row.value);
-    if (TextWidth(dc, value) > valueLimit) value.assign(1, '*');
-    DrawRight(dc, value, RECT{priceRight, t, W - kValueRightInset, b}, ValueColour(row.flags));
+    const RowTexts texts = FitRowTexts(dc, row);
+    DrawRight(dc, texts.price, RECT{info_->nameWidth, t, priceRight, b}, PriceColour(row.flags));
+    DrawRight(dc, texts.value, RECT{priceRight, t, W - kValueRightInset, b}, ValueColour(row.flags));
   }
   const int selected = owner_->selectedRows[number_];
   if (selected >= 0) {
@@ -511,6 +543,29 @@ void InteSortChild::Paint(HDC target) {
   SelectObject(dc, oldBitmap);
   DeleteDC(dc);
   owner_->AfterPanePainted(number_);
+}
+
+InteSortChild::RowTexts InteSortChild::FitRowTexts(HDC dc, const ISCI& row) const {
+  const int w = width - info_->nameWidth;
+  const int priceRoom = w * kPriceColumnShare / kColumnParts;
+  const int valueRoom = w * kValueColumnShare / kColumnParts;
+  RowTexts texts;
+  texts.price = FitFigure(dc, FormatText("%.2f", PrintableNumber(row.price, 2)), row.price, 2, priceRoom);
+  texts.value = FitFigure(dc, RankingValueText(number_, row.value), row.value,
+                          number_ == 2 || number_ == 5 || number_ == 7 ? 3 : 2, valueRoom);
+  return texts;
+}
+
+InteSortChild::RowTexts InteSortChild::ShownTexts(int row) const {
+  const EArray<ISCI>& rows = owner_->paneRows[number_];
+  if (row < 0 || row >= rows.GetSize()) return {};
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (dc == nullptr) return {};
+  HGDIOBJ oldFont = info_->font != nullptr ? SelectObject(dc, info_->font) : nullptr;
+  const RowTexts texts = FitRowTexts(dc, rows[row]);
+  if (oldFont != nullptr) SelectObject(dc, oldFont);
+  DeleteDC(dc);
+  return texts;
 }
 
 // ---- The view -----------------------------------------------------------------------------------

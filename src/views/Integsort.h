@@ -128,7 +128,8 @@ double RankingSortKey(double value, bool descending);
 // without an instrument record get no row.
 void BuildRankingRows(int result, const STKPTR* instruments, const double* values, int n, EArray<ISCI>& rows);
 
-// The text of a pane's value: "%.3f" in panes 2, 5 and 7, "%.2f" in the others, "-" when NaN.
+// The text of a pane's value: "%.3f" in panes 2, 5 and 7, the amounts of pane 8 as the quote
+// list shows them (FormatAmount: in 万, 亿 or 万亿 from 1e4 on), "%.2f" in the others, "-" when NaN.
 std::string RankingValueText(int pane, double value);
 
 }  // namespace zuvo::views
@@ -156,6 +157,14 @@ class InteSortChild : public EWnd {
   int RowAt(int y) const;
   // Draws the pane into the shared back buffer, then copies it to `dc`.
   void Paint(HDC dc);
+  // The price and value texts row `row` shows, fitted to their columns in the pane's font (a
+  // long figure in 万 or 亿, or with fewer decimals; "*" only when nothing fits); empty texts
+  // for a row the pane does not hold.
+  struct RowTexts {
+    std::string price;
+    std::string value;
+  };
+  RowTexts ShownTexts(int row) const;
 
   int Number() const { return number_; }
   const char* Title() const { return title_; }
@@ -163,6 +172,9 @@ class InteSortChild : public EWnd {
  private:
   TInteSortView* owner_;
   RankingDrawInfo* info_;
+  // The texts of a row measured with `dc`, which holds the pane's font.
+  RowTexts FitRowTexts(HDC dc, const ISCI& row) const;
+
   int number_;
   char title_[zuvo::views::kRankingTitleSize] = {};
 };

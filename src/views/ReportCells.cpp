@@ -3,6 +3,7 @@
 #include "core/CoreUtil.h"
 #include "data/MarketData.h"
 #include "data/TimeZones.h"
+#include "data/TradableShares.h"
 #include "data/UtilData.h"
 #include "shell/ViewHelpers.h"
 #include "views/ColumnSchemes.h"
@@ -39,9 +40,10 @@ std::string Decimals(double value, int decimals) {
 std::string Whole(double value) { return FormatText("%.0f", PrintableWhole(value)); }
 
 // The up/level/down entry of a price against its base, by the rule of GetChangeColor: level
-// when the price is 0 or equals the base, up when above (signed), down below.
+// when the price is 0 or equals the base, up when above (signed), down below. A base of 0 is a
+// previous close not known yet: no change, so level.
 int ChangeEntry(std::int32_t price, std::int32_t base) {
-  if (price == 0 || price == base) return kLevelText;
+  if (price == 0 || price == base || base == 0) return kLevelText;
   return price > base ? kUpText : kDownText;
 }
 int ChangeEntry(std::uint32_t price, std::uint32_t base) {
@@ -115,6 +117,15 @@ std::string TimeText(const Source& source, STKPTR instrument) {
   return FormatText("%02d:%02d:%02d", hour, minute, second);
 }
 
+// 换手率%: the day's volume in percent of the tradable shares, where the instrument's ex-rights
+// file names them (share markets); false elsewhere.
+bool TurnoverPercent(STKPTR instrument, const QuoteRecord& quote, double& value) {
+  double shares = 0;
+  if (!TradableShares(instrument, &shares)) return false;
+  value = static_cast<double>(quote.volume) * 100.0 / shares;
+  return std::isfinite(value) && value >= 0;
+}
+
 // Text and colour of every column but the highlight.
 void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
   const int id = query.id;
@@ -167,7 +178,10 @@ void Fill(const CellQuery& query, const Source& source, CellContent& cell) {
       cell.text = FormatText("%+.2f", PrintableNumber(value, 2));
       cell.colour = ChangeEntry(ClampToInt32(value * kPercentScale + kPercentBase), kPercentBase);
       return;
-    case 13: case 22: case 23:
+    case 22:
+      if (TurnoverPercent(instrument, quote, value)) cell.text = Decimals(value, 2);
+      return;
+    case 13: case 23:
       if (QuoteField(instrument, id, value)) cell.text = Decimals(value, 2);
       return;
     case 15: case 16: case 17: case 18: case 19:

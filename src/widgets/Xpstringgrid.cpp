@@ -150,7 +150,7 @@ void TXPStringGrid::OnPaint(void* context) {
     drawFixedColumns(r, y, x);
     for (int c = leftCol; c < colCount && x < width; ++c) {
       const int cellWidth = ColWidths(c), cellHeight = RowHeights(r);
-      if (r == Row() && (c == Col() || rowSelect)) {
+      if (currentShown_ && r == Row() && (c == Col() || rowSelect)) {
         FillCellRect(dc, x + 1, y + 1, x + cellWidth + 1, y + cellHeight + 1, highlight);
         drawCell(c, r, x, y, kHighlightTextColor);
       } else {

@@ -28,6 +28,18 @@ class TXPStringGrid : public TXPFlatBorder<TStringGrid> {
   // The pixels a cell text takes in the grid's font, its insets on both sides included: a text
   // is shown whole when this is at most its column's width. 0 for an empty text.
   int CellTextWidth(const std::string& text);
+  // Off: no cell or row is drawn as current, for a list that holds nothing (the grid keeps one
+  // blank scrolling row, which is not an item to select); the current cell itself stays. On
+  // by default.
+  void SetCurrentShown(bool shown) {
+    if (shown == currentShown_) return;
+    currentShown_ = shown;
+    Invalidate();
+  }
+  bool CurrentShown() const { return currentShown_; }
+
+ private:
+  bool currentShown_ = true;
 };
 
 namespace zuvo::widgets {

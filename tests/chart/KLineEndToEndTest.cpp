@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -196,6 +197,86 @@ TEST_F(KLineEndToEnd, AnOverlayAsksForItsBarsOnceAndArbitrageComparesThem) {
   ASSERT_NE(difference, nullptr);
   const double last = difference->GetValue(chart->panes[0]->calculatedBarCount - 1);
   EXPECT_TRUE(last == last) << "a number";
+}
+
+// 套利分析 with 后复权 on, as the trader sees it: 600100 less 600200, two shares with ex-rights
+// events of their own, compares both legs in the same adjustment, bar by bar: the chart's
+// adjusted close less the partner's adjusted close. Against the partner's unadjusted bars the
+// lifted chart would stand far above it.
+TEST_F(KLineEndToEnd, ArbitrageWithBackwardAdjustmentComparesBothLegsAdjusted) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(Index(0, "600100")));
+  const STKPTR partner(0, 0, static_cast<unsigned short>(Index(0, "600200")));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  chart->N25Click(chart->N28);
+  ASSERT_TRUE(chart->N28->Checked()) << "后复权";
+  chart->StartArbitrage(partner, 3, zuvo::chart::kArbitrageDifference, true);
+  ASSERT_TRUE(chart->InArbitrage());
+  zuvo::chart::COverlappedStock* record = chart->OverlayRecord(0);
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(Pump([&] {
+    const int bars = OverlayBarCount(record);
+    return bars > 0 && chart->panes[0]->calculatedBarCount == static_cast<std::uint32_t>(bars) &&
+           !chart->weights.empty() && !record->weights.empty();
+  })) << "the partner's bars and both instruments' ex-rights events arrived";
+  main_.Pump();
+
+  // Each leg adjusted by its own events as the server's market has them.
+  const auto adjusted = [](int index, std::vector<ChartBar> bars) {
+    const std::vector<zuvo::model::WeightRecord> events = Model().Weights(0, index, PackedDate(bars.back().time));
+    std::vector<WeightRecord> weights(events.size());
+    std::memcpy(weights.data(), events.data(), events.size() * sizeof(WeightRecord));
+    zuvo::chart::AdjustBars(zuvo::chart::WeightMode::kBackward, bars.data(), static_cast<int>(bars.size()),
+                            weights.data(), static_cast<int>(weights.size()));
+    return bars;
+  };
+  ChartBar* ownRecords = nullptr;
+  int ownCount = 0;
+  CDataAgent::GetRecords(chart->barSeries, &ownRecords, &ownCount);
+  ChartBar* partnerRecords = nullptr;
+  int partnerCount = 0;
+  CDataAgent::GetRecords(record->series, &partnerRecords, &partnerCount);
+  ASSERT_GT(ownCount, 250);
+  ASSERT_GT(partnerCount, 250);
+  const std::vector<ChartBar> own = adjusted(instrument.index, {ownRecords, ownRecords + ownCount});
+  const std::vector<ChartBar> other = adjusted(partner.index, {partnerRecords, partnerRecords + partnerCount});
+  ASSERT_NE(other.front().close, partnerRecords[0].close) << "the partner's oldest bars are lifted by its events";
+
+  const CZvIndexVariable* difference = chart->panes[0]->GetVariable(0);
+  ASSERT_NE(difference, nullptr);
+  int compared = 0;
+  for (int i = 0; i < partnerCount; ++i) {
+    const auto at = std::find_if(own.begin(), own.end(), [&](const ChartBar& bar) { return bar.time == other[i].time; });
+    if (at == own.end()) continue;
+    const double expected = at->close / static_cast<double>(GetInstrumentRecord(instrument)->priceDivisor) -
+                            other[static_cast<std::size_t>(i)].close /
+                                static_cast<double>(GetInstrumentRecord(partner)->priceDivisor);
+    EXPECT_NEAR(difference->GetValue(static_cast<std::uint32_t>(i)), expected, 1e-9) << "bar " << i;
+    if (HasFailure()) return;
+    ++compared;
+  }
+  EXPECT_GT(compared, 250);
+
+  // 商品叠加 of the same partner in absolute prices: its K-line is drawn in the same adjustment
+  // as the chart's, bar by bar.
+  chart->AddOverlay(partner, false, true);
+  ASSERT_FALSE(chart->InArbitrage());
+  zuvo::chart::COverlappedStock* overlay = chart->OverlayRecord(0);
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_TRUE(PumpUntilOverlayCalculated(overlay));
+  ASSERT_FALSE(overlay->weights.empty());
+  const CZvIndexVariable* sticks = overlay->indicator->GetVariable(0);
+  ASSERT_NE(sticks, nullptr);
+  ASSERT_EQ(sticks->style, kStyleKStick);
+  ASSERT_NE(sticks->values, nullptr);
+  const auto* drawn = static_cast<const ChartBar*>(sticks->values);
+  for (int i = 0; i < partnerCount; ++i) {
+    EXPECT_EQ(drawn[i].close, other[static_cast<std::size_t>(i)].close) << "bar " << i;
+    if (HasFailure()) return;
+  }
 }
 
 // An index's day bars in the data window and the bar table (F1), as a trader reads them: the

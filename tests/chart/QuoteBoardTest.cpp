@@ -302,9 +302,11 @@ TEST_F(QuoteBoardTest, MissingPricesReadAsDashes) {
   const Case cases[] = {
       {"not traded yet: the previous close stands in",
        1000, 0, {{0, "10.00", kFlat}, {1, "---", kFlat}, {2, "---", kFlat}, {4, "0.00%", kFlat}}},
-      {"no previous close: the change is the price, its percent unknown",
-       0, 1020, {{0, "10.20", kUp}, {2, "10.20", kUp}, {3, "---", kFlat}, {4, "---", kUp}}},
-      {"neither", 0, 0, {{0, "---", kFlat}, {2, "---", kFlat}, {3, "---", kFlat}, {4, "0.00%", kFlat}}},
+      // A start on cached quotes: no change is shown against a close not known yet (never the
+      // whole price), and the price is neither up nor down.
+      {"no previous close: no change yet",
+       0, 1020, {{0, "10.20", kFlat}, {2, "---", kFlat}, {3, "---", kFlat}, {4, "---", kFlat}}},
+      {"neither", 0, 0, {{0, "---", kFlat}, {2, "---", kFlat}, {3, "---", kFlat}, {4, "---", kFlat}}},
   };
   TestTrend* chart = Chart(Sh(0));
   for (const Case& c : cases) {

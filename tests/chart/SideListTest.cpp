@@ -595,6 +595,7 @@ TEST_F(SideListTest, BigOrderRowsReachTradesPastSixtyFiveThousandAndSurviveAShor
   trades[65541] = SideTrade(3, 1234, 90);   // kept in 16 bits it would name trade 5, of 1 lot
   trades[69999] = SideTrade(4, 1000, 100);
   WriteTrades(kSh, 0, trades);
+  MarketTables[kSh]->quotes[0].prevClose = 1000;
   TestKLine* chart = ChartWithTrades(Sh(0));
   chart->bigOrderThreshold = 50;
   chart->UpdateSideList(true);
@@ -602,7 +603,7 @@ TEST_F(SideListTest, BigOrderRowsReachTradesPastSixtyFiveThousandAndSurviveAShor
   EXPECT_EQ(chart->bigOrderRows[1], 65541u);
   Paint(chart);
   ExpectCell(chart, 0, 2, Text("10:03", kQueueText, false, true));
-  ExpectCell(chart, 1, 2, Text("12", GetChangeColor(1234, 0)));   // 12.34 shown with 0 decimals
+  ExpectCell(chart, 1, 2, Text("12", GetChangeColor(1234, 1000)));   // 12.34 shown with 0 decimals
   ExpectCell(chart, 0, 3, Text("10:04", kQueueText, false, true));
 
   // The series is reloaded shorter before the list is laid out again: rows whose trade is

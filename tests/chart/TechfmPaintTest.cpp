@@ -257,7 +257,8 @@ TEST_F(KLinePaintTest, QuoteLineShowsDashesWithoutAPreviousCloseOrAnOpen) {
   const std::string head = FormatText("[%02d:%02d:%02d] 最新:", hour, 30, 5);
   ExpectTextAt(view, 180, 3, head.c_str(), 15);
   const int dashes = 180 + WidthOf(head.c_str(), 15);
-  ExpectTextAt(view, dashes, 3, "---", 15, ColorTable[PriceColorIndex(10500, 0)]);
+  // No previous close: the price neither rose nor fell, so the level colour.
+  ExpectTextAt(view, dashes, 3, "---", 15, kMark);
   const int open = dashes + WidthOf("---", 15) + 8 + WidthOf("今开:", 15);
   ExpectTextAt(view, open, 3, "---", 15, kMark);
 }

@@ -669,12 +669,13 @@ TEST_F(TitlesTest, DataWindowChangeIsSignedAndTheDivisorZeroCountsAsOne) {
   EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kTitleDown);
   EXPECT_EQ(static_cast<COLORREF>(view->Label13->Font()->Color()), kTitleDown);
 
-  // The first bar has no reference: no change, in the level colour.
+  // The first bar has no previous close: no change is shown, and its prices are level.
   view->crossColumn = 0;
   view->UpdateDataWindow();
-  EXPECT_EQ(view->Label12->Caption(), "+0.00");
-  EXPECT_EQ(view->Label13->Caption(), "+0.00%");
+  EXPECT_EQ(view->Label12->Caption(), "------");
+  EXPECT_EQ(view->Label13->Caption(), "------");
   EXPECT_EQ(static_cast<COLORREF>(view->Label12->Font()->Color()), kTitleLevel);
+  EXPECT_EQ(static_cast<COLORREF>(view->Label14->Font()->Color()), kTitleLevel);
 
   GetInstrumentRecord(Sh(0))->priceDivisor = 0;
   view->crossColumn = 24;
@@ -706,6 +707,15 @@ TEST_F(TitlesTest, DataWindowMeasuresTodaysDailyBarAgainstTheQuote) {
     EXPECT_EQ(view->Label13->Caption(), c.range);
     EXPECT_EQ(view->Label14->Caption(), "12.40");
   }
+  // A quote whose previous close is not known yet (a start on cached quotes) leaves the bar
+  // before as the reference: never a change against 0, the whole price.
+  quote.prevClose = 0;
+  quote.last = 1260;
+  const std::uint32_t before = view->bars[23].close;
+  view->UpdateDataWindow();
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "%+.2f", (1240.0 - before) / 100);
+  EXPECT_EQ(view->Label12->Caption(), expected);
 }
 
 TEST_F(TitlesTest, DataWindowAmountsAndDashes) {

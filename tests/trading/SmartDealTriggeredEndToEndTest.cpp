@@ -13,6 +13,7 @@
 #include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
 #include "trading/DealPlacement.h"
+#include "trading/DealTexts.h"
 #include "trading/Smartdealtriggered.h"
 #include "widgets/Xpstringgrid.h"
 
@@ -120,6 +121,86 @@ TEST_F(SmartDealTriggeredEndToEnd, AnOrderFiredByAPushedQuoteIsListedAndPlacedBy
   EXPECT_EQ(dealed.records[0].deal.lots1, 2);
   EXPECT_EQ(dealed.records[0].deal.state, kDealTriggered);
   EXPECT_STREQ(dealed.records[0].instrumentCode1, "600100");
+}
+
+// A spread of two contracts, fired by pushed quotes, as the trader sees the dialog: where the
+// condition column is too narrow for the whole condition, the product names are cut and each
+// leg's contract code stays whole (never "沪铜24..-沪铝24.."); and once 下单 has placed the last
+// entry, the list holds nothing and shows no selected empty row.
+TEST_F(SmartDealTriggeredEndToEnd, ASpreadKeepsBothContractCodesAndPlacingTheLastLeavesNoSelectedRow) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  auto* dialog = dynamic_cast<zuvo::trading::TSmartDealTriggeredDlg*>(SmartDealTriggeredDlg);
+  ASSERT_NE(dialog, nullptr);
+
+  const int near = Index(2, "CU2409");
+  const int far = Index(2, "AL2409");
+  ASSERT_GE(near, 0);
+  ASSERT_GE(far, 0);
+  const STKPTR nearLeg(2, GetMarketTable(2)->names[near].category, static_cast<unsigned short>(near));
+  const STKPTR farLeg(2, GetMarketTable(2)->names[far].category, static_cast<unsigned short>(far));
+  DealData deal;
+  deal.kind = 2;
+  deal.stk1 = nearLeg;
+  deal.stk2 = farLeg;
+  deal.direction1 = 0;
+  deal.openClose1 = 0;
+  deal.lots1 = 1;
+  deal.over.leg2.direction2 = 1;
+  deal.over.leg2.openClose2 = 0;
+  deal.lots2 = 1;
+  deal.compare = 0;
+  deal.trigger = -1e6f;   // any spread reaches it
+  deal.priceKind = 0;
+  Table(2)->quotes[near].last = 0;
+  Table(2)->quotes[far].last = 0;
+  ASSERT_EQ(engine->AddDeal(deal), 0);
+  const std::uint32_t id = engine->deals[0].entryId;
+
+  ConnectPushClient();
+  ASSERT_FALSE(HasFatalFailure());
+  frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+  ASSERT_NE(frame_->PageWindow(), nullptr);
+  UpdateSubscription(frame_, 0);
+  ASSERT_TRUE(Pump([&] { return dialog->Visible(); })) << "the pushed quotes fired the spread";
+  ASSERT_EQ(dialog->RowEntryId(1), id);
+
+  // The condition column narrower than the whole condition.
+  TXPStringGrid* grid = dialog->StringGrid1;
+  const std::string whole = zuvo::trading::DealRowTexts(engine->deals[engine->FindDeal(id)])[2];
+  ASSERT_NE(whole.find("2409"), std::string::npos) << whole;
+  grid->SetColWidths(2, grid->CellTextWidth(whole) - 8);
+  dialog->FillTriggeredGrid();
+  const std::string shown = grid->Cells(2, 1);
+  EXPECT_NE(shown, whole) << "the column cuts the condition";
+  const std::size_t first = shown.find("2409");
+  ASSERT_NE(first, std::string::npos) << "the first leg's code whole: " << shown;
+  EXPECT_NE(shown.find("2409", first + 4), std::string::npos) << "the second leg's code whole: " << shown;
+  EXPECT_LE(grid->CellTextWidth(shown), grid->ColWidths(2));
+
+  // 下单 on each row places the spread, leg by leg (the fired spread lists each leg as an entry
+  // of its own): then nothing is listed, and the blank row is not shown selected.
+  for (int click = 0; click < 2 && dialog->RowEntryId(1) != 0; ++click) {
+    grid->SetRow(1);
+    dialog->Button1Click(dialog->Button1);
+  }
+  EXPECT_EQ(sent.size(), 2u) << "both legs were handed off";
+  EXPECT_EQ(engine->FindDeal(id), -1);
+  EXPECT_EQ(dialog->RowEntryId(1), 0u) << "nothing is listed";
+  grid->Invalidate();
+  grid->Update();
+  main_.Pump();
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+  const int top = grid->RowHeights(0) + 1;
+  HDC dc = GetDC(grid->Handle());
+  int highlighted = 0;
+  for (int y = top; y < top + grid->RowHeights(1); ++y)
+    for (int x = 0; x < grid->ClientWidth(); ++x)
+      if (GetPixel(dc, x, y) == highlight) ++highlighted;
+  ReleaseDC(grid->Handle(), dc);
+  EXPECT_EQ(highlighted, 0) << "the empty list's blank row is drawn as selected";
 }
 
 }  // namespace

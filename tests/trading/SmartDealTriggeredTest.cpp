@@ -235,17 +235,29 @@ TEST_F(SmartDealTriggered, ANarrowConditionColumnCutsTheNamesNeverTheNumber) {
     std::string shown;
   } cases[] = {
       {"wide enough: whole", spread, 22, "沪铜2702-沪铜2703>=-50"},
-      {"one short: both names cut, the first first", spread, 21, "沪铜2..-沪铜27..>=-50"},
-      {"shorter", spread, 20, "沪铜2..-沪铜2..>=-50"},
-      {"double-byte characters are cut whole", spread, 15, "沪..-沪..>=-50"},
-      {"no room: the names go, the number stays", spread, 3, "..-..>=-50"},
-      {"a price order cuts its one name", price, 18, "沪铜2..(最新价)>=5"},
+      // Only the product's name is cut, the first first: each contract code stays whole, so
+      // the two legs never read as one contract twice.
+      {"one short: the names cut, both codes whole", spread, 21, "..2702-沪..2703>=-50"},
+      {"shorter", spread, 19, "..2702-..2703>=-50"},
+      {"no room: the names go, the codes and the number stay", spread, 3, "..2702-..2703>=-50"},
+      {"a price order cuts its one name", price, 18, "..2702(最新价)>=5"},
       {"the outcome of a hand-off is not a condition", unknown, 5, kUnknownOutcome},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     EXPECT_EQ(zuvo::trading::FitDealCondition(test.deal, test.width, bytes), test.shown);
   }
+}
+
+TEST_F(SmartDealTriggered, ANameWithoutAContractCodeIsCutWholeCharactersAtItsEnd) {
+  // Shares: the whole name is the name. A double-byte character whose second byte reads as a
+  // letter ("\xB0\x41") is a character of the name, not a code.
+  SetName(kCu01, "浦发银行", 0);
+  SetName(kAl01, "\xB0\x41\xB0\x42\xB0\x43", 0);
+  const auto bytes = [](const std::string& text) { return static_cast<int>(text.size()); };
+  const DealData spread = TwoLegOrder(2, kCu01, kAl01, 0, -50);
+  EXPECT_EQ(zuvo::trading::FitDealCondition(spread, 15, bytes), "浦..-\xB0\x41..>=-50");
+  EXPECT_EQ(zuvo::trading::FitDealCondition(spread, 3, bytes), "..-..>=-50");
 }
 
 TEST_F(SmartDealTriggered, TheConditionColumnTakesWhatTheGridLeaves) {

@@ -8,6 +8,7 @@
 #include "trend/TrendServerFixture.h"
 
 #include "chart/Dview.h"
+#include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/UtilData.h"
 #include "platform/forms/Panel.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -187,6 +190,57 @@ TEST_P(DataWindowEndToEnd, EveryTextShowsWholeAndTheWindowLeavesThePointerFree) 
   EXPECT_GE(clear.right, clear.left) << "[" << widestLabel->Caption() << "] clear at the right " << clear.right
                                      << ", at the left " << clear.left << ", window " << data->Width();
 }
+
+// 金额 of a minute as the trader reads it with the cross-hair: the minute's own amount as the
+// served minute records carry it (the day's running amount less the minute before's), for an
+// index, whose level is no price, as for a share, whose minute trades at more than its last
+// price. Reckoned as volume x price x 100, an index's minute reads hundreds of times too much.
+class DataWindowAmountEndToEnd : public trendservertest::TrendServerTest,
+                                 public testing::WithParamInterface<const char*> {};
+
+TEST_P(DataWindowAmountEndToEnd, TheAmountRowShowsEachMinutesOwnAmount) {
+  const auto [trend, instrument] = StartWithTrendPage(0, GetParam());
+  ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
+  frame_->Show();
+  ASSERT_TRUE(Pump([&] {
+    const _TickData* day = trend->multiTrend.DayCount() > 0 ? trend->multiTrend.Day(0) : nullptr;
+    return day != nullptr && day->PointCount() > 30;
+  })) << "the server's minutes of the morning";
+  main_.Pump();
+  const RECT plot = trend->multiTrend.PlotRect();
+  const int y = plot.top + (plot.bottom - plot.top) / 3;
+  HWND window = trend->Handle();
+  SimulateMouse(window, WM_MOUSEMOVE, plot.left + 5, y, 0);
+  SimulateMouse(window, WM_LBUTTONDBLCLK, plot.left + 5, y, MK_LBUTTON);
+  SimulateMouse(window, WM_LBUTTONUP, plot.left + 5, y, 0);
+  main_.Pump();
+  ASSERT_TRUE(trend->crosshairOn);
+  EXPECT_EQ(trend->Label11->Caption(), "金额");
+
+  TodayMinuteRecord* records = nullptr;
+  int count = 0;
+  CDataAgent::GetRecords(trend->minutesSeries, &records, &count);
+  ASSERT_GT(count, 30);
+  const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
+  int checked = 0;
+  for (int x = plot.left + 1; x <= plot.right; x += 3) {
+    SimulateMouse(window, WM_MOUSEMOVE, x, y, 0);
+    main_.Pump();
+    const TrendPlotPoint* point = trend->multiTrend.PointAt(x);
+    if (point == nullptr || today->PricePath() == nullptr) continue;
+    const std::ptrdiff_t k = point - today->PricePath();
+    if (k < 0 || k >= count) continue;
+    const float amount = k > 0 ? records[k].cumAmount - records[k - 1].cumAmount : records[k].cumAmount;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.0f", static_cast<double>(amount));
+    EXPECT_EQ(trend->Label12->Caption(), expected) << "minute " << k << " at x " << x;
+    if (HasFailure()) return;
+    ++checked;
+  }
+  EXPECT_GT(checked, 30) << "the walk read the day's minutes";
+}
+
+INSTANTIATE_TEST_SUITE_P(ServedMinutes, DataWindowAmountEndToEnd, testing::Values("000001", "600100"));
 
 INSTANTIATE_TEST_SUITE_P(
     ServedDays, DataWindowEndToEnd,

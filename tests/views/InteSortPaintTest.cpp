@@ -86,6 +86,47 @@ TEST_F(InteSortPaintTest, APriceWiderThanItsColumnShowsAStar) {
   EXPECT_GT(left, priceRight - 12) << "a narrow star, not the digits of 40000000.00";
 }
 
+// At the sizes a ranking has in a page's cells (the default page's chart cell, a quarter of the
+// screen, the quote list's cell across the page), a price of 100 or more and a whole day's
+// amount show their figures (the amount in 万 or 亿, as the quote list shows it): the ink of each
+// starts well left of its column's right edge, where a lone star would sit.
+TEST_F(InteSortPaintTest, PricesOfAHundredAndAmountsShowTheirFiguresAtTheCellSizesOfAPage) {
+  for (const SIZE cell : {SIZE{424, 520}, SIZE{640, 480}, SIZE{1270, 420}}) {
+    SCOPED_TRACE(std::to_string(cell.cx) + " x " + std::to_string(cell.cy));
+    sh->quotes[0].prevClose = 123000;
+    sh->quotes[0].last = 123456;   // 1234.56
+    sh->quotes[1].prevClose = 12000;
+    sh->quotes[1].last = 12345;    // 123.45
+    TInteSortView* view = MakeInit(shA->id, cell.cx, cell.cy);
+    Answer(view, Record(11, 0, 0, {123456, 123000}) + Record(11, 0, 1, {12345, 12000}));   // 1
+    while (view->ExpectedResult() != 5) {
+      const int result = view->ExpectedResult();
+      ASSERT_NE(result, 0);
+      const int size = result == 3 ? 15 : 11;
+      Answer(view, Record(size, 0, 0, {1, 1, 1}) + Record(size, 0, 1, {1, 1, 1}));
+    }
+    // The day's amounts times the price divisor: 27.13亿 and 5.68万.
+    Answer(view, Record(8, 0, 0, {271300000000.0f}) + Record(8, 0, 1, {5678900.0f}));
+    const RankingDrawInfo& info = view->DrawInfo();
+    const int top = info.rowHeight + 2;
+    for (int pane : {0, 8}) {
+      SCOPED_TRACE(pane);
+      const Pixels shown = Read(view->Pane(pane));
+      const int priceRight = info.nameWidth + (shown.width - info.nameWidth) * 19 / 48;
+      for (int row = 0; row < 2; ++row) {
+        const int y = top + row * info.rowHeight;
+        const int price = shown.LeftmostOf(kUp, info.nameWidth, y, priceRight, y + info.rowHeight);
+        ASSERT_NE(price, -1) << "row " << row;
+        EXPECT_LT(price, priceRight - 20) << "the price's digits, not a star, in row " << row;
+        if (pane != 8) continue;
+        const int value = shown.LeftmostOf(kNone, priceRight, y, shown.width - 4, y + info.rowHeight);
+        ASSERT_NE(value, -1) << "row " << row;
+        EXPECT_LT(value, shown.width - 4 - 20) << "the amount's figures, not a star, in row " << row;
+      }
+    }
+  }
+}
+
 TEST_F(InteSortPaintTest, TheViewItselfIsFilledWithItsBackground) {
   TInteSortView* view = Make(shA->id, 400, 300);   // not laid out: the panes have no size yet
   view->Invalidate();

@@ -148,7 +148,9 @@ TEST_F(InteSortValuesTest, EachAnswerGivesItsValueOrItsDefault) {
       {"3 no previous close", 3, true, {1200, 900, 0.4f}, 0.0},
       {"4 b = 0", 4, true, {500, 0}, 1.0},
       {"4 b too large", 4, true, {500, 1e9f}, 1.0},
-      {"5 amount", 5, true, {123456, 0}, 12.3456},
+      // The server sends the amount times the price divisor (100 here), as for the quote
+      // list's sort by amount: the value is the amount the quote list shows.
+      {"5 amount", 5, true, {123456, 0}, 1234.56},
       {"6 NaN", 6, true, {nan, 100}, kNaN},
       {"5 infinite", 5, true, {inf, 0}, kNaN},
   };
@@ -237,6 +239,23 @@ TEST_F(InteSortValuesTest, AnswersWriteQuotesOnlyOfLoadedUnsubscribedInstruments
   EXPECT_EQ(sh->quotes[0].last, 1234u) << "other answers write nothing";
 }
 
+// A quote whose previous close is not known yet (a start on cached quotes, an answer without
+// it): its price shows in the level colour and its change as not available, never the whole
+// price as a rise.
+TEST_F(InteSortValuesTest, AChangeNeedsAKnownPreviousClose) {
+  sh->quotes[0].last = 435534;
+  sh->quotes[0].prevClose = 0;
+  const STKPTR members[1] = {Sh(0)};
+  const double values[1] = {0.0};
+  EArray<ISCI> rows;
+  BuildRankingRows(1, members, values, 1, rows);
+  ASSERT_EQ(rows.GetSize(), 1);
+  EXPECT_NEAR(rows[0].price, 4355.34, 1e-9);
+  EXPECT_TRUE(std::isnan(rows[0].value)) << rows[0].value;
+  EXPECT_EQ(rows[0].flags, kRowPriceFlat | kRowValueNeutral);
+  EXPECT_EQ(RankingValueText(0, rows[0].value), "-");
+}
+
 TEST_F(InteSortValuesTest, RowsTakeNamesPricesAndTheColourFlagsOfTheirAnswer) {
   // SH 0 up, SH 1 flat, SH 2 down, SH 3 not traded yet (the previous close stands in, below
   // nothing, so it takes the down colour; its change is not available).
@@ -275,6 +294,11 @@ TEST_F(InteSortValuesTest, RowsTakeNamesPricesAndTheColourFlagsOfTheirAnswer) {
   EXPECT_EQ(RankingValueText(0, -0.004), "0.00");
   EXPECT_EQ(RankingValueText(2, -0.0004), "0.000");
   EXPECT_EQ(RankingValueText(0, -0.01), "-0.01");
+  // Amounts read as the quote list writes them.
+  EXPECT_EQ(RankingValueText(8, 2713000000.0), "27.13亿");
+  EXPECT_EQ(RankingValueText(8, 56789.0), "5.68万");
+  EXPECT_EQ(RankingValueText(8, 123.0), "123.00");
+  EXPECT_EQ(RankingValueText(8, kNaN), "-");
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(InteSortViewTest, TheChainRunsOneSixTwoThreeFourFiveFillingEveryPane) {
   EXPECT_EQ(sh->quotes[27].high, 1200u);
   EXPECT_NEAR(view->paneRows[0][0].price, 10.5, 1e-9);
   EXPECT_NEAR(view->paneRows[0][0].value, 5.0, 1e-9);
-  EXPECT_NEAR(view->paneRows[8][0].value, 3.0, 1e-9);
+  EXPECT_NEAR(view->paneRows[8][0].value, 300.0, 1e-9) << "the amount: a over the price divisor";
   EXPECT_NEAR(view->paneRows[7][0].value, 5.0 * 270, 1e-9);
   EXPECT_NEAR(view->paneRows[7][1].value, 0.1 * 270, 1e-9);
   EXPECT_NEAR(view->paneRows[7][2].value, 1.0, 1e-9);

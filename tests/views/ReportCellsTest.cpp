@@ -5,6 +5,10 @@
 #include "shell/ViewHelpers.h"
 #include "views/ReportCells.h"
 
+#include "core/PackedTime.h"
+#include "data/TradableShares.h"
+#include "platform/kernel/Paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,7 +145,15 @@ TEST_F(ReportCellsTest, TextAndColourOfEveryKindOfColumn) {
       {"amplitude", 12, 0, 0, nullptr, "+15.00", kUpText},
       {"volume ratio without base", 13, 0, 0, nullptr, "1.00", kLevelText},
       {"volume ratio in futures", 13, 1, 0, nullptr, "---", kLevelText},
-      {"turnover has no value", 22, 0, 0, nullptr, "---", kLevelText},
+      {"turnover without an ex-rights file", 22, 0, 0, nullptr, "---", kLevelText},
+      // A previous close not known yet (a start on cached quotes): no change, nothing reckoned
+      // from the close, and a price neither up nor down against it.
+      {"change against an unknown close", 10, 0, 0, quote([](QuoteRecord& q) { q.prevClose = 0; }), "---", kLevelText},
+      {"percent against an unknown close", 11, 0, 0, quote([](QuoteRecord& q) { q.prevClose = 0; }), "---", kLevelText},
+      {"amplitude against an unknown close", 12, 0, 0, quote([](QuoteRecord& q) { q.prevClose = 0; }), "---",
+       kLevelText},
+      {"last against an unknown close", 6, 0, 0, quote([](QuoteRecord& q) { q.prevClose = 0; }), "10.50", kLevelText},
+      {"bid against an unknown close", 25, 0, 0, quote([](QuoteRecord& q) { q.prevClose = 0; }), "9.99", kLevelText},
       {"fast change down", 21, 0, 0, nullptr, "-1.50", kDownText},
       {"fast change 0", 21, 0, 0, quote([](QuoteRecord& q) { q.fastChange = 0; }), "+0.00", kLevelText},
       {"last volume", 24, 0, 0, nullptr, "5", kLastVolumeText},
@@ -166,6 +178,24 @@ TEST_F(ReportCellsTest, TextAndColourOfEveryKindOfColumn) {
     EXPECT_FALSE(cell.pair);
     EXPECT_EQ(cell.nameFont, c.id == 1);
   }
+}
+
+// 换手率%: the day's volume in percent of the tradable shares after the latest event of the
+// instrument's ex-rights file, where the file names them.
+TEST_F(ReportCellsTest, TurnoverIsTheVolumeInPercentOfTheTradableShares) {
+  ForgetAllTradableShares();
+  std::uint32_t words[9] = {};
+  words[0] = MakePackedTime(2023, 6, 1);
+  words[7] = 500;   // 5 000 000 tradable shares
+  testsupport::WriteBytes(install.data() / "SH" / "weight" / "600000.wgt",
+                          std::string(reinterpret_cast<const char*>(words), sizeof words));
+  zuvo::platform::paths::InvalidateCache();
+  FillMarket();
+  EXPECT_EQ(Cell(22, At(0, 0)).text, "2.47") << "123456 of 5 000 000 shares";
+  sh->quotes[0].volume = 0;
+  EXPECT_EQ(Cell(22, At(0, 0)).text, "0.00");
+  EXPECT_EQ(Cell(22, At(0, 1)).text, "---") << "no file of its own";
+  ForgetAllTradableShares();
 }
 
 TEST_F(ReportCellsTest, UpAndDownEntriesFollowTheSharedChangeColourRule) {
