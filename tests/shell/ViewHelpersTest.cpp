@@ -174,7 +174,8 @@ TEST_F(QuoteFields, EdgeCases) {
       {"change without a last price", [](QuoteFields& f) { f.sh->quotes[1].last = 0; }, share, 10, false, 0},
       {"percent without a last price", [](QuoteFields& f) { f.sh->quotes[1].last = 0; }, share, 11, false, 0},
       {"last price before any trade", [](QuoteFields& f) { f.sh->quotes[1].last = 0; }, share, 6, true, 10.0},
-      {"strength when the index has no previous close", [](QuoteFields& f) { f.sh->quotes[0].prevClose = 0; }, share, 14, true, 0.0},
+      // Against an index whose previous close is not known yet there is no strength to show.
+      {"strength when the index has no previous close", [](QuoteFields& f) { f.sh->quotes[0].prevClose = 0; }, share, 14, false, 0.0},
       // An index that has not traded yet is unchanged, not down 100 %.
       {"strength against an untraded index", [](QuoteFields& f) { f.sh->quotes[0].last = 0; }, share, 14, true, 5.0},
       {"strength of an untraded share", [](QuoteFields& f) { f.sh->quotes[1].last = 0; }, share, 14, true, -1.0},
