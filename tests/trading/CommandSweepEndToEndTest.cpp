@@ -465,9 +465,11 @@ class CommandSweep : public trendservertest::TrendServerTest {
   }
 
   // The frame started, our doubles in place of the fixture's, and the page of every kind shown.
-  void StartSweep() {
-    // The user's block file as the first start writes it: one empty user block.
-    testsupport::WriteBytes(install_.user() / "blocks.ini", "[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n");
+  void StartSweep(bool userBlock = true) {
+    // The user's block file as the first start writes it: one empty user block (or, when the
+    // trader has deleted it, none).
+    testsupport::WriteBytes(install_.user() / "blocks.ini",
+                            userBlock ? "[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n" : "[FileInfo]\r\nVersion=1\r\n");
     StartFrame();
     ASSERT_FALSE(HasFatalFailure());
     previousRunner_ = zuvo::platform::SetModalRunner(runner);
@@ -810,7 +812,10 @@ class CommandSweep : public trendservertest::TrendServerTest {
     if (prepare) prepare();
     const int shownBefore = menus->shown;
     open({});
-    ASSERT_GT(menus->shown, shownBefore) << name << ": the click shows no menu";
+    if (menus->shown == shownBefore) {
+      ADD_FAILURE() << name << ": the click shows no menu";
+      return;
+    }
     const std::vector<MenuLeaf> leaves = menus->leaves;
     EXPECT_FALSE(leaves.empty()) << name << ": the menu shows no item to click";
     for (const MenuLeaf& leaf : leaves) {
@@ -1138,6 +1143,30 @@ TEST_F(CommandSweep, DigitsTypedAfterAClickOpenTheKeyboardWizardUnlessAnEditBoxT
     }
   }
 
+}
+
+// The chart's right-click items that have nothing to act on are greyed: 加入自选 without a user
+// block to add to, 大单提取 while the side trade list it picks from is hidden.
+TEST_F(CommandSweep, ChartItemsWithNothingToActOnAreGreyed) {
+  StartSweep(false);
+  ASSERT_FALSE(HasFatalFailure());
+  auto item = [&](const std::string& caption) {
+    RightClickView(VIEW_KLINE, {});
+    for (const MenuLeaf& leaf : menus->leaves) {
+      if (leaf.path.back().rfind(caption, 0) == 0) return leaf;
+    }
+    ADD_FAILURE() << caption << " is not in the K-line's menu";
+    return MenuLeaf{};
+  };
+  EXPECT_FALSE(item("加入自选").enabled) << "no user block";
+  ASSERT_TRUE(item("大单提取").enabled) << "the side list is shown";
+  const MenuLeaf sidePanel = item("信息窗口");
+  RightClickView(VIEW_KLINE, sidePanel.path);
+  Quiet();
+  EXPECT_FALSE(item("大单提取").enabled) << "the side list is hidden";
+  RightClickView(VIEW_KLINE, sidePanel.path);
+  Quiet();
+  EXPECT_TRUE(item("大单提取").enabled);
 }
 
 }  // namespace
