@@ -578,6 +578,10 @@ void ChartViewBase::PopupMenu1Popup(TObject*) {
     item->OnClick = [this](TObject* sender) { AddToUserBlock(sender); };
     AddBk->Add(item);
   }
+  // Without a user block there is nothing to add to, and without the side trade list no big
+  // orders to pick out: such items are greyed rather than doing nothing.
+  AddBk->SetEnabled(AddBk->Count() > 0);
+  if (dadantiqu != nullptr) dadantiqu->SetEnabled(Panel1 != nullptr && Panel1->Visible());
   showbroker->SetVisible(MarketKind() == kBrokerQueueMarketKind);
 }
 

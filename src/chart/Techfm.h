@@ -265,6 +265,7 @@ class TTechFormView : public DrawView<TTechForm> {
   // 2 pane 0's main chart type, 0 a sub pane) and posts MsgResubscribe; an unknown name does
   // nothing at all. `flag` non-zero calculates, paints and presents.
   void AttachIndicator(const char* name, int flag) override;
+  bool ShowsIndicator(const char* name) const override;
   void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) override;
   // Deletes every drawn line, resets the holding state, saves the file and presents.
   void DeleteAllLines() override;

@@ -161,6 +161,27 @@ void TTechFormView::RecalculateMainPane() {
 
 // ---- Attachment -------------------------------------------------------------------------------
 
+bool TTechFormView::ShowsIndicator(const char* name) const {
+  CZvIndexManager* manager = IndexManager();
+  if (name == nullptr || manager == nullptr) return false;
+  char cut[kPaneNameSize];
+  CopyPaneName(cut, name);
+  const CZvIndex* definition = manager->FindIndex(cut);
+  if (definition == nullptr) return false;
+  // Where AttachIndicator would put it, and whether it is there.
+  switch (definition->flags & kIndexGraphTypeMask) {
+    case 1:
+      for (const CZvIndex* chained = panes[0] != nullptr ? panes[0]->next : nullptr; chained != nullptr; chained = chained->next)
+        if (SameNameIgnoringCase(chained->name, cut)) return true;
+      return false;
+    case 2: return SameNameIgnoringCase(attr.paneIndicators[0], cut);
+    case 0:
+      return selectedSubPane >= 1 && selectedSubPane < paneCount && panes[selectedSubPane] != nullptr &&
+             SameNameIgnoringCase(attr.paneIndicators[selectedSubPane], cut);
+    default: return false;
+  }
+}
+
 void TTechFormView::AttachIndicator(const char* name, int flag) {
   CZvIndexManager* manager = IndexManager();
   if (name == nullptr || manager == nullptr) return;

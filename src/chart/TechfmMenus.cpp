@@ -88,7 +88,8 @@ void TTechFormView::PopupMenu1Popup(TObject* sender) {
   while (Nanaly->Count() > last + 1) Nanaly->Delete(Nanaly->Count() - 1);
   // Owned by the items above them, not by the view, whose component list would otherwise grow
   // and shrink by hundreds on every opening.
-  AddIndicatorMenuItems(Nanaly, IndicatorCatalog(), [this](TObject* item) { RefreshIndex(item); });
+  AddIndicatorMenuItems(Nanaly, IndicatorCatalog(), [this](TObject* item) { RefreshIndex(item); },
+                        [this](const IndicatorDef& def) { return ShowsIndicator(def.name); });
 
   ChartViewBase::PopupMenu1Popup(sender);
 }

@@ -118,9 +118,13 @@ void Trighrbox::Label10Click(TObject*) { OpenPage(kUpdateLogPage); }
 
 bool Trighrbox::OpenPage(const std::string& address) {
   const bool web = zuvo::platform::IsAllowedAddress(address);
-  HINSTANCE result = web ? ShellExecuteA(Handle(), "open", "IEXPLORE.EXE", address.c_str(), nullptr, SW_SHOWNORMAL)
-                         : ShellExecuteA(Handle(), "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // An opener that starts and then opens nothing is reported as well.
+  const HWND owner = Handle();
+  auto refused = [owner] { MessageBoxA(owner, "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR); };
+  HINSTANCE result =
+      web ? zuvo::platform::ShellExecuteReportingA(owner, "open", "IEXPLORE.EXE", address.c_str(), nullptr, SW_SHOWNORMAL, refused)
+          : zuvo::platform::ShellExecuteReportingA(owner, "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL, refused);
   if (reinterpret_cast<INT_PTR>(result) > 32) return true;
-  MessageBoxA(Handle(), "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR);
+  refused();
   return false;
 }

@@ -450,9 +450,12 @@ void TIndexEditorDlg::Button3Click(TObject*) {
 }
 
 void TIndexEditorDlg::Button4Click(TObject*) {
-  HINSTANCE result = ShellExecuteA(Handle(), "open", kHelpPage, nullptr, nullptr, SW_SHOWNORMAL);
+  // The page's opener may start and then find no browser: that is said too.
+  const HWND owner = Handle();
+  auto refused = [owner] { MessageBoxA(owner, "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST); };
+  HINSTANCE result = zuvo::platform::ShellExecuteReportingA(owner, "open", kHelpPage, nullptr, nullptr, SW_SHOWNORMAL, refused);
   if (reinterpret_cast<INT_PTR>(result) > 32) return;
-  MessageBoxA(Handle(), "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  refused();
 }
 
 void TIndexEditorDlg::Refuse(const char* text, TWinControl* focus) {

@@ -47,7 +47,8 @@ std::string IndicatorMenuCaption(const IndicatorDef& def) {
 }
 
 void AddIndicatorMenuItems(TMenuItem* parent, IIndicatorCatalog& catalog,
-                           const std::function<void(TObject*)>& onClick) {
+                           const std::function<void(TObject*)>& onClick,
+                           const std::function<bool(const IndicatorDef&)>& shown) {
   const int groups = catalog.GroupCount();
   int n = 0;
   for (int g = 0; g < groups; ++g) {
@@ -61,6 +62,7 @@ void AddIndicatorMenuItems(TMenuItem* parent, IIndicatorCatalog& catalog,
       auto* entry = new TMenuItem(group);
       entry->SetCaption(IndicatorMenuCaption(*def));
       entry->OnClick = onClick;
+      if (shown && shown(*def)) entry->SetChecked(true);
       group->Add(entry);
     }
   }

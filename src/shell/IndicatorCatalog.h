@@ -50,8 +50,10 @@ std::string IndicatorMenuCaption(const IndicatorDef& def);
 
 // Fills an indicator menu (the main window's 选择指标, the chart's 技术分析): adds to parent one
 // item per group of the catalog and, under each, one item per definition of that group captioned
-// by IndicatorMenuCaption, whose click runs onClick with the clicked item. Each item is owned by
-// the item above it, so removing the parent's items frees them. Definitions the catalog cannot
-// give (null) are left out.
+// by IndicatorMenuCaption, whose click runs onClick with the clicked item; an item whose
+// definition `shown` says the chart shows already is checked. Each item is owned by the item
+// above it, so removing the parent's items frees them. Definitions the catalog cannot give
+// (null) are left out.
 void AddIndicatorMenuItems(TMenuItem* parent, IIndicatorCatalog& catalog,
-                           const std::function<void(TObject*)>& onClick);
+                           const std::function<void(TObject*)>& onClick,
+                           const std::function<bool(const IndicatorDef&)>& shown = {});

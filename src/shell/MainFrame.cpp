@@ -369,7 +369,13 @@ void TMFrame::BuildColourSchemeMenu() {
   for (int n = 0;; ++n) {
     char section[32];
     std::snprintf(section, sizeof section, "Color%d", n);
-    const std::string name = ReadString(section, "Name", "", file, 63);
+    std::string name = ReadString(section, "Name", "", file, 63);
+    // A user's settings copied before the shipped schemes had names hold their colours without
+    // one: such a scheme is offered by the shipped name of its section, else by its number.
+    if (name.empty() && !ReadString(section, "COLOR01", "", file, 15).empty()) {
+      name = ReadString(section, "Name", "", kProgramSettings, 63);
+      if (name.empty()) name = "风格" + std::to_string(n + 1);
+    }
     if (name.empty()) break;
     TMenuItem* item = AddItem(N68, name, n, [this](TObject* s) { ColorClick(s); });
     item->SetRadioItem(true);
@@ -435,6 +441,10 @@ void TMFrame::BuildWebMenu() {
     if (colon == std::string::npos) continue;
     AddItem(Web1, value.substr(0, colon), n - 1, [this](TObject* s) { WebClick(s); });
   }
+  // A menu with nothing to show would open nothing from the menu bar.
+  bool anyShown = false;
+  for (int i = 0; i < Web1->Count(); ++i) anyShown = anyShown || Web1->Items(i)->Visible();
+  Web1->SetVisible(anyShown);
 }
 
 void TMFrame::LookUpIndexSlots() {

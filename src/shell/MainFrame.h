@@ -230,7 +230,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void AddActiveToUserBlock();
   void RunKLineCommand(int id);
   void AfterKeyboardWizard(MSG& msg, bool& handled);
-  bool FocusInEdit() const;
+  // The focused window is an edit control (it answers the line-count query); with
+  // `editableOnly`, one the trader may type into (a read-only text pane is not).
+  bool FocusInEdit(bool editableOnly = false) const;
   // `target` lies in a top-level window of ours other than the main window and the chart's
   // instrument chooser: its keys are its own.
   bool TypedIntoOtherWindow(HWND target);
@@ -404,6 +406,7 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
  public:
   // ---- menus: views, charts, lines, tools ----
   // 图表
+  void Chart1Click(TObject* sender);       // 图表 opening: the active view's item checked
   void N14Click(TObject* sender);          // 报价画面: the user's block in a quote list
   void TICK1Click(TObject* sender);        // 闪电图
   void N15Click(TObject* sender);          // 分时图

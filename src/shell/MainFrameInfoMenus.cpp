@@ -65,10 +65,19 @@ void ShowError(HWND owner, const char* text, const char* caption) {
 
 bool Opened(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) > 32; }
 
+// ShellExecuteA "open" whose desktop opener, started, may still end without opening anything
+// (no program for the target on this desktop): then `failure` shows in a box of the owner's.
+HINSTANCE OpenReporting(HWND owner, const char* file, const char* parameters, const char* failure) {
+  const std::string text = failure;
+  return ShellExecuteReportingA(owner, "open", file, parameters, nullptr, SW_SHOWNORMAL,
+                                [owner, text] { ShowError(owner, text.c_str(), "错误"); });
+}
+
 // Opens an address in the browser through the shell opener, whose scheme allow-list refuses
-// anything but web and mail addresses (a configured file: link or command never runs).
+// anything but web and mail addresses (a configured file: link or command never runs). A browser
+// that cannot be started now returns false; one that fails later says so itself.
 bool OpenInBrowser(HWND owner, const std::string& address) {
-  return Opened(ShellExecuteA(owner, "open", kBrowser, address.c_str(), nullptr, SW_SHOWNORMAL));
+  return Opened(OpenReporting(owner, kBrowser, address.c_str(), kBrowserFailed));
 }
 
 // Starts a program by its command line with default start-up information; the main window keeps
@@ -302,7 +311,7 @@ void TMFrame::Panel4Resize(TObject*) { ResizeQuickDealWindow(); }
 
 void TMFrame::MenuItem167Click(TObject*) {
   const std::string help = ReadValue("AppTitle", "Help", kSettingsPath, 255);
-  if (!help.empty() && Opened(ShellExecuteA(Handle(), "open", help.c_str(), "", nullptr, SW_SHOWNORMAL))) return;
+  if (!help.empty() && Opened(OpenReporting(Handle(), help.c_str(), "", kBrowserFailed))) return;
   if (!OpenInBrowser(Handle(), SupportValue("HelpPage"))) ShowError(Handle(), kBrowserFailed, "错误");
 }
 
@@ -322,8 +331,8 @@ void TMFrame::ToolButton18Click(TObject* sender) { N64Click(sender); }
 
 void TMFrame::F1Click(TObject*) {
   const std::string address = "mailto:" + SupportValue("Mail");
-  if (!Opened(ShellExecuteA(Handle(), "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL)))
-    ShowError(Handle(), "无法启动邮件编辑程序。  ", "错误");
+  const char* failure = "无法启动邮件编辑程序。  ";
+  if (!Opened(OpenReporting(Handle(), address.c_str(), nullptr, failure))) ShowError(Handle(), failure, "错误");
 }
 
 void TMFrame::N72Click(TObject*) {
@@ -370,8 +379,9 @@ void TMFrame::N67Click(TObject*) {
 }
 
 void TMFrame::N300Click(TObject*) {
-  if (!Opened(ShellExecuteA(Handle(), "open", UserDir, nullptr, nullptr, SW_SHOWNORMAL)))
-    ShowError(Handle(), "无法打开用户配置文件所在的目录。  ", "错误");
+  // The desktop may have no program for folders: its opener then ends in failure afterwards.
+  const char* failure = "无法打开用户配置文件所在的目录。  ";
+  if (!Opened(OpenReporting(Handle(), UserDir, nullptr, failure))) ShowError(Handle(), failure, "错误");
 }
 
 void TMFrame::N50Click(TObject*) {

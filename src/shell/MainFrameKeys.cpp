@@ -118,9 +118,10 @@ void TMFrame::DestroyKeyboardWizard() {
 
 // ---- The application message hook ---------------------------------------------------------------
 
-bool TMFrame::FocusInEdit() const {
+bool TMFrame::FocusInEdit(bool editableOnly) const {
   HWND focus = GetFocus();
-  return focus != nullptr && SendMessageA(focus, EM_GETLINECOUNT, 0, 0) >= 1;
+  if (focus == nullptr || SendMessageA(focus, EM_GETLINECOUNT, 0, 0) < 1) return false;
+  return !editableOnly || (GetWindowLongA(focus, GWL_STYLE) & ES_READONLY) == 0;
 }
 
 bool TMFrame::TypedIntoOtherWindow(HWND target) {
@@ -145,7 +146,9 @@ void TMFrame::AppMessage(MSG& msg, bool& handled) {
       if (input.modalDepth > 0) return;
       input.keys = CurrentKeyboardState();
       input.inOtherWindow = TypedIntoOtherWindow(msg.hwnd);
-      if (msg.message != WM_SYSKEYDOWN) input.focusInEdit = FocusInEdit();
+      // A read-only text pane keeps its keys (scrolling, copying), but what is typed there goes
+      // to the keyboard wizard: only an edit the trader can type into keeps the characters.
+      if (msg.message != WM_SYSKEYDOWN) input.focusInEdit = FocusInEdit(msg.message == WM_CHAR);
       break;
     case WM_MOUSEWHEEL:
       input.mainWindowActive = HandleAllocated() && GetActiveWindow() == Handle();

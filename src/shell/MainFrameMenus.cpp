@@ -94,6 +94,7 @@ void TMFrame::AttachViewMenuHandlers() {
   auto button = [](TToolButton* toolButton, TNotifyEvent handler) {
     if (toolButton != nullptr) toolButton->OnClick = std::move(handler);
   };
+  item(Chart1, [this](TObject* s) { Chart1Click(s); });
   item(N14, [this](TObject* s) { N14Click(s); });
   item(TICK1, [this](TObject* s) { TICK1Click(s); });
   item(N15, [this](TObject* s) { N15Click(s); });
@@ -147,6 +148,18 @@ void TMFrame::AttachViewMenuHandlers() {
 TTechForm* TMFrame::ActiveKLine() const { return dynamic_cast<TTechForm*>(ActiveView()); }
 
 // ---- 图表 ----------------------------------------------------------------------------------------
+
+// The item that names what the active cell shows is checked: clicking it changes nothing.
+void TMFrame::Chart1Click(TObject*) {
+  TMultiViewChild* active = ActiveView();
+  const ViewKind kind = active != nullptr ? active->attr.kind : VIEW_NONE;
+  auto* trend = dynamic_cast<TRendForm*>(active);
+  const bool flash = trend != nullptr && IsFlashChart(*trend);
+  if (N14 != nullptr) N14->SetChecked(kind == VIEW_REPORT);
+  if (TICK1 != nullptr) TICK1->SetChecked(trend != nullptr && flash);
+  if (N15 != nullptr) N15->SetChecked(trend != nullptr && !flash);
+  if (N16 != nullptr) N16->SetChecked(kind == VIEW_KLINE);
+}
 
 void TMFrame::N14Click(TObject*) {
   TMultiViewChild* active = ActiveView();
@@ -250,7 +263,8 @@ void TMFrame::MenuItem117Click(TObject*) {
   if (active == nullptr || SelectIndex1 == nullptr) return;
   // Removing an item frees it with its sub-items.
   SelectIndex1->Clear();
-  AddIndicatorMenuItems(SelectIndex1, IndicatorCatalog(), [this](TObject* s) { RefreshIndex(s); });
+  AddIndicatorMenuItems(SelectIndex1, IndicatorCatalog(), [this](TObject* s) { RefreshIndex(s); },
+                        [kline](const IndicatorDef& def) { return kline != nullptr && kline->ShowsIndicator(def.name); });
 }
 
 void TMFrame::N40Click(TObject* sender) {
@@ -503,7 +517,12 @@ void TMFrame::N55Click(TObject*) {
 // 页面循环: the next (Shift: previous) page.
 void TMFrame::ToolButton23Click(TObject*) {
   const int count = PageListCount();
-  if (count <= 0) return;
+  if (count <= 0) {
+    // Only saved pages take turns: without one the click would show nothing at all.
+    MessageBoxA(HandleAllocated() ? Handle() : nullptr, "还没有保存的页面可以循环显示，请先保存页面。  ", "提示",
+                MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+    return;
+  }
   const bool backwards = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   const std::string path = PagePath();
   const int p = path.empty() ? -1 : FindPageByPath(path);
@@ -563,7 +582,13 @@ void TMFrame::StartOrderProgram(int entry) {
   std::string folder(full, n);
   const std::size_t slash = folder.find_last_of("\\/");
   folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
-  const HINSTANCE result = ShellExecuteA(owner, "open", full, nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
+  // A path that names a document goes to the desktop's opener, which may open nothing later.
+  char failure[kMaxProgramName + 128];
+  std::snprintf(failure, sizeof failure, "无法运行下单程序 %s 。  ", name.c_str());
+  const std::string failed = failure;
+  const HINSTANCE result = zuvo::platform::ShellExecuteReportingA(
+      owner, "open", full, nullptr, folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL,
+      [owner, failed] { MessageBoxA(owner, failed.c_str(), "错误", MB_OK | MB_ICONERROR | MB_TOPMOST); });
   if (reinterpret_cast<INT_PTR>(result) <= 32) fail("无法运行下单程序 %s 。  ");
 }
 

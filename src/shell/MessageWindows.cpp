@@ -90,10 +90,12 @@ std::string TakeLinkLine(TStrings& lines) {
 bool OpenLinkAddress(HWND owner, const std::string& address) {
   // The opener refuses every scheme but http, https, ftp and mailto; the address is never part
   // of a command line.
-  const auto result = reinterpret_cast<INT_PTR>(
-      ShellExecuteA(owner, "open", "iexplore.exe", address.c_str(), nullptr, SW_SHOWNORMAL));
+  // A browser that starts and then cannot open the address says so as well.
+  auto refused = [owner] { MessageBoxA(owner, "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST); };
+  const auto result = reinterpret_cast<INT_PTR>(zuvo::platform::ShellExecuteReportingA(
+      owner, "open", "iexplore.exe", address.c_str(), nullptr, SW_SHOWNORMAL, refused));
   if (result > 32) return true;
-  MessageBoxA(owner, "无法启动浏览器。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+  refused();
   return false;
 }
 

@@ -226,6 +226,10 @@ class TTechForm : public TDrawView {
   virtual void RefreshBars() = 0;
   // Attaches the named indicator to the selected pane.
   virtual void AttachIndicator(const char* name, int flag) = 0;
+  // True when attaching the named indicator would change nothing, the chart showing it where it
+  // would go already (the main pane's indicator, an overlay, the selected sub-pane's): the
+  // indicator menus check such items.
+  virtual bool ShowsIndicator(const char* name) const { return false; }
   virtual void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) = 0;
   virtual void DeleteAllLines() = 0;
 

@@ -492,6 +492,17 @@ LRESULT InteSortChild::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       owner_->PaneDoubleClicked();
       break;
+    case WM_RBUTTONDOWN:
+      owner_->PaneClicked(number_, GET_Y_LPARAM(lParam));
+      return 0;
+    case WM_RBUTTONUP:
+      // The panes cover the whole view: the view's menu comes up over them.
+      if (owner_->PopupMenu1 != nullptr) {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ClientToScreen(handle, &at);
+        owner_->PopupMenu1->Popup(at.x, at.y);
+      }
+      return 0;
     default:
       break;
   }

@@ -207,7 +207,10 @@ LinkOutcome TTextPane::OpenLinkRange(int start, int end, HWND owner) {
 LinkOutcome TTextPane::OpenLink(const std::string& address, HWND owner) {
   const std::string target = BrowserAddress(address);
   if (!target.empty()) {
-    const HINSTANCE result = ShellExecuteA(owner, "open", "iexplore.exe", target.c_str(), nullptr, SW_SHOWDEFAULT);
+    // A browser that starts and then cannot open the address says so afterwards.
+    const HINSTANCE result = zuvo::platform::ShellExecuteReportingA(
+        owner, "open", "iexplore.exe", target.c_str(), nullptr, SW_SHOWDEFAULT,
+        [owner] { ShowLinkError(owner, kBrowserFailed, MB_ICONERROR); });
     if (reinterpret_cast<INT_PTR>(result) > 32) return LinkOutcome::Opened;
   }
   ShowLinkError(owner, kBrowserFailed, MB_ICONERROR);

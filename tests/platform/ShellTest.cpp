@@ -1,7 +1,12 @@
 // ShellExecuteA: the recording double and its scripted results; the address allow-list; folders
 // and documents handed to the opener by their native path; programs started in their folder
-// through the launcher and for real; the real opener receiving its target as one argument.
+// through the launcher and for real; the real opener receiving its target as one argument; an
+// opener that starts and then opens nothing, reported afterwards on the UI thread.
 #include "platform/desktop/Shell.h"
+
+#include "PlatformTestUtil.h"
+#include "platform/kernel/Application.h"
+#include "platform/windows/Message.h"
 
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Process.h"
@@ -11,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -187,6 +194,95 @@ TEST(ShellTest, TheRealOpenerGetsItsTargetAsOneArgument) {
 
   EXPECT_FALSE(RunDesktopOpener({(install.root() / "no-such-opener").string()}, "http://example.com/"));
   EXPECT_FALSE(RunDesktopOpener({}, "http://example.com/"));
+}
+
+// Pumps the UI thread's messages until `done` holds; false when the safety net ran out (a real
+// program has to end first).
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
+  while (!done() && std::chrono::steady_clock::now() < deadline) {
+    ProcessPendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return done();
+}
+
+// The real opener's exit says whether it opened anything: xdg-open ends with status 3 when the
+// desktop has no program for the target, and a killed opener opened nothing either.
+TEST(ShellTest, TheRealOpenerThatEndsInFailureIsReportedAfterTheCallSucceeded) {
+  struct Case {
+    const char* script;
+    const char* what;
+  };
+  const Case cases[] = {{"exit 3", "no method available"}, {"kill -9 $$", "killed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> previous = SetDesktopOpenerCommand({"/bin/sh", "-c", c.script, "opener"});
+    std::atomic<int> reports{0};
+    std::atomic<bool> onUiThread{false};
+    const INT_PTR result = reinterpret_cast<INT_PTR>(ShellExecuteReportingA(
+        nullptr, "open", "iexplore.exe", "http://example.com/", nullptr, SW_SHOWNORMAL, [&] {
+          onUiThread = IsUiThread();
+          ++reports;
+        }));
+    SetDesktopOpenerCommand(previous);
+    EXPECT_GT(result, 32) << "the opener was started";
+    ASSERT_TRUE(PumpUntil([&] { return reports > 0; })) << "the failure was reported";
+    EXPECT_TRUE(onUiThread);
+    EXPECT_EQ(reports, 1);
+  }
+}
+
+// What the opener reports reaches the UI thread once, from whatever thread it comes, and not
+// at all once the owner window is gone; a call that fails at once reports nothing later.
+TEST(ShellTest, AnOpenersLateFailureIsReportedOnceWhileTheOwnerLives) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = platformtest::PlainWindowProc;
+  wc.lpszClassName = "ShellOwner";
+  RegisterClassA(&wc);
+  HWND owner = CreateWindowExA(0, "ShellOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  std::vector<std::function<void()>> running;
+  bool starts = true;
+  ScopedDesktopOpener opener([&](const std::string&, std::function<void()> failed) {
+    if (starts) running.push_back(std::move(failed));
+    return starts;
+  });
+  int reports = 0;
+  bool onUiThread = false;
+  auto open = [&] {
+    return reinterpret_cast<INT_PTR>(ShellExecuteReportingA(owner, "open", "iexplore.exe", "http://example.com/", nullptr,
+                                                             SW_SHOWNORMAL, [&] {
+                                                               onUiThread = IsUiThread();
+                                                               ++reports;
+                                                             }));
+  };
+  EXPECT_GT(open(), 32);
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(reports, 0) << "nothing is said while the opener runs";
+  std::thread ending([&] {
+    running[0]();
+    running[0]();   // a second word of the same opener is not a second failure
+  });
+  ending.join();
+  ASSERT_TRUE(PumpUntil([&] { return reports > 0; }));
+  ProcessPendingMessages();
+  EXPECT_EQ(reports, 1);
+  EXPECT_TRUE(onUiThread);
+
+  // Failing at once: the result says so, and nothing comes later.
+  starts = false;
+  EXPECT_EQ(open(), SE_ERR_NOASSOC);
+  EXPECT_EQ(running.size(), 1u);
+
+  // The owner closed before its opener ended: no report for a window that is gone.
+  starts = true;
+  EXPECT_GT(open(), 32);
+  ASSERT_EQ(running.size(), 2u);
+  DestroyWindow(owner);
+  running[1]();
+  ProcessPendingMessages();
+  EXPECT_EQ(reports, 1);
 }
 
 }  // namespace

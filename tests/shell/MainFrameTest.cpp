@@ -464,6 +464,7 @@ TEST_F(MainFrameTest, ColourSchemeTimeZoneAndWebMenus) {
   EXPECT_EQ(frame->Z1->Items(0)->GroupIndex(), 2);
 
   EXPECT_EQ(frame->Web1->Caption(), "资讯");
+  EXPECT_TRUE(frame->Web1->Visible());
   std::vector<std::string> web;
   std::vector<int> tags;
   for (int i = 0; i < frame->Web1->Count(); ++i) {
@@ -473,6 +474,25 @@ TEST_F(MainFrameTest, ColourSchemeTimeZoneAndWebMenus) {
   }
   EXPECT_EQ(web, (std::vector<std::string>{"新浪", "财经"}));
   EXPECT_EQ(tags, (std::vector<int>{0, 2}));
+}
+
+// A user's settings copied before the shipped schemes had names hold their colours only: each
+// such scheme is offered by the shipped name of its section, else by its number, and the menu
+// still ends at the first section without colours. A web menu with nothing to show is not on the
+// bar.
+TEST_F(MainFrameTest, SchemesWithoutANameAreOfferedByTheirShippedNameOrNumber) {
+  for (const char* section : {"Color0", "Color1", "Color2"})
+    ASSERT_TRUE(WritePrivateProfileStringA(section, "COLOR01", "255", "..\\user\\SETTING.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringA("Color4", "COLOR01", "255", "..\\user\\SETTING.ini"));
+  WriteProgramSetting("Color0", "Name", "经典黑底");
+  WriteProgramSetting("Color1", "Name", "明亮白底");
+  LastTheme = 2;
+  Make();
+
+  EXPECT_EQ(Captions(frame->N68), (std::vector<std::string>{"经典黑底", "明亮白底", "风格3"}));
+  EXPECT_EQ(Tags(frame->N68), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(frame->N68->Items(2)->Checked());
+  EXPECT_FALSE(frame->Web1->Visible()) << "no web entry: the menu would open nothing";
 }
 
 TEST_F(MainFrameTest, TheUserWebPageGoesThroughTheShellOpener) {

@@ -506,6 +506,19 @@ TEST(ViewMenusRulesTest, PageCyclingWrapsBothWays) {
   }
 }
 
+// Only saved pages take turns: without one, the button says so rather than doing nothing.
+TEST_F(ViewMenusTest, PageCyclingWithoutASavedPageSaysSo) {
+  Page();
+  ASSERT_EQ(PageListCount(), 0);
+  TMultiViewMain* before = frame->PageWindow();
+  frame->ToolButton23Click(frame->ToolButton23);
+  EXPECT_EQ(frame->PageWindow(), before);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0].text, "还没有保存的页面可以循环显示，请先保存页面。  ");
+  EXPECT_EQ(Boxes()[0].caption, "提示");
+  EXPECT_EQ(Boxes()[0].owner, frame->Handle());
+}
+
 TEST_F(ViewMenusTest, SavePageRefusesAnEmptyCell) {
   Page();
   const ViewKind kind = Cell("news")->attr.kind;

@@ -9,12 +9,15 @@
 #include "platform/text/Text.h"
 #include "platform/desktop/internal/FileNames.h"
 #include "platform/kernel/internal/Ownership.h"
+#include "platform/windows/WinUser.h"
+#include "platform/windows/internal/Window.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -30,7 +33,7 @@ namespace {
 // opener (empty: the real one) and the real opener's command.
 struct Seams {
   std::shared_ptr<ShellService> service;
-  DesktopOpener opener;
+  ReportingDesktopOpener opener;
   std::vector<std::string> openerCommand{"xdg-open"};
 };
 
@@ -82,22 +85,22 @@ bool IsProgramName(std::string_view file) {
          desktop::EndsWithNoCase(file, ".cmd");
 }
 
-INT_PTR Open(const std::string& target) {
-  DesktopOpener opener;
+INT_PTR Open(const std::string& target, const std::function<void()>& failed) {
+  ReportingDesktopOpener opener;
   std::vector<std::string> command;
   {
     auto seams = ShellSeams().Lock();
     opener = seams->opener;
     command = seams->openerCommand;
   }
-  const bool opened = opener ? opener(target) : RunDesktopOpener(command, target);
+  const bool opened = opener ? opener(target, failed) : RunDesktopOpener(command, target, failed);
   return opened ? kShellExecuteSucceeded : SE_ERR_NOASSOC;
 }
 
-INT_PTR OpenAddress(std::string_view address) {
+INT_PTR OpenAddress(std::string_view address, const std::function<void()>& failed) {
   if (!IsAllowedAddress(address)) return SE_ERR_NOASSOC;
   // The desktop's programs read UTF-8; the program's own text is GBK.
-  return Open(gbk::ToUtf8(address));
+  return Open(gbk::ToUtf8(address), failed);
 }
 
 INT_PTR StartProgram(const ShellRequest& request) {
@@ -123,13 +126,17 @@ INT_PTR StartProgram(const ShellRequest& request) {
   return kShellExecuteSucceeded;
 }
 
-// Collects an opener's exit on a thread of its own, so it leaves no zombie.
-void Reap(pid_t pid) {
+// Collects an opener's exit on a thread of its own, so it leaves no zombie, and reports an exit
+// that says nothing was opened.
+void Reap(pid_t pid, std::function<void()> failed) {
   try {
-    std::thread([pid] {
+    std::thread([pid, failed = std::move(failed)] {
       int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      pid_t reaped = 0;
+      while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
       }
+      const bool openedIt = reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (!openedIt && failed) failed();
     }).detach();
   } catch (const std::system_error&) {
     // No thread: the child stays a zombie until the program ends, which harms nothing else.
@@ -153,12 +160,12 @@ bool IsAllowedAddress(std::string_view address) {
   return true;
 }
 
-INT_PTR ExecuteShellRequest(const ShellRequest& request) {
+INT_PTR ExecuteShellRequest(const ShellRequest& request, const std::function<void()>& failedLater) {
   if (!request.operation.empty() && !gbk::EqualsNoCase(request.operation, "open")) return SE_ERR_NOASSOC;
   const std::string_view file = Trim(request.file);
   if (file.empty()) return SE_ERR_FNF;
-  if (gbk::EqualsNoCase(FileName(file), "iexplore.exe")) return OpenAddress(Trim(request.parameters));
-  if (!SchemeOf(file).empty()) return OpenAddress(file);
+  if (gbk::EqualsNoCase(FileName(file), "iexplore.exe")) return OpenAddress(Trim(request.parameters), failedLater);
+  if (!SchemeOf(file).empty()) return OpenAddress(file, failedLater);
   if (IsProgramName(file)) return StartProgram(request);
 
   bool cached = false;
@@ -172,7 +179,7 @@ INT_PTR ExecuteShellRequest(const ShellRequest& request) {
   if (S_ISREG(info.st_mode) && access(posix.c_str(), X_OK) == 0) return StartProgram(request);
   // A folder or a document: its native path, which starts with '/' and so never reads as an
   // option of the opener.
-  return Open(posix);
+  return Open(posix, failedLater);
 }
 
 std::shared_ptr<ShellService> SetShellService(std::shared_ptr<ShellService> service) {
@@ -198,7 +205,8 @@ std::vector<ShellRequest> RecordingShell::Requests() const {
   return requests_;
 }
 
-bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target) {
+bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target,
+                      std::function<void()> failed) {
   if (command.empty() || command[0].empty()) return false;
   std::vector<std::string> arguments = command;
   arguments.push_back(target);
@@ -207,7 +215,7 @@ bool RunDesktopOpener(const std::vector<std::string>& command, const std::string
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  Reap(pid);
+  Reap(pid, std::move(failed));
   return true;
 }
 
@@ -216,13 +224,20 @@ std::vector<std::string> SetDesktopOpenerCommand(std::vector<std::string> comman
 }
 
 ScopedDesktopOpener::ScopedDesktopOpener(DesktopOpener opener)
+    : ScopedDesktopOpener(ReportingDesktopOpener(
+          [opener = std::move(opener)](const std::string& target, std::function<void()>) { return opener(target); })) {}
+
+ScopedDesktopOpener::ScopedDesktopOpener(ReportingDesktopOpener opener)
     : previous_(std::exchange(ShellSeams().Lock()->opener, std::move(opener))) {}
 
 ScopedDesktopOpener::~ScopedDesktopOpener() { ShellSeams().Lock()->opener = std::move(previous_); }
 
 }  // namespace zuvo::platform
 
-HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand) {
+namespace {
+
+HINSTANCE Execute(LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand,
+                  const std::function<void()>& failedLater) {
   ShellRequest request;
   if (operation != nullptr) request.operation = operation;
   if (file != nullptr) request.file = file;
@@ -230,6 +245,34 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
   if (directory != nullptr) request.directory = directory;
   request.showCommand = showCommand;
   const std::shared_ptr<ShellService> service = ShellSeams().Lock()->service;
-  const INT_PTR result = service ? service->Execute(request) : ExecuteShellRequest(request);
+  const INT_PTR result = service ? service->Execute(request) : ExecuteShellRequest(request, failedLater);
   return reinterpret_cast<HINSTANCE>(result);
 }
+
+}  // namespace
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory, int showCommand) {
+  return Execute(operation, file, parameters, directory, showCommand, {});
+}
+
+namespace zuvo::platform {
+
+HINSTANCE ShellExecuteReportingA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                 int showCommand, std::function<void()> failedLater) {
+  std::function<void()> report;
+  if (failedLater) {
+    // Once, on the UI thread, and only while the owner lives: the callback shows a box it owns.
+    auto pending = std::make_shared<std::function<void()>>(std::move(failedLater));
+    auto once = std::make_shared<std::atomic<bool>>(false);
+    report = [owner, pending, once] {
+      if (once->exchange(true)) return;
+      queue::PostToUiThread([owner, pending] {
+        if (owner != nullptr && !IsWindow(owner)) return;
+        (*pending)();
+      });
+    };
+  }
+  return Execute(operation, file, parameters, directory, showCommand, report);
+}
+
+}  // namespace zuvo::platform

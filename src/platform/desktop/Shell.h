@@ -10,6 +10,9 @@
 // The opener is a program run with an argument vector, never through a shell command line, and
 // never waited for. Tests replace the whole call with a recording double (ScopedRecordingShell)
 // or only the opener (ScopedDesktopOpener), so no test starts a browser.
+// Because the opener is not waited for, a call succeeds once it has started; the opener may still
+// end without opening anything (xdg-open finds no program for the target on a bare desktop).
+// ShellExecuteReportingA says so afterwards through the caller's callback.
 //
 // Any thread. The seams may be replaced while no call runs.
 #pragma once
@@ -41,6 +44,16 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parame
                         int showCommand);
 
 namespace zuvo::platform {
+// ShellExecuteA that also tells when the desktop's opener it started ends without having opened
+// the target (its exit status is not 0): `failedLater` then runs once, on the UI thread, unless
+// `owner` is no window by then (the caller shows its failure box owned by it). It never runs for
+// a call that failed at once (the result says so) nor for a program that was started. An installed
+// service (the recording double) gets the request and no callback.
+HINSTANCE ShellExecuteReportingA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                 int showCommand, std::function<void()> failedLater);
+}  // namespace zuvo::platform
+
+namespace zuvo::platform {
 
 // One ShellExecuteA call as it was made (null texts empty).
 struct ShellRequest {
@@ -61,8 +74,9 @@ class ShellService {
 // Installs a service (null puts the real one back); returns the one before (null: the real one).
 std::shared_ptr<ShellService> SetShellService(std::shared_ptr<ShellService> service);
 
-// The real routing of a request described at the top of this header.
-INT_PTR ExecuteShellRequest(const ShellRequest& request);
+// The real routing of a request described at the top of this header. `failedLater`, when given,
+// goes to the desktop's opener when the request reaches it (see ShellExecuteReportingA).
+INT_PTR ExecuteShellRequest(const ShellRequest& request, const std::function<void()>& failedLater = {});
 
 // A test double: records every request and answers with the scripted results in order, then
 // with kShellExecuteSucceeded. Thread-safe.
@@ -85,11 +99,16 @@ using ScopedRecordingShell = ScopedDouble<RecordingShell, ShellService, &SetShel
 // Opens one target: an allowed address (UTF-8) or an absolute native path. True when the opener
 // was started.
 using DesktopOpener = std::function<bool(const std::string& target)>;
+// The same, also given what to call (from any thread, at most once) when the opener it started
+// ends without having opened the target; the callback may be empty.
+using ReportingDesktopOpener = std::function<bool(const std::string& target, std::function<void()> failed)>;
 
 // The real opener: runs `command` followed by the target as the last argument (argument vector,
-// program looked up in PATH), does not wait for it and collects its exit in the background.
-// False when the program cannot be started.
-bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target);
+// program looked up in PATH), does not wait for it and collects its exit in the background,
+// calling `failed` (when given) from there when the opener exits with another status than 0 or
+// is killed. False when the program cannot be started (`failed` is then never called).
+bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target,
+                      std::function<void()> failed = {});
 
 // The command of the real opener; {"xdg-open"} unless set. Returns the one before.
 std::vector<std::string> SetDesktopOpenerCommand(std::vector<std::string> command);
@@ -98,12 +117,13 @@ std::vector<std::string> SetDesktopOpenerCommand(std::vector<std::string> comman
 class ScopedDesktopOpener {
  public:
   explicit ScopedDesktopOpener(DesktopOpener opener);
+  explicit ScopedDesktopOpener(ReportingDesktopOpener opener);
   ~ScopedDesktopOpener();
   ScopedDesktopOpener(const ScopedDesktopOpener&) = delete;
   ScopedDesktopOpener& operator=(const ScopedDesktopOpener&) = delete;
 
  private:
-  DesktopOpener previous_;
+  ReportingDesktopOpener previous_;
 };
 
 // True for an address the opener may be given: scheme http, https, ftp or mailto (any case),

@@ -1,0 +1,1172 @@
+// Every command a trader can click, against the local quote server over loopback: the real main
+// window with every real view, chart, dialog and alarm window of the program, on a page of every
+// view kind over the sample markets, with the settings the install ships. Every item of every
+// menu of the main window (through its menu bar, as a click opens them), of its status bar's
+// menu and of every view's right-click menu, and every tool button, is clicked in turn; each
+// must do something the trader sees: a window or dialog opens, a box says something, the screen
+// changes, a setting changes. The desktop here has no program to open anything with (its opener
+// starts and then ends in failure, as xdg-open does on a bare desktop) and no outside program
+// can be started, so every hand-off to them must say that it failed.
+//
+// Also: digits typed after a click into any control of any view open the keyboard wizard, unless
+// the control is an edit box the trader can type into.
+#include "trend/TrendServerFixture.h"
+
+#include "chart/RegisterCharts.h"
+#include "chart/Techfm.h"
+#include "data/NewsIndex.h"
+#include "data/UtilData.h"
+#include "formula/IndexManager.h"
+#include "platform/desktop/Shell.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/ComboBox.h"
+#include "platform/forms/CommonDialog.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/ListBox.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Printer.h"
+#include "platform/forms/RichEdit.h"
+#include "platform/forms/ToolBar.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/Clipboard.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "shell/Alarms.h"
+#include "shell/Cell.h"
+#include "shell/EMenuBar.h"
+#include "shell/MainFrame.h"
+#include "shell/PageWindow.h"
+#include "shell/SplitTree.h"
+#include "shell/ViewFactory.h"
+#include "support/install/SourceTree.h"
+#include "trading/RegisterTrading.h"
+#include "trend/RegisterTrend.h"
+#include "views/Msgeform.h"
+#include "views/RegisterViews.h"
+#include "views/Zqnote.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zuvo::chart::TTechFormView;
+using zuvo::platform::SimulateKey;
+using zuvo::platform::SimulateMouse;
+
+// ---- The doubles: what the trader would see, recorded ----------------------------------------
+
+// Message boxes: recorded and answered as a careful trader would, with the button that changes
+// nothing (No, Cancel), or OK where that is the only one.
+class CarefulBoxes : public zuvo::platform::MessageBoxService {
+ public:
+  int Show(const zuvo::platform::MessageBoxRequest& request) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.push_back(request);
+    if (!answers_.empty()) {
+      const int answer = answers_.front();
+      answers_.erase(answers_.begin());
+      return answer;
+    }
+    switch (request.buttons) {
+      case MB_OKCANCEL:
+      case MB_YESNOCANCEL:
+      case MB_RETRYCANCEL: return IDCANCEL;
+      case MB_YESNO: return IDNO;
+      case MB_ABORTRETRYIGNORE: return IDIGNORE;
+      default: return IDOK;
+    }
+  }
+  std::vector<zuvo::platform::MessageBoxRequest> Shown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_;
+  }
+  // The next box gets this answer instead.
+  void Answer(int button) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_.push_back(button);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<zuvo::platform::MessageBoxRequest> shown_;
+  std::vector<int> answers_;
+};
+
+// Modal forms: recorded, run on what is queued, then cancelled when the queue rests, so that a
+// test never waits on one.
+class CancellingRunner : public ModalRunner {
+ public:
+  void Run(TForm& form) override {
+    ran.push_back(form.ClassName());
+    int idle = 0;
+    int taken = 0;
+    for (;;) {
+      if (form.ModalResult() != mrNone) {
+        form.CloseModal();
+        if (form.ModalResult() != mrNone) return;
+      }
+      MSG msg{};
+      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        idle = 0;
+        if (++taken > kMessagesPerRun) {
+          ADD_FAILURE() << "the modal form " << form.ClassName() << " never idles";
+          form.SetModalResult(mrCancel);
+          continue;
+        }
+        if (msg.message == WM_QUIT) continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        continue;
+      }
+      if (++idle < 20) continue;
+      form.SetModalResult(mrCancel);
+    }
+  }
+  std::vector<std::string> ran;
+  static constexpr int kMessagesPerRun = 5000;
+};
+
+// The common dialogs (open, save, colour, font, print): recorded and cancelled.
+class CancellingDialogs : public zuvo::platform::DialogService {
+ public:
+  zuvo::platform::DialogAnswer Show(const zuvo::platform::DialogRequest& request) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked.push_back(zuvo::platform::DialogKindName(request.kind));
+    return {};
+  }
+  std::size_t Count() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked.size();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> asked;
+};
+
+// One item of a menu as the presenter showed it, with the captions that lead to it.
+struct MenuLeaf {
+  std::vector<std::string> path;
+  bool enabled = true;
+  bool checked = false;
+  bool radio = false;
+  std::string Text() const {
+    std::string text;
+    for (const std::string& step : path) text += (text.empty() ? "" : " > ") + step;
+    return text;
+  }
+};
+
+// The menu presenter: lists every item of a menu shown (every level opened, as a trader looking
+// through it would) and cancels, or chooses the item of a path of captions.
+class SweepingMenus : public zuvo::platform::MenuPresenter {
+ public:
+  std::vector<int> Show(zuvo::platform::MenuLevels& levels, int, int) override {
+    ++shown;
+    if (!choice.empty()) {
+      std::vector<std::string> wanted;
+      wanted.swap(choice);
+      std::vector<int> path;
+      for (const std::string& caption : wanted) {
+        const std::vector<zuvo::platform::ShownMenuItem> items = levels.Open(path);
+        int found = -1;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          if (items[i].visible && !items[i].separator && items[i].enabled && items[i].caption == caption) {
+            found = static_cast<int>(i);
+            break;
+          }
+        }
+        if (found < 0) {
+          missed = true;
+          return {};
+        }
+        path.push_back(found);
+      }
+      chosen = true;
+      return path;
+    }
+    leaves.clear();
+    List(levels, {}, {});
+    return {};
+  }
+
+  // The next menu shown chooses the item at the end of `path`.
+  void Choose(std::vector<std::string> path) {
+    choice = std::move(path);
+    chosen = false;
+    missed = false;
+  }
+
+  std::vector<MenuLeaf> leaves;   // of the last menu listed
+  int shown = 0;
+  bool chosen = false;
+  bool missed = false;
+
+ private:
+  void List(zuvo::platform::MenuLevels& levels, const std::vector<int>& at, const std::vector<std::string>& captions) {
+    const std::vector<zuvo::platform::ShownMenuItem> items = levels.Open(at);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const zuvo::platform::ShownMenuItem& item = items[i];
+      if (!item.visible || item.separator) continue;
+      std::vector<int> next = at;
+      next.push_back(static_cast<int>(i));
+      std::vector<std::string> named = captions;
+      named.push_back(item.caption);
+      if (item.hasItems && item.enabled) {
+        List(levels, next, named);
+        continue;
+      }
+      leaves.push_back(MenuLeaf{named, item.enabled, item.checked, item.radio});
+    }
+  }
+
+  std::vector<std::string> choice;
+};
+
+// The desktop's opener as on a desktop without a program for anything: it starts, and when the
+// test lets it end, it ends in failure (xdg-open's "no method available").
+class FailingOpeners {
+ public:
+  FailingOpeners()
+      : scoped_([this](const std::string& target, std::function<void()> failed) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          targets_.push_back(target);
+          if (failed) running_.push_back(std::move(failed));
+          return true;
+        }) {}
+  // Every opener started so far ends, in failure.
+  void EndAll() {
+    std::vector<std::function<void()>> ending;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending.swap(running_);
+    }
+    for (auto& failed : ending) failed();
+  }
+  std::vector<std::string> Targets() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return targets_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> targets_;
+  std::vector<std::function<void()>> running_;
+  zuvo::platform::ScopedDesktopOpener scoped_;
+};
+
+// ---- What the trader sees ------------------------------------------------------------------------
+
+// The windows shown under a window (its own shown children, each before its own).
+BOOL CollectShownChild(HWND window, LPARAM list) {
+  if (IsWindowVisible(window)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  return TRUE;
+}
+
+RECT ClientOnScreen(HWND window) {
+  RECT area{};
+  GetClientRect(window, &area);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  return area;
+}
+
+// True when the window's direct children, together, hide all of its client area: its own
+// pixels cannot be seen.
+bool HiddenByChildren(HWND window, const std::vector<HWND>& shown) {
+  const RECT area = ClientOnScreen(window);
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  if (width <= 0 || height <= 0) return true;
+  constexpr int kStep = 4;
+  const int columns = (width + kStep - 1) / kStep;
+  const int rows = (height + kStep - 1) / kStep;
+  std::vector<bool> covered(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), false);
+  for (HWND child : shown) {
+    if (GetParent(child) != window) continue;
+    RECT place{};
+    GetWindowRect(child, &place);
+    // Only cells wholly inside the child count as covered.
+    const int left = std::max(0, (static_cast<int>(place.left) - static_cast<int>(area.left) + kStep - 1) / kStep);
+    const int top = std::max(0, (static_cast<int>(place.top) - static_cast<int>(area.top) + kStep - 1) / kStep);
+    const int right = std::min(columns, (static_cast<int>(place.right) - static_cast<int>(area.left)) / kStep);
+    const int bottom = std::min(rows, (static_cast<int>(place.bottom) - static_cast<int>(area.top)) / kStep);
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(x)] = true;
+  }
+  // The last partial row and column are too thin to matter.
+  for (int y = 0; y + 1 < rows; ++y)
+    for (int x = 0; x + 1 < columns; ++x)
+      if (!covered[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(x)]) return false;
+  return true;
+}
+
+// A window's place and, unless its children hide them, its own pixels (its client area, as it
+// painted them), into a hash.
+void HashWindow(HWND window, const std::vector<HWND>& shown, std::uint64_t& hash) {
+  RECT place{};
+  GetWindowRect(window, &place);
+  auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+  mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(place.left)) << 32 | static_cast<std::uint32_t>(place.top));
+  mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(place.right)) << 32 | static_cast<std::uint32_t>(place.bottom));
+  if (HiddenByChildren(window, shown)) return;
+  RECT client{};
+  GetClientRect(window, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  mix(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof pixels[0])));
+}
+
+// What a top-level window and its shown children look like, as one hash: each window's place
+// and the pixels of it that can be seen (the test screen is smaller than the main window, so it
+// is not read whole).
+std::uint64_t LookOfWindow(HWND top) {
+  std::vector<HWND> shown;
+  EnumChildWindows(top, &CollectShownChild, reinterpret_cast<LPARAM>(&shown));
+  std::uint64_t hash = 1469598103934665603ull;
+  HashWindow(top, shown, hash);
+  for (HWND window : shown) HashWindow(window, shown, hash);
+  return hash;
+}
+
+BOOL CollectShown(HWND window, LPARAM list) {
+  if (IsWindowVisible(window)) reinterpret_cast<std::set<HWND>*>(list)->insert(window);
+  return TRUE;
+}
+
+// Our top-level windows on the screen.
+std::set<HWND> ShownWindows() {
+  std::set<HWND> shown;
+  EnumWindows(&CollectShown, reinterpret_cast<LPARAM>(&shown));
+  return shown;
+}
+
+// The files of a folder and their contents, as one text.
+std::string FolderContents(const fs::path& folder) {
+  std::string all;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (!it->is_regular_file()) continue;
+    all += it->path().string() + "\n" + testsupport::ReadBytes(it->path()) + "\n";
+  }
+  return all;
+}
+
+// Every item of a menu tree with its check, enabled and visible states.
+void MenuStates(TMenuItem* item, std::string& out) {
+  if (item == nullptr) return;
+  for (int i = 0; i < item->Count(); ++i) {
+    TMenuItem* sub = item->Items(i);
+    out += sub->Caption() + (sub->Checked() ? "+" : "-") + (sub->Enabled() ? "e" : "d") + (sub->Visible() ? "v" : "h") + "|";
+    MenuStates(sub, out);
+  }
+}
+
+// The middle of the part of a control that its parents leave on the screen (in the control's
+// client coordinates); false when nothing of it shows.
+bool ShownMiddle(TWinControl* control, POINT& middle) {
+  RECT shown = ClientOnScreen(control->Handle());
+  for (HWND window = control->Handle(); (GetWindowLongA(window, GWL_STYLE) & WS_CHILD) != 0;) {
+    const HWND parent = GetParent(window);
+    if (parent == nullptr) break;
+    const RECT area = ClientOnScreen(parent);
+    if (!IntersectRect(&shown, &shown, &area)) return false;
+    window = parent;
+  }
+  middle = POINT{(shown.left + shown.right) / 2, (shown.top + shown.bottom) / 2};
+  ScreenToClient(control->Handle(), &middle);
+  return true;
+}
+
+// The windowed controls of a cell that are on the screen and take input, the cell first, each
+// before its own controls.
+void ShownControls(TWinControl* parent, std::vector<TWinControl*>& out) {
+  if (!parent->HandleAllocated() || !IsWindowVisible(parent->Handle()) || !IsWindowEnabled(parent->Handle())) return;
+  out.push_back(parent);
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    if (auto* child = dynamic_cast<TWinControl*>(parent->Controls(i))) ShownControls(child, out);
+  }
+}
+
+// The focused window is an edit box the trader can type into (an edit, or a combo box with one).
+bool FocusTakesText() {
+  const HWND focus = GetFocus();
+  if (focus == nullptr) return false;
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(TWinControl::FromHandle(focus))) return combo->Style() == csDropDown;
+  return SendMessageA(focus, EM_GETLINECOUNT, 0, 0) >= 1 && (GetWindowLongA(focus, GWL_STYLE) & ES_READONLY) == 0;
+}
+
+// ---- The fixture ------------------------------------------------------------------------------------
+
+class CommandSweep : public trendservertest::TrendServerTest {
+ protected:
+  void SetUp() override {
+    TrendServerTest::SetUp();
+    for (ViewKind kind : {VIEW_REPORT, VIEW_F10, VIEW_INTESORT, VIEW_NOTE, VIEW_NEWS, VIEW_KLINE, VIEW_TREND})
+      previousViews_.push_back({kind, RegisterViewFactory(kind, nullptr)});
+    previousAlarmMakers_ = RegisterAlarmMakers(AlarmMakers{});
+    RegisterAlarmMakers(previousAlarmMakers_);
+    // The program's own registrations, as its entry makes them.
+    zuvo::views::RegisterViews();
+    zuvo::chart::RegisterCharts();
+    zuvo::trend::RegisterTrendViews();
+    zuvo::trading::RegisterTrading();
+    CreateIndexManager();
+    fs::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat", fs::copy_options::overwrite_existing);
+    // The settings the install ships, copied for the user as the first start copies them.
+    for (const fs::path& to : {install_.cfg() / "SETTING.INI", install_.user() / "SETTING.INI"})
+      fs::copy_file(testsupport::SourceTop() / "dist" / "cfg" / "SETTING.INI", to, fs::copy_options::overwrite_existing);
+    zuvo::platform::profile::ClearCache();
+    LoadUserSettings();
+    // The real routing of the shell's requests, onto the failing opener.
+    previousShell_ = zuvo::platform::SetShellService(nullptr);
+  }
+  void TearDown() override {
+    if (frame_ != nullptr) frame_->CloseAlarmWindows();
+    if (previousRunner_) zuvo::platform::SetModalRunner(previousRunner_);
+    if (installedBoxes_) zuvo::platform::SetMessageBoxService(previousBoxes_);
+    zuvo::platform::SetShellService(previousShell_);
+    TrendServerTest::TearDown();
+    DestroyIndexManager();
+    for (auto it = previousViews_.rbegin(); it != previousViews_.rend(); ++it) RegisterViewFactory(it->first, it->second);
+    RegisterAlarmMakers(previousAlarmMakers_);
+  }
+
+  // The frame started, our doubles in place of the fixture's, and the page of every kind shown.
+  void StartSweep(bool userBlock = true) {
+    // The user's block file as the first start writes it: one empty user block (or, when the
+    // trader has deleted it, none).
+    testsupport::WriteBytes(install_.user() / "blocks.ini",
+                            userBlock ? "[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n" : "[FileInfo]\r\nVersion=1\r\n");
+    StartFrame();
+    ASSERT_FALSE(HasFatalFailure());
+    previousRunner_ = zuvo::platform::SetModalRunner(runner);
+    previousBoxes_ = zuvo::platform::SetMessageBoxService(boxes);
+    installedBoxes_ = true;
+    frame_->Show();
+    frame_->SetBounds(0, 0, 1280, 1000);
+    Settle();
+    GetWindowRect(frame_->Handle(), &frameBounds_);
+    ASSERT_TRUE(OpenPageOfEveryKind());
+    // What the start showed on its own (the server's system message) is read and closed.
+    for (HWND window : ShownWindows()) {
+      if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+    Settle();
+  }
+
+  // A page of one cell of each view kind: the quote list and the K-line side by side on top (the
+  // K-line wide enough for its side panel), the others side by side below.
+  bool OpenPageOfEveryKind() {
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_REPORT, &attr);
+    TMultiViewChild* list = NewPageWithView(attr);
+    if (list == nullptr) return Failed("no quote list");
+    TMultiViewMain* page = frame_->PageWindow();
+    DefaultViewAttr(VIEW_TREND, &attr);
+    attr.instrument = Instrument(0, "600200");
+    TMultiViewChild* last = page->SplitCell(list->node, &attr, 0.5f, SPLIT_HORZ);
+    if (last == nullptr) return Failed("no trend");
+    DefaultViewAttr(VIEW_KLINE, &attr);
+    attr.instrument = Instrument(0, "600100");
+    if (page->SplitCell(list->node, &attr, 0.5f, NODE_RIGHT) == nullptr) return Failed("no K-line");
+    const ViewKind below[] = {VIEW_NEWS, VIEW_F10, VIEW_INTESORT, VIEW_NOTE};
+    for (std::size_t i = 0; i < std::size(below); ++i) {
+      DefaultViewAttr(below[i], &attr);
+      if (below[i] == VIEW_F10) attr.instrument = Instrument(0, "600200");
+      const float left = static_cast<float>(std::size(below) - i);
+      TMultiViewChild* next = page->SplitCell(last->node, &attr, left / (left + 1.0f), NODE_RIGHT);
+      if (next == nullptr) return Failed("a cell was not made");
+      last = next;
+    }
+    page->SetBounds(0, 0, 1280, 900);
+    page->LayoutPage();
+    if (!Pump([&] {
+          for (int i = 0; i < page->cells.GetSize(); ++i) {
+            if (!page->cells[i]->initialised) return false;
+          }
+          auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+          return kline != nullptr && kline->barCount > 0 && kline->loadPercent == 100;
+        }))
+      return Failed("the page's views were not ready in time");
+    Activate(VIEW_KLINE);
+    Quiet();
+    pageState_ = PageState();
+    KeepPageCells();
+    return true;
+  }
+
+  static bool Failed(const std::string& what) {
+    ADD_FAILURE() << what;
+    return false;
+  }
+
+  template <typename View>
+  View* CellOf(ViewKind kind) {
+    TMultiViewMain* page = frame_->PageWindow();
+    if (page == nullptr) return nullptr;
+    for (int i = 0; i < page->cells.GetSize(); ++i) {
+      if (page->cells[i]->attr.kind == kind) return dynamic_cast<View*>(page->cells[i]);
+    }
+    return nullptr;
+  }
+  TMultiViewChild* Cell(ViewKind kind) { return CellOf<TMultiViewChild>(kind); }
+
+  // The cell of the kind clicked, as the trader makes it the active one.
+  void Activate(ViewKind kind) {
+    TMultiViewChild* cell = Cell(kind);
+    ASSERT_NE(cell, nullptr) << "the page has a view of kind " << kind;
+    ClickAt(cell, cell->ClientWidth() / 3, cell->ClientHeight() / 2);
+  }
+
+  // Handles what is queued until the queue rests; while a command's own click runs, only the
+  // input itself, so that what the command shows at once is looked at before anything else.
+  void Settle() {
+    if (holdQueue_) {
+      MSG msg{};
+      while (PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+             PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      return;
+    }
+    for (int round = 0; round < 200; ++round) {
+      main_.Pump();
+      if (zuvo::platform::QueuedMessageCount() == 0) return;
+    }
+  }
+  // Nothing in flight, nothing queued: what was asked has come and been shown.
+  void Quiet() {
+    for (int round = 0; round < 2; ++round) {
+      AwaitIdle();
+      Settle();
+    }
+  }
+  RECT FrameRect() {
+    RECT area{};
+    GetWindowRect(frame_->Handle(), &area);
+    return area;
+  }
+
+  // A click at a point of a control, delivered to the deepest window under it.
+  void ClickAt(TWinControl* control, int x, int y, bool right = false) {
+    POINT screen{x, y};
+    ClientToScreen(control->Handle(), &screen);
+    ClickScreen(screen, right);
+  }
+  void ClickScreen(POINT screen, bool right = false) {
+    HWND target = WindowFromPoint(screen);
+    ASSERT_NE(target, nullptr) << "a window under the point";
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    SimulateMouse(target, WM_MOUSEMOVE, client.x, client.y, 0);
+    SimulateMouse(target, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, client.x, client.y, right ? MK_RBUTTON : MK_LBUTTON);
+    SimulateMouse(target, right ? WM_RBUTTONUP : WM_LBUTTONUP, client.x, client.y, 0);
+    Settle();
+  }
+  void Press(int key, const char* text = nullptr) {
+    SimulateKey(frame_->Handle(), key, true, 0, text);
+    SimulateKey(frame_->Handle(), key, false, 0);
+    Settle();
+  }
+
+  // ---- What changed --------------------------------------------------------------------------
+
+  // The page: the window, whether a cell is zoomed, and its cells' kinds and settings.
+  std::string PageState() {
+    TMultiViewMain* page = frame_->PageWindow();
+    if (page == nullptr) return "no page";
+    std::vector<std::string> cells;
+    for (int i = 0; i < page->cells.GetSize(); ++i) {
+      const VIEW_ATTR_12& attr = page->cells[i]->attr;
+      cells.emplace_back(reinterpret_cast<const char*>(&attr), sizeof attr);
+    }
+    // A cell whose view was changed and changed back comes last in the list.
+    std::sort(cells.begin(), cells.end());
+    std::ostringstream out;
+    out << page << ' ' << (page->zoomedCell != nullptr) << ' ' << cells.size() << ';';
+    for (const std::string& cell : cells) out << cell << ';';
+    return out.str();
+  }
+  // Each cell's place in the page tree and its view's settings as the sweep opened the page.
+  void KeepPageCells() {
+    pageCells_.clear();
+    TMultiViewMain* page = frame_->PageWindow();
+    for (int i = 0; i < page->cells.GetSize(); ++i) pageCells_.emplace_back(page->cells[i]->node, page->cells[i]->attr);
+  }
+  // The page as the sweep opened it again: a cell whose view changed gets its view back, or (the
+  // page replaced, a cell closed or split, a cell zoomed) the page is made anew.
+  void RestorePage() {
+    if (PageState() == pageState_) return;
+    TMultiViewMain* page = frame_->PageWindow();
+    bool sameCells = page != nullptr && page->zoomedCell == nullptr && page->cells.GetSize() == static_cast<int>(pageCells_.size());
+    std::set<PageNode*> nodes;
+    for (int i = 0; sameCells && i < page->cells.GetSize(); ++i) nodes.insert(page->cells[i]->node);
+    for (const auto& [node, attr] : pageCells_) sameCells = sameCells && nodes.count(node) == 1;
+    if (sameCells) {
+      for (const auto& [node, attr] : pageCells_) {
+        if (std::memcmp(&node->cell->attr, &attr, sizeof attr) != 0) page->ChangeCellView(node, &attr, 0);
+      }
+      if (Pump([&] {
+            for (int i = 0; i < page->cells.GetSize(); ++i) {
+              if (!page->cells[i]->initialised) return false;
+            }
+            return true;
+          }) &&
+          PageState() == pageState_) {
+        Quiet();
+        return;
+      }
+    }
+    ASSERT_TRUE(OpenPageOfEveryKind());
+  }
+
+  struct Look {
+    std::size_t modalRuns = 0;
+    std::size_t boxes = 0;
+    std::size_t dialogs = 0;
+    std::size_t printed = 0;
+    std::set<HWND> windows;
+    std::string page;
+    std::string files;
+    std::string menus;
+    std::string clipboard;
+    std::uint64_t screen = 0;
+    RECT frame{};
+  };
+  Look LookNow() {
+    Look look;
+    look.modalRuns = runner->ran.size();
+    look.boxes = boxes->Shown().size();
+    look.dialogs = dialogs->Count();
+    look.printed = printer_.Documents().size();
+    look.windows = ShownWindows();
+    look.page = PageState();
+    look.files = FolderContents(install_.cfg()) + FolderContents(install_.user());
+    MenuStates(frame_->MainMenu1 != nullptr ? frame_->MainMenu1->Items() : nullptr, look.menus);
+    if (frame_->PopupMenu1 != nullptr) MenuStates(frame_->PopupMenu1->Items(), look.menus);
+    const std::u16string copied = clipboard_->Text().value_or(u"");
+    look.clipboard = std::string(reinterpret_cast<const char*>(copied.data()), copied.size() * sizeof(char16_t));
+    look.frame = FrameRect();
+    look.screen = LookOfWindow(frame_->Handle());
+    return look;
+  }
+  // What the trader saw change between two looks; empty for nothing.
+  static std::string Difference(const Look& before, const Look& after, const std::vector<std::string>& ran,
+                                const std::vector<zuvo::platform::MessageBoxRequest>& shown) {
+    std::string seen;
+    if (after.modalRuns > before.modalRuns) {
+      seen += "a dialog (";
+      for (std::size_t i = before.modalRuns; i < after.modalRuns && i < ran.size(); ++i) seen += ran[i] + " ";
+      seen += ") ";
+    }
+    if (after.boxes > before.boxes) {
+      seen += "a box (";
+      for (std::size_t i = before.boxes; i < after.boxes && i < shown.size(); ++i) seen += shown[i].text + " ";
+      seen += ") ";
+    }
+    if (after.dialogs > before.dialogs) seen += "a common dialog ";
+    if (after.printed > before.printed) seen += "a print ";
+    if (after.windows != before.windows) seen += "a window shown or hidden ";
+    if (after.page != before.page) seen += "the page ";
+    if (after.files != before.files) seen += "a setting ";
+    if (after.menus != before.menus) seen += "a menu check ";
+    if (after.clipboard != before.clipboard) seen += "the clipboard ";
+    if (after.screen != before.screen || std::memcmp(&after.frame, &before.frame, sizeof after.frame) != 0)
+      seen += "the screen ";
+    return seen;
+  }
+
+  // Runs one command (`click`) after `prepare` and says what the trader saw of it (empty:
+  // nothing). Time passes first, as between two clicks of a trader. Afterwards the windows it
+  // opened are closed and the page is made again when it changed.
+  std::string Try(const std::function<void()>& prepare, const std::function<void()>& click) {
+    clock_.FastForward(kBetweenClicksMs);
+    if (prepare) prepare();
+    Quiet();
+    const Look before = LookNow();
+    holdQueue_ = true;
+    click();
+    holdQueue_ = false;
+    // What the command shows at once (a chart that reloads shows that it loads), then what it
+    // shows when the queue has been handled.
+    std::string seen = Difference(before, LookNow(), runner->ran, boxes->Shown());
+    Settle();
+    // The desktop's programs end (in failure).
+    openers_.EndAll();
+    Settle();
+    Look after = LookNow();
+    if (seen.empty()) seen = Difference(before, after, runner->ran, boxes->Shown());
+    if (seen.empty()) {
+      // What the command timed for later comes due; timers repaint on their own meanwhile, so
+      // only what opens counts now.
+      clock_.FastForward(kLaterMs);
+      openers_.EndAll();
+      Settle();
+      after = LookNow();
+      after.screen = before.screen;
+      after.frame = before.frame;
+      after.files = before.files;
+      seen = Difference(before, after, runner->ran, boxes->Shown());
+    }
+    lastMenus_ = after.menus != before.menus;
+    Restore(before);
+    return seen;
+  }
+
+  void Restore(const Look& before) {
+    for (HWND window : ShownWindows()) {
+      if (before.windows.count(window) == 0 && window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+    Settle();
+    // The main window where the sweep put it (a full screen switched back leaves it elsewhere).
+    if (frame_->FullScreen) frame_->MenuItem95Click(nullptr);
+    RECT place{};
+    GetWindowRect(frame_->Handle(), &place);
+    if (place.left != frameBounds_.left || place.top != frameBounds_.top || place.right != frameBounds_.right ||
+        place.bottom != frameBounds_.bottom) {
+      frame_->SetWindowState(wsNormal);
+      frame_->SetBounds(frameBounds_.left, frameBounds_.top, frameBounds_.right - frameBounds_.left,
+                        frameBounds_.bottom - frameBounds_.top);
+      Settle();
+    }
+    RestorePage();
+  }
+
+  // The command's verdict: something seen, or an item that names the state there is already (a
+  // checked item that stays checked, a cycle button down): clicking it again changes nothing,
+  // rightly.
+  void ExpectSeen(const std::string& what, const std::string& seen, bool current) {
+    if (current) return;
+    EXPECT_FALSE(seen.empty()) << what << ": the trader sees nothing happen";
+  }
+
+  // ---- The menus --------------------------------------------------------------------------------
+
+  // Opens the main menu's top-level item `index` (of the main menu's items) through the bar, as a
+  // click on it does; the presenter lists it or chooses `path` in it. False when the bar does not
+  // show the item.
+  bool OpenBarMenu(int index, const std::vector<std::string>& path) {
+    EMenuBar* bar = frame_->MenuBar;
+    for (int shown = 0; shown < bar->ItemRects().GetSize(); ++shown) {
+      const RECT item = bar->ItemRects()[shown];
+      const int x = (item.left + item.right) / 2;
+      const int y = (item.top + item.bottom) / 2;
+      if (bar->HitMenuIndex(x, y) != index) continue;
+      menus->Choose(path);
+      SimulateMouse(bar->handle, WM_MOUSEMOVE, x, y, 0);
+      SimulateMouse(bar->handle, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+      SimulateMouse(bar->handle, WM_LBUTTONUP, x, y, 0);
+      Settle();
+      return true;
+    }
+    return false;
+  }
+
+  // Right-clicks the middle of a view of the kind, the presenter listing the menu or choosing
+  // `path` in it.
+  void RightClickView(ViewKind kind, const std::vector<std::string>& path) {
+    TMultiViewChild* cell = Cell(kind);
+    ASSERT_NE(cell, nullptr);
+    menus->Choose(path);
+    ClickAt(cell, cell->ClientWidth() / 2, cell->ClientHeight() / 2, true);
+  }
+
+  // Every item of a menu that `open` shows (listing it first), clicked in turn: each must show
+  // something. `prepare` runs before each click.
+  void SweepMenu(const std::string& name, const std::function<void(const std::vector<std::string>&)>& open,
+                 const std::function<void()>& prepare) {
+    if (prepare) prepare();
+    const int shownBefore = menus->shown;
+    open({});
+    if (menus->shown == shownBefore) {
+      ADD_FAILURE() << name << ": the click shows no menu";
+      return;
+    }
+    const std::vector<MenuLeaf> leaves = menus->leaves;
+    EXPECT_FALSE(leaves.empty()) << name << ": the menu shows no item to click";
+    for (const MenuLeaf& leaf : leaves) {
+      const std::string what = name + " > " + leaf.Text();
+      SCOPED_TRACE(what);
+      if (!leaf.enabled) continue;
+      std::string seen = Try(prepare, [&] {
+        open(leaf.path);
+        EXPECT_TRUE(menus->chosen) << "the item was found again";
+      });
+      if (HasFatalFailure()) return;
+      // Its own check mark, seen when the menu opens next: looked at for an item that did nothing
+      // else to see, and for a switch that is on (to be switched back).
+      bool toggled = false;
+      if (seen.empty() || leaf.checked || lastMenus_) {
+        if (prepare) prepare();
+        open({});
+        for (const MenuLeaf& now : menus->leaves) toggled = toggled || (now.path == leaf.path && now.checked != leaf.checked);
+      }
+      if (seen.empty() && toggled) seen = "its check mark";
+      ExpectSeen(what, seen, leaf.checked);
+      // A switch is switched back, so that the next items meet the state the sweep began with.
+      if (toggled && !leaf.radio) {
+        Try(prepare, [&] { open(leaf.path); });
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+
+  // The K-line cell made the active one, as the main menu's commands act on it.
+  void ActivateKLine() {
+    TMultiViewChild* kline = Cell(VIEW_KLINE);
+    if (kline != nullptr && frame_->PageWindow()->activeCell != kline) Activate(VIEW_KLINE);
+  }
+
+  static constexpr DWORD kBetweenClicksMs = 500;
+  static constexpr DWORD kLaterMs = 600;
+  std::shared_ptr<CarefulBoxes> boxes = std::make_shared<CarefulBoxes>();
+  std::shared_ptr<CancellingRunner> runner = std::make_shared<CancellingRunner>();
+  zuvo::platform::ScopedDouble<SweepingMenus, zuvo::platform::MenuPresenter, &zuvo::platform::SetMenuPresenter> menus;
+  zuvo::platform::ScopedDouble<CancellingDialogs, zuvo::platform::DialogService, &zuvo::platform::SetDialogService> dialogs;
+  zuvo::platform::ScopedInMemoryClipboard clipboard_;
+  zuvo::platform::ScopedRecordedPrinter printer_;
+  FailingOpeners openers_;
+
+  bool lastMenus_ = false;   // the last command changed a check of the main window's menus
+  RECT frameBounds_{};       // the main window's place on the screen
+  std::string pageState_;   // the page as the sweep opened it
+  std::vector<std::pair<PageNode*, VIEW_ATTR_12>> pageCells_;
+
+ private:
+  std::vector<std::pair<ViewKind, ViewMaker>> previousViews_;
+  AlarmMakers previousAlarmMakers_;
+  std::shared_ptr<ModalRunner> previousRunner_;
+  std::shared_ptr<zuvo::platform::MessageBoxService> previousBoxes_;
+  bool installedBoxes_ = false;
+  std::shared_ptr<zuvo::platform::ShellService> previousShell_;
+  bool holdQueue_ = false;
+};
+
+// ---- The main window's menus, through its menu bar -------------------------------------------------
+
+class MainMenuSweep : public CommandSweep {
+ protected:
+  // The main menu's top-level items at these places, each with the K-line the active view, as
+  // their commands act on it.
+  void SweepTopLevel(std::initializer_list<int> places) {
+    StartSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(frame_->MenuBar, nullptr);
+    TMenuItem* root = frame_->MainMenu1->Items();
+    for (int place : places) {
+      ASSERT_LT(place, root->Count());
+      TMenuItem* top = root->Items(place);
+      // A menu the bar does not show cannot be clicked.
+      if (!top->Visible()) continue;
+      SweepMenu(top->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
+                [&] { ActivateKLine(); });
+      if (HasFatalFailure()) return;
+    }
+  }
+};
+
+// 系统, 页面, 板块.
+class SystemPageBlockMenusSweep : public MainMenuSweep {};
+TEST_F(SystemPageBlockMenusSweep, EveryItemDoesSomethingTheTraderSees) { SweepTopLevel({0, 1, 2}); }
+
+// 图表, 分析.
+class ChartAnalysisMenusSweep : public MainMenuSweep {};
+TEST_F(ChartAnalysisMenusSweep, EveryItemDoesSomethingTheTraderSees) { SweepTopLevel({3, 4}); }
+
+// 新闻, 网站, 交易, 工具, 帮助.
+class NewsToHelpMenusSweep : public MainMenuSweep {};
+TEST_F(NewsToHelpMenusSweep, EveryItemDoesSomethingTheTraderSees) { SweepTopLevel({5, 6, 7, 8, 9}); }
+
+// ---- The status bar's menu and the tool bar ----------------------------------------------------------
+
+TEST_F(CommandSweep, EveryItemOfTheStatusBarMenuDoesSomethingTheTraderSees) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  SweepMenu("status bar", [&](const std::vector<std::string>& path) {
+    menus->Choose(path);
+    ClickAt(frame_->StatusPanel1, 20, frame_->StatusPanel1->ClientHeight() / 2, true);
+  }, [&] { ActivateKLine(); });
+}
+
+TEST_F(CommandSweep, EveryToolButtonDoesSomethingTheTraderSees) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  TToolBar* bar = frame_->ToolBar1;
+  for (int i = 0; i < bar->ButtonCount(); ++i) {
+    TToolButton* button = bar->Buttons(i);
+    if (!button->Visible() || !button->Enabled() || button->Style() == tbsSeparator || button->Style() == tbsDivider)
+      continue;
+    const std::string what = "tool button " + button->Hint();
+    SCOPED_TRACE(what);
+    // A cycle button already down names the K-line's cycle.
+    const bool current = button->Grouped() && button->Down();
+    const int x = button->Left() + button->Width() / 2;
+    const int y = button->Top() + button->Height() / 2;
+    // With the K-line the active view, then (for a button that switches to a K-line, say) with
+    // the trend.
+    std::string seen;
+    for (const ViewKind active : {VIEW_KLINE, VIEW_TREND}) {
+      seen = Try(
+          [&] {
+            if (frame_->PageWindow()->activeCell != Cell(active)) Activate(active);
+            // The pointer on the button first: its highlight is no doing of the command.
+            SimulateMouse(bar->Handle(), WM_MOUSEMOVE, x, y, 0);
+            Settle();
+          },
+          [&] { ClickAt(bar, x, y); });
+      if (HasFatalFailure()) return;
+      if (!seen.empty() || current) break;
+    }
+    ExpectSeen(what, seen, current);
+  }
+}
+
+// ---- Every view's right-click menu -----------------------------------------------------------------
+
+class ViewMenuSweep : public CommandSweep {
+ protected:
+  void SweepKinds(std::initializer_list<ViewKind> kinds) {
+    StartSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    for (const ViewKind kind : kinds) {
+      SweepMenu("view " + std::to_string(kind), [&](const std::vector<std::string>& path) { RightClickView(kind, path); },
+                [&] {
+                  // The right click's own doings (the row under it chosen, the cell made active)
+                  // happen before the look: only the item's are the item's.
+                  RightClickView(kind, {});
+                });
+      if (HasFatalFailure()) return;
+    }
+  }
+};
+
+class ChartViewMenusSweep : public ViewMenuSweep {};
+TEST_F(ChartViewMenusSweep, EveryItemOfTheRightClickMenuDoesSomethingTheTraderSees) { SweepKinds({VIEW_KLINE, VIEW_TREND}); }
+
+class ListViewMenusSweep : public ViewMenuSweep {};
+TEST_F(ListViewMenusSweep, EveryItemOfTheRightClickMenuDoesSomethingTheTraderSees) {
+  SweepKinds({VIEW_REPORT, VIEW_NEWS, VIEW_F10, VIEW_INTESORT, VIEW_NOTE});
+}
+
+// ---- The commands mended, one by one ------------------------------------------------------------------
+
+// 显示风格 offers the schemes the install ships by their names; the menu and the tool button
+// switch between them, every view takes the new colours, and the choice is kept at close.
+TEST_F(CommandSweep, ColourSchemesAreOfferedByNameAndSwitchedFromTheMenuAndTheButton) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  const int tools = frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143);
+  const std::string style = frame_->N68->Caption();
+  ASSERT_TRUE(OpenBarMenu(tools, {}));
+  std::vector<std::string> schemes;
+  std::vector<bool> checks;
+  for (const MenuLeaf& leaf : menus->leaves) {
+    if (leaf.path.size() != 2 || leaf.path[0] != style) continue;
+    schemes.push_back(leaf.path[1]);
+    checks.push_back(leaf.checked);
+  }
+  EXPECT_EQ(schemes, (std::vector<std::string>{"经典黑底", "明亮白底", "深蓝底", "黑底绿格"}));
+  EXPECT_EQ(checks, (std::vector<bool>{true, false, false, false}));
+  // Four schemes a trader can tell apart: each has a background of its own.
+  std::set<std::string> backgrounds;
+  for (int n = 0; n < 4; ++n) {
+    char value[32] = {};
+    GetPrivateProfileStringA(("Color" + std::to_string(n)).c_str(), "COLOR01", "", value, sizeof value, "..\\user\\SETTING.INI");
+    backgrounds.insert(value);
+  }
+  EXPECT_EQ(backgrounds.size(), 4u);
+
+  TMultiViewMain* page = frame_->PageWindow();
+  auto cellLooks = [&] {
+    std::vector<std::uint64_t> looks;
+    for (int i = 0; i < page->cells.GetSize(); ++i) looks.push_back(LookOfWindow(page->cells[i]->Handle()));
+    return looks;
+  };
+  auto expectEveryViewRecoloured = [&](const std::vector<std::uint64_t>& before) {
+    const std::vector<std::uint64_t> after = cellLooks();
+    for (int i = 0; i < page->cells.GetSize(); ++i)
+      EXPECT_NE(after[static_cast<std::size_t>(i)], before[static_cast<std::size_t>(i)]) << "view kind " << page->cells[i]->attr.kind;
+  };
+
+  Quiet();
+  std::vector<std::uint64_t> before = cellLooks();
+  ASSERT_TRUE(OpenBarMenu(tools, {style, "明亮白底"}));
+  EXPECT_TRUE(menus->chosen);
+  Quiet();
+  EXPECT_EQ(frame_->Theme, 1);
+  EXPECT_EQ(LastTheme, 1);
+  EXPECT_EQ(ColorTable[0], 0xFFFFFFu) << "the white scheme's background";
+  EXPECT_TRUE(frame_->N68->Items(1)->Checked());
+  expectEveryViewRecoloured(before);
+
+  before = cellLooks();
+  TToolButton* button = frame_->ToolButton15;
+  ClickAt(frame_->ToolBar1, button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+  Quiet();
+  EXPECT_EQ(LastTheme, 2) << "the button steps to the next scheme";
+  EXPECT_EQ(ColorTable[0], static_cast<COLORREF>(GetPrivateProfileIntA("Color2", "COLOR01", -1, "..\\user\\SETTING.INI")));
+  EXPECT_TRUE(frame_->N68->Items(2)->Checked());
+  expectEveryViewRecoloured(before);
+
+  // The scheme is the user's until changed: the close keeps it for the next start.
+  bool canClose = true;
+  boxes->Answer(IDNO);   // the page is not saved
+  frame_->FormCloseQuery(frame_, canClose);
+  ASSERT_TRUE(canClose);
+  TCloseAction action = caHide;
+  frame_->FormClose(frame_, action);
+  zuvo::platform::profile::ClearCache();
+  EXPECT_EQ(GetPrivateProfileIntA("Parameter", "LastTheme", -1, "..\\user\\SETTING.INI"), 2);
+}
+
+// 我的目录 on a desktop whose opener starts and then finds no program for folders (xdg-open's
+// "no method available"): the main window says it could not open the folder.
+TEST_F(CommandSweep, MyFolderThatTheDesktopCannotOpenIsReportedInABoxOfTheMainWindow) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  const int tools = frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143);
+  const std::size_t boxesBefore = boxes->Shown().size();
+  ASSERT_TRUE(OpenBarMenu(tools, {frame_->N300->Caption()}));
+  EXPECT_TRUE(menus->chosen);
+  const std::vector<std::string> targets = openers_.Targets();
+  ASSERT_EQ(targets.size(), 1u) << "the folder went to the desktop's opener";
+  EXPECT_EQ(fs::path(targets[0]), fs::canonical(install_.user()));
+  EXPECT_EQ(boxes->Shown().size(), boxesBefore) << "nothing to say while the opener runs";
+
+  openers_.EndAll();
+  Settle();
+  const std::vector<zuvo::platform::MessageBoxRequest> shown = boxes->Shown();
+  ASSERT_EQ(shown.size(), boxesBefore + 1);
+  EXPECT_EQ(shown.back().text, "无法打开用户配置文件所在的目录。  ");
+  EXPECT_EQ(shown.back().caption, "错误");
+  EXPECT_EQ(shown.back().icon, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_EQ(shown.back().owner, frame_->Handle());
+  EXPECT_TRUE(shown.back().topMost);
+}
+
+// Digits typed after a click into any control of any view open the keyboard wizard, unless the
+// control clicked is an edit box the trader types into: read-only texts and lists keep no digits.
+TEST_F(CommandSweep, DigitsTypedAfterAClickOpenTheKeyboardWizardUnlessAnEditBoxTakesThem) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  // The text panes of the news and the notes, shown by opening the first item of their lists.
+  auto* news = dynamic_cast<TMsgFormView*>(Cell(VIEW_NEWS));
+  auto* notes = dynamic_cast<TZQNoteView*>(Cell(VIEW_NOTE));
+  ASSERT_NE(news, nullptr);
+  ASSERT_NE(notes, nullptr);
+  const std::pair<TListBox*, TRichEdit*> panes[] = {{news->NewsList, news->RichEdit1}, {notes->NoteList, notes->RichEdit1}};
+  for (const auto& [list, pane] : panes) {
+    SCOPED_TRACE(std::string("the text pane beside ") + list->Name());
+    ASSERT_GT(list->Items()->Count(), 0) << "the list shows items";
+    // The first row that is an item (not a date line nor "more") opens with Enter.
+    ClickAt(list, 30, 8);
+    auto shown = [&] { return pane->HandleAllocated() && IsWindowVisible(pane->Handle()); };
+    for (int row = 0; row < 5 && !shown(); ++row) {
+      if (row > 0) Press(VK_DOWN);
+      Press(VK_RETURN);
+      Quiet();
+    }
+    ASSERT_TRUE(shown()) << "the item's text is shown";
+    Quiet();
+    ClickAt(pane, pane->ClientWidth() / 2, pane->ClientHeight() / 2);
+    ASSERT_EQ(GetFocus(), pane->Handle()) << "the click put the keys in the text";
+    const std::size_t runs = runner->ran.size();
+    Press('6', "6");
+    ASSERT_GT(runner->ran.size(), runs);
+    EXPECT_EQ(runner->ran[runs], "TSmartKB") << "the digit opens the keyboard wizard";
+  }
+  ASSERT_TRUE(OpenPageOfEveryKind());
+
+  // Every control of every view.
+  for (const ViewKind kind : {VIEW_REPORT, VIEW_KLINE, VIEW_TREND, VIEW_NEWS, VIEW_F10, VIEW_INTESORT, VIEW_NOTE}) {
+    for (std::size_t i = 0;; ++i) {
+      TMultiViewChild* cell = Cell(kind);
+      ASSERT_NE(cell, nullptr);
+      std::vector<TWinControl*> controls;
+      ShownControls(cell, controls);
+      if (i >= controls.size()) break;
+      TWinControl* control = controls[i];
+      SCOPED_TRACE("view kind " + std::to_string(kind) + ", control " + control->ClassName() + " " + control->Name());
+      POINT middle{};
+      if (!ShownMiddle(control, middle)) continue;
+      ClickAt(control, middle.x, middle.y);
+      const bool takesText = FocusTakesText();
+      const std::size_t runs = runner->ran.size();
+      Press('6', "6");
+      const bool wizard = runner->ran.size() > runs && runner->ran[runs] == "TSmartKB";
+      if (takesText) {
+        EXPECT_FALSE(wizard) << "the edit box keeps the digit";
+      } else {
+        EXPECT_TRUE(wizard) << "the digit opens the keyboard wizard";
+      }
+      // A click that changed the page (a tab, a button) leaves it as the sweep began.
+      for (HWND window : ShownWindows()) {
+        if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
+      }
+      Settle();
+      RestorePage();
+      if (HasFatalFailure()) return;
+    }
+  }
+
+}
+
+// The chart's right-click items that have nothing to act on are greyed: 加入自选 without a user
+// block to add to, 大单提取 while the side trade list it picks from is hidden.
+TEST_F(CommandSweep, ChartItemsWithNothingToActOnAreGreyed) {
+  StartSweep(false);
+  ASSERT_FALSE(HasFatalFailure());
+  auto item = [&](const std::string& caption) {
+    RightClickView(VIEW_KLINE, {});
+    for (const MenuLeaf& leaf : menus->leaves) {
+      if (leaf.path.back().rfind(caption, 0) == 0) return leaf;
+    }
+    ADD_FAILURE() << caption << " is not in the K-line's menu";
+    return MenuLeaf{};
+  };
+  EXPECT_FALSE(item("加入自选").enabled) << "no user block";
+  ASSERT_TRUE(item("大单提取").enabled) << "the side list is shown";
+  const MenuLeaf sidePanel = item("信息窗口");
+  RightClickView(VIEW_KLINE, sidePanel.path);
+  Quiet();
+  EXPECT_FALSE(item("大单提取").enabled) << "the side list is hidden";
+  RightClickView(VIEW_KLINE, sidePanel.path);
+  Quiet();
+  EXPECT_TRUE(item("大单提取").enabled);
+}
+
+}  // namespace
