@@ -216,23 +216,52 @@ bool AnswerLine(const std::string& line, std::string* connection, int* type, boo
 std::optional<Clock::time_point> PageAnswered(const std::vector<ServerLine>& lines, Clock::time_point from,
                                               std::string* missing, std::string* each = nullptr) {
   std::optional<Clock::time_point> snapshot, minutes, bars, pushed;
+  // The server's own part of each: from the request's arrival (the subscription's for the
+  // pushes) on its connection to the answer's last frame.
+  double ownPart[4] = {};
+  std::vector<std::pair<std::string, Clock::time_point>> asked;   // "[7 request] 9" -> when
   std::vector<std::string> subscribed;
+  const auto askedAt = [&](const std::string& key) {
+    for (auto it = asked.rbegin(); it != asked.rend(); ++it) {
+      if (it->first == key) return it->second;
+    }
+    return from;
+  };
   for (const ServerLine& line : lines) {
     if (line.at < from) continue;
-    const std::size_t subscription = line.text.find("] <- type 100 ");
-    if (subscription != std::string::npos) {
-      subscribed.push_back(line.text.substr(line.text.find('['), subscription - line.text.find('[') + 1));
+    const std::size_t request = line.text.find("] <- type ");
+    if (request != std::string::npos) {
+      const std::size_t open = line.text.find('[');
+      int type = 0;
+      if (std::sscanf(line.text.c_str() + request + 10, "%d", &type) == 1) {
+        const std::string connection = line.text.substr(open, request - open + 1);
+        asked.emplace_back(connection + " " + std::to_string(type), line.at);
+        if (type == 100) subscribed.push_back(connection);
+      }
       continue;
     }
     std::string connection;
     int type = 0;
     bool last = false;
     if (!AnswerLine(line.text, &connection, &type, &last) || !last) continue;
-    if (type == 9 && !snapshot) snapshot = line.at;
-    if (type == 10 && !minutes) minutes = line.at;
-    if (type == 12 && !bars) bars = line.at;
+    const auto own = [&](int asking) {
+      return std::chrono::duration<double, std::milli>(line.at - askedAt(connection + " " + std::to_string(asking))).count();
+    };
+    if (type == 9 && !snapshot) {
+      snapshot = line.at;
+      ownPart[0] = own(9);
+    }
+    if (type == 10 && !minutes) {
+      minutes = line.at;
+      ownPart[1] = own(10);
+    }
+    if (type == 12 && !bars) {
+      bars = line.at;
+      ownPart[2] = own(12);
+    }
     if (type == 8 && !pushed && std::find(subscribed.begin(), subscribed.end(), connection) != subscribed.end()) {
       pushed = line.at;
+      ownPart[3] = own(100);
     }
   }
   missing->clear();
@@ -243,7 +272,10 @@ std::optional<Clock::time_point> PageAnswered(const std::vector<ServerLine>& lin
   if (!missing->empty()) return std::nullopt;
   if (each != nullptr) {
     const auto ms = [&](Clock::time_point at) { return std::to_string(static_cast<long>(std::chrono::duration<double, std::milli>(at - from).count() + 0.5)); };
-    *each = "9: " + ms(*snapshot) + ", 10: " + ms(*minutes) + ", 12: " + ms(*bars) + ", 8: " + ms(*pushed) + " ms";
+    const auto part = [](double value) { return std::to_string(static_cast<long>(value + 0.5)); };
+    *each = "9: " + ms(*snapshot) + ", 10: " + ms(*minutes) + ", 12: " + ms(*bars) + ", 8: " + ms(*pushed) +
+            " ms; the server's part from each request: " + part(ownPart[0]) + ", " + part(ownPart[1]) + ", " +
+            part(ownPart[2]) + ", " + part(ownPart[3]) + " ms";
   }
   return std::max({*snapshot, *minutes, *bars, *pushed});
 }
