@@ -91,7 +91,6 @@ void PutString(HDC dc, int x, int y, const std::string& text) { TextOutA(dc, x, 
 
 using zuvo::chart::Bounded;
 
-
 // The bars of an overlay's or the arbitrage partner's series; none without one.
 struct SeriesBars {
   const ChartBar* bars = nullptr;

@@ -182,6 +182,9 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   int crosshairX = -1;
   int crosshairY = -1;
   bool ignoreNextMove = false;
+  // Where a key or an arrow button last put the pointer on a minute's price (client pixels;
+  // -1, -1 once the mouse moved it): a new picture puts the crosshair back on that minute's price.
+  POINT keyPlacedAt{-1, -1};
   bool hoverTracking = false;
   int cursorChoice = 0;              // 0 arrow, 1 vertical resize, 2 horizontal resize
   HCURSOR cursors[3] = {};

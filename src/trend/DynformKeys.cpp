@@ -302,6 +302,7 @@ void TDynForm::HomeEndKey(bool home) {
   multiTrend.SetCursor(dayIndex, k, point->x);
   CrosshairOnByKey();
   MovePointerTo(point->x, point->y);
+  keyPlacedAt = POINT{point->x, point->y};
   crosshairX = point->x;
   crosshairY = point->y;
   MinuteCrosshair(point->x, point->y, point);
@@ -328,6 +329,7 @@ void TDynForm::MinuteArrow(bool left) {
   // horizontal line and price tag read the minute, not the pointer's height.
   CrosshairOnByKey();
   MovePointerTo(point->x, point->y);
+  keyPlacedAt = POINT{point->x, point->y};
   crosshairX = point->x;
   crosshairY = point->y;
   MinuteCrosshair(point->x, point->y, point);

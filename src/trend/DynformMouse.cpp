@@ -487,6 +487,7 @@ void TDynForm::FormMouseMove(TObject*, TShiftState, int x, int y) {
     ignoreNextMove = false;
     return;
   }
+  if (x != keyPlacedAt.x || y != keyPlacedAt.y) keyPlacedAt = POINT{-1, -1};
   if (PageShown()) return;
   if (FlashShown()) {
     const TradeRecord* trade = flash.SetCursorAt(x);

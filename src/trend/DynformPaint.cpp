@@ -842,11 +842,24 @@ void TDynForm::RepaintChart(bool rebuild) {
     lastPixelsCopied = window.Copy(bitmap.dc(), viewRect);
   }
 
-  // The crosshair, tags and data window follow the new picture.
+  // The crosshair, tags and data window follow the new picture. One a key put on a minute's
+  // price stays on that price when the scale moved, while the mouse has left the pointer there.
   if (HandleAllocated()) {
     POINT pointer{0, 0};
-    if (GetCursorPos(&pointer) && ::ScreenToClient(Handle(), &pointer))
-      FormMouseMove(this, TShiftState{}, pointer.x, pointer.y);
+    if (GetCursorPos(&pointer) && ::ScreenToClient(Handle(), &pointer)) {
+      const bool keyPlaced = crosshairOn && MinuteShown() && pointer.x == keyPlacedAt.x && pointer.y == keyPlacedAt.y;
+      const TrendPlotPoint* point = keyPlaced ? multiTrend.PointAt(pointer.x) : nullptr;
+      if (point != nullptr && point->x == pointer.x) {
+        MovePointerTo(point->x, point->y);
+        keyPlacedAt = POINT{point->x, point->y};
+        multiTrend.SetCursorAt(point->x);
+        crosshairX = point->x;
+        crosshairY = point->y;
+        MinuteCrosshair(point->x, point->y, point);
+      } else {
+        FormMouseMove(this, TShiftState{}, pointer.x, pointer.y);
+      }
+    }
   }
 }
 

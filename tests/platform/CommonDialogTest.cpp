@@ -557,13 +557,18 @@ TEST(CommonDialogTest, TheFileDialogShowsDatesAndDetailsInChinese) {
   utimbuf times{stamp, stamp};
   ASSERT_EQ(utime(file.c_str(), &times), 0);
 
-  const std::vector<std::string> row = FileDialogRowTexts(install.user().string(), "page.ppg");
-  SCOPED_TRACE(Joined(row));
+  const std::vector<FileDialogColumn> row = FileDialogRow(install.user().string(), "page.ppg");
+  std::vector<std::string> texts;
+  for (const FileDialogColumn& column : row) texts.push_back(column.header + ": " + column.text);
+  SCOPED_TRACE(Joined(texts));
   ASSERT_EQ(row.size(), 4u) << "name, size, type and date";
-  EXPECT_EQ(row[0], "page.ppg");
-  EXPECT_EQ(row[1], "2 KB") << "whole kilobytes, rounded up";
-  EXPECT_EQ(row[2], "PPG 文件");
-  EXPECT_EQ(row[3], "2026-12-11 09:46");
+  EXPECT_EQ(row[0].text, "page.ppg");
+  EXPECT_EQ(row[1].header, "大小");
+  EXPECT_EQ(row[1].text, "2 KB") << "whole kilobytes, rounded up";
+  EXPECT_EQ(row[2].text, "PPG 文件");
+  EXPECT_EQ(row[3].header, "修改日期");
+  EXPECT_EQ(row[3].text, "2026-12-11 09:46");
+  EXPECT_TRUE(row[3].whole) << "the date column shows the whole date";
 }
 
 // Qt's widgets take weekday and month names and AM / PM from the default locale: Chinese,

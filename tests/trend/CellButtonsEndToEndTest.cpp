@@ -3,7 +3,7 @@
 // quarter of the screen the title line shows its fields whole left of the buttons, none cut by
 // them; the view's ⇦ button puts the cross-hair on the minute's price, its horizontal line on
 // that price's row (read back from the window) and its tag reading that price, wherever the
-// pointer stood.
+// pointer stood, and keeps it there when the picture is painted on another scale.
 #include "trend/TrendServerFixture.h"
 
 #include "platform/drawing/Gdi.h"
@@ -160,6 +160,29 @@ TEST_F(TrendCellButtonsEndToEnd, TheLeftButtonPutsTheCrosshairOnTheMinutesPrice)
   std::snprintf(price, sizeof price, "%6.*f", static_cast<int>(day->Decimals()),
                 static_cast<double>(point.rawPrice) / day->PriceDivisor());
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::string(price)), drawn.end()) << "the tag reads " << price;
+
+  // A new picture on another scale (the price pane given a smaller share of the plot): the
+  // cross-hair stays on the minute's price, the pointer with it.
+  const int rowBefore = point.y;
+  drawn.clear();
+  zuvo::platform::SetTextOutObserverForTest(&Recorder::Record, &drawn);
+  trend->multiTrend.SetPriceShare(trend->multiTrend.PriceShare() > 0.6f ? 0.5f : 0.7f);
+  trend->RepaintChart(true);
+  main_.Pump();
+  zuvo::platform::SetTextOutObserverForTest(nullptr, nullptr);
+  const TrendPlotPoint& moved = trend->multiTrend.Day(0)->PricePath()[minute];
+  ASSERT_NE(moved.y, rowBefore) << "the scale moved";
+  EXPECT_EQ(trend->crosshairY, moved.y) << "still on the minute's price";
+  GetCursorPos(&pointer);
+  ScreenToClient(trend->Handle(), &pointer);
+  EXPECT_EQ(pointer.y, moved.y);
+  EXPECT_GT(RowMajority(*trend, plot, moved.y).second, (plot.right - plot.left) * 8 / 10) << "the line on the new row";
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), std::string(price)), drawn.end()) << "the tag still reads " << price;
+
+  // Once the mouse moves, the cross-hair is the mouse's again.
+  SimulateMouse(trend->Handle(), WM_MOUSEMOVE, plot.left + 40, pointerY, 0);
+  main_.Pump();
+  EXPECT_EQ(trend->crosshairY, pointerY);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The views that hold controls of their own, each at the size of a whole page's cell and of a
 // quarter of it, laid out whole as every dialog is: every shown control inside its parent, no
 // two shown siblings overlapping, every caption fitting its control (the news view's search box
-// and 查找, the notes' and F10's strips, the ranking view's and the quote list's grids and tabs).
+// and 查找, the notes' and F10's strips, the ranking view's and the quote list's grids and tabs),
+// and nothing the view draws at its top under the cell's buttons.
 #include "F10Fixture.h"
 #include "InteSortFixture.h"
 #include "MsgFormFixture.h"
@@ -21,8 +22,18 @@ struct CellSize {
 };
 constexpr CellSize kCellSizes[] = {{"whole page", 1000, 640}, {"quarter", 500, 320}};
 
+// The height of the band at a view's top that the cell's buttons lie in.
+constexpr int kButtonBand = 18;
+
 void ExpectWhole(TForm& view) {
   for (const std::string& fault : testsupport::DialogLayoutFaults(view)) ADD_FAILURE() << view.ClassName() << ": " << fault;
+  // Whatever the view draws at its top keeps clear of the cell's buttons.
+  const auto paint = [&view] {
+    view.Repaint();
+    zuvo::platform::ProcessPendingMessages();
+  };
+  for (const std::string& fault : testsupport::TitleFaults(view, kButtonBand, paint, {}))
+    ADD_FAILURE() << view.ClassName() << ": " << fault;
 }
 
 class NewsLayoutTest : public newstest::MsgFormFixture {};

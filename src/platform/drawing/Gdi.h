@@ -347,11 +347,11 @@ constexpr UINT DT_HIDEPREFIX = 0x00100000;
 // set to fit the text (the width is kept with DT_WORDBREAK). Unless DT_NOPREFIX, "&x" draws x
 // underlined (the last such x of the text; with DT_HIDEPREFIX none) and "&&" draws "&"; an
 // underlined character cut off by an end ellipsis or dropped at a line break loses its
-// underline. Returns the height of the text, 0 on failure.
+// underline. A wrapped line never begins with a closing mark (，。、；：）」》！？… and their
+// ASCII kin) nor ends with an opening one (（「《“ ...): the mark moves to the next line with the
+// character it belongs to, as a Chinese system breaks lines. Returns the height of the text, 0
+// on failure.
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
-// A wrapped line never begins with a closing mark (，。、；：）」》！？… and their ASCII kin) nor
-// ends with an opening one (（「《“ ...): the mark moves to the next line with the character it
-// belongs to, as a Chinese system breaks lines.
 
 namespace zuvo::platform {
 // The lines DrawTextA draws `text` (up to its zero) in, with `format`, in a rectangle `width`

@@ -13,20 +13,22 @@
 
 #include <QAbstractButton>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeView>
@@ -57,7 +59,7 @@ struct OptionFlag {
   TOpenOption option;
   DWORD flag;
 };
-// How long FileDialogRowTexts waits for the folder's rows at most, and at most between looks.
+// How long FileDialogRow waits for the folder's rows at most, and at most between looks.
 constexpr qint64 kFileRowSafetyNetMs = 10000;
 constexpr int kFileRowPollMs = 50;
 
@@ -365,20 +367,37 @@ class ChineseFileDetails : public QIdentityProxyModel {
       return suffix.isEmpty() ? QString::fromUtf16(u"文件") : suffix + QString::fromUtf16(u" 文件");
     }
     const QDateTime modified = files->lastModified(source);
-    return modified.isValid() ? modified.toString(QStringLiteral("yyyy-MM-dd hh:mm")) : QString();
+    return modified.isValid() ? modified.toString(QString::fromLatin1(kDateFormat)) : QString();
   }
+
+  // "大小" over the sizes, as a Chinese system heads them.
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section == kSizeColumn) return QString::fromUtf16(u"大小");
+    return QIdentityProxyModel::headerData(section, orientation, role);
+  }
+
+  static constexpr char kDateFormat[] = "yyyy-MM-dd hh:mm";
+  static constexpr int kDateColumn = 3;
 
  private:
   static constexpr int kSizeColumn = 1;
   static constexpr int kTypeColumn = 2;
-  static constexpr int kDateColumn = 3;
 };
+
+// Room in a column of the file dialog's details beside its text (the cell's margins).
+constexpr int kDetailMargins = 16;
 
 // The file dialog; the filters it shows, in the request's order.
 QStringList SetUpFileDialog(QFileDialog& dialog, const DialogRequest& request) {
   const bool saving = request.kind == DialogKind::Save;
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setProxyModel(new ChineseFileDetails(&dialog));
+  // The date column as wide as a date: Qt sizes it for its own, shorter dates.
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    const int wanted = details->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + kDetailMargins;
+    if (details->header()->sectionSize(ChineseFileDetails::kDateColumn) < wanted)
+      details->header()->resizeSection(ChineseFileDetails::kDateColumn, wanted);
+  }
   dialog.setWindowTitle(!request.title.empty() ? Qs(request.title) : saving ? QString::fromUtf16(u"另存为") : QString::fromUtf16(u"打开"));
   dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(!saving && request.options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -783,16 +802,16 @@ std::vector<std::string> StandardDialogTexts(DialogKind kind) {
   return texts;
 }
 
-std::vector<std::string> FileDialogRowTexts(const std::string& folder, const std::string& fileName) {
-  std::vector<std::string> texts;
-  if (!EnsureApplication()) return texts;
+std::vector<FileDialogColumn> FileDialogRow(const std::string& folder, const std::string& fileName) {
+  std::vector<FileDialogColumn> columns;
+  if (!EnsureApplication()) return columns;
   DialogRequest request;
   request.kind = DialogKind::Open;
   request.initialFolder = folder;
   QFileDialog dialog;
   SetUpFileDialog(dialog, request);
   auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-  if (view == nullptr || view->model() == nullptr) return texts;
+  if (view == nullptr || view->model() == nullptr) return columns;
   QAbstractItemModel* model = view->model();
   const QString wanted = FromNative(fileName);
   // The folder is read on a thread of the model's: its rows and their details arrive through
@@ -801,7 +820,8 @@ std::vector<std::string> FileDialogRowTexts(const std::string& folder, const std
     const QModelIndex root = view->rootIndex();
     for (int r = 0; r < model->rowCount(root); ++r) {
       const QModelIndex name = model->index(r, 0, root);
-      if (name.data().toString() == wanted && !model->index(r, 3, root).data().toString().isEmpty()) return name;
+      if (name.data().toString() == wanted && !model->index(r, ChineseFileDetails::kDateColumn, root).data().toString().isEmpty())
+        return name;
     }
     return QModelIndex();
   };
@@ -817,11 +837,17 @@ std::vector<std::string> FileDialogRowTexts(const std::string& folder, const std
     loop.exec();
     row = find();
   }
-  if (!row.isValid()) return texts;
+  if (!row.isValid()) return columns;
+  const QFontMetrics metrics = view->fontMetrics();
   for (int c = 0; c < model->columnCount(row.parent()); ++c) {
-    texts.push_back(gbk::FromUtf16(model->index(row.row(), c, row.parent()).data().toString().toStdU16String()));
+    const QString text = model->index(row.row(), c, row.parent()).data().toString();
+    FileDialogColumn column;
+    column.header = gbk::FromUtf16(model->headerData(c, Qt::Horizontal).toString().toStdU16String());
+    column.text = gbk::FromUtf16(text.toStdU16String());
+    column.whole = metrics.horizontalAdvance(text) + kDetailMargins <= view->header()->sectionSize(c);
+    columns.push_back(std::move(column));
   }
-  return texts;
+  return columns;
 }
 
 std::string ProgramFormOf(const std::string& nativePath) {

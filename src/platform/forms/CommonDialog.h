@@ -321,11 +321,17 @@ std::shared_ptr<DialogService> GetDialogService();
 // application. UI thread.
 std::vector<std::string> StandardDialogTexts(DialogKind kind);
 
-// The texts of the row of `fileName` (a name inside `folder`, both native) in the file dialog as
-// the default service shows it for an open request of that folder: name, size, type and date,
-// GBK, read without showing the dialog. Empty without an application or when the folder's rows
-// do not list the file within a few seconds. UI thread.
-std::vector<std::string> FileDialogRowTexts(const std::string& folder, const std::string& fileName);
+// The row of `fileName` (a name inside `folder`, both native) in the file dialog as the default
+// service shows it for an open request of that folder, column by column (name, size, type,
+// date): the column's heading and the row's text, GBK, and whether the column is wide enough for
+// that text. Read without showing the dialog. Empty without an application or when the folder's
+// rows do not list the file within a few seconds. UI thread.
+struct FileDialogColumn {
+  std::string header;
+  std::string text;
+  bool whole = false;
+};
+std::vector<FileDialogColumn> FileDialogRow(const std::string& folder, const std::string& fileName);
 
 // A test double: each dialog takes the next answer, which must be for its kind (Cancel suits
 // any). A dialog without an answer, or with one for another kind, prints what was asked and
