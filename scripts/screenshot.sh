@@ -69,7 +69,10 @@ if [ -n "${ZUVO_FAKETIME:-}" ]; then
   # A sanitized build would refuse a library loaded ahead of its runtime. NO_FAKE_STAT keeps the
   # files' times as the file system holds them: faked as well, a cache file stamped with the
   # market's clock would read back shifted and the terminal would judge it by the wrong day.
+  # FAKETIME_DONT_FAKE_MONOTONIC leaves the monotonic clock alone: the terminal's timed waits
+  # (request limits, the login's waits) measure intervals with it and would otherwise end late.
   faked=(env "LD_PRELOAD=$faketime_library" "FAKETIME=$ZUVO_FAKETIME" FAKETIME_DONT_RESET=1 NO_FAKE_STAT=1
+         FAKETIME_DONT_FAKE_MONOTONIC=1
          "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 fi
 

@@ -1,5 +1,6 @@
 #include "formula/Indexrefline.h"
 
+#include "core/TypedNumber.h"
 #include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
 #include "platform/forms/Grid.h"
@@ -7,8 +8,10 @@
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpstringgrid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using zuvo::widgets::TXPButton;
 
@@ -18,7 +21,7 @@ constexpr int kNumberColumnWidth = 40;
 constexpr int kValueColumnWidth = 100;
 constexpr int kRowHeight = 20;
 
-bool IsNumberStart(char c) { return c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9'); }
+constexpr int kMaxRefLineDecimals = 10;
 
 TXPStringGrid* MakeGrid(TIndexRefLineDlg* form, const char* name, int left, int firstLine) {
   auto* grid = new TXPStringGrid(form);
@@ -50,32 +53,20 @@ TXPStringGrid* MakeGrid(TIndexRefLineDlg* form, const char* name, int left, int 
 }  // namespace
 
 bool ParseRefLineCell(const std::string& cell, double* value, int* decimals) {
-  const std::string text = cell.substr(0, TIndexRefLineDlg::kCellMaxBytes);
-  std::size_t i = 0;
-  while (i < text.size() && !IsNumberStart(text[i])) ++i;
-  std::string run;
-  bool point = false;
-  bool digits = false;
-  int afterPoint = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      run += c;
-      digits = true;
-      if (point) ++afterPoint;
-    } else if (c == '.' && !point) {
-      run += c;
-      point = true;
-    } else if ((c == '+' || c == '-') && run.empty()) {
-      run += c;
-    } else {
-      break;
-    }
-  }
-  // A sign or a point without a digit is no number (it would add a line at 0).
-  if (!digits) return false;
-  *value = std::strtod(run.c_str(), nullptr);
-  *decimals = afterPoint;
+  if (cell.size() > TIndexRefLineDlg::kCellMaxBytes) return false;
+  double read = 0;
+  if (!ReadDialogNumber(cell, &read)) return false;
+  // The places the line is labelled with: the digits after the point, less an exponent's shift.
+  const std::size_t first = cell.find_first_not_of(" \t");
+  const std::size_t last = cell.find_last_not_of(" \t");
+  const std::string number = cell.substr(first, last - first + 1);
+  const std::size_t e = number.find_first_of("eE");
+  const std::string mantissa = number.substr(0, e);
+  const std::size_t point = mantissa.find('.');
+  int places = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
+  if (e != std::string::npos) places -= std::atoi(number.c_str() + e + 1);
+  *value = read;
+  *decimals = std::clamp(places, 0, kMaxRefLineDecimals);
   return true;
 }
 
@@ -117,15 +108,37 @@ void TIndexRefLineDlg::Button1Click(TObject*) {
   // What is being typed counts too.
   StringGrid1->SetEditorMode(false);
   StringGrid2->SetEditorMode(false);
+  // Every cell is read before the lines are replaced: a cell that holds no number keeps the
+  // dialog open on it, with the indicator's lines as they were.
+  struct Line {
+    double value;
+    int decimals;
+  };
+  std::vector<Line> lines;
+  int number = 0;
+  for (TXPStringGrid* grid : {StringGrid1, StringGrid2}) {
+    for (int row = 1; row <= kRows; ++row) {
+      ++number;
+      const std::string cell = grid->Cells(1, row);
+      if (zuvo::core::IsBlankText(cell)) continue;
+      Line line{};
+      if (ParseRefLineCell(cell, &line.value, &line.decimals)) {
+        lines.push_back(line);
+        continue;
+      }
+      char message[80];
+      std::snprintf(message, sizeof message, "参考线 %d 不是有效的数值。  ", number);
+      MessageBoxA(Handle(), message, "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+      SetActiveControl(grid);
+      grid->SetCol(1);
+      grid->SetRow(row);
+      SetModalResult(mrNone);
+      return;
+    }
+  }
   if (Indicator != nullptr) {
     Indicator->refLineCount = 0;
-    for (TXPStringGrid* grid : {StringGrid1, StringGrid2}) {
-      for (int row = 1; row <= kRows; ++row) {
-        double value = 0;
-        int decimals = 0;
-        if (ParseRefLineCell(grid->Cells(1, row), &value, &decimals)) Indicator->AddRefLine(value, decimals);
-      }
-    }
+    for (const Line& line : lines) Indicator->AddRefLine(line.value, line.decimals);
   }
   SetModalResult(mrOk);
 }

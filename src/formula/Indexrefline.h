@@ -1,5 +1,6 @@
 // The reference-line dialog "参考线": the up to 16 reference lines of an indicator in two grids
-// (lines 1-8 and 9-16); OK replaces the indicator's lines with the numbers read from the cells.
+// (lines 1-8 and 9-16); OK replaces the indicator's lines with the numbers read from the cells,
+// or, where a cell holds text that is no number, says so and stays open on that cell.
 // Enter and Esc inside a grid act as OK and Cancel. UI thread only.
 #pragma once
 
@@ -31,8 +32,8 @@ class TIndexRefLineDlg : public TForm {
   zuvo::widgets::TXPButton* Button2 = nullptr;    // 取消 (cancel)
 };
 
-// Reads a reference-line value from a cell's text (at most its first 63 bytes): the bytes before
-// the first "+", "-", "." or digit are skipped; the number is the longest run of digits with at
-// most one "." and a sign only as its first byte. False for an empty run; else the value (a run
-// without digits, a lone sign or point, reads as 0) and the count of digits after the point.
+// Reads a reference-line value from a cell's text: the whole text, blanks around it cut, as the
+// formula dialogs read numbers (no leading part is taken for the number: "1.2.3" and "12abc" are
+// none). True with *value and *decimals (the places after the point, less an exponent's shift,
+// held to 0..10); false for a blank text, for a text longer than kCellMaxBytes and for any other.
 bool ParseRefLineCell(const std::string& text, double* value, int* decimals);

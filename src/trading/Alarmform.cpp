@@ -205,7 +205,18 @@ void TAlartfm::FillAlarmGrid() {
   BaseGrid->Invalidate();
 }
 
-void TAlartfm::BaseGridDrawCell(TObject*, int col, int row, TRect rect, TGridDrawState) {
+void TAlartfm::BaseGridDrawCell(TObject*, int col, int row, TRect rect, TGridDrawState state) {
+  if (row >= 1 && (Alarm == nullptr || Alarm->alarms.GetSize() == 0)) {
+    // An empty list keeps one blank row for the grid's sake; it is no item, so it is not drawn
+    // selected: the highlight is painted over and the focus frame, drawn by inversion after
+    // this handler, drawn once here so that it cancels out.
+    TCanvas* canvas = BaseGrid->Canvas();
+    canvas->Brush()->SetColor(BaseGrid->Color());
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(rect);
+    if (state & gdFocused) canvas->DrawFocusRect(rect);
+    return;
+  }
   if (col != kStateColumn || row < 1) return;
   const std::string text = BaseGrid->Cells(col, row);
   if (text.empty()) return;

@@ -11,6 +11,11 @@ namespace {
 constexpr int kNewColumnWidth = 8;
 constexpr int kBadWidth = 9;
 constexpr UINT kPlainBeep = 0xFFFFFFFF;
+// 市盈率 needs earnings per share, which no file or reply of the markets carries: the column could
+// only ever show "---", so it is not offered. A scheme saved with it keeps it until removed.
+constexpr int kPriceEarningsColumn = 23;
+
+bool Offered(int id) { return id != kPriceEarningsColumn; }
 
 // The number at the start of `text`, or `fallback` when it does not start with one.
 int NumberOr(const std::string& text, int fallback) {
@@ -41,7 +46,7 @@ void AdjTitleModel::ShowScheme(int index) {
   const WorkingScheme& w = schemes_[current_];
   available_.clear();
   for (int id = 0; id < kColumnIds; ++id)
-    if (std::find(w.ids, w.ids + w.count, id) == w.ids + w.count) available_.push_back(id);
+    if (Offered(id) && std::find(w.ids, w.ids + w.count, id) == w.ids + w.count) available_.push_back(id);
 }
 
 bool AdjTitleModel::AddColumns(std::vector<int> selectedAvailable) {
@@ -78,7 +83,8 @@ bool AdjTitleModel::RemoveColumns(std::vector<int> selectedColumns) {
     MessageBeep(kPlainBeep);
     return false;
   }
-  for (int c : selectedColumns) available_.push_back(w.ids[c]);
+  for (int c : selectedColumns)
+    if (Offered(w.ids[c])) available_.push_back(w.ids[c]);
   for (auto it = selectedColumns.rbegin(); it != selectedColumns.rend(); ++it) {
     const int c = *it;
     std::copy(w.ids + c + 1, w.ids + w.count, w.ids + c);

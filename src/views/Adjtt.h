@@ -1,7 +1,7 @@
 // The column-scheme editor's working copy ("编辑栏目"): all seven schemes copied from the
 // process-wide table when the editor opens, changed page by page, and copied back (names written
 // to the settings) only on OK. The dialog's lists mirror it: 已选栏目 lists the scheme's columns
-// in order, 可选栏目 the ids 0..38 it lacks. UI thread only.
+// in order, 可选栏目 the ids 0..38 it lacks but 市盈率 (23), which no data fill. UI thread only.
 //
 // A 65th column and the removal of the last column are refused with a beep: a scheme without
 // columns would make the next start take its columns from whichever list is built first.

@@ -1,6 +1,7 @@
 // The parameter dialog (caption, layout, the range check with its Yes/No correction, defaults,
 // an indicator without parameters), the reference-line dialog (cells read as numbers, Enter and
 // Esc in a grid) and the one-line input dialog (Setup, password entry, limit, check box).
+#include "core/TypedNumber.h"
 #include "formula/DialogNumbers.h"
 #include "formula/IndexModel.h"
 #include "formula/Indexparam.h"
@@ -262,7 +263,7 @@ TEST_F(ParamDialogTest, WithoutParametersOnlyACentredOk) {
 
 // ---- Reference-line dialog -----------------------------------------------------------------------
 
-TEST(RefLineCellTest, ReadsTheFirstNumberRun) {
+TEST(RefLineCellTest, ReadsTheWholeCellAsOneNumber) {
   struct Case {
     const char* text;
     bool found;
@@ -270,10 +271,12 @@ TEST(RefLineCellTest, ReadsTheFirstNumberRun) {
     int decimals;
   };
   const Case cases[] = {
-      {"50", true, 50, 0},       {"+30.5", true, 30.5, 1},   {"abc", false, 0, 0},
-      {"", false, 0, 0},         {"-0.25x", true, -0.25, 2}, {"  x12.500y", true, 12.5, 3},
-      {"1.2.3", true, 1.2, 1},   {"5-3", true, 5, 0},        {"--4", false, 0, 0},
-      {"-", false, 0, 0},        {".", false, 0, 0},         {"+.5", true, 0.5, 1},
+      {"50", true, 50, 0},         {"+30.5", true, 30.5, 1},   {" 12.500 ", true, 12.5, 3},
+      {"+.5", true, 0.5, 1},       {"2.5e-3", true, 0.0025, 4}, {"1E20", true, 1e20, 0},
+      {"abc", false, 0, 0},        {"", false, 0, 0},          {"-0.25x", false, 0, 0},
+      {"  x12.500y", false, 0, 0}, {"1.2.3", false, 0, 0},     {"5-3", false, 0, 0},
+      {"--4", false, 0, 0},        {"-", false, 0, 0},         {".", false, 0, 0},
+      {"1,000", false, 0, 0},      {"0x10", false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -284,10 +287,10 @@ TEST(RefLineCellTest, ReadsTheFirstNumberRun) {
     EXPECT_DOUBLE_EQ(value, c.value);
     EXPECT_EQ(decimals, c.decimals);
   }
-  // Only the first 63 bytes count: a number starting after them is not seen.
+  // A cell longer than the editor lets one type is no number.
   double value = 0;
   int decimals = 0;
-  EXPECT_FALSE(ParseRefLineCell(std::string(63, 'x') + "7", &value, &decimals));
+  EXPECT_FALSE(ParseRefLineCell(std::string(63, ' ') + "7", &value, &decimals));
 }
 
 using RefLineDialogTest = SmallDialogTest;
@@ -324,9 +327,8 @@ TEST_F(RefLineDialogTest, OkReplacesTheLinesWithTheNumbersOfTheCells) {
   const TModalResult result = Run(form, [](TIndexRefLineDlg& f) {
     f.StringGrid1->SetCells(1, 1, "50");
     f.StringGrid1->SetCells(1, 2, "+30.5");
-    f.StringGrid1->SetCells(1, 3, "abc");
     f.StringGrid1->SetCells(1, 4, "");
-    f.StringGrid2->SetCells(1, 1, "-0.25x");
+    f.StringGrid2->SetCells(1, 1, "-0.25");
     f.StringGrid2->SetCells(1, 8, "50");   // the same value again
     f.Button1->Click();
   });
@@ -339,6 +341,55 @@ TEST_F(RefLineDialogTest, OkReplacesTheLinesWithTheNumbersOfTheCells) {
   EXPECT_DOUBLE_EQ(index->GetRefLine(2)->value, -0.25);
   EXPECT_EQ(index->GetRefLine(2)->decimals, 2);
   TComponent::Free(form);
+}
+
+// Each input of the shared table typed into a line's cell editor (Ctrl+A, then the keys): OK
+// either takes exactly the number typed as the line, or says the line holds no number and keeps
+// the dialog open with the old lines; a blank cell is no line.
+TEST_F(RefLineDialogTest, EveryLineHoldsTheNumberTypedOrRefusesIt) {
+  for (const auto& input : testsupport::TypedNumberInputs()) {
+    SCOPED_TRACE(input.name);
+    auto index = Indicator("RSI", {});
+    index->AddRefLine(20, 0);
+    auto* form = new TIndexRefLineDlg(owner, index.get());
+    form->Show();
+    TXPStringGrid* grid = form->StringGrid2;   // line 9 and on: the second grid counts on
+    grid->SetFocus();
+    grid->SetCol(1);
+    grid->SetRow(3);
+    grid->SetEditorMode(true);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    testsupport::TypedNumberOutcome outcome;
+    {
+      zuvo::platform::ScopedRecordedBeeps beeps;
+      testsupport::SelectAllAndType(grid->InplaceEditor()->Handle(), input.text);
+      outcome.beeps = beeps->Beeps().size();
+    }
+    outcome.held = grid->InplaceEditor()->Text();
+    const std::size_t before = boxes->Count();
+    form->Button1Click(form->Button1);
+    if (zuvo::core::IsBlankText(outcome.held)) {
+      EXPECT_EQ(boxes->Count(), before);
+      EXPECT_EQ(index->refLineCount, 1u) << "a blank cell is no line";
+      TComponent::Free(form);
+      continue;
+    }
+    if (boxes->Count() > before) {
+      outcome.refused = true;
+      outcome.message = boxes->Shown().back().text;
+      EXPECT_EQ(outcome.message, "参考线 11 不是有效的数值。  ");
+      EXPECT_EQ(form->ModalResult(), mrNone);
+      EXPECT_EQ(form->ActiveControl(), grid);
+      EXPECT_EQ(grid->Row(), 3);
+      ASSERT_EQ(index->refLineCount, 1u) << "the lines stay as they were";
+      EXPECT_DOUBLE_EQ(index->GetRefLine(0)->value, 20);
+    } else {
+      EXPECT_EQ(form->ModalResult(), mrOk);
+      if (index->refLineCount == 2u) outcome.stored = index->GetRefLine(1)->value;
+    }
+    testsupport::ExpectHeldOrRefused(input.text, outcome, 6, std::nullopt, true);
+    TComponent::Free(form);
+  }
 }
 
 TEST_F(RefLineDialogTest, EnterAndEscInAGridActAsOkAndCancel) {

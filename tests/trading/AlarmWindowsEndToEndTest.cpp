@@ -95,6 +95,27 @@ TEST_F(AlarmWindowsEndToEnd, AlarmListFromTheMenuAddsAnAlarmThroughThePickerAndT
   const COLORREF centre = GetPixel(dc, cell.left + 5 + 8, cell.top + 1 + 8);
   ReleaseDC(list->BaseGrid->Handle(), dc);
   EXPECT_EQ(centre, RGB(0x20, 0xA0, 0x20));
+
+  // 全部删除 empties the list: its one blank row is drawn neither highlighted nor framed as
+  // current, also with the keyboard focus in the grid.
+  boxes->Answer(IDYES);
+  list->BRemoveAll->OnClick(list->BRemoveAll);
+  ASSERT_EQ(Alarm->alarms.GetSize(), 0);
+  list->BaseGrid->SetFocus();
+  list->BaseGrid->Invalidate();
+  UpdateWindow(list->BaseGrid->Handle());
+  ProcessPendingMessages();
+  const COLORREF background = ColorToRGB(list->BaseGrid->Color());
+  int marked = 0;
+  dc = GetDC(list->BaseGrid->Handle());
+  for (int c = 0; c < list->BaseGrid->ColCount(); ++c) {
+    const TRect blank = list->BaseGrid->CellRect(c, 1);
+    for (int y = blank.top; y < blank.bottom; ++y)
+      for (int x = blank.left; x < blank.right; ++x)
+        if (GetPixel(dc, x, y) != background) ++marked;
+  }
+  ReleaseDC(list->BaseGrid->Handle(), dc);
+  EXPECT_EQ(marked, 0) << "the empty list's blank row is drawn as an item";
 }
 
 TEST_F(AlarmWindowsEndToEnd, TriggeredWindowShowsTheFiredAlarmAndOpensItsTrend) {

@@ -141,7 +141,8 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
         Step(60 - second);
         const int wanted = static_cast<int>((server_->Now() / 60) % 1440);
         ASSERT_TRUE(Pump([&] { return PackedHour(SystemNow) * 60 + PackedMinute(SystemNow) == wanted; }))
-            << "the clock record of the next minute";
+            << "the clock record of the next minute (" << wanted << "), not "
+            << PackedHour(SystemNow) * 60 + PackedMinute(SystemNow);
       }
       const float volumeBefore = Quote().volume;
       Step(59);
@@ -204,7 +205,9 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
     frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
     trend_ = nullptr;
     main_.Pump();
-    ASSERT_NO_FATAL_FAILURE(Step(5 * 60));
+    // Minute by minute, as the server pushes its clock: one step of five minutes would be five
+    // minutes of silence to the push client, which then drops a server it takes for lost.
+    for (int minute = 0; minute < 5; ++minute) ASSERT_NO_FATAL_FAILURE(Step(60));
     for (PackedTime& date : Table(0)->serverTradingDate) date = 0;
     Reopen();
     if (HasFatalFailure()) return;

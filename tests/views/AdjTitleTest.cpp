@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zuvo::views;
 using viewstest::ReportFixture;
 
@@ -22,21 +24,32 @@ class AdjTitle : public ReportFixture {
 TEST_F(AdjTitle, AvailableColumnsAreTheMissingIdsInIdOrder) {
   AdjTitleModel editor;
   editor.ShowScheme(2);
-  ASSERT_EQ(editor.Available().size(), 39u - 16u);
+  // 市盈率 (23) is not offered: nothing fills it.
+  ASSERT_EQ(editor.Available().size(), 39u - 16u - 1u);
   EXPECT_EQ(editor.Available()[0], 14);
   EXPECT_EQ(editor.Available()[1], 15);
+  EXPECT_EQ(std::count(editor.Available().begin(), editor.Available().end(), 23), 0);
   EXPECT_EQ(editor.Scheme(2).name, "未命名");
+}
+
+TEST_F(AdjTitle, AStoredSchemeWithThePriceEarningsColumnKeepsItUntilRemovedAndDoesNotOfferItAgain) {
+  TableDefs().Id[0][TableDefs().Count[0]++] = 23;
+  AdjTitleModel editor;
+  EXPECT_EQ(editor.Scheme(0).ids[16], 23);
+  EXPECT_TRUE(editor.RemoveColumns({16}));
+  EXPECT_EQ(editor.Scheme(0).count, 16);
+  EXPECT_EQ(std::count(editor.Available().begin(), editor.Available().end(), 23), 0);
 }
 
 TEST_F(AdjTitle, AddingStopsAtSixtyFourWithABeep) {
   zuvo::platform::ScopedRecordedBeeps beeps;
   AdjTitleModel editor;
   std::vector<int> all;
-  for (int i = 0; i < 23; ++i) all.push_back(i);
+  for (int i = 0; i < 22; ++i) all.push_back(i);
   EXPECT_TRUE(editor.AddColumns(all));
-  EXPECT_EQ(editor.Scheme(0).count, 39);
+  EXPECT_EQ(editor.Scheme(0).count, 38);
   EXPECT_TRUE(editor.Available().empty());
-  EXPECT_EQ(editor.Scheme(0).widths[38], 8);
+  EXPECT_EQ(editor.Scheme(0).widths[37], 8);
   EXPECT_TRUE(beeps->Beeps().empty());
   // Removing and adding back past 64 is impossible with 39 ids; fill by hand through the table.
   TableDefs().Count[1] = 64;

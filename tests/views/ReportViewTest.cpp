@@ -364,7 +364,10 @@ TEST_F(ReportView, TheEditorsControlsWorkTheWorkingCopy) {
   EXPECT_EQ(editor->PageControl1->ActivePageIndex(), 2);
   const int count = editor->Model().Scheme(2).count;
   ASSERT_EQ(editor->SelectedList->Items()->Count(), count);
-  EXPECT_EQ(editor->AvailableList->Items()->Count(), kColumnIds - count);
+  // Every column the scheme lacks but 市盈率, which nothing fills.
+  EXPECT_EQ(editor->AvailableList->Items()->Count(), kColumnIds - count - 1);
+  for (int i = 0; i < editor->AvailableList->Items()->Count(); ++i)
+    EXPECT_NE(editor->AvailableList->Items()->Get(i), "市盈率");
   EXPECT_TRUE(editor->SelectedList->Selected(0)) << "the first item of each list is selected";
   EXPECT_TRUE(editor->AvailableList->Selected(0));
 
