@@ -53,6 +53,22 @@ class FullSizeTest : public ServerTest {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
+  // The server over the full-size tree, its push steps left to the test.
+  zuvo::quoteserver::ServerConfig FullConfig() const {
+    auto config = SampleConfig();
+    config.dataDir = tree_.root();
+    config.size = zuvo::model::MarketSize::kFull;
+    config.timedPush = false;
+    return config;
+  }
+  // A Shanghai instrument and index (its members' weighted moves), a futures contract and a
+  // Hong Kong stock of the full-size model.
+  static std::vector<std::pair<int, int>> MixedKeys(const zuvo::model::MarketModel& model) {
+    int index = 0;
+    while (index < model.InstrumentCount(0) && model.IndexMembers(0, index).empty()) ++index;
+    return {{0, 0}, {0, index}, {2, 0}, {3, 1}};
+  }
+
   testsupport::TempInstall tree_;
 };
 
@@ -113,10 +129,7 @@ TEST(SampleMarketServedDays, PrintsTheDayEachMarketShowsAndWritesNothing) {
 // take seconds): the warm-up runs on its own thread once the ports are open, and a request that
 // comes before it has done anything is answered from the model on demand, as after it.
 TEST_F(FullSizeTest, ListensAtOnceAndAnswersBeforeTheServedDayIsWarm) {
-  auto config = SampleConfig();
-  config.dataDir = tree_.root();
-  config.size = zuvo::model::MarketSize::kFull;
-  config.timedPush = false;
+  auto config = FullConfig();
   // The warm-up waits for the gate; the promise going out of scope opens it too.
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
@@ -131,12 +144,8 @@ TEST_F(FullSizeTest, ListensAtOnceAndAnswersBeforeTheServedDayIsWarm) {
   std::string error;
   const auto model = zuvo::model::MarketModel::Load(tree_.root(), 1, &error, zuvo::model::MarketSize::kFull, now_);
   ASSERT_NE(model, nullptr) << error;
-  // A Shanghai instrument and index (its members' weighted moves), a futures contract and a
-  // Hong Kong stock.
-  int index = 0;
-  while (index < model->InstrumentCount(0) && model->IndexMembers(0, index).empty()) ++index;
-  const std::vector<std::pair<int, int>> keys = {{0, 0}, {0, index}, {2, 0}, {3, 1}};
-  ASSERT_LT(index, model->InstrumentCount(0));
+  const std::vector<std::pair<int, int>> keys = MixedKeys(*model);
+  ASSERT_LT(keys[1].second, model->InstrumentCount(0));
   std::string body(770, '\0');
   for (std::size_t k = 0; k < keys.size(); ++k) {
     body[k * 3] = static_cast<char>(keys[k].first);
@@ -174,16 +183,41 @@ std::string ExtraBytes(const zuvo::model::QuoteExtraEntry& entry) {
   return std::string(reinterpret_cast<const char*>(&entry), sizeof entry);
 }
 
+// The program's start (warmDayFirst) works every instrument's served day out before its ports
+// open: no warm-up runs after them for that day, and the first answers are the model's own. A
+// new trading day of the running server is still warmed on the warmer's thread.
+TEST_F(FullSizeTest, AStartThatWarmsFirstListensWithItsServedDayReady) {
+  auto config = FullConfig();
+  config.warmDayFirst = true;
+  auto warmUps = std::make_shared<std::atomic<int>>(0);
+  config.beforeWarmUp = [warmUps] { ++*warmUps; };
+  now_ = At(2015, 12, 1, 10, 30);   // a Tuesday, in the session
+  StartServer(config);
+
+  std::string error;
+  const auto model = zuvo::model::MarketModel::Load(tree_.root(), 1, &error, zuvo::model::MarketSize::kFull, now_);
+  ASSERT_NE(model, nullptr) << error;
+  const std::vector<std::pair<int, int>> keys = MixedKeys(*model);
+  ASSERT_LT(keys[1].second, model->InstrumentCount(0));
+  std::string expected;
+  for (const auto& [market, instrument] : keys) expected += ExtraBytes(model->QuoteExtra(market, instrument, now_));
+  EXPECT_EQ(Ask(9, SnapshotBody(keys)).Data(0), expected);
+  EXPECT_EQ(server_->DaysWarmed(), 0) << "nothing left to warm once the ports opened";
+  EXPECT_EQ(warmUps->load(), 0);
+
+  now_ = At(2015, 12, 2, 10, 30);   // the next trading day
+  server_->Tick();
+  EXPECT_EQ(server_->DaysWarmed(), 1) << "the new day is warmed on the warmer's thread";
+  EXPECT_EQ(warmUps->load(), 1);
+}
+
 // The indices' history is worked out before the ports open, and for a new trading day once, by
 // whichever needs it first, off the server's loop: while a client's index waits for the new
 // day's history, another client logs in and has its share's snapshot, and a third that hangs up
 // is seen to have gone at once. The first client's answer comes from that one run, and the
 // next asker's from what it kept.
 TEST_F(FullSizeTest, AnotherClientIsAnsweredWhileAnIndexsNewDayIsWorkedOut) {
-  auto config = SampleConfig();
-  config.dataDir = tree_.root();
-  config.size = zuvo::model::MarketSize::kFull;
-  config.timedPush = false;
+  auto config = FullConfig();
   // The warm-up of each new day waits for the end of the test: only the requests ask for the
   // history here. The promises going out of scope open their gates too.
   std::promise<void> warmGate;

@@ -1,6 +1,7 @@
 #include "DayWarmer.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace zuvo::quoteserver {
 
@@ -15,6 +16,27 @@ DayWarmer::DayWarmer(const model::MarketModel& model, std::int64_t now, bool war
       const PackedTime day = warmNow ? 0 : model_.CurrentTradingDay(m, instrument.category, now);
       categories_.push_back({m, instrument.category, day});
     }
+  }
+}
+
+void WarmServedDay(const model::MarketModel& model, std::int64_t now) {
+  // The other instruments first, then the indices, whose paths are made of their members'.
+  std::vector<std::pair<int, int>> order[2];
+  for (int m = 0; m < model.MarketCount(); ++m) {
+    const int count = static_cast<int>(model.Market(m)->instruments.size());
+    for (int i = 0; i < count; ++i) order[model.IndexMembers(m, i).empty() ? 0 : 1].emplace_back(m, i);
+  }
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  for (const std::vector<std::pair<int, int>>& instruments : order) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+      for (std::size_t k = next++; k < instruments.size(); k = next++)
+        model.Quote(instruments[k].first, instruments[k].second, now);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::min(threads, instruments.size()); ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& thread : pool) thread.join();
   }
 }
 

@@ -1,6 +1,6 @@
 // Warms the model for a trading day ahead of the first request: the served day of the
-// full-size market right after the server listens (its thousands of instruments take seconds,
-// which a start should not wait for), and each new trading day of a server left running
+// full-size market right after the server listens, when the start did not warm it before
+// (WarmServedDay), and each new trading day of a server left running
 // across a day change, which would otherwise work out every instrument's new day on demand,
 // inside the first whole-market sort. The indices come first: their history through the new
 // day (MarketModel::PrepareIndices), then their quotes, then every other instrument's. Notice (cheap, from the server's loop) starts a warm-up
@@ -20,6 +20,11 @@
 #include <vector>
 
 namespace zuvo::quoteserver {
+
+// Works out every instrument's day so far at `now` (the other instruments, then the indices,
+// whose paths are their members' weighted moves) on up to eight threads and returns when done:
+// what a start may do before its ports open, so that its first answers cost what later ones do.
+void WarmServedDay(const model::MarketModel& model, std::int64_t now);
 
 class DayWarmer {
  public:

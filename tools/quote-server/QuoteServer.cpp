@@ -508,7 +508,12 @@ bool QuoteServer::Impl::Open(std::string* error) {
   // its members') before the ports open: the first page a client asks for shows indices, and
   // their quotes, extras and bars need all of it. Seconds of work on one thread, a fraction of
   // that on the machine's cores; once done, the answers cost what later ones do.
+  // With warmDayFirst (the program's own start) every instrument's day so far follows, on the
+  // machine's cores too: the first page's shares, trend and bars are then answered from what is
+  // kept, at once, where worked out on demand they cost up to half a second each.
+  const bool warmFirst = config_.size == model::MarketSize::kFull && config_.warmDayFirst;
   if (config_.size == model::MarketSize::kFull) model_->PrepareIndices(clock_->Now());
+  if (warmFirst) WarmServedDay(*model_, clock_->Now());
   ServerClock now = [this] { return clock_->Now(); };
   answers_ = std::make_unique<RequestAnswers>(config_, tree_, *model_, now, &state_);
   push_ = std::make_unique<PushFeed>(tree_, *model_, &state_);
@@ -523,9 +528,10 @@ bool QuoteServer::Impl::Open(std::string* error) {
     for (int& fd : listeners_) CloseFd(&fd);
     return false;
   }
-  // The full-size market's served day is warmed on the warmer's thread from now on; a request
-  // that comes first is answered as on any day not yet warm.
-  const bool warmNow = config_.size == model::MarketSize::kFull;
+  // The full-size market's served day, unless warmed already, is warmed on the warmer's thread
+  // from now on; a request that comes first is answered as on any day not yet warm. Each later
+  // trading day of a server left running is warmed there too.
+  const bool warmNow = config_.size == model::MarketSize::kFull && !warmFirst;
   warmer_ = std::make_unique<DayWarmer>(*model_, clock_->Now(), warmNow, config_.beforeWarmUp);
   if (warmNow) warmer_->Notice(clock_->Now());
   const std::int64_t ticks = Ticks();

@@ -84,6 +84,10 @@ struct ServerConfig {
   // The account-verification server (AccountServer.h): kProxyOff (the default) leaves it closed,
   // 0 lets the system choose its port.
   int loginPort = kProxyOff;
+  // Full size: every instrument's served day is worked out before the ports open (seconds on
+  // the machine's cores), so that the first requests cost what later ones do; off, the ports
+  // open at once and the day is warmed on a thread meanwhile. The program turns it on.
+  bool warmDayFirst = false;
   // In-process only: false leaves push steps to QuoteServer::PushStep (tests decide when).
   bool timedPush = true;
   // In-process only: called on the warm-up's own thread before each warm-up of a trading day

@@ -22,6 +22,8 @@ int main(int argc, char** argv) {
   using namespace zuvo::quoteserver;
   const std::vector<std::string> args(argv + 1, argv + argc);
   ServerConfig config;
+  // A started server answers its first page at once: the served day is ready when it listens.
+  config.warmDayFirst = true;
   bool help = false;
   std::string error;
   if (!ParseCommandLine(args, &config, &help, &error)) {
