@@ -41,6 +41,9 @@ class Scripted : public TNormalClnt {
     at_ += take;
     return static_cast<int>(take);
   }
+  // The first bytes of a reply awaited within a time: the same script, at once (the loopback
+  // peer never writes, so the socket's own wait would only end in a timeout).
+  int ReceiveWithin(void* buffer, int length, DWORD /*milliseconds*/) override { return Receive(buffer, length, 0); }
   int Send(const void* /*data*/, int length, int /*flags*/) override { return length; }
 
  private:

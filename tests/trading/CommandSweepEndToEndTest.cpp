@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -328,12 +329,27 @@ void HashWindow(HWND window, const std::vector<HWND>& shown, std::uint64_t& hash
   GetClientRect(window, &client);
   const int width = client.right;
   const int height = client.bottom;
+  if (width <= 0 || height <= 0) return;
+  // One bitmap and pixel buffer per size, kept for the next look: a sweep looks at every window
+  // a few times per command, and fresh surfaces of the main window's size each time would cost
+  // more than the commands themselves.
+  struct Surface {
+    HDC memory = nullptr;
+    HBITMAP bitmap = nullptr;
+    std::vector<std::uint32_t> pixels;
+  };
+  static std::map<std::pair<int, int>, Surface> surfaces;
   HDC dc = GetDC(window);
-  HDC memory = CreateCompatibleDC(dc);
-  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
-  SelectObject(memory, old);
+  Surface& surface = surfaces[{width, height}];
+  if (surface.memory == nullptr) {
+    surface.memory = CreateCompatibleDC(dc);
+    surface.bitmap = CreateCompatibleBitmap(dc, width, height);
+    surface.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  }
+  HGDIOBJ old = SelectObject(surface.memory, surface.bitmap);
+  BitBlt(surface.memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  SelectObject(surface.memory, old);
+  ReleaseDC(window, dc);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -341,11 +357,8 @@ void HashWindow(HWND window, const std::vector<HWND>& shown, std::uint64_t& hash
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, dc);
+  std::vector<std::uint32_t>& pixels = surface.pixels;
+  GetDIBits(surface.memory, surface.bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
   mix(std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(pixels.data()), pixels.size() * sizeof pixels[0])));
 }
 

@@ -310,14 +310,15 @@ TEST_P(KeyFocusAfter, TheTrendShowsTheCrossHairAndPages) {
   if (GetParam() == Interruption::kWizard) {
     shown = RunWizard("600400");
     ASSERT_EQ(trend_->attr.instrument, shown) << "the typed code is shown in the trend";
-    // The cross-hair goes over minutes: the new instrument's are awaited.
-    ASSERT_TRUE(Pump([&] {
-      return trend_->minutesSeries >= 0 && GetAgent(trend_->minutesSeries)->instrument == shown &&
-             LastRecordPrice(*trend_) != 0;
-    }));
   } else {
     RunDialog([this] { frame_->O2Click(nullptr); }, "TQuoteOptionDlg");
   }
+  // The cross-hair goes over minutes: the shown instrument's are awaited (on a busy machine the
+  // page's first reply can still be on its way).
+  ASSERT_TRUE(Pump([&] {
+    return trend_->minutesSeries >= 0 && GetAgent(trend_->minutesSeries)->instrument == shown &&
+           LastRecordPrice(*trend_) != 0;
+  }));
   ASSERT_FALSE(trend_->crosshairOn);
   Press(VK_LEFT);
   Press(VK_NEXT);
