@@ -425,8 +425,10 @@ TEST_F(ConnectionBoxTest, ALoginUnansweredWhileTheServerIsSilentFailsAndTheNextA
     if (HasFatalFailure()) return;
   }
   ASSERT_TRUE(Pump([&] { return !outcomes_.empty(); })) << "the unanswered login failed at the request's time limit";
+  // The server answers again: each attempt is awaited before the next second, so that a busy
+  // machine cannot make the countdown's seconds pass during one attempt.
   while (GetConnectionState() != 3 && seconds_ < lost + 90) {
-    LiveSecond(false);
+    LiveSecond();
     if (HasFatalFailure()) return;
   }
   ASSERT_EQ(GetConnectionState(), 3) << "reconnected " << seconds_ - lost << " s after the loss";
