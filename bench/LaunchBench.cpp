@@ -22,6 +22,7 @@
 // ZUVO_LAUNCH_WRAPPER puts a command in front of the terminal (a profiler: "perf record -g -o
 // /tmp/zuvo.perf"); ZUVO_LAUNCH_LOG names a file the terminal's output is appended to (kept
 // after the run).
+#include "BenchMedian.h"
 #include "BenchOnce.h"
 
 #include <benchmark/benchmark.h>
@@ -612,12 +613,6 @@ const bool baselineRegistered = [] {
   return true;
 }();
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -633,7 +628,7 @@ int main(int argc, char** argv) {
       for (double value : values) each += (each.empty() ? "" : " / ") + std::to_string(static_cast<long>(1000 * value + 0.5));
       char text[256];
       std::snprintf(text, sizeof text, "each %s ms; min %.0f, median %.0f, max %.0f ms", each.c_str(), 1000 * Min(values),
-                    1000 * Median(values), 1000 * Max(values));
+                    1000 * benchsupport::Median(values), 1000 * Max(values));
       return std::string(text);
     };
     std::printf("%s, %zu starts, each with a fresh quote server:\n", name, times.login.size());

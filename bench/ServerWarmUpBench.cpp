@@ -11,6 +11,7 @@
 //   (the indices' history through it, then every instrument's day) starts as A asks.
 // Every iteration's figures are printed as it ends, and a summary with min, median and max.
 // The goal: B's login under 200 ms whatever A waits for.
+#include "BenchMedian.h"
 #include "BenchOnce.h"
 #include "BenchServerTree.h"
 
@@ -271,12 +272,6 @@ BENCHMARK(BM_LoginWhileAnotherClientsIndicesAreAnswered)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(benchsupport::Iterations(5));
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,9 +282,9 @@ int main(int argc, char** argv) {
   if (!logins.empty()) {
     std::printf("%zu logins of client B while client A's indices were answered: min %.1f ms, median %.1f ms, max %.1f ms "
                 "(goal: under 200 ms); A's answers min %.0f ms, median %.0f ms, max %.0f ms\n",
-                logins.size(), 1000 * *std::min_element(logins.begin(), logins.end()), 1000 * Median(logins),
+                logins.size(), 1000 * *std::min_element(logins.begin(), logins.end()), 1000 * benchsupport::Median(logins),
                 1000 * *std::max_element(logins.begin(), logins.end()), 1000 * *std::min_element(answers.begin(), answers.end()),
-                1000 * Median(answers), 1000 * *std::max_element(answers.begin(), answers.end()));
+                1000 * benchsupport::Median(answers), 1000 * *std::max_element(answers.begin(), answers.end()));
   }
   return 0;
 }

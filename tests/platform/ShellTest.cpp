@@ -196,17 +196,6 @@ TEST(ShellTest, TheRealOpenerGetsItsTargetAsOneArgument) {
   EXPECT_FALSE(RunDesktopOpener({}, "http://example.com/"));
 }
 
-// Pumps the UI thread's messages until `done` holds; false when the safety net ran out (a real
-// program has to end first).
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    ProcessPendingMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return done();
-}
-
 // The real opener's exit says whether it opened anything: xdg-open ends with status 3 when the
 // desktop has no program for the target, and a killed opener opened nothing either.
 TEST(ShellTest, TheRealOpenerThatEndsInFailureIsReportedAfterTheCallSucceeded) {
@@ -227,7 +216,7 @@ TEST(ShellTest, TheRealOpenerThatEndsInFailureIsReportedAfterTheCallSucceeded) {
         }));
     SetDesktopOpenerCommand(previous);
     EXPECT_GT(result, 32) << "the opener was started";
-    ASSERT_TRUE(PumpUntil([&] { return reports > 0; })) << "the failure was reported";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return reports > 0; }, testsupport::kSafetyNetMs)) << "the failure was reported";
     EXPECT_TRUE(onUiThread);
     EXPECT_EQ(reports, 1);
   }
@@ -265,7 +254,7 @@ TEST(ShellTest, AnOpenersLateFailureIsReportedOnceWhileTheOwnerLives) {
     running[0]();   // a second word of the same opener is not a second failure
   });
   ending.join();
-  ASSERT_TRUE(PumpUntil([&] { return reports > 0; }));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return reports > 0; }, testsupport::kSafetyNetMs));
   ProcessPendingMessages();
   EXPECT_EQ(reports, 1);
   EXPECT_TRUE(onUiThread);

@@ -19,7 +19,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quoteservertest {
@@ -262,11 +261,7 @@ TEST_F(FullSizeTest, AnotherClientIsAnsweredWhileAnIndexsNewDayIsWorkedOut) {
     auto third = LoggedIn();
     third->Send(9, indexBody);
   }
-  const auto deadline = std::chrono::steady_clock::now() + testsupport::kSafetyNet;
-  while (!Logged("the peer has ended its input") && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(Logged("the peer has ended its input")) << "the hang-up is read while the index waits";
+  EXPECT_TRUE(AwaitLogged("the peer has ended its input")) << "the hang-up is read while the index waits";
 
   historyGate.set_value();
   EXPECT_EQ(first.get(), ExtraBytes(model->QuoteExtra(0, composite, now_)));

@@ -1,5 +1,7 @@
 #include "quoteserver/ServerFixture.h"
 
+#include "support/Waits.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,8 +89,11 @@ void ServerTest::StartServer(zuvo::quoteserver::ServerConfig config,
   server_ = std::make_unique<zuvo::quoteserver::QuoteServer>(config, [this] { return now_.load(); });
   if (prepare) prepare(*server_);
   server_->SetLogSink([this](const std::string& line) {
-    std::lock_guard<std::mutex> lock(logMutex_);
-    log_.push_back(line);
+    {
+      std::lock_guard<std::mutex> lock(logMutex_);
+      log_.push_back(line);
+    }
+    logged_.notify_all();
   });
   std::string error;
   ASSERT_TRUE(server_->Start(&error)) << error;
@@ -140,6 +145,15 @@ std::uint64_t ServerTest::Fired(const std::string& name) {
 
 bool ServerTest::Logged(const std::string& text) {
   std::lock_guard<std::mutex> lock(logMutex_);
+  return LoggedLocked(text);
+}
+
+bool ServerTest::AwaitLogged(const std::string& text) {
+  std::unique_lock<std::mutex> lock(logMutex_);
+  return logged_.wait_for(lock, testsupport::kSafetyNet, [&] { return LoggedLocked(text); });
+}
+
+bool ServerTest::LoggedLocked(const std::string& text) const {
   for (const std::string& line : log_) {
     if (line.find(text) != std::string::npos) return true;
   }

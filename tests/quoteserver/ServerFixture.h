@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +62,9 @@ class ServerTest : public testing::Test {
   Reply Ask(std::uint8_t type, const std::string& body);
   // True when the log holds a line containing text.
   bool Logged(const std::string& text);
+  // Waits (within the safety net) until the log holds such a line: the server's threads log as
+  // they go. True when it does.
+  bool AwaitLogged(const std::string& text);
   // A push-port client that has sent the opening frame and read the clock record after it;
   // the record in *clock when asked for.
   std::unique_ptr<RawClient> OpenedPush(std::string* clock = nullptr);
@@ -76,7 +80,10 @@ class ServerTest : public testing::Test {
   std::unique_ptr<zuvo::quoteserver::QuoteServer> server_;
 
  private:
+  bool LoggedLocked(const std::string& text) const;
+
   std::mutex logMutex_;
+  std::condition_variable logged_;   // a line was added
   std::vector<std::string> log_;
 };
 

@@ -57,6 +57,11 @@ class FrameServerTest : public nettest::RequestServerTest {
   void StartFrame(std::int64_t utc = nettest::kFridayMorning) {
     Start(utc);
     Connect();
+    OpenFrameOnStoredMarkets();
+  }
+  // The main window started offline on the markets stored before, as a new process starts, and
+  // the request client connected and installed.
+  void OpenFrameOnStoredMarkets() {
     NormalClnt = nullptr;
     owner_.reset();
     client_ = nullptr;

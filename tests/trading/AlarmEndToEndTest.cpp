@@ -97,16 +97,7 @@ class AlarmEndToEnd : public shelltest::FrameServerTest {
     main_.Pump();
     ASSERT_EQ(Alarm, nullptr) << "the close destroyed the engine";
     zuvo::net::ResetPushState();   // a new process knows no server clock yet
-    NormalClnt = nullptr;
-    owner_.reset();
-    client_ = nullptr;
-    main_.Pump();
-    zuvo::platform::profile::ClearCache();
-    shelltest::AnswerLoginOffline(*runner_, 1);
-    frame_ = NewForm<TMFrame>(nullptr);
-    ASSERT_FALSE(frame_->CloseForced) << "the stored markets loaded";
-    Connect();
-    window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
+    OpenFrameOnStoredMarkets();
   }
 
   // After a start: the push client connected (its first clock record arms again the alarms read

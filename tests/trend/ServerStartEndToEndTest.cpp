@@ -86,16 +86,7 @@ class ServerStartEndToEnd : public trendservertest::TrendServerTest {
     if (HasFatalFailure()) return;
     runsAtStart_ = runs_->load();
     Connect();
-    NormalClnt = nullptr;
-    owner_.reset();
-    client_ = nullptr;
-    main_.Pump();
-    zuvo::platform::profile::ClearCache();
-    shelltest::AnswerLoginOffline(*runner_, 1);
-    frame_ = NewForm<TMFrame>(nullptr);
-    ASSERT_FALSE(frame_->CloseForced) << "the stored markets loaded";
-    Connect();
-    window_ = std::make_unique<zuvo::net::ScopedMainWindow>(frame_->Handle());
+    OpenFrameOnStoredMarkets();
   }
 
   // The default page as the install ships it, opened as the program opens it, laid out at
