@@ -2,7 +2,9 @@
 
 #include "core/DataFile.h"
 #include "data/CacheFiles.h"
+#include "data/IRequestClient.h"
 #include "data/MarketData.h"
+#include "data/TradingDay.h"
 
 #include <cstdint>
 #include <cstring>
@@ -26,6 +28,12 @@ std::uint32_t Word(const unsigned char* at) {
 std::unordered_map<std::string, double>& Kept() {
   static std::unordered_map<std::string, double> kept;
   return kept;
+}
+
+// The trading day each instrument's file was last asked for on, by market number and code.
+std::unordered_map<std::string, PackedTime>& Asked() {
+  static std::unordered_map<std::string, PackedTime> asked;
+  return asked;
 }
 
 // The key of an instrument and, through `record`, its record; empty when it does not resolve.
@@ -90,10 +98,30 @@ bool TradableShares(STKPTR instrument, double* shares) {
   return true;
 }
 
+bool AskTradableShares(STKPTR instrument) {
+  const TMarketData* table = GetMarketTable(instrument.market);
+  if (table == nullptr || table->record.kind != kTradableShareMarketKind) return false;
+  const InstrumentRecord* record = nullptr;
+  const std::string key = KeyOf(instrument, &record);
+  IRequestClient* client = RequestClient();
+  if (key.empty() || client == nullptr) return false;
+  const PackedTime day = LatestTradingDay(table, record->category);
+  const auto [asked, first] = Asked().try_emplace(key, day);
+  if (!first && asked->second == day) return false;
+  asked->second = day;
+  const std::uint32_t requester = kTradableShareRequesters | static_cast<std::uint32_t>(instrument.market) << 16 |
+                                  static_cast<std::uint32_t>(instrument.index);
+  client->RequestWeights(instrument.market, instrument.index, requester);
+  return true;
+}
+
 void ForgetTradableShares(STKPTR instrument) {
   const InstrumentRecord* record = nullptr;
   const std::string key = KeyOf(instrument, &record);
   if (!key.empty()) Kept().erase(key);
 }
 
-void ForgetAllTradableShares() { Kept().clear(); }
+void ForgetAllTradableShares() {
+  Kept().clear();
+  Asked().clear();
+}

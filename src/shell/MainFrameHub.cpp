@@ -422,7 +422,8 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
       // A new ex-rights file: the quote list's 换手率% reads its tradable shares again.
       ForgetTradableShares(reference);
       ForEachCellBackwards(page, [&](TMultiViewChild* cell) {
-        if (cell->attr.kind == VIEW_KLINE) cell->ViewNotify(VN_WEIGHTS, reference, 0, 0);
+        if (cell->attr.kind == VIEW_KLINE || cell->attr.kind == VIEW_REPORT)
+          cell->ViewNotify(VN_WEIGHTS, reference, 0, 0);
       });
       break;
     case 21:

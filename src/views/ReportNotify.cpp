@@ -3,6 +3,7 @@
 
 #include "data/BlockGroup.h"
 #include "data/MarketData.h"
+#include "data/TradableShares.h"
 #include "data/UtilData.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Printer.h"
@@ -22,6 +23,7 @@ using zuvo::views::kSortListLimit;
 
 using zuvo::views::kFastChangeColumn;
 constexpr int kFastChangeForm = 1;      // the answer fills the quotes' fast-change values
+constexpr int kTurnoverColumn = 22;     // 换手率%: divides by the ex-rights file's tradable shares
 using zuvo::views::kMaxFontStep;
 constexpr const char* kPrintFailedText = "资源不足，无法打印。  ";
 constexpr const char* kPrintFailedCaption = "提示";
@@ -146,6 +148,13 @@ int TReportView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t 
       NotifyShowBlock(static_cast<std::uint16_t>(arg & 0xFFFF), static_cast<std::uint32_t>(extra));
       break;
     case VN_TIMER: NotifyTimer(arg); break;
+    case VN_WEIGHTS: {
+      // A new ex-rights file: the row's 换手率% has its tradable shares now.
+      if (!ShowsColumn(attr, kTurnoverColumn)) break;
+      const int index = model_->FindRowOf(instrument);
+      if (index >= 0) RepaintChangedCells(index + kHeaderRows);
+      break;
+    }
     case VN_BLOCKCHANGED: {
       const int tab = model_->RefreshBlockTabText(static_cast<std::uint16_t>(arg & 0xFFFF));
       if (tab < 0) break;
@@ -267,9 +276,12 @@ void TReportView::ViewCollectInstruments(EArray<STKMS>& instruments) {
 void TReportView::CollectSnapshotRequests(EArray<STKMS>& snapshot) {
   if (!InForeground()) return;
   if (ShowsColumn(attr, kFastChangeColumn) && sortClient_->Connected()) RequestFastChange();
+  const bool turnover = ShowsColumn(attr, kTurnoverColumn);
   for (int r = std::max(model_->grid.topRow, 1); r <= LastCollectedGridRow(); ++r) {
     const STKPTR instrument = model_->RowInstrument(r - 1);
     if (EntitledRecord(instrument) == nullptr) continue;
+    // The ex-rights file 换手率% divides by, asked once a trading day for each instrument.
+    if (turnover) AskTradableShares(instrument);
     const TMarketData* table = GetMarketTable(instrument.market);
     // Without the extras table nothing tells whether a snapshot came.
     if (table->extras == nullptr || table->extras[instrument.index].filled != 0) continue;

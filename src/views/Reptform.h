@@ -241,6 +241,8 @@ class TReportView final : public TReport {
   //                           with a new subscription); 1: the 30 s server sort again; 2: the
   //                           60 s fast-change request. 1 and 2 only in the foreground
   //   VN_BLOCKCHANGED (10)    arg: block id; its first tab is renamed, the shown block reloaded
+  //   VN_WEIGHTS (18)         instrument: its ex-rights file arrived; with 换手率% shown, the
+  //                           cells of its first row that now look different are redrawn
   //   VN_FONTSTEP (15)        arg > 0 one step larger (up to 10), < 0 smaller (down to 0)
   // Other codes do nothing.
   int ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) override;
@@ -254,6 +256,8 @@ class TReportView final : public TReport {
   void ViewCollectInstruments(EArray<STKMS>& instruments) override;
   // In the foreground: the fast-change request when column 21 is shown, then the visible rows
   // whose snapshot has not arrived (first byte of the extra record 0), rights tested, once each.
+  // With 换手率% (22) shown, the visible rows' ex-rights files are asked for as well
+  // (AskTradableShares: once per instrument and trading day).
   void CollectSnapshotRequests(EArray<STKMS>& snapshot) override;
   void AttachNotificationHandlers();   // called by the constructor
   // ---- end of notifications ----

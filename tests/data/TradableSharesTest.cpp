@@ -1,5 +1,6 @@
 // The tradable shares the quote list's 换手率% divides by: those of the latest event of the
-// instrument's ex-rights file that names any, read once and kept until forgotten.
+// instrument's ex-rights file that names any, read once and kept until forgotten; the file asked
+// for once per instrument and trading day.
 #include "data/TradableShares.h"
 
 #include "data/CacheTestMarket.h"
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,75 @@ TEST_F(TradableSharesFileTest, ReadFromTheFileOnceAndAgainWhenForgotten) {
   EXPECT_EQ(shares, 60000000.0);
   // The kept answer of one instrument is not another's.
   EXPECT_FALSE(TradableShares(STKPTR(0, 0, 0), &shares));
+}
+
+TEST_F(TradableSharesFileTest, AskedOncePerInstrumentAndTradingDayWhateverTheAnswer) {
+  cachetest::TestMarket market;
+  const PackedTime monday = MakePackedTime(2026, 12, 14, 10, 0);
+  market.SetClock(monday, monday);
+  const STKPTR first(0, 0, 0);
+  const STKPTR second(0, 0, 1);
+
+  // Offline nothing is asked and nothing remembered.
+  EXPECT_FALSE(AskTradableShares(first));
+  cachetest::RecordingClient client;
+  ASSERT_TRUE(AskTradableShares(first)) << "asked once the client is there";
+  const FakeRequestClient::Call* call = client.LastCall("RequestWeights");
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->args[0], 0);
+  EXPECT_EQ(call->args[1], 0);
+  const std::int64_t firstRequester = call->args[2];
+
+  // No answer, an empty one or a refusal: the same day does not ask again, however often the
+  // rows come back on screen; another instrument is its own.
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(AskTradableShares(first));
+  EXPECT_TRUE(AskTradableShares(second));
+  // Each instrument asks under its own identity, so that the queue keeps both while they wait.
+  EXPECT_NE(client.LastCall("RequestWeights")->args[2], firstRequester);
+  EXPECT_FALSE(AskTradableShares(second));
+  // A file that arrived does not ask again either.
+  ForgetTradableShares(first);
+  EXPECT_FALSE(AskTradableShares(first));
+  EXPECT_EQ(client.CountCalls("RequestWeights"), 2);
+
+  // A new trading day asks once more; Saturday belongs to Friday's trading day.
+  const PackedTime tuesday = MakePackedTime(2026, 12, 15, 10, 0);
+  market.SetClock(tuesday, tuesday);
+  EXPECT_TRUE(AskTradableShares(first));
+  EXPECT_FALSE(AskTradableShares(first));
+  const PackedTime friday = MakePackedTime(2026, 12, 18, 10, 0);
+  const PackedTime saturday = MakePackedTime(2026, 12, 19, 10, 0);
+  market.SetClock(friday, friday);
+  EXPECT_TRUE(AskTradableShares(first));
+  market.SetClock(saturday, friday);
+  EXPECT_FALSE(AskTradableShares(first));
+  EXPECT_EQ(client.CountCalls("RequestWeights"), 4);
+
+  // Markets loaded again (a new login): asked afresh.
+  ForgetAllTradableShares();
+  EXPECT_TRUE(AskTradableShares(first));
+  EXPECT_EQ(client.CountCalls("RequestWeights"), 5);
+}
+
+TEST_F(TradableSharesFileTest, OnlyShareMarketsInstrumentsAreAskedFor) {
+  const struct {
+    const char* what;
+    int kind;
+    STKPTR instrument;
+  } cases[] = {
+      {"a futures market", 2, STKPTR(0, 0, 0)},
+      {"a Hong Kong market", 6, STKPTR(0, 0, 0)},
+      {"an index beyond the instruments", 1, STKPTR(0, 0, 9)},
+      {"a market that is not loaded", 1, STKPTR(5, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ForgetAllTradableShares();
+    cachetest::TestMarket market(c.kind);
+    cachetest::RecordingClient client;
+    EXPECT_FALSE(AskTradableShares(c.instrument));
+    EXPECT_EQ(client.CountCalls("RequestWeights"), 0);
+  }
 }
 
 }  // namespace

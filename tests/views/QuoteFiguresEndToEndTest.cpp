@@ -2,7 +2,8 @@
 // them: 今日总金额排名 lists each share's amount as the quote list shows it (the same figure in
 // the same unit, in 万 or 亿), and at a page cell's size every amount and price of its nine panes
 // shows its figures, never a star; the quote list's 换手率% is the day's volume in percent of the
-// tradable shares the instrument's ex-rights file names.
+// tradable shares the instrument's ex-rights file names, and a list showing the column asks the
+// server for the files of its rows on screen, once per share however it is scrolled.
 #include "views/ViewServerFixture.h"
 
 #include "core/PackedTime.h"
@@ -11,14 +12,21 @@
 #include "data/MarketData.h"
 #include "data/TradableShares.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/WinUser.h"
 #include "shell/Subscription.h"
 #include "shell/ViewHelpers.h"
+#include "views/ColumnSchemes.h"
 #include "views/Integsort.h"
 #include "views/ReportCells.h"
+#include "views/Reptform.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,10 +35,16 @@ namespace {
 using viewservertest::ViewServerTest;
 
 constexpr std::uint8_t kSortType = 101;
+constexpr std::uint8_t kWeightsType = 18;
 constexpr int kAmountPane = 8;
+constexpr int kTurnoverId = 22;
 
 class QuoteFiguresEndToEnd : public ViewServerTest {
  protected:
+  void TearDown() override {
+    ViewServerTest::TearDown();
+    zuvo::views::ResetTableDefsForTest();
+  }
   // The quote list of the first category's block (SH A shares) in the page's cell, until the
   // server's quote of `code` has arrived; false when it did not in time.
   bool ShowQuoteList(const char* code) {
@@ -54,6 +68,108 @@ class QuoteFiguresEndToEnd : public ViewServerTest {
     query.instrument = instrument;
     return zuvo::views::ReportCell(query).text;
   }
+  // Every column scheme of the user's settings shows 换手率% beside the code, name and volume.
+  static void SchemesWithTurnover() {
+    const std::string settings = std::string(UserDir) + "SETTING.INI";
+    for (int scheme = 1; scheme <= zuvo::views::kSchemeCount; ++scheme) {
+      const std::string section = "TableDef" + std::to_string(scheme);
+      WritePrivateProfileStringA(section.c_str(), "Count", "5", settings.c_str());
+      WritePrivateProfileStringA(section.c_str(), "FixedCol", "2", settings.c_str());
+      WritePrivateProfileStringA(section.c_str(), "Id", "0,9,1,7,22", settings.c_str());
+      WritePrivateProfileStringA(section.c_str(), "ColWidth", "6,8,10,10,8", settings.c_str());
+    }
+    zuvo::views::ResetTableDefsForTest();
+  }
+  // 换手率% of the instrument as the served ex-rights events give it: the quote's volume in
+  // percent of the latest tradable shares; "---" when the server has no events for it.
+  std::string ServedTurnover(STKPTR instrument) const {
+    const PackedTime today = PackedDate(Model().MarketTime(instrument.market, ServerNow()));
+    const std::vector<zuvo::model::WeightRecord> events = Model().Weights(instrument.market, instrument.index, today);
+    double shares = 0;
+    if (!LatestTradableShares(events.data(), events.size() * sizeof(zuvo::model::WeightRecord), &shares)) return "---";
+    const QuoteRecord& quote = GetMarketTable(instrument.market)->quotes[instrument.index];
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(quote.volume) * 100.0 / shares);
+    return text;
+  }
+  // From now on each grid row's 换手率% cell is recorded with the text it was last drawn with.
+  void RecordTurnoverDrawing(TReportView* view) {
+    for (std::uint32_t c = 0; c < view->attr.columnCount; ++c)
+      if (view->attr.columnIds[c] == kTurnoverId) turnoverColumn_ = static_cast<int>(c);
+    auto original = view->DrawGrid1->OnDrawCell;
+    view->DrawGrid1->OnDrawCell = [this, view, original](TObject* s, int c, int r, TRect rect, TGridDrawState state) {
+      original(s, c, r, rect, state);
+      if (c != turnoverColumn_ || r < 1 || r > view->RowCount()) return;
+      zuvo::views::CellQuery query;
+      query.id = kTurnoverId;
+      query.gridRow = r;
+      query.instrument = view->Model().RowInstrument(r - 1);
+      drawn_[r] = zuvo::views::ReportCell(query).text;
+    };
+  }
+  static void Key(TReportView* view, UINT message, WPARAM key) {
+    PostMessageA(view->DrawGrid1->Handle(), message, key, message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u) : 1);
+    zuvo::platform::ProcessPendingMessages();
+  }
+  // The Shanghai market's list (indices, shares, a bond, a fund ...) with 换手率% in a short
+  // cell, a few rows to a page, its drawing recorded, the push client connected and the page's
+  // quotes in.
+  TReportView* ShowShortMarketList() {
+    SchemesWithTurnover();
+    VIEW_ATTR_12 attr{};
+    DefaultViewAttr(VIEW_REPORT, &attr);
+    const BlockRecord* block = FindBlockByKey(kBlockPerMarket, 0);
+    EXPECT_NE(block, nullptr);
+    if (block == nullptr) return nullptr;
+    attr.blockTabs[0] = block->id;
+    attr.blockTabCount = 1;
+    attr.currentBlock = block->id;
+    auto* view = dynamic_cast<TReportView*>(Show(attr));
+    EXPECT_NE(view, nullptr);
+    if (view == nullptr) return nullptr;
+    frame_->PageWindow()->SetBounds(0, 0, 1000, 160);
+    frame_->PageWindow()->LayoutPage();
+    zuvo::platform::ProcessPendingMessages();
+    EXPECT_GT(view->RowCount(), 2 * view->VisibleDataRows()) << "the list takes several pages";
+    RecordTurnoverDrawing(view);
+    EXPECT_GE(turnoverColumn_, 0);
+    ConnectPushClient();
+    if (HasFatalFailure()) return nullptr;
+    SubscribePage();
+    if (HasFatalFailure()) return nullptr;
+    EXPECT_TRUE(AwaitPushesHandled()) << "the first page's quotes";
+    return view;
+  }
+  // Once the replies are in, each row on screen shows in 换手率% what the served files give
+  // (or "---" for all, with `refused`), as drawn. The texts shown.
+  std::vector<std::string> ExpectServedTurnoverShown(TReportView* view, std::uint64_t before, const char* where,
+                                                     bool refused = false) {
+    SCOPED_TRACE(where);
+    Settle(kWeightsType, before, 2 * static_cast<std::uint64_t>(view->RowCount()));
+    std::vector<std::string> shown;
+    const int top = view->DrawGrid1->TopRow();
+    for (int r = top; r < top + view->VisibleDataRows() && r <= view->RowCount(); ++r) {
+      const STKPTR instrument = view->Model().RowInstrument(r - 1);
+      SCOPED_TRACE("row " + std::to_string(r) + " " + GetInstrumentRecord(instrument)->code);
+      EXPECT_EQ(drawn_[r], refused ? std::string("---") : ServedTurnover(instrument)) << "as drawn";
+      shown.push_back(drawn_[r]);
+    }
+    return shown;
+  }
+  // Down to the end and back up, page by page with PageDown and PageUp, as a trader looks
+  // through the list; `look` after each page.
+  static void PageThroughTheList(TReportView* view, const std::function<void(const char*)>& look) {
+    for (WPARAM key : {VK_NEXT, VK_PRIOR}) {
+      for (int page = 0; page < view->RowCount(); ++page) {
+        Key(view, WM_KEYDOWN, key);
+        Key(view, WM_KEYUP, key);
+        look(key == VK_NEXT ? "paging down" : "paging up");
+      }
+    }
+  }
+
+  int turnoverColumn_ = -1;
+  std::map<int, std::string> drawn_;
 };
 
 TEST_F(QuoteFiguresEndToEnd, TheAmountRankingShowsTheQuoteListsAmountsAndEveryFigureFits) {
@@ -114,6 +230,47 @@ TEST_F(QuoteFiguresEndToEnd, TurnoverIsTheVolumeInPercentOfTheTradableShares) {
   char expected[32];
   std::snprintf(expected, sizeof expected, "%.2f", static_cast<double>(quote.volume) * 100.0 / tradable);
   EXPECT_EQ(ListCell(instrument, 22), expected);
+}
+
+TEST_F(QuoteFiguresEndToEnd, APageOfSharesShowsItsTurnoverAndScrollingAsksEachShareOnce) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  const std::uint64_t before = Asked(kWeightsType);
+  TReportView* view = ShowShortMarketList();
+  if (HasFatalFailure()) return;
+  const int rows = view->RowCount();
+  int numbers = 0;
+  const auto look = [&](const char* where) {
+    for (const std::string& shown : ExpectServedTurnoverShown(view, before, where)) numbers += shown != "---";
+  };
+  look("the first page");
+  EXPECT_GT(numbers, 0) << "the first page's shares show their turnover";
+  EXPECT_GT(Asked(kWeightsType), before);
+
+  PageThroughTheList(view, look);
+  const std::uint64_t asked = Asked(kWeightsType) - before;
+  EXPECT_EQ(asked, static_cast<std::uint64_t>(rows)) << "every row was on screen: each instrument once";
+  // Again, past the queue's window for repeats: the day's files, and the empty answers for the
+  // indices, are not asked again.
+  Later(5000);
+  PageThroughTheList(view, look);
+  EXPECT_EQ(Asked(kWeightsType) - before, asked);
+}
+
+TEST_F(QuoteFiguresEndToEnd, RefusedExRightsFilesAreNotAskedAgainAsTheListScrolls) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  On("error=18:0");   // every ex-rights request is refused
+  const std::uint64_t before = Asked(kWeightsType);
+  TReportView* view = ShowShortMarketList();
+  if (HasFatalFailure()) return;
+  const auto look = [&](const char* where) { ExpectServedTurnoverShown(view, before, where, true); };
+  look("the first page");
+  EXPECT_GT(Asked(kWeightsType), before);
+  PageThroughTheList(view, look);
+  Later(5000);
+  PageThroughTheList(view, look);
+  EXPECT_EQ(Asked(kWeightsType) - before, static_cast<std::uint64_t>(view->RowCount())) << "each instrument once";
 }
 
 }  // namespace

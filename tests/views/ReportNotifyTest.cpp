@@ -3,12 +3,16 @@
 // and the two collections for the subscription and the snapshot request.
 #include "ReportNotifyFixture.h"
 #include "core/CoreUtil.h"
+#include "data/FakeRequestClient.h"
+#include "data/IRequestClient.h"
+#include "data/TradableShares.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -389,6 +393,57 @@ TEST_F(ReportNotifyTest, SnapshotRequestTakesRowsWithoutASnapshotAndAsksFastChan
   view->CollectSnapshotRequests(again);
   EXPECT_EQ(client.requests.size(), before + 1);
   EXPECT_EQ(again.GetSize(), 2);
+}
+
+TEST_F(ReportNotifyTest, TurnoverColumnAsksTheVisibleSharesExRightsFilesOncePerTradingDay) {
+  RequestClientOwner owner;
+  FakeRequestClient* requests = owner.Install(std::make_unique<FakeRequestClient>());
+  ForgetAllTradableShares();
+  const auto askedCodes = [&] {
+    std::vector<STKMS> keys;
+    for (const FakeRequestClient::Call& call : requests->calls) {
+      if (call.op != "RequestWeights") continue;
+      keys.push_back(STKMS{static_cast<std::uint8_t>(call.args[0]), static_cast<std::uint16_t>(call.args[1])});
+    }
+    return Codes(keys);
+  };
+  TReportView* view = MakeUserList();   // 600003, 600001, 600005, CU01
+  ShowColumns(view, {0, 1, 22}, 6);
+  EArray<STKMS> snapshot;
+  ShowRows(view, 1, 1);
+  view->CollectSnapshotRequests(snapshot);
+  EXPECT_EQ(askedCodes(), (std::vector<std::string>{"600003", "600001"}));
+  // Scrolled on and back: only the shares not asked for yet; the futures contract has no file.
+  ShowRows(view, 2, 2);
+  view->CollectSnapshotRequests(snapshot);
+  ShowRows(view, 1, 10);
+  view->CollectSnapshotRequests(snapshot);
+  view->CollectSnapshotRequests(snapshot);
+  EXPECT_EQ(askedCodes(), (std::vector<std::string>{"600003", "600001", "600005"}));
+
+  // Without the column, without the market's right or behind another zoomed cell: nothing.
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> columns;
+    std::set<int> rights;
+    bool zoomedAway;
+  } quiet[] = {
+      {"no 换手率% column", {0, 1, 6}, {0, 1}, false},
+      {"no right to the market", {0, 1, 22}, {1}, false},
+      {"another cell zoomed", {0, 1, 22}, {0, 1}, true},
+  };
+  for (const auto& c : quiet) {
+    SCOPED_TRACE(c.what);
+    ForgetAllTradableShares();
+    requests->calls.clear();
+    ShowColumns(view, c.columns, 6);
+    host.granted = c.rights;
+    page->zoomedCell = c.zoomedAway ? other : nullptr;
+    view->CollectSnapshotRequests(snapshot);
+    EXPECT_EQ(requests->CountCalls("RequestWeights"), 0);
+  }
+  page->zoomedCell = nullptr;
+  ForgetAllTradableShares();
 }
 
 TEST_F(ReportNotifyTest, EmptyListCollectsNothing) {

@@ -1,8 +1,13 @@
 // A pushed quote draws only the cells of the quote list whose look it changed, and the grid's
 // image afterwards is the one a whole repaint gives: read back pixel for pixel after the quote,
 // then after a full repaint, for quotes that change one cell, several, the sort column, the
-// current row, a cut cell, rows moved by scrolling, and for the highlight running out.
+// current row, a cut cell, rows moved by scrolling, and for the highlight running out; an
+// arriving ex-rights file draws its row's 换手率% alone.
 #include "ReportDrawFixture.h"
+#include "core/PackedTime.h"
+#include "data/TradableShares.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Profile.h"
 #include "platform/windows/WinUser.h"
 #include "views/ReportCells.h"
 #include "views/Reptform.h"
@@ -14,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -222,6 +228,46 @@ TEST_F(ReportQuoteRepaintTest, RowsMovedByScrollingAreDrawnWhereTheyAreNow) {
       EXPECT_TRUE(drawn.empty());
     ExpectSameAsFullRepaint(before, false);
   }
+}
+
+TEST_F(ReportQuoteRepaintTest, AnArrivingExRightsFileDrawsOnlyItsRowsTurnover) {
+  // The stock market's scheme shows 换手率%.
+  const std::string settings = std::string(UserDir) + "SETTING.INI";
+  WritePrivateProfileStringA("TableDef2", "Count", "5", settings.c_str());
+  WritePrivateProfileStringA("TableDef2", "FixedCol", "2", settings.c_str());
+  WritePrivateProfileStringA("TableDef2", "Id", "0,9,1,7,22", settings.c_str());
+  WritePrivateProfileStringA("TableDef2", "ColWidth", "6,8,10,10,8", settings.c_str());
+  ForgetAllTradableShares();
+  MakeView(1600, 300);
+  const int column = ColumnOf(22);
+  ASSERT_GE(column, 0);
+  const STKPTR share(0, 0, 2);
+  const int row = view->Model().FindRowOf(share) + 1;
+  CellQuery query;
+  query.id = 22;
+  query.instrument = share;
+  query.gridRow = row;
+  ASSERT_EQ(ReportCell(query).text, "---") << "no file yet";
+  ProcessPendingMessages();
+  const Picture before = Capture();
+  drawn.clear();
+
+  // 600002's file arrives (100 000 000 tradable shares) and the main window tells the list.
+  const std::uint32_t event[9] = {MakePackedTime(2024, 6, 3), 0, 0, 0, 0, 0, 20000, 10000, 0};
+  testsupport::WriteBytes(install.data() / "SH" / "weight" / "600002.wgt",
+                          std::string(reinterpret_cast<const char*>(event), sizeof event));
+  zuvo::platform::paths::InvalidateCache();
+  ForgetTradableShares(share);
+  view->ViewNotify(VN_WEIGHTS, share, 0, 0);
+  EXPECT_EQ(drawn, (std::set<std::pair<int, int>>{{column, row}}));
+  EXPECT_EQ(ReportCell(query).text, "0.12") << "122 000 of 100 000 000 shares";
+  ExpectSameAsFullRepaint(before);
+
+  // A reply that brought no file changes no cell and draws none.
+  drawn.clear();
+  view->ViewNotify(VN_WEIGHTS, STKPTR(0, 0, 4), 0, 0);
+  EXPECT_TRUE(drawn.empty());
+  ForgetAllTradableShares();
 }
 
 }  // namespace
