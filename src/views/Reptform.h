@@ -241,9 +241,9 @@ class TReportView final : public TReport {
   //                           with a new subscription); 1: the 30 s server sort again; 2: the
   //                           60 s fast-change request. 1 and 2 only in the foreground
   //   VN_BLOCKCHANGED (10)    arg: block id; its first tab is renamed, the shown block reloaded
+  //   VN_FONTSTEP (15)        arg > 0 one step larger (up to 10), < 0 smaller (down to 0)
   //   VN_WEIGHTS (18)         instrument: its ex-rights file arrived; with 换手率% shown, the
   //                           cells of its first row that now look different are redrawn
-  //   VN_FONTSTEP (15)        arg > 0 one step larger (up to 10), < 0 smaller (down to 0)
   // Other codes do nothing.
   int ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) override;
   // 打印: the print dialog, then the window as a black-and-white image framed on one page

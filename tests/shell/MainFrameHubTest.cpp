@@ -267,7 +267,9 @@ TEST_F(MainFrameHubTest, EachServerDataCodeReachesItsViews) {
       {16, 1, 2, {}},
       // Weights: every K-line view and every quote list (换手率%); advice: every K-line view.
       {18, 0, Packed(kSh600000),
-       {{"kline", {"N18 " + sh + " 0", "ReloadWeights"}}, {"klineSz", {"N18 " + sh + " 0"}}, {"report", {"N18 " + sh + " 0"}}}},
+       {{"kline", {"N18 " + sh + " 0", "ReloadWeights"}},
+        {"klineSz", {"N18 " + sh + " 0"}},
+        {"report", {"N18 " + sh + " 0"}}}},
       {33, 0, Packed(kSz399001), {{"kline", {"N16 " + sz + " 0"}}, {"klineSz", {"N16 " + sz + " 0", "Advice"}}}},
       // Company text: the F10 views of that instrument.
       {21, 0, Packed(kSh600000), {{"f10", {"ShowSection 1"}}}},
