@@ -236,7 +236,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"spread threshold infinite", true, [](TDealForm& f) { f.Edit20->SetText("-inf"); }, "价差不是有效的数值。  "},
       {"spread threshold in exponent notation", true, [](TDealForm& f) { f.Edit20->SetText("-1E2"); },
        "价差不是有效的数值。  "},
-      {"spread threshold the float stores as another number", true, [](TDealForm& f) { f.Edit20->SetText("-99999999"); },
+      {"spread threshold the float stores as another number", true, [](TDealForm& f) { f.Edit20->SetText("-12345678.91"); },
        "价差数值过大，无法按商品的小数位数保存。  "},
       {"spread adjustment in exponent notation", true,
        [](TDealForm& f) {
@@ -537,7 +537,7 @@ TEST_F(SmartDealTest, ModifyHoldsTheEntryListedAndOkReplacesItInPlace) {
   EXPECT_EQ(SavedDeals(), 3);
   EXPECT_EQ(f->Edit12->Text(), "沪铜");
   EXPECT_EQ(f->Edit13->Text(), "3");
-  EXPECT_EQ(f->Edit14->Text(), "10");
+  EXPECT_EQ(f->Edit14->Text(), "10.00") << "as listed";
 
   // A quote that meets the held order does not fire it.
   QuoteRecord quote = TableQuote(Shf(0));

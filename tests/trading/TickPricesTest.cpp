@@ -187,18 +187,19 @@ TEST_F(TickPricesTest, TheOrderWizardKeepsPricesAsTypedOrRefusesOnesFinerThanThe
     int field;       // kWizardFields
     int decimals1, decimals2;
     const char* typed;
-    const char* refusal;   // null: kept and listed as typed
+    const char* refusal;   // null: kept and listed as typed, at the instrument's decimals
     float stored;
+    const char* listed;
   } cases[] = {
-      {"trigger quoted to 0.01", 0, 2, 2, "4.125", "触发价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0},
-      {"trigger quoted to 0.001", 0, 3, 3, "4.125", nullptr, 4.125f},
-      {"price quoted to 0.01", 1, 2, 2, "9.999", "委托价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0},
-      {"price with zeros past the tick", 1, 2, 2, "9.990", nullptr, 9.99f},
-      {"spread of whole prices", 2, 0, 0, "12.5", "价差的小数位数超出了该商品的报价精度（最小变动 1）。  ", 0},
-      {"spread of the finer leg", 2, 0, 1, "12.5", nullptr, 12.5f},
-      {"negative spread", 2, 2, 2, "-0.05", nullptr, -0.05f},
-      {"adjustment quoted to 0.01", 3, 2, 2, "0.005", "调整价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0},
-      {"adjustment quoted to 0.001", 3, 3, 2, "-0.005", nullptr, -0.005f},
+      {"trigger quoted to 0.01", 0, 2, 2, "4.125", "触发价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0, nullptr},
+      {"trigger quoted to 0.001", 0, 3, 3, "4.125", nullptr, 4.125f, "4.125"},
+      {"price quoted to 0.01", 1, 2, 2, "9.999", "委托价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0, nullptr},
+      {"price with zeros past the tick", 1, 2, 2, "9.990", nullptr, 9.99f, "9.99"},
+      {"spread of whole prices", 2, 0, 0, "12.5", "价差的小数位数超出了该商品的报价精度（最小变动 1）。  ", 0, nullptr},
+      {"spread of the finer leg", 2, 0, 1, "12.5", nullptr, 12.5f, "12.5"},
+      {"negative spread", 2, 2, 2, "-0.05", nullptr, -0.05f, "-0.05"},
+      {"adjustment quoted to 0.01", 3, 2, 2, "0.005", "调整价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0, nullptr},
+      {"adjustment quoted to 0.001", 3, 3, 2, "-0.005", nullptr, -0.005f, "-0.005"},
   };
   auto* wizard = new TDealForm(nullptr);
   wizard->Show();
@@ -219,7 +220,7 @@ TEST_F(TickPricesTest, TheOrderWizardKeepsPricesAsTypedOrRefusesOnesFinerThanThe
     ASSERT_FALSE(message.has_value()) << *message;
     ASSERT_EQ(Alarm->deals.GetSize(), 1);
     EXPECT_EQ(Alarm->deals[0].*field.stored, c.stored);
-    EXPECT_EQ(TrailingNumber(wizard->StringGrid1->Cells(field.listedColumn, 1)), c.typed) << "listed as typed";
+    EXPECT_EQ(TrailingNumber(wizard->StringGrid1->Cells(field.listedColumn, 1)), c.listed) << "listed as typed";
   }
   TComponent::Free(wizard);
 }
