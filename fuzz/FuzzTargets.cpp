@@ -62,6 +62,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"orderprograms", FuzzOrderPrograms},
     {"serverini", FuzzServerIni},
     {"ordernumbers", FuzzOrderNumber},
+    {"dialognumbers", FuzzDialogNumbers},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

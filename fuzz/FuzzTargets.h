@@ -69,6 +69,7 @@ int FuzzDealedFile(const std::uint8_t* data, std::size_t size);
 int FuzzOrderPrograms(const std::uint8_t* data, std::size_t size);
 int FuzzServerIni(const std::uint8_t* data, std::size_t size);
 int FuzzOrderNumber(const std::uint8_t* data, std::size_t size);
+int FuzzDialogNumbers(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];

@@ -6,8 +6,10 @@
 // Property: a blank text is unset; a text that is not, blanks around it cut, a plain decimal
 // (optional sign, digits, at most one point) is refused as no number; a set threshold is a
 // finite float above 0 within the field's maximum, equal at the field's decimals to the number
-// typed (the float holds it: 123456789 is refused, not kept as 123456792), and shown as text that
-// reads as that number again; anything but a set threshold leaves the value alone.
+// typed (the float holds it: 123456789 is refused, not kept as 123456792), a price no finer than
+// its decimals and kept as the float of the number typed (4.125 at 2 decimals is refused, not
+// kept as 4.13), and shown as text that reads as that number again; anything but a set threshold
+// leaves the value alone.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "trading/Alarmodi.h"
@@ -63,6 +65,7 @@ int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size) {
   const double scale = std::pow(10.0, limits.decimals);
   FUZZ_CHECK(std::round(static_cast<double>(value) * scale) == std::round(typed * scale),
              "a set threshold is the number typed at its decimals");
+  if (limits.price) FUZZ_CHECK(value == static_cast<float>(typed), "a price threshold is kept as typed");
 
   const std::string shown = zuvo::trading::ThresholdText(value, limits.price, limits.decimals);
   double again = 0;

@@ -3,10 +3,10 @@
 // the stored price (DecimalText).
 // Input: byte 0 the instrument's decimals (mod 11), the rest the field's text (at most 4096).
 // Property: a text is read exactly when, blanks around it cut, it is an optional sign and digits
-// with at most one point and at least one digit, at most 1e8 in magnitude; the value read is the
-// C library's conversion of it; a refused text leaves the value alone. A price that holds is,
-// stored and listed at its decimals, read as the same price at those decimals: what is listed is
-// what is stored and sent (a float half-way between two ticks included).
+// with at most one point and at least one digit; the value read is the C library's conversion of
+// it; a refused text leaves the value alone. A price on the instrument's tick that the stored float
+// holds is, stored and listed at its decimals, read as the same price at those decimals: what is
+// listed is what is stored and sent (a float half-way between two ticks included).
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "core/TypedNumber.h"
@@ -57,17 +57,18 @@ int FuzzOrderNumber(const std::uint8_t* data, std::size_t size) {
     return 0;
   }
   FUZZ_CHECK(PlainDecimal(text), "a read text is a plain decimal");
-  FUZZ_CHECK(std::isfinite(value) && std::fabs(value) <= 1e8, "a price within 1e8");
+  FUZZ_CHECK(std::isfinite(value), "a price is finite");
   if (text.find_first_not_of(" \t") != std::string::npos) {
     FUZZ_CHECK(value == std::strtod(text.c_str(), nullptr), "the value is the text's decimal value");
   }
 
   const double scale = std::pow(10.0, decimals);
-  const double rounded = zuvo::core::RoundedToDecimals(value, decimals);
-  if (!zuvo::core::FloatHolds(rounded, decimals)) return 0;
-  const std::string listed = zuvo::core::DecimalText(static_cast<float>(rounded), decimals);
+  if (!zuvo::core::FitsDecimals(text, decimals) || !zuvo::core::FloatHolds(value, decimals)) return 0;
+  const std::string listed = zuvo::core::DecimalText(static_cast<float>(value), decimals);
   double again = 0;
   FUZZ_CHECK(zuvo::trading::ReadOrderNumber(listed, &again), "a stored price as listed reads");
-  FUZZ_CHECK(std::round(again * scale) == std::round(rounded * scale), "a price that holds is listed as typed");
+  FUZZ_CHECK(std::round(again * scale) == std::round(value * scale), "a price that holds is listed as typed");
+  FUZZ_CHECK(zuvo::core::FitsDecimals(listed, decimals) && static_cast<float>(again) == static_cast<float>(value),
+             "the listed price is stored as the same float");
   return 0;
 }

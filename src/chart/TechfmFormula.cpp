@@ -142,7 +142,7 @@ void TTechFormView::N3Click(TObject*) {
   for (int i = 0; i < count; ++i) {
     CZvIndexParam param = *index->GetParam(i);
     double value = 0;
-    if (!ReadDialogNumber(dialog->Edits[i]->Text(), &value)) continue;
+    if (!ReadParamNumber(dialog->Edits[i]->Text(), &value)) continue;
     if (value == param.value || !(value >= param.minimum && value <= param.maximum)) continue;
     param.value = value;
     index->SetParam(i, param);

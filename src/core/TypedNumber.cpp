@@ -72,6 +72,48 @@ bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed)
   return true;
 }
 
+int TypedPlaces(std::string_view text, bool trailingZeros) {
+  double unused = 0;
+  if (!ReadTypedNumber(text, &unused, true)) return 0;
+  constexpr long long kHeld = 100000;
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlank(text[begin])) ++begin;
+  while (end > begin && IsBlank(text[end - 1])) --end;
+  const std::string_view number = text.substr(begin, end - begin);
+  const std::size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  long long places = 0;
+  if (const std::size_t point = mantissa.find('.'); point != std::string_view::npos) {
+    std::string_view fraction = mantissa.substr(point + 1);
+    if (!trailingZeros) {
+      while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    }
+    places = static_cast<long long>(fraction.size());
+  }
+  if (e != std::string_view::npos) {
+    // Digits are added up only while they could still matter, so that no exponent overflows.
+    std::size_t at = e + 1;
+    const bool negative = at < number.size() && number[at] == '-';
+    if (at < number.size() && (number[at] == '+' || number[at] == '-')) ++at;
+    long long exponent = 0;
+    for (; at < number.size() && exponent <= 10 * kHeld; ++at) exponent = exponent * 10 + (number[at] - '0');
+    places += negative ? exponent : -exponent;
+  }
+  return static_cast<int>(std::clamp(places, -kHeld, kHeld));
+}
+
+bool FitsDecimals(std::string_view text, int decimals) {
+  double unused = 0;
+  if (!ReadTypedNumber(text, &unused, true)) return false;
+  return TypedPlaces(text, false) <= decimals;
+}
+
+std::string TickText(int decimals) {
+  const int places = std::clamp(decimals, 0, kMaxDecimals);
+  return DecimalText(1 / PowerOfTen(places), places);
+}
+
 double RoundedToDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   const double scale = PowerOfTen(std::clamp(decimals, 0, kMaxDecimals));

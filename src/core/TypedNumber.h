@@ -17,6 +17,21 @@ namespace zuvo::core {
 // range, other characters anywhere. Never reads a leading part of the text as the number.
 bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed = false);
 
+// The places after the point a number read by ReadTypedNumber is written to: the digits after
+// its point (with `trailingZeros`, "1.50" is 2 places, else 1) less its exponent ("1.5E-3" is 4,
+// "25E1" is -1). An exponent of any length is read without overflow: the result is held to
+// -100000..100000. 0 for a text ReadTypedNumber does not read.
+int TypedPlaces(std::string_view text, bool trailingZeros);
+
+// True when the number `text` holds (read by ReadTypedNumber) has no digit but 0 beyond
+// `decimals` places after the point: a price an instrument quoting to `decimals` places can
+// carry ("4.130" at 2 places, not "4.125"). False for a text ReadTypedNumber does not read.
+bool FitsDecimals(std::string_view text, int decimals);
+
+// The smallest step of a price quoted to `decimals` places (held to 0..10), as text: "1",
+// "0.1", "0.01".
+std::string TickText(int decimals);
+
 // True when `text` holds nothing but spaces and tabs (or nothing).
 bool IsBlankText(std::string_view text);
 

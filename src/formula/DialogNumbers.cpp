@@ -3,6 +3,8 @@
 #include "core/TypedNumber.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 std::string NumberText(double value) {
@@ -25,4 +27,17 @@ std::string NumberText(double value) {
 
 bool ReadDialogNumber(const std::string& text, double* value) {
   return zuvo::core::ReadTypedNumber(text, value, true);
+}
+
+bool ReadParamNumber(const std::string& text, double* value) {
+  return zuvo::core::ReadTypedNumber(text, value, false);
+}
+
+std::string ParamText(double value) {
+  if (!std::isfinite(value)) return NumberText(value);
+  // A double's largest value is 309 digits before the point; its smallest needs 1074 after it.
+  char text[1100];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (error != std::errc()) return NumberText(value);
+  return std::string(text, end);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,13 @@ constexpr int kCheckBoxGap = 11;        // last used row to the check box
 constexpr int kMemoBelowCheckBox = 27;  // check box top to memo top
 constexpr int kButtonGap = 8;           // memo (or the lone label) to the buttons
 constexpr int kFormBelowButtons = 40;   // buttons' bottom to the form's bottom edge
+
+// A parameter whose range and default are whole numbers counts something (bars, mostly): it takes
+// whole numbers only, as the formulas use it and the chart's title shows it.
+bool TakesWholeNumbers(const CZvIndexParam& param) {
+  auto whole = [](double v) { return std::isfinite(v) && v == std::floor(v); };
+  return whole(param.minimum) && whole(param.maximum) && whole(param.defaultValue);
+}
 
 TXPButton* MakeParamButton(TForm* form, const char* name, const char* caption, int width) {
   return PlaceCaptioned<TXPButton>(form, name, caption, 0, 0, width, 25);
@@ -108,7 +116,7 @@ void TIndexParamDlg::LayOut() {
   int widestLeftLabel = 0;
   for (int i = 0; i < count; ++i) {
     Labels[i]->SetCaption(std::string(Indicator->params[i].name) + ":");
-    Edits[i]->SetText(NumberText(Indicator->params[i].value));
+    Edits[i]->SetText(ParamText(Indicator->params[i].value));
     if (i % 2 == 0) widestLeftLabel = std::max(widestLeftLabel, Labels[i]->Left() + Labels[i]->Width());
   }
   for (int i = count; i < kSlots; ++i) {
@@ -161,16 +169,19 @@ void TIndexParamDlg::Button1Click(TObject*) {
       return;
     }
     double value = 0;
-    // The whole text or nothing: "1,000" is not 1, and "50x" not 50.
-    if (!ReadDialogNumber(text, &value)) {
-      MessageBoxA(Handle(), FormatText("参数 %d 不是有效的数值。  ", i + 1).c_str(), "错误",
-                  MB_OK | MB_ICONERROR | MB_TOPMOST);
+    const CZvIndexParam& param = Indicator->params[i];
+    // The whole text or nothing: "1,000" is not 1, "50x" not 50 and "1e3" not 1000; and a count
+    // is whole: "12.5" kept would be used and titled as another number.
+    const bool read = ReadParamNumber(text, &value);
+    if (!read || (TakesWholeNumbers(param) && value != std::floor(value))) {
+      const std::string why =
+          read ? FormatText("参数 %d 必须是整数。  ", i + 1) : FormatText("参数 %d 不是有效的数值。  ", i + 1);
+      MessageBoxA(Handle(), why.c_str(), "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
       SetActiveControl(edit);
       edit->SelectAll();
       SetModalResult(mrNone);
       return;
     }
-    const CZvIndexParam& param = Indicator->params[i];
     if (value >= param.minimum && value <= param.maximum) continue;
     char question[160];
     std::snprintf(question, sizeof question,
@@ -180,12 +191,12 @@ void TIndexParamDlg::Button1Click(TObject*) {
       SetModalResult(mrNone);
       return;
     }
-    edit->SetText(NumberText(value <= param.maximum ? param.minimum : param.maximum));
+    edit->SetText(ParamText(value <= param.maximum ? param.minimum : param.maximum));
   }
   SetModalResult(mrOk);
 }
 
 void TIndexParamDlg::Button3Click(TObject*) {
   const int count = ParamCount();
-  for (int i = 0; i < count; ++i) Edits[i]->SetText(NumberText(Indicator->params[i].defaultValue));
+  for (int i = 0; i < count; ++i) Edits[i]->SetText(ParamText(Indicator->params[i].defaultValue));
 }

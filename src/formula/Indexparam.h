@@ -1,9 +1,10 @@
 // The chart's parameter dialog "指标参数": an indicator's parameters for one chart period, two
 // columns of labelled edits (odd parameters left, even right), the usage text, "应用到所有周期"
-// and "恢复默认值". OK refuses an empty value and one that is not, as a whole, a number
-// (ReadDialogNumber: "1,000" is never read as 1), and checks every value against its range (a
-// value outside may be corrected automatically); after mrOk the caller reads the edits (one per
-// parameter, in order, with ReadDialogNumber) and CheckBox1, then applies and saves the values
+// and "恢复默认值". OK refuses an empty value, one that is not, as a whole, a plain decimal number
+// (ReadParamNumber: "1,000" is never read as 1, nor "1e3" as 1000) and a fraction for a parameter
+// whose range and default are whole, and checks every value against its range (a value outside
+// may be corrected automatically); after mrOk the caller reads the edits (one per parameter, in
+// order, with ReadParamNumber) and CheckBox1, then applies and saves the values
 // itself. UI thread only; all text is GBK.
 #pragma once
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 using zuvo::widgets::TXPButton;
@@ -56,17 +55,10 @@ bool ParseRefLineCell(const std::string& cell, double* value, int* decimals) {
   if (cell.size() > TIndexRefLineDlg::kCellMaxBytes) return false;
   double read = 0;
   if (!ReadDialogNumber(cell, &read)) return false;
-  // The places the line is labelled with: the digits after the point, less an exponent's shift.
-  const std::size_t first = cell.find_first_not_of(" \t");
-  const std::size_t last = cell.find_last_not_of(" \t");
-  const std::string number = cell.substr(first, last - first + 1);
-  const std::size_t e = number.find_first_of("eE");
-  const std::string mantissa = number.substr(0, e);
-  const std::size_t point = mantissa.find('.');
-  int places = point == std::string::npos ? 0 : static_cast<int>(mantissa.size() - point - 1);
-  if (e != std::string::npos) places -= std::atoi(number.c_str() + e + 1);
+  // The places the line is labelled with: the digits after the point, less an exponent's shift
+  // (an exponent of any length, "0E-2147483648" too, is held without overflow).
   *value = read;
-  *decimals = std::clamp(places, 0, kMaxRefLineDecimals);
+  *decimals = std::clamp(zuvo::core::TypedPlaces(cell, true), 0, kMaxRefLineDecimals);
   return true;
 }
 

@@ -97,13 +97,12 @@ ThresholdReading ReadThreshold(const std::string& text, const ThresholdLimits& l
   // 0 or less fires at once.
   if (!(number > 0)) return ThresholdReading::kNotAboveZero;
   if (!limits.price && number != std::floor(number)) return ThresholdReading::kNotWhole;
-  // Quoted prices are steps of the instrument's last decimal: the threshold is kept, listed and
-  // compared at that precision, as the order wizard keeps its prices.
-  const double kept = limits.price ? core::RoundedToDecimals(number, limits.decimals) : number;
-  if (kept > limits.maximum) return ThresholdReading::kBeyondQuotes;
-  if (!(kept > 0)) return ThresholdReading::kNotAboveZero;
-  if (!core::FloatHolds(kept, limits.decimals)) return ThresholdReading::kBeyondPrecision;
-  *value = static_cast<float>(kept);
+  // Quoted prices are steps of the instrument's last decimal: a price typed finer is refused, not
+  // rounded, so that the threshold kept, listed and compared is the number typed.
+  if (limits.price && !core::FitsDecimals(text, limits.decimals)) return ThresholdReading::kFinerThanTick;
+  if (number > limits.maximum) return ThresholdReading::kBeyondQuotes;
+  if (!core::FloatHolds(number, limits.decimals)) return ThresholdReading::kBeyondPrecision;
+  *value = static_cast<float>(number);
   return ThresholdReading::kSet;
 }
 
@@ -116,6 +115,8 @@ std::string ThresholdRefusal(ThresholdReading reading, const char* caption, cons
       return field + "必须是大于 0 的数值。  ";
     case ThresholdReading::kNotWhole:
       return field + "必须是整数。  ";
+    case ThresholdReading::kFinerThanTick:
+      return FinerThanTickText(field, limits.decimals);
     case ThresholdReading::kBeyondQuotes:
       return field + "超出了该商品行情所能达到的范围（最大 " +
              core::DecimalText(limits.maximum, limits.price ? limits.decimals : 0) + "）。  ";

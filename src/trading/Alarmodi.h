@@ -47,7 +47,7 @@ bool IsPlayableSoundPath(const std::string& path);
 // What a threshold field can hold for its instrument.
 struct ThresholdLimits {
   int decimals = 0;      // places a price is kept to (0..10); 0 for the three counts
-  bool price = false;    // a price is rounded to its decimals; a count must be whole
+  bool price = false;    // a price goes no finer than its decimals; a count must be whole
   double maximum = 0;    // the highest value the instrument's quotes can reach
 };
 // The limits of condition `condition` (0..4, the order of the check boxes) for `instrument`:
@@ -61,8 +61,9 @@ enum class ThresholdReading {
   kSet,               // *value holds it
   kUnset,             // blanks only: the condition is not set
   kNotANumber,        // not the whole text a plain decimal number ("1e3", "0x10", "1,000", "1.2.3")
-  kNotAboveZero,      // 0 or less ("-5"), also once rounded to a price's decimals
+  kNotAboveZero,      // 0 or less ("-5")
   kNotWhole,          // a count with a fraction
+  kFinerThanTick,     // a price with more places than the instrument quotes ("4.125" at 2)
   kBeyondQuotes,      // higher than the instrument's quotes can reach
   kBeyondPrecision,   // a number the stored float would change at its decimals
 };

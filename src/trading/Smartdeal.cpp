@@ -50,9 +50,6 @@ constexpr std::size_t kTextFileLimit = 64 * 1024;
 constexpr int kMaxLots = 1000;
 constexpr int kMaxInterval = 32767;
 constexpr int kMinSplitInterval = 5;
-// Larger magnitudes are typing errors, not prices (a float still holds them, the order program
-// would not).
-constexpr double kMaxPriceMagnitude = 1e8;
 
 constexpr const char* kSaveQuestion = "正在修改智能下单参数，是否保存？  ";
 
@@ -94,20 +91,6 @@ bool ParseCount(const std::string& raw, int max, int& out) {
   if (value > max) return false;
   out = value;
   return true;
-}
-
-// The shortest text that reads back as the same float, so that an order opened for modifying
-// and saved unchanged keeps its values exactly. Written as the lists write it (half away from
-// zero): 131072.125 is "131072.13", which reads back as that float, where printf's "131072.12"
-// would also read back as it but be refused as another price.
-std::string FormatNumber(float value) {
-  for (int decimals = 0; decimals <= 8; ++decimals) {
-    const std::string text = core::DecimalText(value, decimals);
-    if (std::strtof(text.c_str(), nullptr) == value) return text;
-  }
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g", static_cast<double>(value));
-  return text;
 }
 
 std::string InstrumentName(STKPTR stk) {
@@ -169,7 +152,7 @@ bool ReadOrderNumber(const std::string& text, double* value) {
   double number = 0;
   // Plain decimal notation only, the whole text: an exponent ("1e3" as 1000), hexadecimal,
   // "infinity" or "1,000" read as 1 would be another price than the one meant.
-  if (!core::ReadTypedNumber(text, &number) || std::fabs(number) > kMaxPriceMagnitude) return false;
+  if (!core::ReadTypedNumber(text, &number)) return false;
   *value = number;
   return true;
 }
@@ -184,6 +167,10 @@ double HighestQuotedPrice(STKPTR instrument) {
 
 std::string BeyondQuotesText(const std::string& field, double maximum, int decimals) {
   return field + "超出了该商品行情所能达到的范围（最大 " + core::DecimalText(maximum, decimals) + "）。  ";
+}
+
+std::string FinerThanTickText(const std::string& field, int decimals) {
+  return field + "的小数位数超出了该商品的报价精度（最小变动 " + core::TickText(decimals) + "）。  ";
 }
 
 // ---- Building --------------------------------------------------------------------------------
@@ -473,6 +460,13 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     Warn(text.c_str());
     return false;
   };
+  // Prices are quoted in steps of the instrument's last decimal: a price typed finer could never
+  // be met exactly, and rounding it would list and act on another number than the one typed.
+  auto onTick = [this](TEdit* edit, int decimals, const char* field) {
+    if (core::IsBlankText(edit->Text()) || core::FitsDecimals(edit->Text(), decimals)) return true;
+    Warn(FinerThanTickText(field, decimals).c_str());
+    return false;
+  };
   // The orders keep prices as single-precision floats, about seven significant digits: a value
   // they would hold as another number at the instrument's decimals (99999999 as 100000000.00)
   // is refused, not listed and triggered as that other number.
@@ -481,11 +475,10 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     Warn((std::string(field) + kBeyondPrecisionText).c_str());
     return false;
   };
-  // A price order's trigger or price that no quote of the instrument can carry would never be
-  // met (or always be).
-  auto quotable = [this](double value, STKPTR stk, int decimals, const char* field) {
-    const double highest = HighestQuotedPrice(stk);
-    if (value <= highest) return true;
+  // A price that no quote of the instrument can carry would never be met (or always be); a
+  // spread or an adjustment no larger than the higher of its legs' prices.
+  auto quotable = [this](double value, double highest, int decimals, const char* field) {
+    if (std::fabs(value) <= highest) return true;
     Warn(BeyondQuotesText(field, highest, decimals).c_str());
     return false;
   };
@@ -513,11 +506,12 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     const std::int16_t priceKind = Index16(ComboBox6);
     if (priceKind == 2 && !number(Edit15, "委托价格", false, price)) return false;
     const int decimals = ClampedPriceDecimals(priceStock);
-    trigger = core::RoundedToDecimals(trigger, decimals);
-    price = core::RoundedToDecimals(price, decimals);
-    if (!quotable(trigger, priceStock, decimals, "触发价格")) return false;
-    if (priceKind == 2 && !quotable(price, priceStock, decimals, "委托价格")) return false;
+    const double highest = HighestQuotedPrice(priceStock);
+    if (!onTick(Edit14, decimals, "触发价格")) return false;
+    if (!quotable(trigger, highest, decimals, "触发价格")) return false;
     if (!storable(trigger, decimals, "触发价格")) return false;
+    if (priceKind == 2 && !onTick(Edit15, decimals, "委托价格")) return false;
+    if (priceKind == 2 && !quotable(price, highest, decimals, "委托价格")) return false;
     if (priceKind == 2 && !storable(price, decimals, "委托价格")) return false;
     if (split && !count(Edit16, kMaxLots, "每批手数", lotsPerBatch)) return false;
     if (lots == 0) {
@@ -575,9 +569,12 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   if (priceKind == 1 && !number(Edit21, "调整价格", true, adjustment)) return false;
   // The spread is listed at the finer leg's decimals.
   const int decimals = std::max(ClampedPriceDecimals(spreadStock1), ClampedPriceDecimals(spreadStock2));
-  trigger = core::RoundedToDecimals(trigger, decimals);
-  adjustment = core::RoundedToDecimals(adjustment, decimals);
+  const double highest = std::max(HighestQuotedPrice(spreadStock1), HighestQuotedPrice(spreadStock2));
+  if (!onTick(Edit20, decimals, "价差")) return false;
+  if (!quotable(trigger, highest, decimals, "价差")) return false;
   if (!storable(trigger, decimals, "价差")) return false;
+  if (priceKind == 1 && !onTick(Edit21, decimals, "调整价格")) return false;
+  if (priceKind == 1 && !quotable(adjustment, highest, decimals, "调整价格")) return false;
   if (priceKind == 1 && !storable(adjustment, decimals, "调整价格")) return false;
   if (lots1 == 0 && lots2 == 0) {
     Warn("请指定手数。  ");
@@ -615,7 +612,10 @@ void TDealForm::FillPage(const DealData& deal) {
     index(ComboBox6, deal.priceKind);
     UpDown7->SetPosition(deal.lots1);
     Edit13->SetText(std::to_string(deal.lots1));
-    Edit14->SetText(FormatNumber(deal.trigger));
+    // The prices as the lists show them, at the instrument's decimals: what was typed, and read
+    // back as the same price when the order is saved unchanged.
+    const int decimals = ClampedPriceDecimals(deal.stk1);
+    Edit14->SetText(core::DecimalText(deal.trigger, decimals));
     CheckBox3->SetChecked(deal.split != 0);
     CheckBox3Click(CheckBox3);
     Edit16->SetText(std::to_string(deal.lotsPerBatch));
@@ -623,7 +623,7 @@ void TDealForm::FillPage(const DealData& deal) {
     CheckBox2->SetChecked(deal.confirm != 0);
     const bool specified = deal.priceKind == 2;
     Edit15->SetVisible(specified);
-    Edit15->SetText(specified ? FormatNumber(deal.price) : "0");
+    Edit15->SetText(specified ? core::DecimalText(deal.price, decimals) : "0");
     return;
   }
   spreadStock1 = deal.stk1;
@@ -638,10 +638,11 @@ void TDealForm::FillPage(const DealData& deal) {
   index(ComboBox14, deal.priceKind);
   Edit18->SetText(std::to_string(deal.lots1));
   Edit19->SetText(std::to_string(deal.lots2));
-  Edit20->SetText(FormatNumber(deal.trigger));
+  const int decimals = std::max(ClampedPriceDecimals(deal.stk1), ClampedPriceDecimals(deal.stk2));
+  Edit20->SetText(core::DecimalText(deal.trigger, decimals));
   const bool bidAsk = deal.priceKind == 1;
   Edit21->SetEnabled(bidAsk);
-  Edit21->SetText(bidAsk ? FormatNumber(deal.price) : "0");
+  Edit21->SetText(bidAsk ? core::DecimalText(deal.price, decimals) : "0");
   CheckBox4->SetChecked(deal.confirm != 0);
 }
 

@@ -49,9 +49,10 @@ class TXPCheckBox;
 namespace zuvo::trading {
 
 // A number typed into one of the wizard's price fields, as the user's text: plain decimal
-// notation (an optional sign, digits, at most one point; blanks around it allowed), at most 1e8
-// in magnitude. True with *value set (an empty text is 0); false, *value untouched, for any other
-// text: an exponent ("1e3"), hexadecimal, "inf" or "nan", a second point, other characters.
+// notation (an optional sign, digits, at most one point; blanks around it allowed). True with
+// *value set (an empty text is 0); false, *value untouched, for any other text: an exponent
+// ("1e3"), hexadecimal, "inf" or "nan", a second point, other characters. How large a number
+// a field takes is the field's range, checked after reading with its own message.
 bool ReadOrderNumber(const std::string& text, double* value);
 
 // The highest price the instrument's quotes can carry (32-bit counts of 1 / its price divisor),
@@ -61,6 +62,9 @@ double HighestQuotedPrice(STKPTR instrument);
 // The refusal of a value above `maximum` in the field named `field`, the maximum shown at
 // `decimals` places.
 std::string BeyondQuotesText(const std::string& field, double maximum, int decimals);
+// The refusal of a price finer than an instrument quoting to `decimals` places can carry, in the
+// field named `field`: the message names the field and the instrument's tick ("0.01").
+std::string FinerThanTickText(const std::string& field, int decimals);
 // The refusal of a number the stored single-precision value would change at the instrument's
 // decimals (the field's name goes before it).
 constexpr const char* kBeyondPrecisionText = "数值过大，无法按商品的小数位数保存。  ";

@@ -135,4 +135,34 @@ TEST(TypedNumberTest, AFloatHoldsOnlyNumbersItGivesBackAtTheirDecimals) {
   }
 }
 
+// The places a typed number is written to, whether it fits an instrument's tick, and the tick's
+// text: read from the digits typed, never from the double, so that 4.125 is 3 places however the
+// double lies; an exponent of any length is held, not overflowed.
+TEST(TypedNumberTest, PlacesAndTicksComeFromTheDigitsTyped) {
+  const struct {
+    const char* text;
+    int places;          // trailing zeros counted
+    int significant;     // trailing zeros left out
+    bool fitsTwo;        // fits a tick of 0.01
+  } cases[] = {
+      {"4.125", 3, 3, false},     {"4.130", 3, 2, true},          {" 4.13 ", 2, 2, true},
+      {"12", 0, 0, true},         {"12.", 0, 0, true},            {"-0.005", 3, 3, false},
+      {"0.000", 3, 0, true},      {"1.5E-3", 4, 4, false},        {"125E-2", 2, 2, true},
+      {"25E1", -1, -1, true},     {"0E2147483648", -100000, -100000, true},
+      {"0E-2147483648", 100000, 100000, false},
+      {"abc", 0, 0, false},       {"", 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(zuvo::core::TypedPlaces(c.text, true), c.places);
+    EXPECT_EQ(zuvo::core::TypedPlaces(c.text, false), c.significant);
+    EXPECT_EQ(zuvo::core::FitsDecimals(c.text, 2), c.fitsTwo);
+  }
+  EXPECT_TRUE(zuvo::core::FitsDecimals("4.125", 3));
+  EXPECT_EQ(zuvo::core::TickText(0), "1");
+  EXPECT_EQ(zuvo::core::TickText(2), "0.01");
+  EXPECT_EQ(zuvo::core::TickText(3), "0.001");
+  EXPECT_EQ(zuvo::core::TickText(10), "0.0000000001");
+}
+
 }  // namespace

@@ -116,7 +116,7 @@ TEST_F(ParamDialogTest, OutOfRangeAsksAndNoCorrectsToTheNearerEnd) {
       {"200, No", "200", IDNO, mrOk, "100"},
       {"0, No", "0", IDNO, mrOk, "1"},
       {"200, Yes stays open", "200", IDYES, mrNone, "200"},
-      {"1E3, No", "1E3", IDNO, mrOk, "100"},
+      {"1000, No", "1000", IDNO, mrOk, "100"},
       {"in range", "50", IDNO, mrOk, "50", false},
   };
   for (const Case& c : cases) {
@@ -170,8 +170,8 @@ TEST_F(ParamDialogTest, AValueThatIsNoNumberIsRefusedAndTheDialogStaysOpen) {
 }
 
 // The one table of typed inputs through the real edits (Ctrl+A over the old value, then the
-// keys): a parameter holds exactly the number typed (in the dialog's own notation, exponents
-// included) as the chart reads it after OK, or is refused with a message.
+// keys): a parameter holds exactly the number typed as the chart reads it after OK, or is refused
+// with a message.
 TEST_F(ParamDialogTest, EveryParameterHoldsTheNumberTypedOrRefusesIt) {
   auto index = Indicator("T", {Param("A", -1e12, 1e12, 5, 5), Param("B", -1e12, 1e12, 10, 10)});
   for (int field = 0; field < 2; ++field) {
@@ -199,12 +199,77 @@ TEST_F(ParamDialogTest, EveryParameterHoldsTheNumberTypedOrRefusesIt) {
       } else {
         EXPECT_EQ(form->ModalResult(), mrOk);
         double value = 0;
-        if (ReadDialogNumber(edit->Text(), &value)) outcome.stored = value;
+        if (ReadParamNumber(edit->Text(), &value)) outcome.stored = value;
       }
-      testsupport::ExpectHeldOrRefused(input.text, outcome, 6, std::nullopt, true);
+      testsupport::ExpectHeldOrRefused(input.text, outcome, 6);
       TComponent::Free(form);
     }
   }
+}
+
+// What a parameter keeps is what the indicator uses and its title shows: no exponent ("1e3" is a
+// slip here as in every other field), and a count - a parameter whose range and default are whole -
+// takes no fraction ("12.5" was kept while the title showed 12); a parameter with a fractional
+// range takes one. Typed with the keys over the old value.
+TEST_F(ParamDialogTest, AParameterTakesPlainNumbersAndACountOnlyWholeOnes) {
+  struct Case {
+    int param;
+    const char* typed;
+    const char* refusal;   // null: taken
+    double value;
+  } cases[] = {
+      {0, "1e3", "参数 1 不是有效的数值。  ", 0},
+      {0, "1E1", "参数 1 不是有效的数值。  ", 0},
+      {0, "12.5", "参数 1 必须是整数。  ", 0},
+      {0, "13.0", nullptr, 13},
+      {0, "13", nullptr, 13},
+      {1, "0.25", nullptr, 0.25},
+      {1, "2.5e-1", "参数 2 不是有效的数值。  ", 0},
+  };
+  auto index = Indicator("MACD", {Param("SHORT", 2, 200, 12, 12), Param("RATE", 0, 1, 0.5, 0.5)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto* form = new TIndexParamDlg(owner, index.get(), 8);
+    form->Show();
+    TXPEdit* edit = form->Edits[static_cast<std::size_t>(c.param)];
+    edit->SetFocus();
+    zuvo::platform::ProcessPendingMessages();
+    testsupport::SelectAllAndType(edit->Handle(), c.typed);
+    ASSERT_EQ(edit->Text(), c.typed);
+    const std::size_t before = boxes->Count();
+    form->Button1Click(form->Button1);
+    if (c.refusal != nullptr) {
+      ASSERT_EQ(boxes->Count(), before + 1);
+      EXPECT_EQ(boxes->Shown().back().text, c.refusal);
+      EXPECT_EQ(form->ModalResult(), mrNone);
+      EXPECT_EQ(form->ActiveControl(), edit);
+    } else {
+      EXPECT_EQ(boxes->Count(), before);
+      EXPECT_EQ(form->ModalResult(), mrOk);
+      double value = 0;
+      EXPECT_TRUE(ReadParamNumber(edit->Text(), &value));
+      EXPECT_EQ(value, c.value);
+    }
+    TComponent::Free(form);
+  }
+}
+
+// A value the dialog shows reads back as itself when OK is pressed unchanged: never in an
+// exponent notation the dialog itself would refuse.
+TEST_F(ParamDialogTest, ValuesAreShownInPlainNotationAndPassUnchanged) {
+  auto index = Indicator("T", {Param("BIG", 0, 1e20, 1e20, 1e20), Param("SMALL", 0, 1, 0.00001, 0.00001)});
+  auto* form = new TIndexParamDlg(owner, index.get(), 8);
+  EXPECT_EQ(form->Edits[0]->Text(), "100000000000000000000");
+  EXPECT_EQ(form->Edits[1]->Text(), "0.00001");
+  form->Button1Click(form->Button1);
+  EXPECT_EQ(form->ModalResult(), mrOk);
+  EXPECT_EQ(boxes->Count(), 0u);
+  for (int i = 0; i < 2; ++i) {
+    double value = 0;
+    ASSERT_TRUE(ReadParamNumber(form->Edits[i]->Text(), &value));
+    EXPECT_EQ(value, index->params[i].value);
+  }
+  TComponent::Free(form);
 }
 
 TEST_F(ParamDialogTest, EmptyEditStopsTheCheckBeforeLaterParameters) {
@@ -291,6 +356,24 @@ TEST(RefLineCellTest, ReadsTheWholeCellAsOneNumber) {
   double value = 0;
   int decimals = 0;
   EXPECT_FALSE(ParseRefLineCell(std::string(63, ' ') + "7", &value, &decimals));
+}
+
+// An exponent of any length is read without overflow while the line's decimals are worked out.
+TEST(RefLineCellTest, AnExponentOfAnyLengthGivesDecimalsWithinTheirRange) {
+  struct Case {
+    const char* text;
+    int decimals;
+  } cases[] = {
+      {"0E2147483648", 0},   {"0E-2147483648", 10},  {"0E+99999999999999999999", 0},
+      {"0.0E-4294967296", 10}, {"125E-2", 2},        {"1.5E1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    double value = -1;
+    int decimals = -1;
+    ASSERT_TRUE(ParseRefLineCell(c.text, &value, &decimals));
+    EXPECT_EQ(decimals, c.decimals);
+  }
 }
 
 using RefLineDialogTest = SmallDialogTest;

@@ -1,6 +1,6 @@
 // Conditional and quick orders in the real main window against the local quote server over
-// loopback: the order wizard (交易 > 条件单) takes exactly the number typed or refuses it, stores a
-// trigger as its list shows it, lists the whole condition and shows every control of its pages
+// loopback: the order wizard (交易 > 条件单) takes exactly the number typed or refuses it (a trigger
+// finer than the tick too), stores a trigger as its list shows it, lists the whole condition and shows every control of its pages
 // whole; the 交易 menu's 闪电手 shows the quick-order bar, whose orders reach the trading program;
 // and futures and A-share orders get their order codes from the server's name tables.
 #include "shell/FrameServerFixture.h"
@@ -219,18 +219,23 @@ TEST_F(OrdersEndToEnd, APriceFieldTakesTheNumberTypedOrRefusesItAndASpreadMayBeN
   EXPECT_TRUE(ran);
 }
 
-TEST_F(OrdersEndToEnd, ATriggerFinerThanTheTickIsStoredAsListedAndFiresOnAPushedQuote) {
+TEST_F(OrdersEndToEnd, ATriggerFinerThanTheTickIsRefusedAndOneOnTheTickFiresOnAPushedQuote) {
   if (!Started()) return;
   const STKPTR stock = Instrument(0, "600100");
   ASSERT_EQ(GetInstrumentRecord(stock)->decimals, 2);
   Table(0)->quotes[stock.index].last = 0;
   const bool ran = RunWizard([&](TDealForm& wizard) {
     PickPrice(wizard, stock);
-    Type(wizard.Edit14, "0.0149");   // any traded price reaches it
+    // Finer than the share quotes: refused, never rounded to a neighbouring price.
+    Type(wizard.Edit14, "0.0149");
     wizard.Button3->Click();
-    EXPECT_TRUE((*boxes)->Shown().empty());
+    ASSERT_EQ((*boxes)->Shown().size(), 1u);
+    EXPECT_EQ((*boxes)->Shown().back().text, "触发价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ");
+    EXPECT_EQ(engine_->deals.GetSize(), 0);
+    Type(wizard.Edit14, "0.01");   // any traded price reaches it
+    wizard.Button3->Click();
+    EXPECT_EQ((*boxes)->Shown().size(), 1u);
     ASSERT_EQ(engine_->deals.GetSize(), 1);
-    // Stored at the instrument's tick, as the list shows it.
     EXPECT_EQ(engine_->deals[0].trigger, 0.01f);
     EXPECT_EQ(wizard.StringGrid1->Cells(2, 1), NameOf(stock) + "(最新价)>=0.01");
     wizard.Button4->Click();

@@ -53,8 +53,8 @@ class SmartDealTest : public charttest::ChartFixture {
  protected:
   void SetUp() override {
     ChartFixture::SetUp();
-    // Prices in hundredths, so that the fields below are read back as typed (a finer price is
-    // rounded to the tick: see TheTriggerIsRoundedToTheInstrumentsTick).
+    // Prices in hundredths, so that the prices below are on the tick (a finer price is refused:
+    // see APriceIsKeptAsTypedOnTheInstrumentsTickAndRefusedFinerThanIt).
     for (int i = 0; i < 2; ++i) GetInstrumentRecord(Shf(i))->decimals = 2;
     previousAlarm_ = Alarm;
     engine_ = std::make_unique<zuvo::trading::TAlarm>();
@@ -236,7 +236,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"spread threshold infinite", true, [](TDealForm& f) { f.Edit20->SetText("-inf"); }, "价差不是有效的数值。  "},
       {"spread threshold in exponent notation", true, [](TDealForm& f) { f.Edit20->SetText("-1E2"); },
        "价差不是有效的数值。  "},
-      {"spread threshold the float stores as another number", true, [](TDealForm& f) { f.Edit20->SetText("-99999999"); },
+      {"spread threshold the float stores as another number", true, [](TDealForm& f) { f.Edit20->SetText("-12345678.91"); },
        "价差数值过大，无法按商品的小数位数保存。  "},
       {"spread adjustment in exponent notation", true,
        [](TDealForm& f) {
@@ -367,9 +367,10 @@ TEST(OrderNumberTest, OnlyPlainDecimalsAreReadAndOnlyPricesTheStoredFloatHoldsPa
     double value;
   } cases[] = {
       {" 12.5\t", true, 12.5}, {"-0.5", true, -0.5}, {"+3", true, 3}, {"5.", true, 5}, {".25", true, 0.25},
-      {"", true, 0}, {"100000000", true, 1e8}, {"1e3", false, 0}, {"1E3", false, 0}, {"2.5e-1", false, 0},
+      {"", true, 0}, {"100000000", true, 1e8}, {"123456789", true, 123456789}, {"1e3", false, 0}, {"1E3", false, 0},
+      {"2.5e-1", false, 0},
       {"0x10", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"1.2.3", false, 0}, {"--1", false, 0},
-      {"+", false, 0}, {".", false, 0}, {"1 2", false, 0}, {"1,5", false, 0}, {"100000001", false, 0},
+      {"+", false, 0}, {".", false, 0}, {"1 2", false, 0}, {"1,5", false, 0},
       {"\xa3\xb1", false, 0},   // a full-width digit
   };
   for (const auto& c : cases) {
@@ -392,26 +393,30 @@ TEST(OrderNumberTest, OnlyPlainDecimalsAreReadAndOnlyPricesTheStoredFloatHoldsPa
   }
 }
 
-TEST_F(SmartDealTest, TheTriggerIsRoundedToTheInstrumentsTick) {
-  // A price finer than the instrument quotes is stored as the lists show it: rounded to its
-  // decimals (a spread to the finer leg's).
+TEST_F(SmartDealTest, APriceIsKeptAsTypedOnTheInstrumentsTickAndRefusedFinerThanIt) {
+  // A price finer than the instrument quotes is refused naming the field and the tick, never
+  // rounded to a neighbouring price (a spread at the finer leg's tick).
   const struct {
     const char* what;
     bool spread;
     int decimals1, decimals2;
     const char* typed;    // trigger or threshold
     const char* price;    // the specified price or the adjustment
+    const char* refusal;  // null: kept
     float trigger, stored;
   } cases[] = {
-      {"2 decimals", false, 2, 2, "4.1413", "4.1451", 4.14f, 4.15f},
-      {"0 decimals", false, 0, 0, "65000.4", "64999.5", 65000.0f, 65000.0f},
-      {"as typed", false, 3, 3, "3.142", "3.1", 3.142f, 3.1f},
-      {"spread of the finer leg", true, 0, 1, "-50.04", "-0.46", -50.0f, -0.5f},
-      {"spread of whole numbers", true, 0, 0, "-4.6", "0.4", -5.0f, 0.0f},
+      {"trigger finer than 0.01", false, 2, 2, "4.1413", "4.15", "触发价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0, 0},
+      {"price finer than 0.01", false, 2, 2, "4.14", "4.1451", "委托价格的小数位数超出了该商品的报价精度（最小变动 0.01）。  ", 0, 0},
+      {"0 decimals", false, 0, 0, "65000", "64999.5", "委托价格的小数位数超出了该商品的报价精度（最小变动 1）。  ", 0, 0},
+      {"as typed", false, 3, 3, "3.142", "3.1", nullptr, 3.142f, 3.1f},
+      {"spread of the finer leg", true, 0, 1, "-50.04", "-0.4", "价差的小数位数超出了该商品的报价精度（最小变动 0.1）。  ", 0, 0},
+      {"spread kept at the finer leg", true, 0, 1, "-50.1", "-0.4", nullptr, -50.1f, -0.4f},
+      {"spread of whole numbers", true, 0, 0, "-5", "0.4", "调整价格的小数位数超出了该商品的报价精度（最小变动 1）。  ", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Engine().deals.SetSize(0);
+    const std::size_t before = boxes->Count();
     GetInstrumentRecord(Shf(0))->decimals = static_cast<std::uint8_t>(c.decimals1);
     GetInstrumentRecord(Shf(1))->decimals = static_cast<std::uint8_t>(c.decimals2);
     TDealForm* f = Wizard();
@@ -429,7 +434,13 @@ TEST_F(SmartDealTest, TheTriggerIsRoundedToTheInstrumentsTick) {
       f->Edit15->SetText(c.price);
     }
     f->Button3->Click();
-    ASSERT_TRUE(boxes->Shown().empty());
+    if (c.refusal != nullptr) {
+      ASSERT_EQ(boxes->Count(), before + 1);
+      EXPECT_EQ(boxes->Shown().back().text, c.refusal);
+      EXPECT_EQ(Engine().deals.GetSize(), 0);
+      continue;
+    }
+    ASSERT_EQ(boxes->Count(), before) << boxes->Shown().back().text;
     ASSERT_EQ(Engine().deals.GetSize(), 1);
     EXPECT_EQ(Engine().deals[0].trigger, c.trigger);
     EXPECT_EQ(Engine().deals[0].price, c.stored);
@@ -526,7 +537,7 @@ TEST_F(SmartDealTest, ModifyHoldsTheEntryListedAndOkReplacesItInPlace) {
   EXPECT_EQ(SavedDeals(), 3);
   EXPECT_EQ(f->Edit12->Text(), "沪铜");
   EXPECT_EQ(f->Edit13->Text(), "3");
-  EXPECT_EQ(f->Edit14->Text(), "10");
+  EXPECT_EQ(f->Edit14->Text(), "10.00") << "as listed";
 
   // A quote that meets the held order does not fire it.
   QuoteRecord quote = TableQuote(Shf(0));
