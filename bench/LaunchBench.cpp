@@ -385,6 +385,35 @@ class World {
     const char* logWanted = std::getenv("ZUVO_LAUNCH_LOG");
     const std::string log = logWanted != nullptr && logWanted[0] != '\0' ? logWanted : (scratch_ / "terminal.log").string();
 
+    // The script's environment and arguments, made before the fork (the log's reader thread
+    // runs: the child only execs).
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"DISPLAY", display_},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"ZUVO_PAINT_MARKS", marks.string()},
+        {"ZUVO_MAIN_PORT", std::to_string(ports_[0])},
+        {"ZUVO_REQUEST_PORT", std::to_string(ports_[1])},
+        {"ZUVO_PUSH_PORT", std::to_string(ports_[2])},
+        {"ZUVO_SERVER_STATE", state.string()},
+        {"ZUVO_SERVER_OPTIONS", "--verbose"},
+    };
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      const std::string name = text.substr(0, text.find('='));
+      if (std::none_of(settings.begin(), settings.end(), [&](const auto& setting) { return setting.first == name; })) {
+        environment.push_back(text);
+      }
+    }
+    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string arguments[] = {"bash", script, "start", server, root, terminal};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
     Start start;
     LogTail serverLog(state / "quote-server.log");
     const Clock::time_point commanded = Clock::now();
@@ -392,14 +421,6 @@ class World {
     if (started == 0) {
       // A process group of its own: the script, the server and the terminal end together.
       setpgid(0, 0);
-      setenv("DISPLAY", display_.c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-      setenv("ZUVO_PAINT_MARKS", marks.c_str(), 1);
-      setenv("ZUVO_MAIN_PORT", std::to_string(ports_[0]).c_str(), 1);
-      setenv("ZUVO_REQUEST_PORT", std::to_string(ports_[1]).c_str(), 1);
-      setenv("ZUVO_PUSH_PORT", std::to_string(ports_[2]).c_str(), 1);
-      setenv("ZUVO_SERVER_STATE", state.c_str(), 1);
-      setenv("ZUVO_SERVER_OPTIONS", "--verbose", 1);
       const int quiet = open("/dev/null", O_RDONLY);
       if (quiet >= 0) dup2(quiet, 0);
       const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -407,8 +428,7 @@ class World {
         dup2(out, 1);
         dup2(out, 2);
       }
-      execl("/bin/bash", "bash", script.c_str(), "start", server.c_str(), root.c_str(), terminal.c_str(),
-            static_cast<char*>(nullptr));
+      execve("/bin/bash", argv.data(), envp.data());
       _exit(127);
     }
     if (started < 0) {

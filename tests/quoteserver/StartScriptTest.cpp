@@ -221,7 +221,9 @@ TEST_F(StartScriptTest, TheTerminalStartsWhileTheServerPreparesAndHearsWhenItIsR
       RawClient client(port);
       EXPECT_FALSE(client.connected()) << "the server stopped after the terminal: " << port;
     }
-    if (!c.onErrors) EXPECT_EQ(errors_, "");
+    if (!c.onErrors) {
+      EXPECT_EQ(errors_, "");
+    }
   }
 }
 
