@@ -22,7 +22,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
        "build/screenshot.png." >&2
   exit 0
 fi
-# The local quote server (bin/SERVER.INI names it) in the background, then the terminal in
-# bin/; the server stops when the terminal exits (without a built terminal it stays running
-# and the script says how to stop it).
+# The local quote server (bin/SERVER.INI names it) in the background and, without waiting for it
+# to prepare its day, the terminal in bin/: one line says what is being waited for, the login's
+# 联机 waits until the server accepts, and the server stops when the terminal exits (without a
+# built terminal the script waits for the server, which then stays running, and says how to
+# stop it).
 ./scripts/start-quote-server.sh start "$build/tools/quote-server/quote-server" "$root" "$root/bin/zuvo"

@@ -1,33 +1,40 @@
-// The real program started as ./run.sh starts it: the install tree assembled by
-// scripts/assemble-install.sh (the full-size sample market, the default page), a freshly started
-// local quote server (the program, with the arguments scripts/start-quote-server.sh gives it, and
-// --verbose), and build/src/zuvo run in the tree's bin/ on a virtual X screen (Xvfb,
-// 1280x1024x24). Per start, on a fresh copy of the assembled tree (run.sh assembles data/ anew
-// every time; the copy is not timed) and a server of its own started for it:
-// - the server's start: from its launch until its three ports accept;
-// - launch to the login dialog: from just before the terminal's fork to the dialog's first whole
+// The real program started the way ./run.sh starts it once its install tree is ready: the tree
+// assembled by scripts/assemble-install.sh (the full-size sample market, the default page), then
+// `scripts/start-quote-server.sh start SERVER ROOT TERMINAL`, the command run.sh gives, which
+// starts the local quote server and at once the terminal (build/src/zuvo in the tree's bin/) on
+// a virtual X screen (Xvfb, 1280x1024x24) while the server prepares its day. Per start, on a
+// fresh copy of the assembled tree (run.sh assembles data/ anew every time; the copy is not
+// timed), with a server of its own:
+// - the command to the login dialog: from just before the command to the dialog's first whole
 //   paint on the screen;
-// - Return to the page with its data: from the Return key (xdotool, into the focused dialog) to
-//   the later of the main window's first whole paint (every window of it painted) and the
-//   server's last answer the default page waits for: the snapshot extras of its quote list
-//   (type 9), the trend's minutes (type 10) and the K-line's bars (type 12, every frame) of the
-//   page's first instrument, an index, and the first pushed quotes after the subscription
-//   (type 8). The terminal paints what comes within a frame; the server's --verbose lines, read
-//   as they are written, time the answers.
+// - the command to the server's ports accepting (its "listening on" line);
+// - Return to the page with its data: Return is pressed (xdotool, into the focused dialog) as
+//   soon as the dialog has painted, as a trader who does not wait would, so the login first waits
+//   for the server when it is not ready yet; to the later of the main window's first whole paint
+//   (every window of it painted) and the server's last answer the default page waits for: the
+//   snapshot extras of its quote list (type 9), the trend's minutes (type 10) and the K-line's bars
+//   (type 12, every frame) of the page's first instrument, an index, and the first pushed quotes
+//   after the subscription (type 8). The terminal paints what comes within a frame; the server's
+//   --verbose lines (ZUVO_SERVER_OPTIONS), read from its log as they are written, time the
+//   answers;
+// - the later of Return and the server accepting, to the page with its data: what the page takes
+//   once nothing but the terminal and the server's answers are waited for.
 // The program writes its paint marks itself when ZUVO_PAINT_MARKS names a file (the platform's
-// top-level windows, with CLOCK_MONOTONIC times). The benchmark's time is the launch interval,
-// counter page_ms the other; each start's figures are printed as it ends, and the summary at
-// the end gives min, median and max of every start of the run (and of the baseline, below).
+// top-level windows, with CLOCK_MONOTONIC times). The benchmark's time is the command to the
+// login dialog, counter page_ms Return to the page; each start's figures are printed as it ends,
+// and the summary at the end gives every start and min, median and max of each figure (and of
+// the baseline, below).
 // ZUVO_LAUNCH_SERVER names another quote server program to start (an earlier build's, to compare);
 // ZUVO_LAUNCH_WRAPPER puts a command in front of the terminal (a profiler: "perf record -g -o
-// /tmp/zuvo.perf"); ZUVO_LAUNCH_LOG names a file the terminal's output is appended to (kept
-// after the run).
+// /tmp/zuvo.perf"); ZUVO_LAUNCH_LOG names a file the script's and the terminal's output is
+// appended to (kept after the run).
 #include "BenchMedian.h"
 #include "BenchOnce.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -109,91 +116,60 @@ struct ServerLine {
   std::string text;
 };
 
-// The quote server program, started for one start of the terminal: its output read as it comes
-// on a thread of its own, each line timed.
-class ServerProcess {
+// The server's log as the start script writes it, read on a thread of its own as it grows (from
+// the moment the script makes the file), each line timed when read.
+class LogTail {
  public:
-  ServerProcess(const fs::path& root, const std::vector<int>& ports, const fs::path& flashes) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    launched_ = Clock::now();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ends[0]);
-      dup2(ends[1], 1);
-      dup2(ends[1], 2);
-      const int quiet = open("/dev/null", O_RDONLY);
-      dup2(quiet, 0);
-      const char* other = std::getenv("ZUVO_LAUNCH_SERVER");
-      const std::string program = other != nullptr && other[0] != '\0'
-                                      ? std::string(other)
-                                      : std::string(ZUVO_BUILD_DIR) + "/tools/quote-server/quote-server";
-      const std::string rootText = root.string(), flashText = flashes.string();
-      const std::string mainPort = std::to_string(ports[0]), requestPort = std::to_string(ports[1]),
-                        pushPort = std::to_string(ports[2]);
-      execl(program.c_str(), program.c_str(), "--data", rootText.c_str(), "--clock", "auto", "--news-every", "120",
-            "--flash-file", flashText.c_str(), "--main-port", mainPort.c_str(), "--request-port", requestPort.c_str(),
-            "--push-port", pushPort.c_str(), "--verbose", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ends[1]);
-    if (pid_ < 0) {
-      close(ends[0]);
-      return;
-    }
-    reader_ = std::thread([this, fd = ends[0]] {
-      std::string pending;
-      char chunk[65536];
-      for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;) {
-        const Clock::time_point at = Clock::now();
-        pending.append(chunk, static_cast<std::size_t>(got));
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-          lines_.push_back({at, pending.substr(0, end)});
-          pending.erase(0, end + 1);
-        }
-      }
-      close(fd);
-    });
+  explicit LogTail(fs::path file) : file_(std::move(file)), reader_([this] { Read(); }) {}
+  ~LogTail() {
+    stop_ = true;
+    reader_.join();
   }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (reader_.joinable()) reader_.join();
-  }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  // Waits until the three ports accept; the time from the launch, or nothing when the server
-  // exited or a minute passed.
-  std::optional<double> AwaitListening(const std::vector<int>& ports) {
-    const Clock::time_point deadline = Clock::now() + kWindowTimeout;
-    while (pid_ > 0 && Clock::now() < deadline) {
-      if (PortAccepts(ports[0]) && PortAccepts(ports[1]) && PortAccepts(ports[2])) {
-        return std::chrono::duration<double>(Clock::now() - launched_).count();
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return std::nullopt;
-  }
+  LogTail(const LogTail&) = delete;
+  LogTail& operator=(const LogTail&) = delete;
 
   std::vector<ServerLine> Lines() {
     std::lock_guard<std::mutex> lock(mutex_);
     return lines_;
   }
 
+  // When the server's line saying that it listens was read.
+  std::optional<Clock::time_point> Listening() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const ServerLine& line : lines_) {
+      if (line.text.find("quote-server: listening on") != std::string::npos) return line.at;
+    }
+    return std::nullopt;
+  }
+
  private:
-  pid_t pid_ = -1;
-  Clock::time_point launched_;
-  std::thread reader_;
+  void Read() {
+    int fd = -1;
+    std::string pending;
+    char chunk[65536];
+    while (!stop_) {
+      if (fd < 0) fd = open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+      const ssize_t got = fd >= 0 ? read(fd, chunk, sizeof chunk) : 0;
+      if (got <= 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      const Clock::time_point at = Clock::now();
+      pending.append(chunk, static_cast<std::size_t>(got));
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+        lines_.push_back({at, pending.substr(0, end)});
+        pending.erase(0, end + 1);
+      }
+    }
+    if (fd >= 0) close(fd);
+  }
+
+  fs::path file_;
+  std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<ServerLine> lines_;
+  std::thread reader_;   // last: starts once the rest is made
 };
 
 // The reply type of a --verbose answer line ("[7 request] -> type 12 frame 2/3 length ..."), its
@@ -360,22 +336,28 @@ class World {
   const std::string& error() const { return error_; }
 
   struct Start {
-    double serverSeconds = 0;   // the server's launch to its ports accepting
-    double loginSeconds = 0;
+    double loginSeconds = 0;    // the command to the login dialog's first whole paint
+    double serverSeconds = 0;   // the command to the server's ports accepting
+    double returnSeconds = 0;   // the command to Return
     double pageSeconds = 0;     // Return to the page painted with its data
+    double readySeconds = 0;    // the later of Return and the server accepting, to the same
     double paintedSeconds = 0;  // Return to the main window's first whole paint
     double answeredSeconds = 0; // Return to the server's last answer the page waits for
     std::string answers;        // when each of them was sent
   };
 
-  // One start of a fresh server and of the terminal up to its page with its data; both are
-  // ended afterwards (the tree is thrown away). Empty on failure, with the reason in `why`.
+  // One start of the script's path up to the page with its data; the terminal and the server
+  // are ended afterwards (the tree is thrown away). Empty on failure, with the reason in `why`.
   std::optional<Start> StartOnce(const char* program, std::string& why) {
     const fs::path run = scratch_ / "run";
     const fs::path marks = scratch_ / "marks";
+    const fs::path state = scratch_ / "state";
     std::error_code ignored;
     fs::remove_all(run, ignored);
     fs::remove(marks, ignored);
+    fs::remove(state / "quote-server.log", ignored);
+    fs::remove(state / "quote-server.pid", ignored);
+    fs::create_directories(state, ignored);
     if (!Shell("cp -a " + Quoted(template_.string()) + " " + Quoted(run.string()))) {
       why = "cannot copy the tree";
       return std::nullopt;
@@ -384,73 +366,117 @@ class World {
       why = std::string("cannot copy ") + program;
       return std::nullopt;
     }
-    Start start;
-    ServerProcess server(run, ports_, scratch_ / "quote-server-flashes.dat");
-    const std::optional<double> listening = server.AwaitListening(ports_);
-    if (!listening) {
-      why = "the quote server did not come up";
-      return std::nullopt;
+    // The terminal the script runs in bin/: the program itself, or a script that puts the
+    // wrapper in front of it.
+    std::string terminal = (run / "bin" / "zuvo").string();
+    if (const char* wrapper = std::getenv("ZUVO_LAUNCH_WRAPPER"); wrapper != nullptr && wrapper[0] != '\0') {
+      terminal = (scratch_ / "wrapped-zuvo").string();
+      std::ofstream out(terminal, std::ios::trunc);
+      out << "#!/bin/sh\nexec " << wrapper << " ./zuvo\n";
+      out.close();
+      fs::permissions(terminal, fs::perms::owner_all, ignored);
     }
-    start.serverSeconds = *listening;
-    const std::string bin = (run / "bin").string();
+    const char* otherServer = std::getenv("ZUVO_LAUNCH_SERVER");
+    const std::string server = otherServer != nullptr && otherServer[0] != '\0'
+                                   ? std::string(otherServer)
+                                   : std::string(ZUVO_BUILD_DIR) + "/tools/quote-server/quote-server";
+    const std::string script = std::string(ZUVO_SOURCE_DIR) + "/scripts/start-quote-server.sh";
+    const std::string root = run.string();
     const char* logWanted = std::getenv("ZUVO_LAUNCH_LOG");
     const std::string log = logWanted != nullptr && logWanted[0] != '\0' ? logWanted : (scratch_ / "terminal.log").string();
-    const Clock::time_point launched = Clock::now();
-    const pid_t terminal = fork();
-    if (terminal == 0) {
-      if (chdir(bin.c_str()) != 0) _exit(127);
-      setenv("DISPLAY", display_.c_str(), 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-      setenv("ZUVO_PAINT_MARKS", marks.c_str(), 1);
+
+    // The script's environment and arguments, made before the fork (the log's reader thread
+    // runs: the child only execs).
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"DISPLAY", display_},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"ZUVO_PAINT_MARKS", marks.string()},
+        {"ZUVO_MAIN_PORT", std::to_string(ports_[0])},
+        {"ZUVO_REQUEST_PORT", std::to_string(ports_[1])},
+        {"ZUVO_PUSH_PORT", std::to_string(ports_[2])},
+        {"ZUVO_SERVER_STATE", state.string()},
+        {"ZUVO_SERVER_OPTIONS", "--verbose"},
+    };
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text = *entry;
+      const std::string name = text.substr(0, text.find('='));
+      if (std::none_of(settings.begin(), settings.end(), [&](const auto& setting) { return setting.first == name; })) {
+        environment.push_back(text);
+      }
+    }
+    for (const auto& [name, value] : settings) environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string arguments[] = {"bash", script, "start", server, root, terminal};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    Start start;
+    LogTail serverLog(state / "quote-server.log");
+    const Clock::time_point commanded = Clock::now();
+    const pid_t started = fork();
+    if (started == 0) {
+      // A process group of its own: the script, the server and the terminal end together.
+      setpgid(0, 0);
+      const int quiet = open("/dev/null", O_RDONLY);
+      if (quiet >= 0) dup2(quiet, 0);
       const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       if (out >= 0) {
         dup2(out, 1);
         dup2(out, 2);
       }
-      if (const char* wrapper = std::getenv("ZUVO_LAUNCH_WRAPPER"); wrapper != nullptr && wrapper[0] != '\0') {
-        const std::string command = "exec " + std::string(wrapper) + " ./zuvo";
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      } else {
-        execl("./zuvo", "zuvo", static_cast<char*>(nullptr));
-      }
+      execve("/bin/bash", argv.data(), envp.data());
       _exit(127);
     }
-    if (terminal < 0) {
+    if (started < 0) {
       why = "no fork";
       return std::nullopt;
     }
-    std::optional<Mark> dialog = WaitForMark(terminal, marks, false, why);
+    setpgid(started, started);
+    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    std::optional<Mark> dialog = WaitForMark(started, marks, false, why);
     std::optional<Mark> page;
     std::optional<Clock::time_point> answered;
+    std::optional<Clock::time_point> listening;
     if (dialog) {
-      start.loginSeconds = std::chrono::duration<double>(dialog->at - launched).count();
+      start.loginSeconds = seconds(dialog->at - commanded);
       // The dialog takes the key once it has the focus (no window manager gives it).
       Shell("DISPLAY=" + display_ + " xdotool windowfocus --sync " + std::to_string(dialog->window) + " >/dev/null 2>&1");
       const Clock::time_point pressed = Clock::now();
+      start.returnSeconds = seconds(pressed - commanded);
       if (!Shell("DISPLAY=" + display_ + " xdotool key --clearmodifiers Return")) {
         why = "xdotool failed";
       } else {
-        page = WaitForMark(terminal, marks, true, why);
+        page = WaitForMark(started, marks, true, why);
         if (page) {
-          start.paintedSeconds = std::chrono::duration<double>(page->at - pressed).count();
+          start.paintedSeconds = seconds(page->at - pressed);
           const Clock::time_point deadline = Clock::now() + kWindowTimeout;
           std::string missing;
-          while (!(answered = PageAnswered(server.Lines(), pressed, &missing, &start.answers)) &&
+          while (!(answered = PageAnswered(serverLog.Lines(), pressed, &missing, &start.answers)) &&
                  Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }
-          if (answered) {
-            start.answeredSeconds = std::chrono::duration<double>(*answered - pressed).count();
-            start.pageSeconds = std::max(start.paintedSeconds, start.answeredSeconds);
-          } else {
+          listening = serverLog.Listening();
+          if (!answered) {
             why = "the server did not answer the page within a minute: missing" + missing;
+          } else if (!listening) {
+            why = "the server's log has no line saying that it listens";
+          } else {
+            start.answeredSeconds = seconds(*answered - pressed);
+            start.pageSeconds = std::max(start.paintedSeconds, start.answeredSeconds);
+            start.serverSeconds = seconds(*listening - commanded);
+            const Clock::time_point ready = std::max(pressed, *listening);
+            start.readySeconds = start.pageSeconds - seconds(ready - pressed);
           }
         }
       }
     }
-    Stop(terminal);
-    if (!page || !answered) {
-      why += " (terminal output: " + log + ")";
+    Stop(started);
+    if (!page || !answered || !listening) {
+      why += " (output of the script and the terminal: " + log + ")";
       return std::nullopt;
     }
     return start;
@@ -502,19 +528,21 @@ class World {
     return true;
   }
 
-  // Ends the terminal: at once, or under a wrapper (a profiler) by SIGTERM so that the wrapper
-  // ends it and writes its results, then SIGKILL after ten seconds.
-  static void Stop(pid_t terminal) {
-    const char* wrapper = std::getenv("ZUVO_LAUNCH_WRAPPER");
-    if (wrapper != nullptr && wrapper[0] != '\0') {
-      kill(terminal, SIGTERM);
-      for (int tenth = 0; tenth < 100; ++tenth) {
-        if (waitpid(terminal, nullptr, WNOHANG) == terminal) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
+  // Ends the script's process group: SIGTERM, which ends the terminal (or its wrapper, which
+  // then writes its results) and the server, and lets the script stop what is left; SIGKILL
+  // after ten seconds. Then waits until the server's main port is free for the next start.
+  void Stop(pid_t script) {
+    kill(-script, SIGTERM);
+    bool ended = false;
+    for (int tenth = 0; tenth < 100 && !ended; ++tenth) {
+      ended = waitpid(script, nullptr, WNOHANG) == script;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    kill(terminal, SIGKILL);
-    waitpid(terminal, nullptr, 0);
+    kill(-script, SIGKILL);
+    if (!ended) waitpid(script, nullptr, 0);
+    for (int tenth = 0; tenth < 100 && PortAccepts(ports_[0]); ++tenth) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   // The first mark of a dialog (`main` false: narrower than 900 points) or of the main window.
@@ -526,7 +554,7 @@ class World {
       }
       int status = 0;
       if (waitpid(terminal, &status, WNOHANG) == terminal) {
-        why = "the terminal exited before its " + std::string(main ? "main window" : "first dialog") + " painted";
+        why = "the script ended before the terminal's " + std::string(main ? "main window" : "first dialog") + " painted";
         return std::nullopt;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -545,9 +573,10 @@ class World {
 
 std::optional<World> world;
 struct Times {
-  std::vector<double> server;
   std::vector<double> login;
+  std::vector<double> server;
   std::vector<double> page;
+  std::vector<double> ready;
 };
 Times built;
 Times baseline;
@@ -568,15 +597,18 @@ void Launch(benchmark::State& state, const char* program, Times& times) {
       return;
     }
     state.SetIterationTime(start->loginSeconds);
-    times.server.push_back(start->serverSeconds);
     times.login.push_back(start->loginSeconds);
+    times.server.push_back(start->serverSeconds);
     times.page.push_back(start->pageSeconds);
+    times.ready.push_back(start->readySeconds);
     pageSum += start->pageSeconds;
-    std::printf("%s start %zu: server listening after %.0f ms, launch to the login dialog %.0f ms, Return to the page "
-                "with its data %.0f ms (painted %.0f ms, answered %.0f ms: %s)\n",
-                program == nullptr ? "this build" : "baseline", times.page.size(), 1000 * start->serverSeconds,
-                1000 * start->loginSeconds, 1000 * start->pageSeconds, 1000 * start->paintedSeconds,
-                1000 * start->answeredSeconds, start->answers.c_str());
+    std::printf("%s start %zu: the command to the login dialog %.0f ms, to the server accepting %.0f ms, to Return "
+                "%.0f ms; Return to the page with its data %.0f ms (painted %.0f ms, answered %.0f ms: %s), from the "
+                "later of Return and the server accepting %.0f ms\n",
+                program == nullptr ? "this build" : "baseline", times.page.size(), 1000 * start->loginSeconds,
+                1000 * start->serverSeconds, 1000 * start->returnSeconds, 1000 * start->pageSeconds,
+                1000 * start->paintedSeconds, 1000 * start->answeredSeconds, start->answers.c_str(),
+                1000 * start->readySeconds);
     std::fflush(stdout);
   }
   state.counters["page_ms"] = 1000 * pageSum / static_cast<double>(state.iterations());
@@ -631,10 +663,13 @@ int main(int argc, char** argv) {
                     1000 * benchsupport::Median(values), 1000 * Max(values));
       return std::string(text);
     };
-    std::printf("%s, %zu starts, each with a fresh quote server:\n", name, times.login.size());
-    std::printf("  the server's launch to its ports accepting: %s\n", figures(times.server).c_str());
-    std::printf("  launch to the login dialog: %s\n", figures(times.login).c_str());
-    std::printf("  Return to the page with its data: %s\n", figures(times.page).c_str());
+    std::printf("%s, %zu starts of scripts/start-quote-server.sh as ./run.sh runs it, each with a fresh quote "
+                "server:\n", name, times.login.size());
+    std::printf("  the command (tree ready) to the login dialog: %s\n", figures(times.login).c_str());
+    std::printf("  the command to the server's ports accepting: %s\n", figures(times.server).c_str());
+    std::printf("  Return (pressed at the dialog) to the page with its data: %s\n", figures(times.page).c_str());
+    std::printf("  the later of Return and the server accepting, to the page with its data: %s\n",
+                figures(times.ready).c_str());
   };
   summary("this build", built);
   summary("baseline", baseline);

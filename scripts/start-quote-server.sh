@@ -4,20 +4,24 @@
 #   start-quote-server.sh start <quote-server program> <install root> [<terminal>]
 #     Starts `quote-server --data <root> --clock auto --news-every 120` in the background (the
 #     server serves the tree's own size, cfg/market-size; its news flashes kept in quote-server-flashes.dat beside the pid file, so that a terminal's
-#     cached flashes keep their texts after a restart) and
-#     waits until its three ports accept. With a terminal program that exists, runs it in
-#     <root>/bin and stops the server when it exits (its exit status is the script's).
-#     Without one, leaves the server running and says how to stop it.
+#     cached flashes keep their texts after a restart). With a terminal program that exists,
+#     runs it in <root>/bin at once, while the server still prepares its day, and stops the
+#     server when it exits (its exit status is the script's): one line says what is waited for,
+#     the terminal's login (联机) waits until the server accepts (ZUVO_LOCAL_SERVER_WAIT gives it
+#     the seconds below), and a line in the background says when it does, or why it did not.
+#     Without a terminal, waits until its three ports accept, leaves the server running and
+#     says how to stop it.
 #   start-quote-server.sh stop <install root>
 #     Stops the server that `start` left running, by its process id.
 #
 # The ports are the ones bin/SERVER.INI names (13130, 13152, 13153); ZUVO_MAIN_PORT,
 # ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them. ZUVO_SERVER_CONSOLE names a file (a FIFO)
 # the server reads its console commands from, their answers going to its log; without it the
-# server reads no console. The process id and the server's output go
+# server reads no console. ZUVO_SERVER_OPTIONS adds options of its own to the server's command
+# line (the launch benchmark's --verbose). The process id and the server's output go
 # to quote-server.pid and quote-server.log beside the install root (ZUVO_SERVER_STATE names
-# another folder). A port in use, or a server that does not come up, fails the start (exit 1)
-# with the reason, and leaves no process behind.
+# another folder). A port in use, or a server that does not come up while nothing else waits for
+# it, fails the start (exit 1) with the reason, and leaves no process behind.
 set -uo pipefail
 
 main_port=${ZUVO_MAIN_PORT:-13130}
@@ -26,6 +30,7 @@ push_port=${ZUVO_PUSH_PORT:-13153}
 # How long the server may take to listen, in tenths of a second (ZUVO_SERVER_START_TENTHS: the
 # tests give a sanitized server on a slow machine longer).
 wait_tenths=${ZUVO_SERVER_START_TENTHS:-600}
+wait_seconds=$(((wait_tenths + 9) / 10))
 
 usage() {
   echo "usage: $0 start <quote-server program> <install root> [<terminal>]" >&2
@@ -59,6 +64,26 @@ is_quote_server() {
 
 port_accepts() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# Waits until the server's three ports accept (0), or it exits or the time runs out (1).
+await_ports() {
+  local pid=$1
+  for _ in $(seq "$wait_tenths"); do
+    alive "$pid" || return 1
+    if port_accepts "$main_port" && port_accepts "$request_port" && port_accepts "$push_port"; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Why the server did not come up: its own line, or that it never answered.
+failure_reason() {
+  local reason
+  reason=$(grep -m 1 'quote-server:' "$log_file" 2>/dev/null)
+  echo "${reason:-no answer on its ports within $wait_seconds s}"
 }
 
 # Stops the server of the pid file: SIGTERM, then SIGKILL after ten seconds.
@@ -107,37 +132,41 @@ start() {
 
   # In the background, immune to the terminal's hang-up, reading no console unless asked to.
   local console=${ZUVO_SERVER_CONSOLE:-/dev/null}
+  local options=()
+  # shellcheck disable=SC2206 # one option per word
+  [ -z "${ZUVO_SERVER_OPTIONS:-}" ] || options=($ZUVO_SERVER_OPTIONS)
   ( trap '' HUP; exec "$program" --data "$root" --clock auto --news-every 120 --flash-file "$flash_file" \
       --main-port "$main_port" \
-      --request-port "$request_port" --push-port "$push_port" <"$console" >"$log_file" 2>&1 ) &
+      --request-port "$request_port" --push-port "$push_port" "${options[@]}" <"$console" >"$log_file" 2>&1 ) &
   local pid=$!
   echo "$pid" >"$pid_file"
 
-  local ready=0
-  for _ in $(seq "$wait_tenths"); do
-    if ! alive "$pid"; then
-      break
-    fi
-    if port_accepts "$main_port" && port_accepts "$request_port" && port_accepts "$push_port"; then
-      ready=1
-      break
-    fi
-    sleep 0.1
-  done
-  if [ "$ready" -ne 1 ]; then
-    local reason
-    reason=$(grep -m 1 'quote-server:' "$log_file" 2>/dev/null)
-    stop_server
-    echo "start-quote-server: the quote server did not come up: ${reason:-no answer on its ports}" >&2
-    return 1
+  if [ -n "$terminal" ] && [ -x "$terminal" ]; then
+    # The terminal runs in its program folder at once; the server stops when it exits, however.
+    echo "Local quote server starting (process $pid), preparing today's market (a few seconds, at most" \
+         "$wait_seconds s): the terminal opens meanwhile and its 联机 waits for the server."
+    local started=$SECONDS
+    (
+      if await_ports "$pid"; then
+        echo "Local quote server ready after $((SECONDS - started)) s: main port $main_port, request port" \
+             "$request_port, push port $push_port; its output goes to $log_file."
+      else
+        echo "start-quote-server: the quote server did not come up: $(failure_reason)" >&2
+      fi
+    ) &
+    watcher_pid=$!
+    trap 'kill "$watcher_pid" 2>/dev/null; stop_server' EXIT
+    trap 'exit 130' INT TERM
+    (cd "$root/bin" && ZUVO_LOCAL_SERVER_WAIT=$wait_seconds exec "$terminal")
+    return $?
   fi
 
-  if [ -n "$terminal" ] && [ -x "$terminal" ]; then
-    # The terminal runs in its program folder; the server stops when it exits, however.
-    trap stop_server EXIT
-    trap 'exit 130' INT TERM
-    (cd "$root/bin" && "$terminal")
-    return $?
+  if ! await_ports "$pid"; then
+    local reason
+    reason=$(failure_reason)
+    stop_server
+    echo "start-quote-server: the quote server did not come up: $reason" >&2
+    return 1
   fi
   echo "Local quote server running (process $pid): main port $main_port, request port $request_port," \
        "push port $push_port; its output goes to $log_file."

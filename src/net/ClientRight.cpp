@@ -17,6 +17,8 @@
 #include "platform/kernel/Profile.h"
 #include "platform/windows/WinUser.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,35 @@ constexpr char kCredentialHint[] = "请输入行情用户名及密码（不是�
 constexpr char kNoServerText[] = "请先添加并选择服务器。  ";
 constexpr char kAllFailedText[] = "无法连接服务器，请检查网络。  ";
 constexpr char kDeleteText[] = "删除选中的服务器？  ";
+
+// The wait for a local quote server that is still starting: how often it is tried, the setting
+// the launcher gives the terminal (the seconds the server may take), and its ceiling.
+constexpr UINT kLocalWaitInterval = 250;
+constexpr char kLocalWaitSetting[] = "ZUVO_LOCAL_SERVER_WAIT";
+constexpr long kMaxLocalWaitSeconds = 3600;
+constexpr char kLocalWaitText[] = "正在等待本地行情服务器…";
+
+// The seconds a local server started with the terminal may take to accept; 0 when the launcher
+// started none (or gave no usable number).
+DWORD LocalServerWaitSeconds() {
+  char value[16] = {};
+  const DWORD length = GetEnvironmentVariableA(kLocalWaitSetting, value, sizeof value);
+  if (length == 0 || length >= sizeof value) return 0;
+  char* end = nullptr;
+  const long seconds = std::strtol(value, &end, 10);
+  if (end == value || *end != '\0' || seconds <= 0) return 0;
+  return static_cast<DWORD>(std::min(seconds, kMaxLocalWaitSeconds));
+}
+
+// True for an address of this machine: 127.x.x.x or "localhost" in any case.
+bool OnThisMachine(const char* address) {
+  if (std::strncmp(address, "127.", 4) == 0) return true;
+  static constexpr char kLocalHost[] = "localhost";
+  for (std::size_t i = 0; i < sizeof kLocalHost; ++i) {
+    if (std::tolower(static_cast<unsigned char>(address[i])) != kLocalHost[i]) return false;
+  }
+  return true;
+}
 
 std::string UserSettingIni() { return UserFilePath("SETTING.INI"); }
 
@@ -169,6 +200,11 @@ TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* hos
   Timer1->SetEnabled(false);
   Timer1->SetInterval(kProgressInterval);
   Timer1->OnTimer = [this](TObject* s) { Timer1Timer(s); };
+  WaitTimer = new TTimer(this);
+  WaitTimer->SetName("WaitTimer");
+  WaitTimer->SetEnabled(false);
+  WaitTimer->SetInterval(kLocalWaitInterval);
+  WaitTimer->OnTimer = [this](TObject* s) { WaitTimerTimer(s); };
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnClose = [this](TObject* s, TCloseAction& action) { FormClose(s, action); };
@@ -471,16 +507,23 @@ void TClientRight::Connect(bool byUser) {
     return;
   }
 
+  EndWait();
   StartProgress();
+  Attempt(selected);
+}
+
+void TClientRight::Attempt(int selected) {
   const bool updateMarkets = CheckBox2->Checked();
   int result = host_->ConnectServer(Handle(), reconnecting_, updateMarkets, false);
   if (result == 2) {
     // The data server did not answer on this network: try the entry's other network type.
     WriteNetwork(OtherNetwork(servers_[selected].network));
-    StartProgress();
+    if (!WaitingForLocalServer()) StartProgress();
     result = host_->ConnectServer(Handle(), reconnecting_, updateMarkets, false);
     if (result == 2) result = 1;
   }
+  if (result == 1 && AwaitLocalServer(selected)) return;
+  EndWait();
   if (result == 0) {
     StartWorker();
   } else if (result == 1) {
@@ -489,6 +532,56 @@ void TClientRight::Connect(bool byUser) {
   } else {
     Close();
   }
+}
+
+bool TClientRight::AwaitLocalServer(int selected) {
+  // Only the first login waits: later the server has been up, and a refusal means it is gone.
+  const DWORD limitSeconds = reconnecting_ ? 0 : LocalServerWaitSeconds();
+  if (limitSeconds == 0 || selected < 0 || selected >= servers_.Count() ||
+      !OnThisMachine(servers_[selected].address) || CheckBox3->Checked() || CheckBox5->Checked() ||
+      StopRequested() || ModalResult() != mrNone) {
+    return false;
+  }
+  const DWORD now = GetTickCount();
+  if (!WaitingForLocalServer()) {
+    waitServer_ = selected;
+    waitStarted_ = now;
+    // The strip creeps on while the wait lasts; the attempts' own progress stays out of it.
+    StartProgress();
+    StepProgress(1, 1);
+  }
+  const DWORD waited = now - waitStarted_;
+  if (waited >= limitSeconds * 1000) {
+    EndWait();
+    StopProgress();
+    SetStatus("提示: 出错");
+    char text[128];
+    std::snprintf(text, sizeof text, "本地行情服务器在 %lu 秒内没有开始服务，无法联机。  ",
+                  static_cast<unsigned long>(limitSeconds));
+    MessageBoxA(Handle(), text, "错误", kErrorBox);
+    return true;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "%s (%lu 秒)", kLocalWaitText, static_cast<unsigned long>(waited / 1000));
+  SetStatus(text, true);
+  EnableButtons(false);
+  WaitTimer->SetEnabled(true);
+  return true;
+}
+
+void TClientRight::EndWait() {
+  waitServer_ = -1;
+  WaitTimer->SetEnabled(false);
+}
+
+void TClientRight::WaitTimerTimer(TObject*) {
+  WaitTimer->SetEnabled(false);
+  // A close, 退出 or a worker since the last try ends the wait.
+  if (!WaitingForLocalServer() || StopRequested() || worker_ != nullptr || ModalResult() != mrNone) {
+    EndWait();
+    return;
+  }
+  Attempt(waitServer_);
 }
 
 void TClientRight::TryNextServer() {
@@ -610,6 +703,12 @@ void TClientRight::WndProc(TMessage& message) {
   if (msg == WM_CLOSE && ModalResult() != mrNone) {
     // The worker's closing post after MsgLoginDone already gave the result: it must not turn
     // the result into a cancel.
+    message.Result = 0;
+    return;
+  }
+  if (WaitingForLocalServer() &&
+      (msg == MsgLoginError || msg == MsgLoginSearchServer || msg == MsgLoginConnectServer)) {
+    // The tries while a local server starts: the status line keeps saying what is waited for.
     message.Result = 0;
     return;
   }

@@ -5,6 +5,11 @@
 // market tables. Results: 1 logged in with market data built, 2 exit, cancel or any other
 // close, 3 offline browsing.
 //
+// A local quote server that the launcher has just started (ZUVO_LOCAL_SERVER_WAIT names the
+// seconds it may take) is waited for at the first login: while the selected server is on this
+// machine and refuses, 联机 tries again every quarter second with the status line saying so, and
+// logs in once it accepts; when the time runs out it says so and the dialog stays open.
+//
 // The dialog reaches the main window only through ILoginHost: the network layer never sees the
 // shell. UI thread only, except LoginWorker and ILoginHost::StartRealData on the worker.
 // The dialog never ends with its worker running: a cancel or close asks the market load to stop
@@ -109,6 +114,7 @@ class TClientRight : public TForm {
   void CredentialEnter(TObject* Sender);
   void CredentialExit(TObject* Sender);
   void Timer1Timer(TObject* Sender);
+  void WaitTimerTimer(TObject* Sender);   // the next try while a local server starts
   void WndProc(TMessage& message) override;
 
   // ---- Components ----
@@ -150,6 +156,10 @@ class TClientRight : public TForm {
   TPanel* Panel1 = nullptr;         // thin progress strip (hidden)
   TImage* Image2 = nullptr;         // the moving picture inside the strip
   TTimer* Timer1 = nullptr;         // 100 ms progress timer
+  TTimer* WaitTimer = nullptr;      // the tries while a local server starts (off otherwise)
+
+  // True while 联机 waits for a local quote server that is still starting.
+  bool WaitingForLocalServer() const { return waitServer_ >= 0; }
 
   // ---- Operations the handlers share (public for the main window and tests) ----
   // Progress strip: start (hidden picture, strip shown, status cleared), step (total, k), stop.
@@ -172,6 +182,12 @@ class TClientRight : public TForm {
   bool CheckAccount();
   // Saves both SERVER.INI copies from the dialog.
   void SaveSettings();
+  // One connection to the server saved at 联机 and what follows from its result.
+  void Attempt(int selected);
+  // After a refused attempt on `selected`: true when it is a local server still being waited
+  // for (the next try is timed, or the wait has run out and said so).
+  bool AwaitLocalServer(int selected);
+  void EndWait();
   // Starts the worker (result 0 of ConnectServer).
   void StartWorker();
   void EnableButtons(bool enabled);
@@ -197,6 +213,8 @@ class TClientRight : public TForm {
   char userName_[32] = {};
   char password_[32] = {};
   int firstServer_ = -1;
+  int waitServer_ = -1;          // the local server waited for (-1: none)
+  DWORD waitStarted_ = 0;        // GetTickCount at the first refusal
   bool progressRunning_ = false;
   int progressTarget_ = 0;
   int progressPosition_ = 0;

@@ -1,7 +1,7 @@
 // scripts/start-quote-server.sh, the part of ./run.sh that makes the local quote server the
-// terminal's default: it starts the server and waits for its ports, runs the terminal in the
-// program folder and stops the server after it, stops a server it left running, and reports a
-// port in use. No case leaves a process behind. And the server list the program folder ships,
+// terminal's default: it starts the server and waits for its ports, or runs the terminal in the
+// program folder at once while the server prepares, says so, and stops the server after it;
+// it stops a server it left running, and reports a port in use. No case leaves a process behind. And the server list the program folder ships,
 // which points the terminal at that server.
 #include "quoteserver/ServerFixture.h"
 #include "support/install/SourceTree.h"
@@ -161,6 +161,70 @@ TEST_F(StartScriptTest, RunsTheTerminalInItsFolderAndStopsTheServerAfterIt) {
   // Stopping a server that is gone or going prints nothing: the user has nothing to act on.
   EXPECT_EQ(errors_, "");
   fs::remove(terminal);
+}
+
+// The terminal starts while the server still prepares its day: here the server program waits
+// behind a gate that only the terminal opens, so a script that waited for the ports first would
+// never start the terminal. The console says what is waited for before the terminal starts, and
+// says when the server accepts (or why it did not) while the terminal runs; the terminal is told
+// how long its login may wait for the server.
+TEST_F(StartScriptTest, TheTerminalStartsWhileTheServerPreparesAndHearsWhenItIsReady) {
+  struct Case {
+    const char* name;
+    const char* server;   // what the gated server does once the terminal opens the gate
+    const char* line;     // the console line the terminal waits for
+    bool onErrors;        // ... on standard error
+  };
+  const std::string real = Quoted(ToolProgram("quote-server", "quote-server"));
+  const std::string serves = "exec " + real + " \"$@\"";
+  const std::string fails = "echo 'quote-server: the market is not there' >&2; exit 2";
+  const Case cases[] = {
+      {"the server comes up", serves.c_str(), "Local quote server ready after", false},
+      {"the server stops first", fails.c_str(), "the quote server did not come up: quote-server: the market is not there",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path gate = state_ / "gate";
+    const fs::path folder = state_ / "gated";
+    fs::remove(gate);
+    fs::create_directories(folder);
+    const fs::path server = folder / "quote-server";
+    {
+      std::ofstream script(server);
+      script << "#!/bin/sh\nwhile [ ! -e " << Quoted(gate) << " ]; do sleep 0.05; done\n" << c.server << "\n";
+    }
+    fs::permissions(server, fs::perms::owner_all);
+    const fs::path terminal = folder / "terminal-stand-in";
+    const fs::path heard = state_ / (c.onErrors ? "err.txt" : "out.txt");
+    {
+      std::ofstream script(terminal);
+      script << "#!/bin/sh\n"
+             << "echo \"$ZUVO_LOCAL_SERVER_WAIT\" > " << Quoted(state_ / "wait.txt") << "\n"
+             << "cp " << Quoted(state_ / "out.txt") << " " << Quoted(state_ / "out-at-start.txt") << "\n"
+             << "touch " << Quoted(gate) << "\n"
+             << "for i in $(seq " << testsupport::kSafetyNetSeconds * 10 << "); do\n"
+             << "  grep -q " << Quoted(c.line) << " " << Quoted(heard) << " && exit 5\n"
+             << "  sleep 0.1\n"
+             << "done\n"
+             << "exit 1\n";
+    }
+    fs::permissions(terminal, fs::perms::owner_all);
+    std::string arguments = "start " + Quoted(server) + " " + Quoted(root_) + " " + Quoted(terminal);
+    EXPECT_EQ(Run(arguments), 5) << "the terminal heard the line while it ran: " << output_ << errors_;
+    EXPECT_EQ(ReadText(state_ / "wait.txt"), std::to_string(testsupport::kSafetyNetSeconds) + "\n");
+    const std::string atStart = ReadText(state_ / "out-at-start.txt");
+    EXPECT_NE(atStart.find("Local quote server starting"), std::string::npos) << atStart;
+    EXPECT_NE(atStart.find("waits for the server"), std::string::npos) << atStart;
+    EXPECT_FALSE(fs::exists(state_ / "quote-server.pid"));
+    for (std::uint16_t port : ports_) {
+      RawClient client(port);
+      EXPECT_FALSE(client.connected()) << "the server stopped after the terminal: " << port;
+    }
+    if (!c.onErrors) {
+      EXPECT_EQ(errors_, "");
+    }
+  }
 }
 
 TEST_F(StartScriptTest, APortInUseIsReportedAndNothingIsLeftRunning) {

@@ -178,6 +178,11 @@ BOOL GetDiskFreeSpaceA(LPCSTR rootPath, DWORD* sectorsPerCluster, DWORD* bytesPe
 // Temporary folder ($TMPDIR or /tmp) in Windows form, ending with a backslash; returns its
 // length, or the size needed including the zero when the buffer is too small.
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
+// The value of an environment variable of the process (bytes as they are); returns its length,
+// or the size needed including the zero when the buffer is too small (buffer untouched); 0 with
+// ERROR_ENVVAR_NOT_FOUND when it is not set.
+constexpr DWORD ERROR_ENVVAR_NOT_FOUND = 203;
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 
 constexpr int CSIDL_APPDATA = 0x1A;
 constexpr int CSIDL_LOCAL_APPDATA = 0x1C;

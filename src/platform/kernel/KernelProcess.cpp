@@ -342,6 +342,15 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
   return copyOrNeed(windows, buffer, size);
 }
 
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+  const char* value = name != nullptr ? std::getenv(name) : nullptr;
+  if (value == nullptr) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return 0;
+  }
+  return copyOrNeed(value, buffer, size);
+}
+
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int folder, BOOL create) {
   if (!path) {
     SetLastError(ERROR_INVALID_PARAMETER);

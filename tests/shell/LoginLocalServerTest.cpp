@@ -1,0 +1,113 @@
+// The first login while the local quote server that was started with the terminal still
+// prepares its day: its ports refuse until it is ready. 联机 waits for it with the dialog saying
+// so, trying again on the driven clock, and logs in once the server accepts; a server that never
+// comes ends the wait with a clear error and the dialog stays open. The server here is the
+// in-process one, stopped before 联机 and started again late on the ports the program copy names.
+#include "LoginFrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr char kWaitSetting[] = "ZUVO_LOCAL_SERVER_WAIT";
+
+class LoginLocalServerTest : public shelltest::LoginFlowTest {
+ protected:
+  void SetUp() override {
+    LoginFlowTest::SetUp();
+    if (HasFatalFailure()) return;
+    // As the start script tells the terminal it started: the server may take a minute.
+    setenv(kWaitSetting, "60", 1);
+    ports_[0] = mainPort();
+    ports_[1] = requestPort();
+    ports_[2] = pushPort();
+    // Not listening yet: the server still prepares.
+    server_->Stop();
+    server_.reset();
+  }
+  void TearDown() override {
+    unsetenv(kWaitSetting);
+    LoginFlowTest::TearDown();
+  }
+
+  // The server comes up on the ports the program copy names.
+  void ServerComesUp() {
+    zuvo::quoteserver::ServerConfig config = SampleConfig();
+    config.timedPush = false;
+    config.clockStart = clockStart_;
+    config.mainPort = ports_[0];
+    config.requestPort = ports_[1];
+    config.pushPort = ports_[2];
+    StartServer(config, DrivenTicker());
+  }
+
+  static std::string Status(TClientRight& dialog) { return dialog.Label7->Caption(); }
+
+  std::uint16_t ports_[3] = {};
+};
+
+TEST_F(LoginLocalServerTest, ConnectWaitsForTheStartingServerAndLogsInOnceItAccepts) {
+  runner_->Add("TClientRight", [this](TForm& form) {
+    auto& dialog = static_cast<TClientRight&>(form);
+    dialog.Button1->Click();
+    EXPECT_EQ(Status(dialog), "正在等待本地行情服务器… (0 秒)");
+    EXPECT_FALSE(dialog.Button1->Enabled()) << "联机 is under way";
+    EXPECT_TRUE(dialog.Button2->Enabled()) << "the user may still leave";
+    // Ten seconds with the server still preparing: tried again and again, nothing said but the
+    // status line, and nothing given up.
+    clock_.FastForward(10000);
+    EXPECT_EQ(Status(dialog), "正在等待本地行情服务器… (10 秒)");
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    ServerComesUp();
+    // The next try, a quarter of a second on, logs in.
+    clock_.FastForward(250);
+    EXPECT_TRUE(Pump([&] { return dialog.ModalResult() != mrNone || !BoxTexts().empty(); })) << "the login ended";
+    if (dialog.ModalResult() == mrNone) dialog.Button2->Click();
+  });
+  frame_ = NewForm<TMFrame>(nullptr);
+  ASSERT_FALSE(frame_->CloseForced) << ::testing::PrintToString(BoxTexts());
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(GetConnectionState(), 3) << "both clients connected";
+  ASSERT_NE(frame_->DataIO, nullptr);
+  EXPECT_EQ(frame_->DataIO->status, 0);
+  EXPECT_GE(MarketCount, 4);
+  EXPECT_EQ(frame_->ReconnectCountdown, 12);
+}
+
+// A server that never comes: after the minute the launcher gave it, one clear error; the dialog
+// stays open with its buttons back, and leaving closes the program.
+TEST_F(LoginLocalServerTest, AServerThatNeverComesEndsTheWaitWithOneClearError) {
+  runner_->Add("TClientRight", [this](TForm& form) {
+    auto& dialog = static_cast<TClientRight&>(form);
+    dialog.Button1->Click();
+    clock_.FastForward(59750);
+    EXPECT_EQ(Status(dialog), "正在等待本地行情服务器… (59 秒)");
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    clock_.FastForward(250);
+    EXPECT_EQ(boxes_->Count(), 1u) << ::testing::PrintToString(BoxTexts());
+    if (boxes_->Count() == 0) {
+      dialog.Button2->Click();
+      return;
+    }
+    EXPECT_EQ(boxes_->Shown()[0].text, "本地行情服务器在 60 秒内没有开始服务，无法联机。  ");
+    EXPECT_EQ(boxes_->Shown()[0].caption, "错误");
+    EXPECT_EQ(boxes_->Shown()[0].icon, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(Status(dialog), "提示: 出错");
+    EXPECT_EQ(dialog.ModalResult(), mrNone) << "the dialog stays open";
+    EXPECT_TRUE(dialog.Button1->Enabled());
+    EXPECT_TRUE(dialog.Button3->Enabled());
+    // Nothing more is tried.
+    clock_.FastForward(5000);
+    EXPECT_EQ(boxes_->Count(), 1u);
+    dialog.Button2->Click();
+  });
+  frame_ = NewForm<TMFrame>(nullptr);
+  EXPECT_TRUE(frame_->CloseForced);
+  EXPECT_EQ(GetConnectionState(), 0);
+}
+
+}  // namespace
