@@ -124,7 +124,6 @@ void TApplication::ShowException(const std::exception& e) {
   MessageBoxA(nullptr, ShownExceptionText(e).c_str(), title_.empty() ? nullptr : title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
-
 void TApplication::HintMouseMessage(TControl* control) {
   const unsigned generation = ++hintGeneration_;
   if (control == nullptr) {
