@@ -19,6 +19,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
+#include "platform/windows/Sound.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -482,6 +483,78 @@ TEST_F(FormTest, UnscriptedOrLeftOpenModalRunFailsNamingTheForm) {
   // A visible form cannot be made modal.
   dialog.form->Show();
   EXPECT_THROW(dialog.form->ShowModal(), EInvalidOperation);
+}
+
+// A modal run holds the windows behind it until it is answered: a click on them (on the window
+// or on a control however deep inside it) reaches nothing, beeps and brings the run's form
+// forward with its focus; the windowing system activating the window behind (as it does for a
+// click) leaves the run's form the active one; keys typed into the window behind are the form's.
+TEST_F(FormTest, AModalRunHoldsTheWindowsBehindItAgainstClicksActivationAndKeys) {
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  zuvo::platform::ScopedRecordedBeeps beeps;
+  TForm* main = MakeForm(400, 300);
+  Owned ownedMain{main};
+  auto* cell = new Container(main, 0, 0, 200, 100);
+  auto* inCell = new Probe(cell, 5, 5);
+  auto* onMain = new Probe(main, 300, 5);
+  int clicks = 0;
+  for (Probe* probe : {inCell, onMain}) probe->OnClick = [&clicks](TObject*) { ++clicks; };
+  main->Show();
+  onMain->SetFocus();
+  Dialog dialog;
+  std::string typed;
+  dialog.edit->OnKeyPress = [&typed](TObject*, char& key) { typed += key; };
+  runner->Add("OrderDlg", [&](TForm& form) {
+    dialog.edit->SetFocus();
+    for (HWND clicked : {inCell->Handle(), onMain->Handle(), cell->Handle(), main->Handle()}) {
+      Click(clicked);
+      EXPECT_EQ(GetActiveWindow(), form.Handle());
+      EXPECT_EQ(GetFocus(), dialog.edit->Handle());
+    }
+    EXPECT_EQ(clicks, 0) << "no click reached the window behind";
+    EXPECT_EQ(beeps->Beeps().size(), 4u) << "each click beeps";
+    EXPECT_TRUE(zuvo::platform::SimulateSystemActivation(main->Handle()));
+    ProcessPendingMessages();
+    EXPECT_EQ(GetActiveWindow(), form.Handle());
+    EXPECT_EQ(GetFocus(), dialog.edit->Handle());
+    zuvo::platform::SimulateKey(main->Handle(), 'A', true, 0, "a");
+    zuvo::platform::SimulateKey(main->Handle(), 'A', false, 0);
+    ProcessPendingMessages();
+    EXPECT_EQ(typed, "a") << "the key typed into the window behind is the dialog's";
+    Click(dialog.ok->Handle());
+  });
+  EXPECT_EQ(dialog.form->ShowModal(), mrOk);
+  // Answered: the window behind takes clicks again.
+  Click(inCell->Handle());
+  EXPECT_EQ(clicks, 1);
+}
+
+// A form asked for modally again while its run goes on (a command reached from inside the run)
+// comes forward instead: nothing is thrown, the second asker gets mrCancel, and the run goes on
+// to its own answer.
+TEST_F(FormTest, AFormAskedForAgainDuringItsModalRunComesForward) {
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  TForm* main = MakeForm();
+  Owned ownedMain{main};
+  main->Show();
+  TForm* popUp = MakeForm(100, 50);
+  Owned ownedPopUp{popUp};
+  Dialog dialog;
+  runner->Add("OrderDlg", [&](TForm& form) {
+    popUp->Show();   // shown during the run: not held by it
+    ASSERT_EQ(GetActiveWindow(), popUp->Handle());
+    TModalResult again = mrNone;
+    EXPECT_NO_THROW(again = form.ShowModal());
+    EXPECT_EQ(again, mrCancel);
+    EXPECT_TRUE(form.Modal());
+    EXPECT_TRUE(IsWindowVisible(form.Handle()));
+    EXPECT_EQ(GetActiveWindow(), form.Handle());
+    Click(dialog.ok->Handle());
+  });
+  EXPECT_EQ(dialog.form->ShowModal(), mrOk);
+  EXPECT_EQ(runner->Ran(), std::vector<std::string>({"OrderDlg"}));
 }
 
 TEST_F(FormTest, TimerFiresInsideAModalRun) {
@@ -1089,17 +1162,19 @@ TEST_F(FormTest, ExceptionsFromHandlersAreShownWithTheTitle) {
   timer->SetInterval(100);
   timer->OnTimer = [](TObject* sender) {
     static_cast<TTimer*>(sender)->SetEnabled(false);
-    throw Exception("timer failed");
+    throw Exception("定时任务失败");
   };
   form->Show();
   Click(button->Handle());
   clock_.FastForward(100);
   auto shown = boxes->Shown();
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].text, "'abc' is not a valid integer");
+  // The class library's English texts are not the trader's: a Chinese notice stands for them;
+  // the program's own Chinese texts are shown as they are.
+  EXPECT_EQ(shown[0].text, "程序内部出错，刚才的操作没有完成。");
   EXPECT_EQ(shown[0].caption, "柯苏之星");
   EXPECT_EQ(shown[0].icon, MB_ICONERROR);
-  EXPECT_EQ(shown[1].text, "timer failed");
+  EXPECT_EQ(shown[1].text, "定时任务失败");
   // OnException takes them instead.
   std::vector<std::string> seen;
   Application->OnException = [&](TObject* sender, const std::exception& e) {

@@ -108,12 +108,13 @@ class CarefulBoxes : public zuvo::platform::MessageBoxService {
   std::vector<int> answers_;
 };
 
-// Modal forms: recorded, run on what is queued, then cancelled when the queue rests, so that a
-// test never waits on one.
+// Modal forms: recorded, looked at by `whenShown`, run on what is queued, then cancelled when
+// the queue rests, so that a test never waits on one.
 class CancellingRunner : public ModalRunner {
  public:
   void Run(TForm& form) override {
     ran.push_back(form.ClassName());
+    if (whenShown) whenShown(form);
     int idle = 0;
     int taken = 0;
     for (;;) {
@@ -139,6 +140,7 @@ class CancellingRunner : public ModalRunner {
     }
   }
   std::vector<std::string> ran;
+  std::function<void(TForm&)> whenShown;
   static constexpr int kMessagesPerRun = 5000;
 };
 
@@ -498,6 +500,50 @@ class CommandSweep : public trendservertest::TrendServerTest {
       if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
     }
     Settle();
+    // Every dialog the sweep opens is tried against clicks behind it.
+    runner->whenShown = [this](TForm& form) { ExpectMainWindowHeld(form); };
+  }
+
+  // A modal dialog holds the main window until it is answered: a click on the menu bar and on a
+  // cell other than the active one does nothing (no menu, no other cell made active) and the
+  // dialog stays the active window.
+  void ExpectMainWindowHeld(TForm& form) {
+    TMultiViewMain* page = frame_->PageWindow();
+    EMenuBar* bar = frame_->MenuBar;
+    if (page == nullptr || bar == nullptr || !form.HandleAllocated() || !IsWindowVisible(form.Handle())) return;
+    const std::string what = std::string("behind the dialog ") + form.ClassName() + " \"" + form.Caption() + "\"";
+    TMultiViewChild* active = page->activeCell;
+    const int menusShown = menus->shown;
+    const HWND dialog = GetActiveWindow();
+    auto click = [](HWND window, POINT at) {
+      SimulateMouse(window, WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+      SimulateMouse(window, WM_LBUTTONUP, at.x, at.y, 0);
+    };
+    if (bar->ItemRects().GetSize() > 0) {
+      const RECT item = bar->ItemRects()[0];
+      click(bar->handle, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+    }
+    // The middle of another cell, where the dialog does not cover it.
+    for (int i = 0; i < page->cells.GetSize(); ++i) {
+      TMultiViewChild* cell = page->cells[i];
+      if (cell == active || !cell->HandleAllocated() || !IsWindowVisible(cell->Handle())) continue;
+      POINT screen{cell->ClientWidth() / 2, cell->ClientHeight() / 2};
+      ClientToScreen(cell->Handle(), &screen);
+      const HWND under = WindowFromPoint(screen);
+      if (under == nullptr || GetAncestor(under, GA_ROOT) != frame_->Handle()) continue;
+      ScreenToClient(under, &screen);
+      click(under, screen);
+      break;
+    }
+    // The clicks themselves, handled as the run would handle them.
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(menus->shown, menusShown) << "the menu bar opened a menu " << what;
+    EXPECT_EQ(page->activeCell, active) << "a click made another cell active " << what;
+    EXPECT_EQ(GetActiveWindow(), dialog) << "the main window was activated " << what;
   }
 
   // A page of one cell of each view kind: the quote list and the K-line side by side on top (the

@@ -14,11 +14,13 @@
 #include "data/Messages.h"
 #include "formula/IndexManager.h"
 #include "platform/forms/Form.h"
+#include "platform/forms/Menu.h"
 #include "platform/forms/RichEdit.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
 #include "shell/Cell.h"
+#include "shell/EMenuBar.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageWindows.h"
 #include "shell/PageWindow.h"
@@ -627,6 +629,62 @@ TEST_F(PopUpEndToEnd, TheServersNoticePopsUpBesideTheWizardNotOverIt) {
 }  // namespace
 
 namespace {
+
+// The wizard open over the K-line holds the main window: the trader's click into the chart and
+// onto the menu bar's 工具 reach neither (even when the windowing system activates the main
+// window clicked, as it does), the wizard stays in front with the keys, Esc closes it, and the
+// keys after it are the chart's again.
+TEST_F(KeyFocusEndToEnd, ClicksBesideTheOpenWizardLeaveItTheKeysAndEscClosesIt) {
+  StartFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(MakeTradingPage());
+  Application->SetMainForm(frame_);   // as the program's entry makes it
+  ASSERT_NE(frame_->MenuBar, nullptr);
+  zuvo::platform::ScopedScriptedMenus menus;
+  menus->Cancel();   // a menu shown by mistake is recorded and closed
+  ClickInto(kline_);
+  ASSERT_EQ(frame_->PageWindow()->activeCell, kline_);
+  const STKPTR shownBefore = kline_->attr.instrument;
+
+  Press('6', "6");
+  queued_->whenShown = [&](TForm& wizard) {
+    ASSERT_NE(SmartKB, nullptr);
+    Click(kline_->Handle(), kline_->ClientWidth() / 2, kline_->ClientHeight() / 2);
+    zuvo::platform::SimulateSystemActivation(frame_->Handle());
+    zuvo::platform::ProcessPendingMessages();
+    EXPECT_EQ(GetActiveWindow(), wizard.Handle()) << "the wizard stays the active window";
+    EXPECT_EQ(GetFocus(), SmartKB->Edit1->Handle()) << "the wizard keeps the keys";
+    // 工具 on the menu bar.
+    EMenuBar* bar = frame_->MenuBar;
+    const int tools = frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143);
+    bool clicked = false;
+    for (int i = 0; i < bar->ItemRects().GetSize() && !clicked; ++i) {
+      const RECT item = bar->ItemRects()[i];
+      const int x = (item.left + item.right) / 2;
+      const int y = (item.top + item.bottom) / 2;
+      if (bar->HitMenuIndex(x, y) != tools) continue;
+      Click(bar->handle, x, y);
+      clicked = true;
+    }
+    EXPECT_TRUE(clicked) << "the bar shows 工具";
+    zuvo::platform::ProcessPendingMessages();
+    EXPECT_TRUE(menus->ShownMenus().empty()) << "no menu opened behind the wizard";
+    EXPECT_EQ(GetActiveWindow(), wizard.Handle());
+    EXPECT_EQ(SmartKB->Edit1->Text(), "6");
+    Press(VK_ESCAPE);
+  };
+  main_.Pump();
+  EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
+  EXPECT_TRUE(SmartKB == nullptr || !SmartKB->Showing()) << "Esc closed the wizard";
+  EXPECT_EQ(frame_->PageWindow()->activeCell, kline_);
+  EXPECT_EQ(kline_->attr.instrument, shownBefore);
+  ASSERT_TRUE(Pump([&] { return kline_->loadPercent == 100 && kline_->barCount > 0; }));
+  const int zoom = kline_->zoomLevel;
+  Press(VK_UP);
+  main_.Pump();
+  EXPECT_EQ(kline_->zoomLevel, zoom + 1) << "Up zooms the chart";
+  Application->SetMainForm(nullptr);
+}
 
 // 闪电图优先 checked: Enter on a share's row opens its flash chart from the page's quote list and
 // from the quote list Enter puts into the K-line's cell alike; unchecked, both open the minute

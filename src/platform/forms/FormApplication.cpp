@@ -18,6 +18,15 @@ using namespace zuvo::platform::forms;
 
 namespace {
 
+// What an exception shows the trader: the program's own failures say what went wrong in
+// Chinese and are shown as they are; the class library's texts are English words for
+// programmers, which the trader would not read: a plain notice stands for them.
+std::string ShownExceptionText(const std::exception& e) {
+  const std::string text = e.what() != nullptr ? e.what() : "";
+  const bool chinese = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return chinese ? text : std::string("程序内部出错，刚才的操作没有完成。");
+}
+
 // The long part of a hint ("short|long"), as the status line shows it.
 std::string LongHint(const std::string& hint) {
   auto bar = hint.find('|');
@@ -42,6 +51,11 @@ TApplication::TApplication() : TComponent(nullptr) {
     TForm* main = Application->MainForm();
     return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
   });
+  // A click on a window behind a modal run brings the run's form forward.
+  zuvo::platform::win::SetModalWindowFinder([]() -> HWND {
+    TForm* modal = zuvo::platform::InnermostModalForm();
+    return modal != nullptr ? modal->Handle() : nullptr;
+  });
   hookId_ = zuvo::platform::AddMessageHook([this](MSG& msg) {
     if (!OnMessage) return false;
     bool handled = false;
@@ -57,6 +71,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 
 TApplication::~TApplication() {
   zuvo::platform::win::SetActivationFallback(nullptr);
+  zuvo::platform::win::SetModalWindowFinder(nullptr);
   zuvo::platform::SetBoxOwnerFinder(nullptr);
   zuvo::platform::RemoveMessageHook(hookId_);
 }
@@ -106,7 +121,7 @@ void TApplication::HandleException(TObject* sender, const std::exception& e) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-  MessageBoxA(nullptr, e.what(), title_.empty() ? nullptr : title_.c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxA(nullptr, ShownExceptionText(e).c_str(), title_.empty() ? nullptr : title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void TApplication::HintMouseMessage(TControl* control) {

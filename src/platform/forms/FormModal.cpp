@@ -6,6 +6,7 @@
 
 #include "platform/forms/internal/Form.h"
 #include "platform/windows/Message.h"
+#include "platform/windows/internal/Window.h"
 
 #include <memory>
 #include <string>
@@ -114,7 +115,16 @@ class MessageLoopModalRunner : public ModalRunner {
 }  // namespace
 
 TModalResult TForm::ShowModal() {
-  if (modal_ || (visible_ && handle_ != nullptr && IsWindowVisible(handle_)) || !enabled_) {
+  if (modal_ && life_->alive) {
+    // Asked for again while its run goes on (a command reached from inside the run): the form
+    // comes forward, its run goes on, and the second asker gets no answer of its own.
+    if (handle_ != nullptr && IsWindowVisible(handle_) && zuvo::platform::win::TakesInput(handle_)) {
+      BringWindowToTop(handle_);
+      SetActiveWindow(handle_);
+    }
+    return mrCancel;
+  }
+  if ((visible_ && handle_ != nullptr && IsWindowVisible(handle_)) || !enabled_) {
     throw EInvalidOperation("Cannot make a visible window modal");
   }
   auto life = life_;

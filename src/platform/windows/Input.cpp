@@ -161,7 +161,9 @@ HWND KeyTarget(HWND widgetWindow) {
   return focus != nullptr ? focus : widgetWindow;
 }
 
-bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
+// Input goes only to a window that takes it: enabled, in windows that are enabled (a modal run
+// disables the top-level windows behind it, and with them every window inside them).
+bool Enabled(HWND window) { return platform::win::TakesInput(window); }
 
 // Posts the GBK bytes of each character, lead byte first. A character GBK cannot hold is
 // dropped with a beep rather than turned into another one.
@@ -250,7 +252,11 @@ void MouseEvent(HWND widgetWindow, QMouseEvent* event, MouseAction action) {
   cursor::PointerMoved(widgetWindow, at, move);
   HWND capture = platform::win::CaptureWindow();
   HWND target = capture != nullptr ? capture : widgetWindow;
-  if (capture == nullptr && !Enabled(target)) return;
+  if (capture == nullptr && !Enabled(target)) {
+    // A press on a window a modal run holds: it beeps and the run's window comes forward.
+    if (!release && !move) platform::win::RefusePress(target);
+    return;
+  }
   auto targetWindow = platform::win::Find(target);
   if (!targetWindow) return;
   QPoint client = screen - platform::win::ClientOrigin(*targetWindow);
@@ -569,6 +575,14 @@ bool SimulateCommittedText(HWND window, const char* gbkText) {
   QInputMethodEvent event;
   event.setCommitString(QString::fromStdU16String(gbk::ToUtf16(gbkText)));
   QCoreApplication::sendEvent(widget, &event);
+  return true;
+}
+
+bool SimulateSystemActivation(HWND window) {
+  QWidget* widget = WidgetOf(window);
+  if (widget == nullptr || !widget->isWindow() || !widget->isVisible()) return false;
+  widget->activateWindow();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
   return true;
 }
 

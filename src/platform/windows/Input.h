@@ -30,5 +30,9 @@ bool SimulateCommittedText(HWND window, const char* gbkText);
 // The user closing a top-level window with its close box: the window gets WM_CLOSE from inside
 // the widget's close event. False for a child or dead window.
 bool SimulateCloseRequest(HWND window);
+// The windowing system activating a top-level window on its own, as a window manager (or Qt,
+// without one) does for a window clicked; its notices are handled before this returns. False for
+// a child, hidden or dead window.
+bool SimulateSystemActivation(HWND window);
 
 }  // namespace zuvo::platform

@@ -35,6 +35,32 @@ bool QtActivatedAWindowNeverActive() {
   return w && (w->exStyle & WS_EX_NOACTIVATE) != 0;
 }
 
+// The windowing system activated a window of ours that a modal run holds disabled (the window
+// manager, or Qt itself, activates a window clicked): the run's window stays the active one.
+bool QtActivatedADisabledWindow() {
+  auto* host = dynamic_cast<HostWidget*>(QApplication::activeWindow());
+  if (host == nullptr) return false;
+  WindowPtr w = Find(host->window());
+  return w && (w->style & WS_DISABLED) != 0;
+}
+
+std::atomic<ModalWindowFinder> modalWindowFinder{nullptr};
+
+// The window of the innermost modal run in front, active, with its keyboard: in our registry
+// and for the windowing system, which may have activated and raised the window clicked behind.
+void BringModalRunForward() {
+  const ModalWindowFinder finder = modalWindowFinder.load();
+  HWND modal = finder != nullptr ? finder() : nullptr;
+  if (modal == nullptr || !IsWindowVisible(modal) || !TakesInput(modal)) return;
+  if (Registry().active() != modal) SetActiveWindow(modal);
+  WindowPtr m = Find(modal);
+  if (!m || m->widget == nullptr || !m->widget->isVisible()) return;
+  m->widget->raise();
+  if (!m->widget->isActiveWindow()) m->widget->activateWindow();
+  NoteRaised(modal);
+  RaiseOpenBoxes();
+}
+
 }  // namespace
 
 void ActivateFromQt(HWND window, bool active) {
@@ -43,10 +69,13 @@ void ActivateFromQt(HWND window, bool active) {
     WindowPtr w = Find(window);
     if (w && (w->exStyle & WS_EX_NOACTIVATE) != 0) return;
     // A disabled window (the owner of a modal dialog) is not activated by the window manager's
-    // late notice either.
-    if (w && !IsWindowEnabled(window)) return;
+    // late notice either: the modal run's window is put back in front of it.
+    if (w && !IsWindowEnabled(window)) {
+      BringModalRunForward();
+      return;
+    }
     if (Registry().active() != window) SetActiveWindow(window);
-  } else if (Registry().active() == window && !QtActivatedAWindowNeverActive()) {
+  } else if (Registry().active() == window && !QtActivatedAWindowNeverActive() && !QtActivatedADisabledWindow()) {
     Registry().SetActiveHandle(nullptr);
     CallProc(window, WM_ACTIVATE, WA_INACTIVE, 0);
   }
@@ -57,6 +86,22 @@ std::atomic<ActivationFallback> activationFallback{nullptr};
 }  // namespace
 
 void SetActivationFallback(ActivationFallback fallback) { activationFallback.store(fallback); }
+
+void SetModalWindowFinder(ModalWindowFinder finder) { modalWindowFinder.store(finder); }
+
+bool TakesInput(HWND window) {
+  for (WindowPtr w = Find(window); w;) {
+    if ((w->style & WS_DISABLED) != 0) return false;
+    if ((w->style & WS_CHILD) == 0 || w->parent == nullptr) return true;
+    w = Find(w->parent);
+  }
+  return false;
+}
+
+void RefusePress(HWND) {
+  MessageBeep(MB_OK);
+  BringModalRunForward();
+}
 
 void PassActivationToOwner(HWND window, HWND owner) {
   if (owner == nullptr) {

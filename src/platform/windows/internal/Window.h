@@ -247,6 +247,17 @@ void PassActivationToOwner(HWND window, HWND owner);
 // window gives up (null: none).
 using ActivationFallback = HWND (*)();
 void SetActivationFallback(ActivationFallback fallback);
+// Installed by the form library; returns the window of the innermost modal run that is shown
+// (null: none). That run holds the other windows disabled, and a click on them brings it forward.
+using ModalWindowFinder = HWND (*)();
+void SetModalWindowFinder(ModalWindowFinder finder);
+// True when the window and every window it sits in are enabled: a disabled window disables its
+// children for the mouse and the keyboard, as on the system (they keep their own enabled state).
+bool TakesInput(HWND window);
+// A button pressed on a window that takes no input (one a modal run holds disabled, say): a beep,
+// and the modal run's window brought forward and activated, with the keys its own again, as the
+// system does for a click on a window behind a modal dialog. UI thread.
+void RefusePress(HWND window);
 // Called when the mouse is over a window (for WM_MOUSELEAVE and cursors). UI thread.
 void MouseOver(HWND window);
 // The window the mouse was last over (null when none). UI thread.
