@@ -72,6 +72,16 @@ bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed)
   return true;
 }
 
+bool ReadTypedCount(std::string_view text, int max, int* value) {
+  double number = 0;
+  if (!ReadTypedNumber(text, &number)) return false;
+  // A whole number in range; "-0" is 0. A double holds every whole number up to 2^53 exactly,
+  // so a long run of digits never rounds into range.
+  if (number < 0 || number > max || std::floor(number) != number) return false;
+  *value = static_cast<int>(number);
+  return true;
+}
+
 double RoundedToDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   const double scale = PowerOfTen(std::clamp(decimals, 0, kMaxDecimals));

@@ -17,6 +17,12 @@ namespace zuvo::core {
 // range, other characters anywhere. Never reads a leading part of the text as the number.
 bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed = false);
 
+// Reads the whole of `text` as ReadTypedNumber does (no exponent) as a count of things - lots,
+// seconds: true with *value set when it is a whole number from 0 to `max` ("0012" and "12.0"
+// are 12). False, *value untouched, for a blank text, a fraction ("12.5"), a negative number
+// and anything beyond `max`, however many digits it has.
+bool ReadTypedCount(std::string_view text, int max, int* value);
+
 // True when `text` holds nothing but spaces and tabs (or nothing).
 bool IsBlankText(std::string_view text);
 
