@@ -1,6 +1,7 @@
 #include "core/TypedNumber.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cfloat>
 #include <cinttypes>
@@ -36,7 +37,27 @@ bool IsBlankText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsBlank);
 }
 
+namespace {
+
+std::atomic<TypedNumberWatcher> g_watcher{nullptr};
+
+bool ReadNumber(std::string_view text, double* value, bool exponentAllowed);
+
+}  // namespace
+
+TypedNumberWatcher SetTypedNumberWatcher(TypedNumberWatcher watcher) { return g_watcher.exchange(watcher); }
+
 bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed) {
+  double read = 0;
+  const bool ok = ReadNumber(text, &read, exponentAllowed);
+  if (TypedNumberWatcher watcher = g_watcher.load()) watcher(text, ok ? &read : nullptr);
+  if (ok) *value = read;
+  return ok;
+}
+
+namespace {
+
+bool ReadNumber(std::string_view text, double* value, bool exponentAllowed) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsBlank(text[begin])) ++begin;
@@ -71,6 +92,8 @@ bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed)
   *value = read;
   return true;
 }
+
+}  // namespace
 
 bool ReadTypedCount(std::string_view text, int max, int* value) {
   double number = 0;
