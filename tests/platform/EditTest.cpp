@@ -346,10 +346,10 @@ TEST_F(EditTest, NumberEditsTakeOnlyDigitsAndNarrowEditsWithoutAutoScrollStopWhe
   EXPECT_EQ(TextOf(wide).size(), 30u);
 }
 
-// A key a number edit refuses is not dropped without a word: a tip just under the field says
-// that only digits go there, shown without taking the focus from the field, and goes when a
+// A key an edit refuses is not dropped without a word: a tip just under the field says that only
+// digits go there (or that the field is full), shown without taking the focus from the field, and goes when a
 // digit is typed, when the field loses the focus, when its time is over, or with the field.
-TEST_F(EditTest, ANumberEditSaysAtTheFieldWhyItRefusedAKey) {
+TEST_F(EditTest, AnEditSaysAtTheFieldWhyItRefusedAKey) {
   zuvo::platform::ScopedDrivenClock clock;
   ScopedInMemoryClipboard clipboard;
   ScopedRecordedBeeps beeps;
@@ -418,6 +418,21 @@ TEST_F(EditTest, ANumberEditSaysAtTheFieldWhyItRefusedAKey) {
   ASSERT_NE(tip, nullptr);
   DestroyWindow(number);
   EXPECT_FALSE(IsWindow(tip));
+
+  // A key the field has no room for is said too, with the room there is: "99999999999" in a
+  // field of ten would otherwise stand there as another number.
+  HWND limited = Raw(ES_AUTOHSCROLL);
+  SendMessageA(limited, EM_LIMITTEXT, 10, 0);
+  Type(limited, "99999999999");
+  EXPECT_EQ(TextOf(limited), "9999999999");
+  ASSERT_NE(ShownEditTip(limited), nullptr);
+  EXPECT_EQ(TextOf(ShownEditTip(limited)), "已达到最大长度\r\n此处最多可键入10个字母或数字（一个汉字算两个）。");
+  DestroyWindow(limited);
+  HWND narrow = Raw(0, "", 40);
+  for (int i = 0; i < 30 && ShownEditTip(narrow) == nullptr; ++i) Type(narrow, "9");
+  ASSERT_NE(ShownEditTip(narrow), nullptr) << "a field full to its edge says so";
+  EXPECT_EQ(TextOf(ShownEditTip(narrow)), "已达到最大长度\r\n此处已键满，不能再键入。");
+  DestroyWindow(narrow);
 
   // A TEdit made number-only the same.
   auto* edit = Make();

@@ -1298,61 +1298,75 @@ class NumericFieldSweep : public CommandSweep {
     return nullptr;
   }
 
+  // What a press of the button that takes the fields did with one input: refused with a box, or
+  // taken, when the field is one of numbers, as the number it shows, read whole.
+  void ExpectTakenAsTyped(const std::string& name, const std::string& held, bool refused) {
+    const std::string typed = TrimmedText(held);
+    std::optional<NumberRead> mine;
+    for (const NumberRead& read : NumberReads()) {
+      if (!typed.empty() && TrimmedText(read.text) == typed) mine = read;
+    }
+    if (mine) numericNames_.insert(name);
+    if (numericNames_.count(name) == 0 || refused || typed.empty()) return;
+    const std::optional<double> meant = testsupport::PlainNumberOf(held);
+    EXPECT_TRUE(meant.has_value()) << "\"" << held << "\" is no number, and was taken without a word";
+    if (!meant) return;
+    if (!mine) {
+      ADD_FAILURE() << "\"" << held << "\" was taken, but not read whole as a number";
+      return;
+    }
+    EXPECT_TRUE(mine->value.has_value() && *mine->value == *meant)
+        << "\"" << held << "\" was read as " << (mine->value ? std::to_string(*mine->value) : "no number");
+  }
+
   // The one table typed into a field (Ctrl+A over its text, then the keys): it shows exactly
   // the keys typed, or something said why not (a box, a tip at the field). Where its window has
-  // a button that takes the fields, that button is pressed after each input: a field the form
-  // reads as a number (through the typed-number reader, or one that looks like a number field)
-  // is then either refused with a box or read whole as the number it shows.
-  void SweepField(HWND edit, TForm* form) {
+  // a button that takes the fields (its default button), that button is pressed after each
+  // input: a field the form reads as a number (through the typed-number reader, or one that
+  // looks like a number field) is then either refused with a box or read whole as the number it
+  // shows. A press that closes the window ends the sweep of the window for this opening: false,
+  // and the command is given again for the inputs left (what the window's opener reads once it
+  // closed is looked at then).
+  bool SweepField(HWND edit, TForm* form) {
     const std::string name = FieldName(edit);
-    if (!swept_.insert(name).second) return;
+    if (done_.count(name) != 0) return true;
     SCOPED_TRACE(name);
-    ++fields_;
+    if (next_.count(name) == 0) ++fields_;
+    if (NumberByLooks(edit, form)) numericNames_.insert(name);
     const std::string original = WholeText(edit);
-    bool numeric = NumberByLooks(edit, form);
-    for (const auto& input : testsupport::TypedNumberInputs()) {
-      SCOPED_TRACE(input.name);
-      if (!IsWindow(edit) || !IsWindowVisible(edit)) break;
+    const auto& inputs = testsupport::TypedNumberInputs();
+    for (std::size_t i = next_[name]; i < inputs.size(); ++i) {
+      SCOPED_TRACE(inputs[i].name);
+      next_[name] = i + 1;
+      if (i + 1 == inputs.size()) done_.insert(name);
+      if (!IsWindow(edit) || !IsWindowVisible(edit)) return true;
       SetFocus(edit);
       zuvo::platform::ProcessPendingMessages();
       std::size_t shown = boxes->Shown().size();
-      testsupport::SelectAllAndType(edit, input.text);
+      testsupport::SelectAllAndType(edit, inputs[i].text);
       const std::string held = WholeText(edit);
       const bool said = boxes->Shown().size() > shown || zuvo::platform::ShownEditTip(edit) != nullptr;
-      EXPECT_TRUE(held == input.text || said) << "the field shows \"" << held << "\" for the keys \"" << input.text
-                                              << "\", and nothing said why";
+      EXPECT_TRUE(held == inputs[i].text || said) << "the field shows \"" << held << "\" for the keys \""
+                                                  << inputs[i].text << "\", and nothing said why";
       TButton* button = form != nullptr && form->HandleAllocated() && IsWindowVisible(form->Handle()) ? DefaultButton(form) : nullptr;
       if (button == nullptr) continue;
       NumberReads().clear();
       shown = boxes->Shown().size();
       button->Click();
       zuvo::platform::ProcessPendingMessages();
-      // The form stays open for the next input.
-      if (form->ModalResult() != mrNone) form->SetModalResult(mrNone);
-      const bool refused = boxes->Shown().size() > shown;
-      const std::string typed = TrimmedText(held);
-      std::optional<NumberRead> mine;
-      for (const NumberRead& read : NumberReads()) {
-        if (!typed.empty() && TrimmedText(read.text) == typed) mine = read;
+      if (form->ModalResult() != mrNone || !IsWindowVisible(form->Handle())) {
+        closing_ = Closing{name, held, shown};
+        return false;
       }
-      numeric = numeric || mine.has_value();
-      if (!numeric || refused || typed.empty()) continue;
-      const std::optional<double> meant = testsupport::PlainNumberOf(held);
-      EXPECT_TRUE(meant.has_value()) << "\"" << held << "\" is no number, and was taken without a word";
-      if (!meant) continue;
-      if (!mine) {
-        ADD_FAILURE() << "\"" << held << "\" was taken, but not read whole as a number";
-        continue;
-      }
-      EXPECT_TRUE(mine->value.has_value() && *mine->value == *meant)
-          << "\"" << held << "\" was read as " << (mine->value ? std::to_string(*mine->value) : "no number");
+      ExpectTakenAsTyped(name, held, boxes->Shown().size() > shown);
     }
+    done_.insert(name);
     if (IsWindow(edit)) SetWindowTextA(edit, original.c_str());
-    if (numeric) numericNames_.insert(name);
+    return true;
   }
 
-  // The fields of a form, on each page of its page controls.
-  void SweepForm(TForm& form) {
+  // The fields of a form, on each page of its page controls; false when a press closed it.
+  bool SweepForm(TForm& form) {
     std::vector<TWinControl*> controls;
     AllControls(&form, controls);
     std::vector<TPageControl*> pages;
@@ -1360,10 +1374,13 @@ class NumericFieldSweep : public CommandSweep {
       if (auto* pageControl = dynamic_cast<TPageControl*>(control)) pages.push_back(pageControl);
     }
     auto sweepShown = [&] {
-      if (!form.HandleAllocated()) return;
-      for (HWND edit : TypableEdits(form.Handle())) SweepField(edit, &form);
+      if (!form.HandleAllocated()) return true;
+      for (HWND edit : TypableEdits(form.Handle())) {
+        if (!SweepField(edit, &form)) return false;
+      }
+      return true;
     };
-    sweepShown();
+    if (!sweepShown()) return false;
     for (TPageControl* pageControl : pages) {
       for (int i = 0; i < pageControl->PageCount(); ++i) {
         TTabSheet* page = pageControl->Pages(i);
@@ -1371,9 +1388,10 @@ class NumericFieldSweep : public CommandSweep {
         pageControl->SetActivePage(page);
         if (pageControl->OnChange) pageControl->OnChange(pageControl);
         zuvo::platform::ProcessPendingMessages();
-        sweepShown();
+        if (!sweepShown()) return false;
       }
     }
+    return true;
   }
 
   // Edits on the screen now, in every shown top-level window.
@@ -1386,34 +1404,47 @@ class NumericFieldSweep : public CommandSweep {
   }
 
   // One command: `click` runs with the fields of every form it opens swept, modal or not, and of
-  // every bar it shows; then what it opened is closed and the page made as the sweep began.
+  // every bar it shows; then what it opened is closed and the page made as the sweep began. A
+  // window closed by a press of its button is opened again by the command for the inputs left.
   void Command(const std::function<void()>& prepare, const std::function<void()>& click) {
-    clock_.FastForward(kBetweenClicksMs);
-    if (prepare) prepare();
-    Quiet();
-    Look before;
-    before.windows = ShownWindows();
-    const std::set<HWND> editsBefore = ShownEdits();
-    bool inForm = false;
-    runner->onRun = [&](TForm& form) {
-      if (inForm) return;   // a box or a dialog the sweep's own presses opened
-      inForm = true;
+    for (int opening = 0; opening < kMostOpenings; ++opening) {
+      clock_.FastForward(kBetweenClicksMs);
+      if (prepare) prepare();
+      Quiet();
+      Look before;
+      before.windows = ShownWindows();
+      const std::set<HWND> editsBefore = ShownEdits();
+      bool inForm = false;
+      closing_.reset();
+      runner->onRun = [&](TForm& form) {
+        if (inForm || closing_) return;   // a box or a dialog the sweep's own presses opened
+        inForm = true;
+        Settle();
+        SweepForm(form);
+        inForm = false;
+      };
+      click();
       Settle();
-      SweepForm(form);
-      inForm = false;
-    };
-    click();
-    Settle();
-    openers_.EndAll();
-    Settle();
-    inForm = true;   // what the fields' presses open is cancelled
-    for (HWND edit : ShownEdits()) {
-      if (editsBefore.count(edit) != 0 || !IsWindow(edit)) continue;
-      auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(GetAncestor(edit, GA_ROOT)));
-      SweepField(edit, form);
+      openers_.EndAll();
+      Settle();
+      inForm = true;   // what the fields' presses open is cancelled
+      for (HWND edit : ShownEdits()) {
+        if (closing_) break;
+        if (editsBefore.count(edit) != 0 || !IsWindow(edit)) continue;
+        auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(GetAncestor(edit, GA_ROOT)));
+        SweepField(edit, form);
+      }
+      runner->onRun = nullptr;
+      if (closing_) {
+        SCOPED_TRACE(closing_->field);
+        ExpectTakenAsTyped(closing_->field, closing_->held, boxes->Shown().size() > closing_->boxes);
+      }
+      const bool again = closing_.has_value();
+      closing_.reset();
+      Restore(before);
+      if (!again || HasFatalFailure()) return;
     }
-    runner->onRun = nullptr;
-    Restore(before);
+    ADD_FAILURE() << "the command was given " << kMostOpenings << " times and its fields are still not swept";
   }
 
   // Every item of the menu `open` shows, as a command.
@@ -1438,7 +1469,16 @@ class NumericFieldSweep : public CommandSweep {
     std::cout << fields_ << " fields typed into; numeric:" << numeric << std::endl;
   }
 
-  std::set<std::string> swept_;
+  // A press that closed its window: the field, what it held, the boxes shown before the press.
+  struct Closing {
+    std::string field;
+    std::string held;
+    std::size_t boxes = 0;
+  };
+  static constexpr int kMostOpenings = 60;
+  std::set<std::string> done_;               // fields typed every input into
+  std::map<std::string, std::size_t> next_;  // the input each field is at
+  std::optional<Closing> closing_;
   std::set<std::string> numericNames_;
   int fields_ = 0;
 

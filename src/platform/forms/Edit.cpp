@@ -25,6 +25,7 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -118,6 +119,8 @@ QString ToMemoForm(QString text) {
 constexpr char kTipClass[] = "EditTip";
 constexpr UINT_PTR kTipTimer = 1;
 constexpr char kNumberTipText[] = "不能接受的字符\r\n只能在此处键入数字。";
+constexpr char kFullTipText[] = "已达到最大长度\r\n此处最多可键入%lld个字母或数字（一个汉字算两个）。";
+constexpr char kFullWidthTipText[] = "已达到最大长度\r\n此处已键满，不能再键入。";
 constexpr COLORREF kTipBackground = RGB(255, 255, 225);
 constexpr COLORREF kTipBorder = RGB(118, 118, 118);
 constexpr int kTipPadding = 6;
@@ -238,10 +241,12 @@ class EditControl : public WrappedControl {
     const QString inserted = Cased(text);
     if (TextBytes() - SelectionBytes() + BytesOf(inserted, multiLine_) > limit_) {
       NotifyParent(EN_MAXTEXT);
+      ShowFullTip();
       return false;
     }
     if (line_ != nullptr && (style & ES_AUTOHSCROLL) == 0 && !FitsWidth(inserted)) {
       NotifyParent(EN_MAXTEXT);
+      ShowFullTip(true);
       return false;
     }
     return true;
@@ -442,7 +447,10 @@ class EditControl : public WrappedControl {
     ReplaceSelection(fits);
     if (cut) {
       NotifyParent(EN_MAXTEXT);
-      if (beep) MessageBeep(0xFFFFFFFF);
+      if (beep) {
+        MessageBeep(0xFFFFFFFF);
+        ShowFullTip();
+      }
     }
   }
 
@@ -774,6 +782,17 @@ class EditControl : public WrappedControl {
   void ShowNumberTip() {
     HideTip();
     tip_ = ShowTipUnder(host(), kNumberTipText);
+  }
+  // So is a key the field has no room for: the number typed would otherwise lose its last digits.
+  void ShowFullTip(bool byWidth = false) {
+    HideTip();
+    char text[128];
+    if (!byWidth) {
+      std::snprintf(text, sizeof text, kFullTipText, limit_);
+    } else {
+      std::snprintf(text, sizeof text, "%s", kFullWidthTipText);
+    }
+    tip_ = ShowTipUnder(host(), text);
   }
   void HideTip() {
     if (tip_ != nullptr && IsWindow(tip_)) DestroyWindow(tip_);
