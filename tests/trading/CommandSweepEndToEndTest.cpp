@@ -1298,25 +1298,45 @@ class NumericFieldSweep : public CommandSweep {
     return nullptr;
   }
 
-  // What a press of the button that takes the fields did with one input: refused with a box, or
-  // taken, when the field is one of numbers, as the number it shows, read whole.
-  void ExpectTakenAsTyped(const std::string& name, const std::string& held, bool refused) {
+  // What a press of the button that takes the fields did with one input, kept for the verdict.
+  struct Outcome {
+    std::string field;
+    std::string held;
+    bool refused = false;
+    std::optional<NumberRead> read;   // the typed-number reader's reading of the field's text
+  };
+  void KeepOutcome(const std::string& name, const std::string& held, bool refused) {
+    Outcome outcome{name, held, refused, std::nullopt};
     const std::string typed = TrimmedText(held);
-    std::optional<NumberRead> mine;
     for (const NumberRead& read : NumberReads()) {
-      if (!typed.empty() && TrimmedText(read.text) == typed) mine = read;
+      if (!typed.empty() && TrimmedText(read.text) == typed) outcome.read = read;
     }
-    if (mine) numericNames_.insert(name);
-    if (numericNames_.count(name) == 0 || refused || typed.empty()) return;
-    const std::optional<double> meant = testsupport::PlainNumberOf(held);
-    EXPECT_TRUE(meant.has_value()) << "\"" << held << "\" is no number, and was taken without a word";
-    if (!meant) return;
-    if (!mine) {
-      ADD_FAILURE() << "\"" << held << "\" was taken, but not read whole as a number";
-      return;
+    if (outcome.read) readsOf_[name].insert(typed);
+    outcomes_.push_back(outcome);
+  }
+
+  // The verdict on every press: a field of numbers - one that looks so, or whose text the
+  // typed-number reader read for two different inputs or more (one might be another field's
+  // text by chance: a width committed by an earlier press shows as the field's "12") - either
+  // refused the input with a box or took it read whole as the number it shows.
+  void ExpectNumbersTakenAsTyped() {
+    for (const auto& [name, texts] : readsOf_) {
+      if (texts.size() >= 2) numericNames_.insert(name);
     }
-    EXPECT_TRUE(mine->value.has_value() && *mine->value == *meant)
-        << "\"" << held << "\" was read as " << (mine->value ? std::to_string(*mine->value) : "no number");
+    for (const Outcome& outcome : outcomes_) {
+      if (numericNames_.count(outcome.field) == 0 || outcome.refused || TrimmedText(outcome.held).empty()) continue;
+      SCOPED_TRACE(outcome.field);
+      const std::string& held = outcome.held;
+      const std::optional<double> meant = testsupport::PlainNumberOf(held);
+      EXPECT_TRUE(meant.has_value()) << "\"" << held << "\" is no number, and was taken without a word";
+      if (!meant) continue;
+      if (!outcome.read) {
+        ADD_FAILURE() << "\"" << held << "\" was taken, but not read whole as a number";
+        continue;
+      }
+      EXPECT_TRUE(outcome.read->value.has_value() && *outcome.read->value == *meant)
+          << "\"" << held << "\" was read as " << (outcome.read->value ? std::to_string(*outcome.read->value) : "no number");
+    }
   }
 
   // The one table typed into a field (Ctrl+A over its text, then the keys): it shows exactly
@@ -1358,7 +1378,7 @@ class NumericFieldSweep : public CommandSweep {
         closing_ = Closing{name, held, shown};
         return false;
       }
-      ExpectTakenAsTyped(name, held, boxes->Shown().size() > shown);
+      KeepOutcome(name, held, boxes->Shown().size() > shown);
     }
     done_.insert(name);
     if (IsWindow(edit)) SetWindowTextA(edit, original.c_str());
@@ -1435,10 +1455,7 @@ class NumericFieldSweep : public CommandSweep {
         SweepField(edit, form);
       }
       runner->onRun = nullptr;
-      if (closing_) {
-        SCOPED_TRACE(closing_->field);
-        ExpectTakenAsTyped(closing_->field, closing_->held, boxes->Shown().size() > closing_->boxes);
-      }
+      if (closing_) KeepOutcome(closing_->field, closing_->held, boxes->Shown().size() > closing_->boxes);
       const bool again = closing_.has_value();
       closing_.reset();
       Restore(before);
@@ -1462,11 +1479,12 @@ class NumericFieldSweep : public CommandSweep {
     }
   }
 
-  // What the sweep found: the fields typed into, those read as numbers.
+  // The verdict, and what the sweep found: the fields typed into, those of numbers.
   void Report() {
-    std::string numeric;
-    for (const std::string& name : numericNames_) numeric += "\n  " + name;
-    std::cout << fields_ << " fields typed into; numeric:" << numeric << std::endl;
+    ExpectNumbersTakenAsTyped();
+    std::string all;
+    for (const auto& [name, next] : next_) all += "\n  " + name + (numericNames_.count(name) != 0 ? " (numbers)" : "");
+    std::cout << fields_ << " fields typed into:" << all << std::endl;
   }
 
   // A press that closed its window: the field, what it held, the boxes shown before the press.
@@ -1480,6 +1498,8 @@ class NumericFieldSweep : public CommandSweep {
   std::map<std::string, std::size_t> next_;  // the input each field is at
   std::optional<Closing> closing_;
   std::set<std::string> numericNames_;
+  std::map<std::string, std::set<std::string>> readsOf_;   // texts of a field the reader read
+  std::vector<Outcome> outcomes_;
   int fields_ = 0;
 
  private:
