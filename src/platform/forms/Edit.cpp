@@ -114,8 +114,9 @@ QString ToMemoForm(QString text) {
   return text;
 }
 
-// The tip a number-only edit shows at itself for a key it refused: a small top-level window just
-// under the edit, so that the key is not dropped without a word.
+// The tip an edit shows at itself for a key it refused (a non-digit in a number-only edit, a key
+// it has no room for): a small top-level window just under the edit, so that the key is not
+// dropped without a word.
 constexpr char kTipClass[] = "EditTip";
 constexpr UINT_PTR kTipTimer = 1;
 constexpr char kNumberTipText[] = "不能接受的字符\r\n只能在此处键入数字。";
