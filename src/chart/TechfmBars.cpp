@@ -6,6 +6,7 @@
 #include "chart/LineFiles.h"
 #include "core/CoreUtil.h"
 #include "core/GuardedAlloc.h"
+#include "core/TypedNumber.h"
 #include "data/CacheFiles.h"
 #include "data/DataAgent.h"
 #include "data/IRequestClient.h"
@@ -15,6 +16,7 @@
 #include "formula/IndexModel.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/windows/MessageBox.h"
 #include "platform/windows/WinUser.h"
 #include "shell/ModalDialog.h"
 #include "shell/ShellDialogs.h"
@@ -39,21 +41,6 @@ ReloadLatch& Latch() {
 
 // Low 11 bits of a packed time: hour and minute.
 constexpr PackedTime kTimeOfDayBits = 0x7FF;
-
-// Leading decimal digits of a typed N (blanks and a sign allowed first); 0 when none, clamped to
-// the int range.
-int ParseN(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > INT_MAX) value = INT_MAX;
-  }
-  return static_cast<int>(negative ? -value : value);
-}
 
 }  // namespace
 
@@ -325,7 +312,14 @@ void TTechFormView::ChangePeriod(int cycle) {
       ModalDialogScope modal;
       answer = ShellDialogs().InputText(this, request);
     }
-    const int n = answer.modalResult == 1 && !answer.text.empty() ? ParseN(answer.text) : 0;
+    int n = 0;
+    if (answer.modalResult == 1 && !answer.text.empty() && (!zuvo::core::ReadTypedCount(answer.text, INT_MAX, &n) || n == 0)) {
+      // Read whole: "12.5" or "1e3" is no period, not one of 12 or 1; said, naming the field.
+      const std::string text = std::string(cycle == kAnyMinutesPeriod ? "分钟数" : "天数") + "必须是大于0的整数。  ";
+      MessageBoxA(HandleAllocated() ? GetAncestor(Handle(), GA_ROOT) : nullptr, text.c_str(), "提示",
+                  MB_OK | MB_ICONWARNING | MB_TOPMOST);
+      n = 0;
+    }
     if (n <= 0) {
       CheckPeriodItems();
       return;

@@ -1,6 +1,7 @@
 #include "core/TypedNumber.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cfloat>
 #include <cinttypes>
@@ -36,7 +37,27 @@ bool IsBlankText(std::string_view text) {
   return std::all_of(text.begin(), text.end(), IsBlank);
 }
 
+namespace {
+
+std::atomic<TypedNumberWatcher> g_watcher{nullptr};
+
+bool ReadNumber(std::string_view text, double* value, bool exponentAllowed);
+
+}  // namespace
+
+TypedNumberWatcher SetTypedNumberWatcher(TypedNumberWatcher watcher) { return g_watcher.exchange(watcher); }
+
 bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed) {
+  double read = 0;
+  const bool ok = ReadNumber(text, &read, exponentAllowed);
+  if (TypedNumberWatcher watcher = g_watcher.load()) watcher(text, ok ? &read : nullptr);
+  if (ok) *value = read;
+  return ok;
+}
+
+namespace {
+
+bool ReadNumber(std::string_view text, double* value, bool exponentAllowed) {
   std::size_t begin = 0;
   std::size_t end = text.size();
   while (begin < end && IsBlank(text[begin])) ++begin;
@@ -72,9 +93,11 @@ bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed)
   return true;
 }
 
+}  // namespace
+
 int TypedPlaces(std::string_view text, bool trailingZeros) {
   double unused = 0;
-  if (!ReadTypedNumber(text, &unused, true)) return 0;
+  if (!ReadNumber(text, &unused, true)) return 0;
   constexpr long long kHeld = 100000;
   std::size_t begin = 0;
   std::size_t end = text.size();
@@ -105,13 +128,23 @@ int TypedPlaces(std::string_view text, bool trailingZeros) {
 
 bool FitsDecimals(std::string_view text, int decimals) {
   double unused = 0;
-  if (!ReadTypedNumber(text, &unused, true)) return false;
+  if (!ReadNumber(text, &unused, true)) return false;
   return TypedPlaces(text, false) <= decimals;
 }
 
 std::string TickText(int decimals) {
   const int places = std::clamp(decimals, 0, kMaxDecimals);
   return DecimalText(1 / PowerOfTen(places), places);
+}
+
+bool ReadTypedCount(std::string_view text, int max, int* value) {
+  double number = 0;
+  if (!ReadTypedNumber(text, &number)) return false;
+  // A whole number in range; "-0" is 0. A double holds every whole number up to 2^53 exactly,
+  // so a long run of digits never rounds into range.
+  if (number < 0 || number > max || std::floor(number) != number) return false;
+  *value = static_cast<int>(number);
+  return true;
 }
 
 double RoundedToDecimals(double value, int decimals) {

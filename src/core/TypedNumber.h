@@ -32,6 +32,19 @@ bool FitsDecimals(std::string_view text, int decimals);
 // "0.1", "0.01".
 std::string TickText(int decimals);
 
+// Reads the whole of `text` as ReadTypedNumber does (no exponent) as a count of things - lots,
+// seconds: true with *value set when it is a whole number from 0 to `max` ("0012" and "12.0"
+// are 12). False, *value untouched, for a blank text, a fraction ("12.5"), a negative number
+// and anything beyond `max`, however many digits it has.
+bool ReadTypedCount(std::string_view text, int max, int* value);
+
+// Test seam: while set, `watcher` is told of every text ReadTypedNumber is asked to read (the
+// whole text it was given) and what it read (null when it refused it), on the reading thread, so
+// that a sweep can tell which fields a form reads as numbers without a list of them. Null stops
+// the telling. Returns the watcher set before. Set it only while no other thread reads numbers.
+using TypedNumberWatcher = void (*)(std::string_view text, const double* read);
+TypedNumberWatcher SetTypedNumberWatcher(TypedNumberWatcher watcher);
+
 // True when `text` holds nothing but spaces and tabs (or nothing).
 bool IsBlankText(std::string_view text);
 

@@ -3,11 +3,12 @@
 #include "platform/kernel/Profile.h"
 #include "platform/forms/ToolBar.h"
 #include "shell/ShellShared.h"
+#include "core/TypedNumber.h"
 
-#include <cctype>
-#include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -47,19 +48,19 @@ void FrameSolid(HDC dc, const RECT& r, COLORREF color) {
 
 }  // namespace
 
-bool ParseQuickDealLots(const char* text, int& value) {
-  const char* p = text;
-  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  const std::int64_t limit = negative ? std::int64_t{INT32_MAX} + 1 : std::int64_t{INT32_MAX};
-  std::int64_t magnitude = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    magnitude = magnitude * 10 + (*p - '0');
-    if (magnitude > limit) return false;
+bool ReadQuickDealLots(std::string_view text, int& value) {
+  if (zuvo::core::IsBlankText(text)) {
+    value = 0;
+    return true;
   }
-  value = static_cast<int>(negative ? -magnitude : magnitude);
-  return true;
+  return zuvo::core::ReadTypedCount(text, EQuickDeal::kMaxLots, &value);
+}
+
+std::string QuickDealFieldName(int group) {
+  // The buttons in order: buy and sell to open, to close today's, to close.
+  static const char* const kNames[EQuickDeal::kGroups] = {"买开", "卖开", "买平今", "卖平今", "买平", "卖平"};
+  if (group < 0 || group >= EQuickDeal::kGroups) return {};
+  return std::string(kNames[group]) + "手数";
 }
 
 EQuickDeal::EQuickDeal(UINT message, HIMAGELIST images, int imageWidth, int imageHeight)
@@ -99,9 +100,12 @@ int EQuickDeal::HitTest(int x, int y) const {
 bool EQuickDeal::ReadLots(int group, int& value) const {
   value = 0;
   if (group < 0 || group >= kGroups || edits[group] == nullptr) return true;
-  char text[32] = {};
-  GetWindowTextA(edits[group], text, sizeof text);
-  return ParseQuickDealLots(text, value);
+  // The whole text, however long: a reading of its first characters would be another number.
+  std::string text(static_cast<std::size_t>(std::max(GetWindowTextLengthA(edits[group]), 0)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(std::max(GetWindowTextA(edits[group], text.data(), static_cast<int>(text.size())), 0)));
+  if (ReadQuickDealLots(text, value)) return true;
+  value = 0;
+  return false;
 }
 
 const RECT* EQuickDeal::AreaRect(int area) const {
@@ -117,8 +121,10 @@ void EQuickDeal::OnCreate() {
   for (int i = 0; i < kGroups; ++i) {
     const RECT& r = lots[i];
     // Scrolling rather than stopping at the field's edge: a long number is kept whole (and then
-    // refused whole), never cut to the digits that fit.
-    edits[i] = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_NUMBER | ES_AUTOHSCROLL,
+    // refused whole), never cut to the digits that fit. Every key is kept, a point or a sign
+    // too: a field that dropped one would hold another number than the one typed, which the
+    // button then reads and refuses whole.
+    edits[i] = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
                                r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2, handle,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(i + 1)), nullptr, nullptr);
     if (edits[i] == nullptr) continue;
@@ -261,12 +267,11 @@ void EQuickDeal::OnClick(bool secondPress) {
   if (part == 0) {
     HWND bar = GetParent(handle);
     HWND mainWindow = bar != nullptr ? GetParent(bar) : nullptr;
-    // Lots the spinner cannot reach (a number typed beyond it, or beyond 32 bits, which would
-    // arrive wrapped) are no order: said, not dropped.
-    if (!read || value < 0 || value > kMaxSpinnerValue) {
-      char text[64];
-      std::snprintf(text, sizeof text, "手数必须是0到%d之间的整数。  ", kMaxSpinnerValue);
-      MessageBoxA(mainWindow, text, "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    // Text that is no whole number of lots the order may carry is no order: said, naming the
+    // field, never sent as another number.
+    if (!read) {
+      const std::string text = QuickDealFieldName(group) + "必须是0到" + std::to_string(kMaxLots) + "之间的整数。  ";
+      MessageBoxA(mainWindow, text.c_str(), "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
       return;
     }
     if (mainWindow != nullptr) PostMessageA(mainWindow, message, static_cast<WPARAM>(group), value);
@@ -274,7 +279,7 @@ void EQuickDeal::OnClick(bool secondPress) {
   }
   // Nor is such a number a step.
   if (!read) return;
-  if (part == 1 && value < kMaxSpinnerValue) {
+  if (part == 1 && value < kMaxLots) {
     ++value;
   } else if (part == 2 && value > 0) {
     --value;

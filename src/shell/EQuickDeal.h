@@ -2,20 +2,26 @@
 // with a lots edit and a small up/down spinner, and the fixed notice "委托需确认". Pressing a
 // button posts the bar's message (MsgQuickDeal) to the main window - the bar's parent's parent -
 // with the button's number and the lots typed next to it; the bar knows nothing of instruments
-// or orders. The lots fields take digits only (other keys are refused with a beep) and scroll
-// rather than cut a long number; lots beyond 0..kMaxSpinnerValue post nothing and are refused
-// with "手数必须是0到10000之间的整数。  " (caption "提示") over the main window. UI thread only.
+// or orders. The lots fields keep every key typed and scroll rather than cut a long number; a
+// button reads its field's whole text as a whole number of lots, and text that is none, or lots
+// beyond 0..kMaxLots, post nothing and are refused with a box over the main window naming the
+// field ("买开手数必须是0到1000之间的整数。  ", caption "提示"). UI thread only.
 #pragma once
 
 #include "core/EWnd.h"
+#include "shell/OrderLots.h"
 #include "platform/drawing/Gdi.h"
+
+#include <string>
+#include <string_view>
 
 class TImageList;
 
 class EQuickDeal : public EWnd {
  public:
   static constexpr int kGroups = 6;
-  static constexpr int kMaxSpinnerValue = 10000;
+  // Typed or stepped, as the order wizard's lots.
+  static constexpr int kMaxLots = kMaxOrderLots;
   // Skin colours and their defaults when the skin file lacks them.
   static constexpr COLORREF kDefaultCtrlBorder = 0;
   static constexpr COLORREF kDefaultHotBackground = 13041111;
@@ -35,8 +41,8 @@ class EQuickDeal : public EWnd {
   // lower half of its spinner, -1 elsewhere (the lots fields, the gaps, the notice).
   int HitTest(int x, int y) const;
 
-  // The lots of a group's edit, read as at most 31 characters of signed decimal text (0 for an
-  // empty or non-numeric text). False when the number does not fit in 32 bits.
+  // The lots of a group's edit: its whole text read by ReadQuickDealLots. False, with `value`
+  // 0, when the text is no whole number of lots in 0..kMaxLots.
   bool ReadLots(int group, int& value) const;
 
   // The x of the notice's box and text: the last spinner's right edge.
@@ -74,10 +80,14 @@ class EQuickDeal : public EWnd {
   void InvalidateArea(int area);
 };
 
-// Lots text as the C library's decimal conversion reads it (leading blanks, a sign, the digits up
-// to the first other character; 0 when there are none), except that a number beyond 32 bits
-// gives false instead of a wrapped value. `value` is set only on success.
-bool ParseQuickDealLots(const char* text, int& value);
+// A lots field's whole text as lots: blank (or empty) is 0; otherwise a whole number from 0 to
+// EQuickDeal::kMaxLots as any typed number is read (core::ReadTypedCount: "007" and " 12 " are
+// lots, "12.5", "1e3", "-5", "1,000" are not). `value` is set only on success.
+bool ReadQuickDealLots(std::string_view text, int& value);
+
+// The name of a group's lots field as a refusal names it ("买开手数" for group 0); empty for a
+// group the bar does not have.
+std::string QuickDealFieldName(int group);
 
 // The quick-order buttons' picture from a BMP file: six images of the list's size side by side,
 // magenta (255, 0, 255) transparent. Replaces the list's images and returns true when the file

@@ -9,6 +9,7 @@
 #include "data/UtilData.h"
 #include "dialogs/Sethotkey.h"
 #include "platform/kernel/Kernel.h"
+#include "core/TypedNumber.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/kernel/Profile.h"
 #include "platform/desktop/Shell.h"
@@ -494,15 +495,16 @@ void TMFrame::N55Click(TObject*) {
   }
   if (answer.modalResult == 1) {
     if (!answer.text.empty()) {
-      // Only whole numbers of 0 to a day: anything else keeps the old period, which a negative
-      // or overflowing number would have turned into a step every tick or never.
-      errno = 0;
-      char* end = nullptr;
-      const long seconds = std::strtol(answer.text.c_str(), &end, 10);
-      while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
-      const bool valid = errno == 0 && end != answer.text.c_str() && end != nullptr && *end == '\0' && seconds >= 0 &&
-                         seconds <= kMaxPageTime;
-      if (valid) intervals.pageTime = static_cast<int>(seconds);
+      // Only whole numbers of 0 to a day, read whole: anything else is said and changes nothing,
+      // as a negative or overflowing number would have turned the period into a step every tick
+      // or never, and "1e3" or "12.5" into another period than the one typed.
+      int seconds = 0;
+      if (!zuvo::core::ReadTypedCount(answer.text, static_cast<int>(kMaxPageTime), &seconds)) {
+        const std::string text = "秒数必须是0到" + std::to_string(kMaxPageTime) + "之间的整数。  ";
+        MessageBoxA(HandleAllocated() ? Handle() : nullptr, text.c_str(), "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+        return;
+      }
+      intervals.pageTime = seconds;
     }
     char value[16];
     std::snprintf(value, sizeof value, "%d", intervals.pageTime);

@@ -15,6 +15,7 @@
 #include "platform/forms/Panel.h"
 #include "platform/forms/ScrollBar.h"
 #include "platform/forms/TabControl.h"
+#include "shell/OrderLots.h"
 #include "shell/ShellHost.h"
 #include "trading/AlarmFiles.h"
 #include "trading/DealPlacement.h"
@@ -47,7 +48,7 @@ constexpr const char* kPriceHelpFile = "..\\cfg\\txt\\jgcf.txt";
 constexpr const char* kSpreadHelpFile = "..\\cfg\\txt\\jccf.txt";
 constexpr std::size_t kTextFileLimit = 64 * 1024;
 
-constexpr int kMaxLots = 1000;
+constexpr int kMaxLots = kMaxOrderLots;
 constexpr int kMaxInterval = 32767;
 constexpr int kMinSplitInterval = 5;
 
@@ -75,22 +76,15 @@ std::string TrimmedCopy(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-// Whole digits only, within 0..max (an empty text is 0).
+// A whole number within 0..max (an empty text is 0).
 bool ParseCount(const std::string& raw, int max, int& out) {
   const std::string text = TrimmedCopy(raw);
   if (text.empty()) {
     out = 0;
     return true;
   }
-  if (text.size() > 6) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (value > max) return false;
-  out = value;
-  return true;
+  // The whole text as any typed count is read: "0000012" is 12, "12.5" or "1e3" no count.
+  return core::ReadTypedCount(text, max, &out);
 }
 
 std::string InstrumentName(STKPTR stk) {

@@ -1,5 +1,6 @@
 #include "views/Adjtt.h"
 
+#include "core/TypedNumber.h"
 #include "platform/windows/WinUser.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@ namespace zuvo::views {
 namespace {
 
 constexpr int kNewColumnWidth = 8;
-constexpr int kBadWidth = 9;
 constexpr UINT kPlainBeep = 0xFFFFFFFF;
 // 市盈率 needs earnings per share, which no file or reply of the markets carries: the column could
 // only ever show "---", so it is not offered. A scheme saved with it keeps it until removed.
@@ -17,12 +17,6 @@ constexpr int kPriceEarningsColumn = 23;
 
 bool Offered(int id) { return id != kPriceEarningsColumn; }
 
-// The number at the start of `text`, or `fallback` when it does not start with one.
-int NumberOr(const std::string& text, int fallback) {
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  return end == text.c_str() ? fallback : static_cast<int>(std::clamp<long>(value, -1000000, 1000000));
-}
 
 }  // namespace
 
@@ -124,12 +118,29 @@ void AdjTitleModel::MoveDown(std::vector<bool>& selected) {
 void AdjTitleModel::SetWidth(int column, const std::string& text) {
   WorkingScheme& w = schemes_[current_];
   if (column < 0 || column >= w.count) return;
-  w.widths[column] = std::clamp(NumberOr(text, kBadWidth), kMinColumnWidth, kMaxColumnWidth);
+  int width = 0;
+  if (ReadWidth(text, &width)) w.widths[column] = width;
+}
+
+bool AdjTitleModel::ReadWidth(const std::string& text, int* width) {
+  int read = 0;
+  if (!core::ReadTypedCount(text, kMaxColumnWidth, &read) || read < kMinColumnWidth) return false;
+  *width = read;
+  return true;
+}
+
+int AdjTitleModel::MostFixed() const {
+  return std::max(0, std::min(kMaxFixedColumns, schemes_[current_].count - 1));
+}
+
+bool AdjTitleModel::ReadFixed(const std::string& text, int* fixed) const {
+  return core::ReadTypedCount(text, MostFixed(), fixed);
 }
 
 void AdjTitleModel::SetFixed(const std::string& text) {
   WorkingScheme& w = schemes_[current_];
-  w.fixed = std::clamp(NumberOr(text, 0), 0, std::max(0, std::min(kMaxFixedColumns, w.count - 1)));
+  int fixed = 0;
+  if (ReadFixed(text, &fixed)) w.fixed = fixed;
 }
 
 void AdjTitleModel::SetName(const std::string& text) { schemes_[current_].name = CutGbk(text, kSchemeNameBytes); }

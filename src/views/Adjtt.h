@@ -45,10 +45,14 @@ class AdjTitleModel {
   void MoveUp(std::vector<bool>& selected);
   void MoveDown(std::vector<bool>& selected);
 
-  // The fields: width of a column (9 when not a number; 1..20), the fixed count (0 when not a
-  // number; 0..min(5, count - 1)), the name (at most 8 bytes on a character boundary).
+  // The fields, each read whole as a whole number: width of a column (1..20), the fixed count
+  // (0..min(5, count - 1)); a text that is no such number leaves the value as it was (the dialog
+  // refuses it at 确定). The name: at most 8 bytes on a character boundary.
   void SetWidth(int column, const std::string& text);
   void SetFixed(const std::string& text);
+  static bool ReadWidth(const std::string& text, int* width);
+  bool ReadFixed(const std::string& text, int* fixed) const;
+  int MostFixed() const;
   void SetName(const std::string& text);
 
   // 确定: names written to the settings, counts, fixed counts, ids and widths into TableDefs.

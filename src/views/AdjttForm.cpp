@@ -1,5 +1,7 @@
 #include "views/AdjttForm.h"
 
+#include "platform/windows/MessageBox.h"
+
 #include "shell/ModalDialog.h"
 #include "shell/ViewHelpers.h"
 
@@ -106,7 +108,7 @@ TAdjTitle::TAdjTitle(TComponent* owner) : TForm(owner) {
 
   OkButton = MakeTitleButton(this, "OkButton", "确定", 337, 250);
   OkButton->SetDefault(true);
-  OkButton->SetModalResult(mrOk);
+  OkButton->OnClick = [this](TObject* s) { OkButtonClick(s); };
   CancelButton = MakeTitleButton(this, "CancelButton", "取消", 337, 282);
   CancelButton->SetCancel(true);
   CancelButton->SetModalResult(mrCancel);
@@ -225,6 +227,25 @@ void TAdjTitle::NameEditChange(TObject*) {
   if (filling_) return;
   model_.SetName(NameEdit->Text());
   RefreshCaptions();
+}
+
+void TAdjTitle::OkButtonClick(TObject*) {
+  // A width or count the model could not take is refused here, not kept as the old one unseen.
+  auto refuse = [this](TEdit* field, const std::string& text) {
+    MessageBoxA(Handle(), text.c_str(), "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    SetActiveControl(field);
+  };
+  int value = 0;
+  if (SelectedList->ItemIndex() >= 0 && !zuvo::views::AdjTitleModel::ReadWidth(WidthEdit->Text(), &value)) {
+    refuse(WidthEdit, "栏目宽度必须是" + std::to_string(zuvo::views::kMinColumnWidth) + "到" +
+                          std::to_string(zuvo::views::kMaxColumnWidth) + "之间的整数。  ");
+    return;
+  }
+  if (!model_.ReadFixed(FixedEdit->Text(), &value)) {
+    refuse(FixedEdit, "固定栏数必须是0到" + std::to_string(model_.MostFixed()) + "之间的整数。  ");
+    return;
+  }
+  SetModalResult(mrOk);
 }
 
 namespace zuvo::views {

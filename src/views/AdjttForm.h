@@ -54,6 +54,9 @@ class TAdjTitle : public TForm {
   void WidthEditChange(TObject* sender);
   void FixedEditChange(TObject* sender);
   void NameEditChange(TObject* sender);
+  // 确定: the width and the fixed count shown must be whole numbers in their ranges, or a box
+  // names the field and the dialog stays open.
+  void OkButtonClick(TObject* sender);
 
  private:
   // The two lists from the working scheme; `selected` marks the rows of 已选栏目 to select.

@@ -316,22 +316,36 @@ TEST_F(KLineFixture, ChangePeriodAsksNForTheAnyPeriodsAndKeepsThePeriodOnCancel)
     int modalResult;
     const char* text;
     int expectedCycle, expectedN;
+    const char* refusal;   // the box that says why N was not taken; none: nothing said
   };
   const Case cases[] = {
-      {3, 2, "30", 8, 1},      // cancelled
-      {3, 1, "0", 8, 1},       // zero
-      {3, 1, "abc", 8, 1},     // no digits
-      {3, 1, "7", 3, 7},       // taken
-      {3, 1, "12x", 3, 12},    // the current tag 3 asks again
-      {12, 1, "-4", 3, 12},
-      {12, 1, "5", 12, 5},
-      {9, 1, "", 9, 5},        // not asked
+      {3, 2, "30", 8, 1, nullptr},      // cancelled
+      {3, 1, "", 8, 1, nullptr},        // nothing typed
+      {3, 1, "0", 8, 1, "分钟数必须是大于0的整数。  "},
+      {3, 1, "abc", 8, 1, "分钟数必须是大于0的整数。  "},
+      {3, 1, "7", 3, 7, nullptr},       // taken
+      {3, 1, " 15 ", 3, 15, nullptr},   // the current tag 3 asks again
+      // Read whole: no leading part of the text is taken for N.
+      {3, 1, "12x", 3, 15, "分钟数必须是大于0的整数。  "},
+      {3, 1, "12.5", 3, 15, "分钟数必须是大于0的整数。  "},
+      {3, 1, "1e3", 3, 15, "分钟数必须是大于0的整数。  "},
+      {12, 1, "-4", 3, 15, "天数必须是大于0的整数。  "},
+      {12, 1, "5", 12, 5, nullptr},
+      {9, 1, "", 9, 5, nullptr},        // not asked
   };
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tag << " " << c.text);
     const std::size_t asked = input.requests.size();
+    const std::size_t shown = boxes->Count();
     input.answer = InputTextAnswer{c.modalResult, c.text};
     view->ChangePeriod(c.tag);
+    if (c.refusal != nullptr) {
+      ASSERT_EQ(boxes->Count(), shown + 1);
+      EXPECT_EQ(boxes->Shown().back().text, c.refusal);
+    } else {
+      EXPECT_EQ(boxes->Count(), shown);
+    }
     EXPECT_EQ(view->attr.cycle, c.expectedCycle);
     EXPECT_EQ(view->attr.topRowOrN, c.expectedN);
     EXPECT_EQ(input.requests.size(), asked + (c.tag == 3 || c.tag == 12 ? 1 : 0));

@@ -11,6 +11,7 @@ namespace {
 
 using zuvo::core::DecimalText;
 using zuvo::core::FloatHolds;
+using zuvo::core::ReadTypedCount;
 using zuvo::core::ReadTypedNumber;
 using zuvo::core::RoundedToDecimals;
 
@@ -63,6 +64,43 @@ TEST(TypedNumberTest, OnlyTheWholeTextAsAPlainDecimalIsANumber) {
     value = -7;
     EXPECT_EQ(ReadTypedNumber(c.text, &value, true), c.scientific);
     EXPECT_EQ(value, c.scientific ? c.value : -7);
+  }
+}
+
+// A count (lots, seconds) is the whole text as a whole number within its range, however it is
+// written; a fraction, a sign below zero or a number past the range is no count, not a near one.
+TEST(TypedNumberTest, ACountIsTheWholeTextAsAWholeNumberWithinItsRange) {
+  const struct {
+    const char* text;
+    bool read;
+    int value;
+  } cases[] = {
+      {"12", true, 12},
+      {" 12\t", true, 12},
+      {"0", true, 0},
+      {"-0", true, 0},
+      {"+7", true, 7},
+      {"12.0", true, 12},
+      {"1000", true, 1000},
+      {"00000000000000000000000000000000012", true, 12},   // more zeros than any short buffer holds
+      {"1001", false, 0},
+      {"12.5", false, 0},
+      {"0.5", false, 0},
+      {"-5", false, 0},
+      {"1e3", false, 0},
+      {"1,000", false, 0},
+      {"0x10", false, 0},
+      {"4294967308", false, 0},       // 12 past 2^32: never wrapped to 12
+      {"99999999999999999999", false, 0},
+      {"", false, 0},
+      {" ", false, 0},
+      {"\xa3\xb1\xa3\xb2", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    int value = -7;
+    EXPECT_EQ(ReadTypedCount(c.text, 1000, &value), c.read);
+    EXPECT_EQ(value, c.read ? c.value : -7) << "a refused text leaves the value alone";
   }
 }
 

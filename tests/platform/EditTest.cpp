@@ -1,7 +1,9 @@
 // Edit controls: the raw "EDIT" class over a Qt edit, and TEdit / TMemo over it. Input takes the
 // real path (Qt event -> our queue -> the window's chain -> the Qt widget).
 #include "platform/windows/Clipboard.h"
+#include "platform/windows/DrivenClock.h"
 #include "platform/forms/Edit.h"
+#include "platform/forms/EditTip.h"
 #include "platform/forms/Form.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/Input.h"
@@ -342,6 +344,103 @@ TEST_F(EditTest, NumberEditsTakeOnlyDigitsAndNarrowEditsWithoutAutoScrollStopWhe
   HWND wide = Raw(ES_AUTOHSCROLL, "", 40);
   for (int i = 0; i < 30; ++i) Type(wide, "w");
   EXPECT_EQ(TextOf(wide).size(), 30u);
+}
+
+// A key an edit refuses is not dropped without a word: a tip just under the field says that only
+// digits go there (or that the field is full), shown without taking the focus from the field, and goes when a
+// digit is typed, when the field loses the focus, when its time is over, or with the field.
+TEST_F(EditTest, AnEditSaysAtTheFieldWhyItRefusedAKey) {
+  zuvo::platform::ScopedDrivenClock clock;
+  ScopedInMemoryClipboard clipboard;
+  ScopedRecordedBeeps beeps;
+  HWND number = Raw(ES_NUMBER | ES_AUTOHSCROLL);
+  using zuvo::platform::ShownEditTip;
+  EXPECT_EQ(ShownEditTip(number), nullptr);
+  Type(number, "1");
+  EXPECT_EQ(ShownEditTip(number), nullptr) << "a digit is no refusal";
+
+  auto expectTipUnder = [&](HWND edit) {
+    HWND tip = ShownEditTip(edit);
+    ASSERT_NE(tip, nullptr) << "the refusal is shown";
+    EXPECT_TRUE(IsWindowVisible(tip));
+    EXPECT_EQ(TextOf(tip), "不能接受的字符\r\n只能在此处键入数字。");
+    EXPECT_EQ(GetWindow(tip, GW_OWNER), form_->Handle());
+    RECT field{};
+    RECT place{};
+    GetWindowRect(edit, &field);
+    GetWindowRect(tip, &place);
+    EXPECT_EQ(place.left, field.left) << "at the field";
+    EXPECT_GE(place.top, field.bottom);
+    EXPECT_LE(place.top, field.bottom + 4);
+    EXPECT_GT(place.right - place.left, 0);
+    EXPECT_GT(place.bottom - place.top, 0);
+    EXPECT_EQ(GetFocus(), edit) << "the field keeps the keys";
+    // Drawn: the tip's own pixels are not all one colour.
+    HDC dc = GetDC(tip);
+    const COLORREF corner = GetPixel(dc, 3, 3);
+    bool drawn = false;
+    for (int x = 0; x < place.right - place.left && !drawn; ++x)
+      for (int y = 0; y < place.bottom - place.top && !drawn; ++y) drawn = GetPixel(dc, x, y) != corner;
+    ReleaseDC(tip, dc);
+    EXPECT_TRUE(drawn) << "the tip shows its text";
+  };
+
+  Type(number, ".");
+  EXPECT_EQ(TextOf(number), "1");
+  expectTipUnder(number);
+  Type(number, "2");
+  EXPECT_EQ(TextOf(number), "12");
+  EXPECT_EQ(ShownEditTip(number), nullptr) << "a digit typed takes the tip away";
+
+  // A paste of something else than digits is refused and said the same way.
+  clipboard->SetText(u"3x");
+  SendMessageA(number, WM_PASTE, 0, 0);
+  EXPECT_EQ(TextOf(number), "12");
+  expectTipUnder(number);
+  // Its time over, it goes.
+  clock.FastForward(zuvo::platform::kEditTipMs);
+  ProcessPendingMessages();
+  EXPECT_EQ(ShownEditTip(number), nullptr);
+
+  // Focus lost: gone.
+  Type(number, "-");
+  expectTipUnder(number);
+  HWND tip = ShownEditTip(number);
+  SetFocus(form_->Handle());
+  ProcessPendingMessages();
+  EXPECT_EQ(ShownEditTip(number), nullptr);
+  EXPECT_FALSE(IsWindow(tip));
+
+  // The field gone: its tip with it.
+  SetFocus(number);
+  Type(number, "e");
+  tip = ShownEditTip(number);
+  ASSERT_NE(tip, nullptr);
+  DestroyWindow(number);
+  EXPECT_FALSE(IsWindow(tip));
+
+  // A key the field has no room for is said too, with the room there is: "99999999999" in a
+  // field of ten would otherwise stand there as another number.
+  HWND limited = Raw(ES_AUTOHSCROLL);
+  SendMessageA(limited, EM_LIMITTEXT, 10, 0);
+  Type(limited, "99999999999");
+  EXPECT_EQ(TextOf(limited), "9999999999");
+  ASSERT_NE(ShownEditTip(limited), nullptr);
+  EXPECT_EQ(TextOf(ShownEditTip(limited)), "已达到最大长度\r\n此处最多可键入10个字母或数字（一个汉字算两个）。");
+  DestroyWindow(limited);
+  HWND narrow = Raw(0, "", 40);
+  for (int i = 0; i < 30 && ShownEditTip(narrow) == nullptr; ++i) Type(narrow, "9");
+  ASSERT_NE(ShownEditTip(narrow), nullptr) << "a field full to its edge says so";
+  EXPECT_EQ(TextOf(ShownEditTip(narrow)), "已达到最大长度\r\n此处已键满，不能再键入。");
+  DestroyWindow(narrow);
+
+  // A TEdit made number-only the same.
+  auto* edit = Make();
+  SetWindowLongA(edit->Handle(), GWL_STYLE, GetWindowLongA(edit->Handle(), GWL_STYLE) | ES_NUMBER);
+  Type(edit->Handle(), "a");
+  EXPECT_EQ(edit->Text(), "");
+  expectTipUnder(edit->Handle());
+  TComponent::Free(edit);
 }
 
 // ---- Messages -------------------------------------------------------------------------------

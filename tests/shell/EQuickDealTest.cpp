@@ -179,20 +179,30 @@ TEST_F(QuickDealTest, ButtonPostsItsNumberAndTheTypedLotsToTheMainWindow) {
     const char* text;
     Posts expected;   // none: refused with a message
   };
+  const std::string zeros(32, '0');
+  const std::string longZeros = zeros + "12";
   const Case cases[] = {
       {3, "25", {{3, 25}}},
       {0, "", {{0, 0}}},
-      {5, "10000", {{5, 10000}}},
+      {5, "1000", {{5, 1000}}},
       {2, "0007", {{2, 7}}},
-      // Lots the spinner cannot reach, a negative number set by program text (the edit takes
-      // digits only when typed) and numbers beyond 32 bits: no order, and a word why.
-      {5, "10001", {}},
-      {5, "2147483647", {}},
+      {1, " 12 ", {{1, 12}}},
+      // The whole text is read, however many zeros lead it.
+      {0, longZeros.c_str(), {{0, 12}}},
+      // Lots no order may carry, a fraction of a lot, a negative number, notations that are no
+      // plain number, and numbers beyond 32 bits: no order, and a word why.
+      {5, "1001", {}},
+      {5, "10000", {}},
+      {0, "12.5", {}},
+      {0, "1e3", {}},
+      {0, "1,000", {}},
       {4, "-1", {}},
+      {4, "-5", {}},
+      {5, "2147483647", {}},
       {4, "-2147483648", {}},
       {1, "2147483648", {}},
+      {1, "4294967308", {}},
       {1, "99999999999999999999", {}},
-      {4, "-2147483649", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.group) + " \"" + c.text + "\"");
@@ -205,18 +215,40 @@ TEST_F(QuickDealTest, ButtonPostsItsNumberAndTheTypedLotsToTheMainWindow) {
     if (c.expected.empty()) {
       ASSERT_EQ(boxes->Count(), shown + 1);
       const auto box = boxes->Shown().back();
-      EXPECT_EQ(box.text, "手数必须是0到10000之间的整数。  ");
+      EXPECT_EQ(box.text, QuickDealFieldName(c.group) + "必须是0到1000之间的整数。  ");
       EXPECT_EQ(box.caption, "提示");
       EXPECT_EQ(box.owner, main->Handle());
     } else {
       EXPECT_EQ(boxes->Count(), shown);
     }
   }
+  // Each field is named by its button.
+  const std::vector<std::string> names = {QuickDealFieldName(0), QuickDealFieldName(1), QuickDealFieldName(2),
+                                          QuickDealFieldName(3), QuickDealFieldName(4), QuickDealFieldName(5)};
+  EXPECT_EQ(names, (std::vector<std::string>{"买开手数", "卖开手数", "买平今手数", "卖平今手数", "买平手数", "卖平手数"}));
+}
+
+// "12.5" typed into the lots beside 买开 is held as typed and refused whole when the button is
+// pressed: no key dropped on the way, and no order of 125 lots.
+TEST_F(QuickDealTest, AFractionTypedIntoTheLotsIsKeptAndRefusedNotSentAsAnotherNumber) {
+  SetLots(0, "3");
+  SetFocus(bar->edits[0]);
+  ProcessPendingMessages();
+  zuvo::platform::ScopedRecordedBeeps beeps;
+  testsupport::SelectAllAndType(bar->edits[0], "12.5");
+  EXPECT_EQ(Lots(0), "12.5") << "every key typed is in the field";
+  EXPECT_TRUE(beeps->Beeps().empty());
+  const std::size_t shown = boxes->Count();
+  Click(bar->buttons[0].left + 20, 10);
+  EXPECT_TRUE(main->posted.empty()) << "no order";
+  ASSERT_EQ(boxes->Count(), shown + 1);
+  EXPECT_EQ(boxes->Shown().back().text, "买开手数必须是0到1000之间的整数。  ");
+  EXPECT_EQ(boxes->Shown().back().owner, main->Handle());
 }
 
 // The one table of typed inputs through the real lots field (Ctrl+A over the old lots, then the
-// keys; the field refuses every key but a digit with a beep): a button posts exactly the lots the
-// field holds, or refuses them with a message.
+// keys, every one of which the field keeps): a button posts exactly the lots the field holds, or
+// refuses them with a message.
 TEST_F(QuickDealTest, TypedLotsArePostedAsHeldOrRefusedWithAMessage) {
   for (const auto& input : testsupport::TypedNumberInputs()) {
     SCOPED_TRACE(input.name);
@@ -264,17 +296,18 @@ TEST_F(QuickDealTest, DoubleClickOnAButtonPlacesOneOrderAndOnASpinnerStepsTwice)
   EXPECT_EQ(main->posted.size(), 2u);
 }
 
-TEST_F(QuickDealTest, SpinnersStepWithinZeroToTenThousand) {
+TEST_F(QuickDealTest, SpinnersStepWithinTheLotsAnOrderMayCarry) {
   struct Case {
     const char* before;
     bool up;
     const char* after;
   };
   const Case cases[] = {
-      {"", true, "1"},           {"", false, ""},          {"0", false, "0"},
-      {"10000", true, "10000"},  {"9999", true, "10000"},  {"10000", false, "9999"},
-      {"20000", true, "20000"},  {"20000", false, "19999"}, {"12", true, "13"},
-      // A number the bar cannot hold is left as typed.
+      {"", true, "1"},         {"", false, ""},         {"0", false, "0"},
+      {"1000", true, "1000"},  {"999", true, "1000"},   {"1000", false, "999"},
+      {"12", true, "13"},      {"007", true, "8"},
+      // Text that is no lots an order may carry is left as typed, for the button to refuse.
+      {"20000", true, "20000"}, {"20000", false, "20000"}, {"12.5", true, "12.5"},
       {"99999999999", false, "99999999999"},
   };
   for (const Case& c : cases) {
@@ -318,13 +351,13 @@ TEST_F(QuickDealTest, HitAreasAndWhatIsNoHitArea) {
   EXPECT_TRUE(main->posted.empty());
 }
 
-TEST_F(QuickDealTest, EditsAreNumberFieldsThatFollowThePanelsHeight) {
+TEST_F(QuickDealTest, EditsKeepEveryKeyAndFollowThePanelsHeight) {
   for (int i = 0; i < EQuickDeal::kGroups; ++i) {
     HWND edit = bar->edits[i];
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(GetParent(edit), bar->handle);
     EXPECT_EQ(GetDlgCtrlID(edit), i + 1);
-    EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER, 0);
+    EXPECT_EQ(GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER, 0) << "no key of a number is dropped";
     EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_AUTOHSCROLL, 0) << "a long number is kept whole";
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)), bar->font);
     EXPECT_EQ(static_cast<DWORD>(SendMessageA(edit, EM_GETMARGINS, 0, 0)), MAKELONG(1, 1));

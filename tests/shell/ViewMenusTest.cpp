@@ -439,34 +439,41 @@ TEST_F(ViewMenusTest, TimeZoneReloadsTheChartsOnly) {
 
 // ---- Quote cycling ------------------------------------------------------------------------------
 
-TEST_F(ViewMenusTest, QuoteCyclingAcceptsZeroToADayAndKeepsTheOldValueOtherwise) {
+TEST_F(ViewMenusTest, QuoteCyclingAcceptsZeroToADayAndRefusesAnythingElseSayingWhy) {
   struct Case {
     int button;
     const char* text;
     int pageTime;       // afterwards
     bool cycling;
     const char* written;   // [Parameter] PageTime, "" when not written
+    bool refused;          // a box says why, and nothing changes
   };
   const Case cases[] = {
-      {1, "30", 30, true, "30"},
-      {1, "0", 0, false, "0"},            // 0 switches cycling off
-      {1, "", 15, true, "15"},            // empty: the old value stays and is written again
-      {1, "86400", 86400, true, "86400"},
-      {1, "86401", 15, true, "15"},       // past a day: the old value
-      {1, "-5", 15, true, "15"},          // negative: the old value
-      {1, "99999999999999999999", 15, true, "15"},
-      {1, "12abc", 15, true, "15"},
-      {2, "30", 15, false, ""},           // 停止循环: off, nothing written
+      {1, "30", 30, true, "30", false},
+      {1, " 45 ", 45, true, "45", false},
+      {1, "0", 0, false, "0", false},            // 0 switches cycling off
+      {1, "", 15, true, "15", false},            // empty: the old value stays and is written again
+      {1, "86400", 86400, true, "86400", false},
+      // Read whole, or refused: never the old value, nor a leading part, without a word.
+      {1, "86401", 15, false, "", true},
+      {1, "-5", 15, false, "", true},
+      {1, "99999999999999999999", 15, false, "", true},
+      {1, "12abc", 15, false, "", true},
+      {1, "12.5", 15, false, "", true},
+      {1, "1e3", 15, false, "", true},
+      {2, "30", 15, false, "", false},           // 停止循环: off, nothing written
   };
   const std::string file = "..\\CFG\\SETTING.INI";
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " button " + std::to_string(c.button));
     zuvo::shell::ProcessRefreshIntervals().pageTime = 15;
     WritePrivateProfileStringA("Parameter", "PageTime", nullptr, file.c_str());
-    frame->QuoteCycling = !c.cycling;
+    frame->QuoteCycling = c.refused ? c.cycling : !c.cycling;
+    frame->N55->SetChecked(frame->QuoteCycling);
     menuDialogs.inputs.clear();
     menuDialogs.shown.clear();
     menuDialogs.inputAnswer = {c.button, c.text};
+    const std::size_t boxes = Boxes().size();
     frame->N55Click(frame->N55);
     ASSERT_EQ(menuDialogs.inputs.size(), 1u);
     EXPECT_TRUE(menuDialogs.shown[0].modal);
@@ -476,6 +483,13 @@ TEST_F(ViewMenusTest, QuoteCyclingAcceptsZeroToADayAndKeepsTheOldValueOtherwise)
     char written[32] = {};
     GetPrivateProfileStringA("Parameter", "PageTime", "", written, sizeof written, file.c_str());
     EXPECT_STREQ(written, c.written);
+    if (c.refused) {
+      ASSERT_EQ(Boxes().size(), boxes + 1);
+      EXPECT_EQ(Boxes().back().text, "秒数必须是0到86400之间的整数。  ");
+      EXPECT_EQ(Boxes().back().owner, frame->Handle());
+    } else {
+      EXPECT_EQ(Boxes().size(), boxes);
+    }
   }
   const InputTextRequest& request = menuDialogs.inputs[0];
   EXPECT_EQ(request.caption, "循环报价时间设定");

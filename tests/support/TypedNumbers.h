@@ -39,6 +39,7 @@ inline const std::vector<TypedNumberInput>& TypedNumberInputs() {
       {"a price a float rounds up", "99999999.99"},
       {"a float half-way between two ticks", "131072.13"},
       {"a leading blank", " 12"},
+      {"a long run of zeros", "0000000000000000000000000000000012"},
       {"nothing", ""},
       {"a point alone", "."},
       {"two points", "1.2.3"},

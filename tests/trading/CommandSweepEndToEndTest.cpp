@@ -14,18 +14,24 @@
 
 #include "chart/RegisterCharts.h"
 #include "chart/Techfm.h"
+#include "core/TypedNumber.h"
 #include "data/NewsIndex.h"
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
 #include "platform/desktop/Shell.h"
 #include "platform/drawing/Gdi.h"
+#include "platform/forms/Button.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommonDialog.h"
+#include "platform/forms/Edit.h"
+#include "platform/forms/EditTip.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/ListBox.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/Printer.h"
 #include "platform/forms/RichEdit.h"
+#include "platform/forms/ScrollBar.h"
+#include "platform/forms/TabControl.h"
 #include "platform/forms/ToolBar.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/Clipboard.h"
@@ -39,6 +45,7 @@
 #include "shell/PageWindow.h"
 #include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
+#include "support/TypedNumbers.h"
 #include "support/install/SourceTree.h"
 #include "trading/RegisterTrading.h"
 #include "trend/RegisterTrend.h"
@@ -56,7 +63,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -115,6 +124,7 @@ class CancellingRunner : public ModalRunner {
   void Run(TForm& form) override {
     ran.push_back(form.ClassName());
     if (whenShown) whenShown(form);
+    if (onRun) onRun(form);
     int idle = 0;
     int taken = 0;
     for (;;) {
@@ -141,6 +151,7 @@ class CancellingRunner : public ModalRunner {
   }
   std::vector<std::string> ran;
   std::function<void(TForm&)> whenShown;
+  std::function<void(TForm&)> onRun;   // run on each form as it opens, before it idles
   static constexpr int kMessagesPerRun = 5000;
 };
 
@@ -1226,6 +1237,361 @@ TEST_F(CommandSweep, ChartItemsWithNothingToActOnAreGreyed) {
   RightClickView(VIEW_KLINE, sidePanel.path);
   Quiet();
   EXPECT_TRUE(item("大单提取").enabled);
+}
+
+// ---- Every field a trader types a number into, through the commands that open it -------------------
+
+// The texts the typed-number reader was asked to read, and what it read.
+struct NumberRead {
+  std::string text;
+  std::optional<double> value;
+};
+std::vector<NumberRead>& NumberReads() {
+  static std::vector<NumberRead> reads;
+  return reads;
+}
+void RecordNumberRead(std::string_view text, const double* read) {
+  NumberReads().push_back({std::string(text), read != nullptr ? std::optional<double>(*read) : std::nullopt});
+}
+
+std::string TrimmedText(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A window's whole text, however long.
+std::string WholeText(HWND window) {
+  std::string text(static_cast<std::size_t>(std::max(GetWindowTextLengthA(window), 0)) + 1, '\0');
+  text.resize(static_cast<std::size_t>(std::max(GetWindowTextA(window, text.data(), static_cast<int>(text.size())), 0)));
+  return text;
+}
+
+// Shown, enabled single-line edits a trader can type into, under a top-level window.
+BOOL CollectTypable(HWND window, LPARAM list) {
+  const LONG style = GetWindowLongA(window, GWL_STYLE);
+  bool enabled = true;
+  for (HWND w = window; w != nullptr && (GetWindowLongA(w, GWL_STYLE) & WS_CHILD) != 0; w = GetParent(w))
+    enabled = enabled && IsWindowEnabled(w);
+  if (IsWindowVisible(window) && enabled && (style & (ES_READONLY | ES_MULTILINE)) == 0 &&
+      SendMessageA(window, EM_GETLINECOUNT, 0, 0) == 1 && dynamic_cast<TCustomComboBox*>(TWinControl::FromHandle(window)) == nullptr) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+  }
+  return TRUE;
+}
+std::vector<HWND> TypableEdits(HWND top) {
+  std::vector<HWND> edits;
+  EnumChildWindows(top, &CollectTypable, reinterpret_cast<LPARAM>(&edits));
+  return edits;
+}
+
+// The windowed controls under a control, each before its own.
+void AllControls(TWinControl* parent, std::vector<TWinControl*>& out) {
+  out.push_back(parent);
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    if (auto* child = dynamic_cast<TWinControl*>(parent->Controls(i))) AllControls(child, out);
+  }
+}
+
+class NumericFieldSweep : public CommandSweep {
+ protected:
+  void SetUp() override {
+    CommandSweep::SetUp();
+    previousWatcher_ = zuvo::core::SetTypedNumberWatcher(&RecordNumberRead);
+  }
+  void TearDown() override {
+    zuvo::core::SetTypedNumberWatcher(previousWatcher_);
+    CommandSweep::TearDown();
+  }
+
+  // A field's name for the report: its window's class and caption, and the control's name.
+  static std::string FieldName(HWND edit) {
+    HWND top = GetAncestor(edit, GA_ROOT);
+    char className[64] = {};
+    GetClassNameA(top, className, sizeof className);
+    std::string name = std::string(className) + " \"" + WholeText(top) + "\" ";
+    TWinControl* control = TWinControl::FromHandle(edit);
+    name += control != nullptr && !control->Name().empty() ? control->Name() : "edit " + std::to_string(GetDlgCtrlID(edit));
+    return name;
+  }
+
+  // The edit steps with an up-down beside it, or takes digits only: a field of numbers by its
+  // looks, whether or not its form reads it through the typed-number reader.
+  static bool NumberByLooks(HWND edit, TWinControl* form) {
+    if ((GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER) != 0) return true;
+    if (form == nullptr) return false;
+    std::vector<TWinControl*> controls;
+    AllControls(form, controls);
+    for (TWinControl* control : controls) {
+      auto* upDown = dynamic_cast<TUpDown*>(control);
+      if (upDown != nullptr && upDown->Associate() != nullptr && upDown->HandleAllocated() && upDown->Associate()->Handle() == edit)
+        return true;
+    }
+    return false;
+  }
+
+  // The button that takes a form's fields: its default button, shown and enabled.
+  static TButton* DefaultButton(TWinControl* form) {
+    if (form == nullptr) return nullptr;
+    std::vector<TWinControl*> controls;
+    AllControls(form, controls);
+    for (TWinControl* control : controls) {
+      auto* button = dynamic_cast<TButton*>(control);
+      if (button != nullptr && button->Default() && button->HandleAllocated() && IsWindowVisible(button->Handle()) &&
+          IsWindowEnabled(button->Handle()))
+        return button;
+    }
+    return nullptr;
+  }
+
+  // What a press of the button that takes the fields did with one input, kept for the verdict.
+  struct Outcome {
+    std::string field;
+    std::string held;
+    bool refused = false;
+    std::optional<NumberRead> read;   // the typed-number reader's reading of the field's text
+  };
+  void KeepOutcome(const std::string& name, const std::string& held, bool refused) {
+    Outcome outcome{name, held, refused, std::nullopt};
+    const std::string typed = TrimmedText(held);
+    for (const NumberRead& read : NumberReads()) {
+      if (!typed.empty() && TrimmedText(read.text) == typed) outcome.read = read;
+    }
+    if (outcome.read) readsOf_[name].insert(typed);
+    outcomes_.push_back(outcome);
+  }
+
+  // The verdict on every press: a field of numbers - one that looks so, or whose text the
+  // typed-number reader read for two different inputs or more (one might be another field's
+  // text by chance: a width committed by an earlier press shows as the field's "12") - either
+  // refused the input with a box or took it read whole as the number it shows.
+  void ExpectNumbersTakenAsTyped() {
+    for (const auto& [name, texts] : readsOf_) {
+      if (texts.size() >= 2) numericNames_.insert(name);
+    }
+    for (const Outcome& outcome : outcomes_) {
+      if (numericNames_.count(outcome.field) == 0 || outcome.refused || TrimmedText(outcome.held).empty()) continue;
+      SCOPED_TRACE(outcome.field);
+      const std::string& held = outcome.held;
+      const std::optional<double> meant = testsupport::PlainNumberOf(held);
+      EXPECT_TRUE(meant.has_value()) << "\"" << held << "\" is no number, and was taken without a word";
+      if (!meant) continue;
+      if (!outcome.read) {
+        ADD_FAILURE() << "\"" << held << "\" was taken, but not read whole as a number";
+        continue;
+      }
+      EXPECT_TRUE(outcome.read->value.has_value() && *outcome.read->value == *meant)
+          << "\"" << held << "\" was read as " << (outcome.read->value ? std::to_string(*outcome.read->value) : "no number");
+    }
+  }
+
+  // The one table typed into a field (Ctrl+A over its text, then the keys): it shows exactly
+  // the keys typed, or something said why not (a box, a tip at the field). Where its window has
+  // a button that takes the fields (its default button), that button is pressed after each
+  // input: a field the form reads as a number (through the typed-number reader, or one that
+  // looks like a number field) is then either refused with a box or read whole as the number it
+  // shows. A press that closes the window ends the sweep of the window for this opening: false,
+  // and the command is given again for the inputs left (what the window's opener reads once it
+  // closed is looked at then).
+  bool SweepField(HWND edit, TForm* form) {
+    const std::string name = FieldName(edit);
+    if (done_.count(name) != 0) return true;
+    SCOPED_TRACE(name);
+    if (next_.count(name) == 0) ++fields_;
+    if (NumberByLooks(edit, form)) numericNames_.insert(name);
+    const std::string original = WholeText(edit);
+    const auto& inputs = testsupport::TypedNumberInputs();
+    for (std::size_t i = next_[name]; i < inputs.size(); ++i) {
+      SCOPED_TRACE(inputs[i].name);
+      next_[name] = i + 1;
+      if (i + 1 == inputs.size()) done_.insert(name);
+      if (!IsWindow(edit) || !IsWindowVisible(edit)) return true;
+      SetFocus(edit);
+      zuvo::platform::ProcessPendingMessages();
+      std::size_t shown = boxes->Shown().size();
+      testsupport::SelectAllAndType(edit, inputs[i].text);
+      const std::string held = WholeText(edit);
+      const bool said = boxes->Shown().size() > shown || zuvo::platform::ShownEditTip(edit) != nullptr;
+      EXPECT_TRUE(held == inputs[i].text || said) << "the field shows \"" << held << "\" for the keys \""
+                                                  << inputs[i].text << "\", and nothing said why";
+      TButton* button = form != nullptr && form->HandleAllocated() && IsWindowVisible(form->Handle()) ? DefaultButton(form) : nullptr;
+      if (button == nullptr) continue;
+      NumberReads().clear();
+      shown = boxes->Shown().size();
+      button->Click();
+      zuvo::platform::ProcessPendingMessages();
+      if (form->ModalResult() != mrNone || !IsWindowVisible(form->Handle())) {
+        closing_ = Closing{name, held, shown};
+        return false;
+      }
+      KeepOutcome(name, held, boxes->Shown().size() > shown);
+    }
+    done_.insert(name);
+    if (IsWindow(edit)) SetWindowTextA(edit, original.c_str());
+    return true;
+  }
+
+  // The fields of a form, on each page of its page controls; false when a press closed it.
+  bool SweepForm(TForm& form) {
+    std::vector<TWinControl*> controls;
+    AllControls(&form, controls);
+    std::vector<TPageControl*> pages;
+    for (TWinControl* control : controls) {
+      if (auto* pageControl = dynamic_cast<TPageControl*>(control)) pages.push_back(pageControl);
+    }
+    auto sweepShown = [&] {
+      if (!form.HandleAllocated()) return true;
+      for (HWND edit : TypableEdits(form.Handle())) {
+        if (!SweepField(edit, &form)) return false;
+      }
+      return true;
+    };
+    if (!sweepShown()) return false;
+    for (TPageControl* pageControl : pages) {
+      for (int i = 0; i < pageControl->PageCount(); ++i) {
+        TTabSheet* page = pageControl->Pages(i);
+        if (page == nullptr || page == pageControl->ActivePage() || !page->TabVisible()) continue;
+        pageControl->SetActivePage(page);
+        if (pageControl->OnChange) pageControl->OnChange(pageControl);
+        zuvo::platform::ProcessPendingMessages();
+        if (!sweepShown()) return false;
+      }
+    }
+    return true;
+  }
+
+  // Edits on the screen now, in every shown top-level window.
+  std::set<HWND> ShownEdits() {
+    std::set<HWND> edits;
+    for (HWND top : ShownWindows()) {
+      for (HWND edit : TypableEdits(top)) edits.insert(edit);
+    }
+    return edits;
+  }
+
+  // One command: `click` runs with the fields of every form it opens swept, modal or not, and of
+  // every bar it shows; then what it opened is closed and the page made as the sweep began. A
+  // window closed by a press of its button is opened again by the command for the inputs left.
+  void Command(const std::function<void()>& prepare, const std::function<void()>& click) {
+    for (int opening = 0; opening < kMostOpenings; ++opening) {
+      clock_.FastForward(kBetweenClicksMs);
+      if (prepare) prepare();
+      Quiet();
+      Look before;
+      before.windows = ShownWindows();
+      const std::set<HWND> editsBefore = ShownEdits();
+      bool inForm = false;
+      closing_.reset();
+      runner->onRun = [&](TForm& form) {
+        if (inForm || closing_) return;   // a box or a dialog the sweep's own presses opened
+        inForm = true;
+        Settle();
+        SweepForm(form);
+        inForm = false;
+      };
+      click();
+      Settle();
+      openers_.EndAll();
+      Settle();
+      inForm = true;   // what the fields' presses open is cancelled
+      for (HWND edit : ShownEdits()) {
+        if (closing_) break;
+        if (editsBefore.count(edit) != 0 || !IsWindow(edit)) continue;
+        auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(GetAncestor(edit, GA_ROOT)));
+        SweepField(edit, form);
+      }
+      runner->onRun = nullptr;
+      if (closing_) KeepOutcome(closing_->field, closing_->held, boxes->Shown().size() > closing_->boxes);
+      const bool again = closing_.has_value();
+      closing_.reset();
+      Restore(before);
+      if (!again || HasFatalFailure()) return;
+    }
+    ADD_FAILURE() << "the command was given " << kMostOpenings << " times and its fields are still not swept";
+  }
+
+  // Every item of the menu `open` shows, as a command.
+  void Commands(const std::string& name, const std::function<void(const std::vector<std::string>&)>& open,
+                const std::function<void()>& prepare) {
+    if (prepare) prepare();
+    open({});
+    const std::vector<MenuLeaf> leaves = menus->leaves;
+    EXPECT_FALSE(leaves.empty()) << name << ": the menu shows no item to click";
+    for (const MenuLeaf& leaf : leaves) {
+      if (!leaf.enabled) continue;
+      SCOPED_TRACE(name + " > " + leaf.Text());
+      Command(prepare, [&] { open(leaf.path); });
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  // The verdict, and what the sweep found: the fields typed into, those of numbers.
+  void Report() {
+    ExpectNumbersTakenAsTyped();
+    std::string all;
+    for (const auto& [name, next] : next_) all += "\n  " + name + (numericNames_.count(name) != 0 ? " (numbers)" : "");
+    std::cout << fields_ << " fields typed into:" << all << std::endl;
+  }
+
+  // A press that closed its window: the field, what it held, the boxes shown before the press.
+  struct Closing {
+    std::string field;
+    std::string held;
+    std::size_t boxes = 0;
+  };
+  static constexpr int kMostOpenings = 60;
+  std::set<std::string> done_;               // fields typed every input into
+  std::map<std::string, std::size_t> next_;  // the input each field is at
+  std::optional<Closing> closing_;
+  std::set<std::string> numericNames_;
+  std::map<std::string, std::set<std::string>> readsOf_;   // texts of a field the reader read
+  std::vector<Outcome> outcomes_;
+  int fields_ = 0;
+
+ private:
+  zuvo::core::TypedNumberWatcher previousWatcher_ = nullptr;
+};
+
+// The main window's menus, through its menu bar, and the status bar's menu.
+TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheMenusShowsTheKeysTypedAndTakesTheNumberTypedOrSaysWhy) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  TMenuItem* root = frame_->MainMenu1->Items();
+  for (int place = 0; place < root->Count(); ++place) {
+    if (!root->Items(place)->Visible()) continue;
+    Commands(root->Items(place)->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
+             [&] { ActivateKLine(); });
+    if (HasFatalFailure()) return;
+  }
+  Commands("status bar", [&](const std::vector<std::string>& path) {
+    menus->Choose(path);
+    ClickAt(frame_->StatusPanel1, 20, frame_->StatusPanel1->ClientHeight() / 2, true);
+  }, [&] { ActivateKLine(); });
+  Report();
+  EXPECT_FALSE(numericNames_.empty()) << "the menus open fields of numbers";
+}
+
+// Every tool button, and every view's right-click menu.
+TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheToolBarAndTheViewsShowsTheKeysTypedAndTakesTheNumberTypedOrSaysWhy) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  TToolBar* bar = frame_->ToolBar1;
+  for (int i = 0; i < bar->ButtonCount(); ++i) {
+    TToolButton* button = bar->Buttons(i);
+    if (!button->Visible() || !button->Enabled() || button->Style() == tbsSeparator || button->Style() == tbsDivider)
+      continue;
+    SCOPED_TRACE("tool button " + button->Hint());
+    const int x = button->Left() + button->Width() / 2;
+    const int y = button->Top() + button->Height() / 2;
+    Command([&] { ActivateKLine(); }, [&] { ClickAt(bar, x, y); });
+    if (HasFatalFailure()) return;
+  }
+  for (const ViewKind kind : {VIEW_KLINE, VIEW_TREND, VIEW_REPORT, VIEW_NEWS, VIEW_F10, VIEW_INTESORT, VIEW_NOTE}) {
+    Commands("view " + std::to_string(kind), [&](const std::vector<std::string>& path) { RightClickView(kind, path); },
+             [&] { RightClickView(kind, {}); });
+    if (HasFatalFailure()) return;
+  }
+  Report();
 }
 
 }  // namespace

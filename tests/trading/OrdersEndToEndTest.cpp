@@ -25,6 +25,7 @@
 #include "shell/EQuickDeal.h"
 #include "shell/ModalDialog.h"
 #include "support/TempInstall.h"
+#include "support/TypedNumbers.h"
 #include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
 #include "trading/Alarmodi.h"
@@ -37,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -360,6 +362,140 @@ TEST_F(OrdersEndToEnd, TheQuickOrderItemShowsTheBarWhoseOrdersReachTheTradingPro
   quick->Click();
   EXPECT_FALSE(frame_->Panel4->Visible());
   EXPECT_FALSE(quick->Checked());
+}
+
+// 交易 > 闪电手, a row of copper made the active one, a click into the lots beside 买开, Ctrl+A and
+// "12.5", then 买开: the field holds what was typed and the main window says which field holds no
+// lots; nothing reaches the trading program. "12" typed over it goes as 12 lots.
+TEST_F(OrdersEndToEnd, AFractionOfALotTypedIntoTheQuickOrderBarIsRefusedNamingTheField) {
+  if (!Started()) return;
+  InstallTradingProgram();
+  std::vector<ProcessLaunch> launches;
+  ScopedProcessLauncher recording{[&](const ProcessLaunch& launch) {
+    launches.push_back(launch);
+    return LaunchResult{true, 0, 0};
+  }};
+  TMenuItem* quick = TradingItem(102);
+  ASSERT_NE(quick, nullptr);
+  quick->Click();
+  ASSERT_NE(frame_->QuickDeal, nullptr);
+  ShowInstrument(Instrument(2, "CU2409"));
+  if (HasFatalFailure()) return;
+  EQuickDeal& bar = *frame_->QuickDeal;
+  HWND lots = bar.edits[0];
+  SetWindowTextA(lots, "3");
+  SimulateMouse(lots, WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+  SimulateMouse(lots, WM_LBUTTONUP, 5, 5, 0);
+  ProcessPendingMessages();
+  ASSERT_EQ(GetFocus(), lots) << "the click put the keys in the lots";
+  testsupport::SelectAllAndType(lots, "12.5");
+  char held[64] = {};
+  GetWindowTextA(lots, held, sizeof held);
+  EXPECT_STREQ(held, "12.5") << "every key typed is in the field";
+
+  const int x = (bar.buttons[0].left + bar.buttons[0].right) / 2;
+  const int y = (bar.buttons[0].top + bar.buttons[0].bottom) / 2;
+  auto clickBuy = [&] {
+    SimulateMouse(bar.handle, WM_MOUSEMOVE, x, y, 0);
+    SimulateMouse(bar.handle, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    SimulateMouse(bar.handle, WM_LBUTTONUP, x, y, 0);
+    ProcessPendingMessages();
+  };
+  clickBuy();
+  ASSERT_EQ((*boxes)->Shown().size(), 1u);
+  const MessageBoxRequest box = (*boxes)->Shown().back();
+  EXPECT_EQ(box.text, "买开手数必须是0到1000之间的整数。  ");
+  EXPECT_EQ(box.caption, "提示");
+  EXPECT_EQ(box.owner, frame_->Handle()) << "over the main window";
+  EXPECT_TRUE(launches.empty()) << "nothing went to the trading program";
+
+  SetFocus(lots);
+  testsupport::SelectAllAndType(lots, "12");
+  clickBuy();
+  EXPECT_EQ((*boxes)->Shown().size(), 1u);
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_NE(launches[0].argument.find("|CU2409||0|0|0|101|12|"), std::string::npos) << launches[0].argument;
+}
+
+// One answer per input: the lots typed into the quick-order bar and into the order wizard's 手数
+// are taken as the same number of lots by both, or refused by both.
+TEST_F(OrdersEndToEnd, TheQuickOrderBarAndTheWizardTakeTheSameLotsOrRefuseBoth) {
+  if (!Started()) return;
+  InstallTradingProgram();
+  std::vector<ProcessLaunch> launches;
+  ScopedProcessLauncher recording{[&](const ProcessLaunch& launch) {
+    launches.push_back(launch);
+    return LaunchResult{true, 0, 0};
+  }};
+  std::vector<std::string> inputs;
+  for (const auto& input : testsupport::TypedNumberInputs()) inputs.emplace_back(input.text);
+  for (const char* more : {"0", "1", "12.0", "999", "1000", "1001", "10000", "65536"}) inputs.emplace_back(more);
+  const STKPTR copper = Instrument(2, "CU2409");
+
+  // What the bar did with each: the lots sent, or nothing (-1) with a box saying why.
+  TMenuItem* quick = TradingItem(102);
+  ASSERT_NE(quick, nullptr);
+  quick->Click();
+  ASSERT_NE(frame_->QuickDeal, nullptr);
+  ShowInstrument(copper);
+  if (HasFatalFailure()) return;
+  EQuickDeal& bar = *frame_->QuickDeal;
+  const int x = (bar.buttons[0].left + bar.buttons[0].right) / 2;
+  const int y = (bar.buttons[0].top + bar.buttons[0].bottom) / 2;
+  std::vector<int> sent;
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE("the bar, \"" + input + "\"");
+    SetFocus(bar.edits[0]);
+    testsupport::SelectAllAndType(bar.edits[0], input);
+    const std::size_t shown = (*boxes)->Shown().size();
+    const std::size_t launched = launches.size();
+    SimulateMouse(bar.handle, WM_MOUSEMOVE, x, y, 0);
+    SimulateMouse(bar.handle, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    SimulateMouse(bar.handle, WM_LBUTTONUP, x, y, 0);
+    ProcessPendingMessages();
+    if (launches.size() > launched) {
+      EXPECT_EQ((*boxes)->Shown().size(), shown);
+      const std::string& argument = launches.back().argument;
+      const std::size_t at = argument.find("|101|");
+      ASSERT_NE(at, std::string::npos) << argument;
+      sent.push_back(std::atoi(argument.c_str() + at + 5));
+    } else {
+      EXPECT_GT((*boxes)->Shown().size(), shown) << "refused with a word";
+      sent.push_back(-1);
+    }
+  }
+
+  // What the wizard did with each: the lots stored, or nothing (-1) with a box saying why.
+  std::vector<int> stored;
+  const bool ran = RunWizard([&](TDealForm& wizard) {
+    for (const std::string& input : inputs) {
+      SCOPED_TRACE("the wizard, \"" + input + "\"");
+      engine_->deals.SetSize(0);
+      PickPrice(wizard, copper);
+      wizard.Edit14->SetText("50");
+      wizard.Edit13->SetFocus();
+      ProcessPendingMessages();
+      testsupport::SelectAllAndType(wizard.Edit13->Handle(), input);
+      const std::size_t shown = (*boxes)->Shown().size();
+      wizard.Button3->Click();
+      ProcessPendingMessages();
+      if (engine_->deals.GetSize() == 1) {
+        EXPECT_EQ((*boxes)->Shown().size(), shown);
+        stored.push_back(engine_->deals[0].lots1);
+      } else {
+        EXPECT_GT((*boxes)->Shown().size(), shown) << "refused with a word";
+        stored.push_back(-1);
+      }
+    }
+    wizard.Button4->Click();
+  });
+  ASSERT_TRUE(ran);
+  ASSERT_EQ(sent.size(), inputs.size());
+  ASSERT_EQ(stored.size(), inputs.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(sent[i], stored[i]) << "\"" << inputs[i] << "\": the bar " << (sent[i] < 0 ? "refused" : "sent")
+                                  << ", the wizard " << (stored[i] < 0 ? "refused" : "stored");
+  }
 }
 
 TEST_F(OrdersEndToEnd, FuturesAndAShareOrdersReachTheTradingProgramWithTheServersOrderCodes) {

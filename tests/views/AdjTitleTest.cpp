@@ -108,13 +108,28 @@ TEST_F(AdjTitle, FieldsAndOkAgainstCancel) {
 
   AdjTitleModel editor;
   editor.ShowScheme(3);
-  editor.SetWidth(0, "abc");
-  EXPECT_EQ(editor.Scheme(3).widths[0], 9);
+  // A field is read whole as a number in its range, or leaves the value as it was: never a
+  // leading part of it, a value near it, or a stand-in.
+  const int width0 = editor.Scheme(3).widths[0];
+  const int width1 = editor.Scheme(3).widths[1];
+  for (const char* text : {"abc", "12.5", "1e1", "0", "-5", "12abc"}) {
+    SCOPED_TRACE(text);
+    editor.SetWidth(0, text);
+    EXPECT_EQ(editor.Scheme(3).widths[0], width0);
+  }
   editor.SetWidth(1, "55");
+  EXPECT_EQ(editor.Scheme(3).widths[1], width1);
+  editor.SetWidth(0, " 9 ");
+  EXPECT_EQ(editor.Scheme(3).widths[0], 9);
+  editor.SetWidth(1, "20");
   EXPECT_EQ(editor.Scheme(3).widths[1], 20);
   editor.SetFixed("x");
   EXPECT_EQ(editor.Scheme(3).fixed, 0);
   editor.SetFixed("9");
+  EXPECT_EQ(editor.Scheme(3).fixed, 0);
+  editor.SetFixed("5");
+  EXPECT_EQ(editor.Scheme(3).fixed, 5);
+  editor.SetFixed("2.5");
   EXPECT_EQ(editor.Scheme(3).fixed, 5);
   editor.SetName("股票方案一二");
   EXPECT_EQ(editor.Scheme(3).name, "股票方案");

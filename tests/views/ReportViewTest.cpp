@@ -22,6 +22,8 @@
 #include "views/RegisterViews.h"
 #include "views/Reptform.h"
 
+#include "platform/windows/MessageBox.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -391,7 +393,15 @@ TEST_F(ReportView, TheEditorsControlsWorkTheWorkingCopy) {
     changed(edit);
   };
   type(editor->WidthEdit, "x", [&](TObject* s) { editor->WidthEditChange(s); });
-  EXPECT_EQ(editor->Model().Scheme(2).widths[count - 1], 9) << "not a number";
+  EXPECT_EQ(editor->Model().Scheme(2).widths[count - 1], 8) << "not a number: the width stays";
+  {
+    // 确定 refuses it, naming the field, and the dialog stays.
+    zuvo::platform::ScopedScriptedMessageBoxes boxes;
+    editor->OkButton->Click();
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Shown()[0].text, "栏目宽度必须是1到20之间的整数。  ");
+    EXPECT_EQ(editor->ModalResult(), mrNone);
+  }
   type(editor->WidthEdit, "15", [&](TObject* s) { editor->WidthEditChange(s); });
   EXPECT_EQ(editor->Model().Scheme(2).widths[count - 1], 15);
 

@@ -1,6 +1,7 @@
 // The "EDIT" window class over a Qt line edit or plain-text edit (see Edit.h for what it
 // answers). The class library's edit controls over it are in EditControls.cpp.
 #include "platform/forms/Edit.h"
+#include "platform/forms/EditTip.h"
 
 #include "platform/windows/Clipboard.h"
 #include "platform/drawing/Gdi.h"
@@ -24,8 +25,10 @@
 #include <QTextOption>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <mutex>
 
 namespace zuvo::platform::win {
 namespace {
@@ -111,6 +114,74 @@ QString ToMemoForm(QString text) {
   return text;
 }
 
+// The tip an edit shows at itself for a key it refused (a non-digit in a number-only edit, a key
+// it has no room for): a small top-level window just under the edit, so that the key is not
+// dropped without a word.
+constexpr char kTipClass[] = "EditTip";
+constexpr UINT_PTR kTipTimer = 1;
+constexpr char kNumberTipText[] = "不能接受的字符\r\n只能在此处键入数字。";
+constexpr char kFullTipText[] = "已达到最大长度\r\n此处最多可键入%lld个字母或数字（一个汉字算两个）。";
+constexpr char kFullWidthTipText[] = "已达到最大长度\r\n此处已键满，不能再键入。";
+constexpr COLORREF kTipBackground = RGB(255, 255, 225);
+constexpr COLORREF kTipBorder = RGB(118, 118, 118);
+constexpr int kTipPadding = 6;
+
+LRESULT TipWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_ERASEBKGND: return 1;
+    // Gone when its time is over or when it is clicked away.
+    case WM_TIMER:
+    case WM_LBUTTONDOWN: DestroyWindow(window); return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      HDC dc = BeginPaint(window, &paint);
+      RECT client{};
+      GetClientRect(window, &client);
+      HBRUSH fill = CreateSolidBrush(kTipBackground);
+      FillRect(dc, &client, fill);
+      DeleteObject(fill);
+      HBRUSH frame = CreateSolidBrush(kTipBorder);
+      FrameRect(dc, &client, frame);
+      DeleteObject(frame);
+      char text[128] = {};
+      GetWindowTextA(window, text, sizeof text);
+      HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, RGB(0, 0, 0));
+      RECT area{client.left + kTipPadding, client.top + kTipPadding, client.right - kTipPadding, client.bottom - kTipPadding};
+      DrawTextA(dc, text, -1, &area, DT_LEFT | DT_NOPREFIX);
+      SelectObject(dc, oldFont);
+      EndPaint(window, &paint);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Shows `text` in a tip just under `edit`, in place of any tip it shows; returns the tip.
+HWND ShowTipUnder(HWND edit, const char* text) {
+  static std::once_flag added;
+  std::call_once(added, [] { AddSystemClass(kTipClass, &TipWindowProc, IDC_ARROW); });
+  RECT size{0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  HGDIOBJ oldFont = SelectObject(screen, GetStockObject(DEFAULT_GUI_FONT));
+  DrawTextA(screen, text, -1, &size, DT_LEFT | DT_NOPREFIX | DT_CALCRECT);
+  SelectObject(screen, oldFont);
+  ReleaseDC(nullptr, screen);
+  RECT place{};
+  GetWindowRect(edit, &place);
+  HWND tip = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kTipClass, text, WS_POPUP,
+                             place.left, place.bottom + 2, size.right + 2 * kTipPadding, size.bottom + 2 * kTipPadding,
+                             GetAncestor(edit, GA_ROOT), nullptr, nullptr, nullptr);
+  if (tip == nullptr) return nullptr;
+  ShowWindow(tip, SW_SHOWNOACTIVATE);
+  UpdateWindow(tip);
+  SetTimer(tip, kTipTimer, kEditTipMs, nullptr);
+  return tip;
+}
+
 class EditControl : public WrappedControl {
  public:
   EditControl(HWND host, QLineEdit* line, MemoWidget* memo, DWORD style)
@@ -161,16 +232,22 @@ class EditControl : public WrappedControl {
     const DWORD style = Style();
     if (style & ES_NUMBER) {
       for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+          ShowNumberTip();
+          return false;
+        }
       }
     }
+    HideTip();
     const QString inserted = Cased(text);
     if (TextBytes() - SelectionBytes() + BytesOf(inserted, multiLine_) > limit_) {
       NotifyParent(EN_MAXTEXT);
+      ShowFullTip();
       return false;
     }
     if (line_ != nullptr && (style & ES_AUTOHSCROLL) == 0 && !FitsWidth(inserted)) {
       NotifyParent(EN_MAXTEXT);
+      ShowFullTip(true);
       return false;
     }
     return true;
@@ -356,6 +433,7 @@ class EditControl : public WrappedControl {
       for (QChar c : text) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
           MessageBeep(0xFFFFFFFF);
+          ShowNumberTip();
           return;
         }
       }
@@ -370,7 +448,10 @@ class EditControl : public WrappedControl {
     ReplaceSelection(fits);
     if (cut) {
       NotifyParent(EN_MAXTEXT);
-      if (beep) MessageBeep(0xFFFFFFFF);
+      if (beep) {
+        MessageBeep(0xFFFFFFFF);
+        ShowFullTip();
+      }
     }
   }
 
@@ -677,6 +758,7 @@ class EditControl : public WrappedControl {
         return result;
       }
       case WM_KILLFOCUS: {
+        HideTip();
         const LRESULT result = DefaultProc(message, wParam, lParam);
         NotifyParent(EN_KILLFOCUS);
         return result;
@@ -689,11 +771,39 @@ class EditControl : public WrappedControl {
       case WM_PAINT:
         ApplyColors();
         return DefaultProc(message, wParam, lParam);
+      case WM_DESTROY:
+        HideTip();
+        return DefaultProc(message, wParam, lParam);
       default:
         return DefaultProc(message, wParam, lParam);
     }
   }
 
+  // A refused non-digit is said at the field, not only beeped.
+  void ShowNumberTip() {
+    HideTip();
+    tip_ = ShowTipUnder(host(), kNumberTipText);
+  }
+  // So is a key the field has no room for: the number typed would otherwise lose its last digits.
+  void ShowFullTip(bool byWidth = false) {
+    HideTip();
+    char text[128];
+    if (!byWidth) {
+      std::snprintf(text, sizeof text, kFullTipText, limit_);
+    } else {
+      std::snprintf(text, sizeof text, "%s", kFullWidthTipText);
+    }
+    tip_ = ShowTipUnder(host(), text);
+  }
+  void HideTip() {
+    if (tip_ != nullptr && IsWindow(tip_)) DestroyWindow(tip_);
+    tip_ = nullptr;
+  }
+
+ public:
+  HWND ShownTip() const { return tip_ != nullptr && IsWindow(tip_) && IsWindowVisible(tip_) ? tip_ : nullptr; }
+
+ private:
   bool CanUndo() const {
     return line_ != nullptr ? line_->isUndoAvailable() : memo_->document()->isUndoAvailable();
   }
@@ -710,6 +820,7 @@ class EditControl : public WrappedControl {
   bool dirty_ = false;
   bool userChange_ = false;
   QString lastText_;
+  HWND tip_ = nullptr;   // the tip shown for a refused key, until it goes
 };
 
 }  // namespace
@@ -738,3 +849,13 @@ LRESULT EditWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 }  // namespace zuvo::platform::win
+
+namespace zuvo::platform {
+
+HWND ShownEditTip(HWND edit) {
+  std::shared_ptr<win::WrappedControl> wrapped = win::WrappedShared(edit);
+  auto* control = dynamic_cast<win::EditControl*>(wrapped.get());
+  return control != nullptr ? control->ShownTip() : nullptr;
+}
+
+}  // namespace zuvo::platform
