@@ -6,6 +6,7 @@
 #include "formula/Inputtext.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Panel.h"
+#include "platform/windows/WinUser.h"
 #include "shell/IndicatorCatalog.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
@@ -103,6 +104,15 @@ void FillInputTextDlg(TInputTextDlg& dialog, const InputTextRequest& request) {
   dialog.Button2->SetCaption(request.secondButton);
   dialog.Button2->SetCancel(false);
   dialog.Button2->SetModalResult(2);
+  // The second button answers the question instead of cancelling it, so Esc closes the prompt
+  // with a result of its own that leaves everything as it was.
+  dialog.SetKeyPreview(true);
+  TForm* form = &dialog;
+  dialog.OnKeyDown = [form](TObject*, WORD& key, TShiftState) {
+    if (key != VK_ESCAPE) return;
+    key = 0;
+    form->SetModalResult(kInputTextEscaped);
+  };
   const int both = dialog.Button1->Width() + kButtonGap + dialog.Button2->Width();
   const int left = (dialog.ClientWidth() - both) / 2;
   dialog.Button1->SetLeft(left);

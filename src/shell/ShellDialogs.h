@@ -61,8 +61,10 @@ struct InputTextRequest {
   std::string firstButton;      // modal result 1
   std::string secondButton;     // modal result 2
 };
+// The prompt's result when Esc closed it: neither button was chosen.
+constexpr int kInputTextEscaped = 3;
 struct InputTextAnswer {
-  int modalResult = 2;          // 1 the first button; anything else a close without it
+  int modalResult = 2;          // 1 the first button, 2 the second or the close box, kInputTextEscaped Esc
   std::string text;
 };
 // ---- end of menus: views, charts, lines, tools ----

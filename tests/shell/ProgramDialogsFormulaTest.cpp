@@ -8,6 +8,7 @@
 #include "formula/IndexManagerDlg.h"
 #include "formula/Inputtext.h"
 #include "platform/forms/Panel.h"
+#include "platform/windows/Input.h"
 #include "widgets/Xpbutton.h"
 #include "widgets/Xpcheckbox.h"
 #include "widgets/Xpedit.h"
@@ -103,6 +104,17 @@ TEST_F(ProgramFormulaDialogsTest, InputTextShowsTheRequestAndReturnsTheButtonAnd
   const InputTextAnswer started = dialogs.InputText(owner, request);
   EXPECT_EQ(started.modalResult, 1);
   EXPECT_EQ(started.text, "45");
+
+  // Esc typed in the edit closes the prompt without either button: the caller keeps what it had.
+  runner->Add("TInputTextDlg", [](TForm& form) {
+    auto& input = static_cast<TInputTextDlg&>(form);
+    input.Edit1->SetFocus();
+    zuvo::platform::SimulateKey(input.Edit1->Handle(), VK_ESCAPE, true, 0);
+    zuvo::platform::SimulateKey(input.Edit1->Handle(), VK_ESCAPE, false, 0);
+  });
+  const InputTextAnswer escaped = dialogs.InputText(owner, request);
+  EXPECT_TRUE(runner->Failures().empty());
+  EXPECT_EQ(escaped.modalResult, kInputTextEscaped);
 }
 
 }  // namespace

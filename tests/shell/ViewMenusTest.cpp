@@ -446,7 +446,7 @@ TEST_F(ViewMenusTest, QuoteCyclingAcceptsZeroToADayAndRefusesAnythingElseSayingW
     int pageTime;       // afterwards
     bool cycling;
     const char* written;   // [Parameter] PageTime, "" when not written
-    bool refused;          // a box says why, and nothing changes
+    bool refused;          // nothing changes; with 开始循环 a box says why
   };
   const Case cases[] = {
       {1, "30", 30, true, "30", false},
@@ -462,6 +462,8 @@ TEST_F(ViewMenusTest, QuoteCyclingAcceptsZeroToADayAndRefusesAnythingElseSayingW
       {1, "12.5", 15, false, "", true},
       {1, "1e3", 15, false, "", true},
       {2, "30", 15, false, "", false},           // 停止循环: off, nothing written
+      {kInputTextEscaped, "30", 15, true, "", true},    // Esc: nothing changes, nothing said
+      {kInputTextEscaped, "30", 15, false, "", true},
   };
   const std::string file = "..\\CFG\\SETTING.INI";
   for (const Case& c : cases) {
@@ -483,7 +485,7 @@ TEST_F(ViewMenusTest, QuoteCyclingAcceptsZeroToADayAndRefusesAnythingElseSayingW
     char written[32] = {};
     GetPrivateProfileStringA("Parameter", "PageTime", "", written, sizeof written, file.c_str());
     EXPECT_STREQ(written, c.written);
-    if (c.refused) {
+    if (c.refused && c.button == 1) {
       ASSERT_EQ(Boxes().size(), boxes + 1);
       EXPECT_EQ(Boxes().back().text, "秒数必须是0到86400之间的整数。  ");
       EXPECT_EQ(Boxes().back().owner, frame->Handle());
