@@ -31,8 +31,8 @@ constexpr std::size_t kLoaderListBuffer = 256;   // what the loader reads of an 
 
 std::string SettingsPath() { return std::string(UserDir) + "SETTING.INI"; }
 
-// The zero-separated items of a profile list of `length` bytes (a NUL byte inside a name makes
-// an item of each part, an empty one where the name starts with it).
+// The zero-separated items of a profile list of `length` bytes (a section without a name, "[]"
+// or one a NUL byte ends at once, gives an empty item).
 std::vector<std::string> Items(const std::vector<char>& buffer, DWORD length) {
   std::vector<std::string> items;
   for (std::size_t at = 0; at < length;) {
@@ -98,8 +98,8 @@ bool IsSchemeKey(const std::string& key) {
 
 using KeyValues = std::map<std::pair<std::string, std::string>, std::string>;
 
-// Every key of the file that the save must leave alone, with the value it reads as. (A key
-// whose name holds a NUL byte is listed in its parts, which read as no key.)
+// Every key of the file that the save must leave alone, with the value it reads as. (A name
+// ends at a NUL byte: "ColWidth \0" is the scheme's ColWidth.)
 KeyValues OtherKeys() {
   KeyValues keys;
   for (const std::string& section : SectionNames()) {

@@ -36,8 +36,8 @@ std::string Value(const std::string& section, const std::string& key) {
   return first.data();
 }
 
-// The key names of a section, walked by the list's length (a name holding a NUL byte gives its
-// parts, which read as no key).
+// The key names of a section, walked by the list's length (a name ends at a NUL byte: a header
+// "[CONSIGN\t\0" opens CONSIGN).
 std::vector<std::string> KeyNames(const std::string& section) {
   std::vector<char> buffer(1 << 20);
   const DWORD length =

@@ -894,7 +894,9 @@ void TTechFormView::PaintChart() {
     HFONT titleFont = SchemeFontBounded(kFontTitle);
     HGDIOBJ oldFont = SelectObject(dc, titleFont);
     SetTextColor(dc, ColorTable[kSlotAxisText]);
-    PutString(dc, geo.chart.left + kTitleLeft, kTitleTop, title);
+    // The title shows whole left of the buttons over it, or not at all.
+    if (geo.chart.left + kTitleLeft + StringWidth(dc, title) <= TitleRightLimit())
+      PutString(dc, geo.chart.left + kTitleLeft, kTitleTop, title);
     SelectObject(dc, oldFont);
     DeleteObject(titleFont);
 

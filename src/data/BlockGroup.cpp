@@ -121,8 +121,8 @@ void CopyName(char* field, std::size_t fieldSize, std::string_view text) {
   std::memcpy(field, text.data(), length);
 }
 
-// The section names and a section's lines, each whole: a NUL byte inside one neither splits it
-// nor ends the list there.
+// The section names and a section's lines, each whole: an empty name or a NUL byte inside a
+// line neither splits it nor ends the list there.
 std::vector<std::string> SectionNames(const char* path) { return zuvo::platform::profile::SectionNames(path); }
 
 std::vector<std::string> SectionLines(const char* path, const std::string& section) {

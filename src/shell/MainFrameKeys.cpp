@@ -4,6 +4,7 @@
 // the menu captions and tool-button hints.
 #include "data/HotKeys.h"
 #include "data/Messages.h"
+#include "platform/forms/Panel.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
 #include "shell/Cell.h"
@@ -15,15 +16,43 @@
 #include "shell/SmartKB.h"
 #include "shell/ViewSurfaces.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
 // Where the wizard sits: its right edge 3 pixels inside the main window's, its bottom 19
-// pixels above the main window's bottom (clear of the status bar).
+// pixels above the main window's bottom, and never lower than the top of the status bar.
 constexpr int kWizardRightGap = 3;
 constexpr int kWizardBottomGap = 19;
+
+// The wizard's left and top (screen coordinates) at the main window's bottom right: clear of
+// the status bar while that shows, whose height the gap does not always cover, and inside the
+// screen's work area however the main window lies on it. Measured by the windows' places on the
+// screen, which a frame the desktop does not draw leaves smaller than the forms' sizes.
+POINT WizardPlace(TMFrame& frame, TSmartKB& wizard) {
+  RECT main{};
+  GetWindowRect(frame.Handle(), &main);
+  RECT own{};
+  GetWindowRect(wizard.Handle(), &own);
+  const int width = own.right > own.left ? static_cast<int>(own.right - own.left) : wizard.Width();
+  const int height = own.bottom > own.top ? static_cast<int>(own.bottom - own.top) : wizard.Height();
+  int left = main.right - width - kWizardRightGap;
+  int top = main.bottom - height - kWizardBottomGap;
+  TPanel* bar = frame.StatusBar;
+  if (bar != nullptr && bar->HandleAllocated() && IsWindowVisible(bar->Handle())) {
+    RECT barRect{};
+    GetWindowRect(bar->Handle(), &barRect);
+    top = std::min(top, static_cast<int>(barRect.top) - height);
+  }
+  RECT screen{};
+  if (SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0)) {
+    left = std::max(std::min(left, static_cast<int>(screen.right) - width), static_cast<int>(screen.left));
+    top = std::max(std::min(top, static_cast<int>(screen.bottom) - height), static_cast<int>(screen.top));
+  }
+  return POINT{left, top};
+}
 
 // One hot-key caption: a menu item or a tool button of the main window, its command and the
 // layout of its text.
@@ -215,8 +244,8 @@ void TMFrame::AfterKeyboardWizard(MSG& msg, bool& handled) {
   CreateKeyboardWizard();
   TSmartKB* wizard = SmartKB;
   if (wizard == nullptr || wizard->Edit1 == nullptr) return;
-  wizard->SetBounds(Left() + Width() - wizard->Width() - kWizardRightGap,
-                    Top() + Height() - wizard->Height() - kWizardBottomGap, wizard->Width(), wizard->Height());
+  const POINT place = WizardPlace(*this, *wizard);
+  wizard->SetBounds(place.x, place.y, wizard->Width(), wizard->Height());
   wizard->Edit1->SetText("");
   // The character is the edit box's before the run starts: the keys typed after it may wait in
   // the queue already, and go to the wizard's edit box as soon as it has the focus.

@@ -227,6 +227,20 @@ void LayOutDealGrid(TStringGrid* grid) {
   for (int c = 0; c < kDealGridColumns; ++c) grid->SetColWidths(c, widths[static_cast<std::size_t>(c)]);
 }
 
+void WidenDealConditionColumn(TStringGrid* grid, const std::vector<std::string>& conditions,
+                              const std::vector<std::string>& orders) {
+  auto* drawn = dynamic_cast<TXPStringGrid*>(grid);
+  if (drawn == nullptr) return;
+  int condition = grid->ColWidths(2);
+  for (const std::string& text : conditions) condition = std::max(condition, drawn->CellTextWidth(text));
+  int orderText = drawn->CellTextWidth(kDealGridHeaders[4]);
+  for (const std::string& text : orders) orderText = std::max(orderText, drawn->CellTextWidth(text));
+  const int order = grid->ColWidths(4);
+  const int taken = std::clamp(condition - grid->ColWidths(2), 0, std::max(0, order - orderText));
+  grid->SetColWidths(2, condition);
+  grid->SetColWidths(4, order - taken);
+}
+
 void SetDealGridRow(TStringGrid* grid, int row, const DealData& deal, std::array<std::string, kDealGridColumns> texts) {
   if (grid == nullptr) return;
   if (auto* drawn = dynamic_cast<TXPStringGrid*>(grid)) {

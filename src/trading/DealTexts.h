@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TStringGrid;
 
@@ -50,6 +51,12 @@ std::array<int, kDealGridColumns> DealGridWidths(int clientWidth, int scrollBarW
 
 // Sets an order grid's column widths for its present width (DealGridWidths).
 void LayOutDealGrid(TStringGrid* grid);
+// Widens the condition column of an order grid laid out by LayOutDealGrid to the widest of the
+// conditions given (in the grid's font, TXPStringGrid; other grids are left as laid out), so
+// that each shows whole. The order column gives up what its widest text of `orders` and its
+// header leave spare; beyond that the columns reach past the grid, which scrolls sideways.
+void WidenDealConditionColumn(TStringGrid* grid, const std::vector<std::string>& conditions,
+                              const std::vector<std::string>& orders);
 // Writes an entry's texts into row `row` of an order grid laid out by LayOutDealGrid, the
 // condition fitted to its column in the grid's font (TXPStringGrid; other grids get it whole).
 void SetDealGridRow(TStringGrid* grid, int row, const DealData& deal,

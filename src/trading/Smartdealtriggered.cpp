@@ -11,6 +11,7 @@
 #include "widgets/Xpstringgrid.h"
 
 #include <string>
+#include <vector>
 
 namespace zuvo::trading {
 
@@ -106,9 +107,21 @@ void TSmartDealTriggeredDlg::FillTriggeredGrid() {
   StringGrid1->SetRowCount(1 + std::max<int>(1, static_cast<int>(listedShown_.size())));
   for (int c = 0; c < kDealGridColumns; ++c) StringGrid1->SetCells(c, 1, "");
   int selectRow = 1;
+  // Each condition shows whole, as the order wizard lists it: the column takes the width of the
+  // widest listed, the order column beside it giving up what its texts leave spare.
+  std::vector<std::array<std::string, kDealGridColumns>> rows;
+  std::vector<std::string> conditions, orders;
   for (const Listed& entry : listedShown_) {
+    rows.push_back(DealRowTexts(Alarm->deals[entry.index]));
+    conditions.push_back(rows.back()[2]);
+    orders.push_back(rows.back()[4]);
+  }
+  LayOutDealGrid(StringGrid1);
+  WidenDealConditionColumn(StringGrid1, conditions, orders);
+  for (std::size_t i = 0; i < listedShown_.size(); ++i) {
+    const Listed& entry = listedShown_[i];
     const int row = static_cast<int>(rowIds_.size()) + 1;
-    std::array<std::string, kDealGridColumns> cells = DealRowTexts(Alarm->deals[entry.index]);
+    std::array<std::string, kDealGridColumns> cells = rows[i];
     cells[0] = std::to_string(entry.index + 1);
     SetDealGridRow(StringGrid1, row, Alarm->deals[entry.index], cells);
     rowIds_.push_back(entry.id);

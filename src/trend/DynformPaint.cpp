@@ -97,6 +97,8 @@ struct ViewFacts {
   bool knownClose = false;
   std::string name;
   std::string code;
+  // The client x the title line's texts end before (left of the buttons over it).
+  int titleLimit = 0;
 };
 
 // The drawing context of one paint: the bitmap's memory context, the pens made for it, the
@@ -524,7 +526,10 @@ int PaintMinuteTitle(Painter& painter, const CMultiTrend& trend, const ViewFacts
     title = FormatText("%s(%s)", facts.name.c_str(), facts.code.c_str());
   }
   const POINT anchor = day.TitleAnchor();
-  painter.Text(anchor.x, anchor.y + 1, title, painter.fonts().Get(kTitleFont, 0), ThemeColour(kSlotTime));
+  HFONT titleFont = painter.fonts().Get(kTitleFont, 0);
+  // The title shows whole left of the buttons over it, or not at all.
+  if (anchor.x + painter.Extent(titleFont, title).cx <= facts.titleLimit)
+    painter.Text(anchor.x, anchor.y + 1, title, titleFont, ThemeColour(kSlotTime));
   HFONT caption = painter.fonts().Get(kTitleFont, FW_NORMAL);
   const POINT priceCaption = day.PriceCaptionAnchor();
   painter.Text(priceCaption.x, priceCaption.y, "分时走势图", caption, ThemeColour(kSlotCaption));
@@ -635,8 +640,11 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
 
   // 8. Title and captions.
   const POINT anchor = tick.TitleAnchor();
-  painter.Text(anchor.x, anchor.y, FormatText("%s(%s)", facts.name.c_str(), facts.code.c_str()),
-               painter.fonts().Get(kTitleFont, 0), ThemeColour(kSlotTime));
+  const std::string title = FormatText("%s(%s)", facts.name.c_str(), facts.code.c_str());
+  HFONT titleFont = painter.fonts().Get(kTitleFont, 0);
+  // The title shows whole left of the buttons over it, or not at all.
+  if (anchor.x + painter.Extent(titleFont, title).cx <= facts.titleLimit)
+    painter.Text(anchor.x, anchor.y, title, titleFont, ThemeColour(kSlotTime));
   HFONT caption = painter.fonts().Get(kTitleFont, FW_NORMAL);
   const POINT priceCaption = tick.PriceCaptionAnchor();
   painter.Text(priceCaption.x, priceCaption.y, "闪电走势图", caption, ThemeColour(kSlotCaption));
@@ -757,6 +765,7 @@ ViewFacts FactsOf(const TDynForm& view, int marketKind, bool index) {
   facts.index = index;
   facts.panelShown = view.Panel1 != nullptr && view.Panel1->Visible();
   facts.panelLeft = (view.attr.propertyFlags & kPanelLeft) != 0;
+  facts.titleLimit = view.TitleRightLimit();
   const TrendInstrument in = ResolveTrendInstrument(view.attr.instrument);
   facts.knownClose = in.quote != nullptr && zuvo::core::KnownPreviousClose(in.quote->prevClose);
   if (const InstrumentRecord* record = GetInstrumentRecord(view.attr.instrument)) {

@@ -198,7 +198,11 @@ void TInfoLinkDlg::ApplyColors() {
   const TColor background = static_cast<TColor>(ColorTable[kColor27]);
   const TColor ink = static_cast<TColor>(ColorTable[kColor46]);
   const FontRecord& font = FontTable[kFont02];
+  // The list and the text pane lie on the scheme's ground too, as the news view's do: they
+  // would otherwise keep the system's white under the scheme's ink.
   SetColor(background);
+  ListBox1->SetColor(background);
+  RichEdit1->SetColor(background);
   for (TFont* target : {Font(), RichEdit1->Font()}) {
     target->SetCharset(DEFAULT_CHARSET);
     target->SetName(FaceOf(font));

@@ -1,6 +1,6 @@
 // The K-line chart beside its cell's buttons, against the local quote server over loopback: the
-// real main window on the sample markets with a page of the real K-line chart. In a narrow cell
-// the title line leaves nothing under the buttons, and in a quarter of the screen its first
+// real main window on the sample markets with a page of the real K-line chart. In a narrow cell,
+// down to the narrowest a splitter leaves, the title line leaves nothing under the buttons, and in a quarter of the screen its first
 // field shows whole; a cross-hair placed by a key sits on the close of the bar under it, and
 // after the chart's ⇦ button scrolls the bars it moves onto the close of the bar now under it:
 // its horizontal line on that row (read back from the window), its label and the data window
@@ -18,6 +18,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/WinUser.h"
 #include "shell/SmallWindows.h"
+#include "shell/SplitTree.h"
 #include "support/DialogLayout.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +57,10 @@ TEST_F(KLineCellButtonsEndToEnd, TheTitleLeavesNothingUnderTheButtonsAndShowsIts
     int width;
     std::vector<std::string> firstFields;
   };
-  // A quarter of the 1280 x 1024 screen's page, the smallest cell the layout checks use, and
-  // cells too narrow for the quote line's first field.
-  const Case cases[] = {{640, {"最新:"}}, {500, {"最新:"}}, {330, {}}, {300, {}}};
+  // A quarter of the 1280 x 1024 screen's page, the smallest cell the layout checks use, cells
+  // too narrow for the quote line's first field and, down to the narrowest a splitter leaves,
+  // cells too narrow for the title "上证指数(000001)<日线>" itself.
+  const Case cases[] = {{640, {"最新:"}}, {500, {"最新:"}}, {330, {}}, {300, {}}, {140, {}}, {120, {}}, {kMinCellWidth, {}}};
   StartFrame();
   if (HasFatalFailure()) return;
   frame_->Show();

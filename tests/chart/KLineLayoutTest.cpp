@@ -3,6 +3,7 @@
 // and its title line clear of the cell's buttons.
 #include "chart/KLineFixture.h"
 
+#include "shell/SplitTree.h"
 #include "support/DialogLayout.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +40,17 @@ TEST_F(KLineLayoutTest, TheDataWindowIsLaidOutWholeAtEveryCellSize) {
 }
 
 // The title line clear of the cell's buttons: at the smallest cell size the checks use its first
-// field (the time and the last price) whole left of them, and in a cell too narrow for it nothing
-// of it under them.
+// field (the time and the last price) whole left of them, and in a cell too narrow for it, down
+// to the narrowest a splitter leaves, each text whole or not drawn, nothing under them.
 TEST_F(KLineLayoutTest, TheTitleKeepsItsFieldsClearOfTheCellsButtons) {
   struct Case {
     const char* name;
     int width;
     std::vector<std::string> firstFields;
   };
-  const Case cases[] = {{"quarter", 500, {"最新:"}}, {"narrow", 330, {}}, {"narrower", 260, {}}};
+  // Down to the narrowest cell a splitter leaves, where the title itself no longer fits.
+  const Case cases[] = {{"quarter", 500, {"最新:"}}, {"narrow", 330, {}}, {"narrower", 260, {}},
+                        {"140", 140, {}},          {"120", 120, {}},    {"narrowest", kMinCellWidth, {}}};
   GetInstrumentRecord(Sh(0))->decimals = 2;
   QuoteRecord& quote = GetMarketTable(0)->quotes[Sh(0).index];
   quote.updateTime = (10u << 12) | (5u << 6) | 9u;

@@ -330,6 +330,13 @@ TEST_F(UtilDataTest, ShippedDefaultsStartOutOfTheBox) {
       EXPECT_GE((colour & 0xFF) + ((colour >> 8) & 0xFF) + ((colour >> 16) & 0xFF), 3u * 0x80) << "COLOR" << ink + 1;
     }
   }
+  // The light theme's text views sit on its white ground with a dark ink.
+  LoadThemeColors(1);
+  EXPECT_EQ(ColorTable[26], ColorTable[0]);
+  for (int ink : {27, 45}) {
+    const auto colour = static_cast<std::uint32_t>(ColorTable[ink]);
+    EXPECT_LT((colour & 0xFF) + ((colour >> 8) & 0xFF) + ((colour >> 16) & 0xFF), 3u * 0x80) << "COLOR" << ink + 1;
+  }
 }
 
 struct CycleCase {

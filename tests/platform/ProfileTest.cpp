@@ -372,16 +372,40 @@ TEST_F(ProfileTest, QuotedValuesReadBackAsTheyWere) {
   for (const char* plain : {"a", "a b", "\"a", "a'", "中文", "x=y"}) EXPECT_EQ(profile::QuoteValue(plain), plain);
 }
 
-// The whole-line readers: a NUL byte inside a section's line or a section's name neither splits
-// it nor ends the list, as it does in the double-zero lists.
-TEST_F(ProfileTest, WholeLinesAndNamesKeepTheirNulBytes) {
+// The whole-line readers: a NUL byte inside a section's line neither splits it nor ends the
+// list, as it does in the double-zero lists; a section whose name a NUL byte ends at once is
+// listed by its empty name and the list goes on.
+TEST_F(ProfileTest, WholeLinesKeepTheirNulBytesAndAnEmptyNameEndsNoList) {
   using namespace std::string_literals;
   WriteBytes(install.cfg() / "setting.ini", "[S]\r\n\0a=1\r\n  b=2\0c=3  \r\n; note\r\nd=4\r\n[\0s]\r\nx=1\r\n[t]\r\n"s);
   profile::ClearCache();
   EXPECT_EQ(profile::SectionLines("s", kIni), (std::vector<std::string>{"\0a=1"s, "b=2\0c=3"s, "d=4"}));
-  EXPECT_EQ(profile::SectionNames(kIni), (std::vector<std::string>{"S", "\0s"s, "t"}));
+  EXPECT_EQ(profile::SectionNames(kIni), (std::vector<std::string>{"S", "", "t"}));
   EXPECT_TRUE(profile::SectionLines("none", kIni).empty());
   EXPECT_TRUE(profile::SectionNames("..\\cfg\\missing.ini").empty());
+}
+
+// A name ends at a NUL byte for the reader and the writer alike: a key "ColWidth \0" is the
+// key ColWidth, which the writer then sets in place; a header "[CONSIGN\t\0" opens the section
+// CONSIGN, which the writer writes into, listed and read under that name.
+TEST_F(ProfileTest, ANulByteEndsANameForReaderAndWriterAlike) {
+  using namespace std::string_literals;
+  WriteBytes(install.cfg() / "setting.ini", "[S]\r\nColWidth \0=5,5\r\nK\0ey=1\r\n[CONSIGN\t\0\r\nName0=a\r\n"s);
+  profile::ClearCache();
+  EXPECT_EQ(ReadValue("S", "ColWidth", "<none>"), "5,5");
+  EXPECT_EQ(ReadValue("S", "K", "<none>"), "1");
+  EXPECT_EQ(ReadValue("CONSIGN", "Name0", "<none>"), "a");
+  std::vector<char> list(256);
+  GetPrivateProfileStringA("S", nullptr, "", list.data(), static_cast<DWORD>(list.size()), kIni);
+  EXPECT_EQ(items(list.data()), (std::vector<std::string>{"ColWidth", "K"}));
+  EXPECT_EQ(profile::SectionNames(kIni), (std::vector<std::string>{"S", "CONSIGN"}));
+
+  ASSERT_TRUE(profile::WriteKeys("S", {{"ColWidth", "7,7"}}, kIni));
+  ASSERT_TRUE(profile::WriteKeys("CONSIGN", {{"Name0", "b"}, {"Exe0", "c"}}, kIni));
+  EXPECT_EQ(file(), "[S]\r\nColWidth=7,7\r\nK\0ey=1\r\n[CONSIGN\t\0\r\nName0=b\r\nExe0=c\r\n"s);
+  profile::ClearCache();
+  EXPECT_EQ(ReadValue("S", "ColWidth", "<none>"), "7,7");
+  EXPECT_EQ(ReadValue("CONSIGN", "Exe0", "<none>"), "c");
 }
 
 // Several keys in one rewrite: each key's first line takes the new value and its shadowed

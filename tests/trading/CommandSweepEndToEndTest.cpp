@@ -387,6 +387,35 @@ std::uint64_t LookOfWindow(HWND top) {
   return hash;
 }
 
+// The colour most of a window's visible pixels have, over the window and its shown children
+// (each window's own pixels counted where its children leave them seen), sampled every third
+// pixel.
+COLORREF GroundOfWindow(HWND top) {
+  std::vector<HWND> shown{top};
+  EnumChildWindows(top, &CollectShownChild, reinterpret_cast<LPARAM>(&shown));
+  std::map<COLORREF, long> counts;
+  for (HWND window : shown) {
+    if (HiddenByChildren(window, shown)) continue;
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    for (int y = 0; y < client.bottom; y += 3)
+      for (int x = 0; x < client.right; x += 3) ++counts[GetPixel(dc, x, y)];
+    ReleaseDC(window, dc);
+  }
+  COLORREF most = 0;
+  long best = -1;
+  for (const auto& [colour, count] : counts) {
+    if (count > best) {
+      best = count;
+      most = colour;
+    }
+  }
+  return most;
+}
+
+bool IsLight(COLORREF colour) { return GetRValue(colour) + GetGValue(colour) + GetBValue(colour) >= 3 * 0x80; }
+
 BOOL CollectShown(HWND window, LPARAM list) {
   if (IsWindowVisible(window)) reinterpret_cast<std::set<HWND>*>(list)->insert(window);
   return TRUE;
@@ -1121,6 +1150,24 @@ TEST_F(CommandSweep, ColourSchemesAreOfferedByNameAndSwitchedFromTheMenuAndTheBu
   frame_->FormClose(frame_, action);
   zuvo::platform::profile::ClearCache();
   EXPECT_EQ(GetPrivateProfileIntA("Parameter", "LastTheme", -1, "..\\user\\SETTING.INI"), 2);
+}
+
+// 明亮白底 is light in every view: each cell of the page of every kind, the news, notes and F10
+// text views among them, lies mostly on a light ground once the scheme is chosen.
+TEST_F(CommandSweep, TheLightSchemeIsLightInEveryView) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  const int tools = frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143);
+  ASSERT_TRUE(OpenBarMenu(tools, {frame_->N68->Caption(), "明亮白底"}));
+  Quiet();
+  ASSERT_EQ(frame_->Theme, 1);
+  TMultiViewMain* page = frame_->PageWindow();
+  ASSERT_GE(page->cells.GetSize(), 7);
+  for (int i = 0; i < page->cells.GetSize(); ++i) {
+    TMultiViewChild* cell = page->cells[i];
+    const COLORREF ground = GroundOfWindow(cell->Handle());
+    EXPECT_TRUE(IsLight(ground)) << "view kind " << cell->attr.kind << " lies on " << std::hex << ground;
+  }
 }
 
 // 我的目录 on a desktop whose opener starts and then finds no program for folders (xdg-open's

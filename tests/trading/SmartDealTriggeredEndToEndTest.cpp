@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <string>
 #include <vector>
 
@@ -123,11 +125,11 @@ TEST_F(SmartDealTriggeredEndToEnd, AnOrderFiredByAPushedQuoteIsListedAndPlacedBy
   EXPECT_STREQ(dealed.records[0].instrumentCode1, "600100");
 }
 
-// A spread of two contracts, fired by pushed quotes, as the trader sees the dialog: where the
-// condition column is too narrow for the whole condition, the product names are cut and each
-// leg's contract code stays whole (never "沪铜24..-沪铝24.."); and once 下单 has placed the last
-// entry, the list holds nothing and shows no selected empty row.
-TEST_F(SmartDealTriggeredEndToEnd, ASpreadKeepsBothContractCodesAndPlacingTheLastLeavesNoSelectedRow) {
+// A spread of two contracts, fired by pushed quotes, as the trader sees the dialog: its condition
+// shows whole, as the wizard lists it (never "..2409-沪..2409>=-1000000"), the order beside it
+// whole too; and once 下单 has placed the last entry, the list holds nothing and shows no
+// selected empty row.
+TEST_F(SmartDealTriggeredEndToEnd, ASpreadShowsItsConditionWholeAndPlacingTheLastLeavesNoSelectedRow) {
   StartFrame();
   if (HasFatalFailure()) return;
   auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
@@ -167,18 +169,19 @@ TEST_F(SmartDealTriggeredEndToEnd, ASpreadKeepsBothContractCodesAndPlacingTheLas
   ASSERT_TRUE(Pump([&] { return dialog->Visible(); })) << "the pushed quotes fired the spread";
   ASSERT_EQ(dialog->RowEntryId(1), id);
 
-  // The condition column narrower than the whole condition.
+  // The condition whole in its column, and the order's text whole in its own, each column
+  // inside the grid's client area.
   TXPStringGrid* grid = dialog->StringGrid1;
-  const std::string whole = zuvo::trading::DealRowTexts(engine->deals[engine->FindDeal(id)])[2];
-  ASSERT_NE(whole.find("2409"), std::string::npos) << whole;
-  grid->SetColWidths(2, grid->CellTextWidth(whole) - 8);
-  dialog->FillTriggeredGrid();
-  const std::string shown = grid->Cells(2, 1);
-  EXPECT_NE(shown, whole) << "the column cuts the condition";
-  const std::size_t first = shown.find("2409");
-  ASSERT_NE(first, std::string::npos) << "the first leg's code whole: " << shown;
-  EXPECT_NE(shown.find("2409", first + 4), std::string::npos) << "the second leg's code whole: " << shown;
-  EXPECT_LE(grid->CellTextWidth(shown), grid->ColWidths(2));
+  const std::array<std::string, zuvo::trading::kDealGridColumns> whole =
+      zuvo::trading::DealRowTexts(engine->deals[engine->FindDeal(id)]);
+  ASSERT_NE(whole[2].find("2409"), std::string::npos) << whole[2];
+  EXPECT_EQ(grid->Cells(2, 1), whole[2]) << "the condition whole";
+  EXPECT_LE(grid->CellTextWidth(whole[2]), grid->ColWidths(2));
+  EXPECT_EQ(grid->Cells(4, 1), whole[4]);
+  EXPECT_LE(grid->CellTextWidth(whole[4]), grid->ColWidths(4)) << "the order whole beside it";
+  int right = 0;
+  for (int c = 0; c <= 4; ++c) right += grid->ColWidths(c) + 1;
+  EXPECT_LE(right, grid->ClientWidth()) << "both in view";
 
   // 下单 on each row places the spread, leg by leg (the fired spread lists each leg as an entry
   // of its own): then nothing is listed, and the blank row is not shown selected.

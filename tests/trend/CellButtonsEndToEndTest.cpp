@@ -1,7 +1,8 @@
 // The trend view beside its cell's buttons, against the local quote server over loopback: the
 // real main window on the sample markets with a page holding the real trend view. In a cell of a
 // quarter of the screen the title line shows its fields whole left of the buttons, none cut by
-// them; the view's ⇦ button puts the cross-hair on the minute's price, its horizontal line on
+// them, and down to the narrowest cell a splitter leaves, in the minute trend and the flash
+// chart, nothing of the title lies under them; the view's ⇦ button puts the cross-hair on the minute's price, its horizontal line on
 // that price's row (read back from the window) and its tag reading that price, wherever the
 // pointer stood, and keeps it there when the picture is painted on another scale.
 #include "trend/TrendServerFixture.h"
@@ -10,6 +11,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/WinUser.h"
 #include "shell/SmallWindows.h"
+#include "shell/SplitTree.h"
 #include "support/DialogLayout.h"
 #include "trend/Dynform.h"
 
@@ -56,16 +58,24 @@ TEST_F(TrendCellButtonsEndToEnd, InAQuarterCellTheTitleShowsItsFieldsClearOfTheB
     const char* code;
     int width;
     int height;
+    bool flash;
+    std::vector<std::string> firstFields;
   };
-  // A quarter of the 1280 x 1024 screen's page, and the smallest cell the layout checks use.
-  const Case cases[] = {{"000001", 640, 470}, {"600100", 640, 470}, {"000001", 500, 320}};
+  // A quarter of the 1280 x 1024 screen's page and the smallest cell the layout checks use, where
+  // the quote's first field shows whole; then, down to the narrowest cell a splitter leaves, cells
+  // too narrow for the title "上证指数(000001)" itself, in the minute trend and the flash chart.
+  const Case cases[] = {{"000001", 640, 470, false, {"最新:"}}, {"600100", 640, 470, false, {"最新:"}},
+                        {"000001", 500, 320, false, {"最新:"}}, {"600100", 500, 320, true, {"最新:"}},
+                        {"000001", 140, 320, false, {}},        {"000001", kMinCellWidth, 320, false, {}},
+                        {"600100", 120, 320, true, {}},         {"600100", kMinCellWidth, 320, true, {}}};
   StartFrame();
   if (HasFatalFailure()) return;
   frame_->Show();
   ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
   int subscriptions = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+    SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                 (c.flash ? " flash chart" : " minute trend"));
     const STKPTR instrument = Instrument(0, c.code);
     TDynForm* trend = MakePage(instrument);
     ASSERT_NE(trend, nullptr) << "the page holds the real trend view";
@@ -78,11 +88,16 @@ TEST_F(TrendCellButtonsEndToEnd, InAQuarterCellTheTitleShowsItsFieldsClearOfTheB
     if (trend->Panel1->Visible()) trend->N5Click(nullptr);
     main_.Pump();
     ASSERT_FALSE(trend->Panel1->Visible());
+    if (c.flash) {
+      trend->N16Click(nullptr);
+      main_.Pump();
+      ASSERT_TRUE(Pump([&] { return trend->progress == 100; }));
+    }
     const auto paint = [&] {
       trend->RepaintChart(true);
       main_.Pump();
     };
-    for (const std::string& fault : testsupport::TitleFaults(*trend, zuvo::trend::kTitleBand, paint, {"最新:"}))
+    for (const std::string& fault : testsupport::TitleFaults(*trend, zuvo::trend::kTitleBand, paint, c.firstFields))
       ADD_FAILURE() << fault;
   }
 }

@@ -3,9 +3,13 @@
 // title line clear of the cell's buttons.
 #include "TrendViewFixture.h"
 
+#include "shell/SplitTree.h"
 #include "support/DialogLayout.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace trendlayouttest {
 
@@ -33,21 +37,28 @@ TEST_F(TrendLayoutTest, TheTrendAndItsPagesAreLaidOutWholeAtEveryCellSize) {
   }
 }
 
-// The title line at the smallest cell size the checks use: its first field (the time and the
-// last price) whole and clear of the cell's buttons, and nothing drawn under them.
+// The title line from the smallest cell size the checks use down to the narrowest cell a
+// splitter leaves: at the smallest its first field (the time and the last price) whole and clear
+// of the cell's buttons; at every size each text whole or not drawn, nothing under the buttons.
 TEST_F(TrendLayoutTest, TheTitleKeepsItsFieldsClearOfTheCellsButtons) {
   struct Case {
     const char* name;
     std::uint32_t mode;
+    int width;
+    std::vector<std::string> firstFields;
   };
-  const Case cases[] = {{"minute trend", 0}, {"flash chart", kFlash}};
+  const Case cases[] = {
+      {"minute trend, quarter", 0, 500, {"最新:"}},  {"flash chart, quarter", kFlash, 500, {"最新:"}},
+      {"minute trend, 140", 0, 140, {}},             {"flash chart, 140", kFlash, 140, {}},
+      {"minute trend, narrowest", 0, kMinCellWidth, {}}, {"flash chart, narrowest", kFlash, kMinCellWidth, {}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TDynForm* view = Make(Share(), c.mode, nullptr, 500, 320);
+    TDynForm* view = Make(Share(), c.mode, nullptr, c.width, 320);
     zuvo::platform::ProcessPendingMessages();
     ASSERT_FALSE(view->Panel1->Visible()) << "the title line shows without the side panel";
     const auto paint = [view] { view->RepaintChart(true); };
-    for (const std::string& fault : testsupport::TitleFaults(*view, zuvo::trend::kTitleBand, paint, {"最新:"})) ADD_FAILURE() << fault;
+    for (const std::string& fault : testsupport::TitleFaults(*view, zuvo::trend::kTitleBand, paint, c.firstFields)) ADD_FAILURE() << fault;
   }
 }
 

@@ -367,6 +367,8 @@ TEST_F(InfoLinkTest, ColoursComeFromTheSchemeAndTheViewFont) {
   ColorTable[45] = RGB(0, 210, 0);
   Make(Sh(0));
   EXPECT_EQ(dialog->Color(), static_cast<TColor>(RGB(0, 0, 70)));
+  EXPECT_EQ(dialog->ListBox1->Color(), static_cast<TColor>(RGB(0, 0, 70)));
+  EXPECT_EQ(dialog->RichEdit1->Color(), static_cast<TColor>(RGB(0, 0, 70)));
   EXPECT_EQ(dialog->RichEdit1->Font()->Color(), static_cast<TColor>(RGB(0, 210, 0)));
   EXPECT_EQ(dialog->Font()->Size(), FontTable[1].height);
   TControlCanvas canvas(dialog);

@@ -100,18 +100,22 @@ struct IniFile {
 
 enum class LineKind { Blank, Comment, Section, Key, Other };
 
+// A name ends at a NUL byte: the program names sections and keys by C strings, which cannot
+// hold one, so reader and writer alike take only the part before it ("Key \0=" is "Key").
+std::string_view nameBeforeNul(std::string_view text) { return trim(text.substr(0, text.find('\0'))); }
+
 LineKind classify(std::string_view line, std::string_view& name, std::string_view& value) {
   const std::string_view text = trim(line);
   if (text.empty()) return LineKind::Blank;
   if (text.front() == ';') return LineKind::Comment;
   if (text.front() == '[') {
     const std::size_t close = findAscii(text, ']');
-    name = trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    name = nameBeforeNul(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return LineKind::Section;
   }
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return LineKind::Other;
-  name = trim(text.substr(0, equals));
+  name = nameBeforeNul(text.substr(0, equals));
   value = unquote(trim(text.substr(equals + 1)));
   return LineKind::Key;
 }

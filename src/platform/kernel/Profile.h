@@ -5,7 +5,9 @@
 // changes; writes update the cache and the file together. Thread-safe.
 // File names are Windows-form paths (a bare name is relative to the current directory, i.e.
 // the program folder). Lines starting with ';' are comments; where a section or key appears
-// twice, the first one is read and written. Copies never end inside a double-byte character.
+// twice, the first one is read and written. A section or key name ends at a NUL byte (what
+// follows it up to ']' or '=' is no part of it), for reading and writing alike. Copies never
+// end inside a double-byte character.
 #pragma once
 
 #include "platform/kernel/WinBase.h"
@@ -60,8 +62,8 @@ std::string ReadText(LPCSTR section, LPCSTR key, LPCSTR fallback, LPCSTR fileNam
 // either is written inside double quotes. (A line break or a NUL byte cannot be written.)
 std::string QuoteValue(std::string_view value);
 
-// The section names, each whole: unlike GetPrivateProfileSectionNamesA's list, a NUL byte
-// inside a name neither splits nor ends it.
+// The section names, each whole: unlike GetPrivateProfileSectionNamesA's list, an empty name
+// (a section "[]") does not end it.
 std::vector<std::string> SectionNames(LPCSTR fileName);
 // The lines GetPrivateProfileSectionA lists (trimmed keys and other lines of the first section
 // of that name), each whole: a NUL byte inside a line stays in it.
