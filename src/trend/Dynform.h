@@ -158,6 +158,11 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void DrawPointerTags(int x, int y, const char* valueText, const char* timeText, int rightEdge, int timeY);
   void DrawCrosshairAndTags(int x, int y, const char* valueText, const char* timeText, int rightEdge, int timeY);
   void EraseCrosshair();
+  // The crosshair, its tags and the data window drawn again over a new picture (the whole chart
+  // or the live strip of the last minute) at the pointer, as a move there draws them; nothing
+  // while the pointer lies outside the chart. One a key put on a minute's price goes to that
+  // minute's price as it stands now.
+  void FollowPointer();
 
   // ---- Crosshair, data window and mouse (DynformMouse.cpp) ----
   // The data window for a minute point or a trade; null fills it with dashes.
@@ -169,7 +174,7 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
   void FormMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void FormDblClick(TObject* sender);
-  // WM_MOUSELEAVE: tracking cleared; the crosshair erased and the data window dashed.
+  // WM_MOUSELEAVE: tracking cleared; the crosshair or the tags erased and the data window hidden.
   void MouseLeft();
 
   // ---- Engines ----
@@ -286,6 +291,9 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   bool FlashShown() const;     // flag 8 without a page
   bool MinuteShown() const;    // none of 2, 4, 8
   PackedTime PointTime(const TrendPlotPoint& point) const;
+  // The minute a key put the crosshair on when it lies at x (the cursor's minute), else the
+  // first minute at exactly x; null when no minute lies there.
+  const TrendPlotPoint* KeyPlacedPoint(int x) const;
   void PrepareWatchPage(bool minute);
   void DashWatchPage();
   void FillWatchPageRows(PackedTime time, std::uint32_t price, float volume);
