@@ -625,11 +625,13 @@ TEST_F(TrendMouseTest, DataWindowListsTheMinuteUnderThePointer) {
     const char* third;
   } cases[] = {
       // Share: divisor 100, 2 decimals, previous close 990, price 9.80 at 09:00; the minute's
-      // own amount from its record (1000), not volume x price x 100 (4900000).
+      // own amount from its record (1000, below 万 as the K-line's data window shows it), not
+      // volume x price x 100 (4900000).
       {"share below the close", Share(), 0, "20240313", "09:00", "9.80    ", "-0.10   ", "-1.01%", 18, "5000", "金额",
-       "1000"},
+       " 1000.00"},
       // Minute 7: the cumulative amount less the minute before's.
-      {"share later", Share(), 7, "20240313", "09:07", "9.88    ", "-0.02   ", "-0.20%", 18, "5000", "金额", "1000"},
+      {"share later", Share(), 7, "20240313", "09:07", "9.88    ", "-0.02   ", "-0.20%", 18, "5000", "金额",
+       " 1000.00"},
       // Futures: divisor 1, no decimals, price 1009 at 09:10; open interest of the minute.
       {"futures above the close", Future(), 10, "20240313", "09:10", "1009    ", "19      ", "+1.92%", 20, "5000",
        "持仓", "11000"},

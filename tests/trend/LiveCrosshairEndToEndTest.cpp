@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <optional>
@@ -36,14 +37,16 @@ using zuvo::platform::SimulateKey;
 using zuvo::platform::SimulateMouse;
 using zuvo::trend::TDynForm;
 
-// How the crosshair is put on the newest minute, and over what chart.
-enum class Placing { kMouse, kKeys };
+// How the crosshair is put on the newest minute (the mouse, Right Right, End), and over what
+// chart; a narrow cell puts several minutes in one column.
+enum class Placing { kMouse, kKeys, kEnd };
 enum class Chart { kToday, kTwoDays, kFlash };
 
 struct LiveCase {
   const char* name;
   Chart chart;
   Placing placing;
+  int width = 1000;
 };
 
 void PrintTo(const LiveCase& c, std::ostream* out) { *out << c.name; }
@@ -163,6 +166,10 @@ class LiveCrosshairCases : public LiveCrosshairEndToEnd, public testing::WithPar
 TEST_P(LiveCrosshairCases, TheDataWindowAndTagsFollowTheMinuteInProgress) {
   const LiveCase c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Open());
+  if (c.width != 1000) {
+    ASSERT_TRUE(LayOutPage(trend_, c.width, 800));
+    main_.Pump();
+  }
   if (c.chart == Chart::kTwoDays) {
     trend_->historyItems[1]->Click();   // 最近2日
     ASSERT_EQ(trend_->multiTrend.DayCount(), 2);
@@ -179,9 +186,11 @@ TEST_P(LiveCrosshairCases, TheDataWindowAndTagsFollowTheMinuteInProgress) {
   const TrendInstrument in = ResolveTrendInstrument(trend_->attr.instrument);
   const double lots = in.record != nullptr && in.record->volumeDivisor != 0 ? in.record->volumeDivisor : 1;
   // The server trades an instrument one to three times a minute: minute after minute, until
-  // one traded twice after the crosshair was put on it.
+  // one traded twice after the crosshair was put on it (for a crosshair the keys put on the
+  // minute's price, with the price moved).
   int changes = 0;
-  for (int minute = 0; minute < 8 && changes < 2; ++minute) {
+  bool priceMoved = c.placing == Placing::kMouse;
+  for (int minute = 0; minute < 30 && (changes < 2 || !priceMoved); ++minute) {
     SCOPED_TRACE("minute " + std::to_string(minute));
     ASSERT_NO_FATAL_FAILURE(ToNextMinute());
     int x = 0;
@@ -195,20 +204,28 @@ TEST_P(LiveCrosshairCases, TheDataWindowAndTagsFollowTheMinuteInProgress) {
       x = Newest().x;
       ASSERT_NO_FATAL_FAILURE(CrosshairOnAt(x, y));
     } else {
-      // Two minutes before the newest, then Right Right.
+      // Two minutes before the newest, then Right Right; or End.
       const int n = Today()->PathCount();
       ASSERT_GT(n, 3);
       ASSERT_NO_FATAL_FAILURE(CrosshairOnAt(Today()->PricePath()[n - 3].x, y));
       trend_->SetFocus();
       main_.Pump();
-      Press(VK_RIGHT);
-      Press(VK_RIGHT);
+      if (c.placing == Placing::kEnd) {
+        Press(VK_END);
+      } else {
+        Press(VK_RIGHT);
+        Press(VK_RIGHT);
+      }
       x = Newest().x;
       ASSERT_EQ(trend_->crosshairX, x) << "the keys reached the newest minute";
+      ASSERT_EQ(trend_->multiTrend.CursorPoint(), n - 1) << "on the newest minute, not one sharing its column";
     }
     ASSERT_TRUE(trend_->WatchPage->Visible());
     const std::string placedTime = trend_->Label13->Caption();
     ASSERT_NE(placedTime, "");
+    // The newest minute stays the one in progress until a trade opens the next.
+    const int placedMinutes = c.chart == Chart::kFlash ? 0 : Today()->PathCount();
+    const std::uint32_t placedPrice = c.chart == Chart::kFlash ? 0 : Newest().rawPrice;
 
     changes = 0;
     std::vector<std::string> before = WindowTexts(*trend_, c.chart);
@@ -218,13 +235,14 @@ TEST_P(LiveCrosshairCases, TheDataWindowAndTagsFollowTheMinuteInProgress) {
       const float volumeBefore = Quote().volume;
       ASSERT_NO_FATAL_FAILURE(Push(5));
       if (Quote().volume == volumeBefore) continue;   // nothing traded in these seconds
+      if (c.chart != Chart::kFlash && Today()->PathCount() != placedMinutes) break;   // the next minute began
       ++changes;
       const std::vector<std::string> shown = WindowTexts(*trend_, c.chart);
       ASSERT_TRUE(trend_->WatchPage->Visible());
       if (c.chart != Chart::kFlash) {
         // Still the minute placed on, as it stands now: the line's newest point.
         const TrendPlotPoint& newest = Newest();
-        ASSERT_EQ(trend_->Label13->Caption(), placedTime) << "the pushes stayed in the minute";
+        ASSERT_EQ(trend_->Label13->Caption(), placedTime);
         char price[32];
         std::snprintf(price, sizeof price, "%-8.*f", static_cast<int>(in.decimals),
                       static_cast<double>(newest.rawPrice) / in.priceDivisor);
@@ -234,7 +252,8 @@ TEST_P(LiveCrosshairCases, TheDataWindowAndTagsFollowTheMinuteInProgress) {
         EXPECT_EQ(trend_->Label9->Caption(), volume) << "成交 of the minute in progress; was " << Joined(before);
         ASSERT_TRUE(lastPointer_.has_value());
         EXPECT_EQ(lastPointer_->x, newest.x);
-        if (c.placing == Placing::kKeys) {
+        if (c.placing != Placing::kMouse) {
+          if (newest.rawPrice != placedPrice) priceMoved = true;
           // The crosshair the keys put on the minute's price stays on it: its line and value tag.
           char tag[32];
           std::snprintf(tag, sizeof tag, "%6.*f", static_cast<int>(in.decimals),
@@ -254,6 +273,7 @@ TEST_P(LiveCrosshairCases, TheDataWindowAndTagsFollowTheMinuteInProgress) {
     }
   }
   EXPECT_GE(changes, 2) << "a minute traded twice";
+  EXPECT_TRUE(priceMoved) << "a minute's price moved under the crosshair";
 }
 
 // Pixels of the chart on screen that differ from the view's picture: the pointer graphics over it.
@@ -330,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LiveCase{"TodayByKeys", Chart::kToday, Placing::kKeys},
                     LiveCase{"TwoDaysByMouse", Chart::kTwoDays, Placing::kMouse},
                     LiveCase{"TwoDaysByKeys", Chart::kTwoDays, Placing::kKeys},
-                    LiveCase{"FlashByMouse", Chart::kFlash, Placing::kMouse}),
+                    LiveCase{"FlashByMouse", Chart::kFlash, Placing::kMouse},
+                    LiveCase{"NarrowTodayByEnd", Chart::kToday, Placing::kEnd, 300}),
     [](const testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
