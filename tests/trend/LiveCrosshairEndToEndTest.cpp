@@ -106,12 +106,15 @@ class LiveCrosshairEndToEnd : public trendservertest::TrendServerTest {
   }
   const TrendPlotPoint& Newest() const { return Today()->PricePath()[Today()->PathCount() - 1]; }
 
-  // One push `seconds` on, handled by the view.
+  // One push `seconds` on, handled by the view, and what the view asked for on it answered:
+  // nothing changes the chart until the next push.
   void Push(int seconds) {
     server_->StepClock(seconds);
     Later(static_cast<std::uint32_t>(seconds) * 1000);
     server_->PushStep();
     ASSERT_TRUE(AwaitPushesHandled());
+    main_.Pump();
+    ASSERT_TRUE(AwaitIdle()) << "the requests of the push answered";
     main_.Pump();
   }
   // The server's clock to the first second of its next minute, and the view's day on that
