@@ -462,13 +462,15 @@ void TDynForm::FlashCrosshair(int x, int y, const TradeRecord* trade, bool keyDr
   }
 }
 
-const TrendPlotPoint* TDynForm::KeyPlacedPoint(int x) const {
+const TrendPlotPoint* TDynForm::KeyPlacedPoint(int x) {
   const _TickData* day = multiTrend.Day(multiTrend.CursorDay());
   const int k = multiTrend.CursorPoint();
   if (day != nullptr && day->PricePath() != nullptr && k >= 0 && k < day->PathCount() && day->PricePath()[k].x == x)
     return &day->PricePath()[k];
   const TrendPlotPoint* point = multiTrend.PointAt(x);
-  return point != nullptr && point->x == x ? point : nullptr;
+  if (point == nullptr || point->x != x) return nullptr;
+  multiTrend.SetCursorAt(x);
+  return point;
 }
 
 // ---- Mouse ----------------------------------------------------------------------------------
