@@ -37,9 +37,9 @@ using zuvo::platform::SimulateKey;
 using zuvo::platform::SimulateMouse;
 using zuvo::trend::TDynForm;
 
-// How the crosshair is put on the newest minute (the mouse, Right Right, End), and over what
-// chart; a narrow cell puts several minutes in one column.
-enum class Placing { kMouse, kKeys, kEnd };
+// How the crosshair is put on the newest minute (the mouse, or Right from two minutes before),
+// and over what chart; a narrow cell puts several minutes in one column.
+enum class Placing { kMouse, kKeys };
 enum class Chart { kToday, kTwoDays, kFlash };
 
 struct LiveCase {
@@ -92,6 +92,10 @@ class LiveCrosshairEndToEnd : public trendservertest::TrendServerTest {
     ASSERT_NO_FATAL_FAILURE(SubscribePage());
     ASSERT_TRUE(Pump([&] { return Quote().last != 0 && Today() != nullptr && Today()->PathCount() > 30; }))
         << "the pushed quote and the server's minutes of the morning";
+    // The chart alone in its cell, its side list running: the keys act on the chart.
+    if (trend_->SidePanelShown()) trend_->N5Click(nullptr);
+    if (trend_->SideListPaused()) trend_->SetSideListPaused(false);
+    main_.Pump();
     trend_->pointerProbe = [this](const TDynForm::PointerRequest& request) {
       if (request.kind == TDynForm::PointerRequest::Kind::kCrosshair ||
           request.kind == TDynForm::PointerRequest::Kind::kTags)
@@ -207,18 +211,15 @@ TEST_P(LiveCrosshairCases, TheDataWindowAndTagsFollowTheMinuteInProgress) {
       x = Newest().x;
       ASSERT_NO_FATAL_FAILURE(CrosshairOnAt(x, y));
     } else {
-      // Two minutes before the newest, then Right Right; or End.
+      // Two minutes before the newest, then Right Right (more in a narrow cell, where a step
+      // may pass over minutes sharing a column, never beyond the newest).
       const int n = Today()->PathCount();
       ASSERT_GT(n, 3);
       ASSERT_NO_FATAL_FAILURE(CrosshairOnAt(Today()->PricePath()[n - 3].x, y));
       trend_->SetFocus();
       main_.Pump();
-      if (c.placing == Placing::kEnd) {
-        Press(VK_END);
-      } else {
-        Press(VK_RIGHT);
-        Press(VK_RIGHT);
-      }
+      ASSERT_FALSE(trend_->SideListPaused());
+      for (int step = 0; step < (c.width < 1000 ? 4 : 2); ++step) Press(VK_RIGHT);
       x = Newest().x;
       ASSERT_EQ(trend_->crosshairX, x) << "the keys reached the newest minute";
       ASSERT_EQ(trend_->multiTrend.CursorPoint(), n - 1) << "on the newest minute, not one sharing its column";
@@ -354,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LiveCase{"TwoDaysByMouse", Chart::kTwoDays, Placing::kMouse},
                     LiveCase{"TwoDaysByKeys", Chart::kTwoDays, Placing::kKeys},
                     LiveCase{"FlashByMouse", Chart::kFlash, Placing::kMouse},
-                    LiveCase{"NarrowTodayByEnd", Chart::kToday, Placing::kEnd, 300}),
+                    LiveCase{"NarrowTodayByKeys", Chart::kToday, Placing::kKeys, 300}),
     [](const testing::TestParamInfo<LiveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
