@@ -74,6 +74,13 @@ int CaptionWidth(TLabel* label) {
   return size.cx;
 }
 
+std::string DataWindowAmount(double amount) {
+  if (amount >= 1e12) return FormatText("%.2f万亿", amount * 1e-12);
+  if (amount >= 1e8) return FormatText("%.2f亿", amount * 1e-8);
+  if (amount >= 1e4) return FormatText("%.2f万", amount * 1e-4);
+  return FormatText("%8.2f", PrintableNumber(amount, 2));
+}
+
 void SetAddAlarmCommand(AddAlarmCommand command) { addAlarmCommand = command; }
 
 bool ReloadLatch::Pass(STKPTR instrument) {

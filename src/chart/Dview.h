@@ -74,6 +74,9 @@ constexpr std::uint32_t kPropertyPanelLeft = 1u << 2;
 // context to measure in. The data windows beside the charts are sized with it, so that every
 // value they show is whole.
 int CaptionWidth(TLabel* label);
+// An amount as the data windows beside the charts show it: in 万, 亿 or 万亿 from 1e4, 1e8 and
+// 1e12 on, two decimals; below 1e4 the plain figure "%8.2f".
+std::string DataWindowAmount(double amount);
 
 // One formatted board item: its text (GBK) and its colour slot (an index of ColorTable, so
 // slot 19 is COLOR20).

@@ -852,14 +852,6 @@ int WidestIn(TLabel* label, const std::vector<std::string>& texts) {
   return widest;
 }
 
-// The amount in 万, 亿 or 万亿 from 1e4, 1e8 and 1e12 on.
-std::string AmountText(double amount) {
-  if (amount >= 1e12) return FormatText("%.2f万亿", amount * 1e-12);
-  if (amount >= 1e8) return FormatText("%.2f亿", amount * 1e-8);
-  if (amount >= 1e4) return FormatText("%.2f万", amount * 1e-4);
-  return FormatText("%8.2f", PrintableNumber(amount, 2));
-}
-
 }  // namespace
 
 int TTechFormView::DataWindowWidthNeeded() {
@@ -916,7 +908,7 @@ int TTechFormView::DataWindowWidthNeeded() {
       FormatText("%+.*f", decimals, change / divisor), FormatText("%+.*f", decimals, -change / divisor),
       FormatText("%+.2f%%", range), FormatText("%+.2f%%", -range),
       FormatText("%.*f", decimals, price / divisor), FormatText("%.0f", volume)};
-  for (double amount : amounts) values.push_back(futures ? FormatText("%.0f", amount) : AmountText(amount));
+  for (double amount : amounts) values.push_back(futures ? FormatText("%.0f", amount) : DataWindowAmount(amount));
   widest = std::max(widest, WidestIn(Label11, values));
   // Each label sits 2 pixels inside the window on either side.
   return std::max(kDataWindowWidth, widest + kDataWindowInset * 2);
@@ -1070,7 +1062,7 @@ void TTechFormView::UpdateDataWindow() {
   SetValueLabel(Label16, FormatText("%.*f", decimals, PrintableNumber(bar.high / divisor, decimals)), PriceColour(bar.high, ref32));
   SetValueLabel(Label17, FormatText("%.*f", decimals, PrintableNumber(bar.low / divisor, decimals)), PriceColour(bar.low, ref32));
   SetValueLabel(Label18, FormatText("%.0f", PrintableWhole(bar.volume)), ThemeColour(kSlotVolume));
-  SetValueLabel(Label19, futures ? FormatText("%.0f", PrintableWhole(bar.amount)) : AmountText(bar.amount),
+  SetValueLabel(Label19, futures ? FormatText("%.0f", PrintableWhole(bar.amount)) : DataWindowAmount(bar.amount),
                 ThemeColour(kSlotVolume));
   FitDataWindow();
 }

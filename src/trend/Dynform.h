@@ -148,9 +148,10 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   // A live update (MsgAgentData 0) of the minute or trade series. Minute trend: when the engines
   // say only the last minute changed, repaints into the bitmap the strip from the previous
   // minute's x to the newest (the XOR crosshair kept as it is) and the title quote line, and
-  // copies only those; a changed scale or a new minute repaints the whole chart without handing
-  // the records again. The flash chart, whose followed window moves every point with each trade,
-  // is built again (RepaintChart(true)). A series that does not draw the chart shown changes the
+  // copies only those, then the crosshair, tags and data window follow (FollowPointer); a
+  // changed scale or a new minute repaints the whole chart without handing the records again.
+  // The flash chart, whose followed window moves every point with each trade, is built again
+  // (RepaintChart(true)). A series that does not draw the chart shown changes the
   // title quote line alone; nothing is painted during a splitter drag or without a bitmap.
   // Returns the pixels copied (also kept in lastPixelsCopied, for the benchmark).
   long long RepaintLiveUpdate(int series);
@@ -158,6 +159,11 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void DrawPointerTags(int x, int y, const char* valueText, const char* timeText, int rightEdge, int timeY);
   void DrawCrosshairAndTags(int x, int y, const char* valueText, const char* timeText, int rightEdge, int timeY);
   void EraseCrosshair();
+  // The crosshair, its tags and the data window drawn again over a new picture (the whole chart
+  // or the live strip of the last minute) at the pointer, as a move there draws them; nothing
+  // while the pointer lies outside the chart. One a key put on a minute's price goes to that
+  // minute's price as it stands now.
+  void FollowPointer();
 
   // ---- Crosshair, data window and mouse (DynformMouse.cpp) ----
   // The data window for a minute point or a trade; null fills it with dashes.
@@ -169,7 +175,7 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void FormMouseMove(TObject* sender, TShiftState shift, int x, int y);
   void FormMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void FormDblClick(TObject* sender);
-  // WM_MOUSELEAVE: tracking cleared; the crosshair erased and the data window dashed.
+  // WM_MOUSELEAVE: tracking cleared; the crosshair or the tags erased and the data window hidden.
   void MouseLeft();
 
   // ---- Engines ----
@@ -286,6 +292,9 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   bool FlashShown() const;     // flag 8 without a page
   bool MinuteShown() const;    // none of 2, 4, 8
   PackedTime PointTime(const TrendPlotPoint& point) const;
+  // The minute a key put the crosshair on when it lies at x (the cursor's minute), else the
+  // first minute at exactly x, the cursor moved onto it; null when no minute lies there.
+  const TrendPlotPoint* KeyPlacedPoint(int x);
   void PrepareWatchPage(bool minute);
   void DashWatchPage();
   void FillWatchPageRows(PackedTime time, std::uint32_t price, float volume);

@@ -319,8 +319,9 @@ void TDynForm::FillWatchPageMinute(const TrendPlotPoint* point) {
     third = "0";
   } else if (AmountMarket(in)) {
     // The minute record carries the minute's own amount: an index's level is no price, and a
-    // share's minute trades at more prices than its last one.
-    third = WholeNumber(CleanQuantity(point->amount));
+    // share's minute trades at more prices than its last one. Shown in 万 and 亿 as the K-line's
+    // data window shows amounts.
+    third = zuvo::chart::DataWindowAmount(CleanQuantity(point->amount));
   } else if (in.marketKind == 3) {
     // Kind 3 keeps no amount in its minutes: reckoned from the volume at the minute's price.
     third = WholeNumber(CleanQuantity(point->volume) / static_cast<double>(VolumeDivisor(in)) * point->rawPrice /
@@ -461,6 +462,17 @@ void TDynForm::FlashCrosshair(int x, int y, const TradeRecord* trade, bool keyDr
   }
 }
 
+const TrendPlotPoint* TDynForm::KeyPlacedPoint(int x) {
+  const _TickData* day = multiTrend.Day(multiTrend.CursorDay());
+  const int k = multiTrend.CursorPoint();
+  if (day != nullptr && day->PricePath() != nullptr && k >= 0 && k < day->PathCount() && day->PricePath()[k].x == x)
+    return &day->PricePath()[k];
+  const TrendPlotPoint* point = multiTrend.PointAt(x);
+  if (point == nullptr || point->x != x) return nullptr;
+  multiTrend.SetCursorAt(x);
+  return point;
+}
+
 // ---- Mouse ----------------------------------------------------------------------------------
 
 void TDynForm::FormMouseDown(TObject*, TMouseButton button, TShiftState, int x, int y) {
@@ -487,14 +499,20 @@ void TDynForm::FormMouseMove(TObject*, TShiftState, int x, int y) {
     ignoreNextMove = false;
     return;
   }
-  if (x != keyPlacedAt.x || y != keyPlacedAt.y) keyPlacedAt = POINT{-1, -1};
+  const bool atKeyPoint = x == keyPlacedAt.x && y == keyPlacedAt.y;
+  if (!atKeyPoint) keyPlacedAt = POINT{-1, -1};
   if (PageShown()) return;
   if (FlashShown()) {
     const TradeRecord* trade = flash.SetCursorAt(x);
     FlashCrosshair(x, y, trade, false);
   } else {
-    const TrendPlotPoint* point = multiTrend.PointAt(x);
-    multiTrend.SetCursorAt(x);
+    // On the point a key put the crosshair (the move that moving the pointer there echoes) the
+    // key's minute stays, though an earlier minute may share its column.
+    const TrendPlotPoint* point = atKeyPoint ? KeyPlacedPoint(x) : nullptr;
+    if (point == nullptr) {
+      point = multiTrend.PointAt(x);
+      multiTrend.SetCursorAt(x);
+    }
     MinuteCrosshair(x, y, point);
   }
   crosshairX = x;
@@ -550,13 +568,11 @@ void TDynForm::FormDblClick(TObject*) {
 
 void TDynForm::MouseLeft() {
   hoverTracking = false;
-  if (!crosshairOn) return;
-  RequestErase();
-  if (FlashShown())
-    FillWatchPageTrade(nullptr, -1);
-  else
-    FillWatchPageMinute(nullptr);
-  FitWatchPage(-1);
+  // What follows the pointer goes with it: the crosshair and its data window, or the tags alone
+  // when the crosshair is off. The crosshair stays on and comes back with the pointer.
+  const bool tagsShown = tagLast.x != 0 || tagLast.y != 0;
+  if (crosshairOn || crosshairLinesDrawn || tagsShown) RequestErase();
+  if (WatchPage != nullptr) WatchPage->SetVisible(false);
 }
 
 }  // namespace zuvo::trend

@@ -851,24 +851,30 @@ void TDynForm::RepaintChart(bool rebuild) {
     lastPixelsCopied = window.Copy(bitmap.dc(), viewRect);
   }
 
-  // The crosshair, tags and data window follow the new picture. One a key put on a minute's
-  // price stays on that price when the scale moved, while the mouse has left the pointer there.
-  if (HandleAllocated()) {
-    POINT pointer{0, 0};
-    if (GetCursorPos(&pointer) && ::ScreenToClient(Handle(), &pointer)) {
-      const bool keyPlaced = crosshairOn && MinuteShown() && pointer.x == keyPlacedAt.x && pointer.y == keyPlacedAt.y;
-      const TrendPlotPoint* point = keyPlaced ? multiTrend.PointAt(pointer.x) : nullptr;
-      if (point != nullptr && point->x == pointer.x) {
-        MovePointerTo(point->x, point->y);
-        keyPlacedAt = POINT{point->x, point->y};
-        multiTrend.SetCursorAt(point->x);
-        crosshairX = point->x;
-        crosshairY = point->y;
-        MinuteCrosshair(point->x, point->y, point);
-      } else {
-        FormMouseMove(this, TShiftState{}, pointer.x, pointer.y);
-      }
-    }
+  FollowPointer();
+}
+
+void TDynForm::FollowPointer() {
+  if (!HandleAllocated()) return;
+  POINT pointer{0, 0};
+  if (!GetCursorPos(&pointer) || !::ScreenToClient(Handle(), &pointer)) return;
+  // A pointer away from the chart (over another cell, the side panel) took the crosshair, its
+  // tags and its data window away when it left: a new picture brings none of them back there.
+  if (pointer.x < viewRect.left || pointer.x >= viewRect.right || pointer.y < viewRect.top ||
+      pointer.y >= viewRect.bottom)
+    return;
+  // One a key put on a minute's price stays on that minute's price when the price or the scale
+  // moved, while the mouse has left the pointer there.
+  const bool keyPlaced = crosshairOn && MinuteShown() && pointer.x == keyPlacedAt.x && pointer.y == keyPlacedAt.y;
+  const TrendPlotPoint* point = keyPlaced ? KeyPlacedPoint(pointer.x) : nullptr;
+  if (point != nullptr) {
+    MovePointerTo(point->x, point->y);
+    keyPlacedAt = POINT{point->x, point->y};
+    crosshairX = point->x;
+    crosshairY = point->y;
+    MinuteCrosshair(point->x, point->y, point);
+  } else {
+    FormMouseMove(this, TShiftState{}, pointer.x, pointer.y);
   }
 }
 
@@ -968,29 +974,35 @@ long long TDynForm::RepaintLiveUpdate(int series) {
     }
   }
 
-  BitmapContext bitmap(offscreen);
-  HDC dc = bitmap.dc();
-  if (dc == nullptr) return 0;
-  if (stripShown) {
-    // The XOR crosshair lines come out of the bitmap while the strip is painted under them and
-    // go back in at the same place, so the bitmap outside the strip stays what the window shows.
-    if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, crosshairLinesAt);
-    {
-      const ViewFacts facts = FactsOf(*this, MarketKind(), index);
-      Painter painter(dc, &strip, paintFonts);
-      PaintMinuteInto(painter, multiTrend, facts);
-    }
-    if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, crosshairLinesAt);
-  }
   long long copied = 0;
-  WindowContext window(*this);
-  if (stripShown) copied += window.Copy(dc, strip);
-  if (quoteX >= 0 && progress == 100 && !Panel1->Visible()) {
-    DrawTitleQuoteLine(dc, quoteX);
-    const int chartWidth = viewRect.right - viewRect.left;
-    copied += window.Copy(dc, RECT{quoteX, kQuoteLineTop, chartWidth - 1, kTitleBand});
+  {
+    // The bitmap is let go before the pointer graphics take it again.
+    BitmapContext bitmap(offscreen);
+    HDC dc = bitmap.dc();
+    if (dc == nullptr) return 0;
+    if (stripShown) {
+      // The XOR crosshair lines come out of the bitmap while the strip is painted under them and
+      // go back in at the same place, so the bitmap outside the strip stays what the window shows.
+      if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, crosshairLinesAt);
+      {
+        const ViewFacts facts = FactsOf(*this, MarketKind(), index);
+        Painter painter(dc, &strip, paintFonts);
+        PaintMinuteInto(painter, multiTrend, facts);
+      }
+      if (crosshairLinesDrawn) XorCrosshairLines(dc, crosshairLinesPlot, crosshairLinesAt);
+    }
+    WindowContext window(*this);
+    if (stripShown) copied += window.Copy(dc, strip);
+    if (quoteX >= 0 && progress == 100 && !Panel1->Visible()) {
+      DrawTitleQuoteLine(dc, quoteX);
+      const int chartWidth = viewRect.right - viewRect.left;
+      copied += window.Copy(dc, RECT{quoteX, kQuoteLineTop, chartWidth - 1, kTitleBand});
+    }
   }
   lastPixelsCopied = copied;
+  // The minute under the crosshair may be the one that changed: its tags and data window read
+  // it as it stands now.
+  if (stripShown) FollowPointer();
   return copied;
 }
 

@@ -195,6 +195,7 @@ TEST_P(DataWindowEndToEnd, EveryTextShowsWholeAndTheWindowLeavesThePointerFree) 
 // served minute records carry it (the day's running amount less the minute before's), for an
 // index, whose level is no price, as for a share, whose minute trades at more than its last
 // price. Reckoned as volume x price x 100, an index's minute reads hundreds of times too much.
+// Amounts read in 万 and 亿 as in the K-line's data window.
 class DataWindowAmountEndToEnd : public trendservertest::TrendServerTest,
                                  public testing::WithParamInterface<const char*> {};
 
@@ -223,6 +224,7 @@ TEST_P(DataWindowAmountEndToEnd, TheAmountRowShowsEachMinutesOwnAmount) {
   ASSERT_GT(count, 30);
   const _TickData* today = trend->multiTrend.Day(trend->multiTrend.DayCount() - 1);
   int checked = 0;
+  int inUnits = 0;
   for (int x = plot.left + 1; x <= plot.right; x += 3) {
     SimulateMouse(window, WM_MOUSEMOVE, x, y, 0);
     main_.Pump();
@@ -231,13 +233,14 @@ TEST_P(DataWindowAmountEndToEnd, TheAmountRowShowsEachMinutesOwnAmount) {
     const std::ptrdiff_t k = point - today->PricePath();
     if (k < 0 || k >= count) continue;
     const float amount = k > 0 ? records[k].cumAmount - records[k - 1].cumAmount : records[k].cumAmount;
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%.0f", static_cast<double>(amount));
-    EXPECT_EQ(trend->Label12->Caption(), expected) << "minute " << k << " at x " << x;
+    EXPECT_EQ(trend->Label12->Caption(), zuvo::chart::DataWindowAmount(amount)) << "minute " << k << " at x " << x;
     if (HasFailure()) return;
     ++checked;
+    const std::string shown = trend->Label12->Caption();
+    if (shown.find("万") != std::string::npos || shown.find("亿") != std::string::npos) ++inUnits;
   }
   EXPECT_GT(checked, 30) << "the walk read the day's minutes";
+  EXPECT_GT(inUnits, 0) << "the served minutes' amounts reach 万";
 }
 
 INSTANTIATE_TEST_SUITE_P(ServedMinutes, DataWindowAmountEndToEnd, testing::Values("000001", "600100"));

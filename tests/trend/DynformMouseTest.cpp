@@ -625,11 +625,13 @@ TEST_F(TrendMouseTest, DataWindowListsTheMinuteUnderThePointer) {
     const char* third;
   } cases[] = {
       // Share: divisor 100, 2 decimals, previous close 990, price 9.80 at 09:00; the minute's
-      // own amount from its record (1000), not volume x price x 100 (4900000).
+      // own amount from its record (1000, below 万 as the K-line's data window shows it), not
+      // volume x price x 100 (4900000).
       {"share below the close", Share(), 0, "20240313", "09:00", "9.80    ", "-0.10   ", "-1.01%", 18, "5000", "金额",
-       "1000"},
+       " 1000.00"},
       // Minute 7: the cumulative amount less the minute before's.
-      {"share later", Share(), 7, "20240313", "09:07", "9.88    ", "-0.02   ", "-0.20%", 18, "5000", "金额", "1000"},
+      {"share later", Share(), 7, "20240313", "09:07", "9.88    ", "-0.02   ", "-0.20%", 18, "5000", "金额",
+       " 1000.00"},
       // Futures: divisor 1, no decimals, price 1009 at 09:10; open interest of the minute.
       {"futures above the close", Future(), 10, "20240313", "09:10", "1009    ", "19      ", "+1.92%", 20, "5000",
        "持仓", "11000"},
@@ -722,7 +724,7 @@ TEST_F(TrendMouseTest, VolumeDivisorOfTheInstrumentDividesTheDataWindowVolume) {
   Free(view);
 }
 
-TEST_F(TrendMouseTest, MouseLeaveErasesTheCrosshairAndDashesTheDataWindow) {
+TEST_F(TrendMouseTest, MouseLeaveErasesTheCrosshairAndHidesTheDataWindow) {
   struct {
     const char* name;
     bool flash;
@@ -739,26 +741,29 @@ TEST_F(TrendMouseTest, MouseLeaveErasesTheCrosshairAndDashesTheDataWindow) {
     SendMessageA(view->Handle(), WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(view->hoverTracking);
     EXPECT_EQ(Count(Kind::kErase), 1);
-    for (TLabel* label : {view->Label6, view->Label7, view->Label8, view->Label17, view->Label9, view->Label10})
-      EXPECT_EQ(Text(label), "------") << label->Name();
-    EXPECT_EQ(Text(view->Label13), "");
-    if (!c.flash) {
-      EXPECT_EQ(Text(view->Label12), "------");
-    }
+    EXPECT_FALSE(view->WatchPage->Visible()) << "the data window goes with the crosshair";
+    EXPECT_TRUE(view->crosshairOn) << "the crosshair comes back with the pointer";
 
-    // The next move asks for the leave notice again.
+    // The next move asks for the leave notice again and shows the window again.
     MoveTo(view, c.flash ? TradeX(view, 6) : MinuteX(view, 6), 150);
     EXPECT_TRUE(view->hoverTracking);
+    EXPECT_TRUE(view->WatchPage->Visible());
+    EXPECT_NE(Text(view->Label7), "------");
     Free(view);
   }
 
-  // With the crosshair off a leave erases nothing.
+  // With the crosshair off a leave takes the tags away, once.
   requests.clear();
   TDynForm* view = MinuteView(Share());
   MoveTo(view, MinuteX(view, 5), 150);
   SendMessageA(view->Handle(), WM_MOUSELEAVE, 0, 0);
-  EXPECT_EQ(Count(Kind::kErase), 0);
+  EXPECT_EQ(Count(Kind::kErase), 1);
+  EXPECT_EQ(view->tagLast.x, 0);
+  EXPECT_EQ(view->tagLast.y, 0);
   EXPECT_FALSE(view->hoverTracking);
+  EXPECT_FALSE(view->WatchPage->Visible());
+  SendMessageA(view->Handle(), WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(Count(Kind::kErase), 1) << "nothing left to take away";
   Free(view);
 }
 
