@@ -332,9 +332,7 @@ void TMFrame::ExecuteCommand(std::int8_t id) {
       if (IsChartView(active) || kind == VIEW_REPORT || kind == VIEW_INTESORT) ShowCompanyInfo();
       return;
     case 48: MenuItem142Click(nullptr); return;
-    case 49:
-      if (active != nullptr) active->ViewNotify(VN_OPENINFOLINK, STKPTR(), 0, 0);
-      return;
+    case 49: OpenActiveInfoLinks(); return;
     case 50: ShowNotes(kNewsCategoryShanghai); return;
     case 51: ShowNotes(kNewsCategoryShenzhen); return;
     case 52:
