@@ -1,9 +1,10 @@
 // Every command a trader can click, against the local quote server over loopback: the real main
 // window with every real view, chart, dialog and alarm window of the program, on a page of every
 // view kind over the sample markets, with the settings the install ships. Every item of every
-// menu of the main window (through its menu bar, as a click opens them), of its status bar's
-// menu and of every view's right-click menu, and every tool button, is clicked in turn; each
-// must do something the trader sees: a window or dialog opens, a box says something, the screen
+// menu of the main window (through its menu bar, as a click opens them) and every tool button,
+// each with every kind of view of the page the active one in turn, every item of its status
+// bar's menu and of every view's right-click menu, is clicked; each must do something the
+// trader sees: a window or dialog opens, a box says something, the screen
 // changes, a setting changes. The desktop here has no program to open anything with (its opener
 // starts and then ends in failure, as xdg-open does on a bare desktop) and no outside program
 // can be started, so every hand-off to them must say that it failed.
@@ -859,10 +860,14 @@ class CommandSweep : public trendservertest::TrendServerTest {
   }
 
   // The K-line cell made the active one, as the main menu's commands act on it.
-  void ActivateKLine() {
-    TMultiViewChild* kline = Cell(VIEW_KLINE);
-    if (kline != nullptr && frame_->PageWindow()->activeCell != kline) Activate(VIEW_KLINE);
+  void ActivateKLine() { ActivateKind(VIEW_KLINE); }
+  // The cell of the kind made the active one, clicked as the trader does when it is not.
+  void ActivateKind(ViewKind kind) {
+    TMultiViewChild* cell = Cell(kind);
+    if (cell != nullptr && frame_->PageWindow()->activeCell != cell) Activate(kind);
   }
+  static constexpr ViewKind kEveryViewKind[] = {VIEW_KLINE, VIEW_TREND, VIEW_REPORT, VIEW_F10,
+                                                VIEW_NEWS, VIEW_INTESORT, VIEW_NOTE};
 
   static constexpr DWORD kBetweenClicksMs = 500;
   static constexpr DWORD kLaterMs = 600;
@@ -893,8 +898,8 @@ class CommandSweep : public trendservertest::TrendServerTest {
 
 class MainMenuSweep : public CommandSweep {
  protected:
-  // The main menu's top-level items at these places, each with the K-line the active view, as
-  // their commands act on it.
+  // The main menu's top-level items at these places, each command run with every kind of view
+  // of the page the active one in turn, as a trader may click it with any cell active.
   void SweepTopLevel(std::initializer_list<int> places) {
     StartSweep();
     ASSERT_FALSE(HasFatalFailure());
@@ -903,11 +908,15 @@ class MainMenuSweep : public CommandSweep {
     for (int place : places) {
       ASSERT_LT(place, root->Count());
       TMenuItem* top = root->Items(place);
-      // A menu the bar does not show cannot be clicked.
-      if (!top->Visible()) continue;
-      SweepMenu(top->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
-                [&] { ActivateKLine(); });
-      if (HasFatalFailure()) return;
+      for (const ViewKind active : kEveryViewKind) {
+        // A menu the bar does not show (with this view active) cannot be clicked.
+        ActivateKind(active);
+        if (!top->Visible()) continue;
+        SweepMenu(top->Caption() + " (view " + std::to_string(active) + " active)",
+                  [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
+                  [&] { ActivateKind(active); });
+        if (HasFatalFailure()) return;
+      }
     }
   }
 };
@@ -943,28 +952,27 @@ TEST_F(CommandSweep, EveryToolButtonDoesSomethingTheTraderSees) {
     TToolButton* button = bar->Buttons(i);
     if (!button->Visible() || !button->Enabled() || button->Style() == tbsSeparator || button->Style() == tbsDivider)
       continue;
-    const std::string what = "tool button " + button->Hint();
-    SCOPED_TRACE(what);
-    // A cycle button already down names the K-line's cycle.
-    const bool current = button->Grouped() && button->Down();
     const int x = button->Left() + button->Width() / 2;
     const int y = button->Top() + button->Height() / 2;
-    // With the K-line the active view, then (for a button that switches to a K-line, say) with
-    // the trend.
-    std::string seen;
-    for (const ViewKind active : {VIEW_KLINE, VIEW_TREND}) {
-      seen = Try(
+    // With every kind of view the active one in turn.
+    for (const ViewKind active : kEveryViewKind) {
+      const std::string what = "tool button " + button->Hint() + " (view " + std::to_string(active) + " active)";
+      SCOPED_TRACE(what);
+      ActivateKind(active);
+      if (!button->Visible() || !button->Enabled()) continue;
+      // A cycle button already down names the active chart's cycle.
+      const bool current = button->Grouped() && button->Down();
+      const std::string seen = Try(
           [&] {
-            if (frame_->PageWindow()->activeCell != Cell(active)) Activate(active);
+            ActivateKind(active);
             // The pointer on the button first: its highlight is no doing of the command.
             SimulateMouse(bar->Handle(), WM_MOUSEMOVE, x, y, 0);
             Settle();
           },
           [&] { ClickAt(bar, x, y); });
       if (HasFatalFailure()) return;
-      if (!seen.empty() || current) break;
+      ExpectSeen(what, seen, current);
     }
-    ExpectSeen(what, seen, current);
   }
 }
 
