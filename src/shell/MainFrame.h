@@ -221,6 +221,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
  private:
   void ShowIndexTrend(int slot);
   void SwitchTrendAndKLine();
+  // The box that tells the trader a chart of kind `target` opens from a quote list, an F10 view
+  // or the other chart, with none of them active.
+  void SayChartNeedsInstrumentView(ViewKind target);
   void OpenUserBlock();
   void RotateCycle(bool backwards);
   void ShowNews();

@@ -526,6 +526,13 @@ TEST(MenuBarTest, AFormDrawsItsMainMenuAsABarAboveItsAlignedControls) {
   bar->Repaint();
   ProcessPendingMessages();
   EXPECT_EQ(GetPixel(dc, second.left + 1, second.top + 1), ColorToRGB(clHighlight));
+  // Its caption in the highlight's text colour on the highlight: ink, but no box of it.
+  int light = 0;
+  int area = 0;
+  for (int y = second.top; y < second.bottom; ++y)
+    for (int x = second.left; x < second.right; ++x, ++area) light += GetPixel(dc, x, y) == ColorToRGB(clHighlightText) ? 1 : 0;
+  EXPECT_GT(light, 10) << "the caption shows";
+  EXPECT_LT(light, area / 3) << "the caption is drawn on the highlight, not in a box of its own";
   ReleaseDC(bar->Handle(), dc);
 
   // Without a menu the bar goes and the panel has the whole client area.

@@ -78,7 +78,6 @@ void TMenuBar::Paint() {
   if (dc == nullptr) return;
   const RECT whole{0, 0, Width(), Height()};
   FillMenuBarRect(dc, whole, clBtnFace);
-  SetBkMode(dc, TRANSPARENT);
   for (const Place& place : Places()) {
     RECT rect{place.rect.left, place.rect.top, place.rect.right, place.rect.bottom};
     const bool hot = place.item == hot_ && place.item->Enabled();
@@ -87,6 +86,9 @@ void TMenuBar::Paint() {
     if (!place.item->Enabled()) ink = clGrayText;
     else if (hot) ink = clHighlightText;
     SetTextColor(dc, ColorToRGB(ink));
+    // The canvas may have left an opaque background: the caption's cell takes the item's fill.
+    SetBkMode(dc, TRANSPARENT);
+    SetBkColor(dc, ColorToRGB(hot ? clHighlight : clBtnFace));
     DrawTextA(dc, place.item->Caption().c_str(), -1, &rect, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
   }
 }
