@@ -24,9 +24,7 @@ namespace {
 
 constexpr int kManagerClientWidth = 470;
 constexpr int kClientHeight = 430;
-constexpr int kMenuBarHeight = 22;
 constexpr int kTabLeft = 8;
-constexpr int kTabTop = kMenuBarHeight + 6;
 constexpr int kTabWidth = 360;
 constexpr int kTabHeight = 300;
 constexpr int kButtonLeft = kTabLeft + kTabWidth + 12;
@@ -180,17 +178,11 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
   D1->OnClick = Handler(this, &TIndexManagerDlg::D1Click);
   I1->OnClick = Handler(this, &TIndexManagerDlg::I1Click);
   O1->OnClick = Handler(this, &TIndexManagerDlg::O1Click);
-  // The menu is shown as a bar of two buttons, each opening its item's sub-menu.
-  // The bar's whole height: the button's face keeps 4 pixels above and below its caption.
-  MenuButton1 = MakeManagerButton(this, this, "MenuButton1", "分组管理(&G)", 2, 0, 90);
-  MenuButton2 = MakeManagerButton(this, this, "MenuButton2", "导入导出(&P)", 94, 0, 90);
-  for (TXPButton* button : {MenuButton1, MenuButton2}) {
-    button->SetHeight(kMenuBarHeight);
-    button->SetTabStop(false);
-    button->OnClick = Handler(this, &TIndexManagerDlg::MenuBarClick);
-  }
+  // Shown as the form's menu bar, over the band the layout leaves at the top.
+  SetMenu(MainMenu1);
+  const int tabTop = MenuBarHeight() + 6;
 
-  TabControl1 = PlaceControl<TXPTabControl>(this, this, "TabControl1", kTabLeft, kTabTop, kTabWidth, kTabHeight);
+  TabControl1 = PlaceControl<TXPTabControl>(this, this, "TabControl1", kTabLeft, tabTop, kTabWidth, kTabHeight);
   TabControl1->Tabs()->Add("分组");
   TabControl1->Tabs()->Add("全部");
   TabControl1->Tabs()->Add("自编");
@@ -207,23 +199,23 @@ TIndexManagerDlg::TIndexManagerDlg(TComponent* owner, int pickerFlag, CZvIndexMa
   ListBox2->OnClick = Handler(this, &TIndexManagerDlg::ListBox2Click);
   ListBox2->OnDblClick = Handler(this, &TIndexManagerDlg::ListBox2DblClick);
 
-  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", kTabLeft, kTabTop + kTabHeight + 8, kManagerClientWidth - 2 * kTabLeft,
-                   kClientHeight - (kTabTop + kTabHeight + 8) - 8);
+  Memo1 = PlaceControl<TXPMemo>(this, this, "Memo1", kTabLeft, tabTop + kTabHeight + 8, kManagerClientWidth - 2 * kTabLeft,
+                   kClientHeight - (tabTop + kTabHeight + 8) - 8);
   Memo1->SetReadOnly(true);
   Memo1->SetScrollBars(ssVertical);
 
-  Button3 = MakeManagerButton(this, this, "Button3", "新建", kButtonLeft, kTabTop + 22, kButtonWidth);
+  Button3 = MakeManagerButton(this, this, "Button3", "新建", kButtonLeft, tabTop + 22, kButtonWidth);
   Button3->OnClick = Handler(this, &TIndexManagerDlg::Button3Click);
-  Button4 = MakeManagerButton(this, this, "Button4", "修改", kButtonLeft, kTabTop + 54, kButtonWidth);
+  Button4 = MakeManagerButton(this, this, "Button4", "修改", kButtonLeft, tabTop + 54, kButtonWidth);
   Button4->OnClick = Handler(this, &TIndexManagerDlg::Button4Click);
-  Button5 = MakeManagerButton(this, this, "Button5", "删除", kButtonLeft, kTabTop + 86, kButtonWidth);
+  Button5 = MakeManagerButton(this, this, "Button5", "删除", kButtonLeft, tabTop + 86, kButtonWidth);
   Button5->OnClick = Handler(this, &TIndexManagerDlg::Button5Click);
-  Button8 = MakeManagerButton(this, this, "Button8", "确定", kButtonLeft, kTabTop + kTabHeight - 2 * kButtonHeight - 8,
+  Button8 = MakeManagerButton(this, this, "Button8", "确定", kButtonLeft, tabTop + kTabHeight - 2 * kButtonHeight - 8,
                        kButtonWidth);
   Button8->SetDefault(true);
   Button8->SetModalResult(mrOk);
   Button8->OnClick = Handler(this, &TIndexManagerDlg::Button8Click);
-  Button9 = MakeManagerButton(this, this, "Button9", "取消", kButtonLeft, kTabTop + kTabHeight - kButtonHeight,
+  Button9 = MakeManagerButton(this, this, "Button9", "取消", kButtonLeft, tabTop + kTabHeight - kButtonHeight,
                        kButtonWidth);
   Button9->SetCancel(true);
   Button9->SetModalResult(mrCancel);
@@ -419,24 +411,3 @@ void TIndexManagerDlg::FormDestroy(TObject*) {
   Manager->SaveInBackground();
 }
 
-void TIndexManagerDlg::MenuBarClick(TObject* Sender) {
-  TMenuItem* top = Sender == MenuButton2 ? P1 : G1;
-  HMENU menu = CreatePopupMenu();
-  for (int i = 0; i < top->Count(); ++i) {
-    std::string caption = top->Items(i)->Caption();
-    MENUITEMINFOA info{};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_ID | MIIM_STRING | MIIM_FTYPE;
-    info.fType = MFT_STRING;
-    info.wID = static_cast<UINT>(i + 1);
-    info.dwTypeData = caption.data();
-    info.cch = static_cast<UINT>(caption.size());
-    InsertMenuItemA(menu, static_cast<UINT>(i), TRUE, &info);
-  }
-  auto* button = static_cast<TXPButton*>(Sender);
-  const TPoint corner = button->ClientToScreen(TPoint{0, button->Height()});
-  const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_LEFTBUTTON, corner.x, corner.y, 0,
-                                    Handle(), nullptr);
-  DestroyMenu(menu);
-  if (chosen > 0 && chosen <= top->Count()) top->Items(chosen - 1)->Click();
-}

@@ -94,7 +94,6 @@ class TIndexManagerDlg : public TForm {
   void ListBox2DblClick(TObject* Sender);
   void Button8Click(TObject* Sender);   // 确定
   void FormDestroy(TObject* Sender);
-  void MenuBarClick(TObject* Sender);   // opens a top menu item's sub-menu under its button
 
   CZvIndexManager* Manager = nullptr;
   bool Changed = false;
@@ -112,8 +111,8 @@ class TIndexManagerDlg : public TForm {
   zuvo::widgets::TXPButton* Button5 = nullptr;   // 删除
   zuvo::widgets::TXPButton* Button8 = nullptr;   // 确定 (default, modal result 1)
   zuvo::widgets::TXPButton* Button9 = nullptr;   // 取消 (cancel, modal result 2)
-  // The menu: G1 分组管理 (C1 新建分组, D1 删除分组), P1 导入导出 (I1 导入, O1 导出); the dialog
-  // shows the two top items as a bar of buttons (MenuButton1, MenuButton2).
+  // The menu: G1 分组管理 (C1 新建分组, D1 删除分组), P1 导入导出 (I1 导入, O1 导出), shown as
+  // the form's menu bar.
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* G1 = nullptr;
   TMenuItem* C1 = nullptr;
@@ -121,8 +120,6 @@ class TIndexManagerDlg : public TForm {
   TMenuItem* P1 = nullptr;
   TMenuItem* I1 = nullptr;
   TMenuItem* O1 = nullptr;
-  zuvo::widgets::TXPButton* MenuButton1 = nullptr;
-  zuvo::widgets::TXPButton* MenuButton2 = nullptr;
 
  private:
   // Takes what an action did: the changed flag, the tab, a new filling and the selection.

@@ -329,12 +329,15 @@ void TMFrame::ExecuteCommand(std::int8_t id) {
     case 45: ShowNews(); return;
     case 46:
     case 47:
-      if (IsChartView(active) || kind == VIEW_REPORT || kind == VIEW_INTESORT) ShowCompanyInfo();
+      if (IsChartView(active) || kind == VIEW_REPORT || kind == VIEW_INTESORT) {
+        ShowCompanyInfo();
+      } else if (kind != VIEW_F10) {
+        MessageBoxA(Handle(), "背景资料只用于行情列表、排名和图表窗口，请先点选其中一个窗口。  ", "提示",
+                    MB_OK | MB_ICONINFORMATION);
+      }
       return;
     case 48: MenuItem142Click(nullptr); return;
-    case 49:
-      if (active != nullptr) active->ViewNotify(VN_OPENINFOLINK, STKPTR(), 0, 0);
-      return;
+    case 49: OpenActiveInfoLinks(); return;
     case 50: ShowNotes(kNewsCategoryShanghai); return;
     case 51: ShowNotes(kNewsCategoryShenzhen); return;
     case 52:
@@ -394,6 +397,12 @@ void TMFrame::ShowIndexTrend(int slot) {
   ShowViewOfKind(attr, Variant(false, {ShowStep::kActivate, ShowStep::kZoom}, false, true));
 }
 
+void TMFrame::SayChartNeedsInstrumentView(ViewKind target) {
+  const std::string text = std::string(target == VIEW_KLINE ? "K线图" : "走势图") +
+                           "从行情列表、背景资料或另一种图表打开，请先点选其中一个窗口。  ";
+  MessageBoxA(Handle(), text.c_str(), "提示", MB_OK | MB_ICONINFORMATION);
+}
+
 void TMFrame::SwitchTrendAndKLine() {
   TMultiViewChild* active = pageWindow_ != nullptr ? pageWindow_->activeCell : nullptr;
   if (active == nullptr) return;
@@ -401,7 +410,10 @@ void TMFrame::SwitchTrendAndKLine() {
   const ViewKind kind = active->attr.kind;
   if (kind == VIEW_KLINE || kind == VIEW_F10 || kind == VIEW_REPORT) target = VIEW_TREND;
   if (kind == VIEW_TREND) target = VIEW_KLINE;
-  if (target == VIEW_NONE) return;
+  if (target == VIEW_NONE) {
+    SayChartNeedsInstrumentView(VIEW_TREND);
+    return;
+  }
   VIEW_ATTR_12 attr;
   bool fromHistory = false;
   if (EArray<VIEW_ATTR_12>* history = active->history) {

@@ -221,6 +221,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
  private:
   void ShowIndexTrend(int slot);
   void SwitchTrendAndKLine();
+  // The box that tells the trader a chart of kind `target` opens from a quote list, an F10 view
+  // or the other chart, with none of them active.
+  void SayChartNeedsInstrumentView(ViewKind target);
   void OpenUserBlock();
   void RotateCycle(bool backwards);
   void ShowNews();
@@ -351,7 +354,10 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   // are reported in an error box (topmost) and change nothing else.
   void N26Click(TObject* sender);            // 即时新闻: command 44
   void F101Click(TObject* sender);           // 背景资料: command 46
-  void N161Click(TObject* sender);           // 信息地雷: VN_OPENINFOLINK to the active view
+  void N161Click(TObject* sender);           // 信息地雷: OpenActiveInfoLinks
+  // VN_OPENINFOLINK to the active K-line chart or quote list; with another view (or none) a box
+  // says which views have information items.
+  void OpenActiveInfoLinks();
   void N44Click(TObject* sender);            // 上证信息: notes of category 0 (command 50)
   void N45Click(TObject* sender);            // 深证信息: notes of category 2 (command 51)
   void N63Click(TObject* sender);            // 免责条款: the system-message window, kind 'c'

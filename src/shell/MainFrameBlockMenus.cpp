@@ -223,7 +223,12 @@ void TMFrame::ShowChartFromButton(ViewKind target) {
   if (active == nullptr) return;
   const ViewKind otherChart = target == VIEW_KLINE ? VIEW_TREND : VIEW_KLINE;
   const ViewKind kind = active->attr.kind;
-  if (kind != otherChart && kind != VIEW_REPORT && kind != VIEW_F10) return;
+  if (kind == target) return;   // shown already
+  if (kind != otherChart && kind != VIEW_REPORT && kind != VIEW_F10) {
+    // The news, notes and rankings name no instrument to chart: the trader is told where to start.
+    SayChartNeedsInstrumentView(target);
+    return;
+  }
 
   VIEW_ATTR_12 attr;
   if (DefaultViewAttr(target, &attr) == 0) return;

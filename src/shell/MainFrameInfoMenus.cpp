@@ -159,8 +159,17 @@ void TMFrame::N26Click(TObject*) { ExecuteCommand(kCommandNews); }
 
 void TMFrame::F101Click(TObject*) { ExecuteCommand(kCommandCompanyInfo); }
 
-void TMFrame::N161Click(TObject*) {
-  if (TMultiViewChild* view = ActiveView()) view->ViewNotify(VN_OPENINFOLINK, STKPTR(), 0, 0);
+void TMFrame::N161Click(TObject*) { OpenActiveInfoLinks(); }
+
+void TMFrame::OpenActiveInfoLinks() {
+  // The K-line chart opens its instrument's items, the quote list its selected row's; other
+  // views have none to show, and the trader is told which do.
+  TMultiViewChild* view = ActiveView();
+  if (view != nullptr && (view->attr.kind == VIEW_KLINE || view->attr.kind == VIEW_REPORT)) {
+    view->ViewNotify(VN_OPENINFOLINK, STKPTR(), 0, 0);
+    return;
+  }
+  MessageBoxA(Handle(), "信息地雷只用于行情列表和K线图，请先点选其中一个窗口。  ", "提示", MB_OK | MB_ICONINFORMATION);
 }
 
 void TMFrame::N44Click(TObject*) { ExecuteCommand(kCommandShanghaiNotes); }

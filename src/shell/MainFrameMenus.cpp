@@ -210,9 +210,14 @@ void TMFrame::N11Click(TObject*) {
   ForEachCellBackwards(pageWindow_, [linked](TMultiViewChild* cell) { cell->linkFlag = linked; });
 }
 
-// 数据刷新: the active chart reloads its data.
+// 数据刷新: the active chart reloads its data; with another view active the trader is told why
+// nothing reloads.
 void TMFrame::N22Click(TObject*) {
-  if (auto* chart = dynamic_cast<TDrawView*>(ActiveView())) chart->ReloadData();
+  if (auto* chart = dynamic_cast<TDrawView*>(ActiveView())) {
+    chart->ReloadData();
+    return;
+  }
+  MessageBoxA(Handle(), "数据刷新只用于走势图和K线图，请先点选一个图表窗口。  ", "提示", MB_OK | MB_ICONINFORMATION);
 }
 
 void TMFrame::ToolButton9Click(TObject* sender) { N22Click(sender); }

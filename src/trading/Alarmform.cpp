@@ -80,8 +80,9 @@ TAlartfm::TAlartfm(TComponent* owner) : ::TAlartfm(owner) {
   SetPosition(poScreenCenter);
   Font()->SetName("Tahoma");
   Font()->SetHeight(-12);
-  SetClientHeight(kToolBarHeight + kAlarmGridHeight + kBottomStrip);
   BuildControls();
+  // The menu bar above the tool bar, the grid keeping its room.
+  SetClientHeight(MenuBarHeight() + kToolBarHeight + kAlarmGridHeight + kBottomStrip);
   OnCreate = Handler(this, &TAlartfm::FormCreate);
   OnClose = Handler(this, &TAlartfm::FormClose);
 }
@@ -157,6 +158,7 @@ void TAlartfm::BuildControls() {
   N7 = item(MainMenu1->Items(), "N7", "显示(&V)", nullptr);
   N8 = item(N7, "N8", "工具栏(&T)", &TAlartfm::N8Click);
   N8->SetChecked(true);
+  SetMenu(MainMenu1);
 }
 
 void TAlartfm::FormCreate(TObject*) {

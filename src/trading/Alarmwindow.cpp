@@ -194,8 +194,11 @@ void TAlarmWin::XPButton1Click(TObject*) {
 }
 
 void TAlarmWin::XPButton2Click(TObject*) {
-  Hide();
+  // The list is shown (and made active) before this window hides: hidden while still active,
+  // this window would hand the keyboard to the main window, which a windowing system that
+  // activates late leaves with it.
   if (MFrame != nullptr) MFrame->S1Click(nullptr);
+  Hide();
 }
 
 void TAlarmWin::XPButton3Click(TObject*) { Hide(); }

@@ -38,7 +38,7 @@ class TAlarmWin final : public ::TAlarmWin {
   // active cell's view replaced), in the mode 闪电图优先 asks for; the window is hidden. Nothing (the window stays) for a row without an instrument record or
   // without the main window's page.
   void XPButton1Click(TObject* sender);
-  // 设置: hides the window and runs the main window's 预警设置.
+  // 设置: runs the main window's 预警设置 (the list shown and active), then hides the window.
   void XPButton2Click(TObject* sender);
   // 关闭.
   void XPButton3Click(TObject* sender);

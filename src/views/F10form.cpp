@@ -501,7 +501,16 @@ void TF10View::FormMouseDown(TObject*, TMouseButton button, TShiftState, int x, 
 }
 
 void TF10View::FormKeyDown(TObject*, WORD& key, TShiftState) {
-  if (key == VK_PRIOR || key == VK_NEXT) MoveToInstrument(key == VK_NEXT);
+  if (key == VK_PRIOR || key == VK_NEXT) {
+    MoveToInstrument(key == VK_NEXT);
+  } else if (key == VK_ESCAPE) {
+    // Back, as from the text: the keyboard stays on the view after a click on its header.
+    B1Click(this);
+  } else if ((key == VK_UP || key == VK_DOWN || key == VK_HOME || key == VK_END) && RichEdit1 != nullptr &&
+             RichEdit1->HandleAllocated()) {
+    // The text scrolls by these keys wherever in the view they are typed.
+    PostMessageA(RichEdit1->Handle(), WM_KEYDOWN, key, 0);
+  }
   key = 0;
 }
 

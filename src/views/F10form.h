@@ -127,7 +127,8 @@ class TF10View final : public TTextForm {
   void FormPaint(TObject* sender);
   void FormMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   // PageUp / PageDown: the previous / next instrument (the list's, else the block's, else the
-  // market's), then reload. Every key's code is cleared.
+  // market's), then reload; Esc goes back as in the text, and Up, Down, Home and End scroll the
+  // text. Every key's code is cleared.
   void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
   void FormResize(TObject* sender);
   void FormClose(TObject* sender, TCloseAction& action);

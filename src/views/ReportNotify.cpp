@@ -8,8 +8,10 @@
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Printer.h"
 #include "platform/windows/WinUser.h"
+#include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
+#include "views/Infolink.h"
 #include "views/ViewsShared.h"
 #include "views/WindowPrint.h"
 
@@ -166,9 +168,31 @@ int TReportView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t 
       break;
     }
     case VN_FONTSTEP: NotifyFontStep(arg); break;
+    case VN_OPENINFOLINK: OpenSelectedInfoLinks(); break;
     default: break;
   }
   return 1;
+}
+
+void TReportView::OpenSelectedInfoLinks() {
+  // The information items the K-line chart marks (kind 2), of the selected row's instrument.
+  constexpr int kChartInfoKind = 2;
+  const int index = model_->grid.row - model_->grid.fixedRows;
+  if (index < 0 || index >= model_->RowCount()) {
+    IShellHost* host = ShellHost();
+    MessageBoxA(host != nullptr ? host->MainWindowHandle() : nullptr, "请先在行情列表中选中一个品种。  ", "提示",
+                MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  const STKPTR instrument = model_->RowInstrument(index);
+  if (InfoLinkDlg == nullptr) {
+    new TInfoLinkDlg(kChartInfoKind, MFrame, -1, instrument);
+    if (InfoLinkDlg == nullptr) return;
+  } else if (auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg)) {
+    dialog->ShowInstrument(kChartInfoKind, -1, instrument);
+  }
+  InfoLinkDlg->Show();
+  InfoLinkDlg->SetFocus();
 }
 
 void TReportView::NotifyShowBlock(std::uint16_t blockId, std::uint32_t sortColumn) {

@@ -336,6 +336,9 @@ class TReportView final : public TReport {
   void MirrorGridQuietly();
   // The current row's instrument into the attributes (a data row only).
   void TakeRowInstrument();
+  // 信息地雷: the information-link dialog on the selected row's instrument (made once, then
+  // reused); without a selected row a box says to select one.
+  void OpenSelectedInfoLinks();
   void RedrawTwoRows(int oldRow, int newRow);
   bool GridHasInvalidArea() const;
   // After the two rows were drawn directly: the grid's own marks for them are dropped when

@@ -13,6 +13,7 @@
 #include "formula/Inputtext.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Menu.h"
+#include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/WinUser.h"
 #include "widgets/Xpbutton.h"
@@ -498,16 +499,32 @@ TEST_F(IndexManagerDlgTest, FileDialogsAskForPioFilesOwnedByTheDialog) {
   TComponent::Free(dialog);
 }
 
-TEST_F(IndexManagerDlgTest, MenuBarButtonsOpenTheirItemsAndRunTheChosenOne) {
+TEST_F(IndexManagerDlgTest, MenuBarOpensItsItemsUnderAClickAndRunsTheChosenOne) {
   zuvo::platform::ScopedScriptedMenus menus;
   TIndexManagerDlg* dialog = Open();
+  ASSERT_EQ(dialog->Menu(), dialog->MainMenu1);
+  TMenuBar* bar = dialog->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  const std::vector<TMenuBar::Place> places = bar->Places();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0].item, dialog->G1);
+  EXPECT_EQ(places[1].item, dialog->P1);
+  // The tabs lie below the bar.
+  EXPECT_GE(dialog->TabControl1->Top(), bar->Top() + bar->Height());
+  auto click = [&](const TMenuBar::Place& place) {
+    const int x = (place.rect.left + place.rect.right) / 2;
+    const int y = (place.rect.top + place.rect.bottom) / 2;
+    zuvo::platform::SimulateMouse(bar->Handle(), WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    zuvo::platform::SimulateMouse(bar->Handle(), WM_LBUTTONUP, x, y, 0);
+    zuvo::platform::ProcessPendingMessages();
+  };
   menus->Choose("导出(O)");
-  dialog->MenuBarClick(dialog->MenuButton2);
+  click(places[1]);
   // 导出 without a selection: the actions' refusal, so the item ran.
   ASSERT_EQ(boxes->Count(), 1u);
   EXPECT_EQ(boxes->Shown()[0].text, "请先选中要导出的分组或指标。  ");
   menus->Cancel();
-  dialog->MenuBarClick(dialog->MenuButton1);
+  click(places[0]);
   EXPECT_EQ(boxes->Count(), 1u);
   const auto shown = menus->ShownMenus();
   ASSERT_EQ(shown.size(), 2u);

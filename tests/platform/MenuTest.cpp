@@ -1,5 +1,5 @@
 // Menus: radio groups, popups rebuilt before they show and chosen by script, sub-menus filled
-// by their item's OnClick, native popup menus, right clicks on controls.
+// by their item's OnClick, native popup menus, right clicks on controls, a form's menu bar.
 #include "platform/forms/Menu.h"
 
 #include "platform/kernel/Application.h"
@@ -7,6 +7,8 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/forms/Panel.h"
+#include "platform/forms/Edit.h"
+#include "platform/drawing/Gdi.h"
 #include "platform/forms/internal/QtMenu.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <QActionGroup>
 #include <QMenu>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -403,6 +406,224 @@ TEST(MenuTest, ARightClickRaisesOnContextPopupThenShowsTheMenu) {
   rightClick();
   TComponent::Free(form);
   ProcessPendingMessages();
+}
+
+// ---- A form's menu bar ------------------------------------------------------------------------------
+
+// A form with a main menu of 文件(&F) (打开(&O), 关闭(&C)), a hidden item, 编辑(&E) (复制(&P)),
+// 视图(&V) (工具栏(&T)), a panel filling the rest and an edit box that has the keyboard.
+struct MenuForm {
+  MenuForm() {
+    form = NewForm<TForm>(nullptr);
+    form->SetClientWidth(300);
+    form->SetClientHeight(160);
+    menu = new TMainMenu(form);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> tops = {
+        {"文件(&F)", {"打开(&O)", "关闭(&C)"}}, {"隐藏(&H)", {"无"}}, {"编辑(&E)", {"复制(&P)"}}, {"视图(&V)", {"工具栏(&T)"}}};
+    for (const auto& [caption, subs] : tops) {
+      TMenuItem* top = Item(form, "", caption);
+      menu->Items()->Add(top);
+      for (const std::string& sub : subs) {
+        TMenuItem* leaf = Item(form, "", sub);
+        leaf->OnClick = [this, sub](TObject*) { clicked.push_back(sub); };
+        top->Add(leaf);
+      }
+    }
+    menu->Items()->Items(1)->SetVisible(false);
+    panel = new TPanel(form);
+    panel->SetAlign(alClient);
+    panel->SetParent(form);
+    edit = new TEdit(form);
+    edit->SetBounds(10, 10, 100, 22);
+    edit->SetParent(panel);
+    form->SetMenu(menu);
+    form->Show();
+    edit->SetFocus();
+    ProcessPendingMessages();
+  }
+  ~MenuForm() {
+    TComponent::Free(form);
+    ProcessPendingMessages();
+  }
+  void Key(int vk, bool down, UINT modifiers, const char* text = nullptr) {
+    zuvo::platform::SimulateKey(GetFocus(), vk, down, modifiers, text);
+    ProcessPendingMessages();
+  }
+  void Press(int vk, UINT modifiers = 0, const char* text = nullptr) {
+    Key(vk, true, modifiers, text);
+    Key(vk, false, modifiers);
+  }
+  void AltAlone() {
+    Key(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+    Key(VK_MENU, false, 0);
+  }
+  TForm* form = nullptr;
+  TMainMenu* menu = nullptr;
+  TPanel* panel = nullptr;
+  TEdit* edit = nullptr;
+  std::vector<std::string> clicked;
+};
+
+std::string Bounds(int left, int top, int right, int bottom) {
+  return std::to_string(left) + "," + std::to_string(top) + "-" + std::to_string(right) + "," + std::to_string(bottom);
+}
+std::string Bounds(const TControl* c) { return Bounds(c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()); }
+
+// A caption as the script names it: without its mnemonic mark.
+std::string PlainSub(const std::string& caption) {
+  std::string plain;
+  for (char c : caption) {
+    if (c != '&') plain += c;
+  }
+  return plain;
+}
+
+// The captions of the last sub-menu the presenter was asked to show.
+std::vector<std::string> LastShown(ScopedScriptedMenus& script) {
+  const auto shown = script->ShownMenus();
+  std::vector<std::string> captions;
+  if (shown.empty() || shown.back().levels.empty()) return captions;
+  for (const ShownMenuItem& item : shown.back().levels.front().items) captions.push_back(item.caption);
+  return captions;
+}
+
+TEST(MenuBarTest, AFormDrawsItsMainMenuAsABarAboveItsAlignedControls) {
+  MenuForm f;
+  TMenuBar* bar = f.form->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->Visible());
+  EXPECT_EQ(bar->Menu(), f.menu);
+  EXPECT_EQ(f.form->MenuBarHeight(), TMenuBar::BarHeight());
+  EXPECT_EQ(Bounds(bar), Bounds(0, 0, f.form->ClientWidth(), TMenuBar::BarHeight()));
+  // The aligned panel takes the client area below the bar, and follows the form's width.
+  EXPECT_EQ(Bounds(f.panel), Bounds(0, TMenuBar::BarHeight(), 300, 160));
+  f.form->SetClientWidth(360);
+  EXPECT_EQ(bar->Width(), 360);
+
+  // The visible items, left to right, each drawn: its caption's ink on the bar's face.
+  const std::vector<TMenuBar::Place> places = bar->Places();
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0].item->Caption(), "文件(&F)");
+  EXPECT_EQ(places[1].item->Caption(), "编辑(&E)");
+  EXPECT_EQ(places[2].item->Caption(), "视图(&V)");
+  bar->Repaint();
+  ProcessPendingMessages();
+  HDC dc = GetDC(bar->Handle());
+  const COLORREF face = ColorToRGB(clBtnFace);
+  for (const TMenuBar::Place& place : places) {
+    SCOPED_TRACE(place.item->Caption());
+    EXPECT_LT(place.rect.left, place.rect.right);
+    int ink = 0;
+    for (int y = place.rect.top; y < place.rect.bottom; ++y)
+      for (int x = place.rect.left; x < place.rect.right; ++x) ink += GetPixel(dc, x, y) != face ? 1 : 0;
+    EXPECT_GT(ink, 20) << "the caption is drawn";
+  }
+  // The item under the pointer is highlighted.
+  const TRect second = places[1].rect;
+  zuvo::platform::SimulateMouse(bar->Handle(), WM_MOUSEMOVE, (second.left + second.right) / 2, 5, 0);
+  ProcessPendingMessages();
+  EXPECT_EQ(bar->HotItem(), places[1].item);
+  bar->Repaint();
+  ProcessPendingMessages();
+  EXPECT_EQ(GetPixel(dc, second.left + 1, second.top + 1), ColorToRGB(clHighlight));
+  // Its caption in the highlight's text colour on the highlight: ink, but no box of it.
+  int light = 0;
+  int area = 0;
+  for (int y = second.top; y < second.bottom; ++y)
+    for (int x = second.left; x < second.right; ++x, ++area) light += GetPixel(dc, x, y) == ColorToRGB(clHighlightText) ? 1 : 0;
+  EXPECT_GT(light, 10) << "the caption shows";
+  EXPECT_LT(light, area / 3) << "the caption is drawn on the highlight, not in a box of its own";
+  ReleaseDC(bar->Handle(), dc);
+
+  // Without a menu the bar goes and the panel has the whole client area.
+  f.form->SetMenu(nullptr);
+  EXPECT_EQ(f.form->MenuBarHeight(), 0);
+  EXPECT_EQ(f.panel->Top(), 0);
+}
+
+TEST(MenuBarTest, EveryItemOpensByMouseByAltAndItsLetterAndByAltThenArrows) {
+  ScopedScriptedMenus script;
+  MenuForm f;
+  TMenuBar* bar = f.form->MenuBar();
+  const std::vector<TMenuBar::Place> places = bar->Places();
+  ASSERT_EQ(places.size(), 3u);
+  const std::vector<std::vector<std::string>> subs = {{"打开(&O)", "关闭(&C)"}, {"复制(&P)"}, {"工具栏(&T)"}};
+  const std::vector<std::pair<int, const char*>> letters = {{'F', "f"}, {'E', "e"}, {'V', "v"}};
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(places[i].item->Caption());
+    const TRect r = places[i].rect;
+    struct Way {
+      const char* name;
+      std::function<void()> open;
+    };
+    const std::vector<Way> ways = {
+        {"mouse",
+         [&] {
+           zuvo::platform::SimulateMouse(bar->Handle(), WM_LBUTTONDOWN, (r.left + r.right) / 2, 8, MK_LBUTTON);
+           zuvo::platform::SimulateMouse(bar->Handle(), WM_LBUTTONUP, (r.left + r.right) / 2, 8, 0);
+           ProcessPendingMessages();
+         }},
+        {"Alt and the letter",
+         [&] {
+           f.Key(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+           f.Press(letters[i].first, zuvo::platform::kSimulatedAlt, letters[i].second);
+           f.Key(VK_MENU, false, 0);
+         }},
+        {"Alt, then the arrows and Down",
+         [&] {
+           f.AltAlone();
+           EXPECT_TRUE(bar->Tracking());
+           EXPECT_EQ(bar->HotItem(), places[0].item);
+           for (std::size_t step = 0; step < i; ++step) f.Press(VK_RIGHT);
+           EXPECT_EQ(bar->HotItem(), places[i].item);
+           f.Press(VK_DOWN);
+         }},
+    };
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      const std::size_t before = script->ShownMenus().size();
+      script->Choose(PlainSub(subs[i].back()));
+      way.open();
+      ASSERT_EQ(script->ShownMenus().size(), before + 1) << "the item's sub-menu is shown";
+      EXPECT_EQ(LastShown(script), subs[i]);
+      ASSERT_FALSE(f.clicked.empty());
+      EXPECT_EQ(f.clicked.back(), subs[i].back()) << "the chosen item ran";
+      EXPECT_FALSE(bar->Tracking());
+      EXPECT_EQ(GetFocus(), f.edit->Handle()) << "the keyboard is back where it was";
+    }
+  }
+  EXPECT_TRUE(script->Misses().empty());
+}
+
+TEST(MenuBarTest, AltAloneThenEscOrAltLeavesTheBarAndALetterOpensItsItem) {
+  ScopedScriptedMenus script;
+  MenuForm f;
+  TMenuBar* bar = f.form->MenuBar();
+  f.AltAlone();
+  EXPECT_TRUE(bar->Tracking());
+  EXPECT_EQ(GetFocus(), bar->Handle());
+  f.Press(VK_ESCAPE);
+  EXPECT_FALSE(bar->Tracking());
+  EXPECT_EQ(bar->HotItem(), nullptr);
+  EXPECT_EQ(GetFocus(), f.edit->Handle());
+  f.AltAlone();
+  f.AltAlone();
+  EXPECT_FALSE(bar->Tracking());
+  EXPECT_EQ(GetFocus(), f.edit->Handle());
+  // Left wraps to the last item; a letter opens the item it marks.
+  f.AltAlone();
+  f.Press(VK_LEFT);
+  EXPECT_EQ(bar->HotItem(), bar->Places().back().item);
+  script->Cancel();
+  f.Press('E', 0, "e");
+  EXPECT_EQ(LastShown(script), (std::vector<std::string>{"复制(&P)"}));
+  EXPECT_FALSE(bar->Tracking());
+  // Alt pressed with another key between is no menu key.
+  f.Key(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  f.Press(VK_F5, zuvo::platform::kSimulatedAlt);
+  f.Key(VK_MENU, false, 0);
+  EXPECT_FALSE(bar->Tracking());
+  EXPECT_EQ(script->ShownMenus().size(), 1u);
 }
 
 }  // namespace

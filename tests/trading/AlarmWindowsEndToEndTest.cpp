@@ -1,12 +1,16 @@
 // The alarm windows in the real main window offscreen (two hand-made markets, a page of stand-in
 // views): 预警设置 from the menu adds an alarm through the picker and the editor and shows it in
 // its grid; 预警列表 shows the fired alarm and its 查看走势 brings the instrument into a trend view
-// in the mode 闪电图优先 asks for.
+// in the mode 闪电图优先 asks for. The list's menu bar is drawn and reached by the mouse and by Alt;
+// the list opened by the triggered window's 设置 takes the keyboard.
 #include "shell/CommandsTestFixture.h"
 
 #include "chart/Selstock.h"
 #include "data/Messages.h"
 #include "platform/drawing/Gdi.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/ToolBar.h"
+#include "platform/windows/Input.h"
 #include "trading/Alarmform.h"
 #include "trading/Alarmodi.h"
 #include "trading/Alarmwindow.h"
@@ -188,6 +192,117 @@ TEST_F(AlarmWindowsEndToEnd, TriggeredWindowShowsTheFiredAlarmAndOpensItsTrend) 
   EXPECT_FALSE(window->Visible());
   ASSERT_NE(dynamic_cast<AlarmList*>(Alartfm), nullptr);
   EXPECT_TRUE(Alartfm->Visible());
+}
+
+// The key typed on the window that has the keyboard, as the windowing system delivers it.
+void TypeKey(int key, UINT modifiers = 0, const char* text = nullptr) {
+  zuvo::platform::SimulateKey(GetFocus(), key, true, modifiers, text);
+  zuvo::platform::SimulateKey(GetFocus(), key, false, modifiers == zuvo::platform::kSimulatedAlt && key == VK_MENU ? 0 : modifiers);
+  ProcessPendingMessages();
+}
+
+TEST_F(AlarmWindowsEndToEnd, TheAlarmListsMenuBarIsDrawnAndItsItemsRunByMouseAndByAlt) {
+  zuvo::platform::ScopedScriptedMenus menus;
+  frame->O1->SetChecked(true);
+  frame->S1->Click();
+  ProcessPendingMessages();
+  auto* list = dynamic_cast<AlarmList*>(Alartfm);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->Visible());
+  TMenuBar* bar = list->MenuBar();
+  ASSERT_NE(bar, nullptr) << "the list shows its menu";
+  EXPECT_EQ(bar->Menu(), list->MainMenu1);
+  // The bar on top, the tool bar under it, the grid keeping its room.
+  EXPECT_EQ(bar->Top(), 0);
+  EXPECT_EQ(list->ToolBar1->Top(), bar->Height());
+  EXPECT_GE(list->BaseGrid->Height(), 260);
+  const std::vector<TMenuBar::Place> places = bar->Places();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[0].item, list->N1);
+  EXPECT_EQ(places[1].item, list->N7);
+
+  // 控制 > 关闭 by the mouse hides the list.
+  menus->Choose("关闭(C)");
+  const TRect control = places[0].rect;
+  zuvo::platform::SimulateMouse(bar->Handle(), WM_LBUTTONDOWN, (control.left + control.right) / 2, 8, MK_LBUTTON);
+  zuvo::platform::SimulateMouse(bar->Handle(), WM_LBUTTONUP, (control.left + control.right) / 2, 8, 0);
+  ProcessPendingMessages();
+  EXPECT_FALSE(list->Visible());
+
+  // Alt+C from the grid: 控制 > 报警记录 shows the triggered-alarm window.
+  frame->S1->Click();
+  list->BaseGrid->SetFocus();
+  ProcessPendingMessages();
+  ASSERT_EQ(GetFocus(), list->BaseGrid->Handle());
+  menus->Choose("报警记录(W)");
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  TypeKey('C', zuvo::platform::kSimulatedAlt, "c");
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, false, 0);
+  ProcessPendingMessages();
+  ASSERT_NE(AlarmWin, nullptr);
+  EXPECT_TRUE(AlarmWin->Visible());
+  AlarmWin->Hide();
+
+  // Alt alone, Right to 显示, Down: 工具栏 hides the tool bar.
+  list->BaseGrid->SetFocus();
+  ProcessPendingMessages();
+  menus->Choose("工具栏(T)");
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, false, 0);
+  ProcessPendingMessages();
+  EXPECT_TRUE(bar->Tracking());
+  TypeKey(VK_RIGHT);
+  TypeKey(VK_DOWN);
+  EXPECT_FALSE(list->N8->Checked());
+  EXPECT_FALSE(list->ToolBar1->Visible());
+  EXPECT_EQ(GetFocus(), list->BaseGrid->Handle()) << "the keyboard back on the grid";
+  EXPECT_TRUE(menus->Misses().empty());
+  const auto shown = menus->ShownMenus();
+  ASSERT_EQ(shown.size(), 3u);
+  std::vector<std::string> captions;
+  for (const auto& item : shown[0].levels[0].items) captions.push_back(item.caption);
+  EXPECT_EQ(captions, (std::vector<std::string>{"报警记录(&W)", "添加行(&A)", "删除行(&D)", "清空列表(&E)", "关闭(&C)"}));
+}
+
+TEST_F(AlarmWindowsEndToEnd, TheListOpenedByTheTriggeredWindowsSettingsTakesTheKeyboard) {
+  // The main window is the program's main form, which takes the keyboard an ownerless window
+  // gives up.
+  TForm* previousMain = Application->MainForm();
+  Application->SetMainForm(frame);
+  struct RestoreMain {
+    TForm* form;
+    ~RestoreMain() { Application->SetMainForm(form); }
+  } restoreMain{previousMain};
+  frame->O1->SetChecked(true);
+  frame->L1->Click();
+  ProcessPendingMessages();
+  auto* window = dynamic_cast<TriggeredWindow*>(AlarmWin);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(window->Visible());
+  // The main window is never made the active one on the way: a windowing system that carries
+  // out activations late would leave the keyboard with it.
+  int mainActivations = 0;
+  frame->OnActivate = [&](TObject*) { ++mainActivations; };
+  // 设置 clicked as the trader clicks it.
+  TWinControl* button = window->XPButton2;
+  const int x = button->Width() / 2;
+  const int y = button->Height() / 2;
+  zuvo::platform::SimulateMouse(button->Handle(), WM_MOUSEMOVE, x, y, 0);
+  zuvo::platform::SimulateMouse(button->Handle(), WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+  zuvo::platform::SimulateMouse(button->Handle(), WM_LBUTTONUP, x, y, 0);
+  ProcessPendingMessages();
+  EXPECT_FALSE(window->Visible());
+  frame->OnActivate = nullptr;
+  EXPECT_EQ(mainActivations, 0) << "the main window took the activation between the two windows";
+  auto* list = dynamic_cast<AlarmList*>(Alartfm);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->Visible());
+  EXPECT_EQ(GetActiveWindow(), list->Handle()) << "the list is the active window";
+  const HWND focus = GetFocus();
+  EXPECT_TRUE(focus == list->Handle() || IsChild(list->Handle(), focus)) << "the keyboard is the list's";
+  // Esc, typed at once, hides it.
+  TypeKey(VK_ESCAPE);
+  EXPECT_FALSE(list->Visible());
 }
 
 }  // namespace

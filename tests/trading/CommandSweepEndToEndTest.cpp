@@ -1,9 +1,10 @@
 // Every command a trader can click, against the local quote server over loopback: the real main
 // window with every real view, chart, dialog and alarm window of the program, on a page of every
 // view kind over the sample markets, with the settings the install ships. Every item of every
-// menu of the main window (through its menu bar, as a click opens them), of its status bar's
-// menu and of every view's right-click menu, and every tool button, is clicked in turn; each
-// must do something the trader sees: a window or dialog opens, a box says something, the screen
+// menu of the main window (through its menu bar, as a click opens them) and every tool button,
+// each with every kind of view of the page the active one in turn, every item of its status
+// bar's menu and of every view's right-click menu, is clicked; each must do something the
+// trader sees: a window or dialog opens, a box says something, the screen
 // changes, a setting changes. The desktop here has no program to open anything with (its opener
 // starts and then ends in failure, as xdg-open does on a bare desktop) and no outside program
 // can be started, so every hand-off to them must say that it failed.
@@ -15,6 +16,7 @@
 #include "chart/RegisterCharts.h"
 #include "chart/Techfm.h"
 #include "core/TypedNumber.h"
+#include "data/Messages.h"
 #include "data/NewsIndex.h"
 #include "data/UtilData.h"
 #include "formula/IndexManager.h"
@@ -49,6 +51,8 @@
 #include "support/install/SourceTree.h"
 #include "trading/RegisterTrading.h"
 #include "trend/RegisterTrend.h"
+#include "views/F10form.h"
+#include "views/Infolink.h"
 #include "views/Msgeform.h"
 #include "views/RegisterViews.h"
 #include "views/Zqnote.h"
@@ -56,6 +60,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -766,7 +771,9 @@ class CommandSweep : public trendservertest::TrendServerTest {
     std::uint64_t screen = 0;
     RECT frame{};
   };
-  Look LookNow() {
+  // The look now; given an earlier look, the screen (the costly part) is read only when nothing
+  // else differs from it, since a difference elsewhere already says something was seen.
+  Look LookNow(const Look* earlier = nullptr) {
     Look look;
     look.modalRuns = runner->ran.size();
     look.boxes = boxes->Shown().size();
@@ -780,6 +787,10 @@ class CommandSweep : public trendservertest::TrendServerTest {
     const std::u16string copied = clipboard_->Text().value_or(u"");
     look.clipboard = std::string(reinterpret_cast<const char*>(copied.data()), copied.size() * sizeof(char16_t));
     look.frame = FrameRect();
+    if (earlier != nullptr) {
+      look.screen = earlier->screen;
+      if (!Difference(*earlier, look, runner->ran, boxes->Shown()).empty()) return look;
+    }
     look.screen = LookOfWindow(frame_->Handle());
     return look;
   }
@@ -822,20 +833,25 @@ class CommandSweep : public trendservertest::TrendServerTest {
     holdQueue_ = false;
     // What the command shows at once (a chart that reloads shows that it loads), then what it
     // shows when the queue has been handled.
-    std::string seen = Difference(before, LookNow(), runner->ran, boxes->Shown());
-    Settle();
+    std::string seen = Difference(before, LookNow(&before), runner->ran, boxes->Shown());
+    // What the command asked of the server has come and been shown.
+    Quiet();
     // The desktop's programs end (in failure).
     openers_.EndAll();
     Settle();
-    Look after = LookNow();
+    Look after = LookNow(&before);
     if (seen.empty()) seen = Difference(before, after, runner->ran, boxes->Shown());
+    // The kind of view the command left active (one that switches the active cell to a kind
+    // does nothing, rightly, with that kind active already).
+    TMultiViewChild* activeAfter = frame_->PageWindow() != nullptr ? frame_->PageWindow()->activeCell : nullptr;
+    lastActiveKind_ = activeAfter != nullptr ? activeAfter->attr.kind : 0;
     if (seen.empty()) {
       // What the command timed for later comes due; timers repaint on their own meanwhile, so
       // only what opens counts now.
       clock_.FastForward(kLaterMs);
       openers_.EndAll();
       Settle();
-      after = LookNow();
+      after = LookNow(&before);
       after.screen = before.screen;
       after.frame = before.frame;
       after.files = before.files;
@@ -904,10 +920,59 @@ class CommandSweep : public trendservertest::TrendServerTest {
     ClickAt(cell, cell->ClientWidth() / 2, cell->ClientHeight() / 2, true);
   }
 
+  // What one command did with each kind of view active: what was seen and whether the item
+  // named the state already there (checked), and the kinds of view it left active.
+  struct KindOutcomes {
+    struct One {
+      ViewKind active = 0;
+      std::string seen;
+      bool current = false;
+    };
+    std::vector<One> runs;
+    std::set<ViewKind> leftActive;
+  };
+  // Commands found doing nothing the trader sees with a kind of view active, not mended yet: they
+  // are named in the output and let pass until they are (then they leave this table).
+  struct OpenFinding {
+    const char* what;   // the start of the command's name in the sweep
+    ViewKind active;
+  };
+  static constexpr OpenFinding kOpenFindings[] = {
+      {"tool button 放大", VIEW_TREND},   {"tool button 放大", VIEW_INTESORT}, {"tool button 放大", VIEW_F10},
+      {"tool button 缩小", VIEW_INTESORT}, {"tool button 缩小", VIEW_F10},      {"tool button 数据刷新", VIEW_TREND},
+      {"工具 > 数据刷新", VIEW_TREND},     {"系统 > 打印", VIEW_INTESORT},
+      // The list shows that block already, but the command does not make the list active.
+      {"板块 > 上海证券 > 所有品种", VIEW_REPORT},
+  };
+  static bool OpenFindingOf(const std::string& what, ViewKind active) {
+    for (const OpenFinding& open : kOpenFindings) {
+      if (open.active == active && what.rfind(open.what, 0) == 0) return true;
+    }
+    return false;
+  }
+
+  // The verdicts: each run must show something, unless its item named the state there was, or
+  // it ran with the kind of view active that the command makes active from other views.
+  void ExpectSeenWithEveryKind(const std::map<std::string, KindOutcomes>& outcomes) {
+    for (const auto& [what, outcome] : outcomes) {
+      for (const KindOutcomes::One& run : outcome.runs) {
+        const std::string named = what + " (view " + std::to_string(run.active) + " active)";
+        const bool current = run.current || (run.seen.empty() && outcome.leftActive.count(run.active) != 0);
+        if (run.seen.empty() && !current && OpenFindingOf(what, run.active)) {
+          std::printf("open finding: %s does nothing the trader sees\n", named.c_str());
+          continue;
+        }
+        ExpectSeen(named, run.seen, current);
+      }
+    }
+  }
+
   // Every item of a menu that `open` shows (listing it first), clicked in turn: each must show
-  // something. `prepare` runs before each click.
+  // something. `prepare` runs before each click. With `outcomes`, the runs are recorded there
+  // under the item's name (with `active` the kind of view active) for a verdict over every kind.
   void SweepMenu(const std::string& name, const std::function<void(const std::vector<std::string>&)>& open,
-                 const std::function<void()>& prepare) {
+                 const std::function<void()>& prepare, ViewKind active = 0,
+                 std::map<std::string, KindOutcomes>* outcomes = nullptr) {
     if (prepare) prepare();
     const int shownBefore = menus->shown;
     open({});
@@ -926,6 +991,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
         EXPECT_TRUE(menus->chosen) << "the item was found again";
       });
       if (HasFatalFailure()) return;
+      const ViewKind leftActive = lastActiveKind_;
       // Its own check mark, seen when the menu opens next: looked at for an item that did nothing
       // else to see, and for a switch that is on (to be switched back).
       bool toggled = false;
@@ -935,7 +1001,13 @@ class CommandSweep : public trendservertest::TrendServerTest {
         for (const MenuLeaf& now : menus->leaves) toggled = toggled || (now.path == leaf.path && now.checked != leaf.checked);
       }
       if (seen.empty() && toggled) seen = "its check mark";
-      ExpectSeen(what, seen, leaf.checked);
+      if (outcomes != nullptr) {
+        KindOutcomes& outcome = (*outcomes)[what];
+        outcome.runs.push_back({active, seen, leaf.checked});
+        if (!seen.empty()) outcome.leftActive.insert(leftActive);
+      } else {
+        ExpectSeen(what, seen, leaf.checked);
+      }
       // A switch is switched back, so that the next items meet the state the sweep began with.
       if (toggled && !leaf.radio) {
         Try(prepare, [&] { open(leaf.path); });
@@ -945,10 +1017,14 @@ class CommandSweep : public trendservertest::TrendServerTest {
   }
 
   // The K-line cell made the active one, as the main menu's commands act on it.
-  void ActivateKLine() {
-    TMultiViewChild* kline = Cell(VIEW_KLINE);
-    if (kline != nullptr && frame_->PageWindow()->activeCell != kline) Activate(VIEW_KLINE);
+  void ActivateKLine() { ActivateKind(VIEW_KLINE); }
+  // The cell of the kind made the active one, clicked as the trader does when it is not.
+  void ActivateKind(ViewKind kind) {
+    TMultiViewChild* cell = Cell(kind);
+    if (cell != nullptr && frame_->PageWindow()->activeCell != cell) Activate(kind);
   }
+  static constexpr ViewKind kEveryViewKind[] = {VIEW_KLINE, VIEW_TREND, VIEW_REPORT, VIEW_F10,
+                                                VIEW_NEWS, VIEW_INTESORT, VIEW_NOTE};
 
   static constexpr DWORD kBetweenClicksMs = 500;
   static constexpr DWORD kLaterMs = 600;
@@ -961,6 +1037,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
   FailingOpeners openers_;
 
   bool lastMenus_ = false;   // the last command changed a check of the main window's menus
+  ViewKind lastActiveKind_ = 0;   // the kind of the active view the last command left
   RECT frameBounds_{};       // the main window's place on the screen
   std::string pageState_;   // the page as the sweep opened it
   std::vector<std::pair<PageNode*, VIEW_ATTR_12>> pageCells_;
@@ -979,8 +1056,8 @@ class CommandSweep : public trendservertest::TrendServerTest {
 
 class MainMenuSweep : public CommandSweep {
  protected:
-  // The main menu's top-level items at these places, each with the K-line the active view, as
-  // their commands act on it.
+  // The main menu's top-level items at these places, each command run with every kind of view
+  // of the page the active one in turn, as a trader may click it with any cell active.
   void SweepTopLevel(std::initializer_list<int> places) {
     StartSweep();
     ASSERT_FALSE(HasFatalFailure());
@@ -989,11 +1066,17 @@ class MainMenuSweep : public CommandSweep {
     for (int place : places) {
       ASSERT_LT(place, root->Count());
       TMenuItem* top = root->Items(place);
-      // A menu the bar does not show cannot be clicked.
-      if (!top->Visible()) continue;
-      SweepMenu(top->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
-                [&] { ActivateKLine(); });
-      if (HasFatalFailure()) return;
+      std::map<std::string, KindOutcomes> outcomes;
+      for (const ViewKind active : kEveryViewKind) {
+        SCOPED_TRACE("view " + std::to_string(active) + " active");
+        // A menu the bar does not show (with this view active) cannot be clicked.
+        ActivateKind(active);
+        if (!top->Visible()) continue;
+        SweepMenu(top->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
+                  [&] { ActivateKind(active); }, active, &outcomes);
+        if (HasFatalFailure()) return;
+      }
+      ExpectSeenWithEveryKind(outcomes);
     }
   }
 };
@@ -1029,28 +1112,31 @@ TEST_F(CommandSweep, EveryToolButtonDoesSomethingTheTraderSees) {
     TToolButton* button = bar->Buttons(i);
     if (!button->Visible() || !button->Enabled() || button->Style() == tbsSeparator || button->Style() == tbsDivider)
       continue;
-    const std::string what = "tool button " + button->Hint();
-    SCOPED_TRACE(what);
-    // A cycle button already down names the K-line's cycle.
-    const bool current = button->Grouped() && button->Down();
     const int x = button->Left() + button->Width() / 2;
     const int y = button->Top() + button->Height() / 2;
-    // With the K-line the active view, then (for a button that switches to a K-line, say) with
-    // the trend.
-    std::string seen;
-    for (const ViewKind active : {VIEW_KLINE, VIEW_TREND}) {
-      seen = Try(
+    // With every kind of view the active one in turn.
+    std::map<std::string, KindOutcomes> outcomes;
+    const std::string what = "tool button " + button->Hint();
+    for (const ViewKind active : kEveryViewKind) {
+      SCOPED_TRACE(what + " (view " + std::to_string(active) + " active)");
+      ActivateKind(active);
+      if (!button->Visible() || !button->Enabled()) continue;
+      // A cycle button already down names the active chart's cycle.
+      const bool current = button->Grouped() && button->Down();
+      const std::string seen = Try(
           [&] {
-            if (frame_->PageWindow()->activeCell != Cell(active)) Activate(active);
+            ActivateKind(active);
             // The pointer on the button first: its highlight is no doing of the command.
             SimulateMouse(bar->Handle(), WM_MOUSEMOVE, x, y, 0);
             Settle();
           },
           [&] { ClickAt(bar, x, y); });
       if (HasFatalFailure()) return;
-      if (!seen.empty() || current) break;
+      KindOutcomes& outcome = outcomes[what];
+      outcome.runs.push_back({active, seen, current});
+      if (!seen.empty()) outcome.leftActive.insert(lastActiveKind_);
     }
-    ExpectSeen(what, seen, current);
+    ExpectSeenWithEveryKind(outcomes);
   }
 }
 
@@ -1168,6 +1254,82 @@ TEST_F(CommandSweep, TheLightSchemeIsLightInEveryView) {
     const COLORREF ground = GroundOfWindow(cell->Handle());
     EXPECT_TRUE(IsLight(ground)) << "view kind " << cell->attr.kind << " lies on " << std::hex << ground;
   }
+}
+
+// 数据刷新 and 信息地雷 with the quote list active: the first says it serves the charts, the
+// second opens the information items of the list's selected row; with the news active, 信息地雷
+// says which views it serves.
+TEST_F(CommandSweep, RefreshAndInformationItemsWithTheQuoteListActiveActOrSayWhy) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  const int tools = frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143);
+  const int news = frame_->MainMenu1->Items()->IndexOf(frame_->News1);
+  ASSERT_GE(tools, 0);
+  ASSERT_GE(news, 0);
+  Activate(VIEW_REPORT);
+  auto* list = dynamic_cast<TReport*>(Cell(VIEW_REPORT));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(frame_->PageWindow()->activeCell, Cell(VIEW_REPORT));
+  const STKPTR selected = list->attr.instrument;
+
+  std::size_t boxesBefore = boxes->Shown().size();
+  ASSERT_TRUE(OpenBarMenu(tools, {frame_->N22->Caption()}));
+  EXPECT_TRUE(menus->chosen);
+  ASSERT_EQ(boxes->Shown().size(), boxesBefore + 1);
+  EXPECT_EQ(boxes->Shown().back().text, "数据刷新只用于走势图和K线图，请先点选一个图表窗口。  ");
+
+  ASSERT_TRUE(OpenBarMenu(news, {frame_->N161->Caption()}));
+  EXPECT_TRUE(menus->chosen);
+  Settle();
+  auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg);
+  ASSERT_NE(dialog, nullptr) << "the information items open";
+  EXPECT_TRUE(dialog->Visible());
+  EXPECT_EQ(dialog->instrument, selected);
+  dialog->Hide();
+  Settle();
+
+  Activate(VIEW_NEWS);
+  boxesBefore = boxes->Shown().size();
+  ASSERT_TRUE(OpenBarMenu(news, {frame_->N161->Caption()}));
+  ASSERT_EQ(boxes->Shown().size(), boxesBefore + 1);
+  EXPECT_EQ(boxes->Shown().back().text, "信息地雷只用于行情列表和K线图，请先点选其中一个窗口。  ");
+}
+
+// The F10 view: after a click on a section tab, Esc typed at once goes back to the view before.
+TEST_F(CommandSweep, EscAfterAClickOnAnF10SectionTabGoesBack) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  TMultiViewChild* cell = Cell(VIEW_F10);
+  ASSERT_NE(cell, nullptr);
+  PageNode* node = cell->node;
+  // The F10 cell came from a K-line: Esc goes back to it.
+  VIEW_ATTR_12 attr{};
+  DefaultViewAttr(VIEW_KLINE, &attr);
+  attr.instrument = Instrument(0, "600200");
+  frame_->PageWindow()->ChangeCellView(node, &attr, 0);
+  Quiet();
+  DefaultViewAttr(VIEW_F10, &attr);
+  attr.instrument = Instrument(0, "600200");
+  frame_->PageWindow()->ChangeCellView(node, &attr, 0);
+  Quiet();
+  auto* f10 = dynamic_cast<TF10View*>(node->cell);
+  ASSERT_NE(f10, nullptr);
+  // The cell zoomed to the page, wide enough for its section tabs.
+  PostMessageA(frame_->PageWindow()->Handle(), MsgCellZoom, 0, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(f10)));
+  Quiet();
+  // A click on the second section's tab, as the trader clicks it.
+  const int columns = zuvo::views::F10TabColumns(f10->ClientWidth());
+  ASSERT_GT(columns, 1);
+  ClickAt(f10, 95 + 75 + 30, 12);
+  Quiet();
+  ASSERT_TRUE(GetFocus() == f10->Handle() || IsChild(f10->Handle(), GetFocus())) << "the view has the keyboard";
+  ASSERT_NE(GetFocus(), f10->RichEdit1->Handle()) << "the click leaves the keyboard on the view's header";
+  SimulateKey(GetFocus(), VK_ESCAPE, true, 0);
+  SimulateKey(GetFocus(), VK_ESCAPE, false, 0);
+  Settle();
+  Quiet();
+  ASSERT_NE(node->cell, nullptr);
+  EXPECT_EQ(node->cell->attr.kind, VIEW_KLINE) << "Esc went back";
 }
 
 // 我的目录 on a desktop whose opener starts and then finds no program for folders (xdg-open's

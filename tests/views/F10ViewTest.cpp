@@ -271,6 +271,30 @@ TEST_F(F10ViewTest, BackAndEscPostCellBackToThePage) {
   EXPECT_FALSE(PeekMessageA(&message, page->Handle(), MsgCellBack, MsgCellBack, PM_REMOVE));
 }
 
+// Keys that reach the view itself (after a click on its header): Esc goes back, the scrolling
+// keys go to the text, PageUp/PageDown step the instrument; every key is used up.
+TEST_F(F10ViewTest, EscAndTheTextsKeysWorkOnTheViewItself) {
+  TF10View* view = Make(Sh(0));
+  WORD key = VK_ESCAPE;
+  view->FormKeyDown(view, key, TShiftState());
+  EXPECT_EQ(key, 0);
+  MSG message{};
+  ASSERT_TRUE(PeekMessageA(&message, page->Handle(), MsgCellBack, MsgCellBack, PM_REMOVE)) << "Esc goes back";
+  EXPECT_EQ(message.lParam, reinterpret_cast<LPARAM>(static_cast<TMultiViewChild*>(view)));
+  for (WORD scroll : {WORD{VK_UP}, WORD{VK_DOWN}, WORD{VK_HOME}, WORD{VK_END}}) {
+    SCOPED_TRACE(scroll);
+    key = scroll;
+    view->FormKeyDown(view, key, TShiftState());
+    EXPECT_EQ(key, 0);
+    ASSERT_TRUE(PeekMessageA(&message, view->RichEdit1->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "the text scrolls";
+    EXPECT_EQ(message.wParam, scroll);
+  }
+  key = 'A';
+  view->FormKeyDown(view, key, TShiftState());
+  EXPECT_EQ(key, 0);
+  EXPECT_FALSE(PeekMessageA(&message, page->Handle(), MsgCellBack, MsgCellBack, PM_REMOVE));
+}
+
 TEST_F(F10ViewTest, APressInThePaneMakesTheCellActive) {
   TF10View* first = Make(Sh(0));
   TF10View* second = Make(Sh(1));

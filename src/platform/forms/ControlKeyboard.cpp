@@ -230,7 +230,13 @@ void TWinControl::HandleKey(TMessage& message) {
     message.WParam = static_cast<unsigned char>(key);
   }
 
-  // (4) The window's default.
+  // (4) The window's default; Alt and its release first drive the form's menu bar.
+  if ((msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP || msg == WM_KEYUP) && form != nullptr &&
+      form->MenuKey(msg, static_cast<WORD>(message.WParam))) {
+    message.Result = 0;
+    return;
+  }
+  if (Gone(this)) return;
   DefaultHandler(message);
 }
 

@@ -4,6 +4,7 @@
 // FormApplication.cpp.
 #include "platform/forms/Form.h"
 
+#include "platform/forms/Menu.h"
 #include "platform/forms/internal/Form.h"
 
 #include <algorithm>
@@ -77,6 +78,58 @@ void TForm::Notification(TComponent* component, bool inserted) {
   if (inserted) return;
   if (component == activeControl_) activeControl_ = nullptr;
   if (component == focusedControl_) focusedControl_ = nullptr;
+  if (component == menuBar_) menuBar_ = nullptr;
+  if (component == menu_) {
+    menu_ = nullptr;
+    if (menuBar_ != nullptr && !Destroying()) {
+      menuBar_->SetVisible(false);
+      Realign();
+    }
+  }
+}
+
+// ---- Main menu ----------------------------------------------------------------------------------
+
+void TForm::SetMenu(TMainMenu* menu) {
+  if (menu == menu_) return;
+  if (menu_ != nullptr) menu_->RemoveFreeNotification(this);
+  menu_ = menu;
+  if (menu_ != nullptr) menu_->FreeNotification(this);
+  if (menuBar_ == nullptr && menu_ != nullptr) {
+    menuBar_ = new TMenuBar(this);
+    menuBar_->FreeNotification(this);
+    menuBar_->SetParent(this);
+    // Bottom of the z-order: its mnemonics are offered before the controls' (as a menu's
+    // are), and a control placed over the band stays in sight.
+    menuBar_->SendToBack();
+  }
+  if (menuBar_ == nullptr) return;
+  menuBar_->SetMenu(menu_);
+  menuBar_->SetVisible(menu_ != nullptr);
+  PlaceMenuBar();
+  Realign();
+}
+
+int TForm::MenuBarHeight() const {
+  return menuBar_ != nullptr && menuBar_->Visible() ? menuBar_->Height() : 0;
+}
+
+bool TForm::MenuKey(UINT message, WORD key) {
+  return menuBar_ != nullptr && menuBar_->Visible() && menuBar_->SystemKey(message, key);
+}
+
+void TForm::PlaceMenuBar() {
+  if (menuBar_ != nullptr) menuBar_->SetBounds(0, 0, ClientWidth(), TMenuBar::BarHeight());
+}
+
+void TForm::AdjustClientRect(TRect& rect) {
+  TWinControl::AdjustClientRect(rect);
+  rect.top += MenuBarHeight();
+}
+
+void TForm::Resize() {
+  PlaceMenuBar();
+  TWinControl::Resize();
 }
 
 // ---- Size and frame -------------------------------------------------------------------------

@@ -39,6 +39,8 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 struct TFormLife;
+class TMainMenu;
+class TMenuBar;
 
 class TForm : public TWinControl {
  public:
@@ -82,6 +84,18 @@ class TForm : public TWinControl {
   void SetActiveControl(TWinControl* control);
   bool Active() const;   // the active top-level window is this form's
   TCanvas* Canvas() { return &canvas_; }
+
+  // The main menu the form shows as a bar (TMenuBar) along the top of its client area,
+  // MenuBarHeight() high: aligned controls are laid out below it, and a form places its other
+  // controls below it (the client size stays; a form makes room for the bar in its own layout).
+  // Null, the default, shows no bar (the main window draws its own). A menu freed is let go.
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);
+  TMenuBar* MenuBar() const { return menuBar_; }
+  int MenuBarHeight() const;   // 0 without a menu
+  // The key-ups and Alt keys its controls leave to their default (WM_SYSKEYDOWN, WM_SYSKEYUP,
+  // WM_KEYUP) drive the menu bar's keyboard mode; true when the bar used the key.
+  bool MenuKey(UINT message, WORD key);
 
   // Shows and activates (a child form is shown without activation); the first show centres
   // the form for poScreenCenter / poDesktopCenter and raises OnShow.
@@ -147,6 +161,10 @@ class TForm : public TWinControl {
   // Tab, Shift+Tab, arrows in a radio group, Enter to the default and Esc to the cancel
   // control (broadcast as CM_DIALOGKEY to the controls); true when used.
   virtual bool DialogKey(WORD key, TShiftState shift);
+  // The menu bar's band is kept out of the aligned controls' area.
+  void AdjustClientRect(TRect& rect) override;
+  // The menu bar follows the form's width.
+  void Resize() override;
 
   TCanvas canvas_;
   TFormBorderStyle borderStyle_ = bsSizeable;
@@ -170,6 +188,9 @@ class TForm : public TWinControl {
   void ShowTopLevel();   // ShowWindow with the window state (activating)
   bool Holds(const TControl* control) const;   // in this form's tree (compares pointers only)
   TWinControl* focusedControl_ = nullptr;   // the innermost control entered (OnEnter raised)
+  TMainMenu* menu_ = nullptr;
+  TMenuBar* menuBar_ = nullptr;   // made with the first menu, owned by the form
+  void PlaceMenuBar();
   // Outlives the form: code that runs handlers able to free it checks `alive` after them.
   std::shared_ptr<TFormLife> life_;
 };

@@ -407,6 +407,24 @@ void TPopupMenu::Popup(int x, int y) {
   if (TMenuItem* chosen = levels.At(path)) chosen->Click();
 }
 
+namespace zuvo::platform {
+
+bool PopupItemMenu(TMenuItem* item, int x, int y) {
+  if (item == nullptr || !Alive(item)) return false;
+  // Opening a sub-menu raises its item's OnClick, which may fill (or free) it.
+  item->Click();
+  if (!Alive(item)) return false;
+  ItemLevels levels(item);
+  const std::vector<int> path = GetMenuPresenter()->Show(levels, x, y);
+  if (path.empty() || !Alive(item)) return false;
+  TMenuItem* chosen = levels.At(path);
+  if (chosen == nullptr) return false;
+  chosen->Click();
+  return true;
+}
+
+}  // namespace zuvo::platform
+
 // ---- Native popup menus --------------------------------------------------------------------------
 
 namespace zuvo::platform {

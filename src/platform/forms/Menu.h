@@ -6,6 +6,9 @@
 //
 // Opening a sub-menu raises its item's OnClick first, so an owner can fill it (the class
 // library's habit); after the menu closes, the chosen item's OnClick runs. UI thread only.
+//
+// A form's main menu (TForm::SetMenu) is drawn by TMenuBar along the top of the form; the main
+// window draws its own bar instead.
 #pragma once
 
 #include "platform/forms/Control.h"
@@ -91,12 +94,76 @@ class TMenu : public TComponent {
   TMenuItem* items_;
 };
 
-// The main window's menu: never shown as a native menu bar (the program draws its own bar and
-// pops the top items' sub-menus).
+// A form's menu of top-level items, each opening a sub-menu. A form shows it as a bar once it is
+// the form's Menu (TForm::SetMenu); the main window leaves Menu unset and draws its own bar.
 class TMainMenu : public TMenu {
  public:
   using TMenu::TMenu;
   const char* ClassName() const { return "TMainMenu"; }
+};
+
+// The bar a form draws for its main menu: a strip along the top of the form's client area
+// (TForm::MenuBarHeight high, the form's width) that shows the visible top-level items by their
+// captions, the mnemonic underlined, a disabled item grey, the hot item highlighted. A top item
+// is opened by a left press on it, by Alt with its mnemonic letter (from any control of the
+// form), or by Alt pressed and released alone, then Left / Right to it and Down, Up or Enter (a
+// letter opens the item it marks; Esc or Alt again leaves, the keyboard going back where it was).
+// Opening shows the item's sub-menu through the menu presenter under the item (the item's
+// OnClick first) and runs the chosen item's OnClick after it closed; a top item without
+// sub-items runs its OnClick at once. Made and owned by its form. UI thread only.
+class TMenuBar : public TCustomControl {
+ public:
+  explicit TMenuBar(TComponent* owner);
+  ~TMenuBar() override;
+  const char* ClassName() const override { return "TMenuBar"; }
+
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* menu);   // null shows no item
+  // The bar's height: the system's menu height and a line.
+  static int BarHeight();
+
+  // The visible top-level items with their places in the bar (client coordinates), left to right.
+  struct Place {
+    TMenuItem* item = nullptr;
+    TRect rect;
+  };
+  std::vector<Place> Places();
+  // Opens a top item as a click on it does. Nothing for a disabled or hidden item.
+  void OpenItem(TMenuItem* item);
+  // The highlighted item (under the pointer, opened, or chosen with the keyboard); null when none.
+  TMenuItem* HotItem() const { return hot_; }
+  // Alt was pressed and released alone: the bar has the keyboard and an item highlighted.
+  bool Tracking() const { return tracking_; }
+  // Keys the form's controls leave to their default (WM_SYSKEYDOWN, WM_SYSKEYUP, WM_KEYUP): Alt
+  // released with no key between enters or leaves the keyboard mode. True when used.
+  bool SystemKey(UINT message, WORD key);
+
+  // Mnemonics (CM_DIALOGCHAR), the keys it wants while it has the keyboard, the focus leaving.
+  void Dispatch(TMessage& message) override;
+
+ protected:
+  void Notification(TComponent* component, bool inserted) override;
+  void Paint() override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+
+ private:
+  void SetHot(TMenuItem* item);
+  void BeginTracking();
+  // Leaves the keyboard mode; with `restoreFocus` the focus goes back where Alt found it.
+  void EndTracking(bool restoreFocus);
+  // The visible, enabled item whose caption marks `key` as its mnemonic; null when none.
+  TMenuItem* ItemOfMnemonic(WORD key);
+  // The next visible, enabled item after `from` (before it when !forward), wrapping.
+  TMenuItem* NextItem(TMenuItem* from, bool forward);
+
+  TMainMenu* menu_ = nullptr;
+  TMenuItem* hot_ = nullptr;
+  bool tracking_ = false;
+  bool altAlone_ = false;   // Alt is down and no other key came since
+  HWND focusBefore_ = nullptr;
 };
 
 class TPopupMenu : public TMenu {
@@ -206,6 +273,11 @@ class MenuPresenter {
   virtual ~MenuPresenter() = default;
   virtual std::vector<int> Show(MenuLevels& levels, int x, int y) = 0;
 };
+
+// Shows the sub-menu of a class-library item at a screen point through the presenter (the
+// item's OnClick first, as opening a sub-menu raises it) and runs the chosen item's OnClick after
+// the menu closed. False when nothing was chosen (cancelled, or the item went meanwhile).
+bool PopupItemMenu(TMenuItem* item, int x, int y);
 
 // Installs a presenter (null restores the Qt one) and returns the previous one.
 std::shared_ptr<MenuPresenter> SetMenuPresenter(std::shared_ptr<MenuPresenter> presenter);
