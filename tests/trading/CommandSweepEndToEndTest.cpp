@@ -23,6 +23,7 @@
 #include "platform/desktop/Shell.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/forms/Button.h"
+#include "platform/forms/Canvas.h"
 #include "platform/forms/ComboBox.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Edit.h"
@@ -60,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
@@ -1669,6 +1671,123 @@ class NumericFieldSweep : public CommandSweep {
     return true;
   }
 
+  // ---- A form's main menu, drawn as a bar ------------------------------------------------------
+
+  // The letter a caption marks as its mnemonic ("控制(&C)": 'C'); 0 for none.
+  static char MnemonicOf(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+      if (caption[i] != '&') continue;
+      if (caption[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      const unsigned char letter = static_cast<unsigned char>(caption[i + 1]);
+      return std::isalnum(letter) != 0 ? static_cast<char>(std::toupper(letter)) : '\0';
+    }
+    return '\0';
+  }
+
+  // A form the walk reached: when it has a main menu (each form class once), its bar is drawn,
+  // and each top item opens by a click on it, by Alt with its letter and by Alt then the arrows.
+  void MeetForm(TForm& form) {
+    if (form.Menu() == nullptr || form.MenuBar() == nullptr || !form.HandleAllocated() || !IsWindowVisible(form.Handle()))
+      return;
+    if (!menuBarForms_.insert(form.ClassName()).second) return;
+    SCOPED_TRACE(std::string("the menu bar of ") + form.ClassName() + " \"" + form.Caption() + "\"");
+    TMenuBar* bar = form.MenuBar();
+    ASSERT_TRUE(bar->Visible());
+    ASSERT_TRUE(bar->HandleAllocated());
+    const std::vector<TMenuBar::Place> places = bar->Places();
+    ASSERT_FALSE(places.empty()) << "the bar shows the menu's items";
+    auto pump = [] { zuvo::platform::ProcessPendingMessages(); };
+    // Drawn: each item's caption in ink on the bar's face.
+    bar->Repaint();
+    pump();
+    HDC dc = GetDC(bar->Handle());
+    const COLORREF face = ColorToRGB(clBtnFace);
+    for (const TMenuBar::Place& place : places) {
+      int ink = 0;
+      for (int y = place.rect.top; y < place.rect.bottom; ++y)
+        for (int x = place.rect.left; x < place.rect.right; ++x) ink += GetPixel(dc, x, y) != face ? 1 : 0;
+      EXPECT_GT(ink, 20) << place.item->Caption() << " is drawn";
+    }
+    ReleaseDC(bar->Handle(), dc);
+
+    // The keys go where the trader's keyboard is: a control of the form.
+    auto focusInForm = [&] {
+      const HWND focus = GetFocus();
+      if (focus == nullptr || GetAncestor(focus, GA_ROOT) != form.Handle()) ::SetFocus(form.Handle());
+      pump();
+      return GetFocus();
+    };
+    auto key = [&](int vk, bool down, UINT modifiers, const char* text = nullptr) {
+      SimulateKey(GetFocus(), vk, down, modifiers, text);
+      pump();
+    };
+    // The enabled items in the order the arrows step through them.
+    std::vector<TMenuItem*> enabled;
+    for (const TMenuBar::Place& place : places) {
+      if (place.item->Enabled()) enabled.push_back(place.item);
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      TMenuItem* item = places[i].item;
+      // An item without sub-items runs at once: a command, not a menu.
+      if (!item->Enabled() || item->Count() == 0) continue;
+      SCOPED_TRACE(item->Caption());
+      const TRect r = places[i].rect;
+      const char letter = MnemonicOf(item->Caption());
+      const std::size_t step = static_cast<std::size_t>(std::find(enabled.begin(), enabled.end(), item) - enabled.begin());
+      struct Way {
+        const char* name;
+        std::function<void()> open;
+      };
+      const std::vector<Way> ways = {
+          {"a click",
+           [&] {
+             SimulateMouse(bar->Handle(), WM_LBUTTONDOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2, MK_LBUTTON);
+             SimulateMouse(bar->Handle(), WM_LBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2, 0);
+             pump();
+           }},
+          {"Alt and its letter",
+           [&] {
+             EXPECT_NE(letter, '\0') << "the caption marks a letter";
+             if (letter == '\0') return;
+             const char text[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), '\0'};
+             key(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+             key(letter, true, zuvo::platform::kSimulatedAlt, text);
+             key(letter, false, zuvo::platform::kSimulatedAlt);
+             key(VK_MENU, false, 0);
+           }},
+          {"Alt, the arrows and Down",
+           [&] {
+             key(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+             key(VK_MENU, false, 0);
+             ASSERT_TRUE(bar->Tracking()) << "Alt alone gives the bar the keyboard";
+             for (std::size_t n = 0; n < step; ++n) {
+               key(VK_RIGHT, true, 0);
+               key(VK_RIGHT, false, 0);
+             }
+             EXPECT_EQ(bar->HotItem(), item);
+             key(VK_DOWN, true, 0);
+             key(VK_DOWN, false, 0);
+           }},
+      };
+      for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const HWND focus = focusInForm();
+        const int shown = menus->shown;
+        way.open();
+        EXPECT_EQ(menus->shown, shown + 1) << "the item's menu opens";
+        bool listed = false;
+        for (const MenuLeaf& leaf : menus->leaves) listed = listed || leaf.path.size() >= 1;
+        EXPECT_TRUE(listed) << "the menu shows its items";
+        EXPECT_FALSE(bar->Tracking());
+        EXPECT_EQ(GetFocus(), focus) << "the keyboard is back where it was";
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+
   // Edits on the screen now, in every shown top-level window.
   std::set<HWND> ShownEdits() {
     std::set<HWND> edits;
@@ -1695,6 +1814,7 @@ class NumericFieldSweep : public CommandSweep {
         if (inForm || closing_) return;   // a box or a dialog the sweep's own presses opened
         inForm = true;
         Settle();
+        MeetForm(form);
         SweepForm(form);
         inForm = false;
       };
@@ -1703,6 +1823,12 @@ class NumericFieldSweep : public CommandSweep {
       openers_.EndAll();
       Settle();
       inForm = true;   // what the fields' presses open is cancelled
+      // The windows the command left open.
+      for (HWND window : ShownWindows()) {
+        if (closing_) break;
+        if (before.windows.count(window) != 0) continue;
+        if (auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window))) MeetForm(*form);
+      }
       for (HWND edit : ShownEdits()) {
         if (closing_) break;
         if (editsBefore.count(edit) != 0 || !IsWindow(edit)) continue;
@@ -1753,6 +1879,7 @@ class NumericFieldSweep : public CommandSweep {
   std::map<std::string, std::size_t> next_;  // the input each field is at
   std::optional<Closing> closing_;
   std::set<std::string> numericNames_;
+  std::set<std::string> menuBarForms_;   // classes of the forms with a main menu met
   std::map<std::string, std::set<std::string>> readsOf_;   // texts of a field the reader read
   std::vector<Outcome> outcomes_;
   int fields_ = 0;
@@ -1778,6 +1905,12 @@ TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheMenusShowsTheKeysTypedAndTakesT
   }, [&] { ActivateKLine(); });
   Report();
   EXPECT_FALSE(numericNames_.empty()) << "the menus open fields of numbers";
+  // The walk reaches at least the alarm list and the indicator manager, both with a main menu.
+  EXPECT_EQ(menuBarForms_.count("TAlartfm"), 1u) << "the walk reached the alarm list";
+  EXPECT_EQ(menuBarForms_.count("TIndexManagerDlg"), 1u) << "the walk reached the indicator manager";
+  std::string met;
+  for (const std::string& name : menuBarForms_) met += " " + name;
+  std::cout << "forms with a main menu:" << met << std::endl;
 }
 
 // Every tool button, and every view's right-click menu.
