@@ -259,6 +259,13 @@ void TMFrame::StepZoom(int step) {
   TMultiViewMain* page = pageWindow_;
   TMultiViewChild* active = page != nullptr ? page->activeCell : nullptr;
   if (active == nullptr) return;
+  // The ranking has no sizes to step through: the trader is told which views zoom.
+  if (active->attr.kind == VIEW_INTESORT) {
+    MessageBoxA(Handle(), step > 0 ? "放大只用于行情列表、图表和资讯窗口，请先点选其中一个窗口。  "
+                                   : "缩小只用于行情列表、图表和资讯窗口，请先点选其中一个窗口。  ",
+                "提示", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   if (active->attr.kind != VIEW_TREND) {
     active->ViewNotify(VN_FONTSTEP, STKPTR(0, 0, 0), step, 0);
     return;

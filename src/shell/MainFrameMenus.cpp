@@ -560,6 +560,11 @@ void TMFrame::N12Click(TObject*) {
 
 void TMFrame::N1Click(TObject*) {
   if (C1 != nullptr) C1->SetCaption(GetConnectionState() == 3 ? "断开连接(&D)" : "连接主站(&C)");
+  // 打印 is greyed while the active view has nothing to print (the ranking).
+  if (MenuItem90 != nullptr) {
+    const TMultiViewChild* active = ActiveView();
+    MenuItem90->SetEnabled(active != nullptr && active->attr.kind != VIEW_INTESORT);
+  }
   if (N54 == nullptr) return;
   char key[kHotKeyTextSize] = {};
   FormatHotKeyCaption(HotKeyTable[kZoomCommand - 1], key, sizeof key);

@@ -344,6 +344,19 @@ void HashWindow(HWND window, const std::vector<HWND>& shown, std::uint64_t& hash
   auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
   mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(place.left)) << 32 | static_cast<std::uint32_t>(place.top));
   mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(place.right)) << 32 | static_cast<std::uint32_t>(place.bottom));
+  // A text control's text lies on a widget of its own, not in the window's pixels: what it shows
+  // is its text in its font.
+  if (SendMessageA(window, EM_GETLINECOUNT, 0, 0) >= 1) {
+    std::string text(static_cast<std::size_t>(std::max(GetWindowTextLengthA(window), 0)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowTextA(window, text.data(), static_cast<int>(text.size())), 0)));
+    mix(std::hash<std::string>{}(text));
+    LOGFONTA font{};
+    if (auto handle = reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0));
+        handle != nullptr && GetObjectA(handle, sizeof font, &font) == sizeof font) {
+      mix(static_cast<std::uint64_t>(static_cast<std::uint32_t>(font.lfHeight)) << 32 | static_cast<std::uint32_t>(font.lfWeight));
+      mix(std::hash<std::string_view>{}(std::string_view(font.lfFaceName, strnlen(font.lfFaceName, sizeof font.lfFaceName))));
+    }
+  }
   if (HiddenByChildren(window, shown)) return;
   RECT client{};
   GetClientRect(window, &client);
@@ -765,6 +778,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
     std::size_t boxes = 0;
     std::size_t dialogs = 0;
     std::size_t printed = 0;
+    std::uint64_t requests = 0;   // frames the quote server received on request connections
     std::set<HWND> windows;
     std::string page;
     std::string files;
@@ -781,6 +795,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
     look.boxes = boxes->Shown().size();
     look.dialogs = dialogs->Count();
     look.printed = printer_.Documents().size();
+    look.requests = ServerRequests();
     look.windows = ShownWindows();
     look.page = PageState();
     look.files = FolderContents(install_.cfg()) + FolderContents(install_.user());
@@ -795,6 +810,16 @@ class CommandSweep : public trendservertest::TrendServerTest {
     }
     look.screen = LookOfWindow(frame_->Handle());
     return look;
+  }
+  // The frames the quote server has received on request connections so far (closed ones not
+  // counted: a command that reconnects shows that otherwise).
+  std::uint64_t ServerRequests() {
+    std::uint64_t frames = 0;
+    for (const auto& connection : server_->Connections()) {
+      if (connection.role != zuvo::quoteserver::PortRole::kRequest) continue;
+      for (std::uint64_t count : connection.received) frames += count;
+    }
+    return frames;
   }
   // What the trader saw change between two looks; empty for nothing.
   static std::string Difference(const Look& before, const Look& after, const std::vector<std::string>& ran,
@@ -812,6 +837,8 @@ class CommandSweep : public trendservertest::TrendServerTest {
     }
     if (after.dialogs > before.dialogs) seen += "a common dialog ";
     if (after.printed > before.printed) seen += "a print ";
+    // Data asked of the server anew: a reload that brings the same picture still did its work.
+    if (after.requests > before.requests) seen += "a request to the quote server ";
     if (after.windows != before.windows) seen += "a window shown or hidden ";
     if (after.page != before.page) seen += "the page ";
     if (after.files != before.files) seen += "a setting ";
@@ -857,6 +884,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
       after.screen = before.screen;
       after.frame = before.frame;
       after.files = before.files;
+      after.requests = before.requests;
       seen = Difference(before, after, runner->ran, boxes->Shown());
     }
     lastMenus_ = after.menus != before.menus;
@@ -940,11 +968,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
     ViewKind active;
   };
   static constexpr OpenFinding kOpenFindings[] = {
-      {"tool button 放大", VIEW_TREND},   {"tool button 放大", VIEW_INTESORT}, {"tool button 放大", VIEW_F10},
-      {"tool button 缩小", VIEW_INTESORT}, {"tool button 缩小", VIEW_F10},      {"tool button 数据刷新", VIEW_TREND},
-      {"工具 > 数据刷新", VIEW_TREND},     {"系统 > 打印", VIEW_INTESORT},
-      // The list shows that block already, but the command does not make the list active.
-      {"板块 > 上海证券 > 所有品种", VIEW_REPORT},
+      {"tool button 放大", VIEW_TREND},
   };
   static bool OpenFindingOf(const std::string& what, ViewKind active) {
     for (const OpenFinding& open : kOpenFindings) {
@@ -1003,6 +1027,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
         for (const MenuLeaf& now : menus->leaves) toggled = toggled || (now.path == leaf.path && now.checked != leaf.checked);
       }
       if (seen.empty() && toggled) seen = "its check mark";
+      if (seen.empty() && ShowsBlockAlready(leaf)) seen = "the active list shows that block already";
       if (outcomes != nullptr) {
         KindOutcomes& outcome = (*outcomes)[what];
         outcome.runs.push_back({active, seen, leaf.checked});
@@ -1016,6 +1041,31 @@ class CommandSweep : public trendservertest::TrendServerTest {
         if (HasFatalFailure()) return;
       }
     }
+  }
+
+  // The main menu's item at the end of a path of captions; null when there is none.
+  TMenuItem* MainMenuItem(const std::vector<std::string>& path) {
+    TMenuItem* item = frame_->MainMenu1 != nullptr ? frame_->MainMenu1->Items() : nullptr;
+    for (const std::string& caption : path) {
+      TMenuItem* next = nullptr;
+      for (int i = 0; item != nullptr && i < item->Count() && next == nullptr; ++i) {
+        if (item->Items(i)->Caption() == caption) next = item->Items(i);
+      }
+      item = next;
+    }
+    return item;
+  }
+  // An item of the block menu whose block the active quote list shows already: it does its
+  // work (the list shows the block), and the screen rightly stays the same.
+  bool ShowsBlockAlready(const MenuLeaf& leaf) {
+    TMenuItem* item = MainMenuItem(leaf.path);
+    if (item == nullptr || frame_->BlockMenu1 == nullptr) return false;
+    bool underBlocks = false;
+    for (TMenuItem* parent = item->Parent(); parent != nullptr && !underBlocks; parent = parent->Parent())
+      underBlocks = parent == frame_->BlockMenu1;
+    TMultiViewChild* active = frame_->PageWindow() != nullptr ? frame_->PageWindow()->activeCell : nullptr;
+    return underBlocks && active != nullptr && active->attr.kind == VIEW_REPORT &&
+           active->attr.currentBlock == static_cast<std::uint32_t>(item->Tag());
   }
 
   // The K-line cell made the active one, as the main menu's commands act on it.
