@@ -448,13 +448,33 @@ std::set<HWND> ShownWindows() {
   return shown;
 }
 
-// The files of a folder and their contents, as one text.
+// The files of a folder, each by its path and a hash of its contents, as one text. A file's
+// contents are read again only when its size or time of change moved: the sweep looks at the
+// folders a few times per command.
 std::string FolderContents(const fs::path& folder) {
+  struct Known {
+    std::uintmax_t size = 0;
+    fs::file_time_type changed;
+    std::size_t hash = 0;
+  };
+  static std::map<std::string, Known> known;
   std::string all;
   std::error_code error;
   for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     if (!it->is_regular_file()) continue;
-    all += it->path().string() + "\n" + testsupport::ReadBytes(it->path()) + "\n";
+    const std::string path = it->path().string();
+    std::error_code statError;
+    const std::uintmax_t size = fs::file_size(it->path(), statError);
+    const fs::file_time_type changed = fs::last_write_time(it->path(), statError);
+    auto found = known.find(path);
+    std::size_t hash = 0;
+    if (!statError && found != known.end() && found->second.size == size && found->second.changed == changed) {
+      hash = found->second.hash;
+    } else {
+      hash = std::hash<std::string>{}(testsupport::ReadBytes(it->path()));
+      if (!statError) known.insert_or_assign(path, Known{size, changed, hash});
+    }
+    all += path + " " + std::to_string(hash) + "\n";
   }
   return all;
 }
@@ -789,7 +809,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
   };
   // The look now; given an earlier look, the screen (the costly part) is read only when nothing
   // else differs from it, since a difference elsewhere already says something was seen.
-  Look LookNow(const Look* earlier = nullptr) {
+  Look LookNow(const Look* earlier = nullptr, bool screen = true) {
     Look look;
     look.modalRuns = runner->ran.size();
     look.boxes = boxes->Shown().size();
@@ -806,7 +826,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
     look.frame = FrameRect();
     if (earlier != nullptr) {
       look.screen = earlier->screen;
-      if (!Difference(*earlier, look, runner->ran, boxes->Shown()).empty()) return look;
+      if (!screen || !Difference(*earlier, look, runner->ran, boxes->Shown()).empty()) return look;
     }
     look.screen = LookOfWindow(frame_->Handle());
     return look;
@@ -868,7 +888,8 @@ class CommandSweep : public trendservertest::TrendServerTest {
     // The desktop's programs end (in failure).
     openers_.EndAll();
     Settle();
-    Look after = LookNow(&before);
+    // Once something was seen, the screen is not read again: only the menus' checks are used.
+    Look after = LookNow(&before, seen.empty());
     if (seen.empty()) seen = Difference(before, after, runner->ran, boxes->Shown());
     // The kind of view the command left active (one that switches the active cell to a kind
     // does nothing, rightly, with that kind active already).
@@ -880,7 +901,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
       clock_.FastForward(kLaterMs);
       openers_.EndAll();
       Settle();
-      after = LookNow(&before);
+      after = LookNow(&before, false);
       after.screen = before.screen;
       after.frame = before.frame;
       after.files = before.files;
@@ -1043,9 +1064,8 @@ class CommandSweep : public trendservertest::TrendServerTest {
     }
   }
 
-  // The main menu's item at the end of a path of captions; null when there is none.
-  TMenuItem* MainMenuItem(const std::vector<std::string>& path) {
-    TMenuItem* item = frame_->MainMenu1 != nullptr ? frame_->MainMenu1->Items() : nullptr;
+  // The item under `item` at the end of a path of captions; null when there is none.
+  static TMenuItem* ItemOfPath(TMenuItem* item, const std::vector<std::string>& path) {
     for (const std::string& caption : path) {
       TMenuItem* next = nullptr;
       for (int i = 0; item != nullptr && i < item->Count() && next == nullptr; ++i) {
@@ -1058,13 +1078,9 @@ class CommandSweep : public trendservertest::TrendServerTest {
   // An item of the block menu whose block the active quote list shows already: it does its
   // work (the list shows the block), and the screen rightly stays the same.
   bool ShowsBlockAlready(const MenuLeaf& leaf) {
-    TMenuItem* item = MainMenuItem(leaf.path);
-    if (item == nullptr || frame_->BlockMenu1 == nullptr) return false;
-    bool underBlocks = false;
-    for (TMenuItem* parent = item->Parent(); parent != nullptr && !underBlocks; parent = parent->Parent())
-      underBlocks = parent == frame_->BlockMenu1;
+    TMenuItem* item = frame_->BlockMenu1 != nullptr ? ItemOfPath(frame_->BlockMenu1, leaf.path) : nullptr;
     TMultiViewChild* active = frame_->PageWindow() != nullptr ? frame_->PageWindow()->activeCell : nullptr;
-    return underBlocks && active != nullptr && active->attr.kind == VIEW_REPORT &&
+    return item != nullptr && active != nullptr && active->attr.kind == VIEW_REPORT &&
            active->attr.currentBlock == static_cast<std::uint32_t>(item->Tag());
   }
 
