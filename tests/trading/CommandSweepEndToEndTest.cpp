@@ -1363,6 +1363,36 @@ TEST_F(CommandSweep, RefreshAndInformationItemsWithTheQuoteListActiveActOrSayWhy
   EXPECT_EQ(boxes->Shown().back().text, "信息地雷只用于行情列表和K线图，请先点选其中一个窗口。  ");
 }
 
+// The ranking has no text sizes and nothing to print: 放大 and 缩小 say which views zoom, and
+// 打印 is greyed while it is the active view (and offered again with the quote list).
+TEST_F(CommandSweep, ZoomAndPrintWithTheRankingActiveSayWhyOrAreGreyed) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  Activate(VIEW_INTESORT);
+  ASSERT_EQ(frame_->PageWindow()->activeCell, Cell(VIEW_INTESORT));
+  const std::pair<TToolButton*, const char*> buttons[] = {
+      {frame_->ZoomInBtn, "放大只用于行情列表、图表和资讯窗口，请先点选其中一个窗口。  "},
+      {frame_->ZoomOutBtn, "缩小只用于行情列表、图表和资讯窗口，请先点选其中一个窗口。  "}};
+  for (const auto& [button, text] : buttons) {
+    const std::size_t before = boxes->Shown().size();
+    ClickAt(frame_->ToolBar1, button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+    ASSERT_EQ(boxes->Shown().size(), before + 1) << button->Hint();
+    EXPECT_EQ(boxes->Shown().back().text, text);
+    EXPECT_EQ(boxes->Shown().back().owner, frame_->Handle());
+  }
+  auto printItem = [&] {
+    EXPECT_TRUE(OpenBarMenu(0, {}));
+    for (const MenuLeaf& leaf : menus->leaves) {
+      if (leaf.path.back() == frame_->MenuItem90->Caption()) return leaf;
+    }
+    ADD_FAILURE() << "no 打印 on the 系统 menu";
+    return MenuLeaf{};
+  };
+  EXPECT_FALSE(printItem().enabled) << "the ranking has nothing to print";
+  Activate(VIEW_REPORT);
+  EXPECT_TRUE(printItem().enabled) << "the quote list prints";
+}
+
 // The F10 view: after a click on a section tab, Esc typed at once goes back to the view before.
 TEST_F(CommandSweep, EscAfterAClickOnAnF10SectionTabGoesBack) {
   StartSweep();
