@@ -273,6 +273,13 @@ void TMFrame::StepZoom(int step) {
   // The trend view zooms with its arrow keys: a whole key stroke goes to its own window, so no
   // key is left down and no other window sees it.
   if (!active->HandleAllocated()) return;
+  // One live day is as close as the trend goes (and a trade page has no days to step): said,
+  // rather than a click that changes nothing.
+  if (active->ViewNotify(VN_CANZOOM, STKPTR(0, 0, 0), step > 0 ? 1 : -1, 0) == 0) {
+    MessageBoxA(Handle(), step > 0 ? "走势图已是最近一天，不能再放大。  " : "当前走势图不能再缩小。  ", "提示",
+                MB_OK | MB_ICONINFORMATION);
+    return;
+  }
   const WPARAM key = step > 0 ? VK_UP : VK_DOWN;
   constexpr LPARAM kExtendedKey = LPARAM{1} << 24;
   constexpr LPARAM kRelease = (LPARAM{1} << 30) | (LPARAM{1} << 31);

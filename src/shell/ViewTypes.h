@@ -32,6 +32,8 @@ constexpr int VN_LISTDATA = 17;
 constexpr int VN_WEIGHTS = 18;
 constexpr int VN_TICKS = 19;
 constexpr int VN_OPENINFOLINK = 20;
+// Asks whether a zoom step (arg +1 in, -1 out) would change the view: non-zero when it would.
+constexpr int VN_CANZOOM = 21;
 
 constexpr int kMaxBlockTabs = 64;
 constexpr int kMaxColumns = 64;

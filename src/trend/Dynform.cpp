@@ -446,6 +446,8 @@ int TDynForm::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t ext
     case VN_FONTSTEP:
       if (HandleAllocated() && (arg == 1 || arg == -1)) ::PostMessageA(Handle(), WM_KEYDOWN, arg == 1 ? VK_UP : VK_DOWN, 0);
       break;
+    case VN_CANZOOM:
+      return (arg == 1 || arg == -1) && HistoryKeyChanges(arg == 1) ? 1 : 0;
     case VN_LISTDATA: {
       if (extraSeenFilled) break;
       const TMarketData* table = Market();

@@ -368,6 +368,8 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   // Up (true) and Down in the minute trend: a single history day one trading day earlier or
   // later, else one day fewer or more.
   void HistoryKey(bool up);
+  // Whether HistoryKey (or the flash chart's zoom) would change what is shown.
+  bool HistoryKeyChanges(bool up);
   TMenuItem* H1 = nullptr;
   // (The history helper adds its members here.)
   // The recall works in the minute trend only (mode flags 0), on a known instrument, and needs a

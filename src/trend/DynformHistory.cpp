@@ -248,6 +248,16 @@ void TDynForm::ShowHistoryDay(std::uint32_t date) {
 
 // ---- Up and Down in the minute trend ----------------------------------------------------------------
 
+bool TDynForm::HistoryKeyChanges(bool up) {
+  if (FlashShown()) return true;
+  const int shown = multiTrend.DayCount();
+  if (attr.modeFlags != 0 || shown == 0 || GetInstrumentRecord(attr.instrument) == nullptr) return false;
+  // One recalled day steps through the days; otherwise Up drops the oldest of two or more days
+  // and Down adds the day before.
+  if (shown == 1 && multiTrend.Day(0)->IsHistory()) return true;
+  return !up || shown >= 2;
+}
+
 void TDynForm::HistoryKey(bool up) {
   const int shown = multiTrend.DayCount();
   if (attr.modeFlags != 0 || shown == 0 || GetInstrumentRecord(attr.instrument) == nullptr) return;

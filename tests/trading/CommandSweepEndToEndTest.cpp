@@ -982,22 +982,6 @@ class CommandSweep : public trendservertest::TrendServerTest {
     std::vector<One> runs;
     std::set<ViewKind> leftActive;
   };
-  // Commands found doing nothing the trader sees with a kind of view active, not mended yet: they
-  // are named in the output and let pass until they are (then they leave this table).
-  struct OpenFinding {
-    const char* what;   // the start of the command's name in the sweep
-    ViewKind active;
-  };
-  static constexpr OpenFinding kOpenFindings[] = {
-      {"tool button 放大", VIEW_TREND},
-  };
-  static bool OpenFindingOf(const std::string& what, ViewKind active) {
-    for (const OpenFinding& open : kOpenFindings) {
-      if (open.active == active && what.rfind(open.what, 0) == 0) return true;
-    }
-    return false;
-  }
-
   // The verdicts: each run must show something, unless its item named the state there was, or
   // it ran with the kind of view active that the command makes active from other views.
   void ExpectSeenWithEveryKind(const std::map<std::string, KindOutcomes>& outcomes) {
@@ -1005,10 +989,6 @@ class CommandSweep : public trendservertest::TrendServerTest {
       for (const KindOutcomes::One& run : outcome.runs) {
         const std::string named = what + " (view " + std::to_string(run.active) + " active)";
         const bool current = run.current || (run.seen.empty() && outcome.leftActive.count(run.active) != 0);
-        if (run.seen.empty() && !current && OpenFindingOf(what, run.active)) {
-          std::printf("open finding: %s does nothing the trader sees\n", named.c_str());
-          continue;
-        }
         ExpectSeen(named, run.seen, current);
       }
     }
@@ -1364,8 +1344,9 @@ TEST_F(CommandSweep, RefreshAndInformationItemsWithTheQuoteListActiveActOrSayWhy
 }
 
 // The ranking has no text sizes and nothing to print: 放大 and 缩小 say which views zoom, and
-// 打印 is greyed while it is the active view (and offered again with the quote list).
-TEST_F(CommandSweep, ZoomAndPrintWithTheRankingActiveSayWhyOrAreGreyed) {
+// 打印 is greyed while it is the active view (and offered again with the quote list). A trend of
+// one live day says it cannot be zoomed in further.
+TEST_F(CommandSweep, ZoomAndPrintThatCannotApplySayWhyOrAreGreyed) {
   StartSweep();
   ASSERT_FALSE(HasFatalFailure());
   Activate(VIEW_INTESORT);
@@ -1391,6 +1372,22 @@ TEST_F(CommandSweep, ZoomAndPrintWithTheRankingActiveSayWhyOrAreGreyed) {
   EXPECT_FALSE(printItem().enabled) << "the ranking has nothing to print";
   Activate(VIEW_REPORT);
   EXPECT_TRUE(printItem().enabled) << "the quote list prints";
+
+  // The trend of one live day: 缩小 adds the day before, 放大 takes it away again, and one more
+  // 放大 says that one day is as close as it goes.
+  Activate(VIEW_TREND);
+  auto click = [&](TToolButton* button) {
+    ClickAt(frame_->ToolBar1, button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+    Quiet();
+  };
+  std::size_t before = boxes->Shown().size();
+  click(frame_->ZoomOutBtn);
+  click(frame_->ZoomInBtn);
+  EXPECT_EQ(boxes->Shown().size(), before) << "a day was added and taken away";
+  click(frame_->ZoomInBtn);
+  ASSERT_EQ(boxes->Shown().size(), before + 1);
+  EXPECT_EQ(boxes->Shown().back().text, "走势图已是最近一天，不能再放大。  ");
+  EXPECT_EQ(boxes->Shown().back().owner, frame_->Handle());
 }
 
 // The F10 view: after a click on a section tab, Esc typed at once goes back to the view before.
