@@ -147,7 +147,10 @@ HWND SetFocus(HWND window) {
       return old;
     }
     WindowPtr w = Find(window);
-    if (!w || (w->style & WS_DISABLED) != 0) return nullptr;
+    // A window disabled itself or inside a disabled window (behind a modal run) takes no keys:
+    // giving it the focus would activate the window the run holds, which hands activation back
+    // to the run, whose window then activates the held one's views again, without end.
+    if (!w || !TakesInput(window)) return nullptr;
     if (window == old) return old;
     HWND root = RootOf(window);
     if (registry.active() != root) {
