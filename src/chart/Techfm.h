@@ -575,9 +575,15 @@ class TTechFormView : public DrawView<TTechForm> {
   // sent, but a list the sender handed over is still taken (or its reference would never be
   // given back).
   void ShowInstrument(STKPTR instrument, int block, const VIEW_ATTR_12* sender);
-  // The WM_MOUSELEAVE reaction: the hover tip hidden, the last mouse position forgotten, the
-  // cross-hair's labels and (when shown) its XOR lines erased.
+  // The WM_MOUSELEAVE reaction: the hover tip hidden, the last mouse position and the point the
+  // labels read forgotten, the cross-hair's labels and (when shown) its XOR lines erased.
   void OnMouseLeave();
+  // Whether the pointer is over this view (the view or a window inside it) with the main window
+  // free for input: a modal run disables it and takes the pointer without a leave message.
+  bool PointerOverView();
+  // Before a live repaint: when the pointer is no longer over the view, what followed it goes
+  // as on a leave message, so the new picture brings back no tags or cross-hair lines.
+  void LeaveIfPointerGone();
   // ViewNotify code 20: the process's information-link dialog made (kind 2, owned by the main
   // window) or given the chart's instrument, then shown and focused; nothing when it cannot be
   // made.

@@ -415,6 +415,7 @@ void TTechFormView::OnAgentData(int percent, int series) {
   }
   if (series == barSeries) {
     if (!complete) deferredIncremental = deferredFuture = true;
+    LeaveIfPointerGone();
     const int bandBefore = axisBandWidth;
     CopyBars(false, false, kRequestNothing);
     RecalculateIndicators(GetInstrumentRecord(attr.instrument), !complete);

@@ -111,10 +111,26 @@ void TTechFormView::OnMouseLeave() {
   hoverTracking = false;
   hoverPoint = POINT{-1, -1};
   DrawCrosshairLabels(true);
-  if (crossShown) {
-    DrawCrosshairLines();
-    crosshair = POINT{-1, -1};
-  }
+  if (crossShown) DrawCrosshairLines();
+  // The hover labels read the value at this point too: a repaint after the leave must not draw
+  // them again where the pointer was.
+  crosshair = POINT{-1, -1};
+}
+
+bool TTechFormView::PointerOverView() {
+  if (!HandleAllocated()) return false;
+  HWND top = ::GetAncestor(Handle(), GA_ROOT);
+  if (top != nullptr && !::IsWindowEnabled(top)) return false;
+  POINT at{0, 0};
+  if (!::GetCursorPos(&at)) return false;
+  HWND under = ::WindowFromPoint(at);
+  return under != nullptr && (under == Handle() || ::IsChild(Handle(), under));
+}
+
+void TTechFormView::LeaveIfPointerGone() {
+  const bool following = hoverTracking || crosshair.x != -1 || crosshair.y != -1 || hoverPoint.x != -1 ||
+                         hoverPoint.y != -1;
+  if (following && !PointerOverView()) OnMouseLeave();
 }
 
 // ---- Notifications ----------------------------------------------------------------------------

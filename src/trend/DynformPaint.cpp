@@ -856,6 +856,13 @@ void TDynForm::RepaintChart(bool rebuild) {
 
 void TDynForm::FollowPointer() {
   if (!HandleAllocated()) return;
+  // A modal run holding the main window took the pointer, though no leave message came: what
+  // followed it goes, and the new picture brings none of it back until the pointer returns.
+  HWND top = ::GetAncestor(Handle(), GA_ROOT);
+  if (top != nullptr && !::IsWindowEnabled(top)) {
+    if (hoverTracking) MouseLeft();
+    return;
+  }
   POINT pointer{0, 0};
   if (!GetCursorPos(&pointer) || !::ScreenToClient(Handle(), &pointer)) return;
   // A pointer away from the chart (over another cell, the side panel) took the crosshair, its

@@ -2,18 +2,24 @@
 // loopback: the real main window on the sample markets with a page of the real K-line chart in
 // day bars, the push client connected. Left puts the cross-hair on today's bar; while the
 // server's pushes move the day's quote, the data window reads today's bar as it stands after
-// each push, as the chart draws it.
+// each push, as the chart draws it. The tags that follow the pointer go when a modal run takes
+// the pointer, or the pointer is found over another window, though no leave message came: the
+// pushes' repaints draw none where the pointer was.
 #include "chart/KLineServerFixture.h"
 
 #include "chart/Techfm.h"
 #include "data/MarketData.h"
 #include "data/Records.h"
+#include "formula/DibBitmap.h"
+#include "platform/drawing/Gdi.h"
 #include "platform/windows/Input.h"
+#include "platform/windows/WinUser.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +84,96 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheDataWindowOfTodaysBarFollowsThePushes) {
     EXPECT_EQ(chart->Label18->Caption(), volume) << "成交量 of today's bar as it stands";
   }
   EXPECT_EQ(moved, 2) << "two pushes traded";
+}
+
+// Pixels of the window in `areas` that differ from the chart's back buffer: what is drawn over
+// the picture there.
+int PixelsOverThePicture(TTechFormView& chart, const std::vector<RECT>& areas) {
+  HDC window = GetDC(chart.Handle());
+  EDibBitmapDc buffer(*chart.backBuffer);
+  int differing = 0;
+  for (const RECT& a : areas)
+    for (int y = a.top; y < a.bottom; ++y)
+      for (int x = a.left; x < a.right; ++x)
+        if (GetPixel(window, x, y) != GetPixel(buffer.dc(), x, y)) ++differing;
+  ReleaseDC(chart.Handle(), window);
+  return differing;
+}
+
+// The pointer rests over the price pane with its value and date tags drawn; then, with no leave
+// message, a modal run disables the main window (and the pushes come while it holds), or the
+// pointer is found over the main window's tool bar when the run is over. The pushes' repaints
+// draw no tag where the pointer was, and the next move over the chart brings them back.
+TEST_F(KLineLiveDataWindowEndToEnd, NoTagFollowsAPointerTakenAwayWithoutALeaveMessage) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  server_->SetManualClock(server_->Now());
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  frame_->Show();
+  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
+  ASSERT_NO_FATAL_FAILURE(SubscribePage());
+  const QuoteRecord& quote = Table(0)->quotes[index];
+  ASSERT_TRUE(Pump([&] {
+    return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last;
+  })) << "today's bar made from the pushed quote";
+  main_.Pump();
+  HWND top = GetAncestor(chart->Handle(), GA_ROOT);
+  ASSERT_NE(top, nullptr);
+  const RECT pane = chart->paneRects[0];
+  const int x = (chart->chartRect.left + chart->chartRect.right) / 2;
+  const int y = (pane.top + pane.bottom) / 2;
+
+  struct Case {
+    const char* name;
+    bool pointerElsewhere;   // over the tool bar once the run is over, or resting over the chart behind it
+  };
+  for (const Case c : {Case{"modal run", false}, Case{"pointer over another window", true}}) {
+    SCOPED_TRACE(c.name);
+    zuvo::platform::SimulateMouse(chart->Handle(), WM_MOUSEMOVE, x + 3, y, 0);
+    zuvo::platform::SimulateMouse(chart->Handle(), WM_MOUSEMOVE, x, y, 0);
+    main_.Pump();
+    ASSERT_FALSE(chart->crossShown);
+    const std::vector<RECT> tags = {chart->valueLabelRect, chart->timeLabelRect};
+    ASSERT_GT(PixelsOverThePicture(*chart, tags), 0) << "the value and date tags at the pointer";
+
+    EnableWindow(top, FALSE);
+    if (c.pointerElsewhere) {
+      POINT toolBar{40, 40};
+      ClientToScreen(top, &toolBar);
+      SetCursorPos(toolBar.x, toolBar.y);
+      main_.Pump();
+      EnableWindow(top, TRUE);
+      main_.Pump();
+    }
+    int traded = 0;
+    for (int push = 0; push < 8 && traded < 2; ++push) {
+      const float volumeBefore = quote.volume;
+      server_->StepClock(20);
+      Later(20 * 1000);
+      server_->PushStep();
+      ASSERT_TRUE(AwaitPushesHandled());
+      main_.Pump();
+      if (quote.volume != volumeBefore) ++traded;
+    }
+    ASSERT_EQ(traded, 2) << "two pushes traded";
+    ASSERT_TRUE(Pump([&] { return chart->bars[chart->barCount - 1].close == quote.last; }));
+    main_.Pump();
+    EXPECT_EQ(PixelsOverThePicture(*chart, tags), 0) << "no tag where the pointer was";
+    EXPECT_EQ(chart->valueLabelRect.right - chart->valueLabelRect.left, 0);
+    EXPECT_EQ(chart->timeLabelRect.right - chart->timeLabelRect.left, 0);
+    EnableWindow(top, TRUE);
+    main_.Pump();
+
+    // Back over the chart: the tags follow the pointer again.
+    zuvo::platform::SimulateMouse(chart->Handle(), WM_MOUSEMOVE, x, y, 0);
+    main_.Pump();
+    EXPECT_GT(PixelsOverThePicture(*chart, {chart->valueLabelRect, chart->timeLabelRect}), 0);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 // price moves with that price, its value tag reading it. The same in the trend of several
 // days, and in the flash chart, whose data window reads the trade under the pointer in each new
 // picture. When the pointer leaves the cell the crosshair's data window goes with it, a
-// repaint brings back no window of dashes, and the hover tags of a crosshair left off go too.
+// repaint brings back no window of dashes, and the hover tags of a crosshair left off go too;
+// nothing follows the pointer while a modal run holds the main window.
 #include "trend/TrendServerFixture.h"
 
 #include "chart/Dview.h"
@@ -346,6 +347,46 @@ TEST_F(LiveCrosshairEndToEnd, WhatFollowsThePointerGoesWhenThePointerLeavesTheCe
   overTheList();
   EXPECT_EQ(PixelsOverThePicture(*trend_), 0) << "the hover tags left with the pointer";
   EXPECT_FALSE(trend_->WatchPage->Visible());
+}
+
+// A modal run disables the main window and takes the pointer without a leave message: while it
+// holds, the pushes' new pictures draw no crosshair, tags or data window where the pointer
+// rests over the chart; with the window free again a move brings them back. With the
+// crosshair on and with it off (the hover tags alone).
+TEST_F(LiveCrosshairEndToEnd, NothingFollowsThePointerWhileAModalRunHoldsTheWindow) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  HWND top = GetAncestor(trend_->Handle(), GA_ROOT);
+  ASSERT_NE(top, nullptr);
+  const RECT plot = trend_->multiTrend.PlotRect();
+  const int x = Today()->PricePath()[Today()->PathCount() / 2].x;
+  const int y = plot.top + (plot.bottom - plot.top) / 3;
+  for (const bool crosshair : {true, false}) {
+    SCOPED_TRACE(crosshair ? "crosshair on" : "hover tags");
+    if (crosshair) {
+      ASSERT_NO_FATAL_FAILURE(CrosshairOnAt(x, y));
+    } else if (trend_->crosshairOn) {
+      SimulateMouse(trend_->Handle(), WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+      SimulateMouse(trend_->Handle(), WM_LBUTTONUP, x, y, 0);
+      main_.Pump();
+      ASSERT_FALSE(trend_->crosshairOn);
+    }
+    SimulateMouse(trend_->Handle(), WM_MOUSEMOVE, x + 2, y, 0);
+    main_.Pump();
+    ASSERT_GT(PixelsOverThePicture(*trend_), 0) << "what follows the pointer, drawn";
+
+    EnableWindow(top, FALSE);
+    for (int push = 0; push < 3; ++push) ASSERT_NO_FATAL_FAILURE(Push(20));
+    EXPECT_EQ(PixelsOverThePicture(*trend_), 0) << "nothing drawn at the pointer behind the modal run";
+    EXPECT_FALSE(trend_->WatchPage->Visible());
+    EnableWindow(top, TRUE);
+    main_.Pump();
+
+    SimulateMouse(trend_->Handle(), WM_MOUSEMOVE, x, y, 0);
+    main_.Pump();
+    EXPECT_GT(PixelsOverThePicture(*trend_), 0) << "back with the next move";
+    EXPECT_EQ(trend_->WatchPage->Visible(), crosshair);
+    if (HasFailure()) return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
