@@ -1160,8 +1160,10 @@ TEST_F(CommandSweep, EveryToolButtonDoesSomethingTheTraderSees) {
     TToolButton* button = bar->Buttons(i);
     if (!button->Visible() || !button->Enabled() || button->Style() == tbsSeparator || button->Style() == tbsDivider)
       continue;
-    const int x = button->Left() + button->Width() / 2;
-    const int y = button->Top() + button->Height() / 2;
+    // Where the button is with the kind of view active: a chart shows its cycle buttons on the
+    // bar, which moves the buttons after them.
+    auto x = [&] { return button->Left() + button->Width() / 2; };
+    auto y = [&] { return button->Top() + button->Height() / 2; };
     // With every kind of view the active one in turn.
     std::map<std::string, KindOutcomes> outcomes;
     const std::string what = "tool button " + button->Hint();
@@ -1175,10 +1177,10 @@ TEST_F(CommandSweep, EveryToolButtonDoesSomethingTheTraderSees) {
           [&] {
             ActivateKind(active);
             // The pointer on the button first: its highlight is no doing of the command.
-            SimulateMouse(bar->Handle(), WM_MOUSEMOVE, x, y, 0);
+            SimulateMouse(bar->Handle(), WM_MOUSEMOVE, x(), y(), 0);
             Settle();
           },
-          [&] { ClickAt(bar, x, y); });
+          [&] { ClickAt(bar, x(), y()); });
       if (HasFatalFailure()) return;
       KindOutcomes& outcome = outcomes[what];
       outcome.runs.push_back({active, seen, current});
