@@ -448,8 +448,9 @@ TEST_F(BlockMenusTest, ZoomButtonsGiveTheTrendViewAWholeKeyStrokeOfItsOwn) {
   EXPECT_EQ(Activity(), Activities{});
 }
 
+// (The ranking has no sizes to step: it says so, as the command sweep shows.)
 TEST_F(BlockMenusTest, ZoomButtonsStepTheFontOfOtherViews) {
-  for (const char* kind : {"report", "kline", "f10", "news", "note", "ranking"}) {
+  for (const char* kind : {"report", "kline", "f10", "news", "note"}) {
     SCOPED_TRACE(kind);
     Page({"trend", kind});
     Press(frame->ZoomInBtn);

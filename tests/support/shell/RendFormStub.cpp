@@ -25,6 +25,7 @@ class RendFormStub final : public stubview::ChartStub<TRendForm> {
   const char* ClassName() const override { return "TRendForm"; }
 
   int ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t extra) override {
+    if (code == VN_CANZOOM) return 1;   // the stand-in always has days to zoom through
     notifications.push_back({code, instrument, arg, extra});
     if (ChartNotify(code, instrument, arg, extra)) return 0;
     if (code == VN_TICKS && instrument == attr.instrument) calls.push_back(FormatText("TrendData %d", arg));
