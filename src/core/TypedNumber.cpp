@@ -93,11 +93,8 @@ bool ReadNumber(std::string_view text, double* value, bool exponentAllowed) {
   return true;
 }
 
-}  // namespace
-
-int TypedPlaces(std::string_view text, bool trailingZeros) {
-  double unused = 0;
-  if (!ReadNumber(text, &unused, true)) return 0;
+// The places of a text ReadNumber has read (see TypedPlaces).
+int PlacesOfNumber(std::string_view text, bool trailingZeros) {
   constexpr long long kHeld = 100000;
   std::size_t begin = 0;
   std::size_t end = text.size();
@@ -126,10 +123,16 @@ int TypedPlaces(std::string_view text, bool trailingZeros) {
   return static_cast<int>(std::clamp(places, -kHeld, kHeld));
 }
 
+}  // namespace
+
+int TypedPlaces(std::string_view text, bool trailingZeros) {
+  double unused = 0;
+  return ReadNumber(text, &unused, true) ? PlacesOfNumber(text, trailingZeros) : 0;
+}
+
 bool FitsDecimals(std::string_view text, int decimals) {
   double unused = 0;
-  if (!ReadNumber(text, &unused, true)) return false;
-  return TypedPlaces(text, false) <= decimals;
+  return ReadNumber(text, &unused, true) && PlacesOfNumber(text, false) <= decimals;
 }
 
 std::string TickText(int decimals) {
