@@ -515,8 +515,6 @@ void TMFrame::N55Click(TObject*) {
     std::snprintf(value, sizeof value, "%d", intervals.pageTime);
     WritePrivateProfileStringA("Parameter", "PageTime", value, kProgramSettings);
     QuoteCycling = intervals.pageTime != 0;
-  } else if (answer.modalResult == 2) {
-    QuoteCycling = false;
   } else if (answer.modalResult == kInputTextEscaped) {
     return;   // Esc: the cycling goes on, or stays off, as it was
   } else {
