@@ -102,14 +102,26 @@ int PlacesOfNumber(std::string_view text, bool trailingZeros) {
   while (end > begin && IsBlank(text[end - 1])) --end;
   const std::string_view number = text.substr(begin, end - begin);
   const std::size_t e = number.find_first_of("eE");
-  const std::string_view mantissa = number.substr(0, e);
+  std::string_view mantissa = number.substr(0, e);
+  if (!mantissa.empty() && (mantissa[0] == '+' || mantissa[0] == '-')) mantissa.remove_prefix(1);
+  const std::size_t point = mantissa.find('.');
+  const std::string_view whole = mantissa.substr(0, point);
+  const std::string_view fraction = point != std::string_view::npos ? mantissa.substr(point + 1) : std::string_view();
   long long places = 0;
-  if (const std::size_t point = mantissa.find('.'); point != std::string_view::npos) {
-    std::string_view fraction = mantissa.substr(point + 1);
-    if (!trailingZeros) {
-      while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
-    }
+  if (trailingZeros) {
     places = static_cast<long long>(fraction.size());
+  } else {
+    // The place of the last digit that is not 0, wherever it stands: "1.50" is 1, "100" is -2 (a
+    // whole number of hundreds). A zero has no such digit, and no places whatever its exponent.
+    const std::size_t lastInFraction = fraction.find_last_not_of('0');
+    const std::size_t lastInWhole = whole.find_last_not_of('0');
+    if (lastInFraction != std::string_view::npos) {
+      places = static_cast<long long>(lastInFraction) + 1;
+    } else if (lastInWhole != std::string_view::npos) {
+      places = -static_cast<long long>(whole.size() - 1 - lastInWhole);
+    } else {
+      return 0;
+    }
   }
   if (e != std::string_view::npos) {
     // Digits are added up only while they could still matter, so that no exponent overflows.
@@ -145,7 +157,9 @@ bool ReadTypedCount(std::string_view text, int max, int* value) {
   if (!ReadTypedNumber(text, &number)) return false;
   // A whole number in range; "-0" is 0. A double holds every whole number up to 2^53 exactly,
   // so a long run of digits never rounds into range.
-  if (number < 0 || number > max || std::floor(number) != number) return false;
+  // Whole is judged on the digits typed, not on the double: "0.99999999999999999" reads as the
+  // double 1 but is a fraction.
+  if (number < 0 || number > max || PlacesOfNumber(text, false) > 0) return false;
   *value = static_cast<int>(number);
   return true;
 }
@@ -190,6 +204,16 @@ bool FloatHolds(double value, int decimals) {
   const int places = std::clamp(decimals, 0, kMaxDecimals);
   const double stored = static_cast<double>(static_cast<float>(value));
   return RoundedToDecimals(value, places) == RoundedToDecimals(stored, places);
+}
+
+double FloatHeldLimit(int decimals) {
+  const int places = std::clamp(decimals, 0, kMaxDecimals);
+  const double tick = 1 / PowerOfTen(places);
+  // Between 2^k and 2^(k+1) a float's step is 2^(k-23), and it is off by half a step at most:
+  // every value at these places is held while that step is no more than the tick.
+  double top = 16777216.0;   // 2^24: steps of 1
+  while (top / 16777216.0 > tick) top /= 2;
+  return RoundedToDecimals(top - tick, places);
 }
 
 }  // namespace zuvo::core

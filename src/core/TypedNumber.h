@@ -17,15 +17,18 @@ namespace zuvo::core {
 // range, other characters anywhere. Never reads a leading part of the text as the number.
 bool ReadTypedNumber(std::string_view text, double* value, bool exponentAllowed = false);
 
-// The places after the point a number read by ReadTypedNumber is written to: the digits after
-// its point (with `trailingZeros`, "1.50" is 2 places, else 1) less its exponent ("1.5E-3" is 4,
-// "25E1" is -1). An exponent of any length is read without overflow: the result is held to
-// -100000..100000. 0 for a text ReadTypedNumber does not read.
+// The places after the point a number read by ReadTypedNumber is written to, less its exponent
+// ("1.5E-3" is 4, "25E1" is -1). With `trailingZeros`, the digits after its point ("1.50" is 2,
+// "100" is 0); without, the place of its last digit other than 0 ("1.50" is 1, "100" is -2,
+// "100e-2" is 0), and 0 for a zero. An exponent of any length is read without overflow: the
+// result is held to -100000..100000. 0 for a text ReadTypedNumber does not read.
 int TypedPlaces(std::string_view text, bool trailingZeros);
 
-// True when the number `text` holds (read by ReadTypedNumber) has no digit but 0 beyond
-// `decimals` places after the point: a price an instrument quoting to `decimals` places can
-// carry ("4.130" at 2 places, not "4.125"). False for a text ReadTypedNumber does not read.
+// True when the number `text` holds (read by ReadTypedNumber, exponent allowed) has no digit
+// but 0 beyond `decimals` places after the point: a price an instrument quoting to `decimals`
+// places can carry ("4.130" at 2 places, not "4.125"); at 0 places, a whole number judged on the
+// digits typed ("100e-2" is, "0.99999999999999999" is not, though its double is 1). False for a
+// text ReadTypedNumber does not read.
 bool FitsDecimals(std::string_view text, int decimals);
 
 // The smallest step of a price quoted to `decimals` places (held to 0..10), as text: "1",
@@ -34,7 +37,8 @@ std::string TickText(int decimals);
 
 // Reads the whole of `text` as ReadTypedNumber does (no exponent) as a count of things - lots,
 // seconds: true with *value set when it is a whole number from 0 to `max` ("0012" and "12.0"
-// are 12). False, *value untouched, for a blank text, a fraction ("12.5"), a negative number
+// are 12). False, *value untouched, for a blank text, a fraction ("12.5", and
+// "0.99999999999999999": whole is judged on the digits, not on the double), a negative number
 // and anything beyond `max`, however many digits it has.
 bool ReadTypedCount(std::string_view text, int max, int* value);
 
@@ -65,5 +69,10 @@ std::string DecimalText(double value, int decimals);
 // 99999999.99 at 2 decimals (the float is 100000000), 123456789 at 0 (123456792), and a value
 // that is not finite or is beyond a float's range.
 bool FloatHolds(double value, int decimals);
+
+// The largest value at `decimals` places (held to 0..10) up to which every value at those places
+// holds as a single-precision float (FloatHolds): 16777215 at 0, 131071.99 at 2. Some values
+// above it hold too (131072.13 does); none is promised.
+double FloatHeldLimit(int decimals);
 
 }  // namespace zuvo::core

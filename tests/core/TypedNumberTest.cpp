@@ -86,6 +86,12 @@ TEST(TypedNumberTest, ACountIsTheWholeTextAsAWholeNumberWithinItsRange) {
       {"1001", false, 0},
       {"12.5", false, 0},
       {"0.5", false, 0},
+      // Fractions finer than a double: whole is judged on the digits, not on the double read.
+      {"0.99999999999999999", false, 0},
+      {"999.99999999999999", false, 0},
+      {"5.00000000000000001", false, 0},
+      {"1000.0000000000000001", false, 0},   // not rounded into range at the limit
+      {"1000.000000000000000", true, 1000},
       {"-5", false, 0},
       {"1e3", false, 0},
       {"1,000", false, 0},
@@ -173,6 +179,27 @@ TEST(TypedNumberTest, AFloatHoldsOnlyNumbersItGivesBackAtTheirDecimals) {
   }
 }
 
+// The limit a refusal names for a number a float would change: every value at those places up
+// to it holds, and so it is no larger than needed (a value just past its power of two fails).
+TEST(TypedNumberTest, TheFloatHeldLimitIsOneEveryValueBelowHolds) {
+  const struct {
+    int decimals;
+    double limit;
+    double pastIt;   // a value not far above that a float changes
+  } cases[] = {{0, 16777215, 16777217}, {2, 131071.99, 131072.01}, {3, 16383.999, 16384.001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.decimals);
+    EXPECT_EQ(zuvo::core::FloatHeldLimit(c.decimals), c.limit);
+    const double tick = std::pow(10.0, -c.decimals);
+    for (int k = 0; k < 2000; ++k) {
+      const double value = RoundedToDecimals(c.limit - k * tick, c.decimals);
+      ASSERT_TRUE(FloatHolds(value, c.decimals)) << value;
+      ASSERT_TRUE(FloatHolds(-value, c.decimals)) << -value;
+    }
+    EXPECT_FALSE(FloatHolds(c.pastIt, c.decimals));
+  }
+}
+
 // The places a typed number is written to, whether it fits an instrument's tick, and the tick's
 // text: read from the digits typed, never from the double, so that 4.125 is 3 places however the
 // double lies; an exponent of any length is held, not overflowed.
@@ -186,8 +213,11 @@ TEST(TypedNumberTest, PlacesAndTicksComeFromTheDigitsTyped) {
       {"4.125", 3, 3, false},     {"4.130", 3, 2, true},          {" 4.13 ", 2, 2, true},
       {"12", 0, 0, true},         {"12.", 0, 0, true},            {"-0.005", 3, 3, false},
       {"0.000", 3, 0, true},      {"1.5E-3", 4, 4, false},        {"125E-2", 2, 2, true},
-      {"25E1", -1, -1, true},     {"0E2147483648", -100000, -100000, true},
-      {"0E-2147483648", 100000, 100000, false},
+      {"25E1", -1, -1, true},     {"0E2147483648", -100000, 0, true},
+      {"0E-2147483648", 100000, 0, true},   // zero, whatever its exponent
+      {"100", 0, -2, true},       {"100e-2", 2, 0, true},         {"1200E-4", 4, 2, true},
+      {"100e-3", 3, 1, true},     {"1000e-5", 5, 2, true},        {"10E-3", 3, 2, true},
+      {"-0.0E-9", 10, 0, true},
       {"abc", 0, 0, false},       {"", 0, 0, false},
   };
   for (const auto& c : cases) {
@@ -197,6 +227,11 @@ TEST(TypedNumberTest, PlacesAndTicksComeFromTheDigitsTyped) {
     EXPECT_EQ(zuvo::core::FitsDecimals(c.text, 2), c.fitsTwo);
   }
   EXPECT_TRUE(zuvo::core::FitsDecimals("4.125", 3));
+  // At 0 places: a whole number as the digits say, whatever the double.
+  EXPECT_TRUE(zuvo::core::FitsDecimals("100e-2", 0));
+  EXPECT_TRUE(zuvo::core::FitsDecimals("19.000", 0));
+  EXPECT_FALSE(zuvo::core::FitsDecimals("19.999999999999999", 0));
+  EXPECT_FALSE(zuvo::core::FitsDecimals("1000e-4", 0));
   EXPECT_EQ(zuvo::core::TickText(0), "1");
   EXPECT_EQ(zuvo::core::TickText(2), "0.01");
   EXPECT_EQ(zuvo::core::TickText(3), "0.001");
