@@ -7,6 +7,9 @@
 #include "formula/FormulaLexer.h"
 #include "platform/text/Text.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -477,6 +480,70 @@ int ParseStatement(CZvIndex* indicator, const char* text, bool noCodeCheck) {
   return ConsumedThrough(text, end);
 }
 
+namespace {
+
+// The first full-width punctuation mark (GBK symbols A1A1..A1FE, full-width ASCII punctuation
+// A3xx) in `text` before `end`, outside comments, quoted text and cross-references; -1 for none.
+// The language has none: one typed by an input method is read as part of a name otherwise.
+long FirstFullWidthMark(const char* text, long end) {
+  long at = 0;
+  while (at < end && text[at]) {
+    const char c = text[at];
+    const char close = c == '{' ? '}' : c == '\'' ? '\'' : c == '"' ? '"' : 0;
+    if (close != 0) {
+      ++at;
+      while (text[at] && text[at] != close) at += IsDoubleByteAt(text + at) ? 2 : 1;
+      if (text[at]) ++at;
+      continue;
+    }
+    if (!IsDoubleByteAt(text + at)) {
+      ++at;
+      continue;
+    }
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const auto trail = static_cast<unsigned char>(text[at + 1]);
+    const bool fullWidthAscii = lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE;
+    const char ascii = fullWidthAscii ? static_cast<char>(trail - 0x80) : 0;
+    const bool punctuation = fullWidthAscii && !std::isalnum(static_cast<unsigned char>(ascii));
+    if (lead == 0xA1 || punctuation) return at;
+    at += 2;
+  }
+  return -1;
+}
+
+// The half-width mark the language uses for a full-width one at `mark`; 0 for none.
+char HalfWidthOf(const char* mark) {
+  const auto lead = static_cast<unsigned char>(mark[0]);
+  const auto trail = static_cast<unsigned char>(mark[1]);
+  if (lead == 0xA3) return static_cast<char>(trail - 0x80);
+  switch (trail) {
+    case 0xA1: return ' ';    // ideographic space
+    case 0xA2: return ',';    // 、
+    case 0xA3: return '.';    // 。
+    case 0xAE:
+    case 0xAF: return '\'';   // ‘ ’
+    case 0xB0:
+    case 0xB1: return '"';    // “ ”
+    default: return 0;
+  }
+}
+
+// A failed compile whose error lies at or after a full-width punctuation mark: that mark is the
+// fault, named with the mark to type instead ("，" for ",").
+void NameFullWidthMark(CZvIndex* indicator, const char* text) {
+  const long end = static_cast<long>(indicator->errorPosition) + std::max<std::int32_t>(indicator->errorLength, 1);
+  const long at = FirstFullWidthMark(text, end);
+  if (at < 0) return;
+  const char half = HalfWidthOf(text + at);
+  std::string message = "语法错误，此处使用了全角符号“" + std::string(text + at, 2) + "”";
+  message += half == ' '  ? "，请改用半角空格。"
+             : half != 0 ? "，请改用半角符号“" + std::string(1, half) + "”。"
+                         : "，公式中的符号须为半角。";
+  indicator->SetError(message.c_str(), static_cast<int>(at), 2);
+}
+
+}  // namespace
+
 bool CompileFormula(CZvIndex* indicator, const char* text, bool noCodeCheck) {
   indicator->refLineCount = 0;
   indicator->DestroyCompiledParts();
@@ -508,6 +575,7 @@ bool CompileFormula(CZvIndex* indicator, const char* text, bool noCodeCheck) {
     const int used = ParseStatement(indicator, buffer + position, noCodeCheck);
     if (used == 0) {
       ShiftError(indicator, position);
+      NameFullWidthMark(indicator, buffer);
       indicator->Clear();
       return false;
     }

@@ -177,6 +177,11 @@ long CheckExpression(CZvIndex* indicator, const char* text, bool noCodeCheck, bo
         p += length;
         continue;
       }
+      // A name right after an operand: a statement not ended with ";" ("MA5:MA(C,5) MA10:...")
+      // when a ":" follows it, else a missing operator - not a name unknown.
+      if (!operandAllowed()) {
+        return fail(*SkipSpaceAndComments(p + length) == ':' ? msg::kMissingSemicolon : msg::kMissingOperator, p, length);
+      }
       if (call) {
         if (!FindFunctionEntry(p, length)) return fail(msg::kUnknownFunction, p, length);
         if (indicator->FindVariable(p, length) >= 0) return fail(msg::kFunctionIsVariable, p, length);

@@ -162,20 +162,23 @@ void TIndexParamDlg::Button1Click(TObject*) {
   for (int i = 0; i < count; ++i) {
     TXPEdit* edit = Edits[i];
     const std::string text = edit->Text();
+    const CZvIndexParam& param = Indicator->params[i];
+    // Named as its label shows it ("SHORT"), not by its place.
+    const std::string named = "参数 " + std::string(param.name);
     if (zuvo::core::IsBlankText(text)) {
-      MessageBoxA(Handle(), "参数值不能留空。  ", "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
+      const std::string why = named + " 不能留空。  ";
+      MessageBoxA(Handle(), why.c_str(), "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
       SetActiveControl(edit);
       SetModalResult(mrNone);
       return;
     }
     double value = 0;
-    const CZvIndexParam& param = Indicator->params[i];
     // The whole text or nothing: "1,000" is not 1, "50x" not 50 and "1e3" not 1000; and a count
-    // is whole: "12.5" kept would be used and titled as another number.
+    // is whole as its digits say: "12.5" kept would be used and titled as another number, and
+    // "19.999999999999999", whose double is 20, is a fraction all the same.
     const bool read = ReadParamNumber(text, &value);
-    if (!read || (TakesWholeNumbers(param) && value != std::floor(value))) {
-      const std::string why =
-          read ? FormatText("参数 %d 必须是整数。  ", i + 1) : FormatText("参数 %d 不是有效的数值。  ", i + 1);
+    if (!read || (TakesWholeNumbers(param) && !zuvo::core::FitsDecimals(text, 0))) {
+      const std::string why = named + (read ? " 必须是整数。  " : " 不是有效的数值。  ");
       MessageBoxA(Handle(), why.c_str(), "错误", MB_OK | MB_ICONERROR | MB_TOPMOST);
       SetActiveControl(edit);
       edit->SelectAll();
@@ -183,10 +186,8 @@ void TIndexParamDlg::Button1Click(TObject*) {
       return;
     }
     if (value >= param.minimum && value <= param.maximum) continue;
-    char question[160];
-    std::snprintf(question, sizeof question,
-                  "参数 %d 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。", i + 1);
-    if (MessageBoxA(Handle(), question, "警告", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) == IDYES) {
+    const std::string question = named + " 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。";
+    if (MessageBoxA(Handle(), question.c_str(), "警告", MB_YESNO | MB_ICONWARNING | MB_TOPMOST) == IDYES) {
       SetActiveControl(edit);
       SetModalResult(mrNone);
       return;

@@ -66,13 +66,18 @@ TEST_F(IndicatorParamsEndToEnd, TheDialogRefusesWhatTheChartCouldNotUseAsTyped) 
       }
     };
     typeAndOk(std::to_string(static_cast<int>(wanted)) + ".5");
+    // A fraction finer than a double: its double is the whole number wanted, its digits are not.
+    typeAndOk(std::to_string(static_cast<int>(wanted) - 1) + ".99999999999999999");
     typeAndOk("1e1");
     typeAndOk(std::to_string(static_cast<int>(wanted)));
   });
   frame_->MenuItem127Click(nullptr);
   main_.Pump();
 
-  EXPECT_EQ(refusals, (std::vector<std::string>{"参数 1 必须是整数。  ", "参数 1 不是有效的数值。  "}));
+  // The parameter named as the dialog labels it.
+  const std::string named = "参数 " + std::string(first.name);
+  EXPECT_EQ(refusals, (std::vector<std::string>{named + " 必须是整数。  ", named + " 必须是整数。  ",
+                                                named + " 不是有效的数值。  "}));
   ASSERT_EQ(chart->panes[0]->next, averages);
   EXPECT_EQ(averages->GetParam(0)->value, wanted) << "the whole number typed";
   EXPECT_EQ(averages->calculatedBarCount, chart->barCount);

@@ -251,6 +251,35 @@ TEST_F(IndexEditorTest, ACompileErrorAfterChineseTextSelectsItsCharacters) {
   EXPECT_EQ(editor->RichEdit1->SelText(), "均线");
 }
 
+// A full-width mark typed by an input method, or a ";" left out, is named for what it is, not
+// called a name no one defined; the mark is selected in the formula.
+TEST_F(IndexEditorTest, AFullWidthMarkOrAMissingSemicolonIsNamed) {
+  const struct {
+    const char* formula;
+    const char* message;
+    const char* selected;
+  } cases[] = {
+      {"X:MA(C，5);", "语法错误，此处使用了全角符号“，”，请改用半角符号“,”。", "，"},
+      {"X:MA(C,5)；Y:C;", "语法错误，此处使用了全角符号“；”，请改用半角符号“;”。", "；"},
+      {"X：C;", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"X:C+（O);", "语法错误，此处使用了全角符号“（”，请改用半角符号“(”。", "（"},
+      {"X:MA(C,5)\r\nY:MA(C,10);", "语法错误，上一句末尾缺少“;”。", "Y"},
+      {"X:C O;", "语法错误，此处缺少运算符，或上一句末尾缺少“;”。", "O"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.formula);
+    TIndexEditorDlg* editor = NewEditor();
+    SetFormula(editor, c.formula);
+    EXPECT_FALSE(editor->TestFormula());
+    EXPECT_EQ(Message(editor), c.message);
+    EXPECT_EQ(editor->RichEdit1->SelText(), c.selected);
+  }
+  // Inside quoted text and comments a full-width mark is text.
+  TIndexEditorDlg* editor = NewEditor();
+  SetFormula(editor, "{注释，说明}X:C; DRAWTEXT(C>O, L, '阳线，收涨');");
+  EXPECT_TRUE(editor->TestFormula()) << Message(editor);
+}
+
 TEST_F(IndexEditorTest, ByteSpansBecomeCharacterSpans) {
   struct Case {
     const char* what;

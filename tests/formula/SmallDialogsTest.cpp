@@ -133,7 +133,7 @@ TEST_F(ParamDialogTest, OutOfRangeAsksAndNoCorrectsToTheNearerEnd) {
     ASSERT_EQ(shown.size(), before + (c.asked ? 1 : 0));
     if (c.asked) {
       const auto& box = shown.back();
-      EXPECT_EQ(box.text, "参数 2 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。");
+      EXPECT_EQ(box.text, "参数 B 超出了允许的取值范围，是否进行修改？如果点击“否”程序将自动修正。");
       EXPECT_EQ(box.caption, "警告");
       EXPECT_EQ(box.buttons, static_cast<UINT>(MB_YESNO));
       EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONWARNING));
@@ -160,7 +160,7 @@ TEST_F(ParamDialogTest, AValueThatIsNoNumberIsRefusedAndTheDialogStaysOpen) {
     EXPECT_EQ(form->Edits[1]->Text(), text) << "left as typed";
     ASSERT_EQ(boxes->Count(), before + 1);
     const auto box = boxes->Shown().back();
-    EXPECT_EQ(box.text, "参数 2 不是有效的数值。  ");
+    EXPECT_EQ(box.text, "参数 B 不是有效的数值。  ");
     EXPECT_EQ(box.caption, "错误");
     EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONERROR));
     EXPECT_TRUE(box.topMost);
@@ -218,13 +218,16 @@ TEST_F(ParamDialogTest, AParameterTakesPlainNumbersAndACountOnlyWholeOnes) {
     const char* refusal;   // null: taken
     double value;
   } cases[] = {
-      {0, "1e3", "参数 1 不是有效的数值。  ", 0},
-      {0, "1E1", "参数 1 不是有效的数值。  ", 0},
-      {0, "12.5", "参数 1 必须是整数。  ", 0},
+      {0, "1e3", "参数 SHORT 不是有效的数值。  ", 0},
+      {0, "1E1", "参数 SHORT 不是有效的数值。  ", 0},
+      {0, "12.5", "参数 SHORT 必须是整数。  ", 0},
+      // Whole as the digits say, though the double of each is a whole number.
+      {0, "19.999999999999999", "参数 SHORT 必须是整数。  ", 0},
+      {0, "12.00000000000000001", "参数 SHORT 必须是整数。  ", 0},
       {0, "13.0", nullptr, 13},
       {0, "13", nullptr, 13},
       {1, "0.25", nullptr, 0.25},
-      {1, "2.5e-1", "参数 2 不是有效的数值。  ", 0},
+      {1, "2.5e-1", "参数 RATE 不是有效的数值。  ", 0},
   };
   auto index = Indicator("MACD", {Param("SHORT", 2, 200, 12, 12), Param("RATE", 0, 1, 0.5, 0.5)});
   for (const Case& c : cases) {
@@ -280,7 +283,7 @@ TEST_F(ParamDialogTest, EmptyEditStopsTheCheckBeforeLaterParameters) {
   form->Button1Click(form->Button1);
   EXPECT_EQ(form->ModalResult(), mrNone);
   ASSERT_EQ(boxes->Count(), 1u);
-  EXPECT_EQ(boxes->Shown()[0].text, "参数值不能留空。  ");
+  EXPECT_EQ(boxes->Shown()[0].text, "参数 A 不能留空。  ");
   EXPECT_EQ(boxes->Shown()[0].caption, "错误");
   EXPECT_EQ(boxes->Shown()[0].icon, static_cast<UINT>(MB_ICONERROR));
   EXPECT_TRUE(boxes->Shown()[0].topMost);
