@@ -96,7 +96,8 @@ ThresholdReading ReadThreshold(const std::string& text, const ThresholdLimits& l
   if (!core::ReadTypedNumber(text, &number)) return ThresholdReading::kNotANumber;
   // 0 or less fires at once.
   if (!(number > 0)) return ThresholdReading::kNotAboveZero;
-  if (!limits.price && number != std::floor(number)) return ThresholdReading::kNotWhole;
+  // Whole as the digits say: "5.00000000000000001" reads as the double 5 but is a fraction.
+  if (!limits.price && !core::FitsDecimals(text, 0)) return ThresholdReading::kNotWhole;
   // Quoted prices are steps of the instrument's last decimal: a price typed finer is refused, not
   // rounded, so that the threshold kept, listed and compared is the number typed.
   if (limits.price && !core::FitsDecimals(text, limits.decimals)) return ThresholdReading::kFinerThanTick;
@@ -121,7 +122,7 @@ std::string ThresholdRefusal(ThresholdReading reading, const char* caption, cons
       return field + "超出了该商品行情所能达到的范围（最大 " +
              core::DecimalText(limits.maximum, limits.price ? limits.decimals : 0) + "）。  ";
     case ThresholdReading::kBeyondPrecision:
-      return field + (limits.price ? kBeyondPrecisionText : "数值过大，无法精确保存。  ");
+      return BeyondPrecisionText(field, limits.price ? limits.decimals : 0, limits.price);
     case ThresholdReading::kSet:
     case ThresholdReading::kUnset:
       break;

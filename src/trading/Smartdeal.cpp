@@ -163,6 +163,11 @@ std::string BeyondQuotesText(const std::string& field, double maximum, int decim
   return field + "超出了该商品行情所能达到的范围（最大 " + core::DecimalText(maximum, decimals) + "）。  ";
 }
 
+std::string BeyondPrecisionText(const std::string& field, int decimals, bool price) {
+  return field + (price ? "数值过大，无法按商品的小数位数保存（最大 " : "数值过大，无法精确保存（最大 ") +
+         core::DecimalText(core::FloatHeldLimit(decimals), decimals) + "）。  ";
+}
+
 std::string FinerThanTickText(const std::string& field, int decimals) {
   return field + "的小数位数超出了该商品的报价精度（最小变动 " + core::TickText(decimals) + "）。  ";
 }
@@ -466,7 +471,7 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
   // is refused, not listed and triggered as that other number.
   auto storable = [this](double value, int decimals, const char* field) {
     if (core::FloatHolds(value, decimals)) return true;
-    Warn((std::string(field) + kBeyondPrecisionText).c_str());
+    Warn(BeyondPrecisionText(field, decimals).c_str());
     return false;
   };
   // A price that no quote of the instrument can carry would never be met (or always be); a

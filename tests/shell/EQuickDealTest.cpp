@@ -228,22 +228,26 @@ TEST_F(QuickDealTest, ButtonPostsItsNumberAndTheTypedLotsToTheMainWindow) {
   EXPECT_EQ(names, (std::vector<std::string>{"买开手数", "卖开手数", "买平今手数", "卖平今手数", "买平手数", "卖平手数"}));
 }
 
-// "12.5" typed into the lots beside 买开 is held as typed and refused whole when the button is
-// pressed: no key dropped on the way, and no order of 125 lots.
+// A fraction typed into the lots beside 买开 is held as typed and refused whole when the button is
+// pressed: no key dropped on the way, no order of 125 lots for "12.5", and none of 1 or 1000 lots
+// for a fraction finer than a double, whose double is a whole number.
 TEST_F(QuickDealTest, AFractionTypedIntoTheLotsIsKeptAndRefusedNotSentAsAnotherNumber) {
-  SetLots(0, "3");
-  SetFocus(bar->edits[0]);
-  ProcessPendingMessages();
-  zuvo::platform::ScopedRecordedBeeps beeps;
-  testsupport::SelectAllAndType(bar->edits[0], "12.5");
-  EXPECT_EQ(Lots(0), "12.5") << "every key typed is in the field";
-  EXPECT_TRUE(beeps->Beeps().empty());
-  const std::size_t shown = boxes->Count();
-  Click(bar->buttons[0].left + 20, 10);
-  EXPECT_TRUE(main->posted.empty()) << "no order";
-  ASSERT_EQ(boxes->Count(), shown + 1);
-  EXPECT_EQ(boxes->Shown().back().text, "买开手数必须是0到1000之间的整数。  ");
-  EXPECT_EQ(boxes->Shown().back().owner, main->Handle());
+  for (const char* fraction : {"12.5", "0.99999999999999999", "999.99999999999999"}) {
+    SCOPED_TRACE(fraction);
+    SetLots(0, "3");
+    SetFocus(bar->edits[0]);
+    ProcessPendingMessages();
+    zuvo::platform::ScopedRecordedBeeps beeps;
+    testsupport::SelectAllAndType(bar->edits[0], fraction);
+    EXPECT_EQ(Lots(0), fraction) << "every key typed is in the field";
+    EXPECT_TRUE(beeps->Beeps().empty());
+    const std::size_t shown = boxes->Count();
+    Click(bar->buttons[0].left + 20, 10);
+    EXPECT_TRUE(main->posted.empty()) << "no order";
+    ASSERT_EQ(boxes->Count(), shown + 1);
+    EXPECT_EQ(boxes->Shown().back().text, "买开手数必须是0到1000之间的整数。  ");
+    EXPECT_EQ(boxes->Shown().back().owner, main->Handle());
+  }
 }
 
 // The one table of typed inputs through the real lots field (Ctrl+A over the old lots, then the

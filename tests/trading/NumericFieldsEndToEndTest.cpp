@@ -147,10 +147,16 @@ TEST_F(NumericFieldsEndToEnd, TheAlarmEditorRefusesWhatItCannotHoldAndListsWhatW
     EXPECT_EQ(editor.Edit_Up->Text(), "10.00");
     ClickOn(editor.CheckBox4);
     TypeInto(editor.Edit_Vol, "16777217");
-    const std::size_t shown = boxes->Count();
+    std::size_t shown = boxes->Count();
     ClickOn(editor.Button1);
     ASSERT_EQ(boxes->Count(), shown + 1);
-    EXPECT_EQ(boxes->Shown().back().text, "成交量上限数值过大，无法精确保存。  ");
+    EXPECT_EQ(boxes->Shown().back().text, "成交量上限数值过大，无法精确保存（最大 16777215）。  ");
+    // A count finer than a double: its double is 5, its digits a fraction.
+    TypeInto(editor.Edit_Vol, "5.00000000000000001");
+    shown = boxes->Count();
+    ClickOn(editor.Button1);
+    ASSERT_EQ(boxes->Count(), shown + 1);
+    EXPECT_EQ(boxes->Shown().back().text, "成交量上限必须是整数。  ");
     TypeInto(editor.Edit_Vol, "");
     TypeInto(editor.Edit_Up, "131072.13");
     ClickOn(editor.Button1);
@@ -190,6 +196,17 @@ TEST_F(NumericFieldsEndToEnd, TheOrderWizardListsWhatItStoresAndRefusesWhatNoQuo
     ran = true;
     wizard.priceStock = share;
     wizard.Edit12->SetText(name);
+    TypeInto(wizard.Edit14, "10.00");
+    // Lots finer than a double: whole as the digits say, so refused, not sent as 1 or 1000.
+    for (const char* lots : {"0.99999999999999999", "999.99999999999999"}) {
+      SCOPED_TRACE(lots);
+      TypeInto(wizard.Edit13, lots);
+      const std::size_t before = boxes->Count();
+      ClickOn(wizard.Button3);
+      ASSERT_EQ(boxes->Count(), before + 1);
+      EXPECT_EQ(boxes->Shown().back().text, "手数必须是0到1000之间的整数。  ");
+      EXPECT_EQ(engine->deals.GetSize(), 0);
+    }
     TypeInto(wizard.Edit13, "2");
     TypeInto(wizard.Edit14, "99999999.99");
     std::size_t shown = boxes->Count();

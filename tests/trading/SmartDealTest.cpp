@@ -177,7 +177,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"trigger beyond what the instrument's quotes carry", false, [](TDealForm& f) { f.Edit14->SetText("99999999"); },
        "触发价格超出了该商品行情所能达到的范围（最大 42949672.95）。  "},
       {"trigger finer than the float holds at 2 decimals", false,
-       [](TDealForm& f) { f.Edit14->SetText("1234567.89"); }, "触发价格数值过大，无法按商品的小数位数保存。  "},
+       [](TDealForm& f) { f.Edit14->SetText("1234567.89"); }, "触发价格数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
       {"trigger of seven figures with its decimals", false, [](TDealForm& f) { f.Edit14->SetText("+65432.10"); },
        nullptr},
       {"specified price in exponent notation", false,
@@ -193,7 +193,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
          f.ComboBox6Change(f.ComboBox6);
          f.Edit15->SetText("12345678.91");
        },
-       "委托价格数值过大，无法按商品的小数位数保存。  "},
+       "委托价格数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
       {"specified price 0", false,
        [](TDealForm& f) {
          f.ComboBox6->SetItemIndex(2);
@@ -237,7 +237,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"spread threshold in exponent notation", true, [](TDealForm& f) { f.Edit20->SetText("-1E2"); },
        "价差不是有效的数值。  "},
       {"spread threshold the float stores as another number", true, [](TDealForm& f) { f.Edit20->SetText("-12345678.91"); },
-       "价差数值过大，无法按商品的小数位数保存。  "},
+       "价差数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
       {"spread adjustment in exponent notation", true,
        [](TDealForm& f) {
          f.ComboBox14->SetItemIndex(1);
@@ -251,7 +251,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
          f.ComboBox14Change(f.ComboBox14);
          f.Edit21->SetText("12345678.9");
        },
-       "调整价格数值过大，无法按商品的小数位数保存。  "},
+       "调整价格数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
       {"spread adjustment absurd", true,
        [](TDealForm& f) {
          f.ComboBox14->SetItemIndex(1);
