@@ -13,6 +13,8 @@ namespace {
 using zuvo::views::kSchemeCount;
 
 constexpr int kPageStripHeight = 24;
+// Posted to the form by a field refused on being left.
+constexpr UINT kRefuseLeftField = WM_APP + 0x61;
 
 TButton* MakeTitleButton(TAdjTitle* form, const char* name, const char* caption, int left, int top) {
   return PlaceCaptioned<TButton>(form, name, caption, left, top, 75, 25);
@@ -60,6 +62,8 @@ TAdjTitle::TAdjTitle(TComponent* owner) : TForm(owner) {
     Pages[s]->SetTag(s);
     Pages[s]->SetPageControl(PageControl1);
   }
+  // Another page shows other values in the fields: theirs are taken first, or the page stays.
+  PageControl1->OnChanging = [this](TObject*, bool& allow) { allow = TakeFields(); };
   PageControl1->OnChange = [this](TObject*) {
     const TTabSheet* page = PageControl1->ActivePage();
     if (page != nullptr) ShowScheme(page->Tag());
@@ -96,11 +100,11 @@ TAdjTitle::TAdjTitle(TComponent* owner) : TForm(owner) {
   WidthLabel = MakeTitleLabel(this, "WidthLabel", "栏目宽度", 8, 328);
   WidthEdit = MakeEdit(this, "WidthEdit", 64, 326, 40);
   WidthUpDown = MakeUpDown(this, "WidthUpDown", WidthEdit, zuvo::views::kMinColumnWidth, zuvo::views::kMaxColumnWidth);
-  WidthEdit->OnChange = [this](TObject* s) { WidthEditChange(s); };
+  WidthEdit->OnExit = [this](TObject* s) { NumberFieldExit(s); };
   FixedLabel = MakeTitleLabel(this, "FixedLabel", "固定栏数", 124, 328);
   FixedEdit = MakeEdit(this, "FixedEdit", 180, 326, 30);
   FixedUpDown = MakeUpDown(this, "FixedUpDown", FixedEdit, 0, zuvo::views::kMaxFixedColumns);
-  FixedEdit->OnChange = [this](TObject* s) { FixedEditChange(s); };
+  FixedEdit->OnExit = [this](TObject* s) { NumberFieldExit(s); };
   NameLabel = MakeTitleLabel(this, "NameLabel", "方案名称", 230, 328);
   NameEdit = MakeEdit(this, "NameEdit", 290, 326, 70);
   NameEdit->SetMaxLength(zuvo::views::kSchemeNameBytes);
@@ -155,8 +159,9 @@ void TAdjTitle::FillLists(const std::vector<bool>& selected, int availableSelect
 
 void TAdjTitle::ShowWidthOf(int column) {
   const zuvo::views::WorkingScheme& w = model_.Scheme(model_.Current());
+  widthColumn_ = column >= 0 && column < w.count ? column : -1;
   filling_ = true;
-  WidthEdit->SetText(column >= 0 && column < w.count ? std::to_string(w.widths[column]) : std::string());
+  WidthEdit->SetText(widthColumn_ >= 0 ? std::to_string(w.widths[widthColumn_]) : std::string());
   filling_ = false;
 }
 
@@ -176,6 +181,7 @@ void TAdjTitle::ShowScheme(int index) {
 }
 
 void TAdjTitle::AddButtonClick(TObject*) {
+  if (!TakeFields()) return;
   std::vector<int> places;
   for (int i = 0; i < AvailableList->Items()->Count(); ++i)
     if (AvailableList->Selected(i)) places.push_back(i);
@@ -188,6 +194,7 @@ void TAdjTitle::AddButtonClick(TObject*) {
 }
 
 void TAdjTitle::RemoveButtonClick(TObject*) {
+  if (!TakeFields()) return;
   std::vector<int> columns;
   for (int i = 0; i < SelectedList->Items()->Count(); ++i)
     if (SelectedList->Selected(i)) columns.push_back(i);
@@ -200,27 +207,92 @@ void TAdjTitle::RemoveButtonClick(TObject*) {
 }
 
 void TAdjTitle::UpButtonClick(TObject*) {
+  if (!TakeFields()) return;
   std::vector<bool> selected = SelectedRows(SelectedList);
   model_.MoveUp(selected);
   FillLists(selected, AvailableList->ItemIndex());
 }
 
 void TAdjTitle::DownButtonClick(TObject*) {
+  if (!TakeFields()) return;
   std::vector<bool> selected = SelectedRows(SelectedList);
   model_.MoveDown(selected);
   FillLists(selected, AvailableList->ItemIndex());
 }
 
-void TAdjTitle::SelectedListClick(TObject*) { ShowWidthOf(SelectedList->ItemIndex()); }
-
-void TAdjTitle::WidthEditChange(TObject*) {
+void TAdjTitle::SelectedListClick(TObject*) {
   if (filling_) return;
-  model_.SetWidth(SelectedList->ItemIndex(), WidthEdit->Text());
+  if (!TakeFields()) {
+    // The row whose width was refused stays the one shown, with the text typed for it.
+    filling_ = true;
+    SelectedList->ClearSelection();
+    if (widthColumn_ >= 0) {
+      SelectedList->SetItemIndex(widthColumn_);
+      SelectedList->SetSelected(widthColumn_, true);
+    }
+    filling_ = false;
+    return;
+  }
+  ShowWidthOf(SelectedList->ItemIndex());
 }
 
-void TAdjTitle::FixedEditChange(TObject*) {
-  if (filling_) return;
+bool TAdjTitle::TakeWidth() {
+  int width = 0;
+  if (widthColumn_ < 0) return true;
+  if (!zuvo::views::AdjTitleModel::ReadWidth(WidthEdit->Text(), &width)) return false;
+  model_.SetWidth(widthColumn_, WidthEdit->Text());
+  return true;
+}
+
+bool TAdjTitle::TakeFixed() {
+  int fixed = 0;
+  if (!model_.ReadFixed(FixedEdit->Text(), &fixed)) return false;
   model_.SetFixed(FixedEdit->Text());
+  return true;
+}
+
+bool TAdjTitle::TakeFields() {
+  TEdit* refused = !TakeWidth() ? WidthEdit : !TakeFixed() ? FixedEdit : nullptr;
+  if (refused == nullptr) return true;
+  if (pendingRefusal_ == nullptr) Refuse(refused);
+  return false;
+}
+
+void TAdjTitle::NumberFieldExit(TObject* sender) {
+  // 取消 discards every field: no box for a field left on the way to it.
+  if (pendingRefusal_ != nullptr || ActiveControl() == CancelButton || ModalResult() != mrNone) return;
+  auto* field = sender == FixedEdit ? FixedEdit : WidthEdit;
+  if (field == WidthEdit ? TakeWidth() : TakeFixed()) return;
+  // The box waits for the input that left the field to end: shown from inside the focus change
+  // it would run while a row, a tab or a button is half-way through taking the click.
+  pendingRefusal_ = field;
+  PostMessageA(Handle(), kRefuseLeftField, 0, 0);
+}
+
+void TAdjTitle::WndProc(TMessage& message) {
+  if (message.Msg != kRefuseLeftField) {
+    TForm::WndProc(message);
+    return;
+  }
+  TEdit* field = pendingRefusal_;
+  pendingRefusal_ = nullptr;
+  if (field == nullptr || ModalResult() != mrNone) return;
+  // Taken meanwhile (an action's own check found it so): nothing to say.
+  if (field == WidthEdit ? TakeWidth() : TakeFixed()) return;
+  // As a box on the screen does, the box takes the mouse from a button held down: the press
+  // that left the field clicks nothing.
+  if (GetCapture() != nullptr) ReleaseCapture();
+  Refuse(field);
+}
+
+void TAdjTitle::Refuse(TEdit* field) {
+  const std::string text =
+      field == WidthEdit ? "栏目宽度必须是" + std::to_string(zuvo::views::kMinColumnWidth) + "到" +
+                               std::to_string(zuvo::views::kMaxColumnWidth) + "之间的整数。  "
+                         : "固定栏数必须是0到" + std::to_string(model_.MostFixed()) + "之间的整数。  ";
+  MessageBoxA(Handle(), text.c_str(), "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+  SetActiveControl(field);
+  field->SelectAll();
 }
 
 void TAdjTitle::NameEditChange(TObject*) {
@@ -231,20 +303,7 @@ void TAdjTitle::NameEditChange(TObject*) {
 
 void TAdjTitle::OkButtonClick(TObject*) {
   // A width or count the model could not take is refused here, not kept as the old one unseen.
-  auto refuse = [this](TEdit* field, const std::string& text) {
-    MessageBoxA(Handle(), text.c_str(), "提示", MB_OK | MB_ICONWARNING | MB_TOPMOST);
-    SetActiveControl(field);
-  };
-  int value = 0;
-  if (SelectedList->ItemIndex() >= 0 && !zuvo::views::AdjTitleModel::ReadWidth(WidthEdit->Text(), &value)) {
-    refuse(WidthEdit, "栏目宽度必须是" + std::to_string(zuvo::views::kMinColumnWidth) + "到" +
-                          std::to_string(zuvo::views::kMaxColumnWidth) + "之间的整数。  ");
-    return;
-  }
-  if (!model_.ReadFixed(FixedEdit->Text(), &value)) {
-    refuse(FixedEdit, "固定栏数必须是0到" + std::to_string(model_.MostFixed()) + "之间的整数。  ");
-    return;
-  }
+  if (!TakeFields()) return;
   SetModalResult(mrOk);
 }
 

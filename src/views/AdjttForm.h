@@ -1,6 +1,12 @@
 // The column-scheme editor dialog "编辑栏目": one page per scheme over the working copy of
 // AdjTitleModel, the lists 已选栏目 and 可选栏目, the buttons that move columns between and
 // within them, the width, fixed-count and name fields, and 确定 / 取消. UI thread only.
+//
+// The width and the fixed count are read whole when the trader leaves their field (a click on
+// another control, Tab, another row or tab) and at 确定, never keystroke by keystroke: "12x" is
+// not 12. A text that is no number in the field's range is refused with a box naming the field;
+// the stored value stays as it was, and the field gets the keys back with its text selected, the
+// row and the page it belongs to still shown.
 #pragma once
 
 #include "platform/forms/Button.h"
@@ -51,14 +57,26 @@ class TAdjTitle : public TForm {
   void UpButtonClick(TObject* sender);
   void DownButtonClick(TObject* sender);
   void SelectedListClick(TObject* sender);
-  void WidthEditChange(TObject* sender);
-  void FixedEditChange(TObject* sender);
   void NameEditChange(TObject* sender);
+  // Leaving the width or the fixed-count field: its text is taken, or refused.
+  void NumberFieldExit(TObject* sender);
   // 确定: the width and the fixed count shown must be whole numbers in their ranges, or a box
   // names the field and the dialog stays open.
   void OkButtonClick(TObject* sender);
 
+  void WndProc(TMessage& message) override;
+
  private:
+  // The width field's text into the column it shows, the fixed count's into the page; false,
+  // nothing stored, when the text is no such number.
+  bool TakeWidth();
+  bool TakeFixed();
+  // Both fields taken before an action that shows other values in them (another row, page,
+  // columns moved, 确定); false when one is refused: by its box now, or by the one already on
+  // its way from leaving the field.
+  bool TakeFields();
+  // The box naming `field`, and the keys back in it with its text selected.
+  void Refuse(TEdit* field);
   // The two lists from the working scheme; `selected` marks the rows of 已选栏目 to select.
   void FillLists(const std::vector<bool>& selected, int availableSelected);
   void ShowWidthOf(int column);
@@ -67,6 +85,11 @@ class TAdjTitle : public TForm {
 
   zuvo::views::AdjTitleModel model_;
   bool filling_ = false;   // the fields are being set from the model, not typed
+  int widthColumn_ = -1;   // the column of 已选栏目 whose width the width field shows
+  // A field refused on being left: its box is posted, shown once the input that left the field
+  // (a click on a row, a tab, a button) is over, so that the input's own action neither shows a
+  // second box nor replaces the field's text.
+  TEdit* pendingRefusal_ = nullptr;
 };
 
 namespace zuvo::views {

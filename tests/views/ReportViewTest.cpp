@@ -5,6 +5,7 @@
 // window's close.
 #include "ReportFixture.h"
 #include "shell/TestPage.h"
+#include "support/TypedNumbers.h"
 
 #include "data/Messages.h"
 #include "platform/windows/Message.h"
@@ -37,6 +38,8 @@ using viewstest::Record;
 using viewstest::ReportFixture;
 using viewstest::SortRequest;
 using zuvo::platform::ProcessPendingMessages;
+using zuvo::platform::SimulateKey;
+using zuvo::platform::SimulateMouse;
 
 namespace {
 
@@ -359,6 +362,133 @@ TEST_F(ReportView, TheColumnEditorChangesTheListsSchemeOnOkOnly) {
   EXPECT_TRUE(runner->Failures().empty());
 }
 
+// A width or a fixed count is read whole when its field is left, by every way out of it, and at
+// 确定: a text that is no number in range is refused by a box naming the field, the stored value
+// stays, and the field keeps its text and the keys, on the row and the page it belongs to.
+// Typed with the keys and clicked with the mouse in the editor opened from the list's menu.
+TEST_F(ReportView, TheColumnEditorReadsAFieldWholeWhenItIsLeftAndRefusesWhatItCannotTake) {
+  TReportView* view = MakeRecorded(Attr({futuresBlock->id}, futuresBlock->id, STKPTR(1, 0, 0)));
+  Init(view);
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
+  auto rowOf = [](TListBox* list, const std::string& title) {
+    for (int i = 0; i < list->Items()->Count(); ++i)
+      if (list->Items()->Get(i) == title) return i;
+    return -1;
+  };
+  int nameColumn = -1;
+  int nameWidth = 0;
+  const std::string widthRefusal = "栏目宽度必须是1到20之间的整数。  ";
+  runner->Add("AdjTitle", [&](TForm& form) {
+    auto& editor = dynamic_cast<TAdjTitle&>(form);
+    auto pump = [] { ProcessPendingMessages(); };
+    auto click = [&](TWinControl* control, int x, int y) {
+      SimulateMouse(control->Handle(), WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+      SimulateMouse(control->Handle(), WM_LBUTTONUP, x, y, 0);
+      pump();
+    };
+    auto clickRow = [&](int row) {
+      const TRect r = editor.SelectedList->ItemRect(row);
+      click(editor.SelectedList, r.left + 4, (r.top + r.bottom) / 2);
+    };
+    auto clickButton = [&](TWinControl* button) { click(button, 4, 4); };
+    auto typeInto = [&](TEdit* edit, const std::string& text) {
+      edit->SetFocus();
+      pump();
+      testsupport::SelectAllAndType(edit->Handle(), text);
+    };
+    auto tab = [&] {
+      SimulateKey(GetFocus(), VK_TAB, true, 0, "\t");
+      SimulateKey(GetFocus(), VK_TAB, false, 0);
+      pump();
+    };
+    const zuvo::views::WorkingScheme& scheme = editor.Model().Scheme(editor.Model().Current());
+    nameColumn = rowOf(editor.SelectedList, "名称");
+    const int openColumn = rowOf(editor.SelectedList, "开盘");
+    ASSERT_GE(nameColumn, 0);
+    ASSERT_GE(openColumn, 0);
+    nameWidth = scheme.widths[nameColumn];
+    ASSERT_NE(nameWidth, 12);
+    clickRow(nameColumn);
+    ASSERT_EQ(editor.WidthEdit->Text(), std::to_string(nameWidth));
+
+    // Each way out of the field, each text no width: one box, nothing stored, the text kept with
+    // the keys, 名称 still the row shown.
+    struct Way {
+      const char* name;
+      std::function<void()> leave;
+    };
+    const Way ways[] = {
+        {"a click on another row", [&] { clickRow(openColumn); }},
+        {"Tab", tab},
+        {"a click on another control", [&] { click(editor.AvailableList, 4, 4); }},
+        {"a click on 上移", [&] { clickButton(editor.UpButton); }},
+        {"a click on another tab",
+         [&] {
+           const TRect r = editor.PageControl1->TabRect(3);
+           click(editor.PageControl1, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+         }},
+        {"a click on 确定", [&] { clickButton(editor.OkButton); }},
+        {"Enter", [&] {
+           SimulateKey(GetFocus(), VK_RETURN, true, 0, "\r");
+           SimulateKey(GetFocus(), VK_RETURN, false, 0);
+           pump();
+         }},
+    };
+    for (const Way& way : ways) {
+      for (const char* text : {"1e3", "12x", "19.999999999999999", "0", "21"}) {
+        SCOPED_TRACE(std::string(way.name) + ", \"" + text + "\"");
+        typeInto(editor.WidthEdit, text);
+        const std::size_t shown = boxes->Count();
+        way.leave();
+        ASSERT_EQ(boxes->Count(), shown + 1) << "one box";
+        EXPECT_EQ(boxes->Shown().back().text, widthRefusal);
+        EXPECT_EQ(scheme.widths[nameColumn], nameWidth) << "the stored width stays";
+        EXPECT_EQ(editor.WidthEdit->Text(), text) << "the field keeps what was typed";
+        EXPECT_EQ(GetFocus(), editor.WidthEdit->Handle()) << "the keys are back in the field";
+        EXPECT_EQ(editor.SelectedList->ItemIndex(), nameColumn) << "the row typed for is shown";
+        EXPECT_EQ(editor.Model().Current(), 0) << "the page stays";
+        EXPECT_EQ(editor.ModalResult(), mrNone);
+        EXPECT_EQ(scheme.ids[nameColumn], 1) << "no column moved";
+      }
+    }
+
+    // A width read whole is stored as typed when the field is left; the next row shows its own.
+    typeInto(editor.WidthEdit, "12");
+    std::size_t shown = boxes->Count();
+    clickRow(openColumn);
+    EXPECT_EQ(boxes->Count(), shown);
+    EXPECT_EQ(scheme.widths[nameColumn], 12);
+    EXPECT_EQ(editor.WidthEdit->Text(), std::to_string(scheme.widths[openColumn]));
+
+    // The fixed count: "4x" is not 4, on leaving for another page or at 确定.
+    const int fixed = scheme.fixed;
+    for (const char* text : {"4x", "9", "2.00000000000000001"}) {
+      SCOPED_TRACE(text);
+      typeInto(editor.FixedEdit, text);
+      shown = boxes->Count();
+      const TRect r = editor.PageControl1->TabRect(2);
+      click(editor.PageControl1, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      ASSERT_EQ(boxes->Count(), shown + 1);
+      EXPECT_EQ(boxes->Shown().back().text, "固定栏数必须是0到5之间的整数。  ");
+      EXPECT_EQ(editor.Model().Current(), 0) << "the page stays";
+      EXPECT_EQ(editor.FixedEdit->Text(), text);
+      EXPECT_EQ(GetFocus(), editor.FixedEdit->Handle());
+      EXPECT_EQ(editor.Model().Scheme(0).fixed, fixed);
+    }
+    typeInto(editor.FixedEdit, "4");
+    shown = boxes->Count();
+    clickButton(editor.OkButton);
+    EXPECT_EQ(boxes->Count(), shown);
+    EXPECT_EQ(editor.ModalResult(), mrOk);
+  });
+  view->N10->Click();
+  ASSERT_GE(nameColumn, 0);
+  EXPECT_EQ(TableDefs().ColWidth[0][nameColumn], 12) << "the width typed, and only it";
+  EXPECT_EQ(TableDefs().FixedCol[0], 4);
+}
+
 TEST_F(ReportView, TheEditorsControlsWorkTheWorkingCopy) {
   LoadTableDefs(nullptr);
   auto* editor = new TAdjTitle(nullptr);
@@ -387,12 +517,12 @@ TEST_F(ReportView, TheEditorsControlsWorkTheWorkingCopy) {
   EXPECT_TRUE(editor->SelectedList->Selected(count - 1));
   editor->SelectedListClick(editor->SelectedList);
   EXPECT_EQ(editor->WidthEdit->Text(), "8");
-  // Typing into a field: the text, then its change event.
+  // Typing into a field: the text, then its change or leaving event.
   auto type = [](TEdit* edit, const std::string& text, const std::function<void(TObject*)>& changed) {
     edit->SetText(text);
     changed(edit);
   };
-  type(editor->WidthEdit, "x", [&](TObject* s) { editor->WidthEditChange(s); });
+  editor->WidthEdit->SetText("x");
   EXPECT_EQ(editor->Model().Scheme(2).widths[count - 1], 8) << "not a number: the width stays";
   {
     // 确定 refuses it, naming the field, and the dialog stays.
@@ -402,7 +532,7 @@ TEST_F(ReportView, TheEditorsControlsWorkTheWorkingCopy) {
     EXPECT_EQ(boxes->Shown()[0].text, "栏目宽度必须是1到20之间的整数。  ");
     EXPECT_EQ(editor->ModalResult(), mrNone);
   }
-  type(editor->WidthEdit, "15", [&](TObject* s) { editor->WidthEditChange(s); });
+  type(editor->WidthEdit, "15", [&](TObject* s) { editor->NumberFieldExit(s); });
   EXPECT_EQ(editor->Model().Scheme(2).widths[count - 1], 15);
 
   // The name field renames the page; viewing a page changes nothing.
