@@ -1691,14 +1691,117 @@ class NumericFieldSweep : public CommandSweep {
     }
   }
 
+  // ---- Leaving a field ---------------------------------------------------------------------------
+
+  // A way out of a field the form offers: Tab, a click on another field, a click on another row
+  // of a list or on another tab of a page control. `back` undoes what the way showed (the row or
+  // the tab the field belongs to again); null for a way that shows nothing else.
+  struct Leave {
+    std::string name;
+    std::function<void()> leave;
+    std::function<void()> back;
+  };
+  static void ClickIn(HWND window, int x, int y) {
+    SimulateMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
+    zuvo::platform::ProcessPendingMessages();
+  }
+  static bool Usable(TWinControl* control) {
+    return control->HandleAllocated() && IsWindowVisible(control->Handle()) && IsWindowEnabled(control->Handle());
+  }
+  // The ways out of `edit` its form offers, found in the form: the first way presses the form's
+  // button at once, as a trader pressing Enter does.
+  static std::vector<Leave> WaysToLeave(HWND edit, TForm* form) {
+    std::vector<Leave> ways{{"Enter at once", nullptr, nullptr}};
+    if (form == nullptr || !form->HandleAllocated()) return ways;
+    ways.push_back({"Tab", [edit] {
+                      if (!IsWindow(edit)) return;
+                      SimulateKey(GetFocus(), VK_TAB, true, 0, "\t");
+                      SimulateKey(GetFocus(), VK_TAB, false, 0);
+                      zuvo::platform::ProcessPendingMessages();
+                    },
+                    nullptr});
+    for (HWND other : TypableEdits(form->Handle())) {
+      if (other == edit) continue;
+      ways.push_back({"a click on another field", [other] {
+                        if (IsWindow(other) && IsWindowVisible(other)) ClickIn(other, 3, 3);
+                      },
+                      nullptr});
+      break;
+    }
+    std::vector<TWinControl*> controls;
+    AllControls(form, controls);
+    for (TWinControl* control : controls) {
+      if (auto* list = dynamic_cast<TCustomListBox*>(control); list != nullptr && Usable(list) && list->Items()->Count() >= 2) {
+        const std::string name = "another row of " + list->Name();
+        auto row = std::make_shared<int>(-1);
+        auto clickRow = [list](int index) {
+          const TRect r = list->ItemRect(index);
+          ClickIn(list->Handle(), r.left + 4, (r.top + r.bottom) / 2);
+        };
+        ways.push_back({name,
+                        [list, row, clickRow] {
+                          *row = std::max(list->ItemIndex(), 0);
+                          clickRow(*row == 0 ? 1 : 0);
+                        },
+                        [list, row, clickRow] {
+                          if (*row >= 0 && *row < list->Items()->Count() && list->ItemIndex() != *row) clickRow(*row);
+                        }});
+      }
+      if (auto* pages = dynamic_cast<TPageControl*>(control); pages != nullptr && Usable(pages) && pages->PageCount() >= 2) {
+        auto tab = std::make_shared<int>(-1);
+        auto clickTab = [pages](int index) {
+          const TRect r = pages->TabRect(index);
+          if (r.right > r.left) ClickIn(pages->Handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        };
+        ways.push_back({"another tab of " + pages->Name(),
+                        [pages, tab, clickTab] {
+                          *tab = std::max(pages->ActivePageIndex(), 0);
+                          clickTab(*tab == 0 ? 1 : 0);
+                        },
+                        [pages, tab, clickTab] {
+                          if (*tab >= 0 && pages->ActivePageIndex() != *tab) clickTab(*tab);
+                        }});
+      }
+    }
+    return ways;
+  }
+
+  // Leaves a field of numbers holding `held` by `way`: a box on leaving refused the text and the
+  // field keeps it; without one, what the field stands for once the row or tab it belongs to is
+  // shown again is the number typed - never a part of the text read keystroke by keystroke ("1"
+  // of "1e3") nor the old value kept under text the trader saw vanish without a word.
+  void LeaveField(HWND edit, const Leave& way, const std::string& held, bool numeric) {
+    if (!way.leave) return;
+    SCOPED_TRACE("left by " + way.name);
+    const std::size_t shown = boxes->Shown().size();
+    way.leave();
+    const bool refused = boxes->Shown().size() > shown;
+    if (!IsWindow(edit) || !IsWindowVisible(edit)) return;
+    if (refused) {
+      EXPECT_EQ(WholeText(edit), held) << "refused on leaving, the field keeps what was typed";
+      return;
+    }
+    if (!way.back) return;
+    way.back();
+    if (!numeric || !IsWindow(edit) || !IsWindowVisible(edit) || boxes->Shown().size() > shown) return;
+    const std::string now = WholeText(edit);
+    if (TrimmedText(now) == TrimmedText(held)) return;
+    const std::optional<double> typed = testsupport::PlainNumberOf(held);
+    const std::optional<double> shownNumber = testsupport::PlainNumberOf(now);
+    EXPECT_TRUE(typed && shownNumber && *typed == *shownNumber)
+        << "\"" << held << "\" was left without a word, and the field came back as \"" << now << "\"";
+  }
+
   // The one table typed into a field (Ctrl+A over its text, then the keys): it shows exactly
   // the keys typed, or something said why not (a box, a tip at the field). Where its window has
-  // a button that takes the fields (its default button), that button is pressed after each
-  // input: a field the form reads as a number (through the typed-number reader, or one that
-  // looks like a number field) is then either refused with a box or read whole as the number it
-  // shows. A press that closes the window ends the sweep of the window for this opening: false,
-  // and the command is given again for the inputs left (what the window's opener reads once it
-  // closed is looked at then).
+  // a button that takes the fields (its default button), the field is left by one of the ways
+  // its form offers (in turn from input to input, so that every way meets several inputs; see
+  // LeaveField) and that button is pressed after each input: a field the form reads as a number
+  // (through the typed-number reader, or one that looks like a number field) is then either
+  // refused with a box or read whole as the number it shows. A press that closes the window ends
+  // the sweep of the window for this opening: false, and the command is given again for the
+  // inputs left (what the window's opener reads once it closed is looked at then).
   bool SweepField(HWND edit, TForm* form) {
     const std::string name = FieldName(edit);
     if (done_.count(name) != 0) return true;
@@ -1722,15 +1825,27 @@ class NumericFieldSweep : public CommandSweep {
                                                   << inputs[i].text << "\", and nothing said why";
       TButton* button = form != nullptr && form->HandleAllocated() && IsWindowVisible(form->Handle()) ? DefaultButton(form) : nullptr;
       if (button == nullptr) continue;
+      const std::vector<Leave> ways = WaysToLeave(edit, form);
+      const Leave& way = ways[i % ways.size()];
+      SCOPED_TRACE("left by " + way.name);
+      bool numeric = numericNames_.count(name) != 0;
+      for (const NumberRead& read : NumberReads()) numeric = numeric || TrimmedText(read.text) == TrimmedText(held);
+      NumberReads().clear();
+      LeaveField(edit, way, held, numeric);
+      if (!form->HandleAllocated() || !IsWindowVisible(form->Handle()) || form->ModalResult() != mrNone) {
+        closing_ = Closing{name, WholeText(edit), boxes->Shown().size()};
+        return false;
+      }
+      const std::string pressed = IsWindow(edit) ? WholeText(edit) : held;
       NumberReads().clear();
       shown = boxes->Shown().size();
       button->Click();
       zuvo::platform::ProcessPendingMessages();
       if (form->ModalResult() != mrNone || !IsWindowVisible(form->Handle())) {
-        closing_ = Closing{name, held, shown};
+        closing_ = Closing{name, pressed, shown};
         return false;
       }
-      KeepOutcome(name, held, boxes->Shown().size() > shown);
+      KeepOutcome(name, pressed, boxes->Shown().size() > shown);
     }
     done_.insert(name);
     if (IsWindow(edit)) SetWindowTextA(edit, original.c_str());
