@@ -28,6 +28,7 @@
 #include "shell/ChildView.h"
 #include "shell/Commands.h"
 #include "shell/InfoLinkSurface.h"
+#include "shell/MessageWindows.h"
 #include "shell/ModalDialog.h"
 #include "shell/OpenViewRequest.h"
 #include "shell/ShellClients.h"
@@ -229,7 +230,7 @@ void TMFrame::HubConnectionLost(WPARAM ask, LPARAM which) {
   if (ask == 1) {
     HWND owner = HandleAllocated() ? Handle() : nullptr;
     // Not asked behind the keyboard wizard or a dialog: the keys typed into it would answer.
-    if (ModalDialogOpen() && owner != nullptr) {
+    if (ModalRunOpen() && owner != nullptr) {
       PostAfterModalRuns(owner, MsgConnectionLost, ask, which);
       return;
     }
@@ -274,7 +275,7 @@ void TMFrame::HubShowMessenger() {
 void TMFrame::HubServerText() {
   IShellClients& clients = ShellClients();
   if (!clients.HasRequestClient()) return;
-  if (ModalDialogOpen() && HandleAllocated()) {
+  if (ModalRunOpen() && HandleAllocated()) {
     PostAfterModalRuns(Handle(), MsgServerText, 0, 0);
     return;
   }
@@ -477,7 +478,7 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
         if (chart != nullptr && Matches(cell, reference)) chart->RepaintSideTradeGrid();
       });
       break;
-    case 203: N52Click(nullptr); break;
+    case 203: ShowSystemMessageWindow(this, 'a', PopUp::kOnItsOwn); break;
     case 204: ShowOnlineNoticeWindow(); break;
     default: break;
   }
