@@ -6,6 +6,10 @@
 
 #include "platform/windows/WinUser.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class TForm;
 
 class ModalDialogScope {
@@ -48,3 +52,14 @@ void ShowPopUpWindow(TForm* form);
 // is posted to `window` when no modal run is left (ModalRunOpen), so that the run's keys do not
 // answer it; at once when none is open.
 void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The windows that come up on their own, each named and with what brings it up the way its
+// source does (the message the source posts to the main window, or the source's own call).
+// The unit that owns such a window registers it, once; tests walk them all. UI thread.
+struct PopUpSource {
+  std::string name;   // GBK
+  std::function<void()> bringUp;
+};
+// Registers a source; returns true (for a static registration).
+bool AddPopUpSource(PopUpSource source);
+const std::vector<PopUpSource>& PopUpSources();

@@ -125,6 +125,19 @@ void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   heldQuestions.push_back(question);
 }
 
+namespace {
+std::vector<PopUpSource>& Sources() {
+  static std::vector<PopUpSource> sources;
+  return sources;
+}
+}  // namespace
+
+bool AddPopUpSource(PopUpSource source) {
+  Sources().push_back(std::move(source));
+  return true;
+}
+const std::vector<PopUpSource>& PopUpSources() { return Sources(); }
+
 IShellHost* ShellHost() { return host; }
 IShellHost* SetShellHost(IShellHost* next) {
   IShellHost* previous = host;
