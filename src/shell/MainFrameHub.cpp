@@ -28,9 +28,11 @@
 #include "shell/ChildView.h"
 #include "shell/Commands.h"
 #include "shell/InfoLinkSurface.h"
+#include "shell/MessageWindows.h"
 #include "shell/ModalDialog.h"
 #include "shell/OpenViewRequest.h"
 #include "shell/ShellClients.h"
+#include "shell/ShellHost.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewSurfaces.h"
 
@@ -78,6 +80,22 @@ std::string_view FileNamePart(std::string_view path) {
 // The private messages other programs may send the main window: the settings tool's options
 // and bar limit, the messenger's hello, the trading program's order window. Every other private
 // message carries, or may carry, an address in this process.
+void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IShellHost* host = ShellHost()) PostMessageA(host->MainWindowHandle(), message, wParam, lParam);
+}
+
+// The main window's messages that bring up a window on its own: the alarm engine's, the request
+// client's (the server's text, a lost connection's question) and the server's information
+// codes 203 (system message) and 204 (online notice).
+const bool kPopUpsRegistered = [] {
+  AddPopUpSource({"预警系统", [] { PostToMainWindow(MsgAlarmTriggered, 0, 0); }});
+  AddPopUpSource({"服务器消息", [] { PostToMainWindow(MsgServerText, 0, 0); }});
+  AddPopUpSource({"重新连接", [] { PostToMainWindow(MsgConnectionLost, 1, 0); }});
+  AddPopUpSource({"系统消息", [] { PostToMainWindow(MsgServerData, static_cast<WPARAM>(203) << 16, 0); }});
+  AddPopUpSource({"在线通知", [] { PostToMainWindow(MsgServerData, static_cast<WPARAM>(204) << 16, 0); }});
+  return true;
+}();
+
 bool FromOutsideProgram(const TMessage& message) {
   switch (message.Msg) {
     case MsgQuoteEvent: return message.WParam == kQuoteEventBarLimit;
@@ -229,7 +247,7 @@ void TMFrame::HubConnectionLost(WPARAM ask, LPARAM which) {
   if (ask == 1) {
     HWND owner = HandleAllocated() ? Handle() : nullptr;
     // Not asked behind the keyboard wizard or a dialog: the keys typed into it would answer.
-    if (ModalDialogOpen() && owner != nullptr) {
+    if (ModalRunOpen() && owner != nullptr) {
       PostAfterModalRuns(owner, MsgConnectionLost, ask, which);
       return;
     }
@@ -274,7 +292,7 @@ void TMFrame::HubShowMessenger() {
 void TMFrame::HubServerText() {
   IShellClients& clients = ShellClients();
   if (!clients.HasRequestClient()) return;
-  if (ModalDialogOpen() && HandleAllocated()) {
+  if (ModalRunOpen() && HandleAllocated()) {
     PostAfterModalRuns(Handle(), MsgServerText, 0, 0);
     return;
   }
@@ -477,7 +495,7 @@ void TMFrame::HubServerData(WPARAM codes, LPARAM value) {
         if (chart != nullptr && Matches(cell, reference)) chart->RepaintSideTradeGrid();
       });
       break;
-    case 203: N52Click(nullptr); break;
+    case 203: ShowSystemMessageWindow(this, 'a', PopUp::kOnItsOwn); break;
     case 204: ShowOnlineNoticeWindow(); break;
     default: break;
   }

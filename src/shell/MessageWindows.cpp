@@ -184,11 +184,15 @@ void TSysMsgDlg::WndProc(TMessage& message) {
   TForm::WndProc(message);
 }
 
-TSysMsgDlg* ShowSystemMessageWindow(TWinControl* owner, char kind) {
+TSysMsgDlg* ShowSystemMessageWindow(TWinControl* owner, char kind, PopUp how) {
   DestroySystemMessageWindow();
   SysMsgDlg = new TSysMsgDlg(owner, kind);
   SysMsgDlg->SetCaption(kind == 'c' ? "免责公告" : "系统消息");
-  ShowPopUpWindow(SysMsgDlg);
+  if (how == PopUp::kOnItsOwn) {
+    ShowPopUpWindow(SysMsgDlg);
+  } else {
+    SysMsgDlg->Show();
+  }
   return SysMsgDlg;
 }
 

@@ -82,10 +82,14 @@ class TSysMsgDlg : public TForm {
 // The one text viewer of the process (null when there is none).
 extern TSysMsgDlg* SysMsgDlg;
 
+// How a window comes up: by the trader's command (shown and activated) or on its own (on top
+// without the keyboard, ShowPopUpWindow).
+enum class PopUp { kByCommand, kOnItsOwn };
+
 // The creators of the menus 系统消息(&S) (kind 'a', also on the arrival of a system message) and
 // 免责条款(&N) (kind 'c'): the existing viewer is destroyed, a new one made with the caption
 // "系统消息" or "免责公告", shown without a modal loop and brought to the front. The viewer.
-TSysMsgDlg* ShowSystemMessageWindow(TWinControl* owner, char kind);
+TSysMsgDlg* ShowSystemMessageWindow(TWinControl* owner, char kind, PopUp how = PopUp::kByCommand);
 // Destroys the viewer when there is one (the main window's close).
 void DestroySystemMessageWindow();
 

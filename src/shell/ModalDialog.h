@@ -6,6 +6,10 @@
 
 #include "platform/windows/WinUser.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class TForm;
 
 class ModalDialogScope {
@@ -33,15 +37,29 @@ class ModalDialogPause {
 // True while at least one ModalDialogScope lives.
 bool ModalDialogOpen();
 int ModalDialogDepth();
+// True while a scope lives or a form's modal run goes on (the instrument picker runs with the
+// count lifted, and is a modal run all the same).
+bool ModalRunOpen();
 
 // Windows that pop up on their own (a message from the server, a triggered alarm, a fired
-// order) while the trader types into a modal run (the keyboard wizard, a dialog) must not take
-// the keyboard from it: no typed key may go to them, and the run must still take Enter and Esc.
-// Such a window is shown over the page at once without being activated, and becomes an ordinary
-// window (activated by a click, closed by Esc) when the last run ends. With no run open it is
-// shown and activated as usual. Either way it never covers the window of the modal run the
-// trader types into (the wizard at the main window's bottom right): it is moved beside it.
+// order) must never take the keyboard from the window the trader types into, modal run or not:
+// a key meant for that window must not act in them (Return is 下单 in the triggered-order
+// dialog). Such a window is shown on top without being activated; a click on it activates it,
+// and only then do keys go to it. It never covers the window of the modal run the trader types
+// into (the wizard at the main window's bottom right): it is moved beside it.
 void ShowPopUpWindow(TForm* form);
 // A question that pops up on its own (a modal message box: the lost connection's): `message`
-// is posted to `window` when the last modal run ends, so that the run's keys do not answer it.
+// is posted to `window` when no modal run is left (ModalRunOpen), so that the run's keys do not
+// answer it; at once when none is open.
 void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The windows that come up on their own, each named and with what brings it up the way its
+// source does (the message the source posts to the main window, or the source's own call).
+// The unit that owns such a window registers it, once; tests walk them all. UI thread.
+struct PopUpSource {
+  std::string name;   // GBK
+  std::function<void()> bringUp;
+};
+// Registers a source; returns true (for a static registration).
+bool AddPopUpSource(PopUpSource source);
+const std::vector<PopUpSource>& PopUpSources();

@@ -12,19 +12,13 @@
 
 namespace {
 int modalDepth = 0;
-// Pop-up windows shown without activation during a modal run, made ordinary when it ends.
-std::vector<HWND> quietPopUps;
 // Questions to ask when the last modal run ends.
 std::vector<MSG> heldQuestions;
 
+// The held questions are asked once no scope and no modal run of a form (the instrument picker
+// runs with the count lifted) is left.
 void AfterLastModalRun() {
-  std::vector<HWND> windows;
-  windows.swap(quietPopUps);
-  for (HWND window : windows) {
-    if (!IsWindow(window)) continue;
-    SetWindowLongPtrA(window, GWL_EXSTYLE,
-                      GetWindowLongPtrA(window, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_NOACTIVATE));
-  }
+  if (ModalRunOpen() || heldQuestions.empty()) return;
   std::vector<MSG> questions;
   questions.swap(heldQuestions);
   for (const MSG& question : questions) PostMessageA(question.hwnd, question.message, question.wParam, question.lParam);
@@ -91,6 +85,7 @@ ModalDialogScope::~ModalDialogScope() {
 ModalDialogPause::ModalDialogPause() : saved_(modalDepth) { modalDepth = 0; }
 ModalDialogPause::~ModalDialogPause() { modalDepth = saved_; }
 bool ModalDialogOpen() { return modalDepth > 0; }
+bool ModalRunOpen() { return modalDepth > 0 || zuvo::platform::InnermostModalForm() != nullptr; }
 int ModalDialogDepth() { return modalDepth; }
 
 void ShowPopUpWindow(TForm* form) {
@@ -100,29 +95,22 @@ void ShowPopUpWindow(TForm* form) {
   HWND window = form->Handle();
   if (window == nullptr) return;
   KeepClearOfModalRun(form);
-  if (modalDepth <= 0) {
-    form->Show();
-    KeepClearOfModalRun(form);
-    form->BringToFront();
-    return;
-  }
   if (form->Showing()) {
     // Shown already: raised, the keyboard left where it is.
     form->BringToFront();
     return;
   }
-  const LONG_PTR exStyle = GetWindowLongPtrA(window, GWL_EXSTYLE);
-  if ((exStyle & WS_EX_NOACTIVATE) == 0) {
-    SetWindowLongPtrA(window, GWL_EXSTYLE, exStyle | WS_EX_NOACTIVATE);
-    quietPopUps.push_back(window);
-  }
-  form->Show();
+  form->ShowNoActivate();
   KeepClearOfModalRun(form);
-  form->BringToFront();
 }
 
 void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (modalDepth <= 0) {
+  static const bool watching = [] {
+    zuvo::platform::SetModalRunsEndedHandler(&AfterLastModalRun);
+    return true;
+  }();
+  (void)watching;
+  if (!ModalRunOpen()) {
     PostMessageA(window, message, wParam, lParam);
     return;
   }
@@ -136,6 +124,19 @@ void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
   question.lParam = lParam;
   heldQuestions.push_back(question);
 }
+
+namespace {
+std::vector<PopUpSource>& Sources() {
+  static std::vector<PopUpSource> sources;
+  return sources;
+}
+}  // namespace
+
+bool AddPopUpSource(PopUpSource source) {
+  Sources().push_back(std::move(source));
+  return true;
+}
+const std::vector<PopUpSource>& PopUpSources() { return Sources(); }
 
 IShellHost* ShellHost() { return host; }
 IShellHost* SetShellHost(IShellHost* next) {

@@ -420,14 +420,21 @@ void TAlarm::CheckQuote(STKPTR stk, const QuoteRecord* quote) {
     if (Alartfm != nullptr && Alartfm->Visible()) Alartfm->FillAlarmGrid();
   }
   if (orderFired) {
-    if (SmartDealTriggeredDlg != nullptr) {
-      SmartDealTriggeredDlg->FillTriggeredGrid();
-      ShowPopUpWindow(SmartDealTriggeredDlg);
-    }
+    ShowTriggeredOrders();
     RefillOpenDealForm();
   }
   if (IShellHost* host = ShellHost()) host->PostResubscribe();
 }
+
+void ShowTriggeredOrders() {
+  if (SmartDealTriggeredDlg == nullptr) return;
+  SmartDealTriggeredDlg->FillTriggeredGrid();
+  ShowPopUpWindow(SmartDealTriggeredDlg);
+}
+
+namespace {
+const bool kTriggeredOrdersRegistered = AddPopUpSource({"下单精灵", &ShowTriggeredOrders});
+}  // namespace
 
 // ---- Sound ------------------------------------------------------------------------------------
 

@@ -109,4 +109,8 @@ unsigned AlarmSoundThread(void* argument);
 // Makes the shell create this engine (keeps the windows' makers as registered).
 void RegisterAlarmEngine();
 
+// The triggered-order dialog, refilled, brought up on its own (ShowPopUpWindow): a fired order,
+// a batch that went back to the list. Nothing without the dialog.
+void ShowTriggeredOrders();
+
 }  // namespace zuvo::trading

@@ -8,6 +8,7 @@
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/WinUser.h"
 #include "shell/ModalDialog.h"
+#include "trading/Alarm.h"
 #include "trading/Consign.h"
 #include "trading/DialogFrame.h"
 
@@ -347,10 +348,7 @@ int SendDueBatches(std::uint32_t now) {
     if (result == PlaceResult::kNotSent || result == PlaceResult::kUnknown) listed = true;
   }
   // A batch that went back to the list (not sent, or with an unknown outcome) is shown.
-  if (listed && SmartDealTriggeredDlg != nullptr) {
-    SmartDealTriggeredDlg->FillTriggeredGrid();
-    ShowPopUpWindow(SmartDealTriggeredDlg);
-  }
+  if (listed) ShowTriggeredOrders();
   return sent;
 }
 

@@ -36,6 +36,7 @@
 #include "platform/forms/ScrollBar.h"
 #include "platform/forms/TabControl.h"
 #include "platform/forms/ToolBar.h"
+#include "platform/kernel/Process.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/Clipboard.h"
 #include "platform/windows/Input.h"
@@ -45,12 +46,14 @@
 #include "shell/Cell.h"
 #include "shell/EMenuBar.h"
 #include "shell/MainFrame.h"
+#include "shell/ModalDialog.h"
 #include "shell/PageWindow.h"
 #include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
 #include "support/TypedNumbers.h"
 #include "support/install/SourceTree.h"
 #include "trading/RegisterTrading.h"
+#include "trading/Smartdeal.h"
 #include "trend/RegisterTrend.h"
 #include "views/F10form.h"
 #include "views/Infolink.h"
@@ -2144,6 +2147,189 @@ TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheToolBarAndTheViewsShowsTheKeysT
     if (HasFatalFailure()) return;
   }
   Report();
+}
+
+
+// ---- Windows that come up on their own, over every dialog ------------------------------------------
+
+// Every window that comes up on its own (each registered source, brought up as its source does)
+// over every modal dialog the main menus open, the keyboard wizard and the instrument picker:
+// it comes without the keyboard, the dialog keeps it after the window closes, a window that
+// stays on top stays above the dialog after a click behind it, and the digits and Return typed
+// then are the dialog's (or a window it opened): none reaches a window that came up or the main
+// window, and nothing is handed to a trading program.
+class PopUpOverDialogsSweep : public CommandSweep {
+ protected:
+  void SetUp() override {
+    CommandSweep::SetUp();
+    keyHook_ = zuvo::platform::AddMessageHook([this](MSG& msg) {
+      if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) keyRoots_.push_back(GetAncestor(msg.hwnd, GA_ROOT));
+      return false;
+    });
+  }
+  void TearDown() override {
+    zuvo::platform::RemoveMessageHook(keyHook_);
+    CommandSweep::TearDown();
+  }
+
+  static bool Above(HWND upper, HWND lower) {
+    int upperAt = -1, lowerAt = -1;
+    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
+    for (std::size_t i = 0; i < stacked.size(); ++i) {
+      if (stacked[i].window == upper) upperAt = static_cast<int>(i);
+      if (stacked[i].window == lower) lowerAt = static_cast<int>(i);
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt < lowerAt;
+  }
+  static HWND FocusRoot() { return GetFocus() != nullptr ? GetAncestor(GetFocus(), GA_ROOT) : nullptr; }
+
+  // The windows a source brought up (new shown top-level windows), and the boxes it asked.
+  std::vector<HWND> BringUp(const PopUpSource& source, const std::set<HWND>& before) {
+    source.bringUp();
+    Settle();
+    std::vector<HWND> up;
+    for (HWND window : ShownWindows()) {
+      if (before.count(window) == 0) up.push_back(window);
+    }
+    return up;
+  }
+  // A click on a cell of the main window behind the dialog.
+  void ClickBehind() {
+    TMultiViewMain* page = frame_->PageWindow();
+    if (page == nullptr || page->cells.GetSize() == 0) return;
+    TMultiViewChild* cell = page->cells[0];
+    SimulateMouse(cell->Handle(), WM_LBUTTONDOWN, 5, 5, MK_LBUTTON);
+    SimulateMouse(cell->Handle(), WM_LBUTTONUP, 5, 5, 0);
+    Settle();
+  }
+
+  void Sweep(TForm& dialog) {
+    if (!dialog.HandleAllocated() || !IsWindowVisible(dialog.Handle())) return;
+    if (!swept_.insert(dialog.ClassName()).second) return;
+    const HWND self = dialog.Handle();
+    SCOPED_TRACE(std::string("over the dialog ") + dialog.ClassName() + " \"" + dialog.Caption() + "\"");
+    Settle();
+    if (GetActiveWindow() != self) return;   // a dialog the run has not shown in front
+    ++dialogs_;
+    const std::size_t launchesBefore = handOffs_.size();   // the start's own programs not counted
+    std::set<HWND> upAll;
+    for (const PopUpSource& source : PopUpSources()) {
+      SCOPED_TRACE(source.name);
+      const std::size_t boxesBefore = boxes->Shown().size();
+      const std::set<HWND> before = ShownWindows();
+      const std::vector<HWND> up = BringUp(source, before);
+      EXPECT_EQ(GetActiveWindow(), self) << "the window that came up took the keyboard";
+      EXPECT_EQ(FocusRoot(), self) << "the keyboard left the dialog";
+      EXPECT_EQ(boxes->Shown().size(), boxesBefore) << "a question was asked over the dialog";
+      for (HWND window : up) {
+        zuvo::platform::SimulateCloseRequest(window);
+        Settle();
+        EXPECT_EQ(GetActiveWindow(), self) << "the keyboard did not come back to the dialog";
+      }
+      // Up again, then a click behind: one that stays on top stays above the dialog.
+      for (HWND window : BringUp(source, before)) {
+        ClickBehind();
+        EXPECT_EQ(GetActiveWindow(), self);
+        if ((GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+          EXPECT_TRUE(Above(window, self)) << "a window that stays on top went under the dialog";
+        }
+        upAll.insert(window);
+      }
+    }
+    // Every one up at once, and the trader types digits and Return into the dialog.
+    for (const PopUpSource& source : PopUpSources()) {
+      for (HWND window : BringUp(source, ShownWindows())) upAll.insert(window);
+    }
+    keyRoots_.clear();
+    for (const char c : std::string("1")) {
+      const char text[2] = {c, 0};
+      SimulateKey(self, c, true, 0, text);
+      SimulateKey(self, c, false, 0);
+    }
+    SimulateKey(self, VK_RETURN, true, 0, "\r");
+    SimulateKey(self, VK_RETURN, false, 0);
+    Settle();
+    EXPECT_FALSE(keyRoots_.empty()) << "the keys went nowhere";
+    for (HWND root : keyRoots_) {
+      EXPECT_EQ(upAll.count(root), 0u) << "a key went to a window that came up on its own";
+      EXPECT_NE(root, frame_->Handle()) << "a key went to the main window behind the dialog";
+    }
+    EXPECT_EQ(handOffs_.size(), launchesBefore) << "a program was started: " << handOffs_.back().program << " "
+                                                << handOffs_.back().argument;
+    for (HWND window : upAll) {
+      if (IsWindow(window) && IsWindowVisible(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+
+  // Each menu command with the sweep run over each dialog it opens; what it opened closed after.
+  void Walk(const std::string& name, const std::function<void(const std::vector<std::string>&)>& open) {
+    ActivateKLine();
+    open({});
+    const std::vector<MenuLeaf> leaves = menus->leaves;
+    for (const MenuLeaf& leaf : leaves) {
+      if (!leaf.enabled) continue;
+      SCOPED_TRACE(name + " > " + leaf.Text());
+      clock_.FastForward(kBetweenClicksMs);
+      ActivateKLine();
+      Quiet();
+      Look before;
+      before.windows = ShownWindows();
+      open(leaf.path);
+      Settle();
+      openers_.EndAll();
+      Settle();
+      Restore(before);
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  std::set<std::string> swept_;
+  int dialogs_ = 0;
+  std::vector<HWND> keyRoots_;
+  std::vector<zuvo::platform::ProcessLaunch> handOffs_;
+  zuvo::platform::ScopedProcessLauncher launcher_{[this](const zuvo::platform::ProcessLaunch& launch) {
+    handOffs_.push_back(launch);
+    return zuvo::platform::LaunchResult{false, 0, 0};
+  }};
+
+ private:
+  int keyHook_ = 0;
+};
+
+TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_GE(PopUpSources().size(), 6u) << "the windows that come up on their own are registered";
+  bool inDialog = false;
+  runner->onRun = [&](TForm& form) {
+    if (inDialog) return;
+    inDialog = true;
+    Sweep(form);
+    // The order wizard's 品种 "...": the picker, swept in its own run.
+    if (auto* wizard = dynamic_cast<zuvo::trading::TDealForm*>(&form); wizard != nullptr && IsWindow(form.Handle())) {
+      inDialog = false;
+      ClickAt(wizard->StockBtn1, 5, 5);
+      inDialog = true;
+    }
+    inDialog = false;
+  };
+  // The keyboard wizard, opened by a digit typed into the page.
+  ActivateKLine();
+  Press('6', "6");
+  Settle();
+  TMenuItem* root = frame_->MainMenu1->Items();
+  for (int place = 0; place < root->Count(); ++place) {
+    if (!root->Items(place)->Visible()) continue;
+    Walk(root->Items(place)->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); });
+    if (HasFatalFailure()) return;
+  }
+  runner->onRun = nullptr;
+  std::string met;
+  for (const std::string& name : swept_) met += " " + name;
+  std::cout << dialogs_ << " dialogs swept:" << met << std::endl;
+  EXPECT_EQ(swept_.count("TSmartKB"), 1u) << "the keyboard wizard";
+  EXPECT_EQ(swept_.count("TDealForm"), 1u) << "the order wizard";
+  EXPECT_EQ(swept_.count("TSelStockDlg"), 1u) << "the instrument picker";
 }
 
 }  // namespace

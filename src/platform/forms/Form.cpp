@@ -276,7 +276,7 @@ void TForm::SetParent(TWinControl* parent) {
 }
 
 void TForm::ShowTopLevel() {
-  int command = SW_SHOWNORMAL;
+  int command = showingQuietly_ ? SW_SHOWNOACTIVATE : SW_SHOWNORMAL;
   if (windowState_ == wsMaximized) command = SW_SHOWMAXIMIZED;
   if (windowState_ == wsMinimized) command = SW_SHOWMINIMIZED;
   ShowWindow(handle_, command);
@@ -338,6 +338,16 @@ void TForm::Show() {
     BringWindowToTop(handle_);
     SetActiveWindow(handle_);
   }
+}
+
+void TForm::ShowNoActivate() {
+  auto life = life_;
+  showingQuietly_ = true;
+  SetVisible(true);
+  if (!life->alive) return;
+  showingQuietly_ = false;
+  if (handle_ == nullptr || parent_ != nullptr || !IsWindowVisible(handle_)) return;
+  SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void TForm::Hide() { SetVisible(false); }

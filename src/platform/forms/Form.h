@@ -100,6 +100,10 @@ class TForm : public TWinControl {
   // Shows and activates (a child form is shown without activation); the first show centres
   // the form for poScreenCenter / poDesktopCenter and raises OnShow.
   void Show();
+  // Shows the form as Show does and puts it on top, but leaves the active window and the
+  // keyboard where they are (SW_SHOWNOACTIVATE): a window that comes up on its own. A click on
+  // it activates it as usual.
+  void ShowNoActivate();
   void Hide();
   // Visible true shows the form as Show does (OnShow first); false hides it (OnHide).
   void SetVisible(bool visible) override;
@@ -179,6 +183,7 @@ class TForm : public TWinControl {
   bool created_ = false;     // OnCreate raised
   bool shownOnce_ = false;
   bool releasing_ = false;
+  bool showingQuietly_ = false;   // ShowNoActivate is showing the window
 
  private:
   friend struct FormInternals;

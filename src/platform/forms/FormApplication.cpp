@@ -38,9 +38,11 @@ std::string LongHint(const std::string& hint) {
 // ---- TApplication ---------------------------------------------------------------------------
 
 TApplication::TApplication() : TComponent(nullptr) {
-  // A top-level form that closes or hides while active hands the keyboard to the main form, as
-  // the system hands it to the next window.
+  // A top-level form that closes or hides while active, with no owner that can take the
+  // keyboard, hands it to the window of the innermost modal run (the main form is held by it),
+  // else to the main form, as the system hands it to the next window.
   zuvo::platform::win::SetActivationFallback([]() -> HWND {
+    if (TForm* modal = zuvo::platform::InnermostModalForm()) return modal->Handle();
     TForm* main = Application->MainForm();
     return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
   });

@@ -29,6 +29,11 @@ std::vector<TForm*>& ModalForms() {
   return forms;
 }
 
+void (*&RunsEndedHandler())() {
+  static void (*handler)() = nullptr;
+  return handler;
+}
+
 // Counts a form's run from its start to its end, however it ends.
 class ModalRunEntry {
  public:
@@ -39,6 +44,9 @@ class ModalRunEntry {
   ~ModalRunEntry() {
     ModalRuns().pop_back();
     ModalForms().pop_back();
+    if (ModalRuns().empty()) {
+      if (void (*ended)() = RunsEndedHandler()) ended();
+    }
   }
   ModalRunEntry(const ModalRunEntry&) = delete;
   ModalRunEntry& operator=(const ModalRunEntry&) = delete;
@@ -72,9 +80,15 @@ void RestoreFocus(HWND focus) {
   SetFocus(focus);
 }
 
+// The run holds the program's other shown windows, except those that stay on top: they lie
+// over the run's window, and a run that held them would leave their buttons in sight and out of
+// reach (the triggered-order dialog's 下单 over the order wizard). They take a click as before;
+// the keyboard goes to them only then.
 BOOL CollectOthers(HWND window, LPARAM param) {
   auto* state = reinterpret_cast<DisabledWindows*>(param);
-  if (window != state->self && IsWindowVisible(window) && IsWindowEnabled(window)) state->windows.push_back(window);
+  if (window == state->self || !IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+  if ((GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) return TRUE;
+  state->windows.push_back(window);
   return TRUE;
 }
 
@@ -170,6 +184,8 @@ TModalResult TForm::ShowModal() {
 }
 
 namespace zuvo::platform {
+
+void SetModalRunsEndedHandler(void (*handler)()) { RunsEndedHandler() = handler; }
 
 TForm* InnermostModalForm() {
   const std::vector<std::shared_ptr<TFormLife>>& runs = ModalRuns();

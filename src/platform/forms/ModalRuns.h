@@ -10,4 +10,7 @@ namespace zuvo::platform {
 // The form of the innermost modal run that is still shown; null when none. UI thread.
 TForm* InnermostModalForm();
 
+// `handler` is called each time a modal run ends with no other going on (null: none). UI thread.
+void SetModalRunsEndedHandler(void (*handler)());
+
 }  // namespace zuvo::platform

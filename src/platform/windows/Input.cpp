@@ -299,7 +299,11 @@ void MouseEvent(HWND widgetWindow, QMouseEvent* event, MouseAction action) {
                               MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(message)));
         if (!IsWindow(target)) return;
       }
-      if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && IsWindow(root)) SetActiveWindow(root);
+      if (answer != MA_NOACTIVATE && answer != MA_NOACTIVATEANDEAT && IsWindow(root)) {
+        SetActiveWindow(root);
+        // Activated by a click, it comes to the top, as the window manager would raise it.
+        if (IsWindow(root)) SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
       if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT || !IsWindow(target)) return;
     }
   }

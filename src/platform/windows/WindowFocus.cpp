@@ -32,7 +32,7 @@ bool QtActivatedAWindowNeverActive() {
   auto* host = dynamic_cast<HostWidget*>(QApplication::activeWindow());
   if (host == nullptr) return false;
   WindowPtr w = Find(host->window());
-  return w && (w->exStyle & WS_EX_NOACTIVATE) != 0;
+  return w && ((w->exStyle & WS_EX_NOACTIVATE) != 0 || w->shownQuietly);
 }
 
 // The windowing system activated a window of ours that a modal run holds disabled (the window
@@ -67,7 +67,7 @@ void ActivateFromQt(HWND window, bool active) {
   if (active) {
     // A window made never to be activated is activated only by an explicit call.
     WindowPtr w = Find(window);
-    if (w && (w->exStyle & WS_EX_NOACTIVATE) != 0) return;
+    if (w && ((w->exStyle & WS_EX_NOACTIVATE) != 0 || w->shownQuietly)) return;
     // A disabled window (the owner of a modal dialog) is not activated by the window manager's
     // late notice either: the modal run's window is put back in front of it.
     if (w && !IsWindowEnabled(window)) {
@@ -104,12 +104,18 @@ void RefusePress(HWND) {
 }
 
 void PassActivationToOwner(HWND window, HWND owner) {
-  if (owner == nullptr) {
-    if (ActivationFallback fallback = activationFallback.load()) owner = fallback();
+  auto takes = [window](HWND candidate) {
+    if (candidate == nullptr || candidate == window) return false;
+    WindowPtr o = Find(candidate);
+    return o && !o->destroying() && (o->style & WS_VISIBLE) != 0 && (o->style & WS_DISABLED) == 0;
+  };
+  // An owner held by a modal run (or hidden) cannot take the keyboard: the fallback, the
+  // innermost modal run's window, takes it, as the system activates the next window that can.
+  if (!takes(owner)) {
+    ActivationFallback fallback = activationFallback.load();
+    owner = fallback != nullptr ? fallback() : nullptr;
   }
-  if (owner == nullptr || owner == window || Registry().active() == owner) return;
-  WindowPtr o = Find(owner);
-  if (!o || o->destroying() || (o->style & WS_VISIBLE) == 0 || (o->style & WS_DISABLED) != 0) return;
+  if (!takes(owner) || Registry().active() == owner) return;
   SetActiveWindow(owner);
 }
 
@@ -193,11 +199,12 @@ HWND SetActiveWindow(HWND window) {
         CallProc(focus, WM_KILLFOCUS, 0, 0);
       }
     }
-    if (!Find(root)) return old;
+    WindowPtr r = Find(root);
+    if (!r) return old;
+    r->shownQuietly = false;
     registry.SetActiveHandle(root);
     CallProc(root, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-    if (WindowPtr r = Find(root); r && r->widget != nullptr && r->widget->isVisible() &&
-                                  !r->widget->isActiveWindow()) {
+    if (r = Find(root); r && r->widget != nullptr && r->widget->isVisible() && !r->widget->isActiveWindow()) {
       r->widget->activateWindow();
     }
     // A window manager may raise what it activates: an open message box stays over it.

@@ -96,6 +96,7 @@ BOOL ShowWindow(HWND window, int command) {
       // Noted before the widget hides: the windowing system may take the activation back then.
       const bool wasActive = (w->style & WS_CHILD) == 0 && ActiveWindow() == window;
       w->style &= ~WS_VISIBLE;
+      w->shownQuietly = false;
       if (QWidget* outer = OuterWidget(*w)) outer->hide();
       if (HWND old = FocusWindow(); old != nullptr && IsInSubtree(old, window)) {
         WindowRegistry::Get().SetFocusHandle(nullptr);
@@ -140,6 +141,7 @@ BOOL ShowWindow(HWND window, int command) {
     if (!wasVisible) zuvo::platform::screen::StartWithPixelsBeneath(window);
     bool activate = topLevel && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA &&
                     command != SW_SHOWMINNOACTIVE && (w->exStyle & WS_EX_NOACTIVATE) == 0;
+    if (topLevel && !activate && !wasVisible) w->shownQuietly = true;
     if (w->widget != nullptr) {
       SyncWidgetGeometry(*w);
       // Without this the windowing system may activate the window it is asked to show.

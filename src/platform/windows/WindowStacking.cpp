@@ -4,6 +4,7 @@
 
 #include "platform/windows/MessageBox.h"
 #include "platform/kernel/internal/Ownership.h"
+#include "platform/windows/internal/HostWidget.h"
 #include "platform/windows/internal/Window.h"
 
 #include <QGuiApplication>
@@ -66,13 +67,28 @@ void NoteLowered(HWND window) {
   RaiseOpenBoxes();
 }
 
+bool StaysOnTop(const Stacked& s) {
+  if (s.IsBox()) return false;
+  WindowPtr w = Find(s.window);
+  return w && (w->exStyle & WS_EX_TOPMOST) != 0;
+}
+
 void RaiseOpenBoxes() {
   std::vector<Stacked>& stack = StackOrder();
   PruneStack(stack);
-  // The boxes go over every window, keeping their own order (the last opened on top).
+  // The boxes go over every window, keeping their own order (the last opened on top); the
+  // windows that stay on top go over the others, under the boxes, keeping theirs.
   auto firstBox = std::stable_partition(stack.begin(), stack.end(), [](const Stacked& s) { return !s.IsBox(); });
+  auto firstOnTop = std::stable_partition(stack.begin(), firstBox, [](const Stacked& s) { return !StaysOnTop(s); });
   // Without a screen nothing lies over anything: the order above is all there is.
   if (HeadlessScreen()) return;
+  // A window manager keeps them on top by their hint; without one (a bare X server) a window
+  // raised goes over them, and they are raised again here.
+  for (auto it = firstOnTop; it != firstBox; ++it) {
+    WindowPtr w = Find(it->window);
+    QWidget* outer = w ? OuterWidget(*w) : nullptr;
+    if (outer != nullptr && outer->isVisible()) outer->raise();
+  }
   for (auto it = firstBox; it != stack.end(); ++it) {
     if (it->box->isVisible()) it->box->raise();
   }

@@ -2,7 +2,8 @@
 // screen, as the platform maps and raises them (a window mapped or raised comes on top of the
 // others). An open box waits for an answer and takes the program's input: whatever window is
 // shown, raised or activated after it, the open boxes are raised over it again, in the order they
-// opened, so that no window of the program covers one. UI thread only.
+// opened, so that no window of the program covers one. A window that stays on top (WS_EX_TOPMOST)
+// lies likewise over every other window, under the boxes. UI thread only.
 #pragma once
 
 #include "platform/internal/Guard.h"
@@ -19,7 +20,8 @@ namespace zuvo::platform::win {
 void NoteRaised(HWND window);
 // A top-level window was put at the bottom.
 void NoteLowered(HWND window);
-// Raises the open boxes again, after something may have come over them (an activation).
+// Raises the windows that stay on top (WS_EX_TOPMOST) and over them the open boxes again, after
+// something may have come over them (an activation, a modal run brought forward).
 void RaiseOpenBoxes();
 // A box shown over `owner` (null: none) until NoteBoxClosed.
 void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption);

@@ -71,6 +71,10 @@ class Window {
   LONG_PTR userData = 0;
   std::vector<unsigned char> extraBytes;
   bool trackLeave = false;
+  // A top-level window shown without activation and not activated since: the windowing system's
+  // own activation of it (the offscreen platform, or a window manager, activates what it maps)
+  // is not taken; an explicit activation (a click on it, SetActiveWindow) is.
+  bool shownQuietly = false;
   HFONT font = nullptr;    // WM_SETFONT / WM_GETFONT of the default processing
   // Shows the client area, and takes its input. A child window with edges has it inside a frame
   // widget that shows the edges; the frame is the widget placed in the parent's.
