@@ -726,7 +726,7 @@ TEST_F(TitlesTest, DataWindowAmountsAndDashes) {
     const char* text;
   };
   const Case cases[] = {{123456789.0f, "1.23亿"}, {12345.0f, "1.23万"}, {999.0f, "  999.00"}, {1.5e12f, "1.50万亿"},
-                        {0.0f, "    0.00"}};
+                        {0.0f, "0"}, {0.001f, "0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     view->bars[24].amount = c.amount;
