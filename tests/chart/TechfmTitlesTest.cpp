@@ -774,7 +774,7 @@ TEST_F(TitlesTest, DataWindowShowsNoMinusZero) {
   table->quotes[0].last = 299999;
   view->UpdateDataWindow();
   EXPECT_EQ(view->Label18->Caption(), "0");
-  EXPECT_EQ(view->Label19->Caption(), "    0.00");
+  EXPECT_EQ(view->Label19->Caption(), "0");
   EXPECT_EQ(view->Label12->Caption(), "-0.01");
   EXPECT_EQ(view->Label13->Caption(), "+0.00%") << "-0.0003 % at two decimals";
   EXPECT_EQ(static_cast<COLORREF>(view->Label13->Font()->Color()), kTitleDown);
