@@ -28,6 +28,7 @@
 #include "shell/ViewHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -78,7 +79,11 @@ std::string DataWindowAmount(double amount) {
   if (amount >= 1e12) return FormatText("%.2f万亿", amount * 1e-12);
   if (amount >= 1e8) return FormatText("%.2f亿", amount * 1e-8);
   if (amount >= 1e4) return FormatText("%.2f万", amount * 1e-4);
-  return FormatText("%8.2f", PrintableNumber(amount, 2));
+  const double shown = PrintableNumber(amount, 2);
+  // Nothing traded is zero in every unit: read as the volume beside it reads it, not as yuan and
+  // fen among the 万 and 亿 of the bars or minutes around it.
+  if (std::fabs(shown) < 0.005) return "0";
+  return FormatText("%8.2f", shown);
 }
 
 void SetAddAlarmCommand(AddAlarmCommand command) { addAlarmCommand = command; }

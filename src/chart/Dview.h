@@ -75,7 +75,7 @@ constexpr std::uint32_t kPropertyPanelLeft = 1u << 2;
 // value they show is whole.
 int CaptionWidth(TLabel* label);
 // An amount as the data windows beside the charts show it: in 万, 亿 or 万亿 from 1e4, 1e8 and
-// 1e12 on, two decimals; below 1e4 the plain figure "%8.2f".
+// 1e12 on, two decimals; below 1e4 the plain figure "%8.2f"; one that prints as zero, "0".
 std::string DataWindowAmount(double amount);
 
 // One formatted board item: its text (GBK) and its colour slot (an index of ColorTable, so

@@ -933,6 +933,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // Hides the data window when it is shown, taking the cross-hair off first (its lines erased,
   // the titles back to the newest bar); false when it was not shown.
   bool HideDataWindow();
+  // Another cell became the active one: the cross-hair, which serves this cell's keys and
+  // pointer, goes off with its data window (HideDataWindow).
+  void ViewDeactivated() override;
   void DeleteKey();
   // Removes sub pane `pane` (1..count-1) with its drawn lines: its height goes to pane 0, the
   // later panes move up one slot with their lines, and the freed last slot is emptied.

@@ -301,6 +301,12 @@ bool TTechFormView::HideDataWindow() {
   return true;
 }
 
+void TTechFormView::ViewDeactivated() {
+  // Left on, the window would stay over the price axis reading dashes once the lines went with
+  // the pointer, until the chart was clicked again and Esc pressed.
+  HideDataWindow();
+}
+
 void TTechFormView::EscapeKey() {
   if (HideDataWindow()) {
     if (CanFocus()) SetFocus();

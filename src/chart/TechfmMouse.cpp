@@ -133,6 +133,13 @@ void TTechFormView::FormMouseDown(TObject*, TMouseButton button, TShiftState, in
 
   // The drawn lines come before anything else under the pointer.
   const bool drawingTool = DrawingToolChosen();
+  if (drawingTool || holdingMode != 0 || lineHost.lineCount > 0) {
+    // The price tag and the date label follow the pointer: they come off before a line follows
+    // it (its XOR outline must not run under them) and stand at this press when the chart is
+    // shown again, not where the line's following began.
+    DrawCrosshairLabels(true);
+    crosshair = POINT{x, y};
+  }
   if (drawingTool && holdingMode != 1 && lineHost.lineCount >= kMaxDrawnLines) {
     // No 129th line: the tool goes back and the press selects.
     ShellHost()->ReleaseLineTool();
@@ -148,6 +155,8 @@ void TTechFormView::FormMouseDown(TObject*, TMouseButton button, TShiftState, in
   }
   if (drawingTool) {
     PlaceLine(g, x, y, ShellHost()->CurrentLineTool());
+    // A line finished by this press: the chart shown again, the tags at the press.
+    if (holdingMode == 0) PresentChart();
     return;
   }
   SelectAt(g, x, y);
@@ -358,7 +367,11 @@ void TTechFormView::FormMouseMove(TObject*, TShiftState, int x, int y) {
     return;
   }
   if (holdingMode != 0) {
-    if (!ModalDialogOpen()) FollowLine(x, y);
+    if (ModalDialogOpen()) return;
+    // What presents the chart while the line follows (a marker, the golden section) shows the
+    // tags at the pointer.
+    crosshair = POINT{x, y};
+    FollowLine(x, y);
     return;
   }
   IdleMove(x, y);

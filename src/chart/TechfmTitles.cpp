@@ -276,25 +276,34 @@ class TitleBand {
  public:
   TitleBand(HDC dc, const TextState& text, const RECT& band) : left(band.left), dc_(dc), text_(text), band_(band) {}
 
-  bool Room() const { return left < band_.right; }
+  bool Room() const { return !full_ && left < band_.right; }
   int Top() const { return band_.top; }
 
-  // Measures the text and draws it from the left edge, clipped to the band, while the edge is
-  // inside the band. The edge does not move.
+  // Measures the text and draws it from the left edge while it fits whole in the band (its
+  // trailing spaces, the gap to the next field, may pass the end). A field that does not fit is
+  // not drawn, nor is any after it: a name or a number cut in the middle would read as another.
+  // The edge does not move; the size is the drawn text's, zero for one left out.
   SIZE Draw(const std::string& text, COLORREF colour) {
+    if (!Room() || text.empty()) return SIZE{0, 0};
     const SIZE size = text_.Measure(text);
-    if (Room() && !text.empty()) {
-      // Left and top aligned from the edge, clipped to the rest of the band.
-      const RECT clip{left, band_.top, band_.right, band_.bottom};
-      SetTextColor(dc_, colour);
-      ExtTextOutA(dc_, left, band_.top, ETO_CLIPPED, &clip, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+    std::size_t inked = text.size();
+    while (inked > 0 && text[inked - 1] == ' ') --inked;
+    const SIZE ink = inked == text.size() ? size : text_.Measure(text.substr(0, inked));
+    if (left + ink.cx > band_.right) {
+      full_ = true;
+      return SIZE{0, 0};
     }
+    // Left and top aligned from the edge, clipped to the rest of the band (the trailing spaces).
+    const RECT clip{left, band_.top, band_.right, band_.bottom};
+    SetTextColor(dc_, colour);
+    ExtTextOutA(dc_, left, band_.top, ETO_CLIPPED, &clip, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     return size;
   }
 
   int left;
 
  private:
+  bool full_ = false;
   HDC dc_;
   const TextState& text_;
   RECT band_;

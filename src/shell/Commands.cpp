@@ -254,7 +254,7 @@ void TMFrame::ChangeCycle(int cycle) {
   TMultiViewChild* active = page->activeCell;
   if (cycle == 0) {
     if (auto* trend = dynamic_cast<TRendForm*>(active)) {
-      if (!IsFlashChart(*trend)) trend->N16Click(nullptr);
+      trend->ShowFlashChart();
     } else if (active != nullptr) {
       PostMessageA(page->Handle(), MsgCellShowFlash, 0, reinterpret_cast<LPARAM>(active));
     }

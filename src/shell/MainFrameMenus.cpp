@@ -26,6 +26,7 @@
 #include "shell/ShellDialogs.h"
 #include "shell/ShellShared.h"
 #include "shell/TimerRules.h"
+#include "shell/ViewHelpers.h"
 #include "shell/ViewOptions.h"
 #include "shell/ViewSurfaces.h"
 
@@ -171,11 +172,20 @@ void TMFrame::N14Click(TObject*) {
 void TMFrame::ShowTrendMode(bool flash) {
   TMultiViewChild* active = ActiveView();
   auto* trend = dynamic_cast<TRendForm*>(active);
+  // Asked for an index's flash chart, the trader is told there is none, whatever view shows it.
+  if (flash && trend == nullptr && active != nullptr && HasNoFlashChart(active->attr.instrument)) {
+    SayNoFlashChart(Handle());
+    return;
+  }
   if (trend == nullptr) {
     trend = dynamic_cast<TRendForm*>(ShowChartOfActive(*this, VIEW_TREND));
     if (trend == nullptr) return;
   }
-  if (IsFlashChart(*trend) != flash) trend->N16Click(nullptr);
+  if (flash) {
+    trend->ShowFlashChart();
+  } else if (IsFlashChart(*trend)) {
+    trend->N16Click(nullptr);
+  }
 }
 
 void TMFrame::TICK1Click(TObject*) { ShowTrendMode(true); }

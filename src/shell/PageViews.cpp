@@ -14,6 +14,7 @@
 #include "shell/ShellShared.h"
 #include "shell/SmallWindows.h"
 #include "shell/ViewFactory.h"
+#include "shell/ViewHelpers.h"
 #include "shell/ViewState.h"
 #include "shell/ViewSurfaces.h"
 
@@ -229,6 +230,12 @@ bool TMultiViewMain::HandleCellViewCommand(TMessage& message) {
 
   if (back) {
     CellBack(cell);
+    return true;
+  }
+
+  // The flash chart of an index is refused with a word, before any view changes.
+  if (message.Msg == MsgCellShowFlash && HasNoFlashChart(cell->attr.instrument)) {
+    SayNoFlashChart(HandleAllocated() ? Handle() : nullptr);
     return true;
   }
 

@@ -20,6 +20,19 @@
 #include <utility>
 #include <vector>
 
+// ---- The flash chart ---------------------------------------------------------------------------
+
+bool HasNoFlashChart(STKPTR instrument) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  const TMarketData* table = GetMarketTable(instrument.market);
+  if (record == nullptr || table == nullptr || record->category >= kMaxCategories) return false;
+  return table->record.categories[record->category].noDepth != 0;
+}
+
+void SayNoFlashChart(HWND owner) {
+  MessageBoxA(owner, "指数没有闪电图。", "提示", MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+}
+
 const char ReportColumnTitles[kReportColumnCount][kReportColumnTitleSize] = {
     "序",       "名称",     "昨收",     "开盘",     "最高",     "最低",      "最新",     "成交量",
     "成交金额", "代码",     "涨跌",     "幅度%",    "振幅%",    "量比",      "强弱度",   "多空平衡",

@@ -18,6 +18,15 @@
 class TChildView;
 class TWinControl;
 
+// ---- The flash chart ---------------------------------------------------------------------------
+
+// Whether the instrument has no flash chart: its category shows no depth (the indexes), and a
+// flash chart, one point per trade, has no trades of it to show. False for an unknown instrument.
+bool HasNoFlashChart(STKPTR instrument);
+// Tells the trader who asked for the flash chart of such an instrument why none shows: the box
+// "指数没有闪电图。" (提示) over `owner`.
+void SayNoFlashChart(HWND owner);
+
 // ---- Quote columns -----------------------------------------------------------------------------
 
 constexpr int kReportColumnCount = 39;     // column ids 0..38

@@ -269,6 +269,10 @@ class TRendForm : public TDrawView {
   // Flash chart (mode flag 8) or minute trend; no sender toggles; nothing for index-like
   // categories.
   virtual void N16Click(TObject* sender) = 0;
+  // The trader's command for the flash chart: the view switches to it unless it shows it
+  // already. The trend view refuses it for an index-like category, which has none
+  // (HasNoFlashChart in shell/ViewHelpers.h): a box tells why and the view stays as it is.
+  virtual void ShowFlashChart();
   virtual void FormKeyDown(TObject* sender, WORD& key, TShiftState shift) = 0;
   // Shows the minute trend of that trading day (a packed date).
   virtual void ShowHistoryDay(std::uint32_t date) = 0;
@@ -277,4 +281,8 @@ class TRendForm : public TDrawView {
 // True when the view shows the flash chart.
 inline bool IsFlashChart(const TMultiViewChild& view) {
   return (view.attr.modeFlags & kChartModeFlash) != 0;
+}
+
+inline void TRendForm::ShowFlashChart() {
+  if (!IsFlashChart(*this)) N16Click(nullptr);
 }

@@ -26,6 +26,7 @@
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
 #include "shell/SmallWindows.h"
+#include "shell/ViewHelpers.h"
 #include "trend/EngineLimits.h"
 #include "trend/TrendInstrument.h"
 
@@ -660,6 +661,14 @@ void TDynForm::N16Click(TObject* sender) {
   Panel3->SetVisible(false);
   crosshairOn = false;
   RepaintView(true);
+}
+
+void TDynForm::ShowFlashChart() {
+  if (IndexCategory()) {
+    SayNoFlashChart(HandleAllocated() ? Handle() : nullptr);
+    return;
+  }
+  if (!IsFlashChart(*this)) N16Click(nullptr);
 }
 
 // ---- Layout -----------------------------------------------------------------------------------

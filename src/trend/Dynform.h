@@ -102,6 +102,7 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   // Flash chart or minute trend (sender tag 1: minute trend; no sender: toggle); nothing for an
   // index category.
   void N16Click(TObject* sender) override;
+  void ShowFlashChart() override;
   // The side panel on or off, then the chart laid out again.
   void N5Click(TObject* sender) override;
   // The key table by mode (DynformKeys.cpp); the minute trend of one past trading day

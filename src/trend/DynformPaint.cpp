@@ -507,6 +507,13 @@ void PaintMinuteDay(Painter& painter, const CMultiTrend& trend, int d, const Vie
     DrawPath(painter, day.OpenInterestPath(), points, ThemeColour(kSlotInterest), true, false);
 }
 
+// A pane's caption at its anchor, drawn whole left of the pane's right axis labels or not at all:
+// in a narrow cell it would lie over them.
+void PaneCaption(Painter& painter, POINT at, const RECT& pane, int rightMargin, const char* text, HFONT font) {
+  if (at.x + painter.Extent(font, text).cx > pane.right - rightMargin) return;
+  painter.Text(at.x, at.y, text, font, ThemeColour(kSlotCaption));
+}
+
 // Step 11 of the oldest day: the title, the pane captions and the quote line's x.
 int PaintMinuteTitle(Painter& painter, const CMultiTrend& trend, const ViewFacts& facts) {
   const _TickData& day = *trend.Day(0);
@@ -531,12 +538,9 @@ int PaintMinuteTitle(Painter& painter, const CMultiTrend& trend, const ViewFacts
   if (anchor.x + painter.Extent(titleFont, title).cx <= facts.titleLimit)
     painter.Text(anchor.x, anchor.y + 1, title, titleFont, ThemeColour(kSlotTime));
   HFONT caption = painter.fonts().Get(kTitleFont, FW_NORMAL);
-  const POINT priceCaption = day.PriceCaptionAnchor();
-  painter.Text(priceCaption.x, priceCaption.y, "分时走势图", caption, ThemeColour(kSlotCaption));
-  if (day.PriceShare() <= 0.9f) {
-    const POINT volumeCaption = day.VolumeCaptionAnchor();
-    painter.Text(volumeCaption.x, volumeCaption.y, "成交/持仓量", caption, ThemeColour(kSlotCaption));
-  }
+  PaneCaption(painter, day.PriceCaptionAnchor(), day.PricePane(), day.RightMargin(), "分时走势图", caption);
+  if (day.PriceShare() <= 0.9f)
+    PaneCaption(painter, day.VolumeCaptionAnchor(), day.VolumePane(), day.RightMargin(), "成交/持仓量", caption);
   return quoteX;
 }
 
@@ -646,12 +650,9 @@ int PaintFlash(Painter& painter, const _Tick& tick, const ViewFacts& facts) {
   if (anchor.x + painter.Extent(titleFont, title).cx <= facts.titleLimit)
     painter.Text(anchor.x, anchor.y, title, titleFont, ThemeColour(kSlotTime));
   HFONT caption = painter.fonts().Get(kTitleFont, FW_NORMAL);
-  const POINT priceCaption = tick.PriceCaptionAnchor();
-  painter.Text(priceCaption.x, priceCaption.y, "闪电走势图", caption, ThemeColour(kSlotCaption));
-  if (volumeShown) {
-    const POINT volumeCaption = tick.VolumeCaptionAnchor();
-    painter.Text(volumeCaption.x, volumeCaption.y, "成交/持仓量", caption, ThemeColour(kSlotCaption));
-  }
+  PaneCaption(painter, tick.PriceCaptionAnchor(), tick.PricePane(), tick.RightMargin(), "闪电走势图", caption);
+  if (volumeShown)
+    PaneCaption(painter, tick.VolumeCaptionAnchor(), tick.VolumePane(), tick.RightMargin(), "成交/持仓量", caption);
   return kQuoteLineFlash;
 }
 

@@ -70,5 +70,46 @@ TEST_F(KLineLayoutTest, TheTitleKeepsItsFieldsClearOfTheCellsButtons) {
   }
 }
 
+// The panes' titles (an indicator's name and parameters, then each line's name and value) in
+// cells from the smallest size the checks use down to the narrowest a splitter leaves: each field
+// drawn whole inside its pane's title band, never cut in the middle of its name or number; the
+// fields that no longer fit are left out from the first of them on.
+TEST_F(KLineLayoutTest, ThePaneTitlesShowWholeFieldsOrNone) {
+  ReplaceIndicators({Define("K", 2, "C,KSTICK;"),
+                     Define("MA", 1, "MA_M1_:MA(CLOSE,M1);MA_M2_:MA(CLOSE,M2);", {{"M1", 5}, {"M2", 10}}),
+                     Define("VOL", 0, "VOLUME:VOL,VOLSTICK;MAVOL1:MA(VOLUME,M1);", {{"M1", 5}}),
+                     Define("MACD", 0, "DIF:EMA(CLOSE,12)-EMA(CLOSE,26);DEA:EMA(DIF,9);")});
+  GetInstrumentRecord(Sh(0))->decimals = 2;
+  // Closes in the hundreds with two decimals: values of six figures and more.
+  WriteBars("day", "600000.day", DailyBars(60, 2024, 3, 1, 43517));
+  const int widths[] = {500, 330, 260, 200, 140, 120, 110, kMinCellWidth};
+  for (const int width : widths) {
+    SCOPED_TRACE(width);
+    TTechFormView* chart = MakeKLine(Sh(0), PageRecord({"K", "VOL", "MACD"}), 8, 0, width, 320);
+    zuvo::platform::ProcessPendingMessages();
+    ASSERT_EQ(chart->paneCount, 3);
+    const std::vector<testsupport::DrawnText> drawn = testsupport::DrawnTexts([chart] {
+      chart->PaintChart();
+      chart->PresentChart();
+    });
+    const int bandRight = chart->chartRect.right - chart->BandRight() - 1;   // where the title band ends
+    int fields = 0;
+    for (int p = 0; p < chart->paneCount; ++p) {
+      const RECT& pane = chart->paneRects[p];
+      int lastRight = pane.left;
+      for (const testsupport::DrawnText& t : drawn) {
+        if (t.y < pane.top || t.y >= pane.top + zuvo::chart::kPaneTitleHeight || t.inkedWidth == 0) continue;
+        ++fields;
+        EXPECT_LE(t.x + t.inkedWidth, bandRight) << "pane " << p << ": \"" << t.text << "\" at " << t.x << " is cut at the band's end";
+        EXPECT_GE(t.x, lastRight) << "pane " << p << ": \"" << t.text << "\" drawn over the field before it";
+        lastRight = t.x + t.inkedWidth;
+      }
+    }
+    if (width >= 330) {
+      EXPECT_GT(fields, 3) << "a wide cell shows its titles";
+    }
+  }
+}
+
 }  // namespace layout
 }  // namespace klinetest

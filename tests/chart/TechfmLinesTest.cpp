@@ -273,6 +273,57 @@ TEST_F(KLineLines, DroppingAHeldHandleOfASegmentMovesItsPartnersAnchorsToTheSame
   EXPECT_EQ(view->LinePartner(0), -1);
 }
 
+// The price tag and the date label follow the pointer: after a line is placed, moved whole or
+// reshaped by a handle, they stand where the last press was, not where the line's following
+// began, before the pointer moves again.
+TEST_F(KLineLines, AfterALineFollowedThePointerTheTagsStandAtTheLastPress) {
+  struct Case {
+    const char* name;
+    std::function<POINT()> drag;   // the gesture; gives where it ended
+  };
+  const int r0 = PlotRow(0, 60);
+  const int r1 = PlotRow(0, 150);
+  const Case cases[] = {
+      {"placing a segment",
+       [&] {
+         PlaceWithTool(kKindSegment, {POINT{300, r0}, POINT{500, r1}});
+         return POINT{500, r1};
+       }},
+      {"moving a line whole",
+       [&] {
+         Segment(300, r0, 500, r1);
+         const POINT middle = Middle(0);
+         Move(middle.x, middle.y);
+         Click(middle.x, middle.y);
+         Move(middle.x - 60, middle.y + 20);
+         Click(middle.x - 60, middle.y + 20);
+         return POINT{middle.x - 60, middle.y + 20};
+       }},
+      {"moving a handle",
+       [&] {
+         Segment(300, r0, 500, r1);
+         const LinePoint handle = Line(0)->anchors[1];
+         Move(handle.x, handle.y);
+         Click(handle.x, handle.y);
+         Move(handle.x - 40, handle.y + 30);
+         Click(handle.x - 40, handle.y + 30);
+         return POINT{handle.x - 40, handle.y + 30};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->DeleteAllLines();
+    const POINT end = c.drag();
+    ASSERT_EQ(view->holdingMode, 0) << "the line is down";
+    EXPECT_EQ(view->valueLabelRect.bottom, end.y) << "the price tag at the last press";
+    EXPECT_EQ(view->timeLabelRect.left, end.x) << "the date label at the last press";
+    // What the window shows agrees: a repaint draws them there too.
+    view->Repaint();
+    EXPECT_EQ(view->valueLabelRect.bottom, end.y);
+    EXPECT_EQ(view->timeLabelRect.left, end.x);
+  }
+}
+
 // ---- Erasing, hover and the menu ------------------------------------------------------------
 
 TEST_F(KLineLines, OfTwoOverlappingLinesTheEarlierIsHoveredOfferedAndErased) {

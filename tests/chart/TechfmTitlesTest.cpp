@@ -726,7 +726,7 @@ TEST_F(TitlesTest, DataWindowAmountsAndDashes) {
     const char* text;
   };
   const Case cases[] = {{123456789.0f, "1.23亿"}, {12345.0f, "1.23万"}, {999.0f, "  999.00"}, {1.5e12f, "1.50万亿"},
-                        {0.0f, "    0.00"}};
+                        {0.0f, "0"}, {0.001f, "0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     view->bars[24].amount = c.amount;
@@ -774,7 +774,7 @@ TEST_F(TitlesTest, DataWindowShowsNoMinusZero) {
   table->quotes[0].last = 299999;
   view->UpdateDataWindow();
   EXPECT_EQ(view->Label18->Caption(), "0");
-  EXPECT_EQ(view->Label19->Caption(), "    0.00");
+  EXPECT_EQ(view->Label19->Caption(), "0");
   EXPECT_EQ(view->Label12->Caption(), "-0.01");
   EXPECT_EQ(view->Label13->Caption(), "+0.00%") << "-0.0003 % at two decimals";
   EXPECT_EQ(static_cast<COLORREF>(view->Label13->Font()->Color()), kTitleDown);

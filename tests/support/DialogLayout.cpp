@@ -227,17 +227,16 @@ namespace {
 // The columns left of a window over a title that stay clear: a field cut by the window inks them.
 constexpr int kClearColumnsBeforeWindow = 3;
 
-struct DrawnText {
-  int x;
-  int y;
-  int width;
-  std::string text;
-};
-
 void RecordText(void* context, HDC dc, int x, int y, const char* text, int count) {
   SIZE size{};
   GetTextExtentPoint32A(dc, text, count, &size);
-  static_cast<std::vector<DrawnText>*>(context)->push_back(DrawnText{x, y, static_cast<int>(size.cx), std::string(text, static_cast<std::size_t>(count))});
+  int inked = count;
+  while (inked > 0 && text[inked - 1] == ' ') --inked;
+  SIZE ink{};
+  if (inked > 0) GetTextExtentPoint32A(dc, text, inked, &ink);
+  static_cast<std::vector<DrawnText>*>(context)->push_back(DrawnText{x, y, static_cast<int>(size.cx), static_cast<int>(size.cy),
+                                                                     static_cast<int>(ink.cx),
+                                                                     std::string(text, static_cast<std::size_t>(count))});
 }
 
 // The shown child windows of `view` that reach into its rows [0, bandHeight), in client pixels.
@@ -259,13 +258,18 @@ std::vector<RECT> WindowsOverBand(HWND view, int bandHeight) {
 
 }  // namespace
 
-std::vector<std::string> TitleFaults(TWinControl& view, int bandHeight, const std::function<void()>& paint,
-                                     const std::vector<std::string>& firstFields) {
-  std::vector<std::string> faults;
+std::vector<DrawnText> DrawnTexts(const std::function<void()>& paint) {
   std::vector<DrawnText> drawn;
   zuvo::platform::SetTextOutObserverForTest(&RecordText, &drawn);
   paint();
   zuvo::platform::SetTextOutObserverForTest(nullptr, nullptr);
+  return drawn;
+}
+
+std::vector<std::string> TitleFaults(TWinControl& view, int bandHeight, const std::function<void()>& paint,
+                                     const std::vector<std::string>& firstFields) {
+  std::vector<std::string> faults;
+  std::vector<DrawnText> drawn = DrawnTexts(paint);
   zuvo::platform::ProcessPendingMessages();
   drawn.erase(std::remove_if(drawn.begin(), drawn.end(), [&](const DrawnText& t) { return t.y < 0 || t.y >= bandHeight; }),
               drawn.end());

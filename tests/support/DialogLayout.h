@@ -38,6 +38,22 @@ std::vector<std::string> DialogLayoutFaults(TForm& form, const std::vector<std::
 std::vector<std::string> TitleFaults(TWinControl& view, int bandHeight, const std::function<void()>& paint,
                                      const std::vector<std::string>& firstFields);
 
+// A text a paint drew through TextOutA / ExtTextOutA: its logical position in the context it was
+// drawn to, its extent in that context's font, the width of its ink (the text without its
+// trailing spaces, which are a field's gap to the next one), and its bytes.
+struct DrawnText {
+  int x;
+  int y;
+  int width;
+  int height;
+  int inkedWidth;
+  std::string text;
+};
+
+// The texts `paint` draws, in order (read through the platform's text observer, which this sets
+// and clears).
+std::vector<DrawnText> DrawnTexts(const std::function<void()>& paint);
+
 // The lines a label draws its caption in at its width, in its font (the lines the check reads).
 std::vector<std::string> LabelLines(TLabel& label);
 

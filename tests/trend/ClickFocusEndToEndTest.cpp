@@ -250,6 +250,55 @@ TEST_F(ClickFocusEndToEnd, TheKLineTakesTheKeysAfterTheNewsSearchBox) {
   }
 }
 
+// The cross-hair put on by Left in the K-line and in the trend, then a news row clicked: the
+// data window goes with the cross-hair's lines and does not come back while the chart is not
+// the active cell, whatever the pushes repaint.
+TEST_F(ClickFocusEndToEnd, TheDataWindowGoesWithTheCrosshairWhenAnotherCellIsClicked) {
+  StartFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(OpenDefaultPage());
+  auto* news = CellOf<TMsgFormView>(VIEW_NEWS);
+  auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+  auto* trend = CellOf<TDynForm>(VIEW_TREND);
+  ASSERT_TRUE(news != nullptr && kline != nullptr && trend != nullptr);
+  ASSERT_TRUE(Pump([&] { return kline->barCount > 0 && kline->loadPercent == 100; }));
+  ASSERT_GT(news->NewsList->Items()->Count(), 0) << "the news list shows items";
+
+  struct Case {
+    const char* name;
+    TMultiViewChild* chart;
+    TPanel* dataWindow;
+    std::function<bool()> crosshairOn;
+  };
+  const Case cases[] = {
+      {"K-line", kline, kline->Panel2, [&] { return kline->crossShown; }},
+      {"trend", trend, trend->WatchPage, [&] { return trend->crosshairOn; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.dataWindow, nullptr);
+    ClickInto(c.chart);
+    ASSERT_EQ(frame_->PageWindow()->activeCell, c.chart);
+    Press(VK_LEFT);
+    ASSERT_TRUE(c.dataWindow->Visible()) << "Left shows the cross-hair and its data window";
+    ClickAt(news->NewsList, 30, 8);
+    ASSERT_EQ(frame_->PageWindow()->activeCell, news);
+    EXPECT_FALSE(c.dataWindow->Visible()) << "the data window went with the cross-hair's lines";
+    // The chart repaints as a push makes it, while the news list keeps the keys.
+    c.chart->Invalidate();
+    PostMessageA(c.chart->Handle(), WM_PAINT, 0, 0);
+    Settle();
+    EXPECT_FALSE(c.dataWindow->Visible()) << "no data window after a repaint";
+    // Back in the chart, Left brings the cross-hair and its window again.
+    ClickInto(c.chart);
+    if (!c.crosshairOn()) Press(VK_LEFT);
+    EXPECT_TRUE(c.dataWindow->Visible());
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(c.dataWindow->Visible()) << "Esc takes the cross-hair off";
+    Settle();
+  }
+}
+
 // A row of the page's quote list clicked while another cell is active: the row is the list's
 // current one, Down moves it, Right and Left preview the block tabs and come back, and Enter
 // opens the chart of the row.

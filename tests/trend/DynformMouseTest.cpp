@@ -671,6 +671,33 @@ TEST_F(TrendMouseTest, DataWindowListsTheMinuteUnderThePointer) {
   }
 }
 
+// A minute without a trade among minutes of 万: its 金额 reads a plain zero, as its 成交量 does,
+// not a figure of yuan and fen among the 万 of its neighbours.
+TEST_F(TrendMouseTest, AMinuteWithoutATradeReadsZeroAmount) {
+  TDynForm* view = Watched(Make(Share()));
+  minutes = trendtest::Minutes(trendtest::Wander(1000, 20), 5000, 23456);
+  for (std::size_t k = 8; k < minutes.size(); ++k) {   // minute 8 traded nothing
+    minutes[k].cumVolume -= 5000;
+    minutes[k].cumAmount -= 23456;
+  }
+  view->multiTrend.UpdateToday(minutes.data(), static_cast<int>(minutes.size()), view->EngineAttrs());
+  view->MinuteChartGeometry();
+  view->crosshairOn = true;
+  struct Case {
+    int minute;
+    const char* volume;
+    const char* amount;
+  };
+  for (const Case c : {Case{7, "5000", "2.35万"}, Case{8, "0", "0"}, Case{9, "5000", "2.35万"}}) {
+    SCOPED_TRACE(c.minute);
+    MoveTo(view, MinuteX(view, c.minute), 150);
+    ASSERT_TRUE(view->WatchPage->Visible());
+    EXPECT_EQ(Text(view->Label9), c.volume);
+    EXPECT_EQ(Text(view->Label12), c.amount);
+  }
+  Free(view);
+}
+
 TEST_F(TrendMouseTest, DataWindowListsTheTradeUnderThePointer) {
   struct {
     const char* name;

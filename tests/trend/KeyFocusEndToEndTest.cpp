@@ -756,4 +756,60 @@ TEST_F(KeyFocusEndToEnd, EnterInEitherQuoteListOpensTheTrendInThePreferredMode) 
   }
 }
 
+// An index has no flash chart. Asked for one by the trader (图表 > 闪电图, the cell's menu), from
+// its trend or its K-line, the program says so in a box and the cell keeps its view; the minute
+// trend the 闪电图优先 preference falls back to says nothing.
+TEST_F(KeyFocusEndToEnd, AFlashChartAskedForAnIndexIsRefusedWithAWord) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(MakeTradingPage());
+  const STKPTR index = Instrument(0, "000001");
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
+  const auto chartMenu = [&] { frame_->TICK1->Click(); };
+  const auto cellMenu = [&](TMultiViewChild* view) {
+    TMenuItem* item = view->MVCPM1 != nullptr ? view->MVCPM1->Items()->Find("NMVCTick") : nullptr;   // 变换画面 > 闪电图
+    ASSERT_NE(item, nullptr);
+    item->Click();
+  };
+  struct Case {
+    const char* what;
+    bool fromTrend;   // else from the K-line's cell
+    std::function<void()> ask;
+  };
+  const Case cases[] = {
+      {"图表 > 闪电图 in the trend", true, chartMenu},
+      {"the trend cell's menu", true, [&] { cellMenu(trend_); }},
+      {"图表 > 闪电图 in the K-line", false, chartMenu},
+      {"the K-line cell's menu", false, [&] { cellMenu(kline_); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMultiViewChild* view = c.fromTrend ? static_cast<TMultiViewChild*>(trend_) : kline_;
+    view->ViewNotify(VN_SHOWINSTRUMENT, index, 0, 0);
+    main_.Pump();
+    ClickInto(view);
+    ASSERT_EQ(frame_->PageWindow()->activeCell, view);
+    const std::size_t before = boxes->Count();
+    PageNode* node = view->node;
+    c.ask();
+    main_.Pump();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(boxes->Count(), before + 1) << "one box says why; modal runs: " << queued_->ran.size()
+                                          << (queued_->ran.empty() ? "" : " " + queued_->ran.back()) << ", the cell shows kind "
+                                          << node->cell->attr.kind << " of " << node->cell->attr.instrument.index;
+    EXPECT_EQ(boxes->Shown().back().text, "指数没有闪电图。");
+    EXPECT_EQ(boxes->Shown().back().caption, "提示");
+    EXPECT_EQ(node->cell, view) << "the cell keeps its view";
+    EXPECT_FALSE(IsFlashChart(*node->cell));
+  }
+
+  // The preference alone: an index's trend opens as the minute trend without a word.
+  frame_->T1->SetChecked(true);
+  const std::size_t before = boxes->Count();
+  PostMessageA(frame_->PageWindow()->Handle(), MsgCellShowTrend, 0, reinterpret_cast<LPARAM>(kline_));
+  main_.Pump();
+  EXPECT_EQ(boxes->Count(), before);
+  frame_->T1->SetChecked(false);
+}
+
 }  // namespace
