@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,7 +96,9 @@ class KindListsEndToEnd : public ViewServerTest {
     for (STKPTR row : rows) {
       const NamedKind shown = KindOf(row);
       EXPECT_EQ(shown.market, kind.market) << Describe(row);
-      if (!kind.category.empty()) EXPECT_EQ(shown.category, kind.category) << Describe(row);
+      if (!kind.category.empty()) {
+        EXPECT_EQ(shown.category, kind.category) << Describe(row);
+      }
     }
   }
 };
@@ -105,6 +108,7 @@ TEST_F(KindListsEndToEnd, EveryListOrRankingCommandOfTheWizardShowsOnlyTheKindIt
   if (HasFatalFailure()) return;
   ConnectPushClient();
   if (HasFatalFailure()) return;
+  LoadHotKeys();   // the wizard's command table: the shipped defaults
   int lists = 0;
   for (int i = 0; i < kHotKeyTableSize; ++i) {
     const HotKeyRecord& record = HotKeyTable[i];
