@@ -226,6 +226,17 @@ TMultiViewChild* TMFrame::OpenBlockList(int blockId) {
         attr.blockTabs[attr.blockTabCount++] = id;
       }
       attr.currentBlock = id;
+      // A list shows the block of its current instrument: the block's first member is it.
+      if (const BlockRecord* block = FindBlockById(id); block != nullptr && block->members != nullptr && block->memberCount > 0)
+        attr.instrument = STKPTR(block->members[0].market, block->members[0].category, block->members[0].index);
+      // The cell's view data says the same as the attributes: a new list takes its tabs and its
+      // shown block from there, and would otherwise show its first tab, not the block asked for.
+      if (MVCDATA_12* data = active->viewData) {
+        data->blockTabCount = attr.blockTabCount;
+        for (std::uint32_t t = 0; t < attr.blockTabCount && t < kMaxBlockTabs; ++t)
+          data->blockTabs[t] = static_cast<std::int16_t>(attr.blockTabs[t]);
+        data->currentBlock = id;
+      }
     }
     return page->ChangeCellView(active->node, &attr, 1);
   }

@@ -445,3 +445,57 @@ TEST_F(FullMarketTest, AStocksAmountIsItsTradesPriceTimesVolume) {
 }
 
 }  // namespace
+
+namespace {
+
+// The day totals a trade-details reply heads with (buyer- and seller-initiated volume) and the
+// quote's day volume are the sums of the day's trades so far, by side, at any moment of the day:
+// the side panel's 外盘 and 内盘 add up what the trades show.
+void ExpectDayTotalsAreTheTradesSums(const MarketModel& model, int market, int index, std::int64_t now) {
+  const InstrumentRecord& record = *model.Instrument(market, index);
+  SCOPED_TRACE(std::string(record.code) + " at " + std::to_string(now));
+  const std::vector<TradeRecord> trades = model.TodayTrades(market, index, now);
+  double volume = 0, buy = 0, sell = 0;
+  for (const TradeRecord& trade : trades) {
+    volume += trade.volume;
+    if (trade.direction == kTradeBuy) buy += trade.volume;
+    if (trade.direction == kTradeSell) sell += trade.volume;
+  }
+  const zuvo::model::TradeDetails details = model.TodayDetails(market, index, now);
+  const QuoteRecord quote = model.Quote(market, index, now);
+  const double slack = volume * 1e-6 + 1;
+  EXPECT_NEAR(details.header.buyVolume, buy, slack);
+  EXPECT_NEAR(details.header.sellVolume, sell, slack);
+  EXPECT_LE(details.header.buyVolume + details.header.sellVolume, quote.volume + slack);
+  EXPECT_NEAR(quote.volume, volume, slack);
+  if (!trades.empty()) {
+    ASSERT_FALSE(details.minutes.empty());
+    EXPECT_NEAR(details.minutes.back().cumVolume, quote.volume, slack);
+  }
+}
+
+TEST_F(FullMarketTest, TheDayTotalsOfTheDetailsHeadAreTheSumsOfTheTradesBySideAtEveryMoment) {
+  const MarketModel& model = Model();
+  // The first instrument of every category of every market, and a large company.
+  std::vector<std::pair<int, int>> samples;
+  for (int market = 0; market < model.MarketCount(); ++market) {
+    std::set<int> seen;
+    for (int index = 0; index < model.InstrumentCount(market); ++index) {
+      if (seen.insert(model.Instrument(market, index)->category).second) samples.emplace_back(market, index);
+    }
+  }
+  for (int index = 0; index < model.InstrumentCount(0); ++index) {
+    if (std::strncmp(model.Instrument(0, index)->code, "601", 3) != 0) continue;
+    samples.emplace_back(0, index);
+    break;
+  }
+  for (const auto& [market, index] : samples) {
+    for (const std::int64_t now : {At(2024, 6, 28, 9, 30), At(2024, 6, 28, 9, 30, 40), At(2024, 6, 28, 9, 37, 10),
+                                   At(2024, 6, 28, 10, 44, 59), At(2024, 6, 28, 13, 0, 30), At(2024, 6, 28, 14, 59, 59),
+                                   At(2024, 6, 28, 15, 30), At(2024, 6, 28, 21, 30)}) {
+      ExpectDayTotalsAreTheTradesSums(model, market, index, now);
+    }
+  }
+}
+
+}  // namespace

@@ -686,15 +686,19 @@ TEST_F(SampleInstallTest, TheSmallTreeStaysTheTreeTheTestsWereWrittenFor) {
     add(bytes);
     total += bytes.size();
   }
-  EXPECT_EQ(hash, 0x2648f0cf7d10805bull) << std::hex << hash << std::dec << " over " << total << " bytes";
+  EXPECT_EQ(hash, 0x6f1de62f91c5e55eull) << std::hex << hash << std::dec << " over " << total << " bytes";
 }
 
 TEST_F(SampleInstallTest, RankingCategoriesAndTheBrokerListAreInstalled) {
-  // Markets 0 and 1 carry categories 0..5, with members in the ranking categories 1, 2 and 5.
+  // Markets 0 and 1 carry categories 0..5 (Shenzhen a seventh), with members in the ranking
+  // categories 1, 2 and 5: the A shares, the B shares and the bonds the commands name.
   for (int market : {0, 1}) {
     SCOPED_TRACE(market);
-    EXPECT_EQ(+model->Market(market)->record.categoryCount, 6);
-    for (int category : {1, 2, 5}) EXPECT_FALSE(model->CategoryMembers(market, category).empty()) << category;
+    EXPECT_EQ(+model->Market(market)->record.categoryCount, market == 0 ? 6 : 7);
+    for (const auto& [category, name] : {std::pair{1, "A股"}, std::pair{2, "B股"}, std::pair{5, "债券"}}) {
+      EXPECT_STREQ(model->Market(market)->record.categories[category].name, name);
+      EXPECT_FALSE(model->CategoryMembers(market, category).empty()) << category;
+    }
   }
   // Market 3 has alternative codes and its kind gives broker queues.
   EXPECT_EQ(model->Market(3)->altCodes.size(), static_cast<std::size_t>(model->InstrumentCount(3)));

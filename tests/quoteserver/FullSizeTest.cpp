@@ -4,6 +4,7 @@
 
 #include "MarketModel.h"
 #include "ModelUniverse.h"
+#include "data/CacheRecords.h"
 #include "data/Records.h"
 #include "support/TempInstall.h"
 #include "support/Waits.h"
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -302,6 +304,75 @@ TEST_F(FullSizeTest, TheSizeIsTheTreesOwnAndAContradictingOneIsRefused) {
   const std::string text = testsupport::ReadBytes(errors);
   EXPECT_NE(text.find("quote-server: --size small contradicts"), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+// A request body naming market and code, with the count of records the client holds.
+std::string HeldCodeBody(int param, int market, const std::string& code, std::uint32_t held) {
+  std::string body = Field(14, 2, code);
+  body[0] = static_cast<char>(param);
+  body[1] = static_cast<char>(market);
+  Put32(&body, 10, held);
+  return body;
+}
+
+// The night's replay of the day: what the server sends as the day's buyer- and seller-initiated
+// volume (the head of the trade details, the side panel's 外盘 and 内盘) is the sum of the
+// trades it sends by side, and the trades add up to the day's volume of the last minute (总手),
+// at every moment of the replay; so it is live in the session.
+TEST_F(FullSizeTest, TheDayTotalsItSendsAreTheSumsOfItsTradesBySideLiveAndReplayed) {
+  std::string error;
+  const auto model = zuvo::model::MarketModel::Load(tree_.root(), 1, &error, zuvo::model::MarketSize::kFull,
+                                                    At(2015, 12, 1, 10, 0));
+  ASSERT_NE(model, nullptr) << error;
+  // The first instrument of every category of the two stock markets.
+  std::vector<std::pair<int, std::string>> samples;
+  for (int market : {0, 1}) {
+    std::set<int> seen;
+    for (int index = 0; index < model->InstrumentCount(market); ++index) {
+      const InstrumentRecord& record = *model->Instrument(market, index);
+      if (seen.insert(record.category).second) samples.emplace_back(market, record.code);
+    }
+  }
+  const auto expectTotalsOfTheTrades = [&](const char* when) {
+    for (const auto& [market, code] : samples) {
+      SCOPED_TRACE(std::string(when) + " " + code);
+      const std::string details = Ask(10, HeldCodeBody(1, market, code, 0)).Data(14);
+      ASSERT_GE(details.size(), sizeof(TradeDetailsHeader));
+      TradeDetailsHeader head{};
+      std::memcpy(&head, details.data(), sizeof head);
+      const std::string ticks = Ask(20, HeldCodeBody(0, market, code, 0)).Data(14);
+      double buy = 0, sell = 0, before = 0;
+      for (std::size_t at = 0; at + sizeof(TradeRecord) <= ticks.size(); at += sizeof(TradeRecord)) {
+        TradeRecord trade{};
+        std::memcpy(&trade, ticks.data() + at, sizeof trade);
+        const double volume = trade.volume - before;   // ticks carry the day's running volume
+        before = trade.volume;
+        if (trade.direction == kTradeBuy) buy += volume;
+        if (trade.direction == kTradeSell) sell += volume;
+      }
+      const double slack = before * 1e-6 + 1;
+      EXPECT_NEAR(head.buyVolume, buy, slack);
+      EXPECT_NEAR(head.sellVolume, sell, slack);
+      if (details.size() > sizeof head) {
+        TodayMinuteRecord last{};
+        std::memcpy(&last, details.data() + details.size() - sizeof last, sizeof last);
+        EXPECT_NEAR(last.cumVolume, before, slack) << "总手";
+      }
+    }
+  };
+
+  // Tuesday night: the server replays Tuesday from 09:35.
+  auto config = FullConfig();
+  config.clockStart = zuvo::quoteserver::ClockStart::kAuto;
+  now_ = At(2015, 12, 1, 22, 0);
+  StartServer(config);
+  ASSERT_NE(server_->Command("status").find(", replay, "), std::string::npos);
+  server_->SetManualClock(server_->Now());
+  expectTotalsOfTheTrades("09:35 replayed");
+  server_->StepClock(130);
+  expectTotalsOfTheTrades("09:37 replayed");
+  server_->StepClock(3 * kHour);
+  expectTotalsOfTheTrades("13:37 replayed");
 }
 
 }  // namespace

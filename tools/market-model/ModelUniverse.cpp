@@ -300,21 +300,24 @@ MarketRecord MakeMarket(int kind, const char* name, const char* code, const char
   return record;
 }
 
+// Both exchanges number their categories as the quote servers do: 1 A shares, 2 B shares, 5 bonds
+// (the quote-list and ranking commands of the keyboard wizard open categories 1, 2 and 5 of
+// markets 0 and 1 by those names), the other boards around them.
 MarketRecord ShanghaiRecord() {
   const auto s = {std::pair{H(9, 30), H(11, 30)}, std::pair{H(13), H(15)}};
   return MakeMarket(1, "上海证券", "SH", "sh", 2600,
                     {MakeCategory("指数", true, s, H(9)), MakeCategory("A股", false, s, H(9)),
-                     MakeCategory("债券", false, s, H(9)), MakeCategory("B股", false, s, H(9)),
-                     MakeCategory("基金", false, s, H(9)), MakeCategory("科创板", false, s, H(9))});
+                     MakeCategory("B股", false, s, H(9)), MakeCategory("基金", false, s, H(9)),
+                     MakeCategory("科创板", false, s, H(9)), MakeCategory("债券", false, s, H(9))});
 }
 
 MarketRecord ShenzhenRecord() {
   const auto s = {std::pair{H(9, 30), H(11, 30)}, std::pair{H(13), H(15)}};
   return MakeMarket(1, "深圳证券", "SZ", "sz", 2600,
                     {MakeCategory("指数", true, s, H(9)), MakeCategory("A股", false, s, H(9)),
-                     MakeCategory("创业板", false, s, H(9)), MakeCategory("B股", false, s, H(9)),
-                     MakeCategory("基金", false, s, H(9)), MakeCategory("中小板", false, s, H(9)),
-                     MakeCategory("债券", false, s, H(9))});
+                     MakeCategory("B股", false, s, H(9)), MakeCategory("创业板", false, s, H(9)),
+                     MakeCategory("基金", false, s, H(9)), MakeCategory("债券", false, s, H(9)),
+                     MakeCategory("中小板", false, s, H(9))});
 }
 
 MarketRecord FuturesRecord() {
@@ -418,7 +421,7 @@ const StaticMarkets& Statics() {
   static const StaticMarkets statics = [] {
     StaticMarkets s;
     CompanyNames names;
-    // Shanghai: 0 指数, 1 A股, 2 债券, 3 B股, 4 基金, 5 科创板.
+    // Shanghai: 0 指数, 1 A股, 2 B股, 3 基金, 4 科创板, 5 债券.
     ModelMarket sh;
     sh.record = ShanghaiRecord();
     auto& shList = sh.instruments;
@@ -429,26 +432,26 @@ const StaticMarkets& Statics() {
     }
     AddStocks(&shList, &names,
               {{600000, 600999, 720, 1}, {601000, 601999, 160, 1}, {603000, 603999, 560, 1}, {605000, 605999, 90, 1},
-               {688000, 688999, 420, 5}},
+               {688000, 688999, 420, 4}},
               0x5348);
     // B shares, funds and bonds.
-    for (int number : Pick(900901, 900999, 50, 0x5342)) shList.push_back(Record(Digits(number, 6), names.NextPlace() + "B股", 3, 1000, 100, 3));
+    for (int number : Pick(900901, 900999, 50, 0x5342)) shList.push_back(Record(Digits(number, 6), names.NextPlace() + "B股", 2, 1000, 100, 3));
     {
       const std::vector<int> codes = Pick(510010, 510990, static_cast<int>(std::size(kThemes)), 0x5346);
       for (std::size_t i = 0; i < codes.size(); ++i) {
-        shList.push_back(Record(Digits(codes[i], 6), std::string(kThemes[i].text) + "ETF", 4, 1000, 100, 3));
+        shList.push_back(Record(Digits(codes[i], 6), std::string(kThemes[i].text) + "ETF", 3, 1000, 100, 3));
       }
     }
     for (int number : Pick(19001, 19999, 15, 0x5347)) {
-      shList.push_back(Record(Digits(number, 6), "国债" + Digits(number % 10000, 4), 2, 1000, 10, 3));
+      shList.push_back(Record(Digits(number, 6), "国债" + Digits(number % 10000, 4), 5, 1000, 10, 3));
     }
     for (int number : Pick(113001, 113699, 25, 0x5349)) {
-      shList.push_back(Record(Digits(number, 6), names.NextPlace() + "转债", 2, 1000, 10, 3));
+      shList.push_back(Record(Digits(number, 6), names.NextPlace() + "转债", 5, 1000, 10, 3));
     }
     SortByCategoryAndCode(&shList);
     s.markets.push_back(std::move(sh));
 
-    // Shenzhen: 0 指数, 1 A股, 2 创业板, 3 B股, 4 基金, 5 中小板, 6 债券.
+    // Shenzhen: 0 指数, 1 A股, 2 B股, 3 创业板, 4 基金, 5 债券, 6 中小板.
     ModelMarket sz;
     sz.record = ShenzhenRecord();
     auto& szList = sz.instruments;
@@ -457,10 +460,10 @@ const StaticMarkets& Statics() {
       szList.push_back(Record(code, name, 0, 100, 100, 2));
     }
     AddStocks(&szList, &names,
-              {{1, 999, 430, 1}, {1200, 1399, 40, 1}, {2001, 2999, 780, 5}, {3000, 3099, 40, 5}, {300001, 300999, 620, 2},
-               {301000, 301399, 150, 2}},
+              {{1, 999, 430, 1}, {1200, 1399, 40, 1}, {2001, 2999, 780, 6}, {3000, 3099, 40, 6}, {300001, 300999, 620, 3},
+               {301000, 301399, 150, 3}},
               0x535A);
-    for (int number : Pick(200002, 200099, 40, 0x5A42)) szList.push_back(Record(Digits(number, 6), names.NextPlace() + "B股", 3, 100, 100, 2));
+    for (int number : Pick(200002, 200099, 40, 0x5A42)) szList.push_back(Record(Digits(number, 6), names.NextPlace() + "B股", 2, 100, 100, 2));
     {
       const std::vector<int> codes = Pick(159901, 159999, static_cast<int>(std::size(kThemes)), 0x5A46);
       for (std::size_t i = 0; i < codes.size(); ++i) {
@@ -468,7 +471,7 @@ const StaticMarkets& Statics() {
       }
     }
     for (int number : Pick(123001, 128199, 30, 0x5A5A)) {
-      szList.push_back(Record(Digits(number, 6), names.NextPlace() + "转债", 6, 1000, 10, 3));
+      szList.push_back(Record(Digits(number, 6), names.NextPlace() + "转债", 5, 1000, 10, 3));
     }
     SortByCategoryAndCode(&szList);
     s.markets.push_back(std::move(sz));

@@ -23,11 +23,14 @@ std::vector<SampleSession> NightFuturesSessions() {
 
 std::vector<SampleMarket> BuildMarkets() {
   std::vector<SampleMarket> markets;
+  // Both exchanges number their categories as the quote servers do, 1 A shares, 2 B shares and
+  // 5 bonds (the keyboard wizard's quote-list and ranking commands open those by name), and list
+  // their instruments in category and code order.
   markets.push_back(SampleMarket{
       0, 1, "上海证券", "SH", "sh", 8, 64,
       {{"指数", true, StockSessions(), H(9)}, {"A股", false, StockSessions(), H(9)},
-       {"债券", false, StockSessions(), H(9)}, {"B股", false, StockSessions(), H(9)},
-       {"基金", false, StockSessions(), H(9)}, {"科创板", false, StockSessions(), H(9)}},
+       {"B股", false, StockSessions(), H(9)}, {"基金", false, StockSessions(), H(9)},
+       {"科创板", false, StockSessions(), H(9)}, {"债券", false, StockSessions(), H(9)}},
       {{"000001", "上证指数", 0, 100, 100, 2, nullptr},
        {"000016", "上证50", 0, 100, 100, 2, nullptr},
        {"600100", "华东银行", 1, 100, 100, 2, nullptr},
@@ -36,27 +39,29 @@ std::vector<SampleMarket> BuildMarkets() {
        {"600400", "北山药业", 1, 100, 100, 2, nullptr},
        {"600500", "东海航运", 1, 100, 100, 2, nullptr},
        {"600600", "明远科技", 1, 100, 100, 2, nullptr},
-       {"010107", "国债0107", 2, 1000, 10, 3, nullptr},
-       {"900901", "海港B股", 3, 1000, 100, 3, nullptr},
-       {"510050", "五十ETF", 4, 1000, 100, 3, nullptr},
-       {"688100", "芯源科技", 5, 100, 100, 2, nullptr},
-       {"688200", "启明医疗", 5, 100, 100, 2, nullptr}}});
+       {"900901", "海港B股", 2, 1000, 100, 3, nullptr},
+       {"510050", "五十ETF", 3, 1000, 100, 3, nullptr},
+       {"688100", "芯源科技", 4, 100, 100, 2, nullptr},
+       {"688200", "启明医疗", 4, 100, 100, 2, nullptr},
+       {"010107", "国债0107", 5, 1000, 10, 3, nullptr}}});
   markets.push_back(SampleMarket{
       1, 1, "深圳证券", "SZ", "sz", 8, 64,
       {{"指数", true, StockSessions(), H(9)}, {"A股", false, StockSessions(), H(9)},
-       {"创业板", false, StockSessions(), H(9)}, {"B股", false, StockSessions(), H(9)},
-       {"基金", false, StockSessions(), H(9)}, {"中小板", false, StockSessions(), H(9)}},
+       {"B股", false, StockSessions(), H(9)}, {"创业板", false, StockSessions(), H(9)},
+       {"基金", false, StockSessions(), H(9)}, {"债券", false, StockSessions(), H(9)},
+       {"中小板", false, StockSessions(), H(9)}},
       {{"399001", "深证成指", 0, 100, 100, 2, nullptr},
        {"399006", "创业板指", 0, 100, 100, 2, nullptr},
        {"000100", "南岭地产", 1, 100, 100, 2, nullptr},
        {"000200", "西江化工", 1, 100, 100, 2, nullptr},
        {"000300", "新城电子", 1, 100, 100, 2, nullptr},
        {"000400", "金沙食品", 1, 100, 100, 2, nullptr},
-       {"300100", "云帆软件", 2, 100, 100, 2, nullptr},
-       {"200100", "南岭B股", 3, 100, 100, 2, nullptr},
+       {"200100", "南岭B股", 2, 100, 100, 2, nullptr},
+       {"300100", "云帆软件", 3, 100, 100, 2, nullptr},
        {"159901", "深成ETF", 4, 1000, 100, 3, nullptr},
-       {"002100", "天元新材", 5, 100, 100, 2, nullptr},
-       {"002200", "海峡物流", 5, 100, 100, 2, nullptr}}});
+       {"128100", "西江转债", 5, 1000, 10, 3, nullptr},
+       {"002100", "天元新材", 6, 100, 100, 2, nullptr},
+       {"002200", "海峡物流", 6, 100, 100, 2, nullptr}}});
   markets.push_back(SampleMarket{
       2, 2, "商品期货", "QH", "qh", 8, 32,
       {{"金属", false, NightFuturesSessions(), H(8, 50)},

@@ -1,5 +1,5 @@
 // The sample market: a small, deterministic description of four markets (two stock markets of
-// six categories each holding the indexes "000001" and "399001", a futures market with night
+// six and seven categories holding the indexes "000001" and "399001", a futures market with night
 // sessions, and market number 3 with alternative codes and broker queues) and the writer of its
 // description files: cfg/mkinfo.cfg, cfg/systime.dat, cfg/Brokerlist.dbf and per market
 // nametbl and nametble (market 3). Prices are not described here: every quote and history file

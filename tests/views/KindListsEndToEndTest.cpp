@@ -1,0 +1,171 @@
+// Lists and rankings of one kind against the local quote server, as a trader opens them: every
+// command of the keyboard wizard's command table that opens a quote list or a ranking of one
+// kind of instrument (上证Ａ股 2 ..., 上证Ｂ股涨幅, 沪Ｂ综合排名, 沪债券综合排名 ...) and every item of the
+// main menu's 板块 that opens a market's or a category's list shows only instruments of that
+// kind: each row's category, by the name the market's own tables give it, is the kind the
+// command's or the item's name says, on the exchange it says. The real quote list and ranking
+// views in the real main window, over the small market; the full-size market's blocks are
+// checked through the same command table in tests/marketmodel/CommandKindsTest.cpp.
+#include "views/ViewServerFixture.h"
+
+#include "data/BlockGroup.h"
+#include "data/HotKeys.h"
+#include "data/MarketData.h"
+#include "platform/forms/Menu.h"
+#include "platform/windows/Message.h"
+#include "shell/Commands.h"
+#include "shell/MainFrame.h"
+#include "shell/PageWindow.h"
+#include "views/Integsort.h"
+#include "views/Reptform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using viewservertest::ViewServerTest;
+
+constexpr std::uint8_t kSortType = 101;
+
+// What a command's name says it lists: the exchange's market code and the category's name;
+// empty when the name names no kind of instrument.
+struct NamedKind {
+  std::string market;
+  std::string category;
+};
+
+NamedKind KindOfCommandName(const std::string& name) {
+  NamedKind kind;
+  const auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
+  if (starts("上证") || starts("沪")) kind.market = "SH";
+  if (starts("深证") || starts("深")) kind.market = "SZ";
+  if (name.find("Ａ") != std::string::npos) kind.category = "A股";
+  if (name.find("Ｂ") != std::string::npos) kind.category = "B股";
+  if (name.find("债券") != std::string::npos) kind.category = "债券";
+  if (kind.market.empty() || kind.category.empty()) return {};
+  return kind;
+}
+
+std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+// The instrument's market code and its category's name in the market's tables.
+NamedKind KindOf(STKPTR instrument) {
+  const TMarketData* table = GetMarketTable(instrument.market);
+  if (table == nullptr || instrument.index >= table->count) return {};
+  const int category = table->GetCategory(instrument.index);
+  return {Text(table->record.code, sizeof table->record.code),
+          Text(table->record.categories[category].name, sizeof table->record.categories[category].name)};
+}
+
+std::string Describe(STKPTR instrument) {
+  const TMarketData* table = GetMarketTable(instrument.market);
+  if (table == nullptr || instrument.index >= table->count) return "?";
+  const InstrumentRecord& record = table->names[instrument.index];
+  return Text(record.code, sizeof record.code) + " " + Text(record.name, sizeof record.name);
+}
+
+class KindListsEndToEnd : public ViewServerTest {
+ protected:
+  // The rows the active view shows: a quote list's rows, or every row of a ranking's nine panes
+  // once the server's rankings came in. Empty for any other view.
+  std::vector<STKPTR> ShownRows(bool* ranking) {
+    std::vector<STKPTR> rows;
+    TMultiViewChild* active = frame_->PageWindow()->activeCell;
+    *ranking = false;
+    if (auto* list = dynamic_cast<TReportView*>(active)) {
+      for (int r = 0; r < list->RowCount(); ++r) rows.push_back(list->RowInstrument(r));
+    } else if (auto* sort = dynamic_cast<TInteSortView*>(active)) {
+      *ranking = true;
+      Pump([sort] { return sort->ExpectedResult() == 0; });
+      for (int i = 0; i < sort->InstrumentCount(); ++i) rows.push_back(sort->InstrumentAt(i));
+      for (const auto& pane : sort->paneRows) {
+        for (int r = 0; r < pane.GetSize(); ++r) rows.push_back(pane.GetAt(r).instrument);
+      }
+    }
+    return rows;
+  }
+
+  // Every row shown belongs to `kind` (an empty category: any category of that market).
+  void ExpectOnly(const NamedKind& kind, const std::vector<STKPTR>& rows) {
+    ASSERT_FALSE(rows.empty()) << "the small market lists instruments of every kind";
+    for (STKPTR row : rows) {
+      const NamedKind shown = KindOf(row);
+      EXPECT_EQ(shown.market, kind.market) << Describe(row);
+      if (!kind.category.empty()) {
+        EXPECT_EQ(shown.category, kind.category) << Describe(row);
+      }
+    }
+  }
+};
+
+TEST_F(KindListsEndToEnd, EveryListOrRankingCommandOfTheWizardShowsOnlyTheKindItsNameSays) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ConnectPushClient();
+  if (HasFatalFailure()) return;
+  LoadHotKeys();   // the wizard's command table: the shipped defaults
+  int lists = 0;
+  for (int i = 0; i < kHotKeyTableSize; ++i) {
+    const HotKeyRecord& record = HotKeyTable[i];
+    if (record.commandId == 0) continue;
+    const std::string name = Text(record.name, sizeof record.name);
+    const NamedKind kind = KindOfCommandName(name);
+    // The command table's rule: the commands that open one category's block.
+    const bool opensBlock = CommandBlockId(record.commandId) >= 0;
+    if (kind.market.empty() && !opensBlock) continue;
+    SCOPED_TRACE(std::to_string(record.commandId) + " " + name);
+    ASSERT_FALSE(kind.market.empty()) << "a list of one kind under a name that names none";
+    const std::uint64_t sorts = Asked(kSortType);
+    frame_->ExecuteCommand(static_cast<std::int8_t>(record.commandId));
+    Settle(kSortType, sorts, 40);
+    bool ranking = false;
+    const std::vector<STKPTR> rows = ShownRows(&ranking);
+    EXPECT_EQ(ranking, name.find("排名") != std::string::npos) << "a ranking is named so, a list is not";
+    ExpectOnly(kind, rows);
+    ++lists;
+  }
+  EXPECT_EQ(lists, 18) << "上证Ａ股 .. 深证债券, their 涨幅 lists and the six 综合排名";
+}
+
+TEST_F(KindListsEndToEnd, EveryMarketAndCategoryItemOfTheBlockMenuShowsOnlyThatMarketsKind) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  TMenuItem* blocks = frame_->BlockMenu1;
+  ASSERT_NE(blocks, nullptr);
+  int items = 0;
+  for (int m = 0; m < blocks->Count(); ++m) {
+    TMenuItem* market = blocks->Items(m);
+    // The markets' sub-menus: 所有品种, then one item per category, named as the market's
+    // tables name it.
+    const TMarketData* table = nullptr;
+    for (int n = 0; n < MarketCount && table == nullptr; ++n) {
+      const TMarketData* candidate = GetMarketTable(n);
+      if (candidate != nullptr && Text(candidate->record.name, sizeof candidate->record.name).rfind(market->Caption(), 0) == 0 &&
+          !market->Caption().empty() && market->Count() > 0)
+        table = candidate;
+    }
+    if (table == nullptr) continue;
+    for (int c = 0; c < market->Count(); ++c) {
+      TMenuItem* item = market->Items(c);
+      if (!item->OnClick) continue;
+      SCOPED_TRACE(market->Caption() + " > " + item->Caption());
+      const bool whole = item->Caption() == "所有品种";
+      item->Click();
+      Settle(0, 0);
+      bool ranking = false;
+      const std::vector<STKPTR> rows = ShownRows(&ranking);
+      EXPECT_FALSE(ranking);
+      const NamedKind kind{Text(table->record.code, sizeof table->record.code), whole ? "" : item->Caption()};
+      ExpectOnly(kind, rows);
+      ++items;
+    }
+  }
+  EXPECT_GT(items, 10);
+}
+
+}  // namespace
