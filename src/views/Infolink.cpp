@@ -281,15 +281,21 @@ void TInfoLinkDlg::ShowText() {
   ListBox1->SetVisible(false);
 }
 
-void TInfoLinkDlg::DoShow() {
-  TInfoLinkSurface::DoShow();
-  // Made and filled before it showed, the control could not take the focus then.
+void TInfoLinkDlg::FocusShownControl() {
   TWinControl* shown = RichEdit1->Visible() ? static_cast<TWinControl*>(RichEdit1) : ListBox1;
   SetActiveControl(shown);
   if (shown->CanFocus()) shown->SetFocus();
 }
 
+void TInfoLinkDlg::DoShow() {
+  TInfoLinkSurface::DoShow();
+  // Made and filled before it showed, the control could not take the focus then.
+  FocusShownControl();
+}
+
 void TInfoLinkDlg::WndProc(TMessage& message) {
   if (pane_ && pane_->HandleLinkNotify(message, HandleAllocated() ? Handle() : nullptr)) return;
   TInfoLinkSurface::WndProc(message);
+  // The openers focus the form itself, which has no use for keys: they go to its list or text.
+  if (message.Msg == WM_SETFOCUS && HandleAllocated() && GetFocus() == Handle()) FocusShownControl();
 }

@@ -98,6 +98,8 @@ class TInfoLinkDlg final : public TInfoLinkSurface {
   std::optional<std::string> ItemRefusal(int record) const;
   // The one row of an empty list: why it is empty.
   void ShowEmptyListReason();
+  // The list or the text pane, whichever shows, takes the keyboard.
+  void FocusShownControl();
 
   std::unique_ptr<zuvo::views::TTextPane> pane_;
   std::vector<InfoMineRecord> records_;   // the newest of the index file, oldest first

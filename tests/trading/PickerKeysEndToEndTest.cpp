@@ -70,6 +70,7 @@ constexpr Typed kTyped[] = {
 
 class PickerKeysEndToEnd : public TradingPageTest, public testing::WithParamInterface<Opener> {
  protected:
+  PickerKeysEndToEnd() : TradingPageTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
   void SetUp() override {
     TradingPageTest::SetUp();
     AlarmMakers makers = StandInAlarmMakers();
@@ -195,12 +196,11 @@ TEST_P(PickerKeysEndToEnd, WhatIsTypedServesThePickerAndNothingBehindIt) {
   StartFrame();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(MakeTradingPage());
-  ScopedScriptedMessageBoxes boxes;
+  zuvo::platform::ScopedScriptedMessageBoxes boxes;
   ClickInto(kline_);
   ASSERT_EQ(frame_->PageWindow()->activeCell, kline_);
   const std::uint8_t cycle = kline_->attr.cycle;
-  char indicators[sizeof kline_->attr.paneIndicators];
-  std::memcpy(indicators, kline_->attr.paneIndicators, sizeof indicators);
+  const std::vector<std::string> indicators = PaneNames(*kline_);
   TMultiViewMain* const page = frame_->PageWindow();
 
   for (const Typed& typed : kTyped) {
@@ -213,8 +213,7 @@ TEST_P(PickerKeysEndToEnd, WhatIsTypedServesThePickerAndNothingBehindIt) {
     ASSERT_TRUE(KLineOnPage()) << "the K-line cell is not replaced";
     EXPECT_EQ(kline_->attr.kind, VIEW_KLINE);
     EXPECT_EQ(kline_->attr.cycle, cycle) << "the K-line's period is as it was";
-    EXPECT_EQ(std::memcmp(kline_->attr.paneIndicators, indicators, sizeof indicators), 0)
-        << "the K-line's indicators are as they were";
+    EXPECT_EQ(PaneNames(*kline_), indicators) << "the K-line's indicators are as they were";
     for (int kind : hitKinds_) EXPECT_EQ(kind, kSmartKBHitInstrument) << "the wizard lists instruments only";
     if (typed.text == nullptr) {
       EXPECT_TRUE(pickerLeftOpen_) << "the picker kept its own key";
@@ -233,7 +232,9 @@ TEST_P(PickerKeysEndToEnd, WhatIsTypedServesThePickerAndNothingBehindIt) {
   main_.Pump();
   EXPECT_FALSE(pickerLeftOpen_);
   EXPECT_EQ(chosen_, Instrument(0, "600300"));
-  if (GetParam() == Opener::kOrderWizard) EXPECT_NE(orderWizardInstrument_, "") << "the order wizard names it";
+  if (GetParam() == Opener::kOrderWizard) {
+    EXPECT_NE(orderWizardInstrument_, "") << "the order wizard names it";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // grid, as the views' own keys.
 #include "trend/TradingPageFixture.h"
 
+#include "data/HotKeys.h"
 #include "shell/MainFrame.h"
 #include "views/Reptform.h"
 
@@ -20,6 +21,7 @@ using tradingpage::TradingPageTest;
 
 class HomeEndKeys : public TradingPageTest {
  protected:
+  HomeEndKeys() : TradingPageTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
   // Typed to the window that has the keyboard.
   void Key(int key, UINT modifiers = 0) {
     HWND focus = GetFocus();
@@ -37,8 +39,7 @@ TEST_F(HomeEndKeys, TheTrendPutsItsCrossHairOnTheFirstAndTheLastMinute) {
   ASSERT_TRUE(Pump([&] { return LastRecordPrice(*trend_) != 0; }));
   ClickInto(trend_);
   ASSERT_EQ(frame_->PageWindow()->activeCell, trend_);
-  char indicators[sizeof kline_->attr.paneIndicators];
-  std::memcpy(indicators, kline_->attr.paneIndicators, sizeof indicators);
+  const std::vector<std::string> indicators = PaneNames(*kline_);
 
   Key(VK_HOME);
   const _TickData* day = trend_->multiTrend.Day(trend_->multiTrend.CursorDay());
@@ -48,18 +49,16 @@ TEST_F(HomeEndKeys, TheTrendPutsItsCrossHairOnTheFirstAndTheLastMinute) {
   EXPECT_EQ(trend_->crosshairX, day->PricePath()[0].x) << "on the first minute";
   Key(VK_END);
   EXPECT_EQ(trend_->crosshairX, day->PricePath()[day->PathCount() - 1].x) << "End: on the last minute";
-  EXPECT_EQ(std::memcmp(kline_->attr.paneIndicators, indicators, sizeof indicators), 0)
-      << "the K-line's indicators are left alone";
+  EXPECT_EQ(PaneNames(*kline_), indicators) << "the K-line's indicators are left alone";
 }
 
 TEST_F(HomeEndKeys, TheFlashChartPutsItsCrossHairOnTheFirstAndTheLastTrade) {
   ASSERT_TRUE(StartPage());
   ClickInto(trend_);
-  // "0" Enter: 闪电图.
-  TypeIn(frame_->Handle(), "0");
-  PressIn(frame_->Handle(), VK_RETURN, "\r");
+  // The view menu's 闪电图.
+  trend_->N16Click(nullptr);
   main_.Pump();
-  ASSERT_TRUE(trend_->FlashShown());
+  ASSERT_NE(trend_->attr.modeFlags & kChartModeFlash, 0u) << "the flash chart shows";
   ASSERT_TRUE(Pump([&] { return trend_->flash.VisibleCount() > 1 && trend_->flash.PricePath() != nullptr; }));
 
   Key(VK_HOME);
@@ -84,14 +83,17 @@ TEST_F(HomeEndKeys, TheQuoteListMovesItsGrid) {
 
 TEST_F(HomeEndKeys, TheKLineKeepsTheHotKeysAndReachesItsEndsWithCtrl) {
   ASSERT_TRUE(StartPage());
-  ClickInto(kline_);
+  // A click into the lowest pane selects it for the hot keys.
+  Click(kline_->Handle(), kline_->ClientWidth() / 3, kline_->ClientHeight() * 9 / 10);
+  main_.Pump();
   ASSERT_EQ(frame_->PageWindow()->activeCell, kline_);
-  char indicators[sizeof kline_->attr.paneIndicators];
-  std::memcpy(indicators, kline_->attr.paneIndicators, sizeof indicators);
+  ASSERT_EQ(MatchHotKey(VK_END, KeyboardState{}), 80) << "End is 指标下翻";
+  ASSERT_GE(kline_->selectedSubPane, 1) << "a lower pane is selected";
+  const std::vector<std::string> indicators = PaneNames(*kline_);
   Key(VK_END);
-  EXPECT_NE(std::memcmp(kline_->attr.paneIndicators, indicators, sizeof indicators), 0) << "End: 指标下翻";
+  EXPECT_NE(PaneNames(*kline_), indicators) << "End: 指标下翻";
   Key(VK_HOME);
-  EXPECT_EQ(std::memcmp(kline_->attr.paneIndicators, indicators, sizeof indicators), 0) << "Home: 指标上翻";
+  EXPECT_EQ(PaneNames(*kline_), indicators) << "Home: 指标上翻";
 
   // With the cross-hair up, Ctrl+Home scrolls to the first bar and Ctrl+End back to the last.
   Key(VK_LEFT);

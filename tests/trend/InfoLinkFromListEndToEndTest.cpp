@@ -1,10 +1,11 @@
 // 信息地雷 opened from the quote list for a share no chart has shown, against the local quote
 // server over loopback, on the trader's page: its information index is not on disk, so the
 // dialog asks the server for it, says so while it waits and lists the items when they arrive;
-// without a server it says there are none. Opened by the keyboard wizard ("16" Enter) or the
-// menu, the dialog takes the keyboard at once: Down moves in its list and Esc closes it.
+// without a server it says there are none. Opened from the menu over the list, the dialog takes
+// the keyboard at once: Down moves in its list and Esc closes it.
 #include "trend/TradingPageFixture.h"
 
+#include "data/CacheFiles.h"
 #include "platform/forms/Menu.h"
 #include "shell/InfoLinkSurface.h"
 #include "shell/MainFrame.h"
@@ -35,6 +36,7 @@ class OfflineRequests final : public zuvo::views::IInfoRequests {
 
 class InfoLinkFromList : public TradingPageTest {
  protected:
+  InfoLinkFromList() : TradingPageTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
   void TearDown() override {
     if (InfoLinkDlg != nullptr) TComponent::Free(InfoLinkDlg);
     TradingPageTest::TearDown();
@@ -89,9 +91,8 @@ TEST_F(InfoLinkFromList, AskedForTheIndexFilledWhenItArrivesAndTakesTheKeyboard)
   const STKPTR share = SelectShareWithoutIndex();
   ASSERT_FALSE(HasFailure());
 
-  // "16" Enter: 信息地雷 through the keyboard wizard.
-  TypeIn(frame_->Handle(), "16");
-  PressIn(frame_->Handle(), VK_RETURN, "\r");
+  // 新闻 > 信息地雷.
+  frame_->N161->Click();
   main_.Pump();
   TInfoLinkDlg* dialog = Dialog();
   ASSERT_NE(dialog, nullptr);

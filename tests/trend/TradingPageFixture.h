@@ -9,6 +9,7 @@
 
 #include "chart/Techfm.h"
 #include "data/BlockGroup.h"
+#include "data/HotKeys.h"
 #include "formula/IndexManager.h"
 #include "platform/forms/Form.h"
 #include "platform/windows/Input.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -78,12 +80,15 @@ class QueuedRunner : public ModalRunner {
 
 class TradingPageTest : public trendservertest::TrendServerTest {
  protected:
+  // `indicatorFile`: the shipped system indicators the build made (the test's
+  // ZUVO_SYSTEM_INDICATOR_FILE), which the K-line chart calculates.
+  explicit TradingPageTest(const char* indicatorFile) : indicatorFile_(indicatorFile) {}
   void SetUp() override {
     TrendServerTest::SetUp();
     previousKLine_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
     previousReport_ = RegisterViewFactory(VIEW_REPORT, &zuvo::views::MakeReportView);
     CreateIndexManager();
-    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
+    std::filesystem::copy_file(indicatorFile_, install_.cfg() / "ZvIndexS.dat",
                                std::filesystem::copy_options::overwrite_existing);
   }
   void TearDown() override {
@@ -124,12 +129,27 @@ class TradingPageTest : public trendservertest::TrendServerTest {
     page->SetBounds(0, 0, 1000, 800);
     page->LayoutPage();
     previousRunner_ = zuvo::platform::SetModalRunner(queued_);
+    // The hot keys a new install has (the sample tree sets none of its own).
+    std::memset(HotKeyTable, 0, sizeof HotKeyTable);
+    for (int id = 1; id <= kHotKeyCount; ++id) {
+      HotKeyRecord& record = HotKeyTable[id - 1];
+      record.commandId = static_cast<std::uint8_t>(id);
+      ParseHotKey(&record, DefaultHotKeyText(id));
+    }
     if (Pump([&] {
           return kline_->initialised && trend_->initialised && report_->initialised && kline_->barCount > 0 &&
                  kline_->loadPercent == 100;
         }))
       return true;
     return Missing("initialised views with the chart's bars");
+  }
+
+  // The indicators of the K-line chart's panes, top down.
+  static std::vector<std::string> PaneNames(const TTechFormView& chart) {
+    std::vector<std::string> names;
+    for (int i = 0; i < chart.paneCount && i < kMaxPanes; ++i)
+      names.push_back(chart.panes[i] != nullptr ? std::string(chart.panes[i]->name) : std::string());
+    return names;
   }
 
   static bool Missing(const char* what) {
@@ -166,6 +186,7 @@ class TradingPageTest : public trendservertest::TrendServerTest {
   std::shared_ptr<QueuedRunner> queued_ = std::make_shared<QueuedRunner>();
 
  private:
+  const char* indicatorFile_;
   ViewMaker previousKLine_ = nullptr;
   ViewMaker previousReport_ = nullptr;
   std::shared_ptr<ModalRunner> previousRunner_;
