@@ -672,7 +672,8 @@ void TellRefusal(std::string_view text) {
       if (!FindStkPtrByCode(code, &market, &stk, false) || market != asked.market) return;
       const auto kind = static_cast<int>(static_cast<std::int8_t>(asked.value1));
       zuvo::net::NoteRefusal(zuvo::net::InfoIndexKey(market, code, kind), std::string(text));
-      if (kind == 1) PostServerData(40, 1, static_cast<LPARAM>(StkPtrToWord(stk)));
+      // F10 and the information-link dialog (kind 2) wait for the index: they say the refusal.
+      if (kind == 1 || kind == 2) PostServerData(40, static_cast<unsigned>(kind), static_cast<LPARAM>(StkPtrToWord(stk)));
       return;
     }
     default:

@@ -29,17 +29,28 @@ KeyRoute Swallow() {
 
 bool IsFunctionKey(WPARAM key) { return key >= static_cast<WPARAM>(VK_F1) && key <= static_cast<WPARAM>(VK_F12); }
 
+bool IsChartKind(ViewKind kind) { return kind == VIEW_TREND || kind == VIEW_KLINE; }
+
+// A hot key's command, carried out, followed by the key cleared; or the key left to the active
+// view when the command is bound to a kind of view the active one is not, so that the view's
+// own use of the key (Home and End in the trend, the flash chart, F10 and the quote list) is
+// not lost to a command that would do nothing there.
+KeyRoute ExecuteOrLeave(int command, ViewKind activeKind) {
+  if (!CommandActsIn(command, activeKind)) return {};
+  return Execute(command, true);
+}
+
 KeyRoute KeyDown(const KeyRouteInput& input) {
   const WPARAM key = input.wParam;
   // Function keys act even while an edit control has the focus.
   if (IsFunctionKey(key)) {
     const int command = MatchHotKey(static_cast<unsigned>(key), input.keys);
-    if (command != 0) return Execute(command, true);
+    if (command != 0) return ExecuteOrLeave(command, input.activeViewKind);
   }
   if (key == 0) return Swallow();
   if (input.focusInEdit) return {};
   const int command = MatchHotKey(static_cast<unsigned>(key), input.keys);
-  if (command != 0) return Execute(command, true);
+  if (command != 0) return ExecuteOrLeave(command, input.activeViewKind);
   return {};
 }
 
@@ -92,13 +103,45 @@ KeyRoute SystemCommand(const KeyRouteInput& input) {
 
 }  // namespace
 
+bool CommandActsIn(int command, ViewKind activeKind) {
+  switch (command) {
+    case 28:   // 成交明细
+    case 29:
+    case 30:   // 价量分布
+    case 31:
+    case 42:   // 周期循环
+    case 43:
+    case 74:   // 反向周期循环
+    case 66:   // 信息窗口
+      return IsChartKind(activeKind);
+    case 63:   // 添加板块
+    case 64:   // 关闭板块
+      return activeKind == VIEW_REPORT;
+    case 65:   // 加入自选
+      return activeKind == VIEW_REPORT || IsChartKind(activeKind);
+    case 67:   // 商品叠加 .. 坐标反转
+    case 68:
+    case 69:
+    case 70:
+    case 71:
+    case 72:
+    case 73:
+    case 77:   // the K-line's own keys: 指标上翻, 指标下翻 ...
+    case 78:
+    case 79:
+    case 80:
+      return activeKind == VIEW_KLINE;
+    default: return true;
+  }
+}
+
 KeyRoute RouteMessage(const KeyRouteInput& input) {
   switch (input.message) {
     case WM_KEYDOWN:
-      if (input.modalDepth > 0 || input.inOtherWindow) return {};
+      if (input.modalDepth > 0 || input.inOtherWindow || input.inPicker) return {};
       return KeyDown(input);
     case WM_SYSKEYDOWN: {
-      if (input.modalDepth > 0 || input.inOtherWindow) return {};
+      if (input.modalDepth > 0 || input.inOtherWindow || input.inPicker) return {};
       const int command = MatchHotKey(static_cast<unsigned>(input.wParam), input.keys);
       if (command != 0) return Execute(command, false);
       return {};

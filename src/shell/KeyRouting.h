@@ -32,10 +32,15 @@ struct KeyRouteInput {
   // such as the system message or the hot-key help); the chart's instrument chooser is not
   // one of them, since typing there is meant to bring up the wizard.
   bool inOtherWindow = false;
+  // The key went to the open instrument picker: its keys (the lists' arrows, Home, End, Enter,
+  // Esc, Tab, Alt and its letters) are its own, and no hot key acts on the windows behind it;
+  // only a typed character opens the wizard, which serves the picker.
+  bool inPicker = false;
   KeyboardState keys;              // CTRL, SHIFT, ALT, NUM LOCK at this moment
   // The wheel: only while the main window is the active window.
   bool mainWindowActive = false;
-  ViewKind activeViewKind = VIEW_NONE;   // VIEW_NONE without an active cell
+  // The active cell's view (key-downs and the wheel); VIEW_NONE without an active cell.
+  ViewKind activeViewKind = VIEW_NONE;
   std::uint32_t activeModeFlags = 0;     // chart mode flags (kChartMode*)
   bool activeSideListMode = false;       // the chart's side trade list is being browsed
   std::uint32_t activePropertyFlags = 0; // quote-list property bits
@@ -65,12 +70,19 @@ struct KeyRoute {
   bool removeSizingFrame = false;
 };
 
+// Whether ExecuteCommand's command `command` does anything while the active view is of
+// `activeKind` (VIEW_NONE without one): false for the commands bound to a kind of view (the
+// charts', the quote list's, the K-line chart's) elsewhere; true for every other command.
+bool CommandActsIn(int command, ViewKind activeKind);
+
 // Decides what the hook does with the message. Keys and characters do nothing while a modal
 // dialog is open (any depth), nor when they were typed into another window of ours, which
 // keeps its own keys (Enter and Esc for its buttons, letters and Tab for its controls). WM_KEYDOWN: F1..F12 are matched first, even in an edit control;
-// a key already cleared is swallowed; other keys are left to an edit control, else matched.
+// a key already cleared is swallowed; other keys are left to an edit control, else matched. A
+// matched key whose command does nothing in the active view (CommandActsIn) is left to it.
 // WM_SYSKEYDOWN (Alt combinations, F10): matched, never cleared. WM_CHAR: left to an edit
 // control; Ctrl+letter control characters ignored; Enter and Esc swallowed; Space passed;
-// anything else opens the wizard. The wheel pages a chart not showing its detail list, price
+// anything else opens the wizard. Keys typed into the open picker are passed, its characters
+// as in a view. The wheel pages a chart not showing its detail list, price
 // distribution or browsed side list, and a quote list by its property bits.
 KeyRoute RouteMessage(const KeyRouteInput& input);

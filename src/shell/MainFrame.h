@@ -239,6 +239,8 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   // `target` lies in a top-level window of ours other than the main window and the chart's
   // instrument chooser: its keys are its own.
   bool TypedIntoOtherWindow(HWND target);
+  // `target` lies in the open instrument picker (SelStockDlg).
+  bool TypedIntoPicker(HWND target);
 
  public:
   // ---- end of commands ----

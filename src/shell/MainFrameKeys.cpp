@@ -157,8 +157,12 @@ bool TMFrame::TypedIntoOtherWindow(HWND target) {
   if (target == nullptr || !HandleAllocated()) return false;
   HWND root = GetAncestor(target, GA_ROOT);
   if (root == nullptr || root == Handle()) return false;
-  if (SelStockDlg != nullptr && SelStockDlg->HandleAllocated() && root == SelStockDlg->Handle()) return false;
-  return true;
+  return !TypedIntoPicker(target);
+}
+
+bool TMFrame::TypedIntoPicker(HWND target) {
+  if (target == nullptr || SelStockDlg == nullptr || !SelStockDlg->HandleAllocated()) return false;
+  return GetAncestor(target, GA_ROOT) == SelStockDlg->Handle();
 }
 
 void TMFrame::AppMessage(MSG& msg, bool& handled) {
@@ -175,6 +179,8 @@ void TMFrame::AppMessage(MSG& msg, bool& handled) {
       if (input.modalDepth > 0) return;
       input.keys = CurrentKeyboardState();
       input.inOtherWindow = TypedIntoOtherWindow(msg.hwnd);
+      input.inPicker = TypedIntoPicker(msg.hwnd);
+      if (active != nullptr) input.activeViewKind = active->attr.kind;
       // A read-only text pane keeps its keys (scrolling, copying), but what is typed there goes
       // to the keyboard wizard: only an edit the trader can type into keeps the characters.
       if (msg.message != WM_SYSKEYDOWN) input.focusInEdit = FocusInEdit(msg.message == WM_CHAR);
@@ -246,6 +252,10 @@ void TMFrame::AfterKeyboardWizard(MSG& msg, bool& handled) {
   if (wizard == nullptr || wizard->Edit1 == nullptr) return;
   const POINT place = WizardPlace(*this, *wizard);
   wizard->SetBounds(place.x, place.y, wizard->Width(), wizard->Height());
+  // While an instrument picker is open the wizard serves it alone: it lists instruments only,
+  // and nothing it returns acts on the windows behind the picker.
+  TSelStockSurface* const picker = SelStockDlg != nullptr && SelStockDlg->IsOpen() ? SelStockDlg : nullptr;
+  wizard->SetScope(picker != nullptr ? SmartKBScope::kInstrumentsOnly : SmartKBScope::kEverything);
   wizard->Edit1->SetText("");
   // The character is the edit box's before the run starts: the keys typed after it may wait in
   // the queue already, and go to the wizard's edit box as soon as it has the focus.
@@ -256,8 +266,18 @@ void TMFrame::AfterKeyboardWizard(MSG& msg, bool& handled) {
     ModalDialogScope modal;
     wizard->ShowModal();
   }
-  // The run pumped messages: the wizard and the page's views may have changed.
+  // The run pumped messages: the wizard, the picker and the page's views may have changed.
   if (SmartKB != wizard || wizard->Accepted == 0) return;
+  const bool instrumentChosen =
+      wizard->ResultKind == kSmartKBResultAttr && wizard->HitKind == kSmartKBHitInstrument;
+  if (picker != nullptr || SelStockDlg != nullptr) {
+    // The code was typed for the picker; one that closed meanwhile keeps the result it has.
+    if (instrumentChosen && picker != nullptr && SelStockDlg == picker && picker->IsOpen()) {
+      picker->chosen = wizard->ResultAttr.instrument;
+      picker->Button1Click(nullptr);
+    }
+    return;
+  }
   active = pageWindow_ != nullptr ? pageWindow_->activeCell : nullptr;
 
   switch (wizard->ResultKind) {
@@ -278,17 +298,9 @@ void TMFrame::AfterKeyboardWizard(MSG& msg, bool& handled) {
     }
     return;
   }
-  if (wizard->HitKind != kSmartKBHitInstrument) return;
+  if (!instrumentChosen) return;
 
   const STKPTR instrument = wizard->ResultAttr.instrument;
-  if (SelStockDlg != nullptr) {
-    // The code was typed for the picker; one that closed meanwhile keeps the result it has.
-    if (SelStockDlg->IsOpen()) {
-      SelStockDlg->chosen = instrument;
-      SelStockDlg->Button1Click(nullptr);
-    }
-    return;
-  }
   const ViewKind context = wizard->ResultAttr.kind;
   if (FollowsWizardInPlace(context)) {
     if (active != nullptr) {

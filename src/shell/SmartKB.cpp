@@ -89,7 +89,7 @@ TSmartKB::~TSmartKB() {
   if (SmartKB == this) SmartKB = nullptr;
 }
 
-bool TSmartKB::SmartKBSearch(const char* text) { return ::SmartKBSearch(search_, text, *sources_); }
+bool TSmartKB::SmartKBSearch(const char* text) { return ::SmartKBSearch(search_, text, *sources_, scope_); }
 
 TModalResult TSmartKB::ShowModal() {
   // A wizard kept between runs must not report the last run's choice when closed otherwise.

@@ -35,8 +35,12 @@ class TSmartKB : public TForm {
   SmartKBSearchState& Search() { return search_; }
   const SmartKBSearchState& Search() const { return search_; }
 
-  // Fills the hits for `text`; true when there is at least one.
+  // Fills the hits for `text` within the scope; true when there is at least one.
   bool SmartKBSearch(const char* text);
+  // What the wizard lists and takes: everything, or instruments only while it serves an open
+  // instrument picker. The caller sets it before each run (the wizard is kept between runs).
+  void SetScope(SmartKBScope scope) { scope_ = scope; }
+  SmartKBScope Scope() const { return scope_; }
   // What the search reads (DefaultSmartKBSources() unless replaced; not owned).
   void SetSources(ISmartKBSources* sources) { sources_ = sources != nullptr ? sources : &DefaultSmartKBSources(); }
   ISmartKBSources& Sources() { return *sources_; }
@@ -64,6 +68,7 @@ class TSmartKB : public TForm {
  private:
   SmartKBSearchState search_;
   ISmartKBSources* sources_ = &DefaultSmartKBSources();
+  SmartKBScope scope_ = SmartKBScope::kEverything;
 };
 
 // The process-wide wizard (owner: the main window), null while there is none.

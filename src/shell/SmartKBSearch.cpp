@@ -416,10 +416,24 @@ bool MatchInstruments(SmartKBSearchState& state, const char* text, ISmartKBSourc
   return state.instrumentCount > 0;
 }
 
-bool SmartKBSearch(SmartKBSearchState& state, const char* text, ISmartKBSources& sources) {
+namespace {
+
+// The instruments `text` matches, after the hits already listed; true when any hit is listed.
+bool AddInstrumentHits(SmartKBSearchState& state, const char* text, ISmartKBSources& sources) {
+  MatchInstruments(state, text, sources);
+  for (int i = 0; i < state.instrumentCount; ++i) {
+    if (!AddHit(state, kSmartKBHitInstrument, i)) break;
+  }
+  return state.hitCount > 0;
+}
+
+}  // namespace
+
+bool SmartKBSearch(SmartKBSearchState& state, const char* text, ISmartKBSources& sources, SmartKBScope scope) {
   state.hitCount = 0;
   state.instrumentCount = 0;
   if (text == nullptr || text[0] == '\0') return false;
+  if (scope == SmartKBScope::kInstrumentsOnly) return AddInstrumentHits(state, text, sources);
 
   // 1. Commands typed as a sequence finished with ENTER.
   for (int i = 0; i < kHotKeyTableSize; ++i) {
@@ -450,9 +464,5 @@ bool SmartKBSearch(SmartKBSearchState& state, const char* text, ISmartKBSources&
     }
   }
   // 4. Instruments.
-  MatchInstruments(state, text, sources);
-  for (int i = 0; i < state.instrumentCount; ++i) {
-    if (!AddHit(state, kSmartKBHitInstrument, i)) break;
-  }
-  return state.hitCount > 0;
+  return AddInstrumentHits(state, text, sources);
 }

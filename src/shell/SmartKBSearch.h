@@ -115,6 +115,12 @@ bool ContractMonthTarget(const char* text, int year, char* out);
 // lists, at most 512; the local year from the platform's clock. True when any matched.
 bool MatchInstruments(SmartKBSearchState& state, const char* text, ISmartKBSources& sources);
 
-// Fills state.hits for `text` (commands, formulas, pages, instruments; at most 1024, later
-// ones left out); true when there is at least one. An empty or null text gives none.
-bool SmartKBSearch(SmartKBSearchState& state, const char* text, ISmartKBSources& sources);
+// What a search may list: everything, or instruments only (the wizard serving an open
+// instrument picker, where a command or a page would act on the windows behind it).
+enum class SmartKBScope : std::uint8_t { kEverything, kInstrumentsOnly };
+
+// Fills state.hits for `text` (commands, formulas, pages, instruments; only instruments in
+// kInstrumentsOnly; at most 1024, later ones left out); true when there is at least one. An
+// empty or null text gives none.
+bool SmartKBSearch(SmartKBSearchState& state, const char* text, ISmartKBSources& sources,
+                   SmartKBScope scope = SmartKBScope::kEverything);

@@ -131,6 +131,7 @@ std::string TInfoLinkDlg::RowText(int record) const {
 }
 
 void TInfoLinkDlg::LoadItemList() {
+  indexAwaited_ = false;
   TStrings* items = ListBox1->Items();
   items->BeginUpdate();
   items->Clear();
@@ -138,6 +139,36 @@ void TInfoLinkDlg::LoadItemList() {
   LoadRecords();
   for (int row = 0; row < RecordCount(); ++row) items->Add(RowText(RecordCount() - 1 - row));
   items->EndUpdate();
+  ShowEmptyListReason();
+}
+
+void TInfoLinkDlg::ShowEmptyListReason() {
+  if (RecordCount() > 0) return;
+  // A row past the records: opening it opens nothing.
+  std::string reason = indexAwaited_ ? kAwaitingText : kNoItemsText;
+  if (!indexAwaited_) {
+    if (const InstrumentRecord* named = GetInstrumentRecord(instrument)) {
+      const std::string code = InstrumentCode(named);
+      if (std::optional<std::string> refusal =
+              zuvo::net::FindRefusal(zuvo::net::InfoIndexKey(instrument.market, code.c_str(), kind)))
+        reason = *refusal;
+    }
+  }
+  ListBox1->Items()->Clear();
+  ListBox1->Items()->Add(reason);
+}
+
+bool TInfoLinkDlg::AskForIndex() {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  IShellHost* host = ShellHost();
+  zuvo::views::IInfoRequests& requests = zuvo::views::InfoRequests();
+  if (record == nullptr || instrument.market > 1 || host == nullptr || !requests.Connected() ||
+      !host->HasMarketRight(instrument.market, record->category))
+    return false;
+  if (!requests.RequestInfoMineIndex(instrument.market, instrument.index, kind, 0)) return false;
+  indexAwaited_ = true;
+  ShowEmptyListReason();
+  return true;
 }
 
 void TInfoLinkDlg::ListBox1DblClick(TObject* sender) {
@@ -250,7 +281,21 @@ void TInfoLinkDlg::ShowText() {
   ListBox1->SetVisible(false);
 }
 
+void TInfoLinkDlg::FocusShownControl() {
+  TWinControl* shown = RichEdit1->Visible() ? static_cast<TWinControl*>(RichEdit1) : ListBox1;
+  SetActiveControl(shown);
+  if (shown->CanFocus()) shown->SetFocus();
+}
+
+void TInfoLinkDlg::DoShow() {
+  TInfoLinkSurface::DoShow();
+  // Made and filled before it showed, the control could not take the focus then.
+  FocusShownControl();
+}
+
 void TInfoLinkDlg::WndProc(TMessage& message) {
   if (pane_ && pane_->HandleLinkNotify(message, HandleAllocated() ? Handle() : nullptr)) return;
   TInfoLinkSurface::WndProc(message);
+  // The openers focus the form itself, which has no use for keys: they go to its list or text.
+  if (message.Msg == WM_SETFOCUS && HandleAllocated() && GetFocus() == Handle()) FocusShownControl();
 }

@@ -5,9 +5,12 @@
 // reuses it through ShowInstrument; closing only hides it. The main window reaches it through
 // InfoLinkDlg (shell/InfoLinkSurface.h), which the constructor sets and the destructor clears.
 //
-// Texts come from the instrument's information files (InfoMineFile.h), read into memory; the
-// dialog never asks for the index (the chart keeps it current) and asks for a text only when the
-// user opened an item whose text is missing. UI thread only.
+// Texts come from the instrument's information files (InfoMineFile.h), read into memory. The
+// K-line chart keeps its instrument's index current; an opener without a chart (the quote list)
+// asks for it through AskForIndex, and the list says it is on its way, then fills when the main
+// window reloads it. An empty list says there is nothing (or the server's refusal). A text is
+// asked for only when the user opened an item whose text is missing. The dialog's list or text
+// takes the keyboard whenever the dialog shows. UI thread only.
 #pragma once
 
 #include "platform/forms/ListBox.h"
@@ -41,7 +44,16 @@ class TInfoLinkDlg final : public TInfoLinkSurface {
   void LoadRecords();
   // Clears the list, shows it, loads the records and fills the list newest first:
   // "%u.%02u.%02u %s (%i字)" (date) for kind 2, "%02u:%02u:%02u %s (%i字)" (time) for others.
+  // Without records its one row says why: kNoItemsText, or the server's refusal of the index.
+  // An awaited index is no longer awaited.
   void LoadItemList() override;
+  // Asks the server for the instrument's index of the dialog's kind when the local one is
+  // missing or stale, as the K-line chart does (a request client, markets 0 and 1, the market
+  // right). True when asked: until the index arrives and the list is reloaded, an empty list's
+  // row is kAwaitingText.
+  bool AskForIndex();
+  static constexpr const char* kNoItemsText = "该品种暂无信息地雷。";
+  static constexpr const char* kAwaitingText = "正在向服务器读取信息地雷……";
   // Shows record `record` (0 = the oldest held) in the text pane, read into memory; a missing
   // text file or an empty section leaves the pane empty and, with `ask`, requests the text;
   // without `ask`, a text the server refused shows the refusal.
@@ -66,6 +78,8 @@ class TInfoLinkDlg final : public TInfoLinkSurface {
   void RichEdit1KeyDown(TObject* sender, WORD& key, TShiftState shift);  // Esc, Enter: the list
   void RichEdit1MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
   void WndProc(TMessage& message) override;
+  // The list or the text pane, whichever shows, takes the keyboard with the form.
+  void DoShow() override;
 
   // ---- State the tests read ----
   int RecordCount() const { return static_cast<int>(records_.size()); }
@@ -82,7 +96,12 @@ class TInfoLinkDlg final : public TInfoLinkSurface {
   void SelectPosition(int position);
   // The server's refusal of the record's text, when it refused it.
   std::optional<std::string> ItemRefusal(int record) const;
+  // The one row of an empty list: why it is empty.
+  void ShowEmptyListReason();
+  // The list or the text pane, whichever shows, takes the keyboard.
+  void FocusShownControl();
 
   std::unique_ptr<zuvo::views::TTextPane> pane_;
   std::vector<InfoMineRecord> records_;   // the newest of the index file, oldest first
+  bool indexAwaited_ = false;             // asked for by AskForIndex, not arrived yet
 };

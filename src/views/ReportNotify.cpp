@@ -191,6 +191,9 @@ void TReportView::OpenSelectedInfoLinks() {
   } else if (auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg)) {
     dialog->ShowInstrument(kChartInfoKind, -1, instrument);
   }
+  // No chart keeps this instrument's index current: the list asks for it, as the chart would,
+  // and the dialog fills when it arrives.
+  if (auto* dialog = dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg)) dialog->AskForIndex();
   InfoLinkDlg->Show();
   InfoLinkDlg->SetFocus();
 }

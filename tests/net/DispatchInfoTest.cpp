@@ -487,7 +487,7 @@ TEST_F(DispatchInfoTest, RefusedTextsAreKeptAndToldToTheirViews) {
       {"note", note, zuvo::net::NoteKey("n7.txt"), {}, {"note 0 N7.TXT"}},
       {"information text", text, zuvo::net::InfoTextKey(0, "600001", 1, 512), {"41:1:" + Stk(0, 1)}, {}},
       {"F10 index", index, zuvo::net::InfoIndexKey(0, "600001", 1), {"40:1:" + Stk(0, 1)}, {}},
-      {"chart marks' index: nobody waits", marks, zuvo::net::InfoIndexKey(0, "600001", 2), {}, {}},
+      {"信息地雷's index: the dialog waits for it", marks, zuvo::net::InfoIndexKey(0, "600001", 2), {"40:2:" + Stk(0, 1)}, {}},
       {"news list: no text", list, "", {}, {}},
   };
   for (const Case& c : cases) {

@@ -74,6 +74,7 @@ TEST(KeyRoutingTest, DecidesEachMessageByItsState) {
   const auto edit = [](KeyRouteInput& in) { in.focusInEdit = true; };
   const auto ctrl = [](KeyRouteInput& in) { in.keys = kCtrl; };
   const auto other = [](KeyRouteInput& in) { in.inOtherWindow = true; };
+  const auto picker = [](KeyRouteInput& in) { in.inPicker = true; };
   const auto active = [](ViewKind kind, std::uint32_t mode = 0, std::uint32_t property = 0, bool side = false) {
     return [=](KeyRouteInput& in) {
       in.mainWindowActive = true;
@@ -87,12 +88,24 @@ TEST(KeyRoutingTest, DecidesEachMessageByItsState) {
       // Function keys first, even in an edit control; the key is cleared.
       {"F3", Msg(WM_KEYDOWN, VK_F1 + 2), "execute 32 handled cleared"},
       {"F3 in an edit", With(Msg(WM_KEYDOWN, VK_F1 + 2), edit), "execute 32 handled cleared"},
-      {"Shift+F8", With(Msg(WM_KEYDOWN, VK_F1 + 7), [](KeyRouteInput& in) { in.keys = kShift; }), "execute 74 handled cleared"},
+      {"Shift+F8 in a chart", With(With(Msg(WM_KEYDOWN, VK_F1 + 7), [](KeyRouteInput& in) { in.keys = kShift; }), active(VIEW_TREND)), "execute 74 handled cleared"},
       {"F11 has no command", Msg(WM_KEYDOWN, VK_F1 + 10), "pass"},
       {"a cleared key", Msg(WM_KEYDOWN, 0), "swallow handled"},
       {"Ctrl+S", With(Msg(WM_KEYDOWN, 'S'), ctrl), "execute 61 handled cleared"},
       {"Ctrl+S in an edit", With(With(Msg(WM_KEYDOWN, 'S'), ctrl), edit), "pass"},
-      {"Home", Msg(WM_KEYDOWN, VK_HOME), "execute 78 handled cleared"},
+      // A hot key whose command does nothing in the active view is left to the view.
+      {"Home in a K-line (指标上翻)", With(Msg(WM_KEYDOWN, VK_HOME), active(VIEW_KLINE)), "execute 78 handled cleared"},
+      {"End in a K-line (指标下翻)", With(Msg(WM_KEYDOWN, VK_END), active(VIEW_KLINE)), "execute 80 handled cleared"},
+      {"Home in a trend or flash chart", With(Msg(WM_KEYDOWN, VK_HOME), active(VIEW_TREND)), "pass"},
+      {"End in a trend or flash chart", With(Msg(WM_KEYDOWN, VK_END), active(VIEW_TREND)), "pass"},
+      {"Home in F10", With(Msg(WM_KEYDOWN, VK_HOME), active(VIEW_F10)), "pass"},
+      {"End in a quote list", With(Msg(WM_KEYDOWN, VK_END), active(VIEW_REPORT)), "pass"},
+      {"Home without an active view", Msg(WM_KEYDOWN, VK_HOME), "pass"},
+      {"F1 in a trend (成交明细)", With(Msg(WM_KEYDOWN, VK_F1), active(VIEW_TREND)), "execute 28 handled cleared"},
+      {"F1 in a quote list", With(Msg(WM_KEYDOWN, VK_F1), active(VIEW_REPORT)), "pass"},
+      {"Ctrl+M in a quote list (添加板块)", With(With(Msg(WM_KEYDOWN, 'M'), ctrl), active(VIEW_REPORT)), "execute 63 handled cleared"},
+      {"Ctrl+M in a K-line", With(With(Msg(WM_KEYDOWN, 'M'), ctrl), active(VIEW_KLINE)), "pass"},
+      {"Ctrl+S anywhere (页面循环)", With(With(Msg(WM_KEYDOWN, 'S'), ctrl), active(VIEW_F10)), "execute 61 handled cleared"},
       {"- (command 58)", Msg(WM_KEYDOWN, 0xBD), "execute 58 handled cleared"},
       {"Ctrl+- is no key", With(Msg(WM_KEYDOWN, 0xBD), ctrl), "pass"},
       {"a digit is typed text", Msg(WM_KEYDOWN, '6'), "pass"},
@@ -122,6 +135,11 @@ TEST(KeyRoutingTest, DecidesEachMessageByItsState) {
       {"a letter in another window", With(Msg(WM_CHAR, 'p'), other), "pass"},
       {"Tab in another window", With(Msg(WM_CHAR, 9), other), "pass"},
       {"Enter in another window", With(Msg(WM_CHAR, 13), other), "pass"},
+      // The open instrument picker keeps its keys; what is typed there opens the wizard.
+      {"Home in the picker", With(With(Msg(WM_KEYDOWN, VK_HOME), picker), active(VIEW_KLINE)), "pass"},
+      {"F5 in the picker", With(Msg(WM_KEYDOWN, VK_F1 + 4), picker), "pass"},
+      {"Alt+F4 in the picker", With(With(Msg(WM_SYSKEYDOWN, VK_F1 + 3), [](KeyRouteInput& in) { in.keys = kAlt; }), picker), "pass"},
+      {"a digit in the picker", With(Msg(WM_CHAR, '1'), picker), "wizard"},
       // The wheel.
       {"wheel up over a K-line", With(Msg(WM_MOUSEWHEEL, WheelUp()), active(VIEW_KLINE)), "wheel 33 handled"},
       {"wheel down over a trend", With(Msg(WM_MOUSEWHEEL, WheelDown()), active(VIEW_TREND)), "wheel 34 handled"},

@@ -10,6 +10,7 @@
 #include "platform/windows/MessageBox.h"
 #include "platform/desktop/Shell.h"
 #include "platform/text/Text.h"
+#include "net/ServerRefusals.h"
 #include "views/Infolink.h"
 
 #include <gtest/gtest.h>
@@ -142,10 +143,50 @@ TEST_F(InfoLinkTest, RowsShowDateOrTimeTitleAndCharacters) {
 
 TEST_F(InfoLinkTest, MissingOrRaggedIndexGivesOnlyWholeRecords) {
   Make(Sh(0));
-  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(dialog->RecordCount(), 0);
+  EXPECT_EQ(Rows(), std::vector<std::string>{TInfoLinkDlg::kNoItemsText}) << "the one row says there is none";
   WriteIndexBytes(Sh(0), kKind, infotest::Bytes({Rec("a"), Rec("b")}) + std::string(100, 'x'));
   dialog->LoadItemList();
   EXPECT_EQ(Rows().size(), 2u);
+}
+
+// An opener without a chart asks for the index: the empty list says it is on its way until the
+// index arrives (the main window reloads the list), then what it holds, or why there is none.
+TEST_F(InfoLinkTest, AskedIndexIsAwaitedThenListedOrItsAbsenceSaid) {
+  struct Case {
+    const char* name;
+    bool connected;
+    bool right;
+    bool queued;
+    int requests;
+    std::string row;
+  };
+  const Case cases[] = {
+      {"queued", true, true, true, 1, TInfoLinkDlg::kAwaitingText},
+      {"the local index is current", true, true, false, 1, TInfoLinkDlg::kNoItemsText},
+      {"offline", false, true, true, 0, TInfoLinkDlg::kNoItemsText},
+      {"no right", true, false, true, 0, TInfoLinkDlg::kNoItemsText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    requests.indexRequests = 0;
+    requests.connected = c.connected;
+    requests.indexQueued = c.queued;
+    host.granted = c.right ? std::set<int>{sh, hk} : std::set<int>{hk};
+    if (dialog != nullptr) TComponent::Free(dialog);
+    Make(Sh(2));
+    EXPECT_EQ(dialog->AskForIndex(), c.queued && c.requests > 0);
+    EXPECT_EQ(requests.indexRequests, c.requests);
+    EXPECT_EQ(Rows(), std::vector<std::string>{c.row});
+  }
+  // The index arrives: listed, or refused with the server's words.
+  WriteNumbered(Sh(2), 2);
+  dialog->LoadItemList();
+  EXPECT_EQ(Rows().size(), 2u);
+  std::filesystem::remove(FileOf(Sh(2), kKind, true));
+  zuvo::net::NoteRefusal(zuvo::net::InfoIndexKey(sh, "600002", 2), "无此信息");
+  dialog->LoadItemList();
+  EXPECT_EQ(Rows(), std::vector<std::string>{"无此信息"});
 }
 
 TEST_F(InfoLinkTest, ShowInstrumentReloadsOnlyForAnotherInstrumentOrKindButAlwaysShowsTheList) {
@@ -162,7 +203,7 @@ TEST_F(InfoLinkTest, ShowInstrumentReloadsOnlyForAnotherInstrumentOrKindButAlway
   EXPECT_EQ(Rows().size(), 5u);
   EXPECT_EQ(dialog->ListBox1->ItemIndex(), 4);
   dialog->ShowInstrument(3, -1, Sh(1));
-  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(Rows(), std::vector<std::string>{TInfoLinkDlg::kNoItemsText});
   EXPECT_EQ(dialog->kind, 3);
 }
 

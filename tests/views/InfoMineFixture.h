@@ -39,12 +39,13 @@ class RecordingRequests final : public zuvo::views::IInfoRequests {
  public:
   bool connected = true;
   int indexRequests = 0;
+  bool indexQueued = false;   // what an index request answers: queued (the local one stale)
   std::vector<TextRequest> texts;
 
   bool Connected() override { return connected; }
   bool RequestInfoMineIndex(int, int, int, std::uint32_t) override {
     ++indexRequests;
-    return false;
+    return indexQueued;
   }
   void RequestInfoMineText(int market, int index, int kind, const char* key, std::uint32_t offset,
                            std::uint32_t length, std::uint32_t requester) override {
