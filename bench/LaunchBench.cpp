@@ -655,21 +655,13 @@ int main(int argc, char** argv) {
   world.reset();
   auto summary = [](const char* name, const Times& times) {
     if (times.login.empty()) return;
-    auto figures = [](const std::vector<double>& values) {
-      std::string each;
-      for (double value : values) each += (each.empty() ? "" : " / ") + std::to_string(static_cast<long>(1000 * value + 0.5));
-      char text[256];
-      std::snprintf(text, sizeof text, "each %s ms; min %.0f, median %.0f, max %.0f ms", each.c_str(), 1000 * Min(values),
-                    1000 * benchsupport::Median(values), 1000 * Max(values));
-      return std::string(text);
-    };
     std::printf("%s, %zu starts of scripts/start-quote-server.sh as ./run.sh runs it, each with a fresh quote "
                 "server:\n", name, times.login.size());
-    std::printf("  the command (tree ready) to the login dialog: %s\n", figures(times.login).c_str());
-    std::printf("  the command to the server's ports accepting: %s\n", figures(times.server).c_str());
-    std::printf("  Return (pressed at the dialog) to the page with its data: %s\n", figures(times.page).c_str());
+    std::printf("  the command (tree ready) to the login dialog: %s\n", benchsupport::EachAndFigures(times.login).c_str());
+    std::printf("  the command to the server's ports accepting: %s\n", benchsupport::EachAndFigures(times.server).c_str());
+    std::printf("  Return (pressed at the dialog) to the page with its data: %s\n", benchsupport::EachAndFigures(times.page).c_str());
     std::printf("  the later of Return and the server accepting, to the page with its data: %s\n",
-                figures(times.ready).c_str());
+                benchsupport::EachAndFigures(times.ready).c_str());
   };
   summary("this build", built);
   summary("baseline", baseline);

@@ -9,6 +9,10 @@
 #     server when it exits (its exit status is the script's): one line says what is waited for,
 #     the terminal's login (联机) waits until the server accepts (ZUVO_LOCAL_SERVER_WAIT gives it
 #     the seconds below), and a line in the background says when it does, or why it did not.
+#     A server that ends before it accepts leaves quote-server.exit beside the pid file (its
+#     first line the reason, its second the log), which the terminal is told of
+#     (ZUVO_LOCAL_SERVER_EXIT), so that its login says so at once instead of waiting out the
+#     seconds.
 #     Without a terminal, waits until its three ports accept, leaves the server running and
 #     says how to stop it.
 #   start-quote-server.sh stop <install root>
@@ -44,6 +48,7 @@ state_files() {
   pid_file=$state/quote-server.pid
   log_file=$state/quote-server.log
   flash_file=$state/quote-server-flashes.dat
+  exit_file=$state/quote-server.exit
 }
 
 # True while the process runs (an exited process not yet reaped counts as gone).
@@ -79,15 +84,26 @@ await_ports() {
   return 1
 }
 
-# Why the server did not come up: its own line, or that it never answered.
+# Why the server did not come up: its own line, or that it ended, or never answered.
 failure_reason() {
-  local reason
+  local pid=$1 reason
   reason=$(grep -m 1 'quote-server:' "$log_file" 2>/dev/null)
-  echo "${reason:-no answer on its ports within $wait_seconds s}"
+  if [ -z "$reason" ]; then
+    if alive "$pid"; then reason="no answer on its ports within $wait_seconds s"; else reason="it ended without a word"; fi
+  fi
+  echo "$reason"
+}
+
+# Tells the terminal that the server ended before it accepted: the reason and the log, written
+# whole or not at all (the terminal may read the file at any moment).
+note_exit() {
+  local reason=$1
+  printf '%s\n%s\n' "$reason" "$log_file" >"$exit_file.tmp" && mv -f "$exit_file.tmp" "$exit_file"
 }
 
 # Stops the server of the pid file: SIGTERM, then SIGKILL after ten seconds.
 stop_server() {
+  rm -f "$exit_file" "$exit_file.tmp"
   [ -f "$pid_file" ] || return 0
   local pid
   pid=$(cat "$pid_file")
@@ -121,7 +137,7 @@ start() {
          "$0 stop $root" >&2
     return 1
   fi
-  rm -f "$pid_file"
+  rm -f "$pid_file" "$exit_file" "$exit_file.tmp"
   for port in "$main_port" "$request_port" "$push_port"; do
     if port_accepts "$port"; then
       echo "start-quote-server: port $port is in use by another program; the quote server needs" \
@@ -151,19 +167,22 @@ start() {
         echo "Local quote server ready after $((SECONDS - started)) s: main port $main_port, request port" \
              "$request_port, push port $push_port; its output goes to $log_file."
       else
-        echo "start-quote-server: the quote server did not come up: $(failure_reason)" >&2
+        local reason
+        reason=$(failure_reason "$pid")
+        alive "$pid" || note_exit "$reason"
+        echo "start-quote-server: the quote server did not come up: $reason" >&2
       fi
     ) &
     watcher_pid=$!
     trap 'kill "$watcher_pid" 2>/dev/null; stop_server' EXIT
     trap 'exit 130' INT TERM
-    (cd "$root/bin" && ZUVO_LOCAL_SERVER_WAIT=$wait_seconds exec "$terminal")
+    (cd "$root/bin" && ZUVO_LOCAL_SERVER_WAIT=$wait_seconds ZUVO_LOCAL_SERVER_EXIT=$exit_file exec "$terminal")
     return $?
   fi
 
   if ! await_ports "$pid"; then
     local reason
-    reason=$(failure_reason)
+    reason=$(failure_reason "$pid")
     stop_server
     echo "start-quote-server: the quote server did not come up: $reason" >&2
     return 1

@@ -5,11 +5,12 @@
 // Property: a program the writer takes reads back as written (its path as stored); one it
 // refuses leaves the file as it was. Either way every other slot reads as before, and so does
 // every other key of every section, a key on a line holding a NUL byte included; no key is
-// made up.
+// made up. The hand-off reads slot 0's program as the editor shows it, never past a NUL byte.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 #include "platform/kernel/Profile.h"
 #include "platform/text/Text.h"
+#include "trading/Consign.h"
 #include "trading/Editconsign.h"
 
 #include <cstdint>
@@ -88,6 +89,10 @@ int FuzzOrderPrograms(const std::uint8_t* data, std::size_t size) {
   program.path = Text(control);
 
   const trading::OrderPrograms before = trading::ReadOrderPrograms();
+  bool tooLong = false;
+  const std::string handedOff = trading::ReadProgramPath(&tooLong);
+  FUZZ_CHECK(handedOff.find('\0') == std::string::npos, "the hand-off's program path holds no NUL byte");
+  FUZZ_CHECK(tooLong || handedOff == before[0].path, "the hand-off starts the program the editor shows");
   const Keys keys = OtherKeys(slot);
   const std::string bytes = fuzz::Sandbox::Read("cfg/TRADING.INI");
   const bool written = trading::WriteOrderProgram(slot, program);

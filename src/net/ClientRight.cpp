@@ -6,10 +6,12 @@
 #include "data/UtilData.h"
 #include "net/AddServer.h"
 #include "net/RequestFrames.h"
+#include "platform/drawing/Gdi.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/Edit.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
+#include "platform/kernel/Paths.h"
 #include "platform/desktop/Library.h"
 #include "platform/forms/ListBox.h"
 #include "platform/windows/Message.h"
@@ -19,10 +21,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 using namespace zuvo::net;
 
@@ -48,6 +54,9 @@ constexpr UINT kLocalWaitInterval = 250;
 constexpr char kLocalWaitSetting[] = "ZUVO_LOCAL_SERVER_WAIT";
 constexpr long kMaxLocalWaitSeconds = 3600;
 constexpr char kLocalWaitText[] = "正在等待本地行情服务器…";
+// The file the launcher writes when the server it started ended before it accepted.
+constexpr char kLocalExitSetting[] = "ZUVO_LOCAL_SERVER_EXIT";
+constexpr DWORD kLocalExitReadBytes = 1024;
 
 // The seconds a local server started with the terminal may take to accept; 0 when the launcher
 // started none (or gave no usable number).
@@ -59,6 +68,24 @@ DWORD LocalServerWaitSeconds() {
   const long seconds = std::strtol(value, &end, 10);
   if (end == value || *end != '\0' || seconds <= 0) return 0;
   return static_cast<DWORD>(std::min(seconds, kMaxLocalWaitSeconds));
+}
+
+// The launcher's note that the local server ended, when it has written one.
+std::optional<LocalServerExit> LocalServerEnded() {
+  char path[kLocalExitReadBytes] = {};
+  const DWORD length = GetEnvironmentVariableA(kLocalExitSetting, path, sizeof path);
+  if (length == 0 || length >= sizeof path || path[0] != '/') return std::nullopt;
+  const std::string file = zuvo::platform::paths::ToWindows(path);
+  HANDLE handle = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes(kLocalExitReadBytes, '\0');
+  DWORD read = 0;
+  const BOOL ok = ReadFile(handle, bytes.data(), kLocalExitReadBytes, &read, nullptr);
+  CloseHandle(handle);
+  if (!ok) return std::nullopt;
+  bytes.resize(read);
+  return ReadLocalServerExit(bytes);
 }
 
 // True for an address of this machine: 127.x.x.x or "localhost" in any case.
@@ -73,7 +100,51 @@ bool OnThisMachine(const char* address) {
 
 std::string UserSettingIni() { return UserFilePath("SETTING.INI"); }
 
+// The progress strip's picture: a blue bar, pale where it trails and deep at its leading (right)
+// edge, rounded by lighter top and bottom rows, so that the part slid into view shows how far the
+// login has come.
+HBITMAP ProgressStripPicture(int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  constexpr int kPale[3] = {0xC8, 0xDC, 0xF8};
+  constexpr int kDeep[3] = {0x1E, 0x5A, 0xC8};
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    // The top and bottom rows go halfway to white.
+    const bool rim = height > 2 && (y == 0 || y == height - 1);
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t rgb = 0;
+      for (int c = 0; c < 3; ++c) {
+        int value = kPale[c] + (kDeep[c] - kPale[c]) * x / std::max(1, width - 1);
+        if (rim) value = (value + 0xFF) / 2;
+        rgb = rgb << 8 | static_cast<std::uint32_t>(value);
+      }
+      pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] = rgb;
+    }
+  }
+  return CreateBitmap(width, height, 1, 32, pixels.data());
+}
+
 }  // namespace
+
+namespace zuvo::net {
+
+LocalServerExit ReadLocalServerExit(std::string_view bytes) {
+  LocalServerExit note;
+  std::string* field = &note.reason;
+  for (const char c : bytes) {
+    if (c == '\n') {
+      if (field == &note.log) break;
+      field = &note.log;
+      continue;
+    }
+    // The launcher writes what the server printed and a path: shown as printable ASCII, the
+    // rest marked, so that no byte of another encoding or control character reaches the box.
+    if (field->size() < kLocalServerExitFieldBytes) field->push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  }
+  return note;
+}
+
+}  // namespace zuvo::net
 
 TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* host)
     : TForm(owner), host_(host), reconnecting_(reconnecting) {
@@ -93,6 +164,7 @@ TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* hos
   Panel1->SetVisible(false);
   Image2 = PlaceControl<TImage>(Panel1, this, "Image2", -396, 0, 396, 6);
   Image2->SetStretch(true);
+  Image2->Picture()->SetBitmap(ProgressStripPicture(Image2->Width(), Image2->Height()));
 
   ListBox1 = PlaceControl<TListBox>(this, this, "ListBox1", 12, 96, 180, 150);
   ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
@@ -541,6 +613,17 @@ bool TClientRight::AwaitLocalServer(int selected) {
       !OnThisMachine(servers_[selected].address) || CheckBox3->Checked() || CheckBox5->Checked() ||
       StopRequested() || ModalResult() != mrNone) {
     return false;
+  }
+  if (const std::optional<LocalServerExit> ended = LocalServerEnded()) {
+    // The server is gone: nothing will ever accept, and the launcher's note says why.
+    EndWait();
+    StopProgress();
+    SetStatus("提示: 本地行情服务器已退出");
+    std::string text = "本地行情服务器已退出，无法联机。\n";
+    if (!ended->reason.empty()) text += "原因: " + ended->reason + "\n";
+    if (!ended->log.empty()) text += "详见其输出: " + ended->log + "  ";
+    MessageBoxA(Handle(), text.c_str(), "错误", kErrorBox);
+    return true;
   }
   const DWORD now = GetTickCount();
   if (!WaitingForLocalServer()) {

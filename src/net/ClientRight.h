@@ -8,7 +8,9 @@
 // A local quote server that the launcher has just started (ZUVO_LOCAL_SERVER_WAIT names the
 // seconds it may take) is waited for at the first login: while the selected server is on this
 // machine and refuses, 联机 tries again every quarter second with the status line saying so, and
-// logs in once it accepts; when the time runs out it says so and the dialog stays open.
+// logs in once it accepts; when the time runs out it says so and the dialog stays open. A server
+// that ended meanwhile (the launcher's note, ZUVO_LOCAL_SERVER_EXIT, is there) ends the wait at
+// the next try, saying so with the reason and the log the note names.
 //
 // The dialog reaches the main window only through ILoginHost: the network layer never sees the
 // shell. UI thread only, except LoginWorker and ILoginHost::StartRealData on the worker.
@@ -24,6 +26,7 @@
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
 class TButton;
 class TCheckBox;
@@ -56,6 +59,21 @@ class ILoginHost {
   // the request client to asynchronous operation, unless StartRealData failed.
   virtual void FinishRealData(TClientRight* dialog) = 0;
 };
+
+namespace zuvo::net {
+
+// The launcher's note that the local server it started ended before it accepted: its first line
+// the reason, its second the log holding the server's output. Each field is cut to
+// kLocalServerExitFieldBytes; a byte other than printable ASCII reads as '?'; a missing line is
+// empty. Never fails.
+struct LocalServerExit {
+  std::string reason;
+  std::string log;
+};
+constexpr std::size_t kLocalServerExitFieldBytes = 240;
+LocalServerExit ReadLocalServerExit(std::string_view bytes);
+
+}  // namespace zuvo::net
 
 class TClientRight : public TForm {
  public:

@@ -377,6 +377,9 @@ bool RunConsignProgram(ConsignCommand& command, HWND window) {
   BuildConsignCommand(command, window);
   const HandOffState& state = TheHandOffState();
   std::string line = "\"" + state.programPath + "\" " + std::string(command.text, static_cast<std::size_t>(command.length));
+  // The launch reads the line as a C string: one holding a NUL would start the program without
+  // the order, which must never count as handed off.
+  if (line.find('\0') != std::string::npos) return false;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
@@ -391,6 +394,9 @@ bool RunConsignProgram(ConsignCommand& command, HWND window) {
 
 std::string ReadProgramPath(bool* tooLong) {
   std::string path = platform::profile::ReadText(kConsignSection, "Exe0", "", kTradingIniFile, kMaxProgramPathBytes + 1);
+  // A NUL byte (a damaged file) ends the path, for the editor and the command line alike: a path
+  // kept whole past it would start the program with the command line cut at the NUL.
+  path.resize(std::strlen(path.c_str()));
   if (tooLong != nullptr) *tooLong = path.size() > kMaxProgramPathBytes;
   return path;
 }

@@ -13,6 +13,7 @@
 #include "widgets/Xplistbox.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 using zuvo::widgets::TXPButton;
@@ -53,7 +54,10 @@ std::string Key(const char* prefix, int slot) {
 
 std::string ReadValue(const std::string& key, std::size_t maxBytes) {
   // One byte more than kept, so that the cut never ends inside a character.
-  const std::string text = platform::profile::ReadText(kSection, key.c_str(), "", kTradingFile, maxBytes + 1);
+  std::string text = platform::profile::ReadText(kSection, key.c_str(), "", kTradingFile, maxBytes + 1);
+  // A NUL byte ends the value, as it ends the path for the hand-off (ReadProgramPath): what
+  // the editor shows is what is started.
+  text.resize(std::strlen(text.c_str()));
   return text.substr(0, gbk::CutLength(text, maxBytes));
 }
 

@@ -67,6 +67,9 @@ bool CatchingUp() { return NewsIndex.NewsCatchUpFlag != 0; }
 
 bool RightOf(int category) { return zuvo::net::HasNewsRight(category); }
 
+// A colour nearer white than black (the components summed against half their range).
+bool IsLightColour(COLORREF colour) { return GetRValue(colour) + GetGValue(colour) + GetBValue(colour) >= 3 * 0x80; }
+
 std::string FontFace(const FontRecord& font) { return std::string(font.face, strnlen(font.face, sizeof font.face)); }
 
 }  // namespace
@@ -359,8 +362,16 @@ void TMsgFormView::ViewApplyColors() {
   Panel2->SetColor(colour(kColor27));
 
   SearchPageTab->SetColor(colour(kColor27));
-  SearchPageTab->SetActiveButtonColor(colour(kColor57));
-  SearchPageTab->SetActiveFontColor(colour(kColor58));
+  // The chosen type stands out as a light tab: on a dark ground the light COLOR57 with COLOR58's
+  // ink, on a light ground (明亮白底, whose COLOR57 is dark) the ground itself with COLOR57's ink,
+  // beside the light grey of the others, so the strip stays light with its scheme.
+  if (IsLightColour(ColorTable[kColor27])) {
+    SearchPageTab->SetActiveButtonColor(colour(kColor27));
+    SearchPageTab->SetActiveFontColor(colour(kColor57));
+  } else {
+    SearchPageTab->SetActiveButtonColor(colour(kColor57));
+    SearchPageTab->SetActiveFontColor(colour(kColor58));
+  }
   SearchPageTab->SetArrowColor(colour(kColor57));
   SearchPageTab->SetButtonColor(colour(kColor58));
   SearchPageTab->SetFontColor(colour(kColor57));

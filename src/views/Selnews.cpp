@@ -69,6 +69,10 @@ std::size_t FindClose(std::string_view text) {
   return std::string_view::npos;
 }
 
+// A section or key name ends at a NUL byte, as the profile layer reads it (a C string cannot
+// hold one): "ID1\0x" names ID1.
+std::string_view NameBeforeNul(std::string_view text) { return Trim(text.substr(0, text.find('\0'))); }
+
 // The keys of the first [NEWSTYPE] section, by upper-cased name; the first of a repeated key.
 std::unordered_map<std::string, std::string> SectionKeys(std::string_view bytes) {
   std::unordered_map<std::string, std::string> keys;
@@ -86,7 +90,7 @@ std::unordered_map<std::string, std::string> SectionKeys(std::string_view bytes)
     if (text.front() == '[') {
       const std::size_t close = FindClose(text);
       const std::string_view name =
-          Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+          NameBeforeNul(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
       if (state == Inside) state = After;
       else if (gbk::EqualsNoCase(name, kNewsTypeSection)) state = Inside;
       continue;
@@ -94,7 +98,7 @@ std::unordered_map<std::string, std::string> SectionKeys(std::string_view bytes)
     if (state != Inside) continue;
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string_view name = Trim(text.substr(0, equals));
+    const std::string_view name = NameBeforeNul(text.substr(0, equals));
     if (name.empty()) continue;
     keys.emplace(gbk::Upper(name), std::string(Unquote(Trim(text.substr(equals + 1)))));
   }

@@ -536,6 +536,41 @@ TEST_F(IndexManagerDlgTest, MenuBarOpensItsItemsUnderAClickAndRunsTheChosenOne) 
   TComponent::Free(dialog);
 }
 
+// Alt+G opens 分组管理 highlighted; Left in its open menu opens 导入导出 (wrapping), Right goes
+// back, each highlighted while its menu is up; from 导入导出 Right wraps to 分组管理.
+TEST_F(IndexManagerDlgTest, TheOpenMenuMovesAlongTheBarByLeftAndRight) {
+  zuvo::platform::ScopedScriptedMenus menus;
+  TIndexManagerDlg* dialog = Open();
+  dialog->Show();
+  zuvo::platform::ProcessPendingMessages();
+  TMenuBar* bar = dialog->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<TMenuItem*> hot;
+  menus->OnShow = [&] { hot.push_back(bar->HotItem()); };
+  menus->Step(-1);
+  menus->Step(1);
+  menus->Cancel();
+  menus->Step(1);   // from 导入导出 on to 分组管理, wrapping
+  menus->Cancel();
+  auto type = [](int key, bool down, UINT modifiers, const char* text = nullptr) {
+    zuvo::platform::SimulateKey(GetFocus(), key, down, modifiers, text);
+    zuvo::platform::ProcessPendingMessages();
+  };
+  type(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  type('G', true, zuvo::platform::kSimulatedAlt, "g");
+  type('G', false, zuvo::platform::kSimulatedAlt);
+  type(VK_MENU, false, 0);
+  EXPECT_EQ(hot, (std::vector<TMenuItem*>{dialog->G1, dialog->P1, dialog->G1}));
+  type(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  type('P', true, zuvo::platform::kSimulatedAlt, "p");
+  type('P', false, zuvo::platform::kSimulatedAlt);
+  type(VK_MENU, false, 0);
+  EXPECT_EQ(hot, (std::vector<TMenuItem*>{dialog->G1, dialog->P1, dialog->G1, dialog->P1, dialog->G1}));
+  EXPECT_EQ(bar->HotItem(), nullptr);
+  EXPECT_TRUE(menus->Misses().empty());
+  TComponent::Free(dialog);
+}
+
 TEST_F(IndexManagerDlgTest, FreeingSavesOnlyAfterAChange) {
   const std::filesystem::path userFile = install.user() / "zvindexu.dat";
   TIndexManagerDlg* untouched = Open();

@@ -468,6 +468,48 @@ TEST_F(ClientRightTest, NoServerSelectedRefusesAndAFullListIgnoresAdd) {
   EXPECT_EQ(shown[0].icon, static_cast<UINT>(MB_ICONINFORMATION));
 }
 
+// The strip shows a picture: what has slid into view is drawn (blue on the dialog's face),
+// deepest at its leading edge, and grows with each tick of the progress timer.
+TEST_F(ClientRightTest, TheProgressStripShowsAPictureThatMovesWithTheTimer) {
+  ProgramCopy({{"本地", 1}}, 0);
+  Run([&](TClientRight& d) {
+    SendMessageA(d.Handle(), MsgLoginSearchServer, 0, 0);
+    ASSERT_TRUE(d.Panel1->Visible());
+    const int height = d.Panel1->Height();
+    const int middle = height / 2;
+    // The columns of the strip's middle row that show more blue than red: the picture's ink.
+    auto inked = [&] {
+      d.Panel1->Repaint();
+      HDC dc = GetDC(d.Panel1->Handle());
+      int count = 0;
+      int lastInk = -1;
+      for (int x = 0; x < d.Panel1->Width(); ++x) {
+        const COLORREF pixel = GetPixel(dc, x, middle);
+        if (GetBValue(pixel) > GetRValue(pixel) + 40) {
+          ++count;
+          lastInk = x;
+        }
+      }
+      ReleaseDC(d.Panel1->Handle(), dc);
+      return std::pair<int, int>{count, lastInk};
+    };
+    EXPECT_EQ(inked().first, 0) << "nothing has slid into view yet";
+    for (int tick = 0; tick < 20; ++tick) d.Timer1Timer(nullptr);
+    const auto [early, earlyEdge] = inked();
+    EXPECT_EQ(early, 20) << "one column per tick";
+    EXPECT_EQ(earlyEdge, 19);
+    for (int tick = 0; tick < 60; ++tick) d.Timer1Timer(nullptr);
+    const auto [later, laterEdge] = inked();
+    EXPECT_EQ(later, 80);
+    EXPECT_EQ(laterEdge, 79);
+    // The leading edge is the deepest blue.
+    HDC dc = GetDC(d.Panel1->Handle());
+    EXPECT_LT(GetRValue(GetPixel(dc, laterEdge, middle)), GetRValue(GetPixel(dc, 0, middle)));
+    ReleaseDC(d.Panel1->Handle(), dc);
+    d.Button2->Click();
+  });
+}
+
 TEST_F(ClientRightTest, ProgressFollowsTheLoginMessages) {
   ProgramCopy({{"本地", 1}}, 0);
   Run([&](TClientRight& d) {

@@ -15,7 +15,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -624,6 +627,88 @@ TEST(MenuBarTest, AltAloneThenEscOrAltLeavesTheBarAndALetterOpensItsItem) {
   f.Key(VK_MENU, false, 0);
   EXPECT_FALSE(bar->Tracking());
   EXPECT_EQ(script->ShownMenus().size(), 1u);
+}
+
+// An item opened by Alt and its letter is highlighted while its menu is up, as one opened by a
+// click is; in the open menu Left and Right open the neighbouring item's menu (the hidden item
+// passed over), wrapping at both ends, each highlighted in turn.
+TEST(MenuBarTest, AnOpenMenuIsHighlightedAndLeftAndRightMoveToItsNeighboursWrapping) {
+  ScopedScriptedMenus script;
+  MenuForm f;
+  TMenuBar* bar = f.form->MenuBar();
+  const std::vector<TMenuBar::Place> places = bar->Places();
+  ASSERT_EQ(places.size(), 3u);
+  std::vector<std::string> highlighted;   // the item drawn highlighted as each menu showed
+  script->OnShow = [&] {
+    // The pointer, wherever Alt and the letter left it, moves over the bar's empty end meanwhile.
+    zuvo::platform::SimulateMouse(bar->Handle(), WM_MOUSEMOVE, bar->Width() - 2, 4, 0);
+    bar->Repaint();
+    HDC dc = GetDC(bar->Handle());
+    std::string lit;
+    for (const TMenuBar::Place& place : places) {
+      if (GetPixel(dc, place.rect.left + 1, place.rect.top + 1) == ColorToRGB(clHighlight)) lit += place.item->Caption();
+    }
+    ReleaseDC(bar->Handle(), dc);
+    highlighted.push_back(lit);
+  };
+  script->Step(-1);   // 文件 -> 视图, wrapping
+  script->Step(-1);   // 视图 -> 编辑
+  script->Step(1);    // 编辑 -> 视图
+  script->Step(1);    // 视图 -> 文件, wrapping
+  script->Choose("关闭(C)");
+  f.Key(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  f.Press('F', zuvo::platform::kSimulatedAlt, "f");
+  f.Key(VK_MENU, false, 0);
+  EXPECT_EQ(highlighted, (std::vector<std::string>{"文件(&F)", "视图(&V)", "编辑(&E)", "视图(&V)", "文件(&F)"}));
+  std::vector<std::vector<std::string>> opened;
+  for (const auto& shown : script->ShownMenus()) {
+    std::vector<std::string> captions;
+    for (const ShownMenuItem& item : shown.levels.front().items) captions.push_back(item.caption);
+    opened.push_back(captions);
+  }
+  EXPECT_EQ(opened, (std::vector<std::vector<std::string>>{{"打开(&O)", "关闭(&C)"}, {"工具栏(&T)"}, {"复制(&P)"},
+                                                            {"工具栏(&T)"}, {"打开(&O)", "关闭(&C)"}}));
+  EXPECT_EQ(f.clicked, (std::vector<std::string>{"关闭(&C)"}));
+  EXPECT_EQ(bar->HotItem(), nullptr) << "nothing stays highlighted after the menu closed";
+  EXPECT_EQ(GetFocus(), f.edit->Handle());
+  EXPECT_TRUE(script->Misses().empty());
+}
+
+// The real menus under real key presses: Left in the open menu of 文件 opens 视图's (the last),
+// Right there opens 文件's again, and Esc closes it with nothing chosen.
+TEST(MenuBarTest, LeftAndRightTypedInTheOpenMenuMoveAlongTheBar) {
+  MenuForm f;
+  TMenuBar* bar = f.form->MenuBar();
+  std::vector<std::string> shown;   // the bar's highlighted item as each key is typed
+  const std::vector<int> keys = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Escape};
+  std::size_t next = 0;
+  QTimer typist;
+  typist.setInterval(20);
+  QObject::connect(&typist, &QTimer::timeout, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (popup == nullptr || !popup->isVisible()) return;
+    if (next >= keys.size()) {
+      // A menu left open by a key that did not act: closed, so that the test ends.
+      shown.push_back("still open");
+      popup->close();
+      return;
+    }
+    shown.push_back(bar->HotItem() != nullptr ? bar->HotItem()->Caption() : "");
+    QKeyEvent press(QEvent::KeyPress, keys[next], Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, keys[next], Qt::NoModifier);
+    ++next;
+    QApplication::sendEvent(popup, &press);
+    QApplication::sendEvent(popup, &release);
+  });
+  typist.start();
+  f.Key(VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  f.Press('F', zuvo::platform::kSimulatedAlt, "f");
+  f.Key(VK_MENU, false, 0);
+  typist.stop();
+  EXPECT_EQ(shown, (std::vector<std::string>{"文件(&F)", "视图(&V)", "文件(&F)"}));
+  EXPECT_EQ(next, keys.size());
+  EXPECT_TRUE(f.clicked.empty());
+  EXPECT_EQ(bar->HotItem(), nullptr);
 }
 
 }  // namespace

@@ -227,6 +227,41 @@ TEST_F(StartScriptTest, TheTerminalStartsWhileTheServerPreparesAndHearsWhenItIsR
   }
 }
 
+// A server that ends at once (a bad option, a broken tree): the terminal, already running, is
+// told so through the file it was named, with the server's own reason and the log that holds
+// it, well before the seconds its login may wait; the note goes with the terminal.
+TEST_F(StartScriptTest, AServerThatEndsAtOnceIsNotedForTheTerminalWithItsReasonAndLog) {
+  const fs::path folder = state_ / "broken";
+  fs::create_directories(folder);
+  const fs::path server = folder / "quote-server";
+  {
+    std::ofstream script(server);
+    script << "#!/bin/sh\necho 'quote-server: unknown option --bogus' >&2\nexit 2\n";
+  }
+  fs::permissions(server, fs::perms::owner_all);
+  const fs::path terminal = folder / "terminal-stand-in";
+  {
+    std::ofstream script(terminal);
+    script << "#!/bin/sh\n"
+           << "echo \"$ZUVO_LOCAL_SERVER_EXIT\" > " << Quoted(state_ / "named.txt") << "\n"
+           << "for i in $(seq " << testsupport::kSafetyNetSeconds * 10 << "); do\n"
+           << "  [ -f \"$ZUVO_LOCAL_SERVER_EXIT\" ] && cp \"$ZUVO_LOCAL_SERVER_EXIT\" " << Quoted(state_ / "seen.txt")
+           << " && exit 5\n"
+           << "  sleep 0.1\n"
+           << "done\n"
+           << "exit 1\n";
+  }
+  fs::permissions(terminal, fs::perms::owner_all);
+  EXPECT_EQ(Run("start " + Quoted(server) + " " + Quoted(root_) + " " + Quoted(terminal)), 5)
+      << "the terminal saw the note: " << output_ << errors_;
+  EXPECT_EQ(ReadText(state_ / "named.txt"), (state_ / "quote-server.exit").string() + "\n");
+  EXPECT_EQ(ReadText(state_ / "seen.txt"),
+            "quote-server: unknown option --bogus\n" + (state_ / "quote-server.log").string() + "\n");
+  EXPECT_NE(errors_.find("did not come up: quote-server: unknown option --bogus"), std::string::npos) << errors_;
+  EXPECT_FALSE(fs::exists(state_ / "quote-server.exit")) << "the note goes with the terminal";
+  EXPECT_FALSE(fs::exists(state_ / "quote-server.pid"));
+}
+
 TEST_F(StartScriptTest, APortInUseIsReportedAndNothingIsLeftRunning) {
   struct Case {
     const char* name;

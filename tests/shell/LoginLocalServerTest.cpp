@@ -13,6 +13,7 @@
 namespace {
 
 constexpr char kWaitSetting[] = "ZUVO_LOCAL_SERVER_WAIT";
+constexpr char kExitSetting[] = "ZUVO_LOCAL_SERVER_EXIT";
 
 class LoginLocalServerTest : public shelltest::LoginFlowTest {
  protected:
@@ -21,6 +22,9 @@ class LoginLocalServerTest : public shelltest::LoginFlowTest {
     if (HasFatalFailure()) return;
     // As the start script tells the terminal it started: the server may take a minute.
     setenv(kWaitSetting, "60", 1);
+    // ... and where it notes that the server ended before it accepted.
+    exitNote_ = install_.bin().parent_path() / "quote-server.exit";
+    setenv(kExitSetting, exitNote_.c_str(), 1);
     ports_[0] = mainPort();
     ports_[1] = requestPort();
     ports_[2] = pushPort();
@@ -30,6 +34,7 @@ class LoginLocalServerTest : public shelltest::LoginFlowTest {
   }
   void TearDown() override {
     unsetenv(kWaitSetting);
+    unsetenv(kExitSetting);
     LoginFlowTest::TearDown();
   }
 
@@ -47,6 +52,7 @@ class LoginLocalServerTest : public shelltest::LoginFlowTest {
   static std::string Status(TClientRight& dialog) { return dialog.Label7->Caption(); }
 
   std::uint16_t ports_[3] = {};
+  std::filesystem::path exitNote_;
 };
 
 TEST_F(LoginLocalServerTest, ConnectWaitsForTheStartingServerAndLogsInOnceItAccepts) {
@@ -103,6 +109,41 @@ TEST_F(LoginLocalServerTest, AServerThatNeverComesEndsTheWaitWithOneClearError) 
     // Nothing more is tried.
     clock_.FastForward(5000);
     EXPECT_EQ(boxes_->Count(), 1u);
+    dialog.Button2->Click();
+  });
+  frame_ = NewForm<TMFrame>(nullptr);
+  EXPECT_TRUE(frame_->CloseForced);
+  EXPECT_EQ(GetConnectionState(), 0);
+}
+
+// A server that ended at once (a bad option, a broken tree): the launcher notes it, and the
+// next try, a quarter of a second on, says so with the server's reason and the log to read,
+// instead of counting out the minute; 联机 again says it at once, and nothing is tried after.
+TEST_F(LoginLocalServerTest, AServerThatEndedEndsTheWaitAtOnceNamingItsLog) {
+  const std::string log = (install_.bin().parent_path() / "quote-server.log").string();
+  const std::string said = "本地行情服务器已退出，无法联机。\n原因: quote-server: unknown option --bogus\n详见其输出: " + log + "  ";
+  runner_->Add("TClientRight", [&](TForm& form) {
+    auto& dialog = static_cast<TClientRight&>(form);
+    dialog.Button1->Click();
+    clock_.FastForward(1000);
+    EXPECT_EQ(Status(dialog), "正在等待本地行情服务器… (1 秒)");
+    testsupport::WriteBytes(exitNote_, "quote-server: unknown option --bogus\n" + log + "\n");
+    clock_.FastForward(250);
+    ASSERT_EQ(BoxTexts(), std::vector<std::string>{said});
+    EXPECT_EQ(boxes_->Shown()[0].caption, "错误");
+    EXPECT_EQ(boxes_->Shown()[0].icon, static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(Status(dialog), "提示: 本地行情服务器已退出");
+    EXPECT_FALSE(dialog.WaitingForLocalServer());
+    EXPECT_FALSE(dialog.Panel1->Visible()) << "the strip stops";
+    EXPECT_EQ(dialog.ModalResult(), mrNone) << "the dialog stays open";
+    EXPECT_TRUE(dialog.Button1->Enabled());
+    EXPECT_TRUE(dialog.Button3->Enabled()) << "offline browsing is still offered";
+    clock_.FastForward(60000);
+    EXPECT_EQ(boxes_->Count(), 1u) << "nothing more is tried";
+    // 联机 again: the server is still gone, said at once without a wait.
+    dialog.Button1->Click();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{said, said}));
+    EXPECT_FALSE(dialog.WaitingForLocalServer());
     dialog.Button2->Click();
   });
   frame_ = NewForm<TMFrame>(nullptr);

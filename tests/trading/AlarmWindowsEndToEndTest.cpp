@@ -264,6 +264,45 @@ TEST_F(AlarmWindowsEndToEnd, TheAlarmListsMenuBarIsDrawnAndItsItemsRunByMouseAnd
   EXPECT_EQ(captions, (std::vector<std::string>{"报警记录(&W)", "添加行(&A)", "删除行(&D)", "清空列表(&E)", "关闭(&C)"}));
 }
 
+// Alt+V typed on the grid opens 显示 drawn highlighted, as a click does; Left there opens 控制.
+TEST_F(AlarmWindowsEndToEnd, TheMenuOpenedByAltAndItsLetterIsHighlightedAndLeftMovesOn) {
+  zuvo::platform::ScopedScriptedMenus menus;
+  frame->O1->SetChecked(true);
+  frame->S1->Click();
+  ProcessPendingMessages();
+  auto* list = dynamic_cast<AlarmList*>(Alartfm);
+  ASSERT_NE(list, nullptr);
+  TMenuBar* bar = list->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  const std::vector<TMenuBar::Place> places = bar->Places();
+  ASSERT_EQ(places.size(), 2u);
+  std::vector<std::string> lit;   // the items drawn highlighted as each menu shows
+  menus->OnShow = [&] {
+    // The pointer, wherever Alt and the letter left it, moves over the bar's empty end meanwhile.
+    zuvo::platform::SimulateMouse(bar->Handle(), WM_MOUSEMOVE, bar->Width() - 2, 4, 0);
+    bar->Repaint();
+    HDC dc = GetDC(bar->Handle());
+    std::string drawn;
+    for (const TMenuBar::Place& place : places) {
+      if (GetPixel(dc, place.rect.left + 1, place.rect.top + 1) == ColorToRGB(clHighlight)) drawn += place.item->Caption();
+    }
+    ReleaseDC(bar->Handle(), dc);
+    lit.push_back(drawn);
+  };
+  list->BaseGrid->SetFocus();
+  ProcessPendingMessages();
+  menus->Step(-1);
+  menus->Cancel();
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  TypeKey('V', zuvo::platform::kSimulatedAlt, "v");
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, false, 0);
+  ProcessPendingMessages();
+  EXPECT_EQ(lit, (std::vector<std::string>{list->N7->Caption(), list->N1->Caption()}));
+  EXPECT_EQ(bar->HotItem(), nullptr);
+  EXPECT_EQ(GetFocus(), list->BaseGrid->Handle()) << "the keyboard back on the grid";
+  EXPECT_TRUE(menus->Misses().empty());
+}
+
 TEST_F(AlarmWindowsEndToEnd, TheListOpenedByTheTriggeredWindowsSettingsTakesTheKeyboard) {
   // The main window is the program's main form, which takes the keyboard an ownerless window
   // gives up.

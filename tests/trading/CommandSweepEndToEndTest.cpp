@@ -58,6 +58,7 @@
 #include "views/F10form.h"
 #include "views/Infolink.h"
 #include "views/Msgeform.h"
+#include "widgets/Zvpagetab.h"
 #include "views/RegisterViews.h"
 #include "views/Zqnote.h"
 
@@ -1307,6 +1308,34 @@ TEST_F(CommandSweep, TheLightSchemeIsLightInEveryView) {
     const COLORREF ground = GroundOfWindow(cell->Handle());
     EXPECT_TRUE(IsLight(ground)) << "view kind " << cell->attr.kind << " lies on " << std::hex << ground;
   }
+  // The news cell's type strip: its chosen tab ("所有类型") is light as well, its caption drawn in
+  // dark ink.
+  auto* news = dynamic_cast<TMsgFormView*>(Cell(VIEW_NEWS));
+  ASSERT_NE(news, nullptr);
+  TZVPageTab* types = news->SearchPageTab;
+  ASSERT_GE(types->ActiveTitle(), 0);
+  EXPECT_EQ(types->Titles()->Strings(types->ActiveTitle()), "所有类型");
+  types->Repaint();
+  const TRect tab = types->TabRect(types->ActiveTitle());
+  ASSERT_LT(tab.left, tab.right);
+  std::map<COLORREF, int> counts;
+  HDC dc = GetDC(types->Handle());
+  for (int y = tab.top + 2; y < tab.bottom - 2; ++y)
+    for (int x = tab.left + 2; x < tab.right - 2; ++x) ++counts[GetPixel(dc, x, y)];
+  ReleaseDC(types->Handle(), dc);
+  // The tab's fill is its most common colour; the caption is what is dark.
+  COLORREF fill = 0;
+  int most = -1;
+  int dark = 0;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) {
+      most = count;
+      fill = colour;
+    }
+    if (!IsLight(colour)) dark += count;
+  }
+  EXPECT_TRUE(IsLight(fill)) << "the chosen type's tab is filled with " << std::hex << fill;
+  EXPECT_GT(dark, 0) << "its caption shows";
 }
 
 // 数据刷新 and 信息地雷 with the quote list active: the first says it serves the charts, the

@@ -3,6 +3,7 @@
 // with its message and nothing sent) and the window steps of a confirmed order. A temporary
 // install holds TRADING.INI and the program "..\trade\xd.exe"; launches are recorded.
 #include "trading/Consign.h"
+#include "trading/Editconsign.h"
 
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
@@ -254,6 +255,20 @@ TEST_F(ConsignTest, ProgramThatDoesNotStartIsReportedAndTheProfileKept) {
 
   launchResult = LaunchResult{true, 0, 0};
   EXPECT_EQ(Send(kSugar, 0, 0, 1, 3000), OrderHandOff::kDelivered);
+}
+
+// A damaged TRADING.INI whose Exe0 holds a NUL byte: the path ends there for the order-program
+// editor and for the hand-off alike, and the program started gets the whole command line.
+TEST_F(ConsignTest, AProgramPathHoldingANulEndsThereForTheEditorAndTheHandOffAlike) {
+  WriteTrading(3, std::string(kProgram) + std::string("\0junk", 5));
+  WriteProgram();
+  EXPECT_EQ(ReadProgramPath(), kProgram);
+  EXPECT_EQ(zuvo::trading::ReadOrderPrograms()[0].path, kProgram) << "the editor shows what is started";
+  EXPECT_EQ(Send(kSugar, 0, 0, 1, 3000), OrderHandOff::kDelivered);
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].program, kProgram);
+  EXPECT_EQ(launches[0].argument, "|1001|dedo|K7|SR809||0|0|0|3000|1|1|0|4025|4026|") << "the order is carried";
+  EXPECT_EQ(boxes->Count(), 0u);
 }
 
 TEST_F(ConsignTest, CommandLineModeIsSwitchedOnWhereEachProfileLooks) {

@@ -9,7 +9,10 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -229,17 +232,28 @@ std::shared_ptr<MenuPresenter> GetMenuPresenter() {
 
 void ScriptedMenus::Choose(const std::string& path) {
   std::lock_guard lock(mutex_);
-  answers_.push_back(path.empty() ? std::string("/") : path);
+  answers_.push_back(Scripted{path.empty() ? std::string("/") : path, 0});
 }
 
 void ScriptedMenus::Cancel() {
   std::lock_guard lock(mutex_);
-  answers_.push_back(std::nullopt);
+  answers_.push_back(Scripted{std::nullopt, 0});
 }
 
-std::vector<int> ScriptedMenus::Show(MenuLevels& levels, int x, int y) {
+void ScriptedMenus::Step(int step) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(Scripted{std::nullopt, step < 0 ? -1 : 1});
+}
+
+std::vector<int> ScriptedMenus::Show(MenuLevels& levels, int x, int y) { return Answer(levels, x, y).path; }
+
+MenuPresenter::BarOutcome ScriptedMenus::ShowFromBar(MenuLevels& levels, int x, int y) { return Answer(levels, x, y); }
+
+MenuPresenter::BarOutcome ScriptedMenus::Answer(MenuLevels& levels, int x, int y) {
+  if (OnShow) OnShow();
   bool scripted = false;
   std::optional<std::string> chosen;   // none: cancel
+  int step = 0;
   {
     std::lock_guard lock(mutex_);
     shown_.push_back(Shown{x, y, {}});
@@ -247,7 +261,8 @@ std::vector<int> ScriptedMenus::Show(MenuLevels& levels, int x, int y) {
       std::fprintf(stderr, "A menu was shown at (%d, %d) with no scripted answer; its items:\n", x, y);
     } else {
       scripted = true;
-      chosen = answers_.front();
+      chosen = answers_.front().path;
+      step = answers_.front().step;
       answers_.pop_front();
     }
   }
@@ -261,7 +276,7 @@ std::vector<int> ScriptedMenus::Show(MenuLevels& levels, int x, int y) {
     for (const ShownMenuItem& item : items) std::fprintf(stderr, "  %s %s\n", item.name.c_str(), item.caption.c_str());
     std::abort();
   }
-  if (!chosen) return {};
+  if (!chosen) return BarOutcome{{}, step};
   const std::string& answer = *chosen;
   std::size_t start = 0;
   while (start <= answer.size()) {
@@ -294,7 +309,7 @@ std::vector<int> ScriptedMenus::Show(MenuLevels& levels, int x, int y) {
     shown_.back().levels.push_back(Level{path, items});
   }
   if (items.empty() && path.empty()) return {};
-  return path;
+  return BarOutcome{path, 0};
 }
 
 std::vector<ScriptedMenus::Shown> ScriptedMenus::ShownMenus() const {
@@ -357,16 +372,72 @@ void FillQtMenu(QMenu* menu, MenuLevels& levels, const std::vector<int>& path, s
 
 namespace {
 
+// While a menu bar's menu is up: Left on its own level, or Right on an item that opens no
+// sub-menu, closes it (and its open sub-menus) and notes the step to the neighbouring item, as
+// a menu bar's menus do. Left inside a sub-menu closes only that sub-menu (Qt's own handling).
+class BarMenuKeys : public QObject {
+ public:
+  explicit BarMenuKeys(QMenu* root) : root_(root) {}
+  int step = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (menu == nullptr || !Within(menu)) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Left && menu == root_) {
+      Leave(menu, -1);
+      return true;
+    }
+    if (key == Qt::Key_Right) {
+      QAction* active = menu->activeAction();
+      if (active == nullptr || active->menu() == nullptr || !active->isEnabled()) {
+        Leave(menu, 1);
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool Within(QObject* object) const {
+    for (; object != nullptr; object = object->parent()) {
+      if (object == root_) return true;
+    }
+    return false;
+  }
+  void Leave(QMenu* from, int to) {
+    step = to;
+    for (QMenu* menu = from; menu != nullptr; menu = qobject_cast<QMenu*>(menu->parent())) {
+      menu->close();
+      if (menu == root_) break;
+    }
+  }
+  QMenu* root_;
+};
+
 class QtMenuPresenter : public MenuPresenter {
  public:
-  std::vector<int> Show(MenuLevels& levels, int x, int y) override {
-    std::vector<int> chosen;
+  std::vector<int> Show(MenuLevels& levels, int x, int y) override { return Run(levels, x, y, false).path; }
+  BarOutcome ShowFromBar(MenuLevels& levels, int x, int y) override { return Run(levels, x, y, true); }
+
+ private:
+  static BarOutcome Run(MenuLevels& levels, int x, int y, bool fromBar) {
+    BarOutcome outcome;
     QMenu root;
-    FillQtMenu(&root, levels, {}, &chosen);
+    FillQtMenu(&root, levels, {}, &outcome.path);
     if (root.actions().isEmpty()) return {};
-    queue::ModalScope scope;
-    root.exec(QPoint(x, y));
-    return chosen;
+    BarMenuKeys keys(&root);
+    if (fromBar) QCoreApplication::instance()->installEventFilter(&keys);
+    {
+      queue::ModalScope scope;
+      root.exec(QPoint(x, y));
+    }
+    if (fromBar) QCoreApplication::instance()->removeEventFilter(&keys);
+    outcome.step = keys.step;
+    if (outcome.step != 0) outcome.path.clear();
+    return outcome;
   }
 };
 
@@ -409,18 +480,35 @@ void TPopupMenu::Popup(int x, int y) {
 
 namespace zuvo::platform {
 
-bool PopupItemMenu(TMenuItem* item, int x, int y) {
+namespace {
+bool PopupItemLevels(TMenuItem* item, int x, int y, int* step) {
+  if (step != nullptr) *step = 0;
   if (item == nullptr || !Alive(item)) return false;
   // Opening a sub-menu raises its item's OnClick, which may fill (or free) it.
   item->Click();
   if (!Alive(item)) return false;
   ItemLevels levels(item);
-  const std::vector<int> path = GetMenuPresenter()->Show(levels, x, y);
+  std::vector<int> path;
+  if (step != nullptr) {
+    MenuPresenter::BarOutcome outcome = GetMenuPresenter()->ShowFromBar(levels, x, y);
+    path = std::move(outcome.path);
+    *step = outcome.step;
+  } else {
+    path = GetMenuPresenter()->Show(levels, x, y);
+  }
   if (path.empty() || !Alive(item)) return false;
   TMenuItem* chosen = levels.At(path);
   if (chosen == nullptr) return false;
   chosen->Click();
   return true;
+}
+}  // namespace
+
+bool PopupItemMenu(TMenuItem* item, int x, int y) { return PopupItemLevels(item, x, y, nullptr); }
+
+bool PopupBarItemMenu(TMenuItem* item, int x, int y, int* step) {
+  int ignored = 0;
+  return PopupItemLevels(item, x, y, step != nullptr ? step : &ignored);
 }
 
 }  // namespace zuvo::platform

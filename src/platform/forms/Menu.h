@@ -128,7 +128,10 @@ class TMenuBar : public TCustomControl {
     TRect rect;
   };
   std::vector<Place> Places();
-  // Opens a top item as a click on it does. Nothing for a disabled or hidden item.
+  // Opens a top item as a click on it does, highlighted while its menu is up. Left and Right in
+  // the open menu (see MenuPresenter::ShowFromBar) open the neighbouring item's menu instead,
+  // wrapping at the ends and passing over items without a sub-menu. Nothing for a disabled or
+  // hidden item.
   void OpenItem(TMenuItem* item);
   // The highlighted item (under the pointer, opened, or chosen with the keyboard); null when none.
   TMenuItem* HotItem() const { return hot_; }
@@ -158,11 +161,16 @@ class TMenuBar : public TCustomControl {
   TMenuItem* ItemOfMnemonic(WORD key);
   // The next visible, enabled item after `from` (before it when !forward), wrapping.
   TMenuItem* NextItem(TMenuItem* from, bool forward);
+  // The next such item that opens a sub-menu (`from` itself when it is the only one).
+  TMenuItem* NeighbourWithMenu(TMenuItem* from, bool forward);
+  // The item's place in the bar; none when it is not shown there.
+  std::optional<TRect> PlaceOf(TMenuItem* item);
 
   TMainMenu* menu_ = nullptr;
   TMenuItem* hot_ = nullptr;
   bool tracking_ = false;
   bool altAlone_ = false;   // Alt is down and no other key came since
+  bool menuUp_ = false;     // an item's menu is shown: its highlight stays
   HWND focusBefore_ = nullptr;
 };
 
@@ -272,12 +280,23 @@ class MenuPresenter {
  public:
   virtual ~MenuPresenter() = default;
   virtual std::vector<int> Show(MenuLevels& levels, int x, int y) = 0;
+  // The same for the sub-menu of a menu bar's item; `step` tells that the keyboard left it for
+  // the bar's neighbouring item: -1 Left (on the menu's own level), +1 Right (on an item that
+  // opens no sub-menu), 0 neither. The path is then empty. By default no step is taken.
+  struct BarOutcome {
+    std::vector<int> path;
+    int step = 0;
+  };
+  virtual BarOutcome ShowFromBar(MenuLevels& levels, int x, int y) { return BarOutcome{Show(levels, x, y), 0}; }
 };
 
 // Shows the sub-menu of a class-library item at a screen point through the presenter (the
 // item's OnClick first, as opening a sub-menu raises it) and runs the chosen item's OnClick after
 // the menu closed. False when nothing was chosen (cancelled, or the item went meanwhile).
 bool PopupItemMenu(TMenuItem* item, int x, int y);
+// The same for a menu bar's item (MenuPresenter::ShowFromBar): *step gets the step the keyboard
+// took out of the menu to the bar's neighbouring item (-1, +1), 0 otherwise.
+bool PopupBarItemMenu(TMenuItem* item, int x, int y, int* step);
 
 // Installs a presenter (null restores the Qt one) and returns the previous one.
 std::shared_ptr<MenuPresenter> SetMenuPresenter(std::shared_ptr<MenuPresenter> presenter);
@@ -285,13 +304,18 @@ std::shared_ptr<MenuPresenter> GetMenuPresenter();
 
 // A test double. Each Show takes the next answer: Choose("P1/T1") walks the levels by item
 // name, or caption without '&' and hot-key text, segment by segment (opening each level on the
-// way, as a person would); Cancel() cancels. A path that names no visible, enabled item cancels
-// and is recorded as a miss. A Show without an answer prints the menu and stops the run.
+// way, as a person would); Cancel() cancels; Step(-1 / +1) leaves a menu bar's menu by Left /
+// Right for the neighbouring item (a cancel where the menu is no bar's). A path that names no
+// visible, enabled item cancels and is recorded as a miss. A Show without an answer prints the
+// menu and stops the run. OnShow, when set, runs as each menu is shown (before its answer).
 class ScriptedMenus : public MenuPresenter {
  public:
   void Choose(const std::string& path);
   void Cancel();
+  void Step(int step);
   std::vector<int> Show(MenuLevels& levels, int x, int y) override;
+  BarOutcome ShowFromBar(MenuLevels& levels, int x, int y) override;
+  std::function<void()> OnShow;
 
   // Every level opened, in order: the path that opened it and its items.
   struct Level {
@@ -307,8 +331,13 @@ class ScriptedMenus : public MenuPresenter {
   std::vector<std::string> Misses() const;
 
  private:
+  BarOutcome Answer(MenuLevels& levels, int x, int y);
+  struct Scripted {
+    std::optional<std::string> path;   // nullopt: cancel, or the step
+    int step = 0;
+  };
   mutable std::mutex mutex_;
-  std::deque<std::optional<std::string>> answers_;   // nullopt cancels
+  std::deque<Scripted> answers_;
   std::vector<Shown> shown_;
   std::vector<std::string> misses_;
 };

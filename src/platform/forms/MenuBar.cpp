@@ -7,6 +7,7 @@
 #include "platform/forms/internal/Control.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,21 +104,50 @@ void TMenuBar::OpenItem(TMenuItem* item) {
   if (item == nullptr || !Offered(item) || !item->Enabled()) return;
   ComponentBusy busy(this);
   if (tracking_) EndTracking(true);
-  const std::vector<Place> places = Places();
-  auto place = std::find_if(places.begin(), places.end(), [item](const Place& p) { return p.item == item; });
-  if (place == places.end()) return;
   if (item->Count() == 0) {
     // A top item without a sub-menu is a command of its own.
-    item->Click();
+    if (PlaceOf(item)) item->Click();
     return;
   }
-  SetHot(item);
-  Update();
-  const TPoint corner = ClientToScreen(TPoint(place->rect.left, place->rect.bottom));
-  zuvo::platform::PopupItemMenu(item, corner.x, corner.y);
-  // The command chosen may have freed the bar with its form.
-  if (zuvo::platform::forms::Gone(this)) return;
+  // Left and Right in an open menu move to the neighbouring item's menu, wrapping at the ends;
+  // items that are commands of their own are passed over.
+  while (item != nullptr) {
+    const std::optional<TRect> place = PlaceOf(item);
+    if (!place) break;
+    // The item stays highlighted while its menu is up, however it was opened: the pointer
+    // moving over the bar or leaving it meanwhile (it may be anywhere after Alt and a letter)
+    // does not take the highlight away.
+    SetHot(item);
+    Repaint();
+    const TPoint corner = ClientToScreen(TPoint(place->left, place->bottom));
+    int step = 0;
+    menuUp_ = true;
+    zuvo::platform::PopupBarItemMenu(item, corner.x, corner.y, &step);
+    // The command chosen may have freed the bar with its form.
+    if (zuvo::platform::forms::Gone(this)) return;
+    menuUp_ = false;
+    if (step == 0) break;
+    item = NeighbourWithMenu(item, step > 0);
+  }
   SetHot(nullptr);
+}
+
+std::optional<TRect> TMenuBar::PlaceOf(TMenuItem* item) {
+  for (const Place& place : Places()) {
+    if (place.item == item) return place.rect;
+  }
+  return std::nullopt;
+}
+
+TMenuItem* TMenuBar::NeighbourWithMenu(TMenuItem* from, bool forward) {
+  const std::size_t count = Places().size();
+  TMenuItem* next = from;
+  for (std::size_t tried = 0; tried < count; ++tried) {
+    next = NextItem(next, forward);
+    if (next == nullptr || next == from) return next;
+    if (next->Count() > 0) return next;
+  }
+  return nullptr;
 }
 
 // ---- The mouse -----------------------------------------------------------------------------------
@@ -137,7 +167,7 @@ void TMenuBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
 
 void TMenuBar::MouseMove(TShiftState shift, int x, int y) {
   TCustomControl::MouseMove(shift, x, y);
-  if (tracking_ || zuvo::platform::forms::Gone(this)) return;
+  if (tracking_ || menuUp_ || zuvo::platform::forms::Gone(this)) return;
   TMenuItem* under = nullptr;
   for (const Place& place : Places()) {
     if (x >= place.rect.left && x < place.rect.right && y >= place.rect.top && y < place.rect.bottom) under = place.item;
@@ -257,7 +287,7 @@ void TMenuBar::Dispatch(TMessage& message) {
       return;
     case CM_MOUSELEAVE:
       TCustomControl::Dispatch(message);
-      if (!tracking_ && !zuvo::platform::forms::Gone(this)) SetHot(nullptr);
+      if (!tracking_ && !menuUp_ && !zuvo::platform::forms::Gone(this)) SetHot(nullptr);
       return;
     default:
       TCustomControl::Dispatch(message);
