@@ -530,6 +530,54 @@ TEST_F(FormTest, AModalRunHoldsTheWindowsBehindItAgainstClicksActivationAndKeys)
   EXPECT_EQ(clicks, 1);
 }
 
+// Windows that stay on top (an alarm list, the triggered-order dialog) are not held by a run
+// opened elsewhere, but the one a dialog is opened from is: its buttons are behind the dialog,
+// which lies over it while it runs and goes back to its own style after.
+TEST_F(FormTest, ADialogOpenedFromAWindowThatStaysOnTopLiesOverItAndHoldsIt) {
+  zuvo::platform::ScopedScriptedModalRunner runner;
+  runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
+  zuvo::platform::ScopedRecordedBeeps beeps;
+  TForm* main = MakeForm(400, 300);
+  Owned ownedMain{main};
+  main->Show();
+  TForm* list = MakeForm(200, 150);
+  Owned ownedList{list};
+  list->SetFormStyle(fsStayOnTop);
+  auto* add = new Probe(list, 5, 5);
+  int adds = 0;
+  add->OnClick = [&adds](TObject*) { ++adds; };
+  TForm* other = MakeForm(200, 150);
+  Owned ownedOther{other};
+  other->SetFormStyle(fsStayOnTop);
+  auto* otherButton = new Probe(other, 5, 5);
+  int otherClicks = 0;
+  otherButton->OnClick = [&otherClicks](TObject*) { ++otherClicks; };
+  other->Show();
+  list->Show();
+  SetActiveWindow(list->Handle());
+  Dialog picker;
+  runner->Add("OrderDlg", [&](TForm& form) {
+    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
+    int listAt = -1, pickerAt = -1;
+    for (std::size_t i = 0; i < stacked.size(); ++i) {
+      if (stacked[i].window == list->Handle()) listAt = static_cast<int>(i);
+      if (stacked[i].window == form.Handle()) pickerAt = static_cast<int>(i);
+    }
+    EXPECT_TRUE(pickerAt >= 0 && listAt >= 0 && pickerAt < listAt) << "the dialog lies under the window it came from";
+    EXPECT_FALSE(IsWindowEnabled(list->Handle()));
+    Click(add->Handle());
+    EXPECT_EQ(adds, 0) << "a click on the window the dialog came from reached it";
+    EXPECT_EQ(GetActiveWindow(), form.Handle());
+    Click(otherButton->Handle());
+    EXPECT_EQ(otherClicks, 1) << "another window that stays on top is not held";
+    form.SetModalResult(mrOk);
+  });
+  EXPECT_EQ(picker.form->ShowModal(), mrOk);
+  EXPECT_EQ(GetWindowLongPtrA(picker.form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the style was lent";
+  Click(add->Handle());
+  EXPECT_EQ(adds, 1) << "answered: the window takes clicks again";
+}
+
 // A form asked for modally again while its run goes on (a command reached from inside the run)
 // comes forward instead: nothing is thrown, the second asker gets mrCancel, and the run goes on
 // to its own answer.

@@ -65,6 +65,7 @@ namespace {
 
 struct DisabledWindows {
   HWND self;
+  HWND opener;   // the top-level window active when the run began
   std::vector<HWND> windows;
 };
 
@@ -83,11 +84,12 @@ void RestoreFocus(HWND focus) {
 // The run holds the program's other shown windows, except those that stay on top: they lie
 // over the run's window, and a run that held them would leave their buttons in sight and out of
 // reach (the triggered-order dialog's 下单 over the order wizard). They take a click as before;
-// the keyboard goes to them only then.
+// the keyboard goes to them only then. The window the run was opened from is held whatever its
+// style: its own dialog (预警设置's picker) must not leave its buttons live behind it.
 BOOL CollectOthers(HWND window, LPARAM param) {
   auto* state = reinterpret_cast<DisabledWindows*>(param);
   if (window == state->self || !IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
-  if ((GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) return TRUE;
+  if (window != state->opener && (GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) return TRUE;
   state->windows.push_back(window);
   return TRUE;
 }
@@ -149,10 +151,20 @@ TModalResult TForm::ShowModal() {
   HWND previousFocus = GetFocus();
   HWND self = Handle();
   if (self == nullptr || !life->alive) return mrCancel;   // no window to run
-  DisabledWindows disabled{self, {}};
+  HWND opener = previous != nullptr ? GetAncestor(previous, GA_ROOT) : nullptr;
+  DisabledWindows disabled{self, opener, {}};
   EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&disabled));
   for (HWND w : disabled.windows) EnableWindow(w, FALSE);
+  // A dialog opened from a window that stays on top stays on top itself while it runs, as an
+  // owned window goes with its owner: it is raised after it, so it lies over it.
+  const LONG_PTR selfExStyle = GetWindowLongPtrA(self, GWL_EXSTYLE);
+  const bool lentTopmost = opener != nullptr && opener != self && (selfExStyle & WS_EX_TOPMOST) == 0 &&
+                           (GetWindowLongPtrA(opener, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (lentTopmost) SetWindowLongPtrA(self, GWL_EXSTYLE, selfExStyle | WS_EX_TOPMOST);
   auto restore = [&] {
+    if (lentTopmost && IsWindow(self)) {
+      SetWindowLongPtrA(self, GWL_EXSTYLE, GetWindowLongPtrA(self, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_TOPMOST));
+    }
     for (HWND w : disabled.windows) {
       if (IsWindow(w)) EnableWindow(w, TRUE);
     }
