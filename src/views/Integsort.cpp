@@ -202,6 +202,13 @@ std::string FitFigure(HDC dc, const std::string& text, double value, int decimal
   if (std::fabs(value) >= 1e4) {
     const std::string shorter = FormatAmount(value);
     if (TextWidth(dc, shorter) <= room) return shorter;
+    // Still too wide ("1234.56万" beside a bond's name and price): the same unit with fewer places.
+    for (int d = 1; d >= 0 && value >= 1e4; --d) {
+      const double scale = value >= 1e12 ? 1e-12 : value >= 1e8 ? 1e-8 : 1e-4;
+      const char* unit = value >= 1e12 ? "万亿" : value >= 1e8 ? "亿" : "万";
+      const std::string fewer = FormatText("%.*f%s", d, value * scale, unit);
+      if (TextWidth(dc, fewer) <= room) return fewer;
+    }
   }
   for (int d = decimals - 1; d >= 0; --d) {
     const std::string shorter = FormatText("%.*f", d, PrintableNumber(value, d));

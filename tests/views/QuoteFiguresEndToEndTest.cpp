@@ -203,6 +203,51 @@ TEST_F(QuoteFiguresEndToEnd, TheAmountRankingShowsTheQuoteListsAmountsAndEveryFi
   }
 }
 
+// A narrower cell than the page's (three panes across a third of the screen, a bond's name and
+// price beside its amount): an amount that no longer fits with its two places keeps its unit
+// with fewer places ("1234.6万", "1235万") before it would become a star.
+TEST_F(QuoteFiguresEndToEnd, AnAmountTooWideForItsPaneKeepsItsUnitWithFewerPlaces) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(ShowQuoteList("600100")) << "the quote list has the server's quotes";
+  const std::uint64_t before = Asked(kSortType);
+  frame_->ExecuteCommand(52);
+  auto* view = dynamic_cast<TInteSortView*>(frame_->PageWindow()->activeCell);
+  ASSERT_NE(view, nullptr);
+  Settle(kSortType, before, zuvo::views::kRankingResults + 4);
+  const EArray<ISCI>& rows = view->paneRows[kAmountPane];
+  ASSERT_GT(rows.GetSize(), 5);
+  int shortened = 0;
+  for (int width = 1000; width >= 400; width -= 20) {
+    frame_->PageWindow()->SetBounds(0, 0, width, 600);
+    frame_->PageWindow()->LayoutPage();
+    zuvo::platform::ProcessPendingMessages();
+    const int shown = std::min(rows.GetSize(), view->DrawInfo().rowsPerPane);
+    for (int row = 0; row < shown; ++row) {
+      const ISCI& entry = rows[row];
+      if (entry.value < 1e6) continue;   // "99.99万" and less fit the narrowest pane here
+      SCOPED_TRACE("width " + std::to_string(width) + " row " + std::to_string(row) + " " + entry.name);
+      const std::string text = view->Pane(kAmountPane)->ShownTexts(row).value;
+      ASSERT_NE(text, "*") << "the amount " << entry.value;
+      const std::string full = zuvo::views::FormatAmount(entry.value);
+      if (text == full) continue;
+      ++shortened;
+      // The same unit as the full text, the figure rounded to the places shown.
+      const std::string unit = full.substr(full.find_first_not_of("0123456789."));
+      ASSERT_GE(text.size(), unit.size());
+      EXPECT_EQ(text.substr(text.size() - unit.size()), unit) << "the full text " << full;
+      const double scale = unit == "亿" ? 1e8 : unit == "万" ? 1e4 : 1e12;
+      const std::string figure = text.substr(0, text.size() - unit.size());
+      const std::size_t point = figure.find('.');
+      const int places = point == std::string::npos ? 0 : static_cast<int>(figure.size() - point - 1);
+      char expected[32];
+      std::snprintf(expected, sizeof expected, "%.*f", places, entry.value / scale);
+      EXPECT_EQ(figure, expected) << "the amount " << entry.value;
+    }
+  }
+  EXPECT_GT(shortened, 0) << "some pane was narrow enough to need fewer places";
+}
+
 TEST_F(QuoteFiguresEndToEnd, TurnoverIsTheVolumeInPercentOfTheTradableShares) {
   StartFrame();
   if (HasFatalFailure()) return;
