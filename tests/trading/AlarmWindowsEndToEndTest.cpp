@@ -48,6 +48,24 @@ class AlarmWindowsEndToEnd : public CommandFrameTest {
     RegisterAlarmMakers(previousMakers_);
   }
 
+  // 预警设置 with the alarms on (O1): the alarm list shown with its menu bar; null (a failure
+  // reported) when it is not.
+  AlarmList* ShowAlarmListWithItsMenu() {
+    frame->O1->SetChecked(true);
+    frame->S1->Click();
+    ProcessPendingMessages();
+    auto* list = dynamic_cast<AlarmList*>(Alartfm);
+    if (list == nullptr || !list->Visible()) {
+      ADD_FAILURE() << "the alarm list is shown";
+      return nullptr;
+    }
+    if (list->MenuBar() == nullptr) {
+      ADD_FAILURE() << "the list shows its menu";
+      return nullptr;
+    }
+    return list;
+  }
+
  private:
   AlarmMakers previousMakers_;
 };
@@ -201,16 +219,19 @@ void TypeKey(int key, UINT modifiers = 0, const char* text = nullptr) {
   ProcessPendingMessages();
 }
 
+// `key` (the letter `text`) typed with Alt held down, on the window that has the keyboard.
+void TypeWithAlt(int key, const char* text) {
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, true, zuvo::platform::kSimulatedAlt);
+  TypeKey(key, zuvo::platform::kSimulatedAlt, text);
+  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, false, 0);
+  ProcessPendingMessages();
+}
+
 TEST_F(AlarmWindowsEndToEnd, TheAlarmListsMenuBarIsDrawnAndItsItemsRunByMouseAndByAlt) {
   zuvo::platform::ScopedScriptedMenus menus;
-  frame->O1->SetChecked(true);
-  frame->S1->Click();
-  ProcessPendingMessages();
-  auto* list = dynamic_cast<AlarmList*>(Alartfm);
+  AlarmList* list = ShowAlarmListWithItsMenu();
   ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(list->Visible());
   TMenuBar* bar = list->MenuBar();
-  ASSERT_NE(bar, nullptr) << "the list shows its menu";
   EXPECT_EQ(bar->Menu(), list->MainMenu1);
   // The bar on top, the tool bar under it, the grid keeping its room.
   EXPECT_EQ(bar->Top(), 0);
@@ -235,10 +256,7 @@ TEST_F(AlarmWindowsEndToEnd, TheAlarmListsMenuBarIsDrawnAndItsItemsRunByMouseAnd
   ProcessPendingMessages();
   ASSERT_EQ(GetFocus(), list->BaseGrid->Handle());
   menus->Choose("报警记录(W)");
-  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, true, zuvo::platform::kSimulatedAlt);
-  TypeKey('C', zuvo::platform::kSimulatedAlt, "c");
-  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, false, 0);
-  ProcessPendingMessages();
+  TypeWithAlt('C', "c");
   ASSERT_NE(AlarmWin, nullptr);
   EXPECT_TRUE(AlarmWin->Visible());
   AlarmWin->Hide();
@@ -267,13 +285,9 @@ TEST_F(AlarmWindowsEndToEnd, TheAlarmListsMenuBarIsDrawnAndItsItemsRunByMouseAnd
 // Alt+V typed on the grid opens 显示 drawn highlighted, as a click does; Left there opens 控制.
 TEST_F(AlarmWindowsEndToEnd, TheMenuOpenedByAltAndItsLetterIsHighlightedAndLeftMovesOn) {
   zuvo::platform::ScopedScriptedMenus menus;
-  frame->O1->SetChecked(true);
-  frame->S1->Click();
-  ProcessPendingMessages();
-  auto* list = dynamic_cast<AlarmList*>(Alartfm);
+  AlarmList* list = ShowAlarmListWithItsMenu();
   ASSERT_NE(list, nullptr);
   TMenuBar* bar = list->MenuBar();
-  ASSERT_NE(bar, nullptr);
   const std::vector<TMenuBar::Place> places = bar->Places();
   ASSERT_EQ(places.size(), 2u);
   std::vector<std::string> lit;   // the items drawn highlighted as each menu shows
@@ -293,10 +307,7 @@ TEST_F(AlarmWindowsEndToEnd, TheMenuOpenedByAltAndItsLetterIsHighlightedAndLeftM
   ProcessPendingMessages();
   menus->Step(-1);
   menus->Cancel();
-  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, true, zuvo::platform::kSimulatedAlt);
-  TypeKey('V', zuvo::platform::kSimulatedAlt, "v");
-  zuvo::platform::SimulateKey(GetFocus(), VK_MENU, false, 0);
-  ProcessPendingMessages();
+  TypeWithAlt('V', "v");
   EXPECT_EQ(lit, (std::vector<std::string>{list->N7->Caption(), list->N1->Caption()}));
   EXPECT_EQ(bar->HotItem(), nullptr);
   EXPECT_EQ(GetFocus(), list->BaseGrid->Handle()) << "the keyboard back on the grid";

@@ -23,6 +23,7 @@
 #include "trading/Alarmform.h"
 #include "trading/Alarmodi.h"
 #include "trading/Alarmwindow.h"
+#include "trading/RealAlarmWindows.h"
 #include "trading/Smartdeal.h"
 #include "trading/Smartdealtriggered.h"
 #include "widgets/Xpbutton.h"
@@ -54,27 +55,7 @@ void TypeInto(TWinControl* edit, const std::string& text) {
   SelectAllAndType(edit->Handle(), text);
 }
 
-class NumericFieldsEndToEnd : public shelltest::FrameServerTest {
- protected:
-  void SetUp() override {
-    FrameServerTest::SetUp();
-    AlarmMakers makers = StandInAlarmMakers();
-    makers.listForm = &zuvo::trading::NewAlarmListForm;
-    makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
-    makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;
-    previousMakers_ = RegisterAlarmMakers(makers);
-    zuvo::trading::RegisterAlarmEngine();
-    zuvo::trading::InstallAlarmDialogs();
-  }
-  void TearDown() override {
-    if (frame_ != nullptr) frame_->CloseAlarmWindows();
-    FrameServerTest::TearDown();
-    zuvo::trading::RemoveAlarmDialogs();
-    RegisterAlarmMakers(previousMakers_);
-  }
-
-  AlarmMakers previousMakers_;
-};
+using NumericFieldsEndToEnd = realalarms::WithRealAlarmWindows<shelltest::FrameServerTest>;
 
 TEST_F(NumericFieldsEndToEnd, TheAlarmEditorRefusesWhatItCannotHoldAndListsWhatWasTyped) {
   StartFrame();

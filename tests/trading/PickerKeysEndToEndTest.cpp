@@ -22,6 +22,7 @@
 #include "trading/Alarmform.h"
 #include "trading/Alarmodi.h"
 #include "trading/Alarmwindow.h"
+#include "trading/RealAlarmWindows.h"
 #include "trading/Smartdeal.h"
 #include "trading/Smartdealtriggered.h"
 #include "widgets/Xplistbox.h"
@@ -68,25 +69,10 @@ constexpr Typed kTyped[] = {
     {"End", nullptr, VK_END},
 };
 
-class PickerKeysEndToEnd : public TradingPageTest, public testing::WithParamInterface<Opener> {
+class PickerKeysEndToEnd : public realalarms::WithRealAlarmWindows<TradingPageTest>,
+                           public testing::WithParamInterface<Opener> {
  protected:
-  PickerKeysEndToEnd() : TradingPageTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
-  void SetUp() override {
-    TradingPageTest::SetUp();
-    AlarmMakers makers = StandInAlarmMakers();
-    makers.listForm = &zuvo::trading::NewAlarmListForm;
-    makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
-    makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;
-    previousMakers_ = RegisterAlarmMakers(makers);
-    zuvo::trading::RegisterAlarmEngine();
-    zuvo::trading::InstallAlarmDialogs();
-  }
-  void TearDown() override {
-    if (frame_ != nullptr) frame_->CloseAlarmWindows();
-    TradingPageTest::TearDown();
-    zuvo::trading::RemoveAlarmDialogs();
-    RegisterAlarmMakers(previousMakers_);
-  }
+  PickerKeysEndToEnd() : WithRealAlarmWindows(ZUVO_SYSTEM_INDICATOR_FILE) {}
 
   // The K-line cell is still on the page, the active cell.
   bool KLineOnPage() const {
@@ -182,9 +168,6 @@ class PickerKeysEndToEnd : public TradingPageTest, public testing::WithParamInte
   STKPTR chosen_;
   STKPTR firstHit_;
   std::string orderWizardInstrument_;
-
- private:
-  AlarmMakers previousMakers_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Callers, PickerKeysEndToEnd,

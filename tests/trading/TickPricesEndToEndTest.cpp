@@ -22,6 +22,7 @@
 #include "trading/Alarmform.h"
 #include "trading/Alarmodi.h"
 #include "trading/Alarmwindow.h"
+#include "trading/RealAlarmWindows.h"
 #include "trading/Smartdeal.h"
 #include "trading/Smartdealtriggered.h"
 #include "widgets/Xpbutton.h"
@@ -56,25 +57,8 @@ std::string NameOf(STKPTR stk) {
   return record != nullptr ? std::string(record->name, strnlen(record->name, sizeof record->name)) : std::string();
 }
 
-class TickPricesEndToEnd : public shelltest::FrameServerTest {
+class TickPricesEndToEnd : public realalarms::WithRealAlarmWindows<shelltest::FrameServerTest> {
  protected:
-  void SetUp() override {
-    FrameServerTest::SetUp();
-    AlarmMakers makers = StandInAlarmMakers();
-    makers.listForm = &zuvo::trading::NewAlarmListForm;
-    makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
-    makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;
-    previousMakers_ = RegisterAlarmMakers(makers);
-    zuvo::trading::RegisterAlarmEngine();
-    zuvo::trading::InstallAlarmDialogs();
-  }
-  void TearDown() override {
-    if (frame_ != nullptr) frame_->CloseAlarmWindows();
-    FrameServerTest::TearDown();
-    zuvo::trading::RemoveAlarmDialogs();
-    RegisterAlarmMakers(previousMakers_);
-  }
-
   // The share 600100, quoted to 0.01, and the first instrument the server quotes to 0.001.
   void FindInstruments() {
     const int index = Index(0, "600100");
@@ -94,7 +78,6 @@ class TickPricesEndToEnd : public shelltest::FrameServerTest {
     ASSERT_TRUE(found) << "the sample market quotes some instrument to 0.001";
   }
 
-  AlarmMakers previousMakers_;
   STKPTR hundredths_;
   STKPTR thousandths_;
 };

@@ -166,6 +166,16 @@ class ClickFocusEndToEnd : public trendservertest::TrendServerTest {
     return nullptr;
   }
 
+  // The page's K-line chart once its bars are in; null (a failure reported) when the page has
+  // none or its bars did not come in time.
+  TTechFormView* KLineWithBars() {
+    auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+    if (kline == nullptr) return nullptr;
+    if (Pump([&] { return kline->barCount > 0 && kline->loadPercent == 100; })) return kline;
+    ADD_FAILURE() << "the K-line's bars did not come in time";
+    return nullptr;
+  }
+
   // Handles what is queued until the queue rests; a queue that does not rest is a failure.
   void Settle() {
     for (int round = 0; round < kSettleRounds; ++round) {
@@ -224,10 +234,9 @@ TEST_F(ClickFocusEndToEnd, TheKLineTakesTheKeysAfterTheNewsSearchBox) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(OpenDefaultPage());
   auto* news = CellOf<TMsgFormView>(VIEW_NEWS);
-  auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+  auto* kline = KLineWithBars();
   ASSERT_NE(news, nullptr);
   ASSERT_NE(kline, nullptr);
-  ASSERT_TRUE(Pump([&] { return kline->barCount > 0 && kline->loadPercent == 100; }));
   for (const bool newsItemFirst : {true, false}) {
     SCOPED_TRACE(newsItemFirst ? "after a news item" : "the search box alone");
     ClickInto(kline);
@@ -258,10 +267,9 @@ TEST_F(ClickFocusEndToEnd, TheDataWindowGoesWithTheCrosshairWhenAnotherCellIsCli
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(OpenDefaultPage());
   auto* news = CellOf<TMsgFormView>(VIEW_NEWS);
-  auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
+  auto* kline = KLineWithBars();
   auto* trend = CellOf<TDynForm>(VIEW_TREND);
   ASSERT_TRUE(news != nullptr && kline != nullptr && trend != nullptr);
-  ASSERT_TRUE(Pump([&] { return kline->barCount > 0 && kline->loadPercent == 100; }));
   ASSERT_GT(news->NewsList->Items()->Count(), 0) << "the news list shows items";
 
   struct Case {
@@ -463,10 +471,7 @@ TEST_F(EveryControl, OnTheDefaultPageTheKeysFollowTheClick) {
   StartFrame();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(OpenDefaultPage());
-  ASSERT_TRUE(Pump([&] {
-    auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
-    return kline != nullptr && kline->barCount > 0 && kline->loadPercent == 100;
-  }));
+  ASSERT_NE(KLineWithBars(), nullptr);
   SweepEveryControl();
 }
 
@@ -476,10 +481,7 @@ TEST_F(EveryControl, OnAPageOfEveryViewKindTheKeysFollowTheClick) {
   for (const bool narrow : {false, true}) {
     SCOPED_TRACE(narrow ? "cells dragged narrow" : "cells alike");
     ASSERT_TRUE(OpenPageOfEveryKind(narrow));
-    ASSERT_TRUE(Pump([&] {
-      auto* kline = CellOf<TTechFormView>(VIEW_KLINE);
-      return kline != nullptr && kline->barCount > 0 && kline->loadPercent == 100;
-    }));
+    ASSERT_NE(KLineWithBars(), nullptr);
     SweepEveryControl();
     if (HasFatalFailure()) return;
   }

@@ -60,6 +60,27 @@ class InfoLinkFromList : public TradingPageTest {
     return STKPTR();
   }
   TInfoLinkDlg* Dialog() const { return dynamic_cast<TInfoLinkDlg*>(InfoLinkDlg); }
+  // The trader clicks into the quote list, selects a share without an index (SelectShareWithoutIndex)
+  // and chooses 新闻 > 信息地雷: the dialog, shown for that share; null (a failure reported) when
+  // it did not come up.
+  TInfoLinkDlg* OpenFromTheList() {
+    ClickInto(report_);
+    if (frame_->PageWindow()->activeCell != report_) {
+      ADD_FAILURE() << "the click made the quote list the active cell";
+      return nullptr;
+    }
+    const STKPTR share = SelectShareWithoutIndex();
+    if (HasFailure()) return nullptr;
+    frame_->N161->Click();
+    main_.Pump();
+    TInfoLinkDlg* dialog = Dialog();
+    if (dialog == nullptr || !dialog->Visible()) {
+      ADD_FAILURE() << "新闻 > 信息地雷 shows the dialog";
+      return nullptr;
+    }
+    EXPECT_EQ(dialog->instrument, share);
+    return dialog;
+  }
   // The dialog has the keyboard: Down moves its selection, Esc closes it.
   void ExpectKeysReachTheDialog() {
     TInfoLinkDlg* dialog = Dialog();
@@ -86,18 +107,8 @@ TEST_F(InfoLinkFromList, AskedForTheIndexFilledWhenItArrivesAndTakesTheKeyboard)
   StartFrame();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(MakeTradingPage());
-  ClickInto(report_);
-  ASSERT_EQ(frame_->PageWindow()->activeCell, report_);
-  const STKPTR share = SelectShareWithoutIndex();
-  ASSERT_FALSE(HasFailure());
-
-  // 新闻 > 信息地雷.
-  frame_->N161->Click();
-  main_.Pump();
-  TInfoLinkDlg* dialog = Dialog();
+  TInfoLinkDlg* dialog = OpenFromTheList();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(dialog->Visible());
-  EXPECT_EQ(dialog->instrument, share);
   ASSERT_TRUE(Pump([&] { return dialog->RecordCount() > 0; })) << "the server's index fills the dialog";
   EXPECT_EQ(dialog->ListBox1->Items()->Count(), dialog->RecordCount());
   EXPECT_EQ(dialog->ListBox1->Items()->Get(0), dialog->RowText(dialog->RecordCount() - 1)) << "newest first";
@@ -110,17 +121,8 @@ TEST_F(InfoLinkFromList, WithoutAServerTheDialogSaysThereIsNoneAndTakesTheKeyboa
   ASSERT_TRUE(MakeTradingPage());
   OfflineRequests offline;
   zuvo::views::ScopedInfoRequests requests(&offline);
-  ClickInto(report_);
-  const STKPTR share = SelectShareWithoutIndex();
-  ASSERT_FALSE(HasFailure());
-
-  // 新闻 > 信息地雷.
-  frame_->N161->Click();
-  main_.Pump();
-  TInfoLinkDlg* dialog = Dialog();
+  TInfoLinkDlg* dialog = OpenFromTheList();
   ASSERT_NE(dialog, nullptr);
-  ASSERT_TRUE(dialog->Visible());
-  EXPECT_EQ(dialog->instrument, share);
   EXPECT_EQ(dialog->RecordCount(), 0);
   ASSERT_EQ(dialog->ListBox1->Items()->Count(), 1);
   EXPECT_EQ(dialog->ListBox1->Items()->Get(0), TInfoLinkDlg::kNoItemsText);

@@ -5,14 +5,13 @@
 // real queue, the main window's key hook and the modal runs: a code typed and Enter, or a dialog
 // closed by Esc or by its 确定 button, and the keys after it reach the active cell's view without
 // a click. Keys typed faster than the wizard opens are all the wizard's.
-#include "trend/TrendServerFixture.h"
+#include "trend/TradingPageFixture.h"
 
 #include "chart/Techfm.h"
 #include "data/BlockGroup.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
 #include "data/Messages.h"
-#include "formula/IndexManager.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
 #include "platform/forms/RichEdit.h"
@@ -25,15 +24,11 @@
 #include "shell/MessageWindows.h"
 #include "shell/PageWindow.h"
 #include "shell/SmartKB.h"
-#include "shell/SplitTree.h"
-#include "shell/ViewFactory.h"
 #include "trend/Dynform.h"
 #include "views/Reptform.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,46 +36,7 @@
 
 namespace {
 
-using zuvo::chart::TTechFormView;
-using zuvo::platform::SimulateKey;
-using zuvo::platform::SimulateMouse;
-using zuvo::trend::TDynForm;
-
-// Runs a modal form as the program's loop does, on what is queued already: one message at a
-// time through the hooks, the result looked at between them. `whenShown` acts first (types into
-// the main window, clicks a button). A form still open when the queue has run dry failed to get
-// the keys meant for it: the run is reported and cancelled, so a test never waits.
-class QueuedMessagesRunner : public ModalRunner {
- public:
-  void Run(TForm& form) override {
-    ran.push_back(form.ClassName());
-    if (whenShown) {
-      auto act = std::move(whenShown);
-      whenShown = nullptr;
-      act(form);
-    }
-    int idle = 0;
-    for (;;) {
-      if (form.ModalResult() != mrNone) {
-        form.CloseModal();
-        if (form.ModalResult() != mrNone) return;
-      }
-      MSG msg{};
-      if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        idle = 0;
-        if (msg.message == WM_QUIT) continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-        continue;
-      }
-      if (++idle < 20) continue;
-      ADD_FAILURE() << "the modal form " << form.ClassName() << " was left open: its keys went elsewhere";
-      form.SetModalResult(mrCancel);
-    }
-  }
-  std::function<void(TForm&)> whenShown;
-  std::vector<std::string> ran;
-};
+using tradingpage::TradingPageTest;
 
 // The windowed control of a form whose caption is `caption`, searched depth first; null if none.
 TWinControl* ControlCaptioned(TWinControl* parent, const std::string& caption) {
@@ -93,92 +49,17 @@ TWinControl* ControlCaptioned(TWinControl* parent, const std::string& caption) {
   return nullptr;
 }
 
-class KeyFocusEndToEnd : public trendservertest::TrendServerTest {
+// The trader's page; the queued runner takes the modal runs, a form left open without the keys
+// meant for it is reported and cancelled.
+class KeyFocusEndToEnd : public TradingPageTest {
  protected:
-  void SetUp() override {
-    TrendServerTest::SetUp();
-    previousKLine_ = RegisterViewFactory(VIEW_KLINE, &zuvo::chart::MakeKLineView);
-    previousReport_ = RegisterViewFactory(VIEW_REPORT, &zuvo::views::MakeReportView);
-    CreateIndexManager();
-    std::filesystem::copy_file(ZUVO_SYSTEM_INDICATOR_FILE, install_.cfg() / "ZvIndexS.dat",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  void TearDown() override {
-    if (previousRunner_ != nullptr) zuvo::platform::SetModalRunner(previousRunner_);
-    TrendServerTest::TearDown();
-    DestroyIndexManager();
-    RegisterViewFactory(VIEW_REPORT, previousReport_);
-    RegisterViewFactory(VIEW_KLINE, previousKLine_);
-  }
+  KeyFocusEndToEnd() : TradingPageTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
 
-  // The trader's page: the K-line chart of 600100 in day bars at the top left, the trend view of
-  // 600200 beside it and the quote list of market 0 across the bottom, laid out at 1000 x 800
-  // and initialised; false when any view was not made or did not come up in time.
-  bool MakeTradingPage() {
-    VIEW_ATTR_12 attr{};
-    DefaultViewAttr(VIEW_KLINE, &attr);
-    attr.instrument = Instrument(0, "600100");
-    attr.currentBlock = 0;
-    attr.cycle = 8;   // days
-    kline_ = dynamic_cast<TTechFormView*>(NewPageWithView(attr));
-    if (kline_ == nullptr) return Missing("the K-line chart");
-    TMultiViewMain* page = frame_->PageWindow();
-    const BlockRecord* block = FindBlockByName(Table(0)->record.name);
-    if (block == nullptr) return Missing("market 0's block");
-    DefaultViewAttr(VIEW_REPORT, &attr);
-    attr.blockTabs[0] = block->id;
-    attr.blockTabCount = 1;
-    attr.currentBlock = block->id;
-    attr.topRowOrN = 1;
-    report_ = dynamic_cast<TReportView*>(page->SplitCell(kline_->node, &attr, 0.4f, SPLIT_HORZ));
-    DefaultViewAttr(VIEW_TREND, &attr);
-    attr.instrument = Instrument(0, "600200");
-    trend_ = dynamic_cast<TDynForm*>(page->SplitCell(kline_->node, &attr, 0.5f, NODE_RIGHT));
-    if (report_ == nullptr) return Missing("the quote list");
-    if (trend_ == nullptr) return Missing("the trend view");
-    // On the screen, as the program shows it: only shown windows take the focus.
-    frame_->Show();
-    page->SetBounds(0, 0, 1000, 800);
-    page->LayoutPage();
-    // From here on the modal runs take the queued keys (the login's dialogs had their scripts).
-    previousRunner_ = zuvo::platform::SetModalRunner(queued_);
-    if (Pump([&] {
-          return kline_->initialised && trend_->initialised && report_->initialised && kline_->barCount > 0 &&
-                 kline_->loadPercent == 100;
-        }))
-      return true;
-    return Missing("initialised views with the chart's bars");
-  }
-
-  static bool Missing(const char* what) {
-    ADD_FAILURE() << "the page has no " << what;
-    return false;
-  }
-  // A press and release typed into the main window, as the windowing system delivers them to
-  // the top-level window that has its keyboard; `text` is the character the key makes.
-  void Press(int key, const char* text = nullptr) {
-    SimulateKey(frame_->Handle(), key, true, 0, text);
-    SimulateKey(frame_->Handle(), key, false, 0);
-  }
-  void TypeCode(const char* code) {
-    for (const char* c = code; *c != 0; ++c) {
-      const char text[2] = {*c, 0};
-      Press(*c, text);
-    }
-  }
-  // A left click at a point of a window, through the real input path.
-  static void Click(HWND window, int x, int y) {
-    SimulateMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-    SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
-  }
-  // The trader clicks into a cell: the cell becomes active and its view takes the keys.
-  void ClickInto(TMultiViewChild* view) {
-    Click(view->Handle(), view->ClientWidth() / 3, view->ClientHeight() / 2);
-    main_.Pump();
-  }
-  // The dialog's 确定 button clicked with the mouse once it is shown.
-  void ConfirmWhenShown() {
-    queued_->whenShown = [this](TForm& form) {
+  // A code typed into the main window, a press and release for each character.
+  void TypeCode(const char* code) { TypeIn(frame_->Handle(), code); }
+  // The dialog of class `dialogClass`: its 确定 button clicked with the mouse once it is shown.
+  void ConfirmWhenShown(const char* dialogClass) {
+    queued_->whenShown[dialogClass] = [](TForm& form) {
       TWinControl* ok = ControlCaptioned(&form, "确定");
       ASSERT_NE(ok, nullptr) << "the dialog has a 确定 button";
       Click(ok->Handle(), 5, 5);
@@ -191,16 +72,6 @@ class KeyFocusEndToEnd : public trendservertest::TrendServerTest {
     const STKPTR next = NextInBlock(block, from);
     return next != from ? next : NextInstrument(from);
   }
-
-  TTechFormView* kline_ = nullptr;
-  TDynForm* trend_ = nullptr;
-  TReportView* report_ = nullptr;
-  std::shared_ptr<QueuedMessagesRunner> queued_ = std::make_shared<QueuedMessagesRunner>();
-
- private:
-  ViewMaker previousKLine_ = nullptr;
-  ViewMaker previousReport_ = nullptr;
-  std::shared_ptr<ModalRunner> previousRunner_;
 };
 
 // A modeless window of the program shown over the page and closed again (hidden, or freed):
@@ -256,7 +127,7 @@ class KeyFocusAfter : public KeyFocusEndToEnd, public testing::WithParamInterfac
   // The dialog's run: Esc typed ahead of it, or its 确定 clicked once it is shown; `open` opens
   // it as its menu item does. The dialog ran once.
   void RunDialog(const std::function<void()>& open, const char* dialogClass) {
-    if (GetParam() == Interruption::kDialogEsc) Press(VK_ESCAPE, "\x1b"); else ConfirmWhenShown();
+    if (GetParam() == Interruption::kDialogEsc) Press(VK_ESCAPE, "\x1b"); else ConfirmWhenShown(dialogClass);
     open();
     main_.Pump();
     EXPECT_EQ(queued_->ran, std::vector<std::string>{dialogClass});
@@ -413,7 +284,7 @@ TEST_P(FastTyping, EveryKeyTypedBeforeTheWizardHasTheFocusIsItsOwn) {
     Press(VK_NEXT);
   };
   Press('6', "6");
-  if (GetParam()) queued_->whenShown = [rest](TForm&) { rest(); }; else rest();
+  if (GetParam()) queued_->whenShown["TSmartKB"] = [rest](TForm&) { rest(); }; else rest();
   main_.Pump();
   EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
   // PgDn after Enter stepped on from the code typed: no digit was lost, and the key was the chart's.
@@ -507,7 +378,7 @@ TEST_P(PopUpWhileTyping, EveryKeyIsTheWizardsAndTheChartTakesKeysAfterTheWindowC
   // 6 opens the wizard; the window pops up after the next two digits, beside the wizard (not over
   // what the trader types), and the rest follow.
   Press('6', "6");
-  queued_->whenShown = [&](TForm& wizard) {
+  queued_->whenShown["TSmartKB"] = [&](TForm& wizard) {
     TypeCode("00");
     PostMessageA(notice.hwnd, notice.message, notice.wParam, notice.lParam);
     zuvo::platform::ProcessPendingMessages();
@@ -564,7 +435,7 @@ TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) 
   ASSERT_NE(notice.message, 0u);
   ClickInto(kline_);
   Press('6', "6");
-  queued_->whenShown = [&](TForm&) {
+  queued_->whenShown["TSmartKB"] = [&](TForm&) {
     TypeCode("00");
     DispatchMessageA(&notice);
     ASSERT_NE(SysMsgDlg, nullptr);
@@ -605,7 +476,7 @@ TEST_F(PopUpEndToEnd, TheServersNoticePopsUpBesideTheWizardNotOverIt) {
 
   bool shown = false;
   Press('6', "6");
-  queued_->whenShown = [&](TForm& wizard) {
+  queued_->whenShown["TSmartKB"] = [&](TForm& wizard) {
     TypeCode("0");
     ASSERT_EQ(server_->Command("fetch"), "fetch request pushed");
     shown = Pump([] { return QQMsgDlg != nullptr && QQMsgDlg->Showing(); });
@@ -647,7 +518,7 @@ TEST_F(KeyFocusEndToEnd, ClicksBesideTheOpenWizardLeaveItTheKeysAndEscClosesIt) 
   const STKPTR shownBefore = kline_->attr.instrument;
 
   Press('6', "6");
-  queued_->whenShown = [&](TForm& wizard) {
+  queued_->whenShown["TSmartKB"] = [&](TForm& wizard) {
     ASSERT_NE(SmartKB, nullptr);
     Click(kline_->Handle(), kline_->ClientWidth() / 2, kline_->ClientHeight() / 2);
     zuvo::platform::SimulateSystemActivation(frame_->Handle());
