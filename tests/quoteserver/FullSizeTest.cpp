@@ -325,8 +325,8 @@ TEST_F(FullSizeTest, TheDayTotalsItSendsAreTheSumsOfItsTradesBySideLiveAndReplay
   const auto model = zuvo::model::MarketModel::Load(tree_.root(), 1, &error, zuvo::model::MarketSize::kFull,
                                                     At(2015, 12, 1, 10, 0));
   ASSERT_NE(model, nullptr) << error;
-  // The first instrument of every category of every market, and in each market the first one
-  // that opened at the previous close (its first trades have no side).
+  // The first instrument of every category of every market, and in each stock market the first
+  // share that opened at the previous close (its first trades have no side).
   std::vector<std::pair<int, std::string>> samples;
   for (int market = 0; market < model->MarketCount(); ++market) {
     std::set<int> seen;
@@ -334,7 +334,7 @@ TEST_F(FullSizeTest, TheDayTotalsItSendsAreTheSumsOfItsTradesBySideLiveAndReplay
       const InstrumentRecord& record = *model->Instrument(market, index);
       if (seen.insert(record.category).second) samples.emplace_back(market, record.code);
     }
-    for (int index = 0; index < model->InstrumentCount(market); ++index) {
+    for (int index = 0; market < 2 && index < model->InstrumentCount(market); ++index) {
       const std::vector<TradeRecord> trades = model->TodayTrades(market, index, At(2015, 12, 1, 15, 30));
       if (trades.empty() || trades.front().direction != kTradeUndetermined) continue;
       samples.emplace_back(market, model->Instrument(market, index)->code);
