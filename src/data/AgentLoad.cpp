@@ -917,6 +917,8 @@ void CDataAgent::UpdateMinute(int series, const QuoteRecord& quote, std::uint32_
   auto* records = static_cast<TodayMinuteRecord*>(agent->records);
   const float shownPrice = static_cast<float>(quote.last) / static_cast<float>(in.priceDivisor);
   const bool stockLike = IsStockLikeMarket(in.marketKind);
+  // The day's volume the series had counted before this quote.
+  const float counted = count > 0 ? records[count - 1].cumVolume : 0;
   float change = 0;
   if (count == m + 1) {
     TodayMinuteRecord& minute = records[m];
@@ -964,11 +966,17 @@ void CDataAgent::UpdateMinute(int series, const QuoteRecord& quote, std::uint32_
   if (in.marketKind == 2 && m > 0 && std::fabs(change) > quote.lastVolume && client != nullptr)
     client->RequestTradeDetails(agent->instrument.market, agent->instrument.index, agent->requestTag);
   if (quote.lastVolume > 0) {
+    // The quote may bring more of the day's volume than its last trade: trades between two
+    // pushes that no push showed (a fast replay, a busy client). They belong to the day's
+    // totals too, at the last price and half to each side, as trades of no known side; so the
+    // sides keep adding up to the day's volume.
+    const float skipped = std::max(0.0f, quote.volume - counted - quote.lastVolume);
     if (!stockLike) {
       // The loaded sum is in shown prices (the minutes' turnover): keep adding shown prices.
-      agent->turnoverSum += quote.lastVolume * shownPrice;
-      agent->volumeSum += quote.lastVolume;
+      agent->turnoverSum += (quote.lastVolume + skipped) * shownPrice;
+      agent->volumeSum += quote.lastVolume + skipped;
     }
     CountDirection(agent, DirectionOf(flags), quote.lastVolume);
+    if (skipped > 0) CountDirection(agent, kTradeUndetermined, skipped);
   }
 }

@@ -38,7 +38,9 @@
 //   so is one that lacks minutes before it (empty, or holding the cache's minutes after a
 //   reconnect) while the request client is still fetching the day's minutes
 //   (AwaitsTradeDetails): the view shows what it had rather than minutes made up flat and one
-//   bar holding all the volume since.
+//   bar holding all the volume since. The day's volume a quote brings beyond its own trade
+//   (trades no push showed) goes into the day's sums, half to each side, so that the minute
+//   series' buyer- and seller-initiated volumes keep adding up to the day's volume.
 #pragma once
 
 #include "data/CacheRecords.h"

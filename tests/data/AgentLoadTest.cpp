@@ -346,6 +346,37 @@ TEST_F(AgentTest, LiveMinutesKeepTheDaysTurnoverInShownPrices) {
   EXPECT_EQ(client->CountCalls("RequestTradeDetails"), 1);
 }
 
+// Pushes that bring more of the day's volume than their own trade (trades between two pushes
+// that no push showed): the day's sides still add up to the day's volume, the trade by its side
+// and the skipped volume half to each; in a futures market the day's volume sum too.
+TEST_F(AgentTest, ThePushedDaysVolumeBeyondItsTradeStillAddsUpOnTheSides) {
+  for (const int kind : {1, 2}) {
+    SCOPED_TRACE("market kind " + std::to_string(kind));
+    Reopen(kind);
+    TradeDetailsHeader head{};
+    head.buyVolume = 60;
+    head.sellVolume = 40;
+    WriteDetails({Minute(3000, 0, 500), Minute(3000, 100, 500)}, head);
+    SetClock(9, 3);
+    QuoteOf() = Pushed(3000, 100, 100, 500);
+    const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
+    ASSERT_FLOAT_EQ(Agent(index).buyVolume + Agent(index).sellVolume, 100);
+
+    Push(Stock(), QuoteOf(), Pushed(3010, 180, 20, 500), kQuoteNewTrade | kQuoteBuyerInitiated);
+    EXPECT_FLOAT_EQ(Agent(index).buyVolume, 60 + 20 + 30);
+    EXPECT_FLOAT_EQ(Agent(index).sellVolume, 40 + 30);
+    SetClock(9, 4);
+    Push(Stock(), QuoteOf(), Pushed(3000, 230, 10, 500), kQuoteNewTrade | kQuoteSellerInitiated);
+    EXPECT_FLOAT_EQ(Agent(index).buyVolume, 110 + 20);
+    EXPECT_FLOAT_EQ(Agent(index).sellVolume, 70 + 10 + 20);
+    EXPECT_FLOAT_EQ(Agent(index).buyVolume + Agent(index).sellVolume, 230);
+    if (kind == 2) {
+      EXPECT_FLOAT_EQ(Agent(index).volumeSum, 230);
+    }
+    UnsubscribeAgent(index, FakeLoadWindow(1));
+  }
+}
+
 TEST_F(AgentTest, QuietMinutesFilledLiveCarryTheDaysAmount) {
   WriteDetails({Minute(1000, 0, 0), Minute(1000, 100, 100000)});
   SetClock(9, 5);

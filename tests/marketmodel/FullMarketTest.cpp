@@ -448,9 +448,10 @@ TEST_F(FullMarketTest, AStocksAmountIsItsTradesPriceTimesVolume) {
 
 namespace {
 
-// The day totals a trade-details reply heads with (buyer- and seller-initiated volume) and the
-// quote's day volume are the sums of the day's trades so far, by side, at any moment of the day:
-// the side panel's 外盘 and 内盘 add up what the trades show.
+// The day totals a trade-details reply heads with (buyer- and seller-initiated volume, an
+// undetermined trade counted half to each) are the day's trades so far by side, and together
+// they are the quote's day volume, at any moment of the day: the side panel's 外盘 and 内盘 add
+// up to its 总手.
 void ExpectDayTotalsAreTheTradesSums(const MarketModel& model, int market, int index, std::int64_t now) {
   const InstrumentRecord& record = *model.Instrument(market, index);
   SCOPED_TRACE(std::string(record.code) + " at " + std::to_string(now));
@@ -458,15 +459,21 @@ void ExpectDayTotalsAreTheTradesSums(const MarketModel& model, int market, int i
   double volume = 0, buy = 0, sell = 0;
   for (const TradeRecord& trade : trades) {
     volume += trade.volume;
-    if (trade.direction == kTradeBuy) buy += trade.volume;
-    if (trade.direction == kTradeSell) sell += trade.volume;
+    if (trade.direction == kTradeBuy) {
+      buy += trade.volume;
+    } else if (trade.direction == kTradeSell) {
+      sell += trade.volume;
+    } else {
+      buy += trade.volume / 2;
+      sell += trade.volume / 2;
+    }
   }
   const zuvo::model::TradeDetails details = model.TodayDetails(market, index, now);
   const QuoteRecord quote = model.Quote(market, index, now);
   const double slack = volume * 1e-6 + 1;
   EXPECT_NEAR(details.header.buyVolume, buy, slack);
   EXPECT_NEAR(details.header.sellVolume, sell, slack);
-  EXPECT_LE(details.header.buyVolume + details.header.sellVolume, quote.volume + slack);
+  EXPECT_NEAR(double{details.header.buyVolume} + details.header.sellVolume, quote.volume, slack) << "外盘 + 内盘 = 总手";
   EXPECT_NEAR(quote.volume, volume, slack);
   if (!trades.empty()) {
     ASSERT_FALSE(details.minutes.empty());
@@ -474,7 +481,7 @@ void ExpectDayTotalsAreTheTradesSums(const MarketModel& model, int market, int i
   }
 }
 
-TEST_F(FullMarketTest, TheDayTotalsOfTheDetailsHeadAreTheSumsOfTheTradesBySideAtEveryMoment) {
+TEST_F(FullMarketTest, TheDayTotalsOfTheDetailsHeadAreTheTradesBySideAndAddUpToTheDayVolumeAtEveryMoment) {
   const MarketModel& model = Model();
   // The first instrument of every category of every market, and a large company.
   std::vector<std::pair<int, int>> samples;
@@ -488,6 +495,18 @@ TEST_F(FullMarketTest, TheDayTotalsOfTheDetailsHeadAreTheSumsOfTheTradesBySideAt
     if (std::strncmp(model.Instrument(0, index)->code, "601", 3) != 0) continue;
     samples.emplace_back(0, index);
     break;
+  }
+  // In every market the first instrument with trades of no side by 09:37 (it opened at the
+  // previous close and has not moved since): their volume belongs to the day too.
+  for (int market = 0; market < model.MarketCount(); ++market) {
+    for (int index = 0; index < model.InstrumentCount(market); ++index) {
+      const std::vector<TradeRecord> trades = model.TodayTrades(market, index, At(2024, 6, 28, 9, 37, 10));
+      if (std::none_of(trades.begin(), trades.end(),
+                       [](const TradeRecord& trade) { return trade.direction == kTradeUndetermined; }))
+        continue;
+      samples.emplace_back(market, index);
+      break;
+    }
   }
   for (const auto& [market, index] : samples) {
     for (const std::int64_t now : {At(2024, 6, 28, 9, 30), At(2024, 6, 28, 9, 30, 40), At(2024, 6, 28, 9, 37, 10),

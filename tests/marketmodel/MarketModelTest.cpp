@@ -389,8 +389,14 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
   double volume = 0, buy = 0, sell = 0;
   for (const TradeRecord& trade : morning) {
     volume += trade.volume;
-    if (trade.direction == kTradeBuy) buy += trade.volume;
-    if (trade.direction == kTradeSell) sell += trade.volume;
+    if (trade.direction == kTradeBuy) {
+      buy += trade.volume;
+    } else if (trade.direction == kTradeSell) {
+      sell += trade.volume;
+    } else {
+      buy += trade.volume / 2;   // no side: half to each
+      sell += trade.volume / 2;
+    }
   }
   EXPECT_NEAR(quote.volume, volume, volume * 1e-6);
   const auto details = model.TodayDetails(0, 1, lunch);

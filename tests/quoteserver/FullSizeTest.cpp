@@ -317,20 +317,28 @@ std::string HeldCodeBody(int param, int market, const std::string& code, std::ui
 
 // The night's replay of the day: what the server sends as the day's buyer- and seller-initiated
 // volume (the head of the trade details, the side panel's 外盘 and 内盘) is the sum of the
-// trades it sends by side, and the trades add up to the day's volume of the last minute (总手),
-// at every moment of the replay; so it is live in the session.
+// trades it sends by side, a trade of no side counted half to each, and the two add up to the
+// day's volume of the last minute and of the trades (总手), at every moment of the replay; so it
+// is live in the session.
 TEST_F(FullSizeTest, TheDayTotalsItSendsAreTheSumsOfItsTradesBySideLiveAndReplayed) {
   std::string error;
   const auto model = zuvo::model::MarketModel::Load(tree_.root(), 1, &error, zuvo::model::MarketSize::kFull,
                                                     At(2015, 12, 1, 10, 0));
   ASSERT_NE(model, nullptr) << error;
-  // The first instrument of every category of the two stock markets.
+  // The first instrument of every category of every market, and in each stock market the first
+  // share that opened at the previous close (its first trades have no side).
   std::vector<std::pair<int, std::string>> samples;
-  for (int market : {0, 1}) {
+  for (int market = 0; market < model->MarketCount(); ++market) {
     std::set<int> seen;
     for (int index = 0; index < model->InstrumentCount(market); ++index) {
       const InstrumentRecord& record = *model->Instrument(market, index);
       if (seen.insert(record.category).second) samples.emplace_back(market, record.code);
+    }
+    for (int index = 0; market < 2 && index < model->InstrumentCount(market); ++index) {
+      const std::vector<TradeRecord> trades = model->TodayTrades(market, index, At(2015, 12, 1, 15, 30));
+      if (trades.empty() || trades.front().direction != kTradeUndetermined) continue;
+      samples.emplace_back(market, model->Instrument(market, index)->code);
+      break;
     }
   }
   const auto expectTotalsOfTheTrades = [&](const char* when) {
@@ -347,12 +355,19 @@ TEST_F(FullSizeTest, TheDayTotalsItSendsAreTheSumsOfItsTradesBySideLiveAndReplay
         std::memcpy(&trade, ticks.data() + at, sizeof trade);
         const double volume = trade.volume - before;   // ticks carry the day's running volume
         before = trade.volume;
-        if (trade.direction == kTradeBuy) buy += volume;
-        if (trade.direction == kTradeSell) sell += volume;
+        if (trade.direction == kTradeBuy) {
+          buy += volume;
+        } else if (trade.direction == kTradeSell) {
+          sell += volume;
+        } else {
+          buy += volume / 2;
+          sell += volume / 2;
+        }
       }
       const double slack = before * 1e-6 + 1;
       EXPECT_NEAR(head.buyVolume, buy, slack);
       EXPECT_NEAR(head.sellVolume, sell, slack);
+      EXPECT_NEAR(double{head.buyVolume} + head.sellVolume, before, slack) << "外盘 + 内盘 = 总手";
       if (details.size() > sizeof head) {
         TodayMinuteRecord last{};
         std::memcpy(&last, details.data() + details.size() - sizeof last, sizeof last);

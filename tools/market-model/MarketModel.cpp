@@ -807,8 +807,13 @@ TradeDetails MarketModel::TodayDetails(int market, int index, std::int64_t now) 
   details.header.refPrice = path->input.base;
   details.header.refAmount = info->futuresLike ? static_cast<float>(path->input.openInterest) : 0.0f;
   if (count == 0) return details;
-  details.header.buyVolume = static_cast<float>(path->cumBuy[count - 1]);
-  details.header.sellVolume = static_cast<float>(path->cumSell[count - 1]);
+  // The day's volume by side: a trade of no side (the opening at the previous close and the
+  // unchanged trades after it) counts half to each, so that the two add up to the day's volume.
+  const double buy = path->cumBuy[count - 1];
+  const double sell = path->cumSell[count - 1];
+  const double neutral = std::max(0.0, path->cumVolume[count - 1] - buy - sell);
+  details.header.buyVolume = static_cast<float>(buy + neutral / 2);
+  details.header.sellVolume = static_cast<float>(sell + neutral / 2);
 
   // Minutes that have begun by now (all once the last trade has happened).
   std::size_t minutes = 0;
