@@ -196,14 +196,15 @@ int TextWidth(HDC dc, const std::string& text) {
 }
 
 // A figure in the room its column has: as written when it fits; else a long one in 万 or 亿 as
-// the quote list shows amounts, then with fewer decimals; one star only when nothing fits.
-std::string FitFigure(HDC dc, const std::string& text, double value, int decimals, int room) {
+// the quote list shows amounts (a ranked value also with fewer places in its unit), then with
+// fewer decimals; one star only when nothing fits.
+std::string FitFigure(HDC dc, const std::string& text, double value, int decimals, int room, bool fewerInUnit) {
   if (TextWidth(dc, text) <= room || std::isnan(value)) return text;
   if (std::fabs(value) >= 1e4) {
     const std::string shorter = FormatAmount(value);
     if (TextWidth(dc, shorter) <= room) return shorter;
     // Still too wide ("1234.56万" beside a bond's name and price): the same unit with fewer places.
-    for (int d = 1; d >= 0 && value >= 1e4; --d) {
+    for (int d = 1; fewerInUnit && d >= 0 && value >= 1e4; --d) {
       const double scale = value >= 1e12 ? 1e-12 : value >= 1e8 ? 1e-8 : 1e-4;
       const char* unit = value >= 1e12 ? "万亿" : value >= 1e8 ? "亿" : "万";
       const std::string fewer = FormatText("%.*f%s", d, value * scale, unit);
@@ -568,9 +569,9 @@ InteSortChild::RowTexts InteSortChild::FitRowTexts(HDC dc, const ISCI& row) cons
   const int priceRoom = w * kPriceColumnShare / kColumnParts;
   const int valueRoom = w * kValueColumnShare / kColumnParts;
   RowTexts texts;
-  texts.price = FitFigure(dc, FormatText("%.2f", PrintableNumber(row.price, 2)), row.price, 2, priceRoom);
+  texts.price = FitFigure(dc, FormatText("%.2f", PrintableNumber(row.price, 2)), row.price, 2, priceRoom, false);
   texts.value = FitFigure(dc, RankingValueText(number_, row.value), row.value,
-                          number_ == 2 || number_ == 5 || number_ == 7 ? 3 : 2, valueRoom);
+                          number_ == 2 || number_ == 5 || number_ == 7 ? 3 : 2, valueRoom, true);
   return texts;
 }
 
