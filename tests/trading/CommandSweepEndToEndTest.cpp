@@ -2263,8 +2263,16 @@ class PopUpOverDialogsSweep : public CommandSweep {
         upAll.insert(window);
       }
     }
-    // Every one up at once, and the trader types a code and Return into the dialog.
-    for (const PopUpSource& source : PopUpSources()) {
+    // Closed, then every one up afresh at once, the triggered-order dialog last (on top of the
+    // others, its order selected: Return there is 下单), and the trader types a code and Return
+    // into the dialog.
+    for (HWND window : upAll) {
+      if (IsWindow(window) && IsWindowVisible(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+    Settle();
+    std::vector<PopUpSource> sources = PopUpSources();
+    std::stable_partition(sources.begin(), sources.end(), [](const PopUpSource& s) { return s.name != "下单精灵"; });
+    for (const PopUpSource& source : sources) {
       for (HWND window : BringUp(source, ShownWindows())) upAll.insert(window);
     }
     keyRoots_.clear();
