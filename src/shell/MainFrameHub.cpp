@@ -85,14 +85,23 @@ void PostToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // The main window's messages that bring up a window on its own: the alarm engine's, the request
-// client's (the server's text, a lost connection's question) and the server's information
-// codes 203 (system message) and 204 (online notice).
+// client's (the server's text, a lost connection's question), the server's information codes
+// 203 (system message) and 204 (online notice), and the push client's news flash.
 const bool kPopUpsRegistered = [] {
   AddPopUpSource({"预警系统", [] { PostToMainWindow(MsgAlarmTriggered, 0, 0); }});
   AddPopUpSource({"服务器消息", [] { PostToMainWindow(MsgServerText, 0, 0); }});
   AddPopUpSource({"重新连接", [] { PostToMainWindow(MsgConnectionLost, 1, 0); }});
   AddPopUpSource({"系统消息", [] { PostToMainWindow(MsgServerData, static_cast<WPARAM>(203) << 16, 0); }});
   AddPopUpSource({"在线通知", [] { PostToMainWindow(MsgServerData, static_cast<WPARAM>(204) << 16, 0); }});
+  // A news flash as the push client posts it (into the ticker and the news lists, no window).
+  AddPopUpSource({"新闻快讯", [] {
+                    static NewsRecord flash = [] {
+                      NewsRecord record{};
+                      std::snprintf(record.title, sizeof record.title, "%s", "快讯");
+                      return record;
+                    }();
+                    PostToMainWindow(MsgOnlineNotice, 0, reinterpret_cast<LPARAM>(&flash));
+                  }});
   return true;
 }();
 
@@ -346,8 +355,9 @@ void TMFrame::HubMessengerHello(WPARAM what, LPARAM value) {
   if (MessengerProcessId == 0 || owner != MessengerProcessId || (sender != 0 && sender != MessengerProcessId)) return;
   MessengerWindow = window;
 
-  // The main window takes the focus back from the messenger's window.
-  if (HandleAllocated()) SetForegroundWindow(Handle());
+  // The program takes the focus back from the messenger's window, to the window the trader
+  // types into: a dialog keeps it (the hello also comes after a reconnect, while the trader types).
+  if (HandleAllocated()) SetForegroundWindow(WindowTypedInto(Handle()));
 
   std::uint8_t block[kMessengerBlockBytes] = {};
   if (GetConnectionState() != 0) {

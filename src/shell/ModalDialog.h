@@ -48,6 +48,11 @@ bool ModalRunOpen();
 // and only then do keys go to it. It never covers the window of the modal run the trader types
 // into (the wizard at the main window's bottom right): it is moved beside it.
 void ShowPopUpWindow(TForm* form);
+// The window the trader types into, for a window of the program to take the keyboard back to
+// (from another program's window that came in front): the program's active window when it
+// takes input, else the window of the innermost modal run (the main window is held by it),
+// else `fallback`.
+HWND WindowTypedInto(HWND fallback);
 // A question that pops up on its own (a modal message box: the lost connection's): `message`
 // is posted to `window` when no modal run is left (ModalRunOpen), so that the run's keys do not
 // answer it; at once when none is open.

@@ -104,6 +104,13 @@ void ShowPopUpWindow(TForm* form) {
   KeepClearOfModalRun(form);
 }
 
+HWND WindowTypedInto(HWND fallback) {
+  const HWND active = GetActiveWindow();
+  if (active != nullptr && IsWindowVisible(active) && IsWindowEnabled(active)) return active;
+  if (TForm* modal = zuvo::platform::InnermostModalForm(); modal != nullptr && modal->HandleAllocated()) return modal->Handle();
+  return fallback;
+}
+
 void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   static const bool watching = [] {
     zuvo::platform::SetModalRunsEndedHandler(&AfterLastModalRun);

@@ -22,6 +22,7 @@
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "net/PushRecords.h"
+#include "platform/forms/Edit.h"
 #include "platform/forms/Form.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
@@ -1075,6 +1076,56 @@ TEST_F(MessengerHelloTest, OnlyTheStartedMessengerGetsTheLoginBlock) {
   PostMessageA(frame->Handle(), MsgMessengerHello, 3, reinterpret_cast<LPARAM>(known));
   ProcessPendingMessages();
   EXPECT_EQ(Blocks(messenger).size(), 2u);
+}
+
+// The hello comes on its own (the messenger's start, the program's own after a reconnect): the
+// keyboard goes back to the window the trader types into, the field keeps it, and the main
+// window the dialog holds is not activated even for a moment (the dialog deactivated, a window
+// manager raising the main window over it).
+TEST_F(MessengerHelloTest, TheHelloLeavesTheKeyboardInTheDialogTheTraderTypesInto) {
+  LoopbackPeer messenger(kMessengerPid);
+  const std::uint64_t messengerWindow = messenger.NewWindow();
+  TForm* dialog = NewForm<TForm>(frame);
+  dialog->SetCaption("typed into");
+  dialog->SetBounds(100, 100, 300, 200);
+  auto* second = new TEdit(dialog);
+  second->SetParent(dialog);
+  second->SetBounds(10, 40, 100, 20);
+  auto* first = new TEdit(dialog);   // the field a dialog activated afresh would focus
+  first->SetParent(dialog);
+  first->SetBounds(10, 10, 100, 20);
+  first->SetTabOrder(0);
+  HWND typedInto = nullptr;
+  std::vector<HWND> focusAfterHellos;
+  int deactivatedByHellos = 0;
+  int deactivations = 0;
+  dialog->OnDeactivate = [&](TObject*) { ++deactivations; };
+  runner->Add("typed into", [&](TForm& form) {
+    // The trader types into the second field.
+    second->SetFocus();
+    ProcessPendingMessages();
+    typedInto = GetFocus();
+    deactivations = 0;
+    messenger.Post(frame->Handle(), MsgMessengerHello, 0, messengerWindow, channel::kLParamIsWindow);
+    ProcessPendingMessages();
+    focusAfterHellos.push_back(GetFocus());
+    PostMessageA(frame->Handle(), MsgMessengerHello, 0, reinterpret_cast<LPARAM>(frame->MessengerWindow));
+    ProcessPendingMessages();
+    focusAfterHellos.push_back(GetFocus());
+    deactivatedByHellos = deactivations;
+    form.SetModalResult(mrCancel);
+  });
+  dialog->ShowModal();
+  ASSERT_EQ(typedInto, second->Handle()) << "the trader's field had the keyboard";
+  EXPECT_NE(frame->MessengerWindow, nullptr) << "the hello was taken";
+  EXPECT_EQ(focusAfterHellos, (std::vector<HWND>{second->Handle(), second->Handle()}))
+      << "the messenger's hello (and the program's own after a reconnect) took the keyboard from the field";
+  EXPECT_EQ(deactivatedByHellos, 0) << "the hello activated the main window the dialog holds";
+  TComponent::Free(dialog);
+  // With no dialog open, the main window takes the keyboard back.
+  messenger.Post(frame->Handle(), MsgMessengerHello, 0, messengerWindow, channel::kLParamIsWindow);
+  ProcessPendingMessages();
+  EXPECT_EQ(GetForegroundWindow(), frame->Handle());
 }
 
 TEST_F(MessengerHelloTest, BeforeAnyLoginTheBlockIsAllZeros) {

@@ -2182,11 +2182,13 @@ TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheToolBarAndTheViewsShowsTheKeysT
 // ---- Windows that come up on their own, over every dialog ------------------------------------------
 
 // Every window that comes up on its own (each registered source, brought up as its source does)
-// over every modal dialog the main menus open, the keyboard wizard and the instrument picker:
-// it comes without the keyboard, the dialog keeps it after the window closes, a window that
-// stays on top stays above the dialog after a click behind it, and the digits and Return typed
-// then are the dialog's (or a window it opened): none reaches a window that came up or the main
-// window, and nothing is handed to a trading program.
+// over every modal dialog the commands open (the main menus, the status bar's menu, the tool bar,
+// every view's right-click menu, and the buttons of the windows they leave open: 预警设置's 添加
+// and 修改), the keyboard wizard and the instrument picker: it comes without the keyboard, the
+// dialog keeps it after the window closes, a window that stays on top stays above the dialog
+// after a click behind it, and a code and Return typed then are the dialog's (or a window it
+// opened): none reaches a window that came up or the main window, and the triggered order
+// listed (Return is its 下单) is not handed to a trading program.
 class PopUpOverDialogsSweep : public CommandSweep {
  protected:
   void SetUp() override {
@@ -2212,6 +2214,29 @@ class PopUpOverDialogsSweep : public CommandSweep {
   }
   static HWND FocusRoot() { return GetFocus() != nullptr ? GetAncestor(GetFocus(), GA_ROOT) : nullptr; }
 
+  // A trading program installed, an alarm listed (no condition: it never fires; 修改 has it to
+  // edit) and an order fired and waiting in the triggered-order dialog, its row selected: a
+  // Return that reached the dialog would hand it to the trading program.
+  void ArmTriggeredOrder() {
+    testsupport::WriteBytes(install_.cfg() / "TRADING.INI",
+                            testsupport::CrlfLines({"[CONSIGN]", "Company=3", "Name0=xd", "Exe0=..\\trade\\xd.exe"}));
+    testsupport::WriteBytes(install_.root() / "trade" / "xd.exe", "MZ");
+    testsupport::WriteBytes(install_.root() / "trade" / "xd.ini", "[Config]\r\n");
+    zuvo::platform::profile::ClearCache();
+    ASSERT_NE(Alarm, nullptr);
+    AlarmData alarm;
+    alarm.stk = Instrument(0, "600600");
+    ASSERT_GE(Alarm->AddAlarm(&alarm), 0);
+    DealData deal;
+    deal.kind = 1;
+    deal.stk1 = Instrument(0, "600100");
+    deal.lots1 = 1;
+    deal.trigger = 0.01f;
+    ASSERT_EQ(Alarm->AddDeal(deal), 0);
+    ASSERT_GE(Alarm->deals.GetSize(), 1);
+    Alarm->deals[Alarm->deals.GetSize() - 1].state = kDealTriggered;
+  }
+
   // The windows a source brought up (new shown top-level windows), and the boxes it asked.
   std::vector<HWND> BringUp(const PopUpSource& source, const std::set<HWND>& before) {
     source.bringUp();
@@ -2232,11 +2257,13 @@ class PopUpOverDialogsSweep : public CommandSweep {
     Settle();
   }
 
+  // The sweep over one dialog; each class once for each window and button it is opened from
+  // (`context_`), so that the walk stays short.
   void Sweep(TForm& dialog) {
     if (!dialog.HandleAllocated() || !IsWindowVisible(dialog.Handle())) return;
-    if (!swept_.insert(dialog.ClassName()).second) return;
+    if (!swept_.insert(context_ + dialog.ClassName()).second) return;
     const HWND self = dialog.Handle();
-    SCOPED_TRACE(std::string("over the dialog ") + dialog.ClassName() + " \"" + dialog.Caption() + "\"");
+    SCOPED_TRACE(std::string("over the dialog ") + context_ + dialog.ClassName() + " \"" + dialog.Caption() + "\"");
     Settle();
     if (GetActiveWindow() != self) return;   // a dialog the run has not shown in front
     ++dialogs_;
@@ -2265,12 +2292,20 @@ class PopUpOverDialogsSweep : public CommandSweep {
         upAll.insert(window);
       }
     }
-    // Every one up at once, and the trader types digits and Return into the dialog.
-    for (const PopUpSource& source : PopUpSources()) {
+    // Closed, then every one up afresh at once, the triggered-order dialog last (on top of the
+    // others, its order selected: Return there is 下单), and the trader types a code and Return
+    // into the dialog.
+    for (HWND window : upAll) {
+      if (IsWindow(window) && IsWindowVisible(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+    Settle();
+    std::vector<PopUpSource> sources = PopUpSources();
+    std::stable_partition(sources.begin(), sources.end(), [](const PopUpSource& s) { return s.name != "下单精灵"; });
+    for (const PopUpSource& source : sources) {
       for (HWND window : BringUp(source, ShownWindows())) upAll.insert(window);
     }
     keyRoots_.clear();
-    for (const char c : std::string("1")) {
+    for (const char c : std::string("600600")) {
       const char text[2] = {c, 0};
       SimulateKey(self, c, true, 0, text);
       SimulateKey(self, c, false, 0);
@@ -2290,29 +2325,88 @@ class PopUpOverDialogsSweep : public CommandSweep {
     }
   }
 
-  // Each menu command with the sweep run over each dialog it opens; what it opened closed after.
-  void Walk(const std::string& name, const std::function<void(const std::vector<std::string>&)>& open) {
-    ActivateKLine();
+  // One command: `click` runs with the sweep over each dialog it opens, then each button of each
+  // window it leaves open (each window class once) is clicked with the sweep over what that
+  // opens; then what it opened is closed.
+  void Command(const std::function<void()>& prepare, const std::function<void()>& click) {
+    clock_.FastForward(kBetweenClicksMs);
+    if (prepare) prepare();
+    Quiet();
+    Look before;
+    before.windows = ShownWindows();
+    click();
+    Settle();
+    openers_.EndAll();
+    Settle();
+    for (HWND window : ShownWindows()) {
+      if (before.windows.count(window) != 0 || !IsWindowVisible(window)) continue;
+      auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window));
+      if (form != nullptr && walkedForms_.insert(form->ClassName()).second) ClickEveryButton(*form);
+      if (HasFatalFailure()) return;
+    }
+    Restore(before);
+  }
+
+  // Each tool button and push button of a window left open, clicked in turn while it is up.
+  void ClickEveryButton(TForm& form) {
+    const HWND window = form.Handle();
+    std::vector<TWinControl*> controls;
+    ShownControls(&form, controls);
+    struct Target {
+      std::string caption;
+      std::function<void()> click;
+    };
+    std::vector<Target> targets;
+    for (TWinControl* control : controls) {
+      if (auto* bar = dynamic_cast<TToolBar*>(control)) {
+        for (int i = 0; i < bar->ButtonCount(); ++i) {
+          TToolButton* button = bar->Buttons(i);
+          if (!button->Visible() || button->Style() == tbsSeparator || button->Style() == tbsDivider) continue;
+          targets.push_back({button->Caption(), [this, bar, button] {
+                               if (button->Enabled()) ClickAt(bar, button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+                             }});
+        }
+      } else if (auto* button = dynamic_cast<TButton*>(control)) {
+        targets.push_back({button->Caption(), [this, button] {
+                             POINT middle{};
+                             if (ShownMiddle(button, middle)) ClickAt(button, middle.x, middle.y);
+                           }});
+      }
+    }
+    for (const Target& target : targets) {
+      if (!IsWindow(window) || !IsWindowVisible(window)) return;
+      SCOPED_TRACE(std::string(form.ClassName()) + " > " + target.caption);
+      const std::set<HWND> before = ShownWindows();
+      context_ = std::string(form.ClassName()) + " " + target.caption + " > ";
+      target.click();
+      Settle();
+      context_.clear();
+      // What the button left open (not the window itself) is closed.
+      for (HWND other : ShownWindows()) {
+        if (before.count(other) == 0 && other != window) SendMessageA(other, WM_CLOSE, 0, 0);
+      }
+      Settle();
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  // Each item of the menu `open` shows, as a command.
+  void Walk(const std::string& name, const std::function<void(const std::vector<std::string>&)>& open,
+            const std::function<void()>& prepare) {
+    if (prepare) prepare();
     open({});
     const std::vector<MenuLeaf> leaves = menus->leaves;
     for (const MenuLeaf& leaf : leaves) {
       if (!leaf.enabled) continue;
       SCOPED_TRACE(name + " > " + leaf.Text());
-      clock_.FastForward(kBetweenClicksMs);
-      ActivateKLine();
-      Quiet();
-      Look before;
-      before.windows = ShownWindows();
-      open(leaf.path);
-      Settle();
-      openers_.EndAll();
-      Settle();
-      Restore(before);
+      Command(prepare, [&] { open(leaf.path); });
       if (HasFatalFailure()) return;
     }
   }
 
-  std::set<std::string> swept_;
+  std::set<std::string> swept_;        // the contexts and classes of the dialogs swept
+  std::set<std::string> walkedForms_;  // the classes of the windows whose buttons were clicked
+  std::string context_;                // the window and button that open the dialogs now
   int dialogs_ = 0;
   std::vector<HWND> keyRoots_;
   std::vector<zuvo::platform::ProcessLaunch> handOffs_;
@@ -2328,6 +2422,8 @@ class PopUpOverDialogsSweep : public CommandSweep {
 TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) {
   StartSweep();
   ASSERT_FALSE(HasFatalFailure());
+  ArmTriggeredOrder();
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_GE(PopUpSources().size(), 6u) << "the windows that come up on their own are registered";
   bool inDialog = false;
   runner->onRun = [&](TForm& form) {
@@ -2342,6 +2438,7 @@ TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) 
     }
     inDialog = false;
   };
+  const auto activateKLine = [&] { ActivateKLine(); };
   // The keyboard wizard, opened by a digit typed into the page.
   ActivateKLine();
   Press('6', "6");
@@ -2349,16 +2446,39 @@ TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) 
   TMenuItem* root = frame_->MainMenu1->Items();
   for (int place = 0; place < root->Count(); ++place) {
     if (!root->Items(place)->Visible()) continue;
-    Walk(root->Items(place)->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); });
+    Walk(root->Items(place)->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
+         activateKLine);
+    if (HasFatalFailure()) return;
+  }
+  Walk("status bar", [&](const std::vector<std::string>& path) {
+    menus->Choose(path);
+    ClickAt(frame_->StatusPanel1, 20, frame_->StatusPanel1->ClientHeight() / 2, true);
+  }, activateKLine);
+  if (HasFatalFailure()) return;
+  TToolBar* bar = frame_->ToolBar1;
+  for (int i = 0; i < bar->ButtonCount(); ++i) {
+    TToolButton* button = bar->Buttons(i);
+    if (!button->Visible() || !button->Enabled() || button->Style() == tbsSeparator || button->Style() == tbsDivider)
+      continue;
+    SCOPED_TRACE("tool button " + button->Hint());
+    Command(activateKLine, [&] { ClickAt(bar, button->Left() + button->Width() / 2, button->Top() + button->Height() / 2); });
+    if (HasFatalFailure()) return;
+  }
+  for (const ViewKind kind : kEveryViewKind) {
+    Walk("view " + std::to_string(kind), [&](const std::vector<std::string>& path) { RightClickView(kind, path); },
+         [&] { RightClickView(kind, {}); });
     if (HasFatalFailure()) return;
   }
   runner->onRun = nullptr;
   std::string met;
-  for (const std::string& name : swept_) met += " " + name;
+  for (const std::string& name : swept_) met += "\n  " + name;
   std::cout << dialogs_ << " dialogs swept:" << met << std::endl;
   EXPECT_EQ(swept_.count("TSmartKB"), 1u) << "the keyboard wizard";
   EXPECT_EQ(swept_.count("TDealForm"), 1u) << "the order wizard";
   EXPECT_EQ(swept_.count("TSelStockDlg"), 1u) << "the instrument picker";
+  EXPECT_EQ(swept_.count("TAlartfm 添加 > TSelStockDlg"), 1u) << "the picker of 预警设置's 添加";
+  EXPECT_EQ(swept_.count("TAlartfm 添加 > TModifyAlert"), 1u) << "the alarm editor of 预警设置's 添加";
+  EXPECT_EQ(swept_.count("TAlartfm 修改 > TModifyAlert"), 1u) << "the alarm editor of 预警设置's 修改";
 }
 
 }  // namespace

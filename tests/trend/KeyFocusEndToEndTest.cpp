@@ -423,9 +423,10 @@ TEST_P(PopUpWhileTyping, EveryKeyIsTheWizardsAndTheChartTakesKeysAfterTheWindowC
 }
 
 // The system message popped up while the wizard was open and the trader clicked into its text
-// and closed it with its 关闭 button before typing on: the click took the keyboard for a moment,
-// and closing the window gives it back to the wizard (the main window behind it is disabled),
-// which takes the rest of the code and Enter.
+// and closed it with its 关闭 button before typing on: the click took the keyboard (a click on a
+// window that came up on its own activates it), and closing the window gives it back to the
+// wizard (the main window behind it is disabled), which takes the rest of the code and Enter; the
+// windowing system's late activation of the window clicked, hidden since, takes nothing back.
 TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) {
   StartFrame();
   if (HasFatalFailure()) return;
@@ -436,7 +437,10 @@ TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) 
   ClickInto(kline_);
   Press('6', "6");
   queued_->whenShown["TSmartKB"] = [&](TForm&) {
+    // Each of the trader's inputs is handled before the next comes (a key goes to the window
+    // that has the keyboard when it is typed), and the windowing system's notices with it.
     TypeCode("00");
+    zuvo::platform::ProcessPendingMessages();
     DispatchMessageA(&notice);
     ASSERT_NE(SysMsgDlg, nullptr);
     ASSERT_TRUE(SysMsgDlg->Showing());
@@ -445,6 +449,7 @@ TEST_F(PopUpEndToEnd, TheWizardTakesTheKeysAgainWhenThePopUpIsClosedWithAClick) 
     TWinControl* close = ControlCaptioned(SysMsgDlg, "关闭");
     ASSERT_NE(close, nullptr);
     Click(close->Handle(), 5, 5);
+    zuvo::platform::ProcessPendingMessages();
     TypeCode("400");
     Press(VK_RETURN, "\r");
   };

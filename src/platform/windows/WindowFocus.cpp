@@ -27,12 +27,12 @@ HWND MouseWindow() { return Registry().mouse(); }
 namespace {
 
 // The windowing system may activate a window shown without activation (the offscreen platform
-// always does); the window that was active then stays so here.
+// always does), or one hidden since; the window that was active then stays so here.
 bool QtActivatedAWindowNeverActive() {
   auto* host = dynamic_cast<HostWidget*>(QApplication::activeWindow());
   if (host == nullptr) return false;
   WindowPtr w = Find(host->window());
-  return w && ((w->exStyle & WS_EX_NOACTIVATE) != 0 || w->shownQuietly);
+  return w && ((w->exStyle & WS_EX_NOACTIVATE) != 0 || w->shownQuietly || (w->style & WS_VISIBLE) == 0);
 }
 
 // The windowing system activated a window of ours that a modal run holds disabled (the window
@@ -68,6 +68,9 @@ void ActivateFromQt(HWND window, bool active) {
     // A window made never to be activated is activated only by an explicit call.
     WindowPtr w = Find(window);
     if (w && ((w->exStyle & WS_EX_NOACTIVATE) != 0 || w->shownQuietly)) return;
+    // Nor is a window hidden since (the notice of a click on a window its click closed): the
+    // keyboard stays with the window that took it when this one hid.
+    if (w && (w->style & WS_VISIBLE) == 0) return;
     // A disabled window (the owner of a modal dialog) is not activated by the window manager's
     // late notice either: the modal run's window is put back in front of it.
     if (w && !IsWindowEnabled(window)) {
