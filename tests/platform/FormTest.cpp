@@ -532,7 +532,7 @@ TEST_F(FormTest, AModalRunHoldsTheWindowsBehindItAgainstClicksActivationAndKeys)
 
 // Windows that stay on top (an alarm list, the triggered-order dialog) are not held by a run
 // opened elsewhere, but the one a dialog is opened from is: its buttons are behind the dialog,
-// which lies over it while it runs and goes back to its own style after.
+// which lies over it while it runs (the window stays on top again after); the other stays above.
 TEST_F(FormTest, ADialogOpenedFromAWindowThatStaysOnTopLiesOverItAndHoldsIt) {
   zuvo::platform::ScopedScriptedModalRunner runner;
   runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
@@ -563,7 +563,12 @@ TEST_F(FormTest, ADialogOpenedFromAWindowThatStaysOnTopLiesOverItAndHoldsIt) {
       if (stacked[i].window == list->Handle()) listAt = static_cast<int>(i);
       if (stacked[i].window == form.Handle()) pickerAt = static_cast<int>(i);
     }
+    int otherAt = -1;
+    for (std::size_t i = 0; i < stacked.size(); ++i) {
+      if (stacked[i].window == other->Handle()) otherAt = static_cast<int>(i);
+    }
     EXPECT_TRUE(pickerAt >= 0 && listAt >= 0 && pickerAt < listAt) << "the dialog lies under the window it came from";
+    EXPECT_TRUE(otherAt >= 0 && otherAt < pickerAt) << "the other window that stays on top went under the dialog";
     EXPECT_FALSE(IsWindowEnabled(list->Handle()));
     Click(add->Handle());
     EXPECT_EQ(adds, 0) << "a click on the window the dialog came from reached it";
@@ -573,7 +578,7 @@ TEST_F(FormTest, ADialogOpenedFromAWindowThatStaysOnTopLiesOverItAndHoldsIt) {
     form.SetModalResult(mrOk);
   });
   EXPECT_EQ(picker.form->ShowModal(), mrOk);
-  EXPECT_EQ(GetWindowLongPtrA(picker.form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the style was lent";
+  EXPECT_NE(GetWindowLongPtrA(list->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the window stays on top again";
   Click(add->Handle());
   EXPECT_EQ(adds, 1) << "answered: the window takes clicks again";
 }

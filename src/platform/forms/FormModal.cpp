@@ -155,15 +155,17 @@ TModalResult TForm::ShowModal() {
   DisabledWindows disabled{self, opener, {}};
   EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&disabled));
   for (HWND w : disabled.windows) EnableWindow(w, FALSE);
-  // A dialog opened from a window that stays on top stays on top itself while it runs, as an
-  // owned window goes with its owner: it is raised after it, so it lies over it.
-  const LONG_PTR selfExStyle = GetWindowLongPtrA(self, GWL_EXSTYLE);
-  const bool lentTopmost = opener != nullptr && opener != self && (selfExStyle & WS_EX_TOPMOST) == 0 &&
+  // A dialog opened from a window that stays on top (预警设置's picker) must lie over it: the
+  // window gives up staying on top while its dialog runs, so that the dialog raised after it is
+  // above it and the windows that come up on their own stay above both.
+  const bool openerOnTop = opener != nullptr && opener != self &&
                            (GetWindowLongPtrA(opener, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-  if (lentTopmost) SetWindowLongPtrA(self, GWL_EXSTYLE, selfExStyle | WS_EX_TOPMOST);
+  if (openerOnTop) {
+    SetWindowLongPtrA(opener, GWL_EXSTYLE, GetWindowLongPtrA(opener, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_TOPMOST));
+  }
   auto restore = [&] {
-    if (lentTopmost && IsWindow(self)) {
-      SetWindowLongPtrA(self, GWL_EXSTYLE, GetWindowLongPtrA(self, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_TOPMOST));
+    if (openerOnTop && IsWindow(opener)) {
+      SetWindowLongPtrA(opener, GWL_EXSTYLE, GetWindowLongPtrA(opener, GWL_EXSTYLE) | WS_EX_TOPMOST);
     }
     for (HWND w : disabled.windows) {
       if (IsWindow(w)) EnableWindow(w, TRUE);
