@@ -12,7 +12,6 @@
 #include "platform/text/Text.h"
 #include "platform/windows/WinUser.h"
 #include "shell/MainFrame.h"
-#include "shell/ShellHost.h"
 #include "shell/SmallWindows.h"
 #include "views/InfoMineFile.h"
 #include "views/InfoRequests.h"
@@ -144,15 +143,7 @@ bool TTechFormView::LoadInfoMines(bool request) {
   }
 
   if (request) {
-    const STKPTR instrument = attr.instrument;
-    const InstrumentRecord* record = GetInstrumentRecord(instrument);
-    IShellHost* host = ShellHost();
-    views::IInfoRequests& requests = views::InfoRequests();
-    if (record != nullptr && instrument.market <= 1 && host != nullptr && requests.Connected() &&
-        host->HasMarketRight(instrument.market, record->category)) {
-      requests.RequestInfoMineIndex(instrument.market, instrument.index, static_cast<int>(kChartInfoKind),
-                                    static_cast<std::uint32_t>(requesterId));
-    }
+    views::RequestChartInfoIndex(attr.instrument, static_cast<int>(kChartInfoKind), static_cast<std::uint32_t>(requesterId));
   }
   return true;
 }

@@ -115,11 +115,12 @@ void AdjTitleModel::MoveDown(std::vector<bool>& selected) {
   }
 }
 
-void AdjTitleModel::SetWidth(int column, const std::string& text) {
+bool AdjTitleModel::SetWidth(int column, const std::string& text) {
   WorkingScheme& w = schemes_[current_];
-  if (column < 0 || column >= w.count) return;
   int width = 0;
-  if (ReadWidth(text, &width)) w.widths[column] = width;
+  if (!ReadWidth(text, &width)) return false;
+  if (column >= 0 && column < w.count) w.widths[column] = width;
+  return true;
 }
 
 bool AdjTitleModel::ReadWidth(const std::string& text, int* width) {
@@ -137,10 +138,12 @@ bool AdjTitleModel::ReadFixed(const std::string& text, int* fixed) const {
   return core::ReadTypedCount(text, MostFixed(), fixed);
 }
 
-void AdjTitleModel::SetFixed(const std::string& text) {
+bool AdjTitleModel::SetFixed(const std::string& text) {
   WorkingScheme& w = schemes_[current_];
   int fixed = 0;
-  if (ReadFixed(text, &fixed)) w.fixed = fixed;
+  if (!ReadFixed(text, &fixed)) return false;
+  w.fixed = fixed;
+  return true;
 }
 
 void AdjTitleModel::SetName(const std::string& text) { schemes_[current_].name = CutGbk(text, kSchemeNameBytes); }

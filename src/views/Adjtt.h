@@ -46,11 +46,11 @@ class AdjTitleModel {
   void MoveDown(std::vector<bool>& selected);
 
   // The fields, each read whole as a whole number: width of a column (1..20), the fixed count
-  // (0..min(5, count - 1)); a text that is no such number leaves the value as it was (the dialog
-  // refuses it when its field is left and at 确定). The name: at most 8 bytes on a character
-  // boundary.
-  void SetWidth(int column, const std::string& text);
-  void SetFixed(const std::string& text);
+  // (0..min(5, count - 1)); a text that is no such number leaves the value as it was and gives
+  // false (the dialog refuses it when its field is left and at 确定). The name: at most 8 bytes
+  // on a character boundary.
+  bool SetWidth(int column, const std::string& text);
+  bool SetFixed(const std::string& text);
   static bool ReadWidth(const std::string& text, int* width);
   bool ReadFixed(const std::string& text, int* fixed) const;
   int MostFixed() const;

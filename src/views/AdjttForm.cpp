@@ -236,20 +236,9 @@ void TAdjTitle::SelectedListClick(TObject*) {
   ShowWidthOf(SelectedList->ItemIndex());
 }
 
-bool TAdjTitle::TakeWidth() {
-  int width = 0;
-  if (widthColumn_ < 0) return true;
-  if (!zuvo::views::AdjTitleModel::ReadWidth(WidthEdit->Text(), &width)) return false;
-  model_.SetWidth(widthColumn_, WidthEdit->Text());
-  return true;
-}
+bool TAdjTitle::TakeWidth() { return widthColumn_ < 0 || model_.SetWidth(widthColumn_, WidthEdit->Text()); }
 
-bool TAdjTitle::TakeFixed() {
-  int fixed = 0;
-  if (!model_.ReadFixed(FixedEdit->Text(), &fixed)) return false;
-  model_.SetFixed(FixedEdit->Text());
-  return true;
-}
+bool TAdjTitle::TakeFixed() { return model_.SetFixed(FixedEdit->Text()); }
 
 bool TAdjTitle::TakeFields() {
   TEdit* refused = !TakeWidth() ? WidthEdit : !TakeFixed() ? FixedEdit : nullptr;

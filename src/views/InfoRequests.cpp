@@ -1,6 +1,8 @@
 #include "views/InfoRequests.h"
 
 #include "data/IRequestClient.h"
+#include "data/MarketData.h"
+#include "shell/ShellHost.h"
 
 namespace zuvo::views {
 namespace {
@@ -23,6 +25,16 @@ class ClientInfoRequests final : public IInfoRequests {
 IInfoRequests* installedRequests = nullptr;
 
 }  // namespace
+
+bool RequestChartInfoIndex(STKPTR instrument, int kind, std::uint32_t requester) {
+  const InstrumentRecord* record = GetInstrumentRecord(instrument);
+  IShellHost* host = ShellHost();
+  IInfoRequests& requests = InfoRequests();
+  if (record == nullptr || instrument.market > 1 || host == nullptr || !requests.Connected() ||
+      !host->HasMarketRight(instrument.market, record->category))
+    return false;
+  return requests.RequestInfoMineIndex(instrument.market, instrument.index, kind, requester);
+}
 
 IInfoRequests& InfoRequests() {
   static ClientInfoRequests client;

@@ -7,6 +7,8 @@
 // index and the text request and between the views. UI thread only.
 #pragma once
 
+#include "data/Records.h"
+
 #include <cstdint>
 
 namespace zuvo::views {
@@ -26,6 +28,11 @@ class IInfoRequests {
   virtual void RequestInfoMineText(int market, int index, int kind, const char* key, std::uint32_t offset,
                                    std::uint32_t length, std::uint32_t requester) = 0;
 };
+
+// The information index `kind` of `instrument` under the charts' rule (markets 0 and 1, with
+// the market right the login granted), asked for as `requester`: the K-line's marks and the
+// information-link dialog opened for an instrument no chart keeps. True when a request was queued.
+bool RequestChartInfoIndex(STKPTR instrument, int kind, std::uint32_t requester);
 
 // The installed requests: the process-wide request client's unless a test installed its own.
 IInfoRequests& InfoRequests();

@@ -7,7 +7,6 @@
 #include "net/ServerRefusals.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/WinUser.h"
-#include "shell/ShellHost.h"
 #include "views/InfoRequests.h"
 #include "views/ViewsShared.h"
 
@@ -159,13 +158,7 @@ void TInfoLinkDlg::ShowEmptyListReason() {
 }
 
 bool TInfoLinkDlg::AskForIndex() {
-  const InstrumentRecord* record = GetInstrumentRecord(instrument);
-  IShellHost* host = ShellHost();
-  zuvo::views::IInfoRequests& requests = zuvo::views::InfoRequests();
-  if (record == nullptr || instrument.market > 1 || host == nullptr || !requests.Connected() ||
-      !host->HasMarketRight(instrument.market, record->category))
-    return false;
-  if (!requests.RequestInfoMineIndex(instrument.market, instrument.index, kind, 0)) return false;
+  if (!zuvo::views::RequestChartInfoIndex(instrument, kind, 0)) return false;
   indexAwaited_ = true;
   ShowEmptyListReason();
   return true;

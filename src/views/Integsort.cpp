@@ -205,9 +205,7 @@ std::string FitFigure(HDC dc, const std::string& text, double value, int decimal
     if (TextWidth(dc, shorter) <= room) return shorter;
     // Still too wide ("1234.56万" beside a bond's name and price): the same unit with fewer places.
     for (int d = 1; fewerInUnit && d >= 0 && value >= 1e4; --d) {
-      const double scale = value >= 1e12 ? 1e-12 : value >= 1e8 ? 1e-8 : 1e-4;
-      const char* unit = value >= 1e12 ? "万亿" : value >= 1e8 ? "亿" : "万";
-      const std::string fewer = FormatText("%.*f%s", d, value * scale, unit);
+      const std::string fewer = FormatAmount(value, d);
       if (TextWidth(dc, fewer) <= room) return fewer;
     }
   }

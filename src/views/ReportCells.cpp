@@ -296,11 +296,11 @@ std::int32_t ClampToInt32(double value) {
   return static_cast<std::int32_t>(value);
 }
 
-std::string FormatAmount(double value) {
-  if (value >= 1e12) return FormatText("%.2f万亿", value * 1e-12);
-  if (value >= 1e8) return FormatText("%.2f亿", value * 1e-8);
-  if (value >= 1e4) return FormatText("%.2f万", value * 1e-4);
-  return FormatText("%.2f", PrintableNumber(value, 2));
+std::string FormatAmount(double value, int places) {
+  if (value >= 1e12) return FormatText("%.*f万亿", places, value * 1e-12);
+  if (value >= 1e8) return FormatText("%.*f亿", places, value * 1e-8);
+  if (value >= 1e4) return FormatText("%.*f万", places, value * 1e-4);
+  return FormatText("%.*f", places, PrintableNumber(value, places));
 }
 
 CellContent ReportCell(const CellQuery& query) {

@@ -110,8 +110,9 @@ struct HeaderContent {
 HeaderContent ReportHeaderCell(int id, const BlockRecord* shownBlock, std::uint32_t sortColumn,
                                std::uint8_t direction);
 
-// Text of an amount outside futures-like markets: "%.2f万亿", "%.2f亿", "%.2f万" or "%.2f".
-std::string FormatAmount(double value);
+// Text of an amount outside futures-like markets: "%.2f万亿", "%.2f亿", "%.2f万" or "%.2f"
+// (`places` after the point instead of 2 where a narrow column needs fewer).
+std::string FormatAmount(double value, int places = 2);
 // Double to int for the colour comparisons: NaN gives 0, the rest is clamped to the int range.
 std::int32_t ClampToInt32(double value);
 

@@ -33,6 +33,13 @@ std::string LongHint(const std::string& hint) {
   return bar == std::string::npos ? hint : hint.substr(bar + 1);
 }
 
+// The window of the innermost modal run, else the main form's (null when neither is made).
+HWND ModalOrMainWindow() {
+  if (TForm* modal = zuvo::platform::InnermostModalForm()) return modal->Handle();
+  TForm* main = Application->MainForm();
+  return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
+}
+
 }  // namespace
 
 // ---- TApplication ---------------------------------------------------------------------------
@@ -41,18 +48,10 @@ TApplication::TApplication() : TComponent(nullptr) {
   // A top-level form that closes or hides while active, with no owner that can take the
   // keyboard, hands it to the window of the innermost modal run (the main form is held by it),
   // else to the main form, as the system hands it to the next window.
-  zuvo::platform::win::SetActivationFallback([]() -> HWND {
-    if (TForm* modal = zuvo::platform::InnermostModalForm()) return modal->Handle();
-    TForm* main = Application->MainForm();
-    return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
-  });
+  zuvo::platform::win::SetActivationFallback(&ModalOrMainWindow);
   // A message box asked for without an owner (a worker's) is shown over the window of the
   // innermost modal run, else over the main form.
-  zuvo::platform::SetBoxOwnerFinder([]() -> HWND {
-    if (TForm* modal = zuvo::platform::InnermostModalForm()) return modal->Handle();
-    TForm* main = Application->MainForm();
-    return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
-  });
+  zuvo::platform::SetBoxOwnerFinder(&ModalOrMainWindow);
   // A click on a window behind a modal run brings the run's form forward.
   zuvo::platform::win::SetModalWindowFinder([]() -> HWND {
     TForm* modal = zuvo::platform::InnermostModalForm();
