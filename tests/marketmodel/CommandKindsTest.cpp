@@ -13,6 +13,7 @@
 #include "data/MarketData.h"
 #include "data/MarketTestUtil.h"
 #include "shell/Commands.h"
+#include "support/CommandKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,8 @@
 
 namespace {
 
-// What a command's name says it lists: the exchange's market code and the category's name;
-// empty when the name names no kind of instrument.
-struct NamedKind {
-  std::string market;
-  std::string category;
-};
-
-NamedKind KindOfCommandName(const std::string& name) {
-  NamedKind kind;
-  const auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
-  if (starts("上证") || starts("沪")) kind.market = "SH";
-  if (starts("深证") || starts("深")) kind.market = "SZ";
-  if (name.find("Ａ") != std::string::npos) kind.category = "A股";
-  if (name.find("Ｂ") != std::string::npos) kind.category = "B股";
-  if (name.find("债券") != std::string::npos) kind.category = "债券";
-  if (kind.market.empty() || kind.category.empty()) return {};
-  return kind;
-}
+using testsupport::KindOfCommandName;
+using testsupport::NamedKind;
 
 std::string CategoryName(const TMarketData& table, int category) {
   const char* name = table.record.categories[category].name;

@@ -16,6 +16,7 @@
 #include "shell/Commands.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
+#include "support/CommandKinds.h"
 #include "views/Integsort.h"
 #include "views/Reptform.h"
 
@@ -32,24 +33,8 @@ using viewservertest::ViewServerTest;
 
 constexpr std::uint8_t kSortType = 101;
 
-// What a command's name says it lists: the exchange's market code and the category's name;
-// empty when the name names no kind of instrument.
-struct NamedKind {
-  std::string market;
-  std::string category;
-};
-
-NamedKind KindOfCommandName(const std::string& name) {
-  NamedKind kind;
-  const auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
-  if (starts("上证") || starts("沪")) kind.market = "SH";
-  if (starts("深证") || starts("深")) kind.market = "SZ";
-  if (name.find("Ａ") != std::string::npos) kind.category = "A股";
-  if (name.find("Ｂ") != std::string::npos) kind.category = "B股";
-  if (name.find("债券") != std::string::npos) kind.category = "债券";
-  if (kind.market.empty() || kind.category.empty()) return {};
-  return kind;
-}
+using testsupport::KindOfCommandName;
+using testsupport::NamedKind;
 
 std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
