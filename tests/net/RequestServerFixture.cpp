@@ -77,6 +77,10 @@ void RequestServerTest::Start(std::int64_t utc) {
   zuvo::quoteserver::ServerConfig config = SampleConfig();
   config.timedPush = false;
   config.clockStart = clockStart_;
+  if (!servedTree_.empty()) {
+    config.dataDir = servedTree_;
+    config.size = servedSize_;
+  }
   if (withAccountServer_) {
     config.loginPort = 0;
     EnableProxies(&config);

@@ -45,6 +45,10 @@ class RequestServerTest : public quoteservertest::ServerTest {
   // Set before Start: how the server's clock starts (--clock); utc is then the system's time
   // it starts from, which a replay leaves behind.
   zuvo::quoteserver::ClockStart clockStart_ = zuvo::quoteserver::ClockStart::kReal;
+  // Set before Start: the server serves this install tree at this size instead of the sample tree
+  // (a full-size tree, say).
+  std::filesystem::path servedTree_;
+  zuvo::model::MarketSize servedSize_ = zuvo::model::MarketSize::kSmall;
   // Logs in through TNormalClnt::Connect, downloads the market description and loads every
   // market online, makes the client asynchronous and installs it. `beforeAsync` runs on the
   // still blocking client (a version exchange).

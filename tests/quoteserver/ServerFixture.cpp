@@ -59,6 +59,14 @@ const std::filesystem::path& SampleRoot() {
   return tree.root;
 }
 
+bool WriteFullSizeTree(const std::filesystem::path& root, std::int64_t utc) {
+  const std::string command = "\"" + ToolProgram("sample-market", "sample-market").string() + "\" \"" + root.string() +
+                              "\" --size full --now " + std::to_string(utc) + " >/dev/null";
+  if (std::system(command.c_str()) == 0) return true;
+  ADD_FAILURE() << command;
+  return false;
+}
+
 zuvo::quoteserver::ServerConfig ServerTest::SampleConfig() {
   zuvo::quoteserver::ServerConfig config;
   config.dataDir = SampleRoot();

@@ -25,6 +25,11 @@ const std::filesystem::path& SampleRoot();
 // A tool program built beside the tests: under ZUVO_TOOLS_DIR, else in the build tree.
 std::filesystem::path ToolProgram(const std::string& folder, const std::string& program);
 
+// Writes a full-size install tree (sample-market --size full) for the moment utc into root; an
+// early moment in the model's history keeps the chain of days to work out short. False, with the
+// test failed, when the generator does not run.
+bool WriteFullSizeTree(const std::filesystem::path& root, std::int64_t utc);
+
 // Saturday 2024-06-29 00:00 UTC: the moment the sample tree is written for.
 constexpr std::int64_t kSampleNow = 1719619200;
 // Friday 2024-06-28 00:00 UTC, the sample's last trading day; the sample markets keep Beijing

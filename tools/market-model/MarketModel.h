@@ -113,8 +113,9 @@ static_assert(sizeof(NewsEntry) == 90);
 // One notes list entry as the type-16 reply carries it, 108 bytes.
 struct NoteEntry {
   std::uint8_t header;            // list number in bits 0-4, 0 in bits 5-7
-  std::uint8_t flags;             // 0
-  std::uint16_t number;           // 1..30 within its list
+  std::uint8_t list;              // the list number: the terminal keeps this byte and sends it back
+                                  // as the list when it asks for the note's text
+  std::uint16_t number;           // 1..30 within its list; sent back with the note's name
   std::uint16_t reserved;
   char title[80];                 // GBK, NUL-terminated
   std::uint32_t stamp;            // as NewsEntry::stamp

@@ -205,6 +205,7 @@ std::vector<Note> MarketModel::Notes(int list, std::int64_t now) const {
   for (PackedTime day : TradingDaysThrough(last, kNotesPerList)) {
     Note note;
     note.entry.header = static_cast<std::uint8_t>(list & 0x1F);
+    note.entry.list = static_cast<std::uint8_t>(list);
     note.entry.number = ++number;
     const std::string title = Format("%s %04d-%02d-%02d", kNotesLabels[list], PackedYear(day), PackedMonth(day), PackedDay(day));
     SetText(note.entry.title, title);
