@@ -479,6 +479,7 @@ TEST_F(RequestEndToEnd, ANotesListAndANoteFillTheFilesTheNotesViewReads) {
     const zuvo::model::NoteEntry entry = notes[i].entry;
     const NoteRecord record = records[i];
     EXPECT_EQ(int{record.header}, int{entry.header});
+    EXPECT_EQ(int{record.flags}, 1) << "the list number, which the notes view sends back for the note";
     EXPECT_EQ(int{record.field2}, int{entry.number});
     EXPECT_EQ(int{record.one}, 1);
     EXPECT_EQ(Text(record.title, sizeof record.title), Text(entry.title, sizeof entry.title));
