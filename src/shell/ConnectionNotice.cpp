@@ -22,6 +22,8 @@ TConnectionNotice::TConnectionNotice(TComponent* owner) : TForm(owner) {
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 12, kClientWidth - 24, 36);
+  // Its size kept: the two lines wrap across the note.
+  Label1->SetAutoSize(false);
   Label1->SetWordWrap(true);
   Label1->SetCaption(kText);
   Button1 = PlaceControl<TButton>(this, this, "Button1", kClientWidth - 87, kClientHeight - 33, 75, 25);
