@@ -73,6 +73,7 @@ is_quote_server() {
 # is refused (a program that listens on the port but never accepts, its queue full) counts as
 # not accepting: the server's own listen then says what holds the port.
 port_accepts() {
+  # shellcheck disable=SC2016 # the port goes in as $0 of the inner shell
   timeout 1 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$0"' "$1" 2>/dev/null
 }
 
