@@ -18,8 +18,10 @@
 #   start-quote-server.sh stop <install root>
 #     Stops the server that `start` left running, by its process id.
 #
-# The ports are the ones bin/SERVER.INI names (13130, 13152, 13153); ZUVO_MAIN_PORT,
-# ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them. ZUVO_SERVER_CONSOLE names a file (a FIFO)
+# The ports are 13130, 13152 and 13153, the ones the shipped bin/SERVER.INI names; ZUVO_MAIN_PORT,
+# ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them, and the start writes the ports it gives the
+# server into <root>/bin/SERVER.INI (its servers on this machine, the shared request and push
+# ports), so that the terminal looks for the server where it listens. ZUVO_SERVER_CONSOLE names a file (a FIFO)
 # the server reads its console commands from, their answers going to its log; without it the
 # server reads no console. ZUVO_SERVER_OPTIONS adds options of its own to the server's command
 # line (the launch benchmark's --verbose). The process id and the server's output go
@@ -67,14 +69,18 @@ is_quote_server() {
   alive "$pid" && { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | head -n 1 | grep -q 'quote-server$'
 }
 
+# True when a connection to the port completes within a second. One that neither completes nor
+# is refused (a program that listens on the port but never accepts, its queue full) counts as
+# not accepting: the server's own listen then says what holds the port.
 port_accepts() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+  # shellcheck disable=SC2016 # the port goes in as $0 of the inner shell
+  timeout 1 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$0"' "$1" 2>/dev/null
 }
 
 # Waits until the server's three ports accept (0), or it exits or the time runs out (1).
 await_ports() {
-  local pid=$1
-  for _ in $(seq "$wait_tenths"); do
+  local pid=$1 deadline=$((SECONDS + wait_seconds))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     alive "$pid" || return 1
     if port_accepts "$main_port" && port_accepts "$request_port" && port_accepts "$push_port"; then
       return 0
@@ -84,21 +90,123 @@ await_ports() {
   return 1
 }
 
+# The server's own line on why it ended (empty when it said none).
+server_line() {
+  grep -m 1 'quote-server:' "$log_file" 2>/dev/null
+}
+
 # Why the server did not come up: its own line, or that it ended, or never answered.
 failure_reason() {
   local pid=$1 reason
-  reason=$(grep -m 1 'quote-server:' "$log_file" 2>/dev/null)
+  reason=$(server_line)
   if [ -z "$reason" ]; then
     if alive "$pid"; then reason="no answer on its ports within $wait_seconds s"; else reason="it ended without a word"; fi
   fi
   echo "$reason"
 }
 
-# Tells the terminal that the server ended before it accepted: the reason and the log, written
-# whole or not at all (the terminal may read the file at any moment).
+# Tells the terminal that the server ended before it accepted: the server's own line (empty when
+# it said none; the terminal shows it as the server's words) and the log, written whole or not at
+# all (the terminal may read the file at any moment).
 note_exit() {
   local reason=$1
   printf '%s\n%s\n' "$reason" "$log_file" >"$exit_file.tmp" && mv -f "$exit_file.tmp" "$exit_file"
+}
+
+# Points the terminal of the tree at the server's ports: in <root>/bin/SERVER.INI the list's
+# servers on this machine ([RIGHT] svrportN where svraddrN is 127.x.x.x or localhost, as the
+# terminal judges an address) and [Server] Port, while the server it names is on this machine, get
+# the main port; [Server] Port1 and Port2, the request and push ports every server of the list
+# shares, get the other two (added when missing). Keys and sections in any case, values quoted
+# or not, as the terminal reads them. The file is replaced whole, and only when this changes it;
+# its other bytes (GBK texts, CRLF line ends, the user's other servers) stay as they are. A tree
+# without the file has no terminal to point.
+point_terminal_at_ports() {
+  local ini=$1/bin/SERVER.INI
+  [ -f "$ini" ] || return 0
+  LC_ALL=C awk -v main="$main_port" -v request="$request_port" -v push="$push_port" '
+    function trim(text) { gsub(/^[ \t]+|[ \t]+$/, "", text); return text }
+    function unquoted(text) {
+      text = trim(text)
+      if (length(text) >= 2 && substr(text, 1, 1) == "\"" && substr(text, length(text), 1) == "\"") {
+        text = substr(text, 2, length(text) - 2)
+      }
+      return text
+    }
+    function local_address(text) { text = tolower(unquoted(text)); return text ~ /^127\./ || text == "localhost" }
+    # The line without its CR, its section or key (lower case) and value.
+    function parse(line) {
+      eol = ""
+      if (sub(/\r$/, "", line)) eol = "\r"
+      body = line
+      kind = ""
+      if (body ~ /^[ \t]*\[/) {
+        kind = "section"
+        name = tolower(trim(body))
+        sub(/^\[/, "", name)
+        sub(/\].*$/, "", name)
+        return
+      }
+      equals = index(body, "=")
+      if (equals == 0) { kind = (trim(body) == "" ? "blank" : "other"); return }
+      kind = "key"
+      key = tolower(trim(substr(body, 1, equals - 1)))
+      value = substr(body, equals + 1)
+    }
+    # The [Server] keys it lacks, before the blank lines that end it.
+    function end_server() {
+      if (section != "server") return
+      if (!seen["port1"]) print "Port1=" request newline
+      if (!seen["port2"]) print "Port2=" push newline
+      printf "%s", held
+      held = ""
+      done_server = 1
+    }
+    FNR == NR {
+      parse($0)
+      if (FNR == 1) newline = eol
+      if (kind == "section") { section = name; next }
+      if (kind != "key") next
+      if (section == "right" && key ~ /^svraddr[0-9]+$/ && local_address(value)) on_machine[substr(key, 8)] = 1
+      if (section == "server" && key == "address") server_on_machine = local_address(value)
+      next
+    }
+    FNR == 1 { section = ""; held = "" }
+    {
+      parse($0)
+      if (kind == "section") {
+        end_server()
+        section = name
+        printf "%s%s\n", held, $0
+        held = ""
+        next
+      }
+      if (section == "server" && kind == "blank") { held = held $0 "\n"; next }
+      printf "%s", held
+      held = ""
+      if (kind == "key") {
+        replacement = ""
+        if (section == "right" && key ~ /^svrport[0-9]+$/ && (substr(key, 8) in on_machine)) replacement = main
+        if (section == "server") {
+          seen[key] = 1
+          if (key == "port" && server_on_machine) replacement = main
+          if (key == "port1") replacement = request
+          if (key == "port2") replacement = push
+        }
+        if (replacement != "") { print substr(body, 1, equals) replacement eol; next }
+      }
+      print $0
+    }
+    END {
+      end_server()
+      if (!done_server) printf "%s[Server]%s\nPort1=%s%s\nPort2=%s%s\n", held, newline, request, newline, push, newline
+    }
+  ' "$ini" "$ini" >"$ini.ports" || { rm -f "$ini.ports"; return 1; }
+  if cmp -s "$ini" "$ini.ports"; then
+    rm -f "$ini.ports"
+  else
+    mv -f "$ini.ports" "$ini"
+  fi
 }
 
 # Stops the server of the pid file: SIGTERM, then SIGKILL after ten seconds.
@@ -145,6 +253,10 @@ start() {
       return 1
     fi
   done
+  if ! point_terminal_at_ports "$root"; then
+    echo "start-quote-server: cannot write the server's ports into $root/bin/SERVER.INI" >&2
+    return 1
+  fi
 
   # In the background, immune to the terminal's hang-up, reading no console unless asked to.
   local console=${ZUVO_SERVER_CONSOLE:-/dev/null}
@@ -169,7 +281,7 @@ start() {
       else
         local reason
         reason=$(failure_reason "$pid")
-        alive "$pid" || note_exit "$reason"
+        alive "$pid" || note_exit "$(server_line)"
         echo "start-quote-server: the quote server did not come up: $reason" >&2
       fi
     ) &

@@ -620,7 +620,8 @@ bool TClientRight::AwaitLocalServer(int selected) {
     StopProgress();
     SetStatus("提示: 本地行情服务器已退出");
     std::string text = "本地行情服务器已退出，无法联机。\n";
-    if (!ended->reason.empty()) text += "原因: " + ended->reason + "\n";
+    // The reason is the server's own English line: said to be that, in the box's language.
+    if (!ended->reason.empty()) text += "服务器的说明: " + ended->reason + "\n";
     if (!ended->log.empty()) text += "详见其输出: " + ended->log + "  ";
     MessageBoxA(Handle(), text.c_str(), "错误", kErrorBox);
     return true;

@@ -10,7 +10,8 @@
 // machine and refuses, 联机 tries again every quarter second with the status line saying so, and
 // logs in once it accepts; when the time runs out it says so and the dialog stays open. A server
 // that ended meanwhile (the launcher's note, ZUVO_LOCAL_SERVER_EXIT, is there) ends the wait at
-// the next try, saying so with the reason and the log the note names.
+// the next try, saying so with the server's own (English) line, introduced as its words, and the
+// log the note names.
 //
 // The dialog reaches the main window only through ILoginHost: the network layer never sees the
 // shell. UI thread only, except LoginWorker and ILoginHost::StartRealData on the worker.

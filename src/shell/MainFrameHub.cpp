@@ -27,6 +27,7 @@
 #include "shell/Cell.h"
 #include "shell/ChildView.h"
 #include "shell/Commands.h"
+#include "shell/ConnectionNotice.h"
 #include "shell/InfoLinkSurface.h"
 #include "shell/MessageWindows.h"
 #include "shell/ModalDialog.h"
@@ -255,11 +256,14 @@ void TMFrame::HubConnectionLost(WPARAM ask, LPARAM which) {
   IShellClients& clients = ShellClients();
   if (ask == 1) {
     HWND owner = HandleAllocated() ? Handle() : nullptr;
-    // Not asked behind the keyboard wizard or a dialog: the keys typed into it would answer.
+    // Not asked behind the keyboard wizard or a dialog: the keys typed into it would answer. The
+    // note says at once that the reconnects have stopped, without taking the run's keys.
     if (ModalRunOpen() && owner != nullptr) {
+      ShowConnectionNotice(this);
       PostAfterModalRuns(owner, MsgConnectionLost, ask, which);
       return;
     }
+    HideConnectionNotice(this);
     if (MessageBoxA(owner, "网络故障，与服务器的连接已断开。是否重新连接？  ", "错误",
                     MB_YESNO | MB_ICONERROR | MB_TOPMOST) == IDYES)
       C1Click(nullptr);

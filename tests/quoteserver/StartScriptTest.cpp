@@ -9,14 +9,18 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace quoteservertest {
 namespace {
@@ -63,6 +67,70 @@ struct Holder {
   }
 };
 
+// A program that listens on a free loopback port and never accepts, its queue full (a backlog of
+// none holds one connection, made here): a further connection neither completes nor is refused,
+// the kernel dropping its attempts for a couple of minutes.
+struct FullQueue {
+  Holder listener{false};
+  int queued = -1;
+  FullQueue() {
+    if (listener.port == 0 || ::listen(listener.fd, 0) != 0) return;
+    queued = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(listener.port);
+    if (::connect(queued, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) listener.port = 0;
+  }
+  ~FullQueue() {
+    if (queued >= 0) ::close(queued);
+  }
+  // True when a connection to the port has neither completed nor failed after `milliseconds`.
+  bool ConnectHangs(int milliseconds) const {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(listener.port);
+    bool hangs = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno == EINPROGRESS) {
+      pollfd wanted{fd, POLLOUT, 0};
+      hangs = ::poll(&wanted, 1, milliseconds) == 0;
+    }
+    ::close(fd);
+    return hangs;
+  }
+};
+
+// An INI file's keys by section, checked as the terminal's files are kept: CRLF line ends, the
+// last line ended too, every key in a section and none twice.
+using IniSections = std::map<std::string, std::map<std::string, std::string>>;
+void ReadIni(const std::string& bytes, IniSections* sections) {
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "the last line ends too";
+  std::string section;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_GT(end, at) << "a bare LF at " << at;
+    ASSERT_EQ(bytes[end - 1], '\r') << "a bare LF at " << end;
+    const std::string line = bytes.substr(at, end - 1 - at);
+    at = end + 1;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << "a bare CR in \"" << line << '"';
+    if (line.empty()) continue;
+    if (line.front() == '[') {
+      ASSERT_EQ(line.back(), ']') << line;
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    ASSERT_NE(equals, std::string::npos) << line;
+    ASSERT_FALSE(section.empty()) << "a key before any section: " << line;
+    EXPECT_TRUE((*sections)[section].emplace(line.substr(0, equals), line.substr(equals + 1)).second)
+        << "a key twice: " << line;
+  }
+}
+
 class StartScriptTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -95,7 +163,7 @@ class StartScriptTest : public testing::Test {
     std::string command = "ZUVO_MAIN_PORT=" + std::to_string(ports_[0]) +
                           " ZUVO_REQUEST_PORT=" + std::to_string(ports_[1]) +
                           " ZUVO_PUSH_PORT=" + std::to_string(ports_[2]) + " ZUVO_SERVER_STATE=" + Quoted(state_) +
-                          " ZUVO_SERVER_START_TENTHS=" + std::to_string(testsupport::kSafetyNetSeconds * 10) +
+                          " ZUVO_SERVER_START_TENTHS=" + std::to_string(startTenths_) +
                           " " + Quoted(SourceTop() / "scripts" / "start-quote-server.sh") + " " + arguments + " >" +
                           Quoted(state_ / "out.txt") + " 2>" + Quoted(state_ / "err.txt");
     const int status = std::system(command.c_str());
@@ -118,6 +186,8 @@ class StartScriptTest : public testing::Test {
   std::uint16_t ports_[3] = {};
   std::string output_;
   std::string errors_;
+  // How long the server may take to listen, and the terminal's login waits for it.
+  int startTenths_ = testsupport::kSafetyNetSeconds * 10;
 };
 
 TEST_F(StartScriptTest, StartsTheServerUntilStoppedAndLeavesNothingBehind) {
@@ -288,36 +358,116 @@ TEST_F(StartScriptTest, APortInUseIsReportedAndNothingIsLeftRunning) {
   }
 }
 
+// A program that listens on the main port but never accepts (its queue full): a connection to it
+// neither completes nor is refused. The server cannot listen there and ends; the terminal, already
+// running, is told so with the server's own line and its log within the minute its login waits
+// by default, rather than the start hanging on the port while the login counts the minute out.
+TEST_F(StartScriptTest, APortHeldWithoutAcceptingIsNotedForTheTerminalWithinItsWait) {
+  FullQueue holder;
+  ASSERT_NE(holder.listener.port, 0);
+  ASSERT_TRUE(holder.ConnectHangs(300)) << "a connection to the held port neither completes nor is refused";
+  ports_[0] = holder.listener.port;
+  startTenths_ = 600;
+  fs::create_directories(root_ / "bin");   // where the terminal runs
+  const fs::path folder = state_ / "held";
+  fs::create_directories(folder);
+  const fs::path terminal = folder / "terminal-stand-in";
+  {
+    // As the login does: the note is looked for until the seconds the terminal was given run out.
+    std::ofstream script(terminal);
+    script << "#!/bin/sh\n"
+           << "for i in $(seq $((ZUVO_LOCAL_SERVER_WAIT * 10))); do\n"
+           << "  [ -f \"$ZUVO_LOCAL_SERVER_EXIT\" ] && cp \"$ZUVO_LOCAL_SERVER_EXIT\" " << Quoted(state_ / "seen.txt")
+           << " && exit 5\n"
+           << "  sleep 0.1\n"
+           << "done\n"
+           << "exit 1\n";
+  }
+  fs::permissions(terminal, fs::perms::owner_all);
+  EXPECT_EQ(Run(StartArguments(terminal)), 5) << "the terminal saw the note: " << output_ << errors_;
+  const std::string reason =
+      "quote-server: cannot listen on 127.0.0.1:" + std::to_string(holder.listener.port) + " (main port): Address already in use";
+  EXPECT_EQ(ReadText(state_ / "seen.txt"), reason + "\n" + (state_ / "quote-server.log").string() + "\n");
+  EXPECT_NE(errors_.find("did not come up: " + reason), std::string::npos) << errors_;
+  EXPECT_FALSE(fs::exists(state_ / "quote-server.pid"));
+  for (std::uint16_t port : {ports_[1], ports_[2]}) {
+    RawClient client(port);
+    EXPECT_FALSE(client.connected()) << "no server left on " << port;
+  }
+}
+
+// The ports the server is given are the ones the terminal of the tree looks for: the start writes
+// them into bin/SERVER.INI before the terminal runs, for the list's servers on this machine and
+// the request and push ports all servers share, and leaves every other byte alone (the user's
+// other servers, the GBK names, the CRLF line ends).
+TEST_F(StartScriptTest, TheTerminalLooksForTheServerOnThePortsItIsGiven) {
+  const std::string shipped = ReadText(SourceTop() / "dist" / "bin" / "SERVER.INI");
+  const std::string main = std::to_string(ports_[0]);
+  const std::string request = std::to_string(ports_[1]);
+  const std::string push = std::to_string(ports_[2]);
+  const auto replaced = [](std::string text, const std::vector<std::pair<std::string, std::string>>& lines) {
+    for (const auto& [from, to] : lines) {
+      const std::size_t at = text.find("\r\n" + from + "\r\n");
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) text.replace(at + 2, from.size(), to);
+    }
+    return text;
+  };
+  // A user's list: a remote server first and selected, this machine's second, no push port.
+  const std::string users =
+      "[RIGHT]\r\nlastindex=0\r\nsvraddr0=quotes.example.net\r\ncompany0=远程行情\r\nNetwork0=2\r\nsvrport0=7709\r\n"
+      "svraddr1=localhost\r\ncompany1=本地行情服务器\r\nNetwork1=1\r\nsvrport1=13130\r\n\r\n"
+      "[Server]\r\nAddress=quotes.example.net\r\nPort=7709\r\nPort1=13152\r\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"the shipped list", shipped,
+       replaced(shipped, {{"svrport0=13130", "svrport0=" + main},
+                          {"Port=13130", "Port=" + main},
+                          {"Port1=13152", "Port1=" + request},
+                          {"Port2=13153", "Port2=" + push}})},
+      {"a user's list", users,
+       replaced(users, {{"svrport1=13130", "svrport1=" + main}, {"Port1=13152", "Port1=" + request}}) + "Port2=" +
+           push + "\r\n"},
+  };
+  const fs::path tree = state_ / "tree";
+  const fs::path server = state_ / "ended" / "quote-server";
+  fs::create_directories(tree / "bin");
+  fs::create_directories(server.parent_path());
+  {
+    std::ofstream script(server);
+    script << "#!/bin/sh\nexit 3\n";
+  }
+  fs::permissions(server, fs::perms::owner_all);
+  const fs::path terminal = tree / "bin" / "terminal-stand-in";
+  {
+    std::ofstream script(terminal);
+    script << "#!/bin/sh\ncp SERVER.INI " << Quoted(state_ / "seen.ini") << "\n";
+  }
+  fs::permissions(terminal, fs::perms::owner_all);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(tree / "bin" / "SERVER.INI", std::ios::binary | std::ios::trunc) << c.before;
+    fs::remove(state_ / "seen.ini");
+    EXPECT_EQ(Run("start " + Quoted(server) + " " + Quoted(tree) + " " + Quoted(terminal)), 0) << errors_;
+    const std::string seen = ReadText(state_ / "seen.ini");
+    EXPECT_EQ(seen, c.after);
+    IniSections sections;
+    ASSERT_NO_FATAL_FAILURE(ReadIni(seen, &sections));
+  }
+}
+
 // dist/bin/SERVER.INI, the server list the program folder ships: the local server as its one
 // [RIGHT] entry and the ports the quote server listens on by default; GBK text, CRLF line ends.
 TEST(ServerIniTest, NamesTheLocalServerAndItsDefaultPorts) {
   std::ifstream in(SourceTop() / "dist" / "bin" / "SERVER.INI", std::ios::binary);
   ASSERT_TRUE(in.good());
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(bytes.size(), 2u);
-  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n") << "the last line ends too";
-  std::map<std::string, std::map<std::string, std::string>> sections;
-  std::string section;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t end = bytes.find('\n', at);
-    ASSERT_NE(end, std::string::npos);
-    ASSERT_GT(end, at) << "a bare LF at " << at;
-    ASSERT_EQ(bytes[end - 1], '\r') << "a bare LF at " << end;
-    const std::string line = bytes.substr(at, end - 1 - at);
-    at = end + 1;
-    EXPECT_EQ(line.find('\r'), std::string::npos) << "a bare CR in \"" << line << '"';
-    if (line.empty()) continue;
-    if (line.front() == '[') {
-      ASSERT_EQ(line.back(), ']') << line;
-      section = line.substr(1, line.size() - 2);
-      continue;
-    }
-    const std::size_t equals = line.find('=');
-    ASSERT_NE(equals, std::string::npos) << line;
-    ASSERT_FALSE(section.empty()) << "a key before any section: " << line;
-    EXPECT_TRUE(sections[section].emplace(line.substr(0, equals), line.substr(equals + 1)).second)
-        << "a key twice: " << line;
-  }
+  IniSections sections;
+  ASSERT_NO_FATAL_FAILURE(ReadIni(bytes, &sections));
   const zuvo::quoteserver::ServerConfig defaults;
   struct Case {
     const char* section;

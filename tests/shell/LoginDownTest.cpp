@@ -5,6 +5,13 @@
 // a word to the user; a long one ends the countdown with the question to reconnect.
 #include "LoginFrameFixture.h"
 #include "shell/TimerRules.h"
+#include "shell/ConnectionNotice.h"
+#include "shell/ModalDialog.h"
+
+#include "platform/forms/Edit.h"
+#include "platform/forms/Panel.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
 
 #include "platform/drawing/Gdi.h"
 #include "support/install/SourceTree.h"
@@ -54,6 +61,10 @@ class LoginDownTest : public shelltest::LoginFlowTest {
   void RunOutTheCountdown() {
     GoDown(120);
     if (HasFatalFailure()) return;
+    CountDownToTheEnd();
+  }
+  // The seconds of an outage that outlasts the countdown, until it has run out.
+  void CountDownToTheEnd() {
     while (frame_->ReconnectCountdown != -1 && seconds_ < 120) {
       Second();
       if (HasFatalFailure()) return;
@@ -125,6 +136,68 @@ TEST_F(LoginDownTest, ALongOutageAsksAndNoLeavesTheProgramWithoutClients) {
   EXPECT_EQ(outcomes_.size(), attempts);
   EXPECT_EQ(frame_->ReconnectCountdown, -1);
   EXPECT_EQ(boxes_->Count(), 1u) << ::testing::PrintToString(BoxTexts());
+}
+
+// Down for 120 s while the trader types into a dialog: when the countdown runs out, the note
+// that the reconnects have stopped comes up at once beside the dialog, without its keyboard (the
+// keys typed on still go into the dialog's field); the question waits until the dialog is
+// closed, and takes the note's place.
+TEST_F(LoginDownTest, ALongOutageRunningOutUnderADialogIsSaidAtOnceWithoutTheDialogsKeys) {
+  GoDown(120);
+  if (HasFatalFailure()) return;
+  TForm* dialog = NewForm<TForm>(frame_);
+  dialog->SetCaption("typed into");
+  dialog->SetBounds(300, 200, 300, 200);
+  auto* field = new TEdit(dialog);
+  field->SetParent(dialog);
+  field->SetBounds(10, 10, 100, 20);
+  TConnectionNotice* notice = nullptr;
+  bool ranOut = false;
+  runner_->Add("typed into", [&](TForm& form) {
+    field->SetFocus();
+    zuvo::platform::ProcessPendingMessages();
+    ASSERT_TRUE(ModalRunOpen());
+    CountDownToTheEnd();
+    ranOut = !HasFatalFailure();
+    if (!ranOut) return form.SetModalResult(mrCancel);
+    ASSERT_TRUE(Pump([&] {
+      notice = dynamic_cast<TConnectionNotice*>(frame_->FindComponent(TConnectionNotice::kName));
+      return notice != nullptr && notice->Visible();
+    })) << "the note came up";
+    EXPECT_EQ(notice->Caption(), "网络故障");
+    EXPECT_EQ(notice->Label1->Caption(), "与服务器的连接已断开，自动重新连接已停止。\n关闭当前对话框后将询问是否重新连接。");
+    EXPECT_TRUE(IsWindowVisible(notice->Handle()));
+    EXPECT_GE(notice->Label1->Width(), notice->ClientWidth() / 2) << "the text wraps across the note";
+    EXPECT_TRUE(BoxTexts().empty()) << "nothing asked over the dialog: " << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(GetActiveWindow(), form.Handle()) << "the note took the keyboard";
+    EXPECT_EQ(GetFocus(), field->Handle());
+    RECT noticeRect{};
+    RECT dialogRect{};
+    RECT common{};
+    GetWindowRect(notice->Handle(), &noticeRect);
+    GetWindowRect(form.Handle(), &dialogRect);
+    EXPECT_FALSE(IntersectRect(&common, &noticeRect, &dialogRect)) << "the note covers the dialog";
+    // The trader types on: the keys go into the dialog's field.
+    for (const char c : std::string("600")) {
+      const char text[2] = {c, 0};
+      zuvo::platform::SimulateKey(form.Handle(), c, true, 0, text);
+      zuvo::platform::SimulateKey(form.Handle(), c, false, 0);
+    }
+    zuvo::platform::ProcessPendingMessages();
+    EXPECT_EQ(field->Text(), "600");
+    EXPECT_TRUE(notice->Visible());
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    form.SetModalResult(mrCancel);
+  });
+  dialog->ShowModal();
+  TComponent::Free(dialog);
+  ASSERT_TRUE(ranOut);
+  boxes_->Answer(IDNO);
+  AwaitTheQuestion();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(boxes_->Count(), 1u) << ::testing::PrintToString(BoxTexts());
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->Visible()) << "the question took the note's place";
 }
 
 // Down for 120 s, answered Yes with the server back at that moment: the reconnecting login

@@ -121,7 +121,8 @@ TEST_F(LoginLocalServerTest, AServerThatNeverComesEndsTheWaitWithOneClearError) 
 // instead of counting out the minute; 联机 again says it at once, and nothing is tried after.
 TEST_F(LoginLocalServerTest, AServerThatEndedEndsTheWaitAtOnceNamingItsLog) {
   const std::string log = (install_.bin().parent_path() / "quote-server.log").string();
-  const std::string said = "本地行情服务器已退出，无法联机。\n原因: quote-server: unknown option --bogus\n详见其输出: " + log + "  ";
+  const std::string said =
+      "本地行情服务器已退出，无法联机。\n服务器的说明: quote-server: unknown option --bogus\n详见其输出: " + log + "  ";
   runner_->Add("TClientRight", [&](TForm& form) {
     auto& dialog = static_cast<TClientRight&>(form);
     dialog.Button1->Click();
@@ -149,6 +150,40 @@ TEST_F(LoginLocalServerTest, AServerThatEndedEndsTheWaitAtOnceNamingItsLog) {
   frame_ = NewForm<TMFrame>(nullptr);
   EXPECT_TRUE(frame_->CloseForced);
   EXPECT_EQ(GetConnectionState(), 0);
+}
+
+// The launcher's note read by 联机 as it stands: the server's own line, in English, is said to be
+// the server's words before it; a server that said nothing leaves only the log to read.
+TEST_F(LoginLocalServerTest, TheServersOwnLineIsIntroducedInChineseBeforeTheLog) {
+  const std::string log = (install_.bin().parent_path() / "quote-server.log").string();
+  struct Case {
+    const char* name;
+    std::string reason;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a port held by another program", "quote-server: cannot listen on 127.0.0.1:13130 (main port): Address already in use",
+       "本地行情服务器已退出，无法联机。\n服务器的说明: quote-server: cannot listen on 127.0.0.1:13130 (main port): "
+       "Address already in use\n详见其输出: " + log + "  "},
+      {"a server that said nothing", "", "本地行情服务器已退出，无法联机。\n详见其输出: " + log + "  "},
+  };
+  std::vector<std::string> said;
+  runner_->Add("TClientRight", [&](TForm& form) {
+    auto& dialog = static_cast<TClientRight&>(form);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      testsupport::WriteBytes(exitNote_, c.reason + "\n" + log + "\n");
+      const std::size_t before = boxes_->Count();
+      dialog.Button1->Click();
+      ASSERT_EQ(boxes_->Count(), before + 1) << "said at once";
+      EXPECT_EQ(boxes_->Shown().back().text, c.said);
+      EXPECT_EQ(boxes_->Shown().back().caption, "错误");
+      EXPECT_FALSE(dialog.WaitingForLocalServer());
+    }
+    dialog.Button2->Click();
+  });
+  frame_ = NewForm<TMFrame>(nullptr);
+  EXPECT_TRUE(frame_->CloseForced);
 }
 
 }  // namespace
