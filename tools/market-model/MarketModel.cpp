@@ -815,7 +815,9 @@ TradeDetails MarketModel::TodayDetails(int market, int index, std::int64_t now) 
   const double buy = path->cumBuy[count - 1];
   const double sell = path->cumSell[count - 1];
   const double neutral = std::max(0.0, path->cumVolume[count - 1] - buy - sell);
-  const double lot = info->lotSize != 0 ? static_cast<double>(info->lotSize) : 1.0;
+  // Lots as the terminal prints the volume: in units of the instrument's volume divisor.
+  const InstrumentRecord* record = Instrument(market, index);
+  const double lot = record != nullptr && record->volumeDivisor != 0 ? static_cast<double>(record->volumeDivisor) : 1.0;
   const double lots = std::round(neutral / lot);
   double buyLots = std::floor(lots / 2);
   if (buyLots * 2 < lots && buy <= sell) buyLots += 1;
