@@ -63,6 +63,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"serverini", FuzzServerIni},
     {"ordernumbers", FuzzOrderNumber},
     {"dialognumbers", FuzzDialogNumbers},
+    {"minute_update", FuzzMinuteUpdate},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

@@ -6,12 +6,14 @@
 // Property: a blank text is unset; a text that is not, blanks around it cut, a plain decimal
 // (optional sign, digits, at most one point) is refused as no number; a set threshold is a
 // finite float above 0 within the field's maximum, equal at the field's decimals to the number
-// typed (the float holds it: 123456789 is refused, not kept as 123456792), a price no finer than
+// typed (the float holds it: 123456789 is refused, not kept as 123456792; nothing above the
+// largest value every one up to which a float keeps is taken, 16777218 neither), a price no finer than
 // its decimals and kept as the float of the number typed (4.125 at 2 decimals is refused, not
 // kept as 4.13), and shown as text that reads as that number again; anything but a set threshold
 // leaves the value alone.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
+#include "core/TypedNumber.h"
 #include "trading/Alarmodi.h"
 
 #include <cmath>
@@ -62,6 +64,8 @@ int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size) {
   }
   FUZZ_CHECK(plain, "a set threshold was a plain decimal");
   FUZZ_CHECK(std::isfinite(value) && value > 0 && value <= limits.maximum, "a threshold is within the field");
+  FUZZ_CHECK(typed <= zuvo::core::FloatHeldLimit(limits.decimals) + 0.5 / std::pow(10.0, limits.decimals),
+             "nothing above the largest a refusal names is taken");
   const double scale = std::pow(10.0, limits.decimals);
   FUZZ_CHECK(std::round(static_cast<double>(value) * scale) == std::round(typed * scale),
              "a set threshold is the number typed at its decimals");

@@ -5,13 +5,17 @@
 // checked and all six parameters exist. Three small markets are loaded for the code check.
 // Property: a compile either succeeds with postfix code that reduces to exactly one value in
 // every expression, argument and drawing call, or fails with a message shorter than 64 bytes, a
-// highlight inside the text, and an indicator that holds nothing but the error.
+// highlight inside the text, and an indicator that holds nothing but the error; in a text
+// without comments and quotes, a full-width punctuation mark right after the highlight (but for
+// blanks and tabs) is named as the fault.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
 #include "data/MarketData.h"
 #include "formula/FormulaCompiler.h"
+#include "formula/FormulaLexer.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -40,6 +44,29 @@ bool IsWellFormed(const CZvIndexExpression* expression) {
     }
   }
   return true;
+}
+
+// The start of the message naming a full-width mark.
+constexpr const char* kFullWidthMessage = "语法错误，此处使用了全角符号";
+
+// A full-width punctuation mark: a GBK symbol A1A1..A1FE, or full-width ASCII (A3A1..A3FE) that is
+// not a letter or digit.
+bool IsFullWidthMark(const char* at) {
+  const auto lead = static_cast<unsigned char>(at[0]);
+  const auto trail = static_cast<unsigned char>(at[1]);
+  if (trail < 0xA1 || trail > 0xFE) return false;
+  if (lead == 0xA1) return true;
+  if (lead != 0xA3) return false;
+  const auto ascii = static_cast<unsigned char>(trail - 0x80);
+  return !std::isalnum(ascii);
+}
+
+// True when byte `at` is the trail byte of a double-byte character, read from the text's start
+// as the compiler reads it.
+bool EndsInsideDoubleByte(const std::string& text, std::size_t at) {
+  std::size_t i = 0;
+  while (i < at) i += IsDoubleByteAt(text.c_str() + i) ? 2 : 1;
+  return i != at;
 }
 
 }  // namespace
@@ -97,5 +124,16 @@ int FuzzFormulaCompile(const std::uint8_t* data, std::size_t size) {
                "a failed compile keeps no compiled part");
   }
   FUZZ_CHECK(indicator.currentVariable == nullptr, "no statement stays current after a failed compile");
+  // In a text without comments and quotes, a full-width mark right after the highlight (but for
+  // blanks and tabs) is the fault: the message names it, not the name or number before it.
+  if (formula.find_first_of("{'\"") == std::string::npos) {
+    std::size_t after = static_cast<std::size_t>(indicator.errorPosition + indicator.errorLength);
+    while (after < static_cast<std::size_t>(textLength) && (formula[after] == ' ' || formula[after] == '\t')) ++after;
+    if (after + 1 < static_cast<std::size_t>(textLength) && IsFullWidthMark(formula.c_str() + after) &&
+        !EndsInsideDoubleByte(formula, after)) {
+      FUZZ_CHECK(std::strncmp(indicator.errorText, kFullWidthMessage, std::strlen(kFullWidthMessage)) == 0,
+                 "a full-width mark after the highlight is named");
+    }
+  }
   return 0;
 }

@@ -210,10 +210,16 @@ double FloatHeldLimit(int decimals) {
   const int places = std::clamp(decimals, 0, kMaxDecimals);
   const double tick = 1 / PowerOfTen(places);
   // Between 2^k and 2^(k+1) a float's step is 2^(k-23), and it is off by half a step at most:
-  // every value at these places is held while that step is no more than the tick.
-  double top = 16777216.0;   // 2^24: steps of 1
+  // every value at these places is held while that step is no more than the tick, and the power
+  // of two that ends the range is itself held exactly.
+  double top = 16777216.0;   // 2^24: steps of 1 below it
   while (top / 16777216.0 > tick) top /= 2;
-  return RoundedToDecimals(top - tick, places);
+  return top;
+}
+
+bool WithinFloatHeldLimit(double value, int decimals) {
+  if (!std::isfinite(value)) return false;
+  return std::fabs(RoundedToDecimals(value, decimals)) <= FloatHeldLimit(decimals);
 }
 
 }  // namespace zuvo::core

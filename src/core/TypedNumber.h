@@ -71,8 +71,13 @@ std::string DecimalText(double value, int decimals);
 bool FloatHolds(double value, int decimals);
 
 // The largest value at `decimals` places (held to 0..10) up to which every value at those places
-// holds as a single-precision float (FloatHolds): 16777215 at 0, 131071.99 at 2. Some values
-// above it hold too (131072.13 does); none is promised.
+// holds as a single-precision float (FloatHolds): a power of two, 16777216 at 0, 131072 at 2.
+// Some values above it hold too (131072.13, 16777218 do), but not all.
 double FloatHeldLimit(int decimals);
+
+// True when `value`, rounded to `decimals` places (held to 0..10), is no further from 0 than
+// FloatHeldLimit(decimals): the numbers a field whose value is kept as a float takes. It refuses
+// every one above the largest its message names, also those that happen to hold (16777218).
+bool WithinFloatHeldLimit(double value, int decimals);
 
 }  // namespace zuvo::core

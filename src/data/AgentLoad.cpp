@@ -124,14 +124,17 @@ std::uint8_t PushedTradeDirection(std::uint32_t flags, std::uint32_t price, cons
   return previous->direction <= kTradeUndetermined ? previous->direction : kTradeUndetermined;
 }
 
-void CountDirection(CDataAgent* agent, std::uint8_t direction, float volume) {
+// A volume of no known side is shared out in whole lots (SplitNoSide): halves of an odd lot,
+// each printed rounded on its own, would print sides one lot off the day's volume.
+void CountDirection(CDataAgent* agent, std::uint8_t direction, float volume, std::uint32_t lot) {
   if (direction == kTradeBuy) {
     agent->buyVolume += volume;
   } else if (direction == kTradeSell) {
     agent->sellVolume += volume;
   } else {
-    agent->buyVolume += volume / 2;
-    agent->sellVolume += volume / 2;
+    const SideShares shares = SplitNoSide(volume, lot, agent->buyVolume, agent->sellVolume);
+    agent->buyVolume = static_cast<float>(agent->buyVolume + shares.buy);
+    agent->sellVolume = static_cast<float>(agent->sellVolume + shares.sell);
   }
 }
 
@@ -279,8 +282,7 @@ void CountTickTotals(CDataAgent* agent, const Instrument& in) {
       agent->volumeSum += records[i].volume;
     }
   }
-  agent->buyVolume += neutral / 2;
-  agent->sellVolume += neutral / 2;
+  CountDirection(agent, kTradeUndetermined, neutral, in.volumeDivisor);
 }
 
 // Kinds 1 and 2 share the load; `recent` picks the newest-trades cache, its minimum buffer and
@@ -346,7 +348,7 @@ void AppendTrade(int series, const QuoteRecord& quote, std::uint32_t flags, bool
       agent->turnoverSum += static_cast<float>(trade.price) * trade.volume;
       agent->volumeSum += trade.volume;
     }
-    CountDirection(agent, trade.direction, trade.volume);
+    CountDirection(agent, trade.direction, trade.volume, in.volumeDivisor);
   }
   records[count] = trade;
   agent->recordCount = count + 1;
@@ -700,6 +702,24 @@ int KeepLiveMinutes(CDataAgent* agent, const LiveMinutes& live, int count, int l
 
 }  // namespace
 
+SideShares SplitNoSide(double volume, double lot, double buy, double sell) {
+  SideShares shares;
+  if (!(volume > 0) || !std::isfinite(volume)) return shares;
+  if (!(lot > 0) || !std::isfinite(lot)) lot = 1;
+  if (!std::isfinite(buy) || !std::isfinite(sell)) {
+    shares.buy = shares.sell = volume / 2;
+    return shares;
+  }
+  // The buyer side's lots half-way through the volume; an exact half goes the way of the odd lot.
+  const double halfWay = (buy + volume / 2) / lot;
+  double lots = std::floor(halfWay);
+  const double rest = halfWay - lots;
+  if (rest > 0.5 || (rest == 0.5 && buy <= sell)) lots += 1;
+  shares.buy = std::clamp(lots * lot, buy, buy + volume) - buy;
+  shares.sell = volume - shares.buy;
+  return shares;
+}
+
 bool IsTradingDayToday(const TMarketData* table, int category) {
   if (table == nullptr || category < 0 || category >= kMaxCategories) return false;
   if (!table->TradesOnClockDate(category)) return false;
@@ -965,18 +985,22 @@ void CDataAgent::UpdateMinute(int series, const QuoteRecord& quote, std::uint32_
   IRequestClient* client = RequestClient();
   if (in.marketKind == 2 && m > 0 && std::fabs(change) > quote.lastVolume && client != nullptr)
     client->RequestTradeDetails(agent->instrument.market, agent->instrument.index, agent->requestTag);
-  if (quote.lastVolume > 0) {
-    // The quote may bring more of the day's volume than its last trade: trades between two
-    // pushes that no push showed (a fast replay, a busy client). They belong to the day's
-    // totals too, at the last price and half to each side, as trades of no known side; so the
-    // sides keep adding up to the day's volume.
-    const float skipped = std::max(0.0f, quote.volume - counted - quote.lastVolume);
+  // The quote may bring more of the day's volume than its last trade: trades between two pushes
+  // that no push showed (a fast replay, a busy client). They belong to the day's totals too, at
+  // the last price and half to each side, as trades of no known side; so the sides keep adding
+  // up to the day's volume. A quote that disagrees with itself counts the growth, no more: a
+  // trade larger than the growth (or one of a negative or unreadable volume) has its side take
+  // the growth, and a growth without a trade of its own is of no known side.
+  const float growth = quote.volume > counted ? quote.volume - counted : 0.0f;
+  if (growth > 0 && std::isfinite(growth)) {
+    const float own = quote.lastVolume > 0 ? std::min(quote.lastVolume, growth) : 0.0f;
+    const float skipped = growth - own;
     if (!stockLike) {
       // The loaded sum is in shown prices (the minutes' turnover): keep adding shown prices.
-      agent->turnoverSum += (quote.lastVolume + skipped) * shownPrice;
-      agent->volumeSum += quote.lastVolume + skipped;
+      agent->turnoverSum += growth * shownPrice;
+      agent->volumeSum += growth;
     }
-    CountDirection(agent, DirectionOf(flags), quote.lastVolume);
-    if (skipped > 0) CountDirection(agent, kTradeUndetermined, skipped);
+    if (own > 0) CountDirection(agent, DirectionOf(flags), own, in.volumeDivisor);
+    if (skipped > 0) CountDirection(agent, kTradeUndetermined, skipped, in.volumeDivisor);
   }
 }

@@ -39,8 +39,11 @@
 //   reconnect) while the request client is still fetching the day's minutes
 //   (AwaitsTradeDetails): the view shows what it had rather than minutes made up flat and one
 //   bar holding all the volume since. The day's volume a quote brings beyond its own trade
-//   (trades no push showed) goes into the day's sums, half to each side, so that the minute
-//   series' buyer- and seller-initiated volumes keep adding up to the day's volume.
+//   (trades no push showed) goes into the day's sums, half to each side (SplitNoSide), so that
+//   the minute series' buyer- and seller-initiated volumes keep adding up to the day's volume.
+//   A quote that disagrees with itself (its own trade larger than the day volume's growth, or
+//   none while the volume grows) counts the growth, no more: the trade's side takes what of it
+//   the trade's volume covers, the rest goes half to each side.
 #pragma once
 
 #include "data/CacheRecords.h"
@@ -68,6 +71,20 @@ struct AgentLoadCounters {
   std::uint64_t growths = 0;
 };
 extern AgentLoadCounters AgentCounters;
+
+// The shares of a volume of no known side (an opening at the previous close, trades no push
+// showed) that go to the day's buyer- and seller-initiated sums, which stand at `buy` and `sell`:
+// half to each, in whole lots of `lot` (the instrument's volume divisor; 0 or less read as 1),
+// the odd lot to the side that has less so far (to the buyer side when they are equal). The
+// buyer side is brought to a whole number of lots where the volume allows, so two sides that
+// add up to a whole number of lots are each printed whole and their printed sum is the day's
+// volume; the two shares always add up to `volume`. Nothing for a volume of 0 or less, or one
+// that is not finite.
+struct SideShares {
+  double buy = 0;
+  double sell = 0;
+};
+SideShares SplitNoSide(double volume, double lot, double buy, double sell);
 
 // True when the market clock's date trades (Monday to Friday, or a date the server showed the
 // category trading: TMarketData::TradesOnClockDate) and is the category's trading date. False

@@ -77,9 +77,14 @@ void HandleClock(int minutes, FrameTick& frameTick) {
   if (minutes >= kMinutesPerDay) return;
   const int hour = minutes / 60;
   const int minute = minutes % 60;
-  if (state.serverClockTick != 0 && PackedHour(SystemNow) == hour && PackedMinute(SystemNow) == minute) return;
+  // The same minute again changes nothing. The clock word alone does not tell: a connect by hand
+  // sets it from the machine's clock, and the market clocks must still be moved to the server's.
+  if (state.serverClockTick != 0 && minutes == state.clockMinutes && PackedHour(SystemNow) == hour &&
+      PackedMinute(SystemNow) == minute)
+    return;
   const DWORD tick = frameTick.Now();
   state.serverClockTick = tick != 0 ? tick : 1;
+  state.clockMinutes = minutes;
 
   // The day changes when a record before 01:00 follows one after 23:00 : but only while the
   // clock word still shows the late evening's date: a reconnect after midnight has already
@@ -281,6 +286,11 @@ void HandleQuote(const std::uint8_t* bytes, int market, const HashedCode& ahead,
 }  // namespace
 
 PushState& CurrentPushState() { return state; }
+
+std::uint32_t SecondsSinceServerClock() {
+  if (state.serverClockTick == 0) return 0;
+  return (GetTickCount() - state.serverClockTick) / 1000;
+}
 _zvapp_pkg_* NotificationSlots() { return slots; }
 NewsRecord* NoticeRecords() { return notices; }
 

@@ -112,12 +112,18 @@ namespace zuvo::net {
 
 struct PushState {
   std::uint32_t serverClockTick = 0;     // tick of the last clock change; 0 none yet
+  int clockMinutes = -1;                 // the minute of day the last clock record said; -1 none
   bool lateEvening = false;              // a clock record after 23:00 arrived
   std::uint32_t lateEveningDate = 0;     // the clock word's date (time bits clear) when it did
   int slotPosition = 0;                  // next slot of the ring, 0..2047
   int noticePosition = 0;                // next notice record, 0..kNoticeSlots-1
 };
 PushState& CurrentPushState();
+// The seconds the ticks have run since a clock record last moved the market clock (the server
+// sends one as each minute begins, and again on each new push connection); 0 before any did.
+// The market clock plus these is the server's time now, also while a reconnect has not yet
+// brought the server's clock again.
+std::uint32_t SecondsSinceServerClock();
 // The ring of notification slots and the notice records.
 _zvapp_pkg_* NotificationSlots();
 NewsRecord* NoticeRecords();

@@ -6,6 +6,7 @@
 #include "data/Messages.h"
 #include "data/TradingDay.h"
 #include "data/UtilData.h"
+#include "net/PushRecords.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/Sound.h"
@@ -98,8 +99,10 @@ bool BoundedSoundFileExists(const char* path) {
 
 // When an alarm fired: the trading day of its instrument's category (the day its charts show:
 // a session replayed on a Saturday is Friday's) at the time of its market's clock (the machine's
-// clock may be hours away from a replayed or distant market). The market clock counts minutes;
-// the machine's clock only stands in before the market has one.
+// clock may be hours away from a replayed or distant market). The market clock counts minutes,
+// and stands where the server's clock record last put it: run on by the time since then, it is
+// the server's time also when a quote comes before the server's clock does (right after a
+// reconnect). The machine's clock only stands in before the market has one.
 SYSTEMTIME MarketClockNow(STKPTR stk) {
   SYSTEMTIME now{};
   const TMarketData* table = GetMarketTable(stk.market);
@@ -113,8 +116,11 @@ SYSTEMTIME MarketClockNow(STKPTR stk) {
   now.wMonth = static_cast<WORD>(PackedMonth(day));
   now.wDay = static_cast<WORD>(PackedDay(day));
   now.wDayOfWeek = static_cast<WORD>(GetWeekday(day));
-  now.wHour = static_cast<WORD>(PackedHour(table->now));
-  now.wMinute = static_cast<WORD>(PackedMinute(table->now));
+  constexpr int kDayMinutes = 24 * 60;
+  const int since = static_cast<int>(zuvo::net::SecondsSinceServerClock() / 60 % kDayMinutes);
+  const int minute = (PackedHour(table->now) * 60 + PackedMinute(table->now) + since) % kDayMinutes;
+  now.wHour = static_cast<WORD>(minute / 60);
+  now.wMinute = static_cast<WORD>(minute % 60);
   return now;
 }
 

@@ -102,7 +102,8 @@ ThresholdReading ReadThreshold(const std::string& text, const ThresholdLimits& l
   // rounded, so that the threshold kept, listed and compared is the number typed.
   if (limits.price && !core::FitsDecimals(text, limits.decimals)) return ThresholdReading::kFinerThanTick;
   if (number > limits.maximum) return ThresholdReading::kBeyondQuotes;
-  if (!core::FloatHolds(number, limits.decimals)) return ThresholdReading::kBeyondPrecision;
+  // Above the largest the refusal names nothing is taken, also a value a float happens to hold.
+  if (!core::WithinFloatHeldLimit(number, limits.decimals)) return ThresholdReading::kBeyondPrecision;
   *value = static_cast<float>(number);
   return ThresholdReading::kSet;
 }

@@ -65,7 +65,7 @@ enum class ThresholdReading {
   kNotWhole,          // a count with a fraction
   kFinerThanTick,     // a price with more places than the instrument quotes ("4.125" at 2)
   kBeyondQuotes,      // higher than the instrument's quotes can reach
-  kBeyondPrecision,   // a number the stored float would change at its decimals
+  kBeyondPrecision,   // above the largest number every one up to which a float keeps (core::FloatHeldLimit)
 };
 // Reads a threshold's text under `limits`. *value is set only for kSet.
 ThresholdReading ReadThreshold(const std::string& text, const ThresholdLimits& limits, float* value);

@@ -467,10 +467,11 @@ bool TDealForm::ReadPage(int kind, DealData& out) {
     return false;
   };
   // The orders keep prices as single-precision floats, about seven significant digits: a value
-  // they would hold as another number at the instrument's decimals (99999999 as 100000000.00)
-  // is refused, not listed and triggered as that other number.
+  // they might hold as another number at the instrument's decimals (99999999 as 100000000.00)
+  // is refused, not listed and triggered as that other number. The bound is the one the
+  // refusal names: every value up to it is kept, none above it is taken.
   auto storable = [this](double value, int decimals, const char* field) {
-    if (core::FloatHolds(value, decimals)) return true;
+    if (core::WithinFloatHeldLimit(value, decimals)) return true;
     Warn(BeyondPrecisionText(field, decimals).c_str());
     return false;
   };

@@ -65,10 +65,10 @@ std::string BeyondQuotesText(const std::string& field, double maximum, int decim
 // The refusal of a price finer than an instrument quoting to `decimals` places can carry, in the
 // field named `field`: the message names the field and the instrument's tick ("0.01").
 std::string FinerThanTickText(const std::string& field, int decimals);
-// The refusal of a number the stored single-precision value would change at `decimals` places,
-// in the field named `field`: the message names the largest value every one up to which is kept
-// (core::FloatHeldLimit), as the quotes' limit is named. With `price` it is kept at the
-// instrument's decimals, else as a whole count.
+// The refusal of a number above the largest value every one up to which a single-precision
+// float keeps at `decimals` places (core::FloatHeldLimit), in the field named `field`: the
+// message names that largest, as the quotes' limit is named, and nothing above it is taken.
+// With `price` it is kept at the instrument's decimals, else as a whole count.
 std::string BeyondPrecisionText(const std::string& field, int decimals, bool price = true);
 
 class TDealForm : public TForm {

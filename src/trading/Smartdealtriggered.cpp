@@ -154,22 +154,32 @@ void TSmartDealTriggeredDlg::PlaceTriggeredOrder() {
     return;
   }
   const int index = Alarm->FindDeal(id);
+  bool placed = false;
   // The entry went (a last batch, the wizard, a delete) or changed state since the refill: the
   // row is stale, and only the refill below happens.
   if (index >= 0) {
     const int state = Alarm->deals[index].state;
     if (state == kDealTriggered) {
       PlaceDeal(id);
+      placed = true;
     } else if (state == kDealHandingOff) {
       // It may have reached the trading program already: only the user can say it did not.
       const int answer =
           MessageBoxA(Handle(), kPlaceAgainQuestion, "下单精灵", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2 | MB_TOPMOST);
       if (!*alive) return;
-      if (answer == IDYES) PlaceDeal(id);
+      if (answer == IDYES) {
+        PlaceDeal(id);
+        placed = true;
+      }
     }
   }
   // The engine may have refilled the grid meanwhile; refilling again is harmless.
-  if (*alive) FillTriggeredGrid();
+  if (!*alive) return;
+  FillTriggeredGrid();
+  // The last listed order went out: nothing is left to place here, and an empty dialog staying
+  // on top would only hide what lies under it. An order that did not go out stays listed (the
+  // hand-off said why), and so does the dialog.
+  if (placed && listedShown_.empty()) Hide();
 }
 
 void TSmartDealTriggeredDlg::StringGrid1DblClick(TObject*) { PlaceTriggeredOrder(); }

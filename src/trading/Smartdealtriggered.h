@@ -2,7 +2,8 @@
 // user to place (double click or "下单") or delete; its one-second timer sends due batches.
 //
 // - One non-modal, top-most instance from the main window's creation to its close: closing it
-//   ("关闭", the close box) only hides it, and its timer runs on while it is hidden.
+//   ("关闭", the close box) only hides it, and its timer runs on while it is hidden. Placing the
+//   last listed entry hides it too: it comes up again when an order fires.
 // - The grid lists the triggered entries (state 1) and the entries handed off without a definite
 //   answer (state 3, shown as "下单结果未知，请在交易程序中核对" with their lots), in list order;
 //   column 0 shows the entry's list index + 1 as it was at the refill. Each row is bound to its
@@ -44,8 +45,8 @@ class TSmartDealTriggeredDlg final : public ::TSmartDealTriggeredDlg {
   // there is no engine). The row that was selected stays selected when its entry is still
   // listed.
   void FillTriggeredGrid() override;
-  // Places the selected row's entry (see above), then refills. Nothing for the header, an empty
-  // row or while a placing runs.
+  // Places the selected row's entry (see above), then refills; hides the dialog when that placed
+  // the last listed entry. Nothing for the header, an empty row or while a placing runs.
   void PlaceTriggeredOrder();
   void StringGrid1DblClick(TObject* sender);   // PlaceTriggeredOrder
   void Button1Click(TObject* sender);          // 下单: PlaceTriggeredOrder

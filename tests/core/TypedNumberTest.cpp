@@ -180,13 +180,13 @@ TEST(TypedNumberTest, AFloatHoldsOnlyNumbersItGivesBackAtTheirDecimals) {
 }
 
 // The limit a refusal names for a number a float would change: every value at those places up
-// to it holds, and so it is no larger than needed (a value just past its power of two fails).
+// to it holds, itself too (a power of two), and a value just past it fails.
 TEST(TypedNumberTest, TheFloatHeldLimitIsOneEveryValueBelowHolds) {
   const struct {
     int decimals;
     double limit;
     double pastIt;   // a value not far above that a float changes
-  } cases[] = {{0, 16777215, 16777217}, {2, 131071.99, 131072.01}, {3, 16383.999, 16384.001}};
+  } cases[] = {{0, 16777216, 16777217}, {2, 131072, 131072.01}, {3, 16384, 16384.001}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.decimals);
     EXPECT_EQ(zuvo::core::FloatHeldLimit(c.decimals), c.limit);
@@ -197,6 +197,26 @@ TEST(TypedNumberTest, TheFloatHeldLimitIsOneEveryValueBelowHolds) {
       ASSERT_TRUE(FloatHolds(-value, c.decimals)) << -value;
     }
     EXPECT_FALSE(FloatHolds(c.pastIt, c.decimals));
+  }
+}
+
+// What a field kept as a float takes: nothing above the largest its refusal names, also a value
+// that a float happens to hold (16777218, 100000000, 131072.13).
+TEST(TypedNumberTest, NothingAboveTheFloatHeldLimitIsWithinIt) {
+  const struct {
+    double value;
+    int decimals;
+    bool within;
+  } cases[] = {
+      {16777215, 0, true},       {16777216, 0, true},        {16777217, 0, false}, {16777218, 0, false},
+      {100000000, 0, false},     {123456789, 0, false},      {-16777216, 0, true}, {-16777218, 0, false},
+      {131071.99, 2, true},      {131072, 2, true},          {131072.004, 2, true},   // rounds to 131072.00
+      {131072.01, 2, false},     {131072.13, 2, false},      {16384, 3, true},     {16384.001, 3, false},
+      {NAN, 0, false},           {INFINITY, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.value << " at " << c.decimals);
+    EXPECT_EQ(zuvo::core::WithinFloatHeldLimit(c.value, c.decimals), c.within);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 
@@ -372,6 +373,80 @@ TEST_F(AgentTest, ThePushedDaysVolumeBeyondItsTradeStillAddsUpOnTheSides) {
     EXPECT_FLOAT_EQ(Agent(index).buyVolume + Agent(index).sellVolume, 230);
     if (kind == 2) {
       EXPECT_FLOAT_EQ(Agent(index).volumeSum, 230);
+    }
+    UnsubscribeAgent(index, FakeLoadWindow(1));
+  }
+}
+
+// A volume of no known side is shared out half to each side in whole lots, the odd lot to the
+// side with less (the buyer side on a tie); sides that stand on half lots are brought whole.
+TEST(SplitNoSideTest, HalfToEachSideInWholeLots) {
+  const struct {
+    const char* what;
+    double volume, lot, buy, sell;
+    double buyShare, sellShare;
+  } cases[] = {
+      {"an even count of lots", 4, 1, 10, 20, 2, 2},
+      {"an odd lot on a tie goes to the buyer side", 1, 1, 0, 0, 1, 0},
+      {"an odd lot goes to the side with less", 3, 1, 25900, 64864, 2, 1},
+      {"... the seller side when it has less", 3, 1, 80253, 29389, 1, 2},
+      {"lots of 100 shares", 300, 100, 1000, 500, 100, 200},
+      {"one lot of 100 shares", 100, 100, 0, 0, 100, 0},
+      {"sides on half lots brought whole", 2, 1, 10.5, 9.5, 0.5, 1.5},
+      {"a volume of part of a lot", 1, 100, 0, 0, 0, 1},
+      {"a volume not in whole lots", 2.5, 1, 0, 0, 1, 1.5},
+      {"no lot size", 3, 0, 0, 0, 2, 1},
+      {"no volume", 0, 1, 5, 5, 0, 0},
+      {"a negative volume", -3, 1, 5, 5, 0, 0},
+      {"an unreadable volume", std::nan(""), 1, 5, 5, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SideShares shares = SplitNoSide(c.volume, c.lot, c.buy, c.sell);
+    EXPECT_EQ(shares.buy, c.buyShare);
+    EXPECT_EQ(shares.sell, c.sellShare);
+  }
+}
+
+// The pushes of a minute series as a trader's board counts them: each push's own trade by its
+// side, the day's growth beyond it (trades no push showed) half to each side in whole lots, and
+// a push that disagrees with itself (its trade larger than the growth, none while the volume
+// grows, a negative or unreadable trade volume) counted by the growth. After every push each
+// side is a whole number of lots and the two add up to the day's volume.
+TEST_F(AgentTest, EveryPushKeepsTheSidesInWholeLotsAddingUpToTheDaysVolume) {
+  for (const std::uint32_t lot : {1u, 100u}) {
+    SCOPED_TRACE("lot " + std::to_string(lot));
+    Reopen(1);
+    market->table->names[0].volumeDivisor = lot;
+    const float l = static_cast<float>(lot);
+    TradeDetailsHeader head{};
+    head.buyVolume = 60 * l;
+    head.sellVolume = 40 * l;
+    WriteDetails({Minute(3000, 0, 500), Minute(3000, 100 * l, 500)}, head);
+    SetClock(9, 3);
+    QuoteOf() = Pushed(3000, 100 * l, 100 * l, 500);
+    const int index = SubscribeAgent(Stock(), kAgentMinutes, 0, FakeLoadWindow(1));
+    const struct {
+      const char* what;
+      float total, own;   // in lots
+      std::uint32_t side;
+      float buy, sell;    // in lots, after the push
+    } pushes[] = {
+        {"a bought trade and one lot no push showed", 122, 21, kQuoteBuyerInitiated, 81, 41},
+        {"three lots of no side", 125, 3, 0, 82, 43},
+        {"a sold trade and three skipped lots", 130, 2, kQuoteSellerInitiated, 83, 47},
+        {"a trade larger than the growth", 131, 7, kQuoteBuyerInitiated, 84, 47},
+        {"no trade of its own while the volume grows", 134, 0, kQuoteSellerInitiated, 85, 49},
+        {"a negative trade volume", 135, -4, kQuoteBuyerInitiated, 85, 50},
+        {"an unreadable trade volume", 138, std::nanf(""), kQuoteBuyerInitiated, 86, 52},
+        {"the same volume again", 138, 5, kQuoteBuyerInitiated, 86, 52},
+    };
+    for (const auto& p : pushes) {
+      SCOPED_TRACE(p.what);
+      Push(Stock(), QuoteOf(), Pushed(3010, p.total * l, p.own * l, 500), kQuoteNewTrade | p.side);
+      EXPECT_EQ(Agent(index).buyVolume, p.buy * l);
+      EXPECT_EQ(Agent(index).sellVolume, p.sell * l);
+      EXPECT_EQ(Agent(index).buyVolume + Agent(index).sellVolume, p.total * l);
     }
     UnsubscribeAgent(index, FakeLoadWindow(1));
   }

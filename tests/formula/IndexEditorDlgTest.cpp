@@ -251,8 +251,8 @@ TEST_F(IndexEditorTest, ACompileErrorAfterChineseTextSelectsItsCharacters) {
   EXPECT_EQ(editor->RichEdit1->SelText(), "均线");
 }
 
-// A full-width mark typed by an input method, or a ";" left out, is named for what it is, not
-// called a name no one defined; the mark is selected in the formula.
+// A full-width mark typed by an input method (also after a blank or a tab), or a ";" left out,
+// is named for what it is, not called a name no one defined; the mark is selected in the formula.
 TEST_F(IndexEditorTest, AFullWidthMarkOrAMissingSemicolonIsNamed) {
   const struct {
     const char* formula;
@@ -262,6 +262,9 @@ TEST_F(IndexEditorTest, AFullWidthMarkOrAMissingSemicolonIsNamed) {
       {"X:MA(C，5);", "语法错误，此处使用了全角符号“，”，请改用半角符号“,”。", "，"},
       {"X:MA(C,5)；Y:C;", "语法错误，此处使用了全角符号“；”，请改用半角符号“;”。", "；"},
       {"X：C;", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"MA5 ：MA(C,5);", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"MA5\t \t：MA(C,5);", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"X:MA(C ，5);", "语法错误，此处使用了全角符号“，”，请改用半角符号“,”。", "，"},
       {"X:C+（O);", "语法错误，此处使用了全角符号“（”，请改用半角符号“(”。", "（"},
       {"X:MA(C,5)\r\nY:MA(C,10);", "语法错误，上一句末尾缺少“;”。", "Y"},
       {"X:C O;", "语法错误，此处缺少运算符，或上一句末尾缺少“;”。", "O"},

@@ -456,7 +456,7 @@ void ExpectDayTotalsAreTheTradesSums(const MarketModel& model, int market, int i
   const InstrumentRecord& record = *model.Instrument(market, index);
   SCOPED_TRACE(std::string(record.code) + " at " + std::to_string(now));
   const std::vector<TradeRecord> trades = model.TodayTrades(market, index, now);
-  double volume = 0, buy = 0, sell = 0;
+  double volume = 0, buy = 0, sell = 0, neutral = 0;
   for (const TradeRecord& trade : trades) {
     volume += trade.volume;
     if (trade.direction == kTradeBuy) {
@@ -464,10 +464,16 @@ void ExpectDayTotalsAreTheTradesSums(const MarketModel& model, int market, int i
     } else if (trade.direction == kTradeSell) {
       sell += trade.volume;
     } else {
-      buy += trade.volume / 2;
-      sell += trade.volume / 2;
+      neutral += trade.volume;
     }
   }
+  // No side: half to each in whole lots, the odd lot to the side with less (the buyer's on a tie).
+  const double lot = record.volumeDivisor != 0 ? record.volumeDivisor : 1;
+  const double neutralLots = std::round(neutral / lot);
+  double buyLots = std::floor(neutralLots / 2);
+  if (buyLots * 2 < neutralLots && buy <= sell) buyLots += 1;
+  buy += buyLots * lot;
+  sell += neutral - buyLots * lot;
   const zuvo::model::TradeDetails details = model.TodayDetails(market, index, now);
   const QuoteRecord quote = model.Quote(market, index, now);
   const double slack = volume * 1e-6 + 1;

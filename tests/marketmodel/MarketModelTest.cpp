@@ -386,7 +386,7 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
   EXPECT_EQ(quote.last, morning.back().price);
   EXPECT_EQ(quote.lastVolume, morning.back().volume);
   EXPECT_EQ(quote.updateTime >> 6, static_cast<std::uint32_t>((11 << 6) | 29));
-  double volume = 0, buy = 0, sell = 0;
+  double volume = 0, buy = 0, sell = 0, neutral = 0;
   for (const TradeRecord& trade : morning) {
     volume += trade.volume;
     if (trade.direction == kTradeBuy) {
@@ -394,10 +394,16 @@ TEST(MarketModelTest, TheQuoteAndTodaysDetailsFollowTheTradesUpToNow) {
     } else if (trade.direction == kTradeSell) {
       sell += trade.volume;
     } else {
-      buy += trade.volume / 2;   // no side: half to each
-      sell += trade.volume / 2;
+      neutral += trade.volume;
     }
   }
+  // No side: half to each in whole lots, the odd lot to the side with less (the buyer's on a tie).
+  const double lot = model.Instrument(0, 1)->volumeDivisor != 0 ? model.Instrument(0, 1)->volumeDivisor : 1;
+  const double neutralLots = std::round(neutral / lot);
+  double buyLots = std::floor(neutralLots / 2);
+  if (buyLots * 2 < neutralLots && buy <= sell) buyLots += 1;
+  buy += buyLots * lot;
+  sell += neutral - buyLots * lot;
   EXPECT_NEAR(quote.volume, volume, volume * 1e-6);
   const auto details = model.TodayDetails(0, 1, lunch);
   ASSERT_EQ(details.minutes.size(), 121u);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -349,7 +350,7 @@ TEST_F(FullSizeTest, TheDayTotalsItSendsAreTheSumsOfItsTradesBySideLiveAndReplay
       TradeDetailsHeader head{};
       std::memcpy(&head, details.data(), sizeof head);
       const std::string ticks = Ask(20, HeldCodeBody(0, market, code, 0)).Data(14);
-      double buy = 0, sell = 0, before = 0;
+      double buy = 0, sell = 0, neutral = 0, before = 0;
       for (std::size_t at = 0; at + sizeof(TradeRecord) <= ticks.size(); at += sizeof(TradeRecord)) {
         TradeRecord trade{};
         std::memcpy(&trade, ticks.data() + at, sizeof trade);
@@ -360,10 +361,22 @@ TEST_F(FullSizeTest, TheDayTotalsItSendsAreTheSumsOfItsTradesBySideLiveAndReplay
         } else if (trade.direction == kTradeSell) {
           sell += volume;
         } else {
-          buy += volume / 2;
-          sell += volume / 2;
+          neutral += volume;
         }
       }
+      // No side: half to each in whole lots, the odd lot to the side with less (the buyer's on a
+      // tie).
+      double lot = 1;
+      for (int index = 0; index < model->InstrumentCount(market); ++index) {
+        const InstrumentRecord& record = *model->Instrument(market, index);
+        if (code == std::string(record.code, strnlen(record.code, sizeof record.code)) && record.volumeDivisor != 0)
+          lot = record.volumeDivisor;
+      }
+      const double neutralLots = std::round(neutral / lot);
+      double buyLots = std::floor(neutralLots / 2);
+      if (buyLots * 2 < neutralLots && buy <= sell) buyLots += 1;
+      buy += buyLots * lot;
+      sell += neutral - buyLots * lot;
       const double slack = before * 1e-6 + 1;
       EXPECT_NEAR(head.buyVolume, buy, slack);
       EXPECT_NEAR(head.sellVolume, sell, slack);

@@ -15,6 +15,8 @@
 #include "platform/kernel/Profile.h"
 #include "platform/windows/Sound.h"
 #include "shell/Alarms.h"
+#include "shell/ShellClients.h"
+#include "shell/MainFrame.h"
 #include "shell/SplitTree.h"
 #include "shell/Subscription.h"
 #include "shell/ViewSurfaces.h"
@@ -35,6 +37,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -258,6 +261,87 @@ TEST_F(AlarmEndToEnd, AnAlarmThatFiredStaysFiredThroughARestartThatDayAndFiresAg
   EXPECT_EQ(engine->alarms[0].triggerTime[1], 7);
   EXPECT_EQ(engine->alarms[0].firedDay, MakePackedTime(2024, 7, 1));
   EXPECT_TRUE(Pump([&] { return AlarmWin != nullptr && AlarmWin->Visible(); })) << "the triggered-alarm window";
+}
+
+// The server goes down for 40 s while an alarm whose condition holds is armed; connecting again
+// after it is up (the machine's clock, as live, the server's) restores both clients, and the
+// first pushed quote fires the alarm. It is dated when it fired, by the server's clock then, not
+// by the market clock the program had when the connection dropped: a connect by hand takes the
+// clock word from the machine, and the server's clock record of that same minute must still
+// move the market clock.
+TEST_F(AlarmEndToEnd, AnAlarmFiredRightAfterAReconnectIsDatedWhenItFired) {
+  AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
+  makers.triggeredWindow = &zuvo::trading::NewTriggeredAlarmWindow;
+  RegisterAlarmMakers(makers);
+  StartFrame();
+  if (HasFatalFailure()) return;
+  auto* engine = dynamic_cast<zuvo::trading::TAlarm*>(Alarm);
+  ASSERT_NE(engine, nullptr);
+  const int index = Index(0, "600100");
+  ASSERT_GE(index, 0);
+  const STKPTR stk(0, 0, static_cast<unsigned short>(index));
+  VIEW_ATTR_12 attr{};
+  DefaultViewAttr(VIEW_TREND, &attr);
+  attr.instrument = stk;
+  ASSERT_NE(NewPageWithView(attr), nullptr);
+  ConnectPushClient();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Pump([&] { return frame_->LastRearmDate != 0; })) << "the server's first clock";
+  UpdateSubscription(frame_, 0);
+  ASSERT_TRUE(Pump([&] { return Table(0)->quotes[index].last != 0; })) << "the pushed quote";
+  const PackedTime before = Table(0)->now;
+  ASSERT_EQ(PackedHour(before) * 60 + PackedMinute(before), 10 * 60 + 30);
+
+  // The server's clock, its ticker and the machine's run on together, second by second.
+  auto seconds = [&](int count) {
+    for (int second = 0; second < count; ++second) {
+      server_->StepClock(1);
+      ticks_ += 1000;
+      server_->Tick();
+      Later(1000);
+      main_.Pump();
+    }
+  };
+  // Down for 40 s late in the minute; the alarm set meanwhile (any traded price reaches it).
+  seconds(50);
+  ASSERT_EQ(server_->Command("down 40"), "down for 40 s");
+  ASSERT_TRUE(Pump([] { return GetConnectionState() == 0; })) << "both lost connections seen";
+  AlarmData alarm;
+  alarm.stk = stk;
+  alarm.priceUpper = 0.01f;
+  alarm.priceLower = std::nanf("");
+  alarm.tradeVolUpper = std::nanf("");
+  alarm.volumeUpper = std::nanf("");
+  alarm.amountUpper = std::nanf("");
+  ASSERT_EQ(engine->AddAlarm(&alarm), 0);
+
+  // Up again. The clock word is taken from the machine's clock, as 连接主站 takes it before its
+  // login (live, the machine's clock is the server's: here the server's own), and both clients
+  // connect again as the reconnect connects them.
+  seconds(45);
+  const std::time_t utc = static_cast<std::time_t>(server_->Now());
+  std::tm calendar{};
+  gmtime_r(&utc, &calendar);
+  SystemNow = MakePackedTime(calendar.tm_year + 1900, calendar.tm_mon + 1, calendar.tm_mday, calendar.tm_hour,
+                             calendar.tm_min);
+  owner_.reset();
+  client_ = nullptr;
+  frame_->Reconnect();
+  ASSERT_TRUE(Pump([] { return !zuvo::shell::ReconnectRunning(); })) << "the reconnect came back";
+  ASSERT_EQ(GetConnectionState(), 3) << "both clients restored";
+  ASSERT_TRUE(Pump([&] { return engine->alarms[0].reasons != 0; })) << "the pushed quote fired the alarm";
+  const int serverMinute = static_cast<int>((server_->Now() + 8 * 3600) % 86400 / 60);   // Beijing time
+  ASSERT_GT(serverMinute, 10 * 60 + 30) << "the server's clock has left the minute the connection dropped in";
+  const std::uint16_t* fired = engine->alarms[0].triggerTime;
+  EXPECT_EQ(fired[4] * 60 + fired[5], serverMinute) << "fired at " << fired[4] << ":" << fired[5];
+  ASSERT_TRUE(Pump([&] { return AlarmWin != nullptr && AlarmWin->Visible(); })) << "the triggered-alarm window";
+  auto* window = dynamic_cast<zuvo::trading::TAlarmWin*>(AlarmWin);
+  ASSERT_NE(window, nullptr);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "2024-06-28 %02d:%02d", serverMinute / 60, serverMinute % 60);
+  EXPECT_EQ(window->AlarmGrid->Cells(1, 1), expected);
+  // A client the reconnect made belongs to the program's owner, not to the fixture's.
+  ShellClients().DestroyRequestClient();
 }
 
 #ifdef ZUVO_ALARM_SOUND_FILE

@@ -177,7 +177,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"trigger beyond what the instrument's quotes carry", false, [](TDealForm& f) { f.Edit14->SetText("99999999"); },
        "触发价格超出了该商品行情所能达到的范围（最大 42949672.95）。  "},
       {"trigger finer than the float holds at 2 decimals", false,
-       [](TDealForm& f) { f.Edit14->SetText("1234567.89"); }, "触发价格数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
+       [](TDealForm& f) { f.Edit14->SetText("1234567.89"); }, "触发价格数值过大，无法按商品的小数位数保存（最大 131072.00）。  "},
       {"trigger of seven figures with its decimals", false, [](TDealForm& f) { f.Edit14->SetText("+65432.10"); },
        nullptr},
       {"specified price in exponent notation", false,
@@ -193,7 +193,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
          f.ComboBox6Change(f.ComboBox6);
          f.Edit15->SetText("12345678.91");
        },
-       "委托价格数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
+       "委托价格数值过大，无法按商品的小数位数保存（最大 131072.00）。  "},
       {"specified price 0", false,
        [](TDealForm& f) {
          f.ComboBox6->SetItemIndex(2);
@@ -237,7 +237,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
       {"spread threshold in exponent notation", true, [](TDealForm& f) { f.Edit20->SetText("-1E2"); },
        "价差不是有效的数值。  "},
       {"spread threshold the float stores as another number", true, [](TDealForm& f) { f.Edit20->SetText("-12345678.91"); },
-       "价差数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
+       "价差数值过大，无法按商品的小数位数保存（最大 131072.00）。  "},
       {"spread adjustment in exponent notation", true,
        [](TDealForm& f) {
          f.ComboBox14->SetItemIndex(1);
@@ -251,7 +251,7 @@ TEST_F(SmartDealTest, OkChecksEachFieldInOrderNamesItAndAddsOnlyAValidOrder) {
          f.ComboBox14Change(f.ComboBox14);
          f.Edit21->SetText("12345678.9");
        },
-       "调整价格数值过大，无法按商品的小数位数保存（最大 131071.99）。  "},
+       "调整价格数值过大，无法按商品的小数位数保存（最大 131072.00）。  "},
       {"spread adjustment absurd", true,
        [](TDealForm& f) {
          f.ComboBox14->SetItemIndex(1);
@@ -499,10 +499,11 @@ TEST_F(SmartDealTest, PickButtonsRunTheListOnlyPickerOnThePresetGroup) {
 
 // ---- Modifying -------------------------------------------------------------------------------
 
-// A price whose float lies half-way between two ticks (131072.13 is stored as 131072.125) is
-// filled in as it is listed and sent, so that OK on the unchanged form keeps it: written as
-// printf writes it, "131072.12", it read back as the same float but was refused as another price.
-TEST_F(SmartDealTest, ATriggerHalfWayBetweenTwoTicksOpensAsListedAndSavesUnchanged) {
+// A price whose float lies half-way between two ticks (131072.13 is stored as 131072.125), as an
+// older list may hold it, is filled in as it is listed and sent (written as printf writes it,
+// "131072.12", it would read back as another price); OK on the unchanged form refuses it, above
+// the largest price every one up to which a float keeps, and leaves the entry as it was.
+TEST_F(SmartDealTest, ATriggerHalfWayBetweenTwoTicksOpensAsListedAndIsNotChangedOnSaving) {
   for (const auto& [stk, price] : {std::pair{Shf(0), 131072.13f}, std::pair{Shf(0), 131072.11f}}) {
     SCOPED_TRACE(price);
     Engine().deals.SetSize(0);
@@ -514,8 +515,10 @@ TEST_F(SmartDealTest, ATriggerHalfWayBetweenTwoTicksOpensAsListedAndSavesUnchang
     f->Button6->Click();
     ASSERT_NE(f->HeldId(), 0u);
     EXPECT_EQ(listed, "沪铜(最新价)>=" + f->Edit14->Text()) << "filled in as listed";
+    const std::size_t shown = boxes->Count();
     f->Button3->Click();
-    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Shown().back().text : "");
+    ASSERT_EQ(boxes->Count(), shown + 1);
+    EXPECT_EQ(boxes->Shown().back().text, "触发价格数值过大，无法按商品的小数位数保存（最大 131072.00）。  ");
     ASSERT_EQ(Engine().deals.GetSize(), 1);
     EXPECT_EQ(Engine().deals[0].trigger, price) << "kept exactly";
   }

@@ -1,13 +1,15 @@
 // The real main window, alarm engine and triggered-order dialog against the local quote server
 // over loopback: a waiting order fires on a pushed quote, the main window's dialog comes up
 // listing it, and a double click on its row hands it off (a recording hand-off in place of the
-// trading program) and records it in Dealed.dat.
+// trading program) and records it in Dealed.dat; the dialog goes once nothing is left to place.
 #include "shell/FrameServerFixture.h"
 
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "net/RealDataClnt.h"
 #include "platform/kernel/Profile.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
 #include "shell/Alarms.h"
 #include "shell/Subscription.h"
 #include "support/shell/FrameStandIns.h"
@@ -116,6 +118,7 @@ TEST_F(SmartDealTriggeredEndToEnd, AnOrderFiredByAPushedQuoteIsListedAndPlacedBy
   EXPECT_DOUBLE_EQ(sent[0].price, Table(0)->quotes[index].last / divisor) << "the last price of the moment";
   EXPECT_EQ(engine->FindDeal(id), -1) << "placed and removed";
   EXPECT_EQ(dialog->RowEntryId(1), 0u);
+  EXPECT_FALSE(dialog->Visible()) << "nothing left to place: the dialog went";
 
   const zuvo::trading::DealedFile dealed = zuvo::trading::ReadDealedFile(zuvo::trading::DealedFilePath());
   ASSERT_EQ(dealed.records.size(), 1u);
@@ -183,15 +186,23 @@ TEST_F(SmartDealTriggeredEndToEnd, ASpreadShowsItsConditionWholeAndPlacingTheLas
   for (int c = 0; c <= 4; ++c) right += grid->ColWidths(c) + 1;
   EXPECT_LE(right, grid->ClientWidth()) << "both in view";
 
-  // 下单 on each row places the spread, leg by leg (the fired spread lists each leg as an entry
-  // of its own): then nothing is listed, and the blank row is not shown selected.
+  // 下单 clicked on each row places the spread, leg by leg (the fired spread lists each leg as an
+  // entry of its own): the first leg placed leaves the second listed and the dialog up; the
+  // last placed, nothing is listed and the dialog goes. Brought up again (下单精灵), the blank
+  // row of its empty list is not shown selected.
   for (int click = 0; click < 2 && dialog->RowEntryId(1) != 0; ++click) {
     grid->SetRow(1);
-    dialog->Button1Click(dialog->Button1);
+    zuvo::platform::SimulateMouse(dialog->Button1->Handle(), WM_LBUTTONDOWN, 4, 4, MK_LBUTTON);
+    zuvo::platform::SimulateMouse(dialog->Button1->Handle(), WM_LBUTTONUP, 4, 4, 0);
+    zuvo::platform::ProcessPendingMessages();
+    EXPECT_EQ(dialog->Visible(), click == 0) << "after 下单 on leg " << click + 1;
   }
   EXPECT_EQ(sent.size(), 2u) << "both legs were handed off";
   EXPECT_EQ(engine->FindDeal(id), -1);
   EXPECT_EQ(dialog->RowEntryId(1), 0u) << "nothing is listed";
+  EXPECT_FALSE(dialog->Visible()) << "the dialog went with the last order";
+  zuvo::trading::ShowTriggeredOrders();
+  ASSERT_TRUE(dialog->Visible());
   grid->Invalidate();
   grid->Update();
   main_.Pump();

@@ -97,7 +97,9 @@ TEST_F(TickPricesTest, TheAlarmEditorKeepsAPriceAsTypedOrRefusesOneFinerThanTheT
       {"whole prices", false, 0, "12.5", "价格下限的小数位数超出了该商品的报价精度（最小变动 1）。  ", 0, nullptr},
       {"below the tick, not zero", false, 2, "0.001", "价格下限的小数位数超出了该商品的报价精度（最小变动 0.01）。  ",
        0, nullptr},
-      {"a float half-way between two ticks", true, 2, "131072.13", nullptr, 131072.13f, "131072.13"},
+      {"a float half-way between two ticks, above the largest kept", true, 2, "131072.13",
+       "价格上限数值过大，无法按商品的小数位数保存（最大 131072.00）。  ", 0, nullptr},
+      {"the largest kept at two decimals", true, 2, "131072", nullptr, 131072.0f, "131072.00"},
   };
   auto* list = dynamic_cast<zuvo::trading::TAlartfm*>(zuvo::trading::NewAlarmListForm(nullptr));
   ASSERT_NE(list, nullptr);
@@ -255,8 +257,8 @@ TEST_F(TickPricesTest, EveryWizardPriceFieldGivesOneAnswerToANumberBeyondItsRang
 }
 
 // An order opened for modifying shows its prices as the list does, and OK on the unchanged form
-// keeps them: 1048576.25 is a float, and written as the shortest text that reads back as that
-// float ("1048576.3") it was refused on saving as a price the float cannot hold.
+// keeps them: 131071.25 is a float, written back at the instrument's decimals, never as a
+// shorter text that reads back as another price.
 TEST_F(TickPricesTest, AnOrderOpenedForModifyingSavesUnchangedAsItWasTyped) {
   SetDecimals(Shf(0), 2);
   SetDecimals(Shf(1), 2);
@@ -266,18 +268,18 @@ TEST_F(TickPricesTest, AnOrderOpenedForModifyingSavesUnchangedAsItWasTyped) {
     SCOPED_TRACE(field.name);
     Alarm->deals.SetSize(0);
     PrepareOrder(*wizard, field, Shf(0), Shf(1));
-    ASSERT_FALSE(TypeAndSubmit(wizard->*field.edit, "1048576.25", [&] { wizard->Button3->Click(); }).has_value());
+    ASSERT_FALSE(TypeAndSubmit(wizard->*field.edit, "131071.25", [&] { wizard->Button3->Click(); }).has_value());
     ASSERT_EQ(Alarm->deals.GetSize(), 1);
     EXPECT_EQ(wizard->Button2->Caption(), "触发列表<<");
     wizard->StringGrid1->SetRow(1);
     wizard->Button6->Click();
     ASSERT_NE(wizard->HeldId(), 0u);
-    EXPECT_EQ((wizard->*field.edit)->Text(), "1048576.25");
+    EXPECT_EQ((wizard->*field.edit)->Text(), "131071.25");
     const std::size_t before = boxes_->Count();
     wizard->Button3->Click();
     EXPECT_EQ(boxes_->Count(), before) << boxes_->Shown().back().text;
     ASSERT_EQ(Alarm->deals.GetSize(), 1);
-    EXPECT_EQ(Alarm->deals[0].trigger, 1048576.25f);
+    EXPECT_EQ(Alarm->deals[0].trigger, 131071.25f);
     EXPECT_EQ(wizard->HeldId(), 0u) << "replaced in place";
     wizard->Button2->Click();   // the list closed again
   }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,8 +51,10 @@ class SideTotalsEndToEnd : public trendservertest::TrendServerTest {
     ASSERT_TRUE(AwaitIdle()) << "the requests of the step answered";
   }
 
-  // The board's 外盘 + 内盘 against its 总手, in lots as the board prints them (each rounded).
-  static void ExpectSidesAddUpToTheVolume(const TDynForm& trend, const char* when) {
+  // The board's 外盘 + 内盘 against its 总手, in lots as the board prints them: the printed
+  // numbers add up exactly, odd lots too. Counts the sides printed with an odd number of lots
+  // of no side behind them (the day's volume of no side, where its halves would be half lots).
+  static void ExpectSidesAddUpToTheVolume(const TDynForm& trend, const std::string& when) {
     SCOPED_TRACE(when);
     const std::string total = trend.FormatQuoteItem(6).text;
     const std::string buy = trend.FormatQuoteItem(12).text;
@@ -59,8 +62,20 @@ class SideTotalsEndToEnd : public trendservertest::TrendServerTest {
     ASSERT_NE(total, "---");
     ASSERT_NE(buy, "---") << "buy side with volume " << total << " and sell " << sell;
     ASSERT_NE(sell, "---") << "sell side with volume " << total << " and buy " << buy;
-    EXPECT_NEAR(std::stod(buy) + std::stod(sell), std::stod(total), 1.0)
+    EXPECT_EQ(std::stoll(buy) + std::stoll(sell), std::stoll(total))
         << "buy " << buy << " + sell " << sell << " against the day volume " << total;
+  }
+
+  // The lots of no side in the day's trades by now: an odd count is what would print a side
+  // half a lot off.
+  long long LotsOfNoSide(int market, int index) {
+    const InstrumentRecord* record = GetInstrumentRecord(
+        STKPTR(static_cast<unsigned char>(market), 0, static_cast<unsigned short>(index)));
+    const double lot = record != nullptr && record->volumeDivisor != 0 ? record->volumeDivisor : 1;
+    double volume = 0;
+    for (const TradeRecord& trade : Model().TodayTrades(market, index, server_->Now()))
+      if (trade.direction == kTradeUndetermined) volume += trade.volume;
+    return std::llround(volume / lot);
   }
 };
 
@@ -72,6 +87,7 @@ TEST_F(SideTotalsEndToEnd, AtNightTheBoardsSidesAddUpToTheDayVolumeAnsweredAndLi
   server_->SetManualClock(server_->Now() + 2 * 60);   // 09:37 of the replay
   ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
   int subscriptions = 0;
+  int oddLots = 0;
   for (const int market : {0, 2}) {
     SCOPED_TRACE("market " + std::to_string(market));
     const int index = OpenedAtThePreviousClose(market);
@@ -96,10 +112,18 @@ TEST_F(SideTotalsEndToEnd, AtNightTheBoardsSidesAddUpToTheDayVolumeAnsweredAndLi
     main_.Pump();
     ExpectSidesAddUpToTheVolume(*trend, "answered");
 
-    // Live: every minute pushed once at its end, its trades in one quote.
-    for (int minute = 0; minute < 4; ++minute) ASSERT_NO_FATAL_FAILURE(Step(60));
-    ExpectSidesAddUpToTheVolume(*trend, "live");
+    // Live: pushes a few seconds apart and whole minutes pushed at once (their trades in one
+    // quote, the most of them no push showed); the sides add up after every push.
+    const int steps[] = {5, 10, 20, 60, 60, 7, 60, 60, 30, 60};
+    std::int64_t elapsed = 0;
+    for (const int seconds : steps) {
+      ASSERT_NO_FATAL_FAILURE(Step(seconds));
+      elapsed += seconds;
+      ExpectSidesAddUpToTheVolume(*trend, "live, " + std::to_string(elapsed) + " s on");
+      if (LotsOfNoSide(market, index) % 2 != 0) ++oddLots;
+    }
   }
+  EXPECT_GT(oddLots, 0) << "the day's trades of no side came to an odd number of lots at some push";
 }
 
 }  // namespace

@@ -809,11 +809,20 @@ TradeDetails MarketModel::TodayDetails(int market, int index, std::int64_t now) 
   if (count == 0) return details;
   // The day's volume by side: a trade of no side (the opening at the previous close and the
   // unchanged trades after it) counts half to each, so that the two add up to the day's volume.
+  // Halves are of whole lots, the odd one to the side that has less (the buyer side on a tie),
+  // as the terminal shares out the volume of no side it counts itself: half lots, each printed
+  // rounded, would print sides one lot off the day's volume.
   const double buy = path->cumBuy[count - 1];
   const double sell = path->cumSell[count - 1];
   const double neutral = std::max(0.0, path->cumVolume[count - 1] - buy - sell);
-  details.header.buyVolume = static_cast<float>(buy + neutral / 2);
-  details.header.sellVolume = static_cast<float>(sell + neutral / 2);
+  // Lots as the terminal prints the volume: in units of the instrument's volume divisor.
+  const InstrumentRecord* record = Instrument(market, index);
+  const double lot = record != nullptr && record->volumeDivisor != 0 ? static_cast<double>(record->volumeDivisor) : 1.0;
+  const double lots = std::round(neutral / lot);
+  double buyLots = std::floor(lots / 2);
+  if (buyLots * 2 < lots && buy <= sell) buyLots += 1;
+  details.header.buyVolume = static_cast<float>(buy + buyLots * lot);
+  details.header.sellVolume = static_cast<float>(sell + neutral - buyLots * lot);
 
   // Minutes that have begun by now (all once the last trade has happened).
   std::size_t minutes = 0;
