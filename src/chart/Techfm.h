@@ -1097,6 +1097,10 @@ class TTechFormView : public DrawView<TTechForm> {
   int splitDrag = 0;
   POINT splitPoint{-1, -1};
   int zoomBandPane = -1;
+  // A press that began a line (its first anchor) and where it was: released elsewhere, it places
+  // the next anchor there, as a second click would.
+  bool linePressed = false;
+  POINT linePressPoint{-1, -1};
   // Drawn lines (TechfmLines.cpp): the holding mode, and each line's partner as index + 1 (0 none).
   int holdingMode = 0;
   std::array<std::int16_t, kMaxDrawnLines> partnerOf{};

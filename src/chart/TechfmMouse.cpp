@@ -27,6 +27,8 @@ constexpr int kMinimumPaneHeight = 32;
 constexpr int kTipSlack = 3;
 // A zoom band of this many columns or fewer is dropped.
 constexpr double kMinimumBandColumns = 4;
+// A press that began a line and comes up further than this from where it went down was a drag.
+constexpr int kLineDragSlop = 3;
 using zuvo::chart::kEraserTool;
 // Bit 1 of the view's mode flags: the bar table is shown instead of the chart.
 constexpr std::uint32_t kBarTableMode = 2;
@@ -154,9 +156,12 @@ void TTechFormView::FormMouseDown(TObject*, TMouseButton button, TShiftState, in
     if (holdingMode == 0 && lineHost.lineCount > 0 && PickUpOrEraseLine(x, y)) return;
   }
   if (drawingTool) {
+    const bool beginsLine = holdingMode == 0;
     PlaceLine(g, x, y, ShellHost()->CurrentLineTool());
     // A line finished by this press: the chart shown again, the tags at the press.
     if (holdingMode == 0) PresentChart();
+    linePressed = beginsLine && holdingMode == 1;
+    linePressPoint = POINT{x, y};
     return;
   }
   SelectAt(g, x, y);
@@ -451,8 +456,20 @@ void TTechFormView::DragTimeAxis(int x) {
 
 // ---- Release --------------------------------------------------------------------------------
 
-void TTechFormView::FormMouseUp(TObject*, TMouseButton, TShiftState, int x, int y) {
+void TTechFormView::FormMouseUp(TObject*, TMouseButton button, TShiftState, int x, int y) {
   if ((attr.modeFlags & kBarTableMode) != 0) return;
+  if (button == mbLeft && linePressed) {
+    linePressed = false;
+    // A line dragged out from its first anchor ends where the button comes up, kept as if
+    // clicked there: it would otherwise stay a pointer outline that the next repaint wipes.
+    const bool dragged = std::abs(x - linePressPoint.x) > kLineDragSlop || std::abs(y - linePressPoint.y) > kLineDragSlop;
+    if (dragged && holdingMode == 1 && DrawingToolChosen() && !ModalDialogOpen()) {
+      const int g = PaneAt(x, y);
+      PlaceLine(g >= 0 ? g : 0, x, y, ShellHost()->CurrentLineTool());
+      if (holdingMode == 0) PresentChart();
+    }
+    return;
+  }
   if (splitDrag != 0) {
     const int k = splitDrag;
     ClipCursorToRect(this, nullptr);

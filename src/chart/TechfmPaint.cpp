@@ -16,6 +16,7 @@
 #include "data/BarFiles.h"
 #include "data/DataAgent.h"
 #include "data/MarketData.h"
+#include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
@@ -30,6 +31,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +62,8 @@ constexpr int kLabelSpacing = 70;       // least distance between two time label
 constexpr int kAxisLabelPadding = 10;
 constexpr int kMarkLift = 3;            // the ex-rights triangle stands on pane 0's bottom - 3
 constexpr int kInfoMarkDrop = 1;
+// The information mark spans rows t - 1 .. t + 5 below the drop.
+constexpr int kInfoMarkRows = 7;
 // Margins of pane 0's range: the fractions and the least pixels at the top and the bottom.
 constexpr double kTopMargin = 0.02;
 constexpr double kBottomMarginShare = 0.03;
@@ -189,11 +193,15 @@ namespace {
 
 // The margins of pane 0 for a plot rectangle: fractions of the range added at its maximum's end
 // (top) and its minimum's end (bottom).
-void PaneMargins(const RECT& plot, bool reversed, double* top, double* bottom) {
+// `reservedTop` rows at the top of the plot are kept clear of the extreme there.
+void PaneMargins(const RECT& plot, bool reversed, int reservedTop, double* top, double* bottom) {
   double mt = reversed ? kBottomMarginShare : kTopMargin;
   double mb = reversed ? kTopMargin : kBottomMarginShare;
-  const int leastTop = reversed ? kBottomMarginPixels : kTopMarginPixels;
-  const int leastBottom = reversed ? kTopMarginPixels : kBottomMarginPixels;
+  int leastTop = reversed ? kBottomMarginPixels : kTopMarginPixels;
+  int leastBottom = reversed ? kTopMarginPixels : kBottomMarginPixels;
+  // The end of the range shown at the top: the maximum's, or the minimum's when reversed.
+  int& shownTop = reversed ? leastBottom : leastTop;
+  shownTop = std::max(shownTop, reservedTop);
   const int h = plot.bottom - plot.top;
   if (h > 0) {
     if (h * mt < leastTop) mt = static_cast<double>(leastTop) / h;
@@ -220,6 +228,25 @@ std::uint32_t RawPriceDivisor(const InstrumentRecord* record) {
   return record != nullptr && record->priceDivisor != 0 ? record->priceDivisor : 1;
 }
 
+// Whether a visible column carries an information mark.
+bool ShowsInfoMarks(const TTechFormView& view, const Geometry& geo) {
+  const bool intraday = IsIntradayPeriod(SanitizePeriod(view.attr.cycle));
+  for (int i = geo.first; i < geo.End(); ++i) {
+    const auto [start, end] = ColumnSpanTimes(geo.axis, i, i, !intraday);
+    if (view.FindInfoMineInRange(DayNumber(start), DayNumber(end)) >= 0) return true;
+  }
+  return false;
+}
+
+// The rows under pane 0's title that its extreme keeps clear while information marks show: the
+// marks' rows and half a line of the tag's label, which is centred on the extreme's row (on a
+// monthly chart nearly every column has a mark, the highest bar's among them).
+int InfoMarkReserve(const TTechFormView& view, const Geometry& geo) {
+  if (!ShowsInfoMarks(view, geo)) return 0;
+  const int labelHeight = std::abs(static_cast<int>(FontTable[kFont06].height));
+  return kInfoMarkDrop + kInfoMarkRows + labelHeight / 2 + 1;
+}
+
 PaneRanges ComputeRanges(const TTechFormView& view, const Geometry& geo, const InstrumentRecord* record) {
   PaneRanges ranges;
   const int axisLength = geo.axisLength;
@@ -234,7 +261,7 @@ PaneRanges ComputeRanges(const TTechFormView& view, const Geometry& geo, const I
   if (view.paneCount > 0 && Uses(main)) {
     const RECT plot = geo.Plot(view.paneRects[0]);
     double mt = 0, mb = 0;
-    PaneMargins(plot, geo.reversed, &mt, &mb);
+    PaneMargins(plot, geo.reversed, InfoMarkReserve(view, geo), &mt, &mb);
     double& min = ranges.min[0];
     double& max = ranges.max[0];
     if (view.InArbitrage()) {

@@ -369,7 +369,7 @@ bool TIndexEditorDlg::TestFormula() {
     // The future flag is the compiler's finding for this text, not a leftover of an earlier one.
     indicator_.flags &= ~kIndexFuture;
     if (indicator_.CompileFromWindow(RichEdit1->Handle(), false)) {
-      ShowMessageLine("测试通过。");
+      ShowMessageLine("测试通过。", false);
       passed = true;
     } else {
       char error[kIndexErrorSize] = {};
@@ -506,7 +506,11 @@ int TIndexEditorDlg::Placement() const {
   return 0;
 }
 
-void TIndexEditorDlg::ShowMessageLine(const char* text) { StaticText1->SetCaption(text); }
+void TIndexEditorDlg::ShowMessageLine(const char* text, bool error) {
+  // Red says something is wrong: a success in red reads as one more error.
+  StaticText1->Font()->SetColor(error ? clRed : clWindowText);
+  StaticText1->SetCaption(text);
+}
 
 void TIndexEditorDlg::PopupMenu1Popup(TObject*) {
   const std::string text = WindowText(RichEdit1->Handle());

@@ -121,7 +121,7 @@ class TIndexEditorDlg : public TForm {
   zuvo::widgets::TXPRadioButton* RadioButton3 = nullptr;   // "主图" (placement 2)
   zuvo::widgets::TXPCheckBox* CheckBox2 = nullptr;   // "以相对坐标叠加", only with 主图叠加
   TXPStringGrid* StringGrid1 = nullptr;   // 5 x 17 parameter table
-  TStaticText* StaticText1 = nullptr;     // red message line
+  TStaticText* StaticText1 = nullptr;     // message line: errors red, a passed test in the window text
   TXPTabControl* TabControl1 = nullptr;   // "指标公式", "用法说明"
   TXPRichEdit* RichEdit1 = nullptr;       // the formula
   TXPMemo* Memo1 = nullptr;               // the usage text
@@ -141,7 +141,8 @@ class TIndexEditorDlg : public TForm {
 
  private:
   void ApplyPasswordBox();
-  void ShowMessageLine(const char* text);
+  // An error (or nothing) in red; a passed test in the dialog's normal text colour.
+  void ShowMessageLine(const char* text, bool error = true);
   void Refuse(const char* text, TWinControl* focus);
   int Placement() const;
 

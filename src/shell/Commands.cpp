@@ -81,7 +81,7 @@ void TakeFromActiveView(VIEW_ATTR_12& attr, TMultiViewChild* active, BuiltNavLis
   attr.SetNavPosition(0);
   if (active == nullptr) return;
   if (instrumentAndBlock) {
-    attr.instrument = active->attr.instrument;
+    ChartInstrumentOf(active, &attr.instrument);
     attr.currentBlock = active->attr.currentBlock;
   }
   if (auto* chart = dynamic_cast<TDrawView*>(active)) {
@@ -275,6 +275,11 @@ void TMFrame::ChangeCycle(int cycle) {
     kline->ChangePeriod(cycle);
     return;
   }
+  STKPTR instrument;
+  if (!ChartInstrumentOf(active, &instrument)) {
+    SayChooseRankingRow(Handle());
+    return;
+  }
   VIEW_ATTR_12 attr;
   if (DefaultViewAttr(VIEW_KLINE, &attr) == 0) return;
   BuiltNavListGuard built;
@@ -419,10 +424,15 @@ void TMFrame::SwitchTrendAndKLine() {
   if (active == nullptr) return;
   ViewKind target = VIEW_NONE;
   const ViewKind kind = active->attr.kind;
-  if (kind == VIEW_KLINE || kind == VIEW_F10 || kind == VIEW_REPORT) target = VIEW_TREND;
+  if (kind == VIEW_KLINE || kind == VIEW_F10 || kind == VIEW_REPORT || kind == VIEW_INTESORT) target = VIEW_TREND;
   if (kind == VIEW_TREND) target = VIEW_KLINE;
   if (target == VIEW_NONE) {
     SayChartNeedsInstrumentView(VIEW_TREND);
+    return;
+  }
+  STKPTR instrument;
+  if (!ChartInstrumentOf(active, &instrument)) {
+    SayChooseRankingRow(Handle());
     return;
   }
   VIEW_ATTR_12 attr;
@@ -499,13 +509,10 @@ void TMFrame::ShowNews() {
 void TMFrame::ShowCompanyInfo() {
   TMultiViewChild* active = pageWindow_ != nullptr ? pageWindow_->activeCell : nullptr;
   if (active == nullptr) return;
-  STKPTR instrument = active->attr.instrument;
-  if (auto* ranking = dynamic_cast<TInteSort*>(active)) {
-    const int pane = ranking->currentPane;
-    if (pane < 0 || pane >= kRankingPanes) return;
-    const int row = ranking->selectedRows[pane];
-    if (row < 0 || row >= ranking->paneRows[pane].GetSize()) return;
-    instrument = ranking->paneRows[pane].GetAt(row).instrument;
+  STKPTR instrument;
+  if (!ChartInstrumentOf(active, &instrument)) {
+    SayChooseRankingRow(Handle());
+    return;
   }
   VIEW_ATTR_12 attr;
   if (DefaultViewAttr(VIEW_F10, &attr) == 0) return;

@@ -15,6 +15,7 @@
 #include "shell/Commands.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"
+#include "shell/ViewHelpers.h"
 #include "shell/ViewSurfaces.h"
 
 #include <cstring>
@@ -224,15 +225,20 @@ void TMFrame::ShowChartFromButton(ViewKind target) {
   const ViewKind otherChart = target == VIEW_KLINE ? VIEW_TREND : VIEW_KLINE;
   const ViewKind kind = active->attr.kind;
   if (kind == target) return;   // shown already
-  if (kind != otherChart && kind != VIEW_REPORT && kind != VIEW_F10) {
-    // The news, notes and rankings name no instrument to chart: the trader is told where to start.
+  if (kind != otherChart && kind != VIEW_REPORT && kind != VIEW_F10 && kind != VIEW_INTESORT) {
+    // The news and notes name no instrument to chart: the trader is told where to start.
     SayChartNeedsInstrumentView(target);
+    return;
+  }
+  STKPTR instrument;
+  if (!ChartInstrumentOf(active, &instrument)) {
+    SayChooseRankingRow(Handle());
     return;
   }
 
   VIEW_ATTR_12 attr;
   if (DefaultViewAttr(target, &attr) == 0) return;
-  attr.instrument = active->attr.instrument;
+  attr.instrument = instrument;
   attr.currentBlock = active->attr.currentBlock;
   BuiltNavListGuard built;
   TakeFromActiveView(attr, active, built, false);

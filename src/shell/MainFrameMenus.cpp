@@ -76,7 +76,10 @@ TMultiViewChild* ShowChartOfActive(TMFrame& frame, ViewKind kind) {
   VIEW_ATTR_12 attr;
   if (DefaultViewAttr(kind, &attr) == 0) return nullptr;
   if (TMultiViewChild* active = frame.ActiveView()) {
-    attr.instrument = active->attr.instrument;
+    if (!ChartInstrumentOf(active, &attr.instrument)) {
+      SayChooseRankingRow(frame.Handle());
+      return nullptr;
+    }
     attr.currentBlock = active->attr.currentBlock;
   }
   ShowViewVariant variant;
@@ -173,7 +176,9 @@ void TMFrame::ShowTrendMode(bool flash) {
   TMultiViewChild* active = ActiveView();
   auto* trend = dynamic_cast<TRendForm*>(active);
   // Asked for an index's flash chart, the trader is told there is none, whatever view shows it.
-  if (flash && trend == nullptr && active != nullptr && HasNoFlashChart(active->attr.instrument)) {
+  STKPTR instrument;
+  if (flash && trend == nullptr && active != nullptr && ChartInstrumentOf(active, &instrument) &&
+      HasNoFlashChart(instrument)) {
     SayNoFlashChart(Handle());
     return;
   }

@@ -233,8 +233,16 @@ bool TMultiViewMain::HandleCellViewCommand(TMessage& message) {
     return true;
   }
 
-  // The flash chart of an index is refused with a word, before any view changes.
-  if (message.Msg == MsgCellShowFlash && HasNoFlashChart(cell->attr.instrument)) {
+  // The instrument the command acts on, and the flash chart of an index refused with a word,
+  // before any view changes.
+  STKPTR instrument;
+  const bool namesInstrument =
+      command.kind == VIEW_TREND || command.kind == VIEW_KLINE || command.kind == VIEW_F10;
+  if (!ChartInstrumentOf(cell, &instrument) && namesInstrument) {
+    SayChooseRankingRow(HandleAllocated() ? Handle() : nullptr);
+    return true;
+  }
+  if (message.Msg == MsgCellShowFlash && HasNoFlashChart(instrument)) {
     SayNoFlashChart(HandleAllocated() ? Handle() : nullptr);
     return true;
   }
@@ -254,7 +262,7 @@ bool TMultiViewMain::HandleCellViewCommand(TMessage& message) {
     }
     if (!fromHistory) DefaultViewAttr(command.kind, &next);
     if (cell->attr.kind != VIEW_NONE) {
-      next.instrument = cell->attr.instrument;
+      next.instrument = namesInstrument ? instrument : cell->attr.instrument;
       next.currentBlock = cell->attr.currentBlock;
     }
     view = ChangeCellView(cell->node, &next, 1);

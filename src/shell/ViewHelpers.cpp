@@ -11,6 +11,7 @@
 #include "shell/ModalDialog.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellHost.h"
+#include "shell/ViewSurfaces.h"
 #include "shell/ViewTypes.h"
 
 #include <algorithm>
@@ -19,6 +20,20 @@
 #include <numeric>
 #include <utility>
 #include <vector>
+
+// ---- The instrument of the chart commands ------------------------------------------------------
+
+bool ChartInstrumentOf(const TMultiViewChild* view, STKPTR* instrument) {
+  if (view == nullptr) return true;
+  // A ranking's own instrument is its page default, never what the trader looks at.
+  if (const auto* ranking = dynamic_cast<const TInteSort*>(view)) return ranking->SelectedShare(instrument);
+  *instrument = view->attr.instrument;
+  return true;
+}
+
+void SayChooseRankingRow(HWND owner) {
+  MessageBoxA(owner, "请先在排名中选中一个品种。  ", "提示", MB_OK | MB_ICONINFORMATION);
+}
 
 // ---- The flash chart ---------------------------------------------------------------------------
 

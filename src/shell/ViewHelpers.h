@@ -16,7 +16,19 @@
 #include <cstdint>
 
 class TChildView;
+class TMultiViewChild;
 class TWinControl;
+
+// ---- The instrument of the chart commands ------------------------------------------------------
+
+// The instrument the chart commands (分时图, 闪电图, K线图, 背景资料, the cycles, from the menus, the
+// tool buttons, the cell's strip and the keys alike) act on in `view`: a ranking's selected share,
+// any other view's own instrument. False, `instrument` untouched, for a ranking without a
+// selected row; true for a null view, which names nothing either (the callers ask no chart then).
+bool ChartInstrumentOf(const TMultiViewChild* view, STKPTR* instrument);
+// Tells the trader why a ranking without a selected row opens no chart: the box
+// "请先在排名中选中一个品种。" (提示) over `owner`.
+void SayChooseRankingRow(HWND owner);
 
 // ---- The flash chart ---------------------------------------------------------------------------
 

@@ -82,6 +82,16 @@ class TInteSort : public TChildView {
   int currentPane = 0;
   EArray<ISCI> paneRows[kRankingPanes];
   int selectedRows[kRankingPanes] = {};
+
+  // The share of the current pane's selected row; false, `instrument` untouched, when no row
+  // is selected.
+  bool SelectedShare(STKPTR* instrument) const {
+    if (currentPane < 0 || currentPane >= kRankingPanes) return false;
+    const int row = selectedRows[currentPane];
+    if (row < 0 || row >= paneRows[currentPane].GetSize()) return false;
+    *instrument = paneRows[currentPane].GetAt(row).instrument;
+    return true;
+  }
 };
 
 // ---- News (kind 8195) -------------------------------------------------------------------------

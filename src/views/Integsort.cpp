@@ -857,13 +857,12 @@ void TInteSortView::Select(int pane, int row) {
 }
 
 void TInteSortView::OpenChart() {
-  const int row = selectedRows[currentPane];
-  const EArray<ISCI>& rows = paneRows[currentPane];
-  if (row < 0 || row >= rows.GetSize()) return;
+  STKPTR share;
+  if (!SelectedShare(&share)) return;
   IShellHost* host = ShellHost();
   const bool trendFirst = host != nullptr && host->TrendFirst();
   if (DefaultViewAttr(trendFirst ? VIEW_TREND : VIEW_KLINE, &chartAttr_) == 0) return;
-  chartAttr_.instrument = rows[row].instrument;
+  chartAttr_.instrument = share;
   chartAttr_.currentBlock = BlockId();
   // The main window takes its own copy of the record.
   PostOpenViewRequest(host != nullptr ? host->MainWindowHandle() : nullptr, chartAttr_);

@@ -582,7 +582,13 @@ void TReportView::FormResize(TObject*) {
   UpdateHorizontalScrollBar();
 }
 
-void TReportView::FormActivate(TObject*) { FocusGrid(); }
+void TReportView::FormActivate(TObject*) {
+  // The main window's activation reaches the cell in a posted message: by then a window opened
+  // meanwhile (the dialog a command of the keyboard wizard showed) may be the active one, and
+  // keeps the keyboard.
+  if (!HandleAllocated() || GetActiveWindow() != GetAncestor(Handle(), GA_ROOT)) return;
+  FocusGrid();
+}
 
 // ---- Popup menu ------------------------------------------------------------------------------------
 

@@ -283,6 +283,21 @@ void ReportModel::ApplyColumnScheme() {
   grid.defaultRowHeight = SchemeRowHeight(metrics);
 }
 
+void ReportModel::ColumnsEdited() {
+  if (shownBlock_ == nullptr) return;
+  const std::uint32_t sortedBy = attr.sortColumn;
+  ApplyColumnScheme();
+  // The current and the first scrolled column stay inside the columns the scheme has now.
+  const int lastColumn = std::max(grid.fixedCols, grid.colCount - 1);
+  grid.col = std::clamp(grid.col, grid.fixedCols, lastColumn);
+  grid.leftCol = std::clamp(grid.leftCol, grid.fixedCols, lastColumn);
+  if (attr.sortColumn != sortedBy) {
+    ++sortSequence_;
+    SortReport();
+  }
+  Repaint();
+}
+
 void ReportModel::ColumnMoved(int from, int to) {
   const int count = static_cast<int>(attr.columnCount);
   if (from < 0 || from >= count || to < 0 || to >= count || from == to) return;

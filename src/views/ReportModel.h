@@ -85,6 +85,10 @@ class ReportModel {
   // Shows the block of tab `tab`. Nothing but the bookkeeping when the block is gone.
   void TabsChange(int tab);
   void ApplyColumnScheme();
+  // The shown block's scheme was edited: its columns are laid out again, while the rows, the
+  // selected row and the scroll position stay, unless the scheme now sorts by another column
+  // (the rows are sorted again then, as for a new sort).
+  void ColumnsEdited();
   void ColumnMoved(int from, int to);
 
   void N1Click();                     // 添加板块

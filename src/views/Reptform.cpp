@@ -299,10 +299,10 @@ void TReportView::N3Click(TObject*) {
 }
 
 void TReportView::N10Click(TObject*) {
-  // The editor shows the list's scheme; OK lays the list out again.
+  // The editor shows the list's scheme; OK lays the columns out again where the list stands.
   if (!zuvo::views::RunAdjTitle(this, zuvo::views::SchemeForBlock(model_->ShownBlock()))) return;
-  bool allow = true;
-  TabsChange(this, model_->ShownTab(), allow);
+  model_->ColumnsEdited();
+  AfterModelChange();
 }
 
 void TReportView::AddSelectedToBlock(int blockId) { model_->AddSelectedToBlock(blockId); }

@@ -7,6 +7,7 @@
 #include "chart/Techfm.h"
 #include "data/ThemeEntries.h"
 #include "data/UtilData.h"
+#include "formula/DibBitmap.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <map>
 
@@ -110,6 +112,45 @@ TEST_F(InfoLinkEndToEnd, ListAndTextArePaintedInTheSchemesColours) {
   EXPECT_EQ(Most(text), kGround) << "the text lies on the scheme's ground";
   EXPECT_EQ(Count(text, RGB(255, 255, 255)), 0) << "no white in the text pane";
   EXPECT_GT(Count(text, kInk), 0) << "the text in the scheme's ink";
+}
+
+// 月线 over the server's information index: a mark above nearly every month, the highest bar's
+// among them. The marks keep their rows under pane 0's title and the tag of the highest high (its
+// arrow and price label) lies below them: neither is drawn over the other.
+TEST_F(InfoLinkEndToEnd, OnAMonthlyChartTheMarksAndTheHighTagLieApart) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  // The mark, the tag's arrow and its label in colours nothing else of the chart has.
+  constexpr COLORREF kMark = RGB(255, 0, 255);
+  constexpr COLORREF kArrow = RGB(0, 255, 254);
+  constexpr COLORREF kLabel = RGB(255, 255, 1);
+  ColorTable[19] = kMark;
+  ColorTable[12] = kArrow;
+  ColorTable[42] = kLabel;
+  TTechFormView* chart = MakePage(STKPTR(0, 0, static_cast<unsigned short>(Index(0, "600100"))));
+  ASSERT_NE(chart, nullptr);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  ASSERT_TRUE(Pump([&] { return chart->infoMineCount > 0; })) << "the server's information index";
+  constexpr int kMonthly = 10;
+  chart->ChangePeriod(kMonthly);
+  ASSERT_TRUE(PumpUntilLoaded(chart));
+  chart->PaintChart();
+
+  EDibBitmap& picture = *chart->backBuffer;
+  const int markTop = chart->paneRects[0].top + 17;
+  const int markBottom = markTop + 7;   // a drop of one and the mark's rows
+  int marks = 0;
+  int tagTop = INT_MAX;
+  for (int y = markTop; y < chart->paneRects[0].bottom; ++y) {
+    for (int x = chart->chartRect.left; x < chart->chartRect.right; ++x) {
+      const COLORREF pixel = picture.GetPixelDirect(x, y);
+      if (y < markBottom && pixel == kMark) ++marks;
+      if (pixel == kArrow || pixel == kLabel) tagTop = std::min(tagTop, y);
+    }
+  }
+  EXPECT_GT(marks, 0) << "the marks show";
+  ASSERT_NE(tagTop, INT_MAX) << "the high tag shows";
+  EXPECT_GE(tagTop, markBottom) << "the tag lies below the marks' rows";
 }
 
 }  // namespace

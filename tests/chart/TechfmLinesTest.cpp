@@ -556,4 +556,57 @@ TEST_F(KLineLines, ASegmentDrawnMovedAndDeletedWithTheMouseAsTheUserGivesIt) {
   EXPECT_EQ(SavedLineCount(), 0);
 }
 
+// A segment pressed at one point, dragged and released at another is drawn there and kept as
+// one clicked at both points: the same anchors, saved, the tool given back, and still there
+// after the next repaint. A press released where it went down waits for the second click.
+TEST_F(KLineLines, ASegmentDraggedOutIsKeptLikeOneClickedAtItsEnds) {
+  using zuvo::platform::SimulateMouse;
+  view->Show();
+  HWND window = view->Handle();
+  auto input = [&](UINT message, int x, int y, WPARAM keys) {
+    ASSERT_TRUE(SimulateMouse(window, message, x, y, keys));
+    zuvo::platform::ProcessPendingMessages();
+  };
+  const POINT from{300, PlotRow(0, 60)};
+  const POINT to{500, PlotRow(0, 150)};
+
+  host.lineTool = kKindSegment;
+  input(WM_MOUSEMOVE, from.x, from.y, 0);
+  input(WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+  input(WM_MOUSEMOVE, (from.x + to.x) / 2, (from.y + to.y) / 2, MK_LBUTTON);
+  input(WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+  input(WM_LBUTTONUP, to.x, to.y, 0);
+  ASSERT_EQ(view->lineHost.lineCount, 1);
+  EXPECT_EQ(view->holdingMode, 0) << "the release ended the placement";
+  EXPECT_EQ(Line(0)->state, kLinePlaced);
+  EXPECT_EQ(host.lineTool, -1) << "the tool is given back";
+  EXPECT_EQ(SavedLineCount(), 1);
+  view->PaintChart();
+  ASSERT_EQ(view->lineHost.lineCount, 1) << "a repaint keeps it";
+  const LinePoint dragged[2] = {Line(0)->anchors[0], Line(0)->anchors[1]};
+
+  view->DeleteAllLines();
+  Segment(from.x, from.y, to.x, to.y);
+  ASSERT_EQ(view->lineHost.lineCount, 1);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Line(0)->anchors[i].time, dragged[i].time);
+    EXPECT_EQ(Line(0)->anchors[i].price, dragged[i].price);
+  }
+
+  // A click (a release within a few pixels) leaves the second anchor to the next press.
+  view->DeleteAllLines();
+  host.lineTool = kKindSegment;
+  input(WM_MOUSEMOVE, from.x, from.y, 0);
+  input(WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+  input(WM_LBUTTONUP, from.x + 2, from.y + 1, 0);
+  EXPECT_EQ(view->holdingMode, 1);
+  EXPECT_EQ(SavedLineCount(), 0);
+  input(WM_MOUSEMOVE, to.x, to.y, 0);
+  input(WM_LBUTTONDOWN, to.x, to.y, MK_LBUTTON);
+  input(WM_LBUTTONUP, to.x, to.y, 0);
+  EXPECT_EQ(view->holdingMode, 0);
+  EXPECT_EQ(SavedLineCount(), 1);
+}
+
 }  // namespace

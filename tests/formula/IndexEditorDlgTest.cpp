@@ -367,6 +367,55 @@ TEST_F(IndexEditorTest, EscFromEveryControlCancels) {
   }
 }
 
+// 测试 clicked in the shown editor: the message line shows an error in red ink and a passed test
+// in the dialog's normal text colour, also after an error showed red.
+TEST_F(IndexEditorTest, TheMessageLineIsRedOnlyForAnError) {
+  struct Case {
+    const char* what;
+    const char* formula;
+    bool error;
+  };
+  const Case cases[] = {
+      {"a formula that compiles", "X:C;", false},
+      {"an unknown name", "X:NOSUCHNAME;", true},
+      {"a passed test after an error", "X:MA(C,5);", false},
+  };
+  TIndexEditorDlg* editor = NewEditor();
+  runner->Add("TIndexEditorDlg", [&](TForm& form) {
+    auto& f = static_cast<TIndexEditorDlg&>(form);
+    HWND line = f.StaticText1->Handle();
+    const RECT whole{0, 0, f.StaticText1->ClientWidth(), f.StaticText1->ClientHeight()};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      SetFormula(&f, c.formula);
+      const int x = f.Button1->Width() / 2;
+      const int y = f.Button1->Height() / 2;
+      platform::SimulateMouse(f.Button1->Handle(), WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+      platform::SimulateMouse(f.Button1->Handle(), WM_LBUTTONUP, x, y, 0);
+      platform::ProcessPendingMessages();
+      UpdateWindow(line);
+      EXPECT_EQ(Message(&f) == "测试通过。", !c.error) << Message(&f);
+      bool red = false;
+      bool ink = false;
+      HDC dc = GetDC(line);
+      for (int py = whole.top; py < whole.bottom; ++py) {
+        for (int px = whole.left; px < whole.right; ++px) {
+          const COLORREF pixel = GetPixel(dc, px, py);
+          red = red || pixel == ColorToRGB(clRed);
+          ink = ink || pixel == ColorToRGB(clWindowText);
+        }
+      }
+      ReleaseDC(line, dc);
+      EXPECT_EQ(red, c.error) << "red ink only for an error";
+      if (!c.error) {
+        EXPECT_TRUE(ink) << "the passed test in the window text colour";
+      }
+    }
+    f.Button6->Click();
+  });
+  EXPECT_EQ(editor->ShowModal(), mrCancel);
+}
+
 TEST_F(IndexEditorTest, AnEmptyFormulaKeepsTheDialogOpen) {
   TIndexEditorDlg* editor = NewEditor();
   editor->Edit1->SetText("NEW1");

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +113,36 @@ TEST_F(InfoLinkFromList, AskedForTheIndexFilledWhenItArrivesAndTakesTheKeyboard)
   ASSERT_TRUE(Pump([&] { return dialog->RecordCount() > 0; })) << "the server's index fills the dialog";
   EXPECT_EQ(dialog->ListBox1->Items()->Count(), dialog->RecordCount());
   EXPECT_EQ(dialog->ListBox1->Items()->Get(0), dialog->RowText(dialog->RecordCount() - 1)) << "newest first";
+  ExpectKeysReachTheDialog();
+}
+
+// After a restart the dialog is made anew and the share's index is on disk already: nothing
+// arrives later to fill the list, and the dialog opened by its hot key (16 Enter typed over the
+// list, through the keyboard wizard) takes the keyboard all the same.
+TEST_F(InfoLinkFromList, OpenedByItsHotKeyAfterARestartTakesTheKeyboard) {
+  StartFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(MakeTradingPage());
+  TInfoLinkDlg* dialog = OpenFromTheList();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(Pump([&] { return dialog->RecordCount() > 0; })) << "the server's index is on disk";
+  const STKPTR share = dialog->instrument;
+  TComponent::Free(InfoLinkDlg);
+  main_.Pump();
+  ASSERT_EQ(InfoLinkDlg, nullptr);
+
+  ClickInto(report_);
+  ASSERT_EQ(report_->attr.instrument, share) << "the list keeps the share selected";
+  queued_->ran.clear();
+  TypeIn(GetFocus(), "16");
+  Press(VK_RETURN, "\r");
+  main_.Pump();
+  EXPECT_EQ(queued_->ran, std::vector<std::string>{"TSmartKB"});
+  dialog = Dialog();
+  ASSERT_NE(dialog, nullptr) << "16 opens 信息地雷";
+  ASSERT_TRUE(dialog->Visible());
+  EXPECT_EQ(dialog->instrument, share);
+  EXPECT_GT(dialog->RecordCount(), 0) << "listed from disk at once";
   ExpectKeysReachTheDialog();
 }
 
