@@ -436,8 +436,9 @@ TEST_F(PopUpFocusEndToEnd, AWizardOpenedWhileTheDialogIsUpComesOverItAndTheDialo
 }
 
 // At a fresh login the server's system message comes up over the page the trader left: it takes
-// the keyboard, so that Esc and Return, which its 关闭 invites, close it at once and reach nothing
-// behind it (Esc there would turn the news cell into a quote list, Return open a news item).
+// the keyboard, and keeps it when news arrive and the news cell refreshes its list, so that Esc
+// and Return, which its 关闭 invites, close it at once and reach nothing behind it (Esc there
+// would turn the news cell into a quote list, Return open a news item).
 TEST_F(PopUpFocusEndToEnd, TheSystemMessageAtLoginClosesWithEscOrReturnAndNothingReachesThePage) {
   if (!Started(VIEW_NEWS)) return;
   CloseWhatCameUp();
@@ -453,6 +454,10 @@ TEST_F(PopUpFocusEndToEnd, TheSystemMessageAtLoginClosesWithEscOrReturnAndNothin
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(SystemMessageUp());
     EXPECT_EQ(GetActiveWindow(), SysMsgDlg->Handle()) << "the system message came up without the keyboard";
+    // News arrive meanwhile, as after every login: the news cell refreshes its list.
+    PostMessageA(frame_->Handle(), MsgServerData, static_cast<WPARAM>(15) << 16, 0);
+    main_.Pump();
+    EXPECT_EQ(GetActiveWindow(), SysMsgDlg->Handle()) << "the news arriving took the keyboard";
     std::vector<HWND> shownBefore;
     for (const StackedWindow& w : StackedWindows()) shownBefore.push_back(w.window);
     keyRoots_.clear();
