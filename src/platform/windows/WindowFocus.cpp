@@ -69,15 +69,6 @@ std::vector<HWND>& ActivationHistory() {
   return history->Get();
 }
 
-}  // namespace
-
-void NoteHidden(HWND window) {
-  std::vector<HWND>& history = ActivationHistory();
-  history.erase(std::remove(history.begin(), history.end(), window), history.end());
-}
-
-namespace {
-
 void NoteActivated(HWND window) {
   std::vector<HWND>& history = ActivationHistory();
   history.erase(std::remove_if(history.begin(), history.end(), [window](HWND h) { return h == window || !Find(h); }),
@@ -86,6 +77,11 @@ void NoteActivated(HWND window) {
 }
 
 }  // namespace
+
+void NoteHidden(HWND window) {
+  std::vector<HWND>& history = ActivationHistory();
+  history.erase(std::remove(history.begin(), history.end(), window), history.end());
+}
 
 void ActivateFromQt(HWND window, bool active) {
   if (active) {
