@@ -2473,6 +2473,7 @@ class PopUpOverDialogsSweep : public CommandSweep {
   // After the pop-up closed: the keyboard is back in the dialog, in its field with the text,
   // caret and selection as they were, and a digit typed goes after the first.
   void CheckBack(const Field& field, const Pairing& pairing, const std::string& how) {
+    ++closings_;
     if (FocusRoot() != field.dialog) {
       Found(pairing, "after " + how + " the keyboard is not back in the dialog");
       Refocus(field);
@@ -2581,6 +2582,7 @@ class PopUpOverDialogsSweep : public CommandSweep {
     ++dialogs_;
     sweptOrder_.push_back({key, nested_});
     const Field field = TypeIntoField(dialog);
+    if (field.takesDigits) ++withField_;
     for (const PopUpSource& source : PopUpSources()) {
       const Pairing pairing{source.name, key, "dialog first"};
       ++dialogFirst_;
@@ -2891,6 +2893,8 @@ class PopUpOverDialogsSweep : public CommandSweep {
   std::size_t dialogFirst_ = 0;        // pairings walked with the dialog open first
   std::size_t popUpFirst_ = 0;         // openings under a pop-up
   std::size_t popUpFirstPairings_ = 0;   // of them, dialogs met
+  std::size_t closings_ = 0;           // pop-ups closed over a dialog, the keyboard looked for after
+  int withField_ = 0;                  // dialogs with a field that takes digits
   // By check, then by pop-up and order: the dialogs.
   std::map<std::string, std::map<std::string, std::set<std::string>>> findings_;
   std::vector<HWND> keyRoots_;
@@ -2978,7 +2982,8 @@ TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) 
   for (const std::string& name : swept_) met += "\n  " + name;
   std::cout << dialogs_ << " dialogs swept with " << PopUpSources().size() << " pop-up sources (" << windowSources_.size()
             << " with a window): " << dialogFirst_ << " pairings with the dialog first, " << popUpFirstPairings_
-            << " with the pop-up first (of " << popUpFirst_ << " openings)" << met << std::endl;
+            << " with the pop-up first (of " << popUpFirst_ << " openings); " << withField_
+            << " dialogs with a field taking digits; " << closings_ << " closings looked at" << met << std::endl;
   EXPECT_TRUE(Swept("TSmartKB")) << "the keyboard wizard";
   EXPECT_TRUE(Swept("TDealForm")) << "the order wizard";
   EXPECT_TRUE(Swept("TSelStockDlg")) << "the instrument picker";
