@@ -2862,17 +2862,22 @@ class PopUpOverDialogsSweep : public CommandSweep {
 
   // ---- A fresh login ------------------------------------------------------------------------------
 
-  // The frame started as the trader logs in, the server's 系统消息 up on its own with nothing
-  // else open; `key` pressed: it closes the window at once and reaches nothing behind it.
+  // The frame started as the trader logs in and shown, the server's 系统消息 up on its own with
+  // nothing else open; `key` pressed: it closes the window at once and reaches nothing behind it.
   void PressAtLogin(int key, const char* text) {
     StartSweepFrame();
     ASSERT_FALSE(HasFatalFailure());
+    // The windowing system activates the main window it has just shown, as a real screen does,
+    // while the system message is asked of the server.
+    ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(frame_->Handle()));
     ASSERT_TRUE(Pump([] { return SysMsgDlg != nullptr && SysMsgDlg->Showing(); })) << "系统消息 came up after the login";
     Quiet();
     const HWND message = SysMsgDlg->Handle();
     Look before = LookNow();
     before.windows.erase(message);
-    EXPECT_EQ(FocusRoot(), message) << "系统消息 came up with the keyboard";
+    EXPECT_EQ(FocusRoot(), message) << "系统消息 came up with the keyboard (it is in "
+                                    << (FocusRoot() == frame_->Handle() ? std::string("the main window") : "\"" + Caption(FocusRoot()) + "\"")
+                                    << ")";
     Press(key, text);
     Quiet();
     EXPECT_FALSE(Shown(message)) << "the key closed 系统消息";
