@@ -244,6 +244,14 @@ void TQQMsgDlg::CreateWnd() {
   PlaceAtMainWindow();
 }
 
+bool TQQMsgDlg::DialogKey(WORD key, TShiftState shift) {
+  if (key == VK_ESCAPE) {
+    Close();
+    return true;
+  }
+  return TForm::DialogKey(key, shift);
+}
+
 void TQQMsgDlg::PlaceAtMainWindow() {
   if (mainWindow_ == nullptr) return;
   const int x = mainWindow_->Left() + mainWindow_->Width() - Width() - 1;

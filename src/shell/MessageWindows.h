@@ -131,6 +131,8 @@ class TQQMsgDlg : public TForm {
 
  protected:
   void CreateWnd() override;
+  // Esc closes it, as its close mark does: it has no button to be its cancel button.
+  bool DialogKey(WORD key, TShiftState shift) override;
 
  private:
   void PlaceAtMainWindow();

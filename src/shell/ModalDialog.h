@@ -42,11 +42,13 @@ int ModalDialogDepth();
 bool ModalRunOpen();
 
 // Windows that pop up on their own (a message from the server, a triggered alarm, a fired
-// order) must never take the keyboard from the window the trader types into, modal run or not:
-// a key meant for that window must not act in them (Return is 下单 in the triggered-order
-// dialog). Such a window is shown on top without being activated; a click on it activates it,
-// and only then do keys go to it. It never covers the window of the modal run the trader types
-// into (the wizard at the main window's bottom right): it is moved beside it.
+// order). With no modal run open (no dialog scope, form's modal run or message box) such a window
+// is shown and brought to the front with the keyboard, so that Esc and Return act in it. During a
+// modal run it never takes the keyboard from the window the trader types into: it is shown
+// without activation, placed beside that window and the windows it was opened from, and where no
+// place on the work area clears it, the stacking keeps it below that window (above the main
+// window). A form that waits for a click (TForm::WaitsForAClick: Return there is 下单) is always
+// shown so. A click on it activates it, and only then do keys go to it.
 void ShowPopUpWindow(TForm* form);
 // The window the trader types into, for a window of the program to take the keyboard back to
 // (from another program's window that came in front): the program's active window when it

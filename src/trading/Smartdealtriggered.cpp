@@ -41,6 +41,8 @@ TSmartDealTriggeredDlg::TSmartDealTriggeredDlg(TComponent* owner) : ::TSmartDeal
   SetName("SmartDealTriggeredDlg");
   SetCaption("下单精灵");
   SetFormStyle(fsStayOnTop);
+  // Its 下单 is the default button: a Return typed for another window must never press it.
+  SetWaitsForAClick(true);
   SetUpDialogFrame(*this);
   SetClientWidth(kTriggeredClientWidth);
   SetClientHeight(kTriggeredClientHeight);

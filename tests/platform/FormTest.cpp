@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -531,8 +532,8 @@ TEST_F(FormTest, AModalRunHoldsTheWindowsBehindItAgainstClicksActivationAndKeys)
 }
 
 // Windows that stay on top (an alarm list, the triggered-order dialog) are not held by a run
-// opened elsewhere, but the one a dialog is opened from is: its buttons are behind the dialog,
-// which lies over it while it runs (the window stays on top again after); the other stays above.
+// opened elsewhere, but the one a dialog is opened from is: its buttons are behind the dialog.
+// The dialog the trader opens lies over both while it runs; both keep staying on top.
 TEST_F(FormTest, ADialogOpenedFromAWindowThatStaysOnTopLiesOverItAndHoldsIt) {
   zuvo::platform::ScopedScriptedModalRunner runner;
   runner->OnFailure = [](const std::string& text) { ADD_FAILURE() << text; };
@@ -568,7 +569,7 @@ TEST_F(FormTest, ADialogOpenedFromAWindowThatStaysOnTopLiesOverItAndHoldsIt) {
       if (stacked[i].window == other->Handle()) otherAt = static_cast<int>(i);
     }
     EXPECT_TRUE(pickerAt >= 0 && listAt >= 0 && pickerAt < listAt) << "the dialog lies under the window it came from";
-    EXPECT_TRUE(otherAt >= 0 && otherAt < pickerAt) << "the other window that stays on top went under the dialog";
+    EXPECT_TRUE(otherAt >= 0 && pickerAt < otherAt) << "the dialog lies under another window that stays on top";
     EXPECT_FALSE(IsWindowEnabled(list->Handle()));
     Click(add->Handle());
     EXPECT_EQ(adds, 0) << "a click on the window the dialog came from reached it";
@@ -581,6 +582,85 @@ TEST_F(FormTest, ADialogOpenedFromAWindowThatStaysOnTopLiesOverItAndHoldsIt) {
   EXPECT_NE(GetWindowLongPtrA(list->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0) << "the window stays on top again";
   Click(add->Handle());
   EXPECT_EQ(adds, 1) << "answered: the window takes clicks again";
+}
+
+// Where shown windows lie, top first, as the platform stacks them.
+std::vector<HWND> Stacking() {
+  std::vector<HWND> order;
+  for (const zuvo::platform::StackedWindow& w : zuvo::platform::StackedWindows()) {
+    if (!w.messageBox) order.push_back(w.window);
+  }
+  return order;
+}
+bool LiesAbove(HWND upper, HWND lower) {
+  const std::vector<HWND> order = Stacking();
+  const auto u = std::find(order.begin(), order.end(), upper);
+  const auto l = std::find(order.begin(), order.end(), lower);
+  return u != order.end() && l != order.end() && u < l;
+}
+
+// One stacking rule for every window: a window that stays on top lies over the main window,
+// also when the main window is activated, but under a window the trader activates; a window
+// raised without activation that would cover the active window lies just below it; a click
+// brings a window to the top with the keyboard.
+TEST_F(FormTest, AWindowThatStaysOnTopLiesOverTheMainWindowButNeverOverTheWindowWithTheKeyboard) {
+  TForm* main = MakeForm(600, 400);
+  Owned ownedMain{main};
+  Application->SetMainForm(main);
+  main->Show();
+  TForm* popUp = MakeForm(200, 100);
+  Owned ownedPopUp{popUp};
+  popUp->SetFormStyle(fsStayOnTop);
+  popUp->SetBounds(100, 100, popUp->Width(), popUp->Height());
+  popUp->ShowNoActivate();
+  EXPECT_TRUE(LiesAbove(popUp->Handle(), main->Handle())) << "shown over the main window";
+  SetActiveWindow(main->Handle());
+  BringWindowToTop(main->Handle());
+  EXPECT_TRUE(LiesAbove(popUp->Handle(), main->Handle())) << "the main window activated and raised came over it";
+
+  TForm* dialog = MakeForm(300, 200);
+  Owned ownedDialog{dialog};
+  dialog->SetBounds(50, 50, dialog->Width(), dialog->Height());
+  dialog->Show();
+  EXPECT_TRUE(LiesAbove(dialog->Handle(), popUp->Handle())) << "a window the trader opens comes over it";
+  popUp->BringToFront();
+  EXPECT_TRUE(LiesAbove(dialog->Handle(), popUp->Handle())) << "raised without activation, it covers the active window";
+  EXPECT_TRUE(LiesAbove(popUp->Handle(), main->Handle())) << "below the active window, still above the main window";
+  EXPECT_EQ(GetActiveWindow(), dialog->Handle());
+
+  Click(popUp->Handle());
+  EXPECT_EQ(GetActiveWindow(), popUp->Handle()) << "a click gives it the keyboard";
+  EXPECT_TRUE(LiesAbove(popUp->Handle(), dialog->Handle())) << "a click brings it to the top";
+  popUp->Hide();
+  EXPECT_EQ(GetActiveWindow(), dialog->Handle()) << "hidden, it gives the keyboard back to the window that had it";
+}
+
+// A form that waits for a click (Return would do harm there) takes Return as nothing, whatever
+// gave it the keyboard, until it has been clicked since it was shown; then Return presses its
+// default button. Shown again, it waits again.
+TEST_F(FormTest, ReturnPressesNoDefaultButtonOfAFormThatWaitsForAClickUntilItIsClicked) {
+  TForm* form = MakeForm(300, 120);
+  Owned owned{form};
+  form->SetWaitsForAClick(true);
+  auto* order = new TButton(form);
+  order->SetParent(form);
+  order->SetBounds(200, 80, 75, 25);
+  order->SetDefault(true);
+  int orders = 0;
+  order->OnClick = [&orders](TObject*) { ++orders; };
+  auto* field = new Probe(form, 10, 10);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "shown" : "shown again");
+    form->Show();
+    SetActiveWindow(form->Handle());
+    field->SetFocus();
+    Key(field->Handle(), VK_RETURN);
+    EXPECT_EQ(orders, round) << "Return before a click pressed the default button";
+    Click(field->Handle());
+    Key(field->Handle(), VK_RETURN);
+    EXPECT_EQ(orders, round + 1) << "Return after a click pressed no default button";
+    form->Hide();
+  }
 }
 
 // A form asked for modally again while its run goes on (a command reached from inside the run)

@@ -46,6 +46,7 @@
 #include "shell/Cell.h"
 #include "shell/EMenuBar.h"
 #include "shell/MainFrame.h"
+#include "shell/MessageWindows.h"
 #include "shell/ModalDialog.h"
 #include "shell/PageWindow.h"
 #include "shell/SplitTree.h"
@@ -565,6 +566,19 @@ class CommandSweep : public trendservertest::TrendServerTest {
 
   // The frame started, our doubles in place of the fixture's, and the page of every kind shown.
   void StartSweep(bool userBlock = true) {
+    StartSweepFrame(userBlock);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(OpenPageOfEveryKind());
+    // What the start showed on its own (the server's system message) is read and closed.
+    for (HWND window : ShownWindows()) {
+      if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+    Settle();
+    // Every dialog the sweep opens is tried against clicks behind it.
+    runner->whenShown = [this](TForm& form) { ExpectMainWindowHeld(form); };
+  }
+  // The frame started as the login leaves it, shown, with our doubles in place of the fixture's.
+  void StartSweepFrame(bool userBlock = true) {
     // The user's block file as the first start writes it: one empty user block (or, when the
     // trader has deleted it, none).
     testsupport::WriteBytes(install_.user() / "blocks.ini",
@@ -578,14 +592,6 @@ class CommandSweep : public trendservertest::TrendServerTest {
     frame_->SetBounds(0, 0, 1280, 1000);
     Settle();
     GetWindowRect(frame_->Handle(), &frameBounds_);
-    ASSERT_TRUE(OpenPageOfEveryKind());
-    // What the start showed on its own (the server's system message) is read and closed.
-    for (HWND window : ShownWindows()) {
-      if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
-    }
-    Settle();
-    // Every dialog the sweep opens is tried against clicks behind it.
-    runner->whenShown = [this](TForm& form) { ExpectMainWindowHeld(form); };
   }
 
   // A modal dialog holds the main window until it is answered: a click on the menu bar and on a
@@ -728,11 +734,32 @@ class CommandSweep : public trendservertest::TrendServerTest {
   void ClickAt(TWinControl* control, int x, int y, bool right = false) {
     POINT screen{x, y};
     ClientToScreen(control->Handle(), &screen);
+    if (clickThrough_ && WindowFromPoint(screen) != nullptr &&
+        GetAncestor(WindowFromPoint(screen), GA_ROOT) != GetAncestor(control->Handle(), GA_ROOT)) {
+      // Another window lies over the point: the control's own deepest shown window there.
+      HWND target = control->Handle();
+      for (HWND child = GetWindow(target, GW_CHILD); child != nullptr;) {
+        RECT place{};
+        GetWindowRect(child, &place);
+        if (IsWindowVisible(child) && screen.x >= place.left && screen.x < place.right && screen.y >= place.top &&
+            screen.y < place.bottom) {
+          target = child;
+          child = GetWindow(child, GW_CHILD);
+        } else {
+          child = GetWindow(child, GW_HWNDNEXT);
+        }
+      }
+      ClickWindow(target, screen, right);
+      return;
+    }
     ClickScreen(screen, right);
   }
   void ClickScreen(POINT screen, bool right = false) {
     HWND target = WindowFromPoint(screen);
     ASSERT_NE(target, nullptr) << "a window under the point";
+    ClickWindow(target, screen, right);
+  }
+  void ClickWindow(HWND target, POINT screen, bool right) {
     POINT client = screen;
     ScreenToClient(target, &client);
     SimulateMouse(target, WM_MOUSEMOVE, client.x, client.y, 0);
@@ -1089,6 +1116,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
   FailingOpeners openers_;
 
   bool lastMenus_ = false;   // the last command changed a check of the main window's menus
+  bool clickThrough_ = false;   // ClickAt reaches the control meant, whatever lies over it
   ViewKind lastActiveKind_ = 0;   // the kind of the active view the last command left
   RECT frameBounds_{};       // the main window's place on the screen
   std::string pageState_;   // the page as the sweep opened it
@@ -2182,13 +2210,16 @@ TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheToolBarAndTheViewsShowsTheKeysT
 // ---- Windows that come up on their own, over every dialog ------------------------------------------
 
 // Every window that comes up on its own (each registered source, brought up as its source does)
-// over every modal dialog the commands open (the main menus, the status bar's menu, the tool bar,
-// every view's right-click menu, and the buttons of the windows they leave open: 预警设置's 添加
-// and 修改), the keyboard wizard and the instrument picker: it comes without the keyboard, the
-// dialog keeps it after the window closes, a window that stays on top stays above the dialog
-// after a click behind it, and a code and Return typed then are the dialog's (or a window it
-// opened): none reaches a window that came up or the main window, and the triggered order
-// listed (Return is its 下单) is not handed to a trading program.
+// with every dialog the commands open (the main menus, the status bar's menu, the tool bar, every
+// view's right-click menu, the buttons of the windows they leave open: 预警设置's 添加 and 修改),
+// the keyboard wizard and the order wizard's instrument picker, in both orders: the dialog open
+// and the window coming up over it, and the window up and the trader opening the dialog then.
+// The window with the keyboard lies under no other window; a digit typed lands in the dialog's
+// field and no key reaches a window that came up, the main window or the trading program (the
+// triggered order listed: Return there is 下单); once the window that came up is closed, by its
+// close box, by Esc after a click on it or by its button, the keyboard is back in the field with
+// its text, caret and selection as they were, and the next digit goes after the first. What is
+// found is gathered and told at the end, by check, each with the pop-up, the dialog and the order.
 class PopUpOverDialogsSweep : public CommandSweep {
  protected:
   void SetUp() override {
@@ -2203,16 +2234,13 @@ class PopUpOverDialogsSweep : public CommandSweep {
     CommandSweep::TearDown();
   }
 
-  static bool Above(HWND upper, HWND lower) {
-    int upperAt = -1, lowerAt = -1;
-    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
-    for (std::size_t i = 0; i < stacked.size(); ++i) {
-      if (stacked[i].window == upper) upperAt = static_cast<int>(i);
-      if (stacked[i].window == lower) lowerAt = static_cast<int>(i);
-    }
-    return upperAt >= 0 && lowerAt >= 0 && upperAt < lowerAt;
-  }
   static HWND FocusRoot() { return GetFocus() != nullptr ? GetAncestor(GetFocus(), GA_ROOT) : nullptr; }
+  static std::string Caption(HWND window) {
+    std::string text(static_cast<std::size_t>(std::max(GetWindowTextLengthA(window), 0)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowTextA(window, text.data(), static_cast<int>(text.size())), 0)));
+    return text;
+  }
+  static bool Shown(HWND window) { return window != nullptr && IsWindow(window) && IsWindowVisible(window); }
 
   // A trading program installed, an alarm listed (no condition: it never fires; 修改 has it to
   // edit) and an order fired and waiting in the triggered-order dialog, its row selected: a
@@ -2237,7 +2265,7 @@ class PopUpOverDialogsSweep : public CommandSweep {
     Alarm->deals[Alarm->deals.GetSize() - 1].state = kDealTriggered;
   }
 
-  // The windows a source brought up (new shown top-level windows), and the boxes it asked.
+  // The windows a source brought up (new shown top-level windows).
   std::vector<HWND> BringUp(const PopUpSource& source, const std::set<HWND>& before) {
     source.bringUp();
     Settle();
@@ -2247,6 +2275,19 @@ class PopUpOverDialogsSweep : public CommandSweep {
     }
     return up;
   }
+  // The sources that bring up a window of their own when no dialog is open (the others ask a
+  // question, answered by the doubles, or show nothing but the ticker).
+  void FindWindowSources() {
+    const std::vector<PopUpSource>& sources = PopUpSources();
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const std::set<HWND> before = ShownWindows();
+      const std::vector<HWND> up = BringUp(sources[i], before);
+      if (!up.empty()) windowSources_.push_back(i);
+      for (HWND window : up) SendMessageA(window, WM_CLOSE, 0, 0);
+      Settle();
+    }
+  }
+
   // A click on a cell of the main window behind the dialog.
   void ClickBehind() {
     TMultiViewMain* page = frame_->PageWindow();
@@ -2256,54 +2297,337 @@ class PopUpOverDialogsSweep : public CommandSweep {
     SimulateMouse(cell->Handle(), WM_LBUTTONUP, 5, 5, 0);
     Settle();
   }
+  // A click straight on a window, at a point of its client area.
+  void ClickOn(HWND window, int x, int y) {
+    SimulateMouse(window, WM_MOUSEMOVE, x, y, 0);
+    SimulateMouse(window, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    SimulateMouse(window, WM_LBUTTONUP, x, y, 0);
+    Settle();
+  }
+  void Type(int key, const char* text = nullptr) {
+    SimulateKey(frame_->Handle(), key, true, 0, text);
+    SimulateKey(frame_->Handle(), key, false, 0);
+    Settle();
+  }
 
-  // The sweep over one dialog; each class once for each window and button it is opened from
+  // ---- What is found -------------------------------------------------------------------------
+
+  // One pop-up with one dialog in one order.
+  struct Pairing {
+    std::string popUp;
+    std::string dialog;
+    const char* order;
+  };
+  void Found(const Pairing& pairing, const std::string& check, const std::string& detail = "") {
+    findings_[check][pairing.popUp + " (" + pairing.order + ")"].insert(pairing.dialog + (detail.empty() ? "" : " " + detail));
+  }
+  // By check, then by pop-up and order: the dialogs.
+  std::string Summary() const {
+    std::string text;
+    for (const auto& [check, byPopUp] : findings_) {
+      std::size_t count = 0;
+      for (const auto& entry : byPopUp) count += entry.second.size();
+      text += "\n" + check + " [" + std::to_string(count) + "]:";
+      for (const auto& [popUp, dialogs] : byPopUp) {
+        text += "\n  " + popUp + ":";
+        for (const std::string& dialog : dialogs) text += (dialog == *dialogs.begin() ? " " : "; ") + dialog;
+      }
+    }
+    return text;
+  }
+
+  // The window with the keyboard lies under no shown window: none above it in the stacking
+  // meets it on the screen.
+  void CheckUncovered(const Pairing& pairing) {
+    const HWND root = FocusRoot();
+    if (root == nullptr) {
+      Found(pairing, "no window has the keyboard");
+      return;
+    }
+    RECT mine{};
+    GetWindowRect(root, &mine);
+    for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
+      if (stacked.window == root) return;
+      // A box (answered by the doubles here) has no window to read.
+      if (stacked.window == nullptr || !Shown(stacked.window)) continue;
+      RECT theirs{}, both{};
+      GetWindowRect(stacked.window, &theirs);
+      if (IntersectRect(&both, &mine, &theirs))
+        Found(pairing, "the window with the keyboard lies under another", "(" + Caption(root) + " under " + stacked.caption + ")");
+    }
+    Found(pairing, "the window with the keyboard is not in the stacking");
+  }
+
+  // ---- The dialog's field ----------------------------------------------------------------------
+
+  // The edit box of a dialog the trader types into, its text and selection (bytes) as they are.
+  struct Field {
+    HWND dialog = nullptr;
+    HWND edit = nullptr;
+    bool takesDigits = false;   // a digit typed there goes in at the caret
+    std::string text;
+    DWORD start = 0;
+    DWORD end = 0;
+  };
+  static bool Writable(HWND window) {
+    return Shown(window) && IsWindowEnabled(window) && SendMessageA(window, EM_GETLINECOUNT, 0, 0) >= 1 &&
+           (GetWindowLongA(window, GWL_STYLE) & ES_READONLY) == 0;
+  }
+  static void Read(HWND edit, std::string& text, DWORD& start, DWORD& end) {
+    text = Caption(edit);
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  }
+  static std::string Describe(const std::string& text, DWORD start, DWORD end) {
+    return "\"" + text + "\" " + std::to_string(start) + "-" + std::to_string(end);
+  }
+  // The field with the keyboard, else the dialog's first edit box, clicked (the caret put at
+  // its end) and a digit typed into it.
+  Field TypeIntoField(TForm& dialog) {
+    Field field;
+    field.dialog = dialog.Handle();
+    if (GetFocus() != nullptr && FocusRoot() == field.dialog && Writable(GetFocus())) {
+      field.edit = GetFocus();
+    } else {
+      std::vector<TWinControl*> controls;
+      ShownControls(&dialog, controls);
+      for (TWinControl* control : controls) {
+        if (control != &dialog && Writable(control->Handle())) {
+          field.edit = control->Handle();
+          break;
+        }
+      }
+    }
+    if (field.edit == nullptr) return field;
+    RECT area{};
+    GetClientRect(field.edit, &area);
+    ClickOn(field.edit, std::max<int>(1, area.right - 4), std::min<int>(8, area.bottom / 2));
+    if (GetFocus() != field.edit) {
+      field.edit = nullptr;
+      return field;
+    }
+    Type(VK_END);
+    Type('1', "1");
+    Read(field.edit, field.text, field.start, field.end);
+    // Whether the field takes a second digit at its caret (a field of one digit does not).
+    field.takesDigits = TypeDigit(field) && Caption(field.edit) == Expected(field, '2');
+    RestoreField(field);
+    return field;
+  }
+  std::string Expected(const Field& field, char digit) const {
+    std::string text = field.text;
+    const std::size_t from = std::min<std::size_t>(field.start, text.size());
+    const std::size_t to = std::min<std::size_t>(std::max(field.start, field.end), text.size());
+    return text.substr(0, from) + digit + text.substr(to);
+  }
+  // '2' typed where the keyboard is; false (nothing typed) when it is not in the field.
+  bool TypeDigit(const Field& field) {
+    if (GetFocus() != field.edit) return false;
+    Type('2', "2");
+    return true;
+  }
+  // The field as it was: the digit taken out again, or the text and selection put back.
+  void RestoreField(const Field& field) {
+    if (field.edit == nullptr || !IsWindow(field.edit)) return;
+    if (GetFocus() == field.edit && Caption(field.edit) == Expected(field, '2')) Type(VK_BACK, "\b");
+    std::string text;
+    DWORD start = 0, end = 0;
+    Read(field.edit, text, start, end);
+    if (text != field.text) SetWindowTextA(field.edit, field.text.c_str());
+    if (text != field.text || start != field.start || end != field.end)
+      SendMessageA(field.edit, EM_SETSEL, field.start, field.end);
+    Settle();
+  }
+
+  // The keyboard put back where the sweep left it, for the next pairing: a click on the field
+  // (or the dialog), its text and selection as they were.
+  void Refocus(const Field& field) {
+    if (!Shown(field.dialog)) return;
+    if (field.edit != nullptr && Shown(field.edit)) {
+      ClickOn(field.edit, 2, 2);
+      RestoreField(field);
+      if (field.edit != nullptr) SendMessageA(field.edit, EM_SETSEL, field.start, field.end);
+    } else {
+      ClickOn(field.dialog, 2, 2);
+    }
+  }
+
+  // Keys typed now are the dialog's: a digit lands in its field; none reaches another window.
+  void CheckKeys(const Field& field, const Pairing& pairing) {
+    keyRoots_.clear();
+    if (field.edit != nullptr && GetFocus() == field.edit) {
+      Type('2', "2");
+      if (field.takesDigits && Caption(field.edit) != Expected(field, '2'))
+        Found(pairing, "a digit typed did not land in the field");
+    } else {
+      Type(VK_SHIFT);   // a key that does nothing anywhere
+    }
+    for (HWND root : keyRoots_) {
+      if (root == field.dialog) continue;
+      Found(pairing, root == frame_->Handle() ? "a key typed went to the main window" : "a key typed went to another window",
+            "(" + Caption(root) + ")");
+      break;
+    }
+    RestoreField(field);
+  }
+
+  // After the pop-up closed: the keyboard is back in the dialog, in its field with the text,
+  // caret and selection as they were, and a digit typed goes after the first.
+  void CheckBack(const Field& field, const Pairing& pairing, const std::string& how) {
+    ++closings_;
+    if (FocusRoot() != field.dialog) {
+      Found(pairing, "after " + how + " the keyboard is not back in the dialog");
+      Refocus(field);
+      return;
+    }
+    if (field.edit == nullptr) return;
+    if (GetFocus() != field.edit) {
+      Found(pairing, "after " + how + " the keyboard is not back in the field");
+      Refocus(field);
+      return;
+    }
+    std::string text;
+    DWORD start = 0, end = 0;
+    Read(field.edit, text, start, end);
+    if (text != field.text || start != field.start || end != field.end)
+      Found(pairing, "after " + how + " the field's text and selection changed",
+            "(" + Describe(field.text, field.start, field.end) + " became " + Describe(text, start, end) + ")");
+    if (field.takesDigits && TypeDigit(field) && Caption(field.edit) != Expected(field, '2'))
+      Found(pairing, "after " + how + " the next digit did not go after the text",
+            "(\"" + field.text + "\" became \"" + Caption(field.edit) + "\")");
+    RestoreField(field);
+  }
+
+  // ---- Closing a pop-up ------------------------------------------------------------------------
+
+  enum CloseBy { kCloseBox, kEscAfterClick, kItsButton, kCloseWays };
+  static const char* CloseName(int how) {
+    switch (how) {
+      case kCloseBox: return "a click on its close box";
+      case kEscAfterClick: return "Esc after a click on it";
+      default: return "a click on its button";
+    }
+  }
+  // The button that closes a window (its cancel button); null when it has none.
+  static TButton* CancelButton(HWND window) {
+    auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window));
+    if (form == nullptr) return nullptr;
+    std::vector<TWinControl*> controls;
+    ShownControls(form, controls);
+    for (TWinControl* control : controls) {
+      if (auto* button = dynamic_cast<TButton*>(control); button != nullptr && button->Cancel()) return button;
+    }
+    return nullptr;
+  }
+  // Closes a window that came up, the way `how` says; false when that way does not apply (a
+  // window without a button of its own).
+  bool Close(HWND window, int how, const Pairing& pairing) {
+    if (!Shown(window)) return true;
+    switch (how) {
+      case kCloseBox:
+        zuvo::platform::SimulateCloseRequest(window);
+        Settle();
+        break;
+      case kEscAfterClick:
+        ClickOn(window, 2, 2);
+        if (FocusRoot() != window) {
+          // The Esc would go to the window that kept the keyboard.
+          Found(pairing, "a click on the pop-up does not give it the keyboard");
+          zuvo::platform::SimulateCloseRequest(window);
+          Settle();
+          break;
+        }
+        Type(VK_ESCAPE, "\x1b");
+        break;
+      default: {
+        TButton* button = CancelButton(window);
+        if (button == nullptr) return false;
+        ClickOn(button->Handle(), button->Width() / 2, button->Height() / 2);
+        break;
+      }
+    }
+    if (Shown(window)) {
+      Found(pairing, std::string(CloseName(how)) + " does not close the pop-up");
+      SendMessageA(window, WM_CLOSE, 0, 0);
+      Settle();
+    }
+    return true;
+  }
+
+  // ---- The dialog open first, the pop-up coming up over it --------------------------------------
+
+  // The dialog's name in the findings: what opened it, its class, caption and shown buttons (one
+  // class may open in more than one form: the page dialog for saving and for managing).
+  std::string Key(TForm& form) const {
+    std::string buttons;
+    std::vector<TWinControl*> controls;
+    ShownControls(&form, controls);
+    for (TWinControl* control : controls) {
+      if (auto* button = dynamic_cast<TButton*>(control)) buttons += (buttons.empty() ? "" : " ") + button->Caption();
+    }
+    return context_ + form.ClassName() + " \"" + form.Caption() + "\" [" + buttons + "]";
+  }
+  bool Swept(const std::string& opened) const {
+    return std::any_of(swept_.begin(), swept_.end(), [&](const std::string& key) { return key.rfind(opened + " \"", 0) == 0; });
+  }
+
+  // The sweep over one dialog, each form of it once for each window and button it is opened from
   // (`context_`), so that the walk stays short.
   void Sweep(TForm& dialog) {
     if (!dialog.HandleAllocated() || !IsWindowVisible(dialog.Handle())) return;
-    if (!swept_.insert(context_ + dialog.ClassName()).second) return;
+    const std::string key = Key(dialog);
+    if (!swept_.insert(key).second) return;
     const HWND self = dialog.Handle();
-    SCOPED_TRACE(std::string("over the dialog ") + context_ + dialog.ClassName() + " \"" + dialog.Caption() + "\"");
     Settle();
     if (GetActiveWindow() != self) return;   // a dialog the run has not shown in front
     ++dialogs_;
-    const std::size_t launchesBefore = handOffs_.size();   // the start's own programs not counted
-    std::set<HWND> upAll;
+    sweptOrder_.push_back({key, nested_});
+    const Field field = TypeIntoField(dialog);
+    if (field.takesDigits) ++withField_;
     for (const PopUpSource& source : PopUpSources()) {
-      SCOPED_TRACE(source.name);
+      const Pairing pairing{source.name, key, "dialog first"};
+      ++dialogFirst_;
       const std::size_t boxesBefore = boxes->Shown().size();
       const std::set<HWND> before = ShownWindows();
-      const std::vector<HWND> up = BringUp(source, before);
-      EXPECT_EQ(GetActiveWindow(), self) << "the window that came up took the keyboard";
-      EXPECT_EQ(FocusRoot(), self) << "the keyboard left the dialog";
-      EXPECT_EQ(boxes->Shown().size(), boxesBefore) << "a question was asked over the dialog";
-      for (HWND window : up) {
-        zuvo::platform::SimulateCloseRequest(window);
-        Settle();
-        EXPECT_EQ(GetActiveWindow(), self) << "the keyboard did not come back to the dialog";
+      std::vector<HWND> up = BringUp(source, before);
+      if (GetActiveWindow() != self || FocusRoot() != self) Found(pairing, "the pop-up took the keyboard");
+      if (boxes->Shown().size() != boxesBefore) Found(pairing, "a question was asked over the dialog");
+      CheckUncovered(pairing);
+      CheckKeys(field, pairing);
+      // Closed each way, up again before each but the first.
+      for (int how = 0; how < kCloseWays && !up.empty(); ++how) {
+        if (how > 0) up = BringUp(source, ShownWindows());
+        bool closed = false;
+        for (HWND window : up) closed = Close(window, how, pairing) || closed;
+        if (closed) CheckBack(field, pairing, CloseName(how));
       }
-      // Up again, then a click behind: one that stays on top stays above the dialog.
-      for (HWND window : BringUp(source, before)) {
+      // Up again, then a click behind: the pop-up stays seen over the main window, the dialog
+      // keeps the keyboard and lies under nothing.
+      for (HWND window : BringUp(source, ShownWindows())) {
         ClickBehind();
-        EXPECT_EQ(GetActiveWindow(), self);
-        if ((GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
-          EXPECT_TRUE(Above(window, self)) << "a window that stays on top went under the dialog";
-        }
-        upAll.insert(window);
+        if (GetActiveWindow() != self) Found(pairing, "a click behind the dialog took the keyboard from it");
+        if (Shown(window) && !Above(window, frame_->Handle())) Found(pairing, "the pop-up went under the main window");
+        CheckUncovered(pairing);
+        if (Shown(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+        Settle();
       }
+      if (HasFatalFailure()) return;
     }
-    // Closed, then every one up afresh at once, the triggered-order dialog last (on top of the
-    // others, its order selected: Return there is 下单), and the trader types a code and Return
-    // into the dialog.
-    for (HWND window : upAll) {
-      if (IsWindow(window) && IsWindowVisible(window)) SendMessageA(window, WM_CLOSE, 0, 0);
-    }
-    Settle();
+  }
+
+  // Every pop-up up at once over the dialog, the triggered-order dialog last (on top of the
+  // others, its order selected: Return there is 下单), and the trader types a code and Return
+  // into the dialog (which may take them as its answer: done last, on the dialog's last opening).
+  void EveryPopUpAtOnce(TForm& dialog, const std::string& key) {
+    const HWND self = dialog.Handle();
+    const std::size_t launchesBefore = handOffs_.size();
+    std::set<HWND> upAll;
     std::vector<PopUpSource> sources = PopUpSources();
     std::stable_partition(sources.begin(), sources.end(), [](const PopUpSource& s) { return s.name != "下单精灵"; });
     for (const PopUpSource& source : sources) {
       for (HWND window : BringUp(source, ShownWindows())) upAll.insert(window);
     }
+    const Pairing every{"every pop-up", key, "at once"};
+    CheckUncovered(every);
     keyRoots_.clear();
     for (const char c : std::string("600600")) {
       const char text[2] = {c, 0};
@@ -2313,31 +2637,153 @@ class PopUpOverDialogsSweep : public CommandSweep {
     SimulateKey(self, VK_RETURN, true, 0, "\r");
     SimulateKey(self, VK_RETURN, false, 0);
     Settle();
-    EXPECT_FALSE(keyRoots_.empty()) << "the keys went nowhere";
+    if (keyRoots_.empty()) Found(every, "the keys went nowhere");
     for (HWND root : keyRoots_) {
-      EXPECT_EQ(upAll.count(root), 0u) << "a key went to a window that came up on its own";
-      EXPECT_NE(root, frame_->Handle()) << "a key went to the main window behind the dialog";
+      if (upAll.count(root) != 0) Found(every, "a key went to a pop-up", "(" + Caption(root) + ")");
+      if (root == frame_->Handle()) Found(every, "a key went to the main window");
     }
-    EXPECT_EQ(handOffs_.size(), launchesBefore) << "a program was started: " << handOffs_.back().program << " "
-                                                << handOffs_.back().argument;
+    if (handOffs_.size() != launchesBefore) Found(every, "a program was started", handOffs_.back().program);
+    // A dialog the answer opens next comes with them all up (leftUp_); else they are closed.
     for (HWND window : upAll) {
-      if (IsWindow(window) && IsWindowVisible(window)) SendMessageA(window, WM_CLOSE, 0, 0);
+      if (!Shown(window)) continue;
+      if (Shown(self)) {
+        SendMessageA(window, WM_CLOSE, 0, 0);
+      } else {
+        leftUp_.push_back(window);
+      }
+    }
+    Settle();
+  }
+
+  // A dialog the walk meets only through another's answer (预警设置's 添加: the picker's 确定
+  // opens the alarm editor), opened with every pop-up up, looked at as opened under them, then
+  // swept with the dialog first.
+  void MetThroughAnswer(TForm& dialog, const std::string& key) {
+    const HWND self = dialog.Handle();
+    if (!leftUp_.empty()) {
+      const Pairing pairing{"every pop-up", key, "pop-up first"};
+      ++popUpFirstPairings_;
+      if (GetActiveWindow() != self || FocusRoot() != self) Found(pairing, "the dialog opened without the keyboard");
+      CheckUncovered(pairing);
+      const Field field = TypeIntoField(dialog);
+      CheckKeys(field, pairing);
+      for (HWND window : leftUp_) Close(window, kCloseBox, pairing);
+      leftUp_.clear();
+      CheckBack(field, pairing, CloseName(kCloseBox));
+    }
+    PopUpFirst* opening = opening_;
+    opening_ = nullptr;
+    Sweep(dialog);
+    opening_ = opening;
+  }
+
+  static bool Above(HWND upper, HWND lower) {
+    int upperAt = -1, lowerAt = -1;
+    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
+    for (std::size_t i = 0; i < stacked.size(); ++i) {
+      if (stacked[i].window == upper) upperAt = static_cast<int>(i);
+      if (stacked[i].window == lower) lowerAt = static_cast<int>(i);
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt < lowerAt;
+  }
+
+  // ---- The pop-up up first, the trader opening the dialog then ------------------------------------
+
+  struct PopUpFirst {
+    std::size_t source = 0;
+    std::vector<HWND> up;
+    std::set<std::string> keys;   // the dialogs to look at, as the opening meets them
+    int how = 0;                  // the way the pop-up is closed
+    bool last = false;            // the dialogs' last opening
+  };
+  // The dialogs swept since `from` that were opened by the command itself (not inside another
+  // dialog's run).
+  std::set<std::string> OpenedSince(std::size_t from) const {
+    std::set<std::string> keys;
+    for (std::size_t i = from; i < sweptOrder_.size(); ++i) {
+      if (!sweptOrder_[i].second) keys.insert(sweptOrder_[i].first);
+    }
+    return keys;
+  }
+  // For each source that brings up a window: `prepare`, the window up, then `open` (what opened
+  // the dialogs `keys` before), each dialog looked at as it opens (PopUpFirstCheck); `cleanUp`
+  // after each.
+  void OpenUnderPopUps(const std::set<std::string>& keys, const std::function<void()>& prepare,
+                       const std::function<void()>& open, const std::function<void()>& cleanUp) {
+    if (keys.empty()) return;
+    for (const std::size_t index : windowSources_) {
+      clickThrough_ = true;
+      PopUpFirst state;
+      state.source = index;
+      state.up = BringUp(PopUpSources()[index], ShownWindows());
+      // The trader's own preparing click (the cell made active) comes after the pop-up.
+      if (prepare) prepare();
+      Quiet();
+      state.keys = keys;
+      state.last = index == windowSources_.back();
+      state.how = static_cast<int>(popUpFirst_++ % kCloseWays);
+      opening_ = &state;
+      open();
+      Settle();
+      openers_.EndAll();
+      Settle();
+      opening_ = nullptr;
+      clickThrough_ = false;
+      leftUp_.clear();
+      for (const std::string& key : state.keys)
+        Found(Pairing{PopUpSources()[index].name, key, "pop-up first"}, "the dialog does not open with the pop-up up");
+      if (cleanUp) cleanUp();
+      if (HasFatalFailure()) return;
     }
   }
+  // A dialog opened by the trader while a pop-up is up: it comes on top with the keyboard, the
+  // keys typed are its own, and once the pop-up is closed (one way per pairing) the keyboard, the
+  // text and the caret are back as they were.
+  void PopUpFirstCheck(TForm& dialog) {
+    if (!dialog.HandleAllocated() || !IsWindowVisible(dialog.Handle())) return;
+    const std::string key = Key(dialog);
+    if (opening_->keys.erase(key) == 0) {
+      if (swept_.count(key) == 0) MetThroughAnswer(dialog, key);
+      return;
+    }
+    Settle();
+    ++popUpFirstPairings_;
+    const Pairing pairing{PopUpSources()[opening_->source].name, key, "pop-up first"};
+    const HWND self = dialog.Handle();
+    if (GetActiveWindow() != self || FocusRoot() != self) Found(pairing, "the dialog opened without the keyboard");
+    CheckUncovered(pairing);
+    const Field field = TypeIntoField(dialog);
+    CheckKeys(field, pairing);
+    int how = opening_->how;
+    bool closed = false;
+    for (HWND window : opening_->up) {
+      if (!Close(window, how, pairing)) {
+        how = kCloseBox;
+        Close(window, how, pairing);
+      }
+      closed = true;
+    }
+    if (closed) CheckBack(field, pairing, CloseName(how));
+    if (opening_->last) EveryPopUpAtOnce(dialog, key);
+  }
+
+  // ---- The walk ----------------------------------------------------------------------------------
 
   // One command: `click` runs with the sweep over each dialog it opens, then each button of each
   // window it leaves open (each window class once) is clicked with the sweep over what that
-  // opens; then what it opened is closed.
+  // opens; then what it opened is closed, and what it opened is opened again under each pop-up.
   void Command(const std::function<void()>& prepare, const std::function<void()>& click) {
     clock_.FastForward(kBetweenClicksMs);
     if (prepare) prepare();
     Quiet();
     Look before;
     before.windows = ShownWindows();
+    const std::size_t sweptBefore = sweptOrder_.size();
     click();
     Settle();
     openers_.EndAll();
     Settle();
+    const std::set<std::string> opened = OpenedSince(sweptBefore);
     for (HWND window : ShownWindows()) {
       if (before.windows.count(window) != 0 || !IsWindowVisible(window)) continue;
       auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window));
@@ -2345,6 +2791,7 @@ class PopUpOverDialogsSweep : public CommandSweep {
       if (HasFatalFailure()) return;
     }
     Restore(before);
+    OpenUnderPopUps(opened, prepare, click, [&] { Restore(before); });
   }
 
   // Each tool button and push button of a window left open, clicked in turn while it is up.
@@ -2375,17 +2822,26 @@ class PopUpOverDialogsSweep : public CommandSweep {
     }
     for (const Target& target : targets) {
       if (!IsWindow(window) || !IsWindowVisible(window)) return;
-      SCOPED_TRACE(std::string(form.ClassName()) + " > " + target.caption);
       const std::set<HWND> before = ShownWindows();
-      context_ = std::string(form.ClassName()) + " " + target.caption + " > ";
-      target.click();
-      Settle();
-      context_.clear();
+      const std::string context = std::string(form.ClassName()) + " " + target.caption + " > ";
+      const auto click = [&] {
+        context_ = context;
+        target.click();
+        Settle();
+        context_.clear();
+      };
       // What the button left open (not the window itself) is closed.
-      for (HWND other : ShownWindows()) {
-        if (before.count(other) == 0 && other != window) SendMessageA(other, WM_CLOSE, 0, 0);
-      }
-      Settle();
+      const auto closeOpened = [&] {
+        for (HWND other : ShownWindows()) {
+          if (before.count(other) == 0 && other != window) SendMessageA(other, WM_CLOSE, 0, 0);
+        }
+        Settle();
+      };
+      const std::size_t sweptBefore = sweptOrder_.size();
+      click();
+      closeOpened();
+      if (HasFatalFailure()) return;
+      OpenUnderPopUps(OpenedSince(sweptBefore), nullptr, click, closeOpened);
       if (HasFatalFailure()) return;
     }
   }
@@ -2404,10 +2860,48 @@ class PopUpOverDialogsSweep : public CommandSweep {
     }
   }
 
-  std::set<std::string> swept_;        // the contexts and classes of the dialogs swept
+  // ---- A fresh login ------------------------------------------------------------------------------
+
+  // The frame started as the trader logs in and shown, the server's 系统消息 up on its own with
+  // nothing else open; `key` pressed: it closes the window at once and reaches nothing behind it.
+  void PressAtLogin(int key, const char* text) {
+    StartSweepFrame();
+    ASSERT_FALSE(HasFatalFailure());
+    // The windowing system activates the main window it has just shown, as a real screen does,
+    // while the system message is asked of the server.
+    ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(frame_->Handle()));
+    ASSERT_TRUE(Pump([] { return SysMsgDlg != nullptr && SysMsgDlg->Showing(); })) << "系统消息 came up after the login";
+    Quiet();
+    const HWND message = SysMsgDlg->Handle();
+    Look before = LookNow();
+    before.windows.erase(message);
+    EXPECT_EQ(FocusRoot(), message) << "系统消息 came up with the keyboard (it is in "
+                                    << (FocusRoot() == frame_->Handle() ? std::string("the main window") : "\"" + Caption(FocusRoot()) + "\"")
+                                    << ")";
+    Press(key, text);
+    Quiet();
+    EXPECT_FALSE(Shown(message)) << "the key closed 系统消息";
+    Look after = LookNow(&before);
+    after.windows.erase(message);
+    EXPECT_EQ(Difference(before, after, runner->ran, boxes->Shown()), "") << "the key reached the page behind";
+  }
+
+  std::set<std::string> swept_;        // the dialogs swept
+  std::vector<std::pair<std::string, bool>> sweptOrder_;   // each as swept; true: inside another's run
   std::set<std::string> walkedForms_;  // the classes of the windows whose buttons were clicked
   std::string context_;                // the window and button that open the dialogs now
+  bool nested_ = false;                // dialogs open now inside another dialog's run
+  std::vector<std::size_t> windowSources_;   // PopUpSources() that bring up a window
+  PopUpFirst* opening_ = nullptr;     // the dialogs opened under a pop-up now
+  std::vector<HWND> leftUp_;           // pop-ups left up for the dialog an answer opens next
   int dialogs_ = 0;
+  std::size_t dialogFirst_ = 0;        // pairings walked with the dialog open first
+  std::size_t popUpFirst_ = 0;         // openings under a pop-up
+  std::size_t popUpFirstPairings_ = 0;   // of them, dialogs met
+  std::size_t closings_ = 0;           // pop-ups closed over a dialog, the keyboard looked for after
+  int withField_ = 0;                  // dialogs with a field that takes digits
+  // By check, then by pop-up and order: the dialogs.
+  std::map<std::string, std::map<std::string, std::set<std::string>>> findings_;
   std::vector<HWND> keyRoots_;
   std::vector<zuvo::platform::ProcessLaunch> handOffs_;
   zuvo::platform::ScopedProcessLauncher launcher_{[this](const zuvo::platform::ProcessLaunch& launch) {
@@ -2425,24 +2919,43 @@ TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) 
   ArmTriggeredOrder();
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_GE(PopUpSources().size(), 6u) << "the windows that come up on their own are registered";
+  FindWindowSources();
+  ASSERT_GE(windowSources_.size(), 4u) << "系统消息, 在线通知, 预警系统 and 下单精灵 come up as windows";
   bool inDialog = false;
   runner->onRun = [&](TForm& form) {
+    if (opening_ != nullptr) {
+      PopUpFirstCheck(form);
+      return;
+    }
     if (inDialog) return;
     inDialog = true;
     Sweep(form);
-    // The order wizard's 品种 "...": the picker, swept in its own run.
+    // The order wizard's 品种 "...": the picker, swept in its own run, then opened under each
+    // pop-up.
     if (auto* wizard = dynamic_cast<zuvo::trading::TDealForm*>(&form); wizard != nullptr && IsWindow(form.Handle())) {
+      const std::size_t sweptBefore = sweptOrder_.size();
       inDialog = false;
+      nested_ = true;
       ClickAt(wizard->StockBtn1, 5, 5);
       inDialog = true;
+      std::set<std::string> picker;
+      for (std::size_t i = sweptBefore; i < sweptOrder_.size(); ++i) picker.insert(sweptOrder_[i].first);
+      const std::set<HWND> open = ShownWindows();
+      OpenUnderPopUps(picker, nullptr, [&] { ClickAt(wizard->StockBtn1, 5, 5); }, [&] {
+        for (HWND window : ShownWindows()) {
+          if (open.count(window) == 0) SendMessageA(window, WM_CLOSE, 0, 0);
+        }
+        Settle();
+      });
+      nested_ = false;
     }
     inDialog = false;
   };
   const auto activateKLine = [&] { ActivateKLine(); };
-  // The keyboard wizard, opened by a digit typed into the page.
-  ActivateKLine();
-  Press('6', "6");
-  Settle();
+  // The keyboard wizard, opened by a digit typed into the page after a click on it, and under
+  // each pop-up.
+  Command([&] { Activate(VIEW_KLINE); }, [&] { Press('6', "6"); });
+  ASSERT_FALSE(HasFatalFailure());
   TMenuItem* root = frame_->MainMenu1->Items();
   for (int place = 0; place < root->Count(); ++place) {
     if (!root->Items(place)->Visible()) continue;
@@ -2472,13 +2985,24 @@ TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) 
   runner->onRun = nullptr;
   std::string met;
   for (const std::string& name : swept_) met += "\n  " + name;
-  std::cout << dialogs_ << " dialogs swept:" << met << std::endl;
-  EXPECT_EQ(swept_.count("TSmartKB"), 1u) << "the keyboard wizard";
-  EXPECT_EQ(swept_.count("TDealForm"), 1u) << "the order wizard";
-  EXPECT_EQ(swept_.count("TSelStockDlg"), 1u) << "the instrument picker";
-  EXPECT_EQ(swept_.count("TAlartfm 添加 > TSelStockDlg"), 1u) << "the picker of 预警设置's 添加";
-  EXPECT_EQ(swept_.count("TAlartfm 添加 > TModifyAlert"), 1u) << "the alarm editor of 预警设置's 添加";
-  EXPECT_EQ(swept_.count("TAlartfm 修改 > TModifyAlert"), 1u) << "the alarm editor of 预警设置's 修改";
+  std::cout << dialogs_ << " dialogs swept with " << PopUpSources().size() << " pop-up sources (" << windowSources_.size()
+            << " with a window): " << dialogFirst_ << " pairings with the dialog first, " << popUpFirstPairings_
+            << " with the pop-up first (of " << popUpFirst_ << " openings); " << withField_
+            << " dialogs with a field taking digits; " << closings_ << " closings looked at" << met << std::endl;
+  EXPECT_TRUE(Swept("TSmartKB")) << "the keyboard wizard";
+  EXPECT_TRUE(Swept("TDealForm")) << "the order wizard";
+  EXPECT_TRUE(Swept("TSelStockDlg")) << "the instrument picker";
+  EXPECT_TRUE(Swept("TAlartfm 添加 > TSelStockDlg")) << "the picker of 预警设置's 添加";
+  EXPECT_TRUE(Swept("TAlartfm 添加 > TModifyAlert")) << "the alarm editor of 预警设置's 添加";
+  EXPECT_TRUE(Swept("TAlartfm 修改 > TModifyAlert")) << "the alarm editor of 预警设置's 修改";
+  EXPECT_TRUE(findings_.empty()) << "windows that come up on their own, with the dialogs the trader opens:" << Summary();
 }
+
+// At a fresh login 系统消息 comes up on its own with nothing else open: it has the keyboard, and
+// Esc (its 关闭 is the cancel button) closes it at once, reaching nothing behind it.
+TEST_F(PopUpOverDialogsSweep, EscAtAFreshLoginClosesTheSystemMessageAndNothingElse) { PressAtLogin(VK_ESCAPE, "\x1b"); }
+
+// Likewise Return (its 关闭 is the default button).
+TEST_F(PopUpOverDialogsSweep, ReturnAtAFreshLoginClosesTheSystemMessageAndNothingElse) { PressAtLogin(VK_RETURN, "\r"); }
 
 }  // namespace

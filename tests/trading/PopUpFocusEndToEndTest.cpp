@@ -1,16 +1,20 @@
-// A window that pops up on its own (here the triggered-order dialog, fired by a pushed quote from
-// the local quote server) while the trader works in a modal dialog of the real main window: the
-// order wizard (交易 > 条件单) and the instrument picker opened from its 品种 "...". The dialog
-// comes on top without the keyboard: the code and Return typed into the picker are the picker's
-// and nothing reaches the trading program (a recording launcher in its place). Once the trader
-// has clicked the dialog and closed it, the keyboard is back in the picker. The dialog stays on
-// top of the wizard when a click behind brings the wizard forward, and its 下单 takes a click.
-// Keys and clicks take the real path: the windowing system's events, the queue, the modal runs.
+// Windows that come up on their own (the triggered-order dialog, fired by a pushed quote from the
+// local quote server; the server's system message) and the windows the trader works in, in the
+// real main window: the order wizard (交易 > 条件单), the instrument picker opened from its 品种
+// "...", 工具 > 选项, the page dialog asked for on closing, 编辑栏目 and 预警设置. With no dialog
+// open a window that comes up takes the keyboard (Esc and Return close the system message); during
+// a modal run it takes none, lies beside the window the trader types into, never over it, and a
+// window the trader opens comes over it. Closed, it gives the keyboard back to the window that
+// had it, text, caret and selection unchanged. The triggered-order dialog never takes a Return
+// before the trader has clicked it. Keys and clicks take the real path: the windowing system's
+// events, the queue, the modal runs.
 #include "shell/FrameServerFixture.h"
 
 #include "data/MarketData.h"
+#include "data/Messages.h"
 #include "data/Records.h"
 #include "platform/forms/Button.h"
+#include "platform/forms/Edit.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Menu.h"
 #include "platform/kernel/Process.h"
@@ -18,20 +22,31 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
+#include "platform/windows/Screen.h"
 #include "shell/Alarms.h"
+#include "shell/MessageWindows.h"
 #include "shell/ModalDialog.h"
+#include "shell/PageList.h"
+#include "shell/PageWindow.h"
 #include "shell/Subscription.h"
+#include "shell/ViewFactory.h"
+#include "shell/ViewTypes.h"
 #include "support/TempInstall.h"
 #include "support/shell/FrameStandIns.h"
 #include "trading/Alarm.h"
+#include "trading/Alarmform.h"
 #include "trading/Alarmodi.h"
 #include "trading/Consign.h"
 #include "trading/Smartdeal.h"
 #include "trading/Smartdealtriggered.h"
+#include "views/AdjttForm.h"
+#include "views/Msgeform.h"
+#include "views/Reptform.h"
 #include "widgets/Xpstringgrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -93,8 +108,9 @@ void Click(TWinControl* control) {
 void Type(HWND window, const std::string& keys) {
   for (char c : keys) {
     const char text[2] = {c, 0};
-    SimulateKey(window, c, true, 0, text);
-    SimulateKey(window, c, false, 0);
+    const int key = c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;   // a letter's key is its capital
+    SimulateKey(window, key, true, 0, text);
+    SimulateKey(window, key, false, 0);
   }
 }
 void Press(HWND window, int key, const char* text = nullptr) {
@@ -118,6 +134,36 @@ bool Above(HWND upper, HWND lower) {
   return upperAt >= 0 && lowerAt >= 0 && upperAt < lowerAt;
 }
 
+// The rectangles of two windows on the screen overlap.
+bool Intersect(HWND a, HWND b) {
+  RECT ra{}, rb{}, both{};
+  return GetWindowRect(a, &ra) && GetWindowRect(b, &rb) && IntersectRect(&both, &ra, &rb);
+}
+
+// The shown windows that lie above `window` in the stacking and cover part of it (a box counts
+// by its owner's rectangle being no test of it: boxes are left out).
+std::vector<std::string> CoveringWindows(HWND window) {
+  std::vector<std::string> covering;
+  for (const StackedWindow& stacked : StackedWindows()) {
+    if (stacked.window == window) break;
+    if (stacked.messageBox || stacked.window == nullptr) continue;
+    if (IsWindowVisible(stacked.window) && Intersect(stacked.window, window)) covering.push_back(stacked.caption);
+  }
+  return covering;
+}
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += " \"" + text + "\"";
+  return joined;
+}
+
+// The trader's screen, 1280 x 1024.
+screen::TestSource TraderScreen() {
+  screen::TestSource source;
+  source.picture = screen::Picture{1280, 1024, std::vector<COLORREF>(1280 * 1024, RGB(0, 128, 128))};
+  return source;
+}
+
 class PopUpFocusEndToEnd : public shelltest::FrameServerTest {
  protected:
   void SetUp() override {
@@ -126,13 +172,23 @@ class PopUpFocusEndToEnd : public shelltest::FrameServerTest {
     zuvo::trading::RegisterAlarmEngine();
     AlarmMakers makers = RegisterAlarmMakers(AlarmMakers{});
     makers.triggeredOrders = &zuvo::trading::NewTriggeredOrderDialog;
+    makers.listForm = &zuvo::trading::NewAlarmListForm;
     RegisterAlarmMakers(makers);
+    // The real news cell and quote list, whose keys act on the page.
+    previousViews_.push_back({VIEW_NEWS, RegisterViewFactory(VIEW_NEWS, &zuvo::views::MakeNewsView)});
+    previousViews_.push_back({VIEW_REPORT, RegisterViewFactory(VIEW_REPORT, &zuvo::views::MakeReportView)});
+    keyHook_ = AddMessageHook([this](MSG& msg) {
+      if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR) keyRoots_.push_back(GetAncestor(msg.hwnd, GA_ROOT));
+      return false;
+    });
     zuvo::trading::InstallAlarmDialogs();
     zuvo::trading::ResetHandOffForTest();
     previousSender_ = SetSmartOrderSender(nullptr);
     zuvo::trading::RegisterOrderHandOff();
   }
   void TearDown() override {
+    RemoveMessageHook(keyHook_);
+    if (frame_ != nullptr) frame_->CloseAlarmWindows();
     if (previousRunner_) SetModalRunner(previousRunner_);
     Application->SetMainForm(nullptr);
     FrameServerTest::TearDown();
@@ -140,11 +196,12 @@ class PopUpFocusEndToEnd : public shelltest::FrameServerTest {
     RegisterAlarmMakers(previousMakers_);
     SetSmartOrderSender(previousSender_);
     zuvo::trading::ResetHandOffForTest();
+    for (auto it = previousViews_.rbegin(); it != previousViews_.rend(); ++it) RegisterViewFactory(it->first, it->second);
   }
 
   // The main window started, shown and logged in, a trading program installed, and an order on
   // 600100 armed that the next pushed quote fires; false (with the failure recorded) when not.
-  bool Started() {
+  bool Started(int pageView = VIEW_NONE) {
     StartFrame();
     if (HasFatalFailure()) return false;
     testsupport::WriteBytes(install_.cfg() / "TRADING.INI",
@@ -175,7 +232,15 @@ class PopUpFocusEndToEnd : public shelltest::FrameServerTest {
     Application->SetMainForm(frame_);   // as the program's entry makes it
     frame_->Show();
     frame_->SetBounds(0, 0, 1280, 1000);
-    frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+    if (pageView == VIEW_NONE) {
+      frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
+    } else {
+      VIEW_ATTR_12 attr{};
+      DefaultViewAttr(pageView, &attr);
+      view_ = NewPageWithView(attr);
+      EXPECT_NE(view_, nullptr);
+      if (view_ == nullptr || !LayOutPage(view_, 1280, 900)) return false;
+    }
     main_.Pump();
     ConnectPushClient();
     if (HasFatalFailure()) return false;
@@ -187,6 +252,19 @@ class PopUpFocusEndToEnd : public shelltest::FrameServerTest {
     UpdateSubscription(frame_, 0);
     return Pump([&] { return dialog_->Showing(); });
   }
+  // The server's system message, asked for as after every login; true once it is up.
+  bool SystemMessageUp() {
+    PostMessageA(frame_->Handle(), MsgRequestSystemMessage, 0, 0);
+    return Pump([] { return SysMsgDlg != nullptr && SysMsgDlg->Showing(); });
+  }
+  // What came up on its own since the main window showed (the login's system message) closed.
+  void CloseWhatCameUp() {
+    main_.Pump();
+    for (TForm* form : {static_cast<TForm*>(SysMsgDlg), static_cast<TForm*>(dialog_)}) {
+      if (form != nullptr && form->Showing()) SendMessageA(form->Handle(), WM_CLOSE, 0, 0);
+    }
+    main_.Pump();
+  }
   TMenuItem* WizardItem() {
     for (int i = 0; frame_->Trade1 != nullptr && i < frame_->Trade1->Count(); ++i) {
       if (frame_->Trade1->Items(i)->Tag() == 101) return frame_->Trade1->Items(i);
@@ -194,6 +272,7 @@ class PopUpFocusEndToEnd : public shelltest::FrameServerTest {
     return nullptr;
   }
 
+  screen::ScopedScreenSource screen_{TraderScreen()};
   std::shared_ptr<QueuedRunner> runner_ = std::make_shared<QueuedRunner>();
   std::vector<ProcessLaunch> launches_;
   // Hand-offs to the trading program (other programs the start launches are not looked at).
@@ -204,10 +283,14 @@ class PopUpFocusEndToEnd : public shelltest::FrameServerTest {
   ScopedScriptedMessageBoxes boxes_;
   zuvo::trading::TAlarm* engine_ = nullptr;
   TSmartDealTriggeredDlg* dialog_ = nullptr;
+  TMultiViewChild* view_ = nullptr;   // the page's one view, when Started with one
+  std::vector<HWND> keyRoots_;        // the top-level windows keys were taken in, in order
 
  private:
   std::shared_ptr<ModalRunner> previousRunner_;
   AlarmMakers previousMakers_;
+  std::vector<std::pair<ViewKind, ViewMaker>> previousViews_;
+  int keyHook_ = 0;
   SmartOrderSender previousSender_ = nullptr;
 };
 
@@ -292,25 +375,28 @@ TEST_F(PopUpFocusEndToEnd, AfterTheTraderClosesTheDialogTheKeyboardIsBackInTheIn
   EXPECT_TRUE(launches_.empty());
 }
 
-// The order fires while the wizard is open; a click on a cell of the main window brings the
-// wizard forward, and the dialog stays above it; a click on its 下单 places the order.
-TEST_F(PopUpFocusEndToEnd, TheDialogStaysAboveTheWizardAndItsButtonsTakeClicks) {
+// The order fires while the wizard is open: the dialog comes up in sight beside the wizard,
+// covering none of it, also after a click on a cell of the main window brings the wizard
+// forward; a click on its 下单 places the order.
+TEST_F(PopUpFocusEndToEnd, TheDialogStaysInSightBesideTheWizardAndItsButtonsTakeClicks) {
   if (!Started()) return;
   TMenuItem* item = WizardItem();
   ASSERT_NE(item, nullptr);
   bool popped = false;
-  bool aboveAfterShow = false;
-  bool aboveAfterClickBehind = false;
+  std::vector<std::string> coveringAfterShow{"(not looked at)"};
+  std::vector<std::string> coveringAfterClickBehind{"(not looked at)"};
+  bool shownAfterClickBehind = false;
   runner_->scripts["TDealForm"] = [&](TForm& form) {
     popped = Fire();
     if (!popped) return;
-    aboveAfterShow = Above(dialog_->Handle(), form.Handle());
+    coveringAfterShow = CoveringWindows(form.Handle());
     TMultiViewMain* page = frame_->PageWindow();
     ASSERT_NE(page, nullptr);
     ASSERT_GT(page->cells.GetSize(), 0);
     Click(page->cells[0]);
     ProcessPendingMessages();
-    aboveAfterClickBehind = Above(dialog_->Handle(), form.Handle());
+    coveringAfterClickBehind = CoveringWindows(form.Handle());
+    shownAfterClickBehind = dialog_->Showing();
     dialog_->StringGrid1->SetRow(1);
     Click(dialog_->Button1);
     ProcessPendingMessages();
@@ -318,31 +404,286 @@ TEST_F(PopUpFocusEndToEnd, TheDialogStaysAboveTheWizardAndItsButtonsTakeClicks) 
   item->Click();
   main_.Pump();
   ASSERT_TRUE(popped);
-  EXPECT_TRUE(aboveAfterShow) << "the dialog came up under the wizard";
-  EXPECT_TRUE(aboveAfterClickBehind) << "a click behind brought the wizard over the dialog";
+  EXPECT_TRUE(coveringAfterShow.empty()) << "the wizard is covered by" << Joined(coveringAfterShow);
+  EXPECT_TRUE(coveringAfterClickBehind.empty()) << "after a click behind, covered by" << Joined(coveringAfterClickBehind);
+  EXPECT_TRUE(shownAfterClickBehind) << "the dialog went away";
   ASSERT_EQ(launches_.size(), 1u) << "a click on 下单 placed the order while the wizard was open";
   EXPECT_NE(launches_[0].argument.find("|600100|"), std::string::npos) << launches_[0].argument;
 }
 
-// The dialog shown before the wizard opens: the wizard's run does not hold it, and it stays on
-// top of the wizard; its 删除 takes a click.
-TEST_F(PopUpFocusEndToEnd, ADialogUpBeforeTheWizardOpensStaysAboveItAndTakesClicks) {
+// The dialog shown before the wizard opens: the wizard the trader opens comes over it, covered by
+// nothing; the wizard's run does not hold the dialog, whose 删除 takes a click.
+TEST_F(PopUpFocusEndToEnd, AWizardOpenedWhileTheDialogIsUpComesOverItAndTheDialogTakesClicks) {
   if (!Started()) return;
   ASSERT_TRUE(Fire());
   TMenuItem* item = WizardItem();
   ASSERT_NE(item, nullptr);
   bool above = false;
+  std::vector<std::string> covering{"(not looked at)"};
   runner_->scripts["TDealForm"] = [&](TForm& form) {
-    above = Above(dialog_->Handle(), form.Handle());
+    above = Above(form.Handle(), dialog_->Handle());
+    covering = CoveringWindows(form.Handle());
     dialog_->StringGrid1->SetRow(1);
     Click(dialog_->Button2);
     ProcessPendingMessages();
   };
   item->Click();
   main_.Pump();
-  EXPECT_TRUE(above) << "the wizard came up over the dialog that stays on top";
+  EXPECT_TRUE(above) << "the wizard came up under the dialog";
+  EXPECT_TRUE(covering.empty()) << "the wizard is covered by" << Joined(covering);
   EXPECT_EQ(engine_->deals.GetSize(), 0) << "a click on 删除 while the wizard is open deleted the entry";
   EXPECT_TRUE(launches_.empty());
+}
+
+// At a fresh login the server's system message comes up over the page the trader left: it takes
+// the keyboard, and keeps it when news arrive and the news cell refreshes its list, so that Esc
+// and Return, which its 关闭 invites, close it at once and reach nothing behind it (Esc there
+// would turn the news cell into a quote list, Return open a news item).
+TEST_F(PopUpFocusEndToEnd, TheSystemMessageAtLoginClosesWithEscOrReturnAndNothingReachesThePage) {
+  if (!Started(VIEW_NEWS)) return;
+  CloseWhatCameUp();
+  TMultiViewMain* page = frame_->PageWindow();
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(GetActiveWindow(), frame_->Handle());
+  struct Case {
+    const char* name;
+    int key;
+    const char* text;
+  };
+  for (const Case& c : {Case{"Esc", VK_ESCAPE, nullptr}, Case{"Return", VK_RETURN, "\r"}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SystemMessageUp());
+    EXPECT_EQ(GetActiveWindow(), SysMsgDlg->Handle()) << "the system message came up without the keyboard";
+    // News arrive meanwhile, as after every login: the news cell refreshes its list.
+    PostMessageA(frame_->Handle(), MsgServerData, static_cast<WPARAM>(15) << 16, 0);
+    main_.Pump();
+    EXPECT_EQ(GetActiveWindow(), SysMsgDlg->Handle()) << "the news arriving took the keyboard";
+    std::vector<HWND> shownBefore;
+    for (const StackedWindow& w : StackedWindows()) shownBefore.push_back(w.window);
+    keyRoots_.clear();
+    Press(frame_->Handle(), c.key, c.text);   // the window system sends it to the window in front
+    main_.Pump();
+    EXPECT_TRUE(SysMsgDlg == nullptr || !SysMsgDlg->Showing()) << "the key did not close the system message";
+    EXPECT_FALSE(keyRoots_.empty()) << "the key went nowhere";
+    for (HWND root : keyRoots_) EXPECT_NE(root, frame_->Handle()) << "the key reached the page behind";
+    ASSERT_GT(page->cells.GetSize(), 0);
+    EXPECT_EQ(page->cells[0]->attr.kind, VIEW_NEWS) << "the news cell became another view";
+    for (const StackedWindow& w : StackedWindows()) {
+      EXPECT_NE(std::find(shownBefore.begin(), shownBefore.end(), w.window), shownBefore.end())
+          << "a window came up: \"" << w.caption << "\"";
+    }
+    EXPECT_EQ(GetActiveWindow(), frame_->Handle()) << "the keyboard is back in the main window";
+    if (SysMsgDlg != nullptr && SysMsgDlg->Showing()) SendMessageA(SysMsgDlg->Handle(), WM_CLOSE, 0, 0);
+    main_.Pump();
+  }
+}
+
+// With the system message up, a dialog the trader opens comes over it with the keyboard, and no
+// window above it covers any of it: 工具 > 选项, and the page-save dialog asked for on closing the
+// main window, where the name typed is seen going into its field.
+TEST_F(PopUpFocusEndToEnd, ADialogTheTraderOpensComesOverTheSystemMessageWithTheKeyboard) {
+  if (!Started(VIEW_NEWS)) return;
+  CloseWhatCameUp();
+  struct Seen {
+    bool ran = false;
+    HWND self = nullptr;
+    HWND active = nullptr;
+    HWND focusRoot = nullptr;
+    std::vector<std::string> covering;
+    std::string typed;
+  };
+  const auto look = [](TForm& dialog, Seen& seen) {
+    seen.ran = true;
+    seen.self = dialog.Handle();
+    seen.active = GetActiveWindow();
+    seen.focusRoot = RootOfFocus();
+    seen.covering = CoveringWindows(dialog.Handle());
+  };
+  const auto expectOnTop = [](const Seen& seen) {
+    ASSERT_TRUE(seen.ran) << "the dialog was not opened";
+    EXPECT_EQ(seen.active, seen.self) << "the dialog is not the active window";
+    EXPECT_EQ(seen.focusRoot, seen.self) << "the keyboard is not in the dialog";
+    EXPECT_TRUE(seen.covering.empty()) << "covered by" << Joined(seen.covering);
+  };
+
+  // 工具 > 选项, chosen after a click into the main window, where its menu bar is.
+  ASSERT_TRUE(SystemMessageUp());
+  Seen options;
+  runner_->scripts["TQuoteOptionDlg"] = [&](TForm& dialog) {
+    look(dialog, options);
+    Press(dialog.Handle(), VK_ESCAPE);
+  };
+  Click(view_);
+  main_.Pump();
+  frame_->O2->Click();
+  main_.Pump();
+  {
+    SCOPED_TRACE("选项");
+    expectOnTop(options);
+  }
+
+  // The main window closed; 是 to saving the page: the page dialog, the name typed into it.
+  ASSERT_TRUE(SysMsgDlg != nullptr && SysMsgDlg->Showing());
+  Seen save;
+  runner_->scripts["TPageMngr"] = [&](TForm& dialog) {
+    look(dialog, save);
+    Type(dialog.Handle(), "y");
+    ProcessPendingMessages();
+    save.typed = static_cast<TPageMngr&>(dialog).Edit1->Text();
+    Press(dialog.Handle(), VK_ESCAPE);
+  };
+  boxes_->Answer(IDYES);
+  SimulateCloseRequest(frame_->Handle());
+  main_.Pump();
+  {
+    SCOPED_TRACE("the page dialog");
+    expectOnTop(save);
+    EXPECT_EQ(save.typed, "y") << "the name typed is not in the dialog's field";
+  }
+  EXPECT_TRUE(frame_->Showing()) << "the save was cancelled: the main window stays";
+}
+
+// Text typed is kept through a window that comes up on its own and is closed by a click: 手数 in
+// the order wizard (the order's dialog, fired by a pushed quote) and 方案名称 in the quote list's
+// 编辑栏目 (the system message) read "12" after "1", the window, a click on its 关闭, and "2".
+TEST_F(PopUpFocusEndToEnd, TextTypedIsKeptWhenAWindowThatCameUpIsClosedByAClick) {
+  if (!Started(VIEW_REPORT)) return;
+  CloseWhatCameUp();
+  auto typeAroundAPopUp = [&](TForm& form, TEdit* field, const std::function<TWinControl*()>& popUp, std::string& read) {
+    field->SetText("");
+    Click(field);
+    Type(form.Handle(), "1");
+    ProcessPendingMessages();
+    TWinControl* close = popUp();
+    ASSERT_NE(close, nullptr) << "the window came up";
+    Click(close);
+    ProcessPendingMessages();
+    Type(form.Handle(), "2");
+    ProcessPendingMessages();
+    read = field->Text();
+  };
+  std::string lots = "(not typed)";
+  runner_->scripts["TDealForm"] = [&](TForm& form) {
+    typeAroundAPopUp(form, static_cast<TDealForm&>(form).Edit13, [&]() -> TWinControl* {
+      return Fire() ? dialog_->Button3 : nullptr;
+    }, lots);
+  };
+  TMenuItem* item = WizardItem();
+  ASSERT_NE(item, nullptr);
+  item->Click();
+  main_.Pump();
+  EXPECT_EQ(lots, "12") << "手数 in the order wizard";
+
+  auto* report = dynamic_cast<TReportView*>(view_);
+  ASSERT_NE(report, nullptr);
+  std::string name = "(not typed)";
+  runner_->scripts["TAdjTitle"] = [&](TForm& form) {
+    typeAroundAPopUp(form, static_cast<TAdjTitle&>(form).NameEdit, [&]() -> TWinControl* {
+      return SystemMessageUp() ? SysMsgDlg->Button1 : nullptr;
+    }, name);
+  };
+  report->N10->Click();
+  main_.Pump();
+  EXPECT_EQ(name, "12") << "方案名称 in 编辑栏目";
+}
+
+// 预警设置 has the keyboard; the system message comes up and is closed by a click on its 关闭: the
+// keyboard is back in 预警设置, on the control that had it, not in the main window.
+TEST_F(PopUpFocusEndToEnd, ClosingAWindowThatCameUpByAClickGivesTheKeyboardBackToTheWindowThatHadIt) {
+  if (!Started()) return;
+  CloseWhatCameUp();
+  frame_->O1->SetChecked(true);
+  frame_->S1->Click();
+  main_.Pump();
+  auto* list = dynamic_cast<zuvo::trading::TAlartfm*>(Alartfm);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->Showing());
+  ASSERT_EQ(GetActiveWindow(), list->Handle());
+  const HWND focus = GetFocus();
+  ASSERT_NE(focus, nullptr);
+  ASSERT_EQ(GetAncestor(focus, GA_ROOT), list->Handle());
+  ASSERT_TRUE(SystemMessageUp());
+  Click(SysMsgDlg->Button1);
+  main_.Pump();
+  EXPECT_TRUE(SysMsgDlg == nullptr || !SysMsgDlg->Showing()) << "关闭 closed the system message";
+  EXPECT_EQ(GetActiveWindow(), list->Handle()) << "the keyboard did not come back to 预警设置";
+  EXPECT_EQ(GetFocus(), focus) << "the control that had the keyboard in 预警设置 did not get it back";
+}
+
+// The fired order's dialog and the instrument picker, in both orders: the picker that has the
+// keyboard is never covered by a window above it, and both stay in sight; the dialog never takes
+// the keyboard on its own, and Return while it is up places no order until the trader has
+// clicked it.
+TEST_F(PopUpFocusEndToEnd, TheFiredOrdersDialogNeverCoversThePickerAndReturnPlacesNoOrderBeforeAClick) {
+  if (!Started()) return;
+  CloseWhatCameUp();
+  TMenuItem* item = WizardItem();
+  ASSERT_NE(item, nullptr);
+  struct Seen {
+    bool ran = false;
+    std::vector<std::string> coveringPicker;
+    std::vector<std::string> coveringWizard;
+    bool dialogShown = false;
+    bool intersects = true;
+    HWND active = nullptr;
+  };
+  auto pickWith = [&](Seen& seen, bool fire) {
+    runner_->scripts["TDealForm"] = [&seen](TForm& form) {
+      seen.coveringWizard = CoveringWindows(form.Handle());
+      Click(static_cast<TDealForm&>(form).StockBtn1);
+    };
+    runner_->scripts["TSelStockDlg"] = [&seen, fire, this](TForm& picker) {
+      if (fire) {
+        ASSERT_TRUE(Fire()) << "the pushed quote fired the order";
+      }
+      seen.ran = true;
+      seen.active = GetActiveWindow();
+      seen.coveringPicker = CoveringWindows(picker.Handle());
+      seen.dialogShown = dialog_->Showing();
+      seen.intersects = Intersect(dialog_->Handle(), picker.Handle());
+      Press(picker.Handle(), VK_ESCAPE);
+    };
+    item->Click();
+    main_.Pump();
+  };
+  Seen firedOverPicker;
+  pickWith(firedOverPicker, true);
+  {
+    SCOPED_TRACE("the order fired while the picker had the keyboard");
+    ASSERT_TRUE(firedOverPicker.ran);
+    EXPECT_TRUE(firedOverPicker.dialogShown) << "the dialog is in sight";
+    EXPECT_FALSE(firedOverPicker.intersects) << "the dialog lies over the picker";
+    EXPECT_TRUE(firedOverPicker.coveringPicker.empty()) << "covered by" << Joined(firedOverPicker.coveringPicker);
+    EXPECT_NE(firedOverPicker.active, dialog_->Handle()) << "the dialog took the keyboard";
+  }
+  ASSERT_TRUE(dialog_->Showing());
+  Seen pickerOverDialog;
+  pickWith(pickerOverDialog, false);
+  {
+    SCOPED_TRACE("the wizard and the picker opened with the dialog up");
+    ASSERT_TRUE(pickerOverDialog.ran);
+    EXPECT_TRUE(pickerOverDialog.coveringWizard.empty()) << "covered by" << Joined(pickerOverDialog.coveringWizard);
+    EXPECT_TRUE(pickerOverDialog.coveringPicker.empty()) << "covered by" << Joined(pickerOverDialog.coveringPicker);
+  }
+
+  // No dialog open: Return typed into the main window, and into the dialog the window system
+  // activated, places nothing; after a click on the dialog, Return is its 下单.
+  ASSERT_TRUE(dialog_->Showing());
+  dialog_->StringGrid1->SetRow(1);
+  Press(frame_->Handle(), VK_RETURN, "\r");
+  main_.Pump();
+  EXPECT_TRUE(launches_.empty()) << "Return in the main window placed the order";
+  SimulateSystemActivation(dialog_->Handle());
+  Press(dialog_->Handle(), VK_RETURN, "\r");
+  main_.Pump();
+  EXPECT_TRUE(launches_.empty()) << "Return placed the order before the trader clicked the dialog";
+  Click(dialog_->StringGrid1);
+  main_.Pump();
+  EXPECT_EQ(GetActiveWindow(), dialog_->Handle()) << "a click gives the dialog the keyboard";
+  dialog_->StringGrid1->SetRow(1);
+  Press(dialog_->Handle(), VK_RETURN, "\r");
+  main_.Pump();
+  EXPECT_EQ(launches_.size(), 1u) << "after a click, Return is the dialog's 下单";
 }
 
 }  // namespace

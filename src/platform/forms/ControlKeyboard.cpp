@@ -116,6 +116,20 @@ void TWinControl::SetFocus() {
       return;
     }
   }
+  // The keyboard goes from one window of the program to another only by an activation (the
+  // trader's click, a window shown with it, the keyboard given back): a control of a window in
+  // the background that asks for the focus (news arriving, a view made) while another window
+  // takes the keys does not take them from it; it is its form's active control, focused when the
+  // window is activated.
+  if (handle_ != nullptr && form != nullptr) {
+    const HWND root = GetAncestor(handle_, GA_ROOT);
+    const HWND active = GetActiveWindow();
+    if (active != nullptr && active != root && IsWindowVisible(active) && IsWindowEnabled(active) &&
+        TWinControl::FromHandle(active) != nullptr) {
+      form->SetActiveControl(this);
+      return;
+    }
+  }
   if (handle_ != nullptr) ::SetFocus(handle_);
 }
 

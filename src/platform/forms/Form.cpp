@@ -449,10 +449,14 @@ void TForm::Dispatch(TMessage& message) {
       return;
     case WM_ACTIVATE: {
       auto life = life_;
-      TWinControl::Dispatch(message);
+      // Activated, the form gives the focus to its active control itself (SetWindowFocus): the
+      // default handling would focus the form first, and the control would be entered afresh
+      // (an edit selecting its whole text) instead of getting its keys back as it was.
+      const bool activated = LOWORD(static_cast<DWORD_PTR>(message.WParam)) != WA_INACTIVE;
+      if (!activated || handle_ == nullptr) TWinControl::Dispatch(message);
       // After OnDestroy (the window going) no more events.
       if (!life->alive || Destroying()) return;
-      if (LOWORD(static_cast<DWORD_PTR>(message.WParam)) != WA_INACTIVE) {
+      if (activated) {
         try {
           DoActivate();
         } catch (const std::exception& e) {

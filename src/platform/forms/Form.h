@@ -77,6 +77,12 @@ class TForm : public TWinControl {
   void SetWindowState(TWindowState state);
   bool KeyPreview() const { return keyPreview_; }
   void SetKeyPreview(bool value) { keyPreview_ = value; }
+  // A form whose default button acts on a key meant for another window (the triggered-order
+  // dialog's 下单 places an order): it never takes the keyboard when it comes up on its own
+  // (ShowPopUpWindow), and Return presses no default button of it until the trader has clicked
+  // it since it was last shown.
+  bool WaitsForAClick() const { return waitsForAClick_; }
+  void SetWaitsForAClick(bool value) { waitsForAClick_ = value; }
   // The control that has (or gets, when the form is activated) the focus; setting it on the
   // active form focuses it (a form in the background gets it when it is activated, so that
   // setting it never steals the activation). Null once the control has left the form.
@@ -177,6 +183,7 @@ class TForm : public TWinControl {
   TFormStyle formStyle_ = fsNormal;
   TWindowState windowState_ = wsNormal;
   bool keyPreview_ = false;
+  bool waitsForAClick_ = false;
   TWinControl* activeControl_ = nullptr;
   TModalResult modalResult_ = mrNone;
   bool modal_ = false;

@@ -9,6 +9,7 @@
 #include "platform/windows/Cursor.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
+#include "platform/windows/internal/Stacking.h"
 #include "platform/windows/internal/Window.h"
 
 #include <algorithm>
@@ -52,6 +53,14 @@ TApplication::TApplication() : TComponent(nullptr) {
   // A message box asked for without an owner (a worker's) is shown over the window of the
   // innermost modal run, else over the main form.
   zuvo::platform::SetBoxOwnerFinder(&ModalOrMainWindow);
+  // The stacking keeps the windows that stay on top over the main form, not over the windows
+  // of the modal runs and those they were opened from.
+  zuvo::platform::win::SetStackingFinders(
+      []() -> HWND {
+        TForm* main = Application->MainForm();
+        return main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
+      },
+      &zuvo::platform::ModalChain);
   // A click on a window behind a modal run brings the run's form forward.
   zuvo::platform::win::SetModalWindowFinder([]() -> HWND {
     TForm* modal = zuvo::platform::InnermostModalForm();
@@ -73,6 +82,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 TApplication::~TApplication() {
   zuvo::platform::win::SetActivationFallback(nullptr);
   zuvo::platform::win::SetModalWindowFinder(nullptr);
+  zuvo::platform::win::SetStackingFinders(nullptr, nullptr);
   zuvo::platform::SetBoxOwnerFinder(nullptr);
   zuvo::platform::RemoveMessageHook(hookId_);
 }

@@ -4,6 +4,7 @@
 #include "platform/forms/Form.h"
 
 #include "platform/forms/internal/Form.h"
+#include "platform/windows/internal/Window.h"
 
 #include <algorithm>
 #include <functional>
@@ -163,6 +164,11 @@ bool TForm::DialogKey(WORD key, TShiftState shift) {
     }
     case VK_RETURN:
     case VK_ESCAPE: {
+      // A form that waits for a click takes Return as nothing until it has had one.
+      if (key == VK_RETURN && waitsForAClick_ && parent_ == nullptr) {
+        zuvo::platform::win::WindowPtr w = zuvo::platform::win::Find(handle_);
+        if (!w || !w->pressedSinceShown) return true;
+      }
       // To every control, depth first, until one (a default or cancel button) takes it.
       auto life = life_;
       std::function<bool(TWinControl*)> broadcast = [&](TWinControl* parent) {

@@ -28,6 +28,11 @@ std::vector<TForm*>& ModalForms() {
   static std::vector<TForm*> forms;
   return forms;
 }
+// The top-level window each run was opened from (null: none), run by run.
+std::vector<HWND>& ModalOpeners() {
+  static std::vector<HWND> openers;
+  return openers;
+}
 
 void (*&RunsEndedHandler())() {
   static void (*handler)() = nullptr;
@@ -37,13 +42,15 @@ void (*&RunsEndedHandler())() {
 // Counts a form's run from its start to its end, however it ends.
 class ModalRunEntry {
  public:
-  ModalRunEntry(TForm& form, std::shared_ptr<TFormLife> life) {
+  ModalRunEntry(TForm& form, std::shared_ptr<TFormLife> life, HWND opener) {
     ModalRuns().push_back(std::move(life));
     ModalForms().push_back(&form);
+    ModalOpeners().push_back(opener);
   }
   ~ModalRunEntry() {
     ModalRuns().pop_back();
     ModalForms().pop_back();
+    ModalOpeners().pop_back();
     if (ModalRuns().empty()) {
       if (void (*ended)() = RunsEndedHandler()) ended();
     }
@@ -81,11 +88,12 @@ void RestoreFocus(HWND focus) {
   SetFocus(focus);
 }
 
-// The run holds the program's other shown windows, except those that stay on top: they lie
-// over the run's window, and a run that held them would leave their buttons in sight and out of
-// reach (the triggered-order dialog's 下单 over the order wizard). They take a click as before;
-// the keyboard goes to them only then. The window the run was opened from is held whatever its
-// style: its own dialog (预警设置's picker) must not leave its buttons live behind it.
+// The run holds the program's other shown windows, except those that stay on top (the windows
+// that come up on their own): they stay in sight beside the run's window, and a run that held
+// them would leave their buttons in sight and out of reach (the triggered-order dialog's 下单
+// beside the order wizard). They take a click as before; the keyboard goes to them only then.
+// The window the run was opened from is held whatever its style: its own dialog (预警设置's
+// picker) must not leave its buttons live behind it.
 BOOL CollectOthers(HWND window, LPARAM param) {
   auto* state = reinterpret_cast<DisabledWindows*>(param);
   if (window == state->self || !IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
@@ -155,33 +163,29 @@ TModalResult TForm::ShowModal() {
   DisabledWindows disabled{self, opener, {}};
   EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&disabled));
   for (HWND w : disabled.windows) EnableWindow(w, FALSE);
-  // A dialog opened from a window that stays on top (预警设置's picker) must lie over it: the
-  // window gives up staying on top while its dialog runs, so that the dialog raised after it is
-  // above it and the windows that come up on their own stay above both.
-  const bool openerOnTop = opener != nullptr && opener != self &&
-                           (GetWindowLongPtrA(opener, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-  if (openerOnTop) {
-    SetWindowLongPtrA(opener, GWL_EXSTYLE, GetWindowLongPtrA(opener, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_TOPMOST));
-  }
-  auto restore = [&] {
-    if (openerOnTop && IsWindow(opener)) {
-      SetWindowLongPtrA(opener, GWL_EXSTYLE, GetWindowLongPtrA(opener, GWL_EXSTYLE) | WS_EX_TOPMOST);
-    }
+  // The held windows are let go before the form hides, as the system's dialogs do, so that the
+  // keyboard its hiding hands on goes back to the window it was opened from.
+  auto release = [&] {
     for (HWND w : disabled.windows) {
       if (IsWindow(w)) EnableWindow(w, TRUE);
     }
+    disabled.windows.clear();
+  };
+  auto restore = [&] {
+    release();
     if (previous != nullptr && IsWindow(previous) && (!life->alive || previous != handle_)) SetActiveWindow(previous);
     RestoreFocus(previousFocus);
   };
   modal_ = true;
   modalResult_ = mrNone;
-  ModalRunEntry running(*this, life);
+  ModalRunEntry running(*this, life, opener != self ? opener : nullptr);
   try {
     Show();
     if (life->alive) runner->Run(*this);
   } catch (...) {
     if (life->alive) {
       modal_ = false;
+      release();
       Hide();
     }
     restore();
@@ -192,6 +196,7 @@ TModalResult TForm::ShowModal() {
     return life->lastResult != mrNone ? life->lastResult : mrCancel;
   }
   modal_ = false;
+  release();
   Hide();
   restore();
   return life->alive ? modalResult_ : life->lastResult;
@@ -209,6 +214,21 @@ TForm* InnermostModalForm() {
     if (form->HandleAllocated() && IsWindowVisible(form->Handle())) return form;
   }
   return nullptr;
+}
+
+std::vector<HWND> ModalChain() {
+  std::vector<HWND> chain;
+  TForm* main = Application->MainForm();
+  const HWND mainWindow = main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
+  const std::vector<std::shared_ptr<TFormLife>>& runs = ModalRuns();
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const HWND opener = ModalOpeners()[i];
+    if (opener != nullptr && opener != mainWindow && IsWindow(opener) && IsWindowVisible(opener)) chain.push_back(opener);
+    if (!runs[i]->alive) continue;
+    TForm* form = ModalForms()[i];
+    if (form->HandleAllocated() && IsWindowVisible(form->Handle())) chain.push_back(form->Handle());
+  }
+  return chain;
 }
 
 std::shared_ptr<ModalRunner> SetModalRunner(std::shared_ptr<ModalRunner> runner) {

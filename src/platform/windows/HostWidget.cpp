@@ -26,7 +26,9 @@ Qt::WindowFlags TopLevelFlags(DWORD style, DWORD exStyle, bool owned) {
     flags = owned ? Qt::Tool : Qt::Window;
     if ((style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
   }
-  if ((exStyle & WS_EX_TOPMOST) != 0) flags |= Qt::WindowStaysOnTopHint;
+  // WS_EX_TOPMOST gives no hint of staying on top: the platform keeps the program's windows in
+  // their order itself (internal/Stacking.h), and a window that stays on top lies under a dialog
+  // the trader opens.
   if ((exStyle & WS_EX_TOOLWINDOW) != 0) flags |= Qt::Tool;
   return flags;
 }

@@ -292,6 +292,7 @@ void MouseEvent(HWND widgetWindow, QMouseEvent* event, MouseAction action) {
     // A click on an inactive top-level window asks the clicked window whether to activate it
     // and whether the click goes on (a child's default asks its parent).
     HWND root = platform::win::RootOf(target);
+    if (auto pressed = platform::win::Find(root)) pressed->pressedSinceShown = true;
     if (root != nullptr && GetActiveWindow() != root) {
       LRESULT answer = MA_ACTIVATE;
       if (capture == nullptr) {

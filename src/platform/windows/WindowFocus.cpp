@@ -1,5 +1,6 @@
 // Focus, activation, mouse capture, mouse tracking and cursors. The handles live in the window
 // registry; every change to them runs on the UI thread (the calls below marshal there).
+#include "platform/kernel/internal/Ownership.h"
 #include "platform/windows/internal/Cursor.h"
 #include "platform/windows/internal/ForeignWindows.h"
 #include "platform/windows/internal/HostWidget.h"
@@ -10,7 +11,9 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace zuvo::platform::win {
 namespace {
@@ -55,13 +58,30 @@ void BringModalRunForward() {
   if (Registry().active() != modal) SetActiveWindow(modal);
   WindowPtr m = Find(modal);
   if (!m || m->widget == nullptr || !m->widget->isVisible()) return;
-  m->widget->raise();
   if (!m->widget->isActiveWindow()) m->widget->activateWindow();
   NoteRaised(modal);
-  RaiseOpenBoxes();
+}
+
+// The top-level windows in the order they were last activated, the latest last: the keyboard
+// goes back along it when the active window closes.
+std::vector<HWND>& ActivationHistory() {
+  static auto* history = new UiThreadOwned<std::vector<HWND>>("the activation history");
+  return history->Get();
+}
+
+void NoteActivated(HWND window) {
+  std::vector<HWND>& history = ActivationHistory();
+  history.erase(std::remove_if(history.begin(), history.end(), [window](HWND h) { return h == window || !Find(h); }),
+                history.end());
+  history.push_back(window);
 }
 
 }  // namespace
+
+void NoteHidden(HWND window) {
+  std::vector<HWND>& history = ActivationHistory();
+  history.erase(std::remove(history.begin(), history.end(), window), history.end());
+}
 
 void ActivateFromQt(HWND window, bool active) {
   if (active) {
@@ -112,14 +132,20 @@ void PassActivationToOwner(HWND window, HWND owner) {
     WindowPtr o = Find(candidate);
     return o && !o->destroying() && (o->style & WS_VISIBLE) != 0 && (o->style & WS_DISABLED) == 0;
   };
-  // An owner held by a modal run (or hidden) cannot take the keyboard: the fallback, the
-  // innermost modal run's window, takes it, as the system activates the next window that can.
-  if (!takes(owner)) {
-    ActivationFallback fallback = activationFallback.load();
-    owner = fallback != nullptr ? fallback() : nullptr;
+  // The owner first; else the window that had the keyboard before, and before that, back along
+  // the activations; an owner held by a modal run (or hidden) is passed over. When none can
+  // take it, the fallback (the innermost modal run's window, else the main window) does.
+  HWND next = takes(owner) ? owner : nullptr;
+  const std::vector<HWND>& history = ActivationHistory();
+  for (auto it = history.rbegin(); next == nullptr && it != history.rend(); ++it) {
+    if (takes(*it)) next = *it;
   }
-  if (!takes(owner) || Registry().active() == owner) return;
-  SetActiveWindow(owner);
+  if (next == nullptr) {
+    ActivationFallback fallback = activationFallback.load();
+    next = fallback != nullptr ? fallback() : nullptr;
+  }
+  if (!takes(next) || Registry().active() == next) return;
+  SetActiveWindow(next);
 }
 
 void MouseOver(HWND window) {
@@ -210,8 +236,12 @@ HWND SetActiveWindow(HWND window) {
     if (r = Find(root); r && r->widget != nullptr && r->widget->isVisible() && !r->widget->isActiveWindow()) {
       r->widget->activateWindow();
     }
-    // A window manager may raise what it activates: an open message box stays over it.
-    RaiseOpenBoxes();
+    // Activated, it comes to the top as the stacking's rule lets it (an open message box stays
+    // over it, the windows that stay on top over the main window).
+    if (Find(root)) {
+      NoteActivated(root);
+      NoteRaised(root);
+    }
     return old;
   });
 }

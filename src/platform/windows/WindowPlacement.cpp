@@ -97,6 +97,7 @@ BOOL ShowWindow(HWND window, int command) {
       const bool wasActive = (w->style & WS_CHILD) == 0 && ActiveWindow() == window;
       w->style &= ~WS_VISIBLE;
       w->shownQuietly = false;
+      if ((w->style & WS_CHILD) == 0) NoteHidden(window);
       if (QWidget* outer = OuterWidget(*w)) outer->hide();
       if (HWND old = FocusWindow(); old != nullptr && IsInSubtree(old, window)) {
         WindowRegistry::Get().SetFocusHandle(nullptr);
@@ -110,6 +111,7 @@ BOOL ShowWindow(HWND window, int command) {
       CallProc(window, WM_SHOWWINDOW, TRUE, 0);
       if (!Find(window)) return FALSE;
       w->style |= WS_VISIBLE;
+      w->pressedSinceShown = false;
       w->InvalidateWhole(true);
       w->InvalidateFrame();
     }

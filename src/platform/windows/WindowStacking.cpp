@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace zuvo::platform::win {
@@ -51,21 +52,10 @@ void RemoveWindow(std::vector<Stacked>& stack, HWND window) {
 
 }  // namespace
 
-void NoteRaised(HWND window) {
-  std::vector<Stacked>& stack = StackOrder();
-  PruneStack(stack);
-  RemoveWindow(stack, window);
-  stack.push_back(Stacked{window, nullptr, nullptr, {}});
-  RaiseOpenBoxes();
-}
+namespace {
 
-void NoteLowered(HWND window) {
-  std::vector<Stacked>& stack = StackOrder();
-  PruneStack(stack);
-  RemoveWindow(stack, window);
-  stack.insert(stack.begin(), Stacked{window, nullptr, nullptr, {}});
-  RaiseOpenBoxes();
-}
+std::atomic<MainWindowFinder> mainWindowFinder{nullptr};
+std::atomic<WorkChainFinder> workChainFinder{nullptr};
 
 bool StaysOnTop(const Stacked& s) {
   if (s.IsBox()) return false;
@@ -73,24 +63,126 @@ bool StaysOnTop(const Stacked& s) {
   return w && (w->exStyle & WS_EX_TOPMOST) != 0;
 }
 
-void RaiseOpenBoxes() {
+// `window` is `owner` or owned by it, directly or through other owned windows.
+bool OwnedBy(HWND window, HWND owner) {
+  for (WindowPtr w = Find(window); w; w = Find(w->owner)) {
+    if (w->handle == owner) return true;
+    if (w->owner == nullptr) break;
+  }
+  return false;
+}
+
+bool Overlap(HWND a, HWND b) {
+  RECT ra{}, rb{};
+  if (!GetWindowRect(a, &ra) || !GetWindowRect(b, &rb)) return false;
+  return std::max(ra.left, rb.left) < std::min(ra.right, rb.right) &&
+         std::max(ra.top, rb.top) < std::min(ra.bottom, rb.bottom);
+}
+
+bool Shown(HWND window) {
+  WindowPtr w = Find(window);
+  return w && (w->style & WS_VISIBLE) != 0;
+}
+
+// Each owned window just above its owner when it lies below it (a few rounds settle chains).
+void KeepOwnedAboveOwners(std::vector<Stacked>& stack) {
+  for (int round = 0; round < 4; ++round) {
+    bool moved = false;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+      if (stack[i].IsBox()) continue;
+      WindowPtr w = Find(stack[i].window);
+      if (!w || w->owner == nullptr) continue;
+      const HWND owner = w->owner;
+      auto at = std::find_if(stack.begin() + static_cast<std::ptrdiff_t>(i) + 1, stack.end(),
+                             [owner](const Stacked& s) { return s.window == owner; });
+      if (at == stack.end()) continue;
+      Stacked entry = stack[i];
+      const std::size_t ownerAt = static_cast<std::size_t>(at - stack.begin());
+      stack.insert(stack.begin() + static_cast<std::ptrdiff_t>(ownerAt) + 1, entry);
+      stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(i));
+      moved = true;
+      --i;
+    }
+    if (!moved) break;
+  }
+}
+
+// The windows above the active one that cover part of it without having been activated go just
+// below it, keeping their order: what the trader types into stays in sight. Over the main window
+// they stay: it is what they come up over. Tips and the active window's own windows stay above.
+void KeepActiveWindowClear(std::vector<Stacked>& stack, HWND active, HWND main) {
+  if (active == nullptr || active == main || !Shown(active)) return;
+  auto at = std::find_if(stack.begin(), stack.end(), [active](const Stacked& s) { return s.window == active; });
+  if (at == stack.end()) return;
+  std::vector<Stacked> below;
+  for (auto it = at + 1; it != stack.end();) {
+    WindowPtr w = it->IsBox() ? nullptr : Find(it->window);
+    const bool covers = w && (w->style & WS_VISIBLE) != 0 && (w->exStyle & WS_EX_NOACTIVATE) == 0 &&
+                        !OwnedBy(it->window, active) && Overlap(it->window, active);
+    if (!covers) {
+      ++it;
+      continue;
+    }
+    below.push_back(*it);
+    it = stack.erase(it);
+  }
+  at = std::find_if(stack.begin(), stack.end(), [active](const Stacked& s) { return s.window == active; });
+  stack.insert(at, below.begin(), below.end());
+}
+
+}  // namespace
+
+void SetStackingFinders(MainWindowFinder main, WorkChainFinder chain) {
+  mainWindowFinder.store(main);
+  workChainFinder.store(chain);
+}
+
+void NoteRaised(HWND window) {
   std::vector<Stacked>& stack = StackOrder();
   PruneStack(stack);
+  RemoveWindow(stack, window);
+  stack.push_back(Stacked{window, nullptr, nullptr, {}});
+  Restack();
+}
+
+void NoteLowered(HWND window) {
+  std::vector<Stacked>& stack = StackOrder();
+  PruneStack(stack);
+  RemoveWindow(stack, window);
+  stack.insert(stack.begin(), Stacked{window, nullptr, nullptr, {}});
+  Restack();
+}
+
+void Restack() {
+  std::vector<Stacked>& stack = StackOrder();
+  PruneStack(stack);
+  const MainWindowFinder findMain = mainWindowFinder.load();
+  const WorkChainFinder findChain = workChainFinder.load();
+  const HWND main = findMain != nullptr ? findMain() : nullptr;
+  const std::vector<HWND> chain = findChain != nullptr ? findChain() : std::vector<HWND>{};
+  const HWND active = ActiveWindow();
+  auto worksIn = [&](HWND window) {
+    return window != main && (window == active || std::find(chain.begin(), chain.end(), window) != chain.end());
+  };
   // The boxes go over every window, keeping their own order (the last opened on top); the
-  // windows that stay on top go over the others, under the boxes, keeping theirs.
+  // windows that stay on top go over the others but for those the trader works in, keeping theirs.
   auto firstBox = std::stable_partition(stack.begin(), stack.end(), [](const Stacked& s) { return !s.IsBox(); });
-  auto firstOnTop = std::stable_partition(stack.begin(), firstBox, [](const Stacked& s) { return !StaysOnTop(s); });
+  std::stable_partition(stack.begin(), firstBox,
+                        [&](const Stacked& s) { return !StaysOnTop(s) && !worksIn(s.window); });
+  KeepOwnedAboveOwners(stack);
+  KeepActiveWindowClear(stack, active, main);
   // Without a screen nothing lies over anything: the order above is all there is.
   if (HeadlessScreen()) return;
-  // A window manager keeps them on top by their hint; without one (a bare X server) a window
-  // raised goes over them, and they are raised again here.
-  for (auto it = firstOnTop; it != firstBox; ++it) {
-    WindowPtr w = Find(it->window);
+  // On the screen each shown window is raised in turn from the bottom, the boxes last: a window
+  // manager's own raising (or its hint of staying on top) does not decide the order.
+  for (const Stacked& s : stack) {
+    if (s.IsBox()) {
+      if (s.box->isVisible()) s.box->raise();
+      continue;
+    }
+    WindowPtr w = Find(s.window);
     QWidget* outer = w ? OuterWidget(*w) : nullptr;
     if (outer != nullptr && outer->isVisible()) outer->raise();
-  }
-  for (auto it = firstBox; it != stack.end(); ++it) {
-    if (it->box->isVisible()) it->box->raise();
   }
 }
 

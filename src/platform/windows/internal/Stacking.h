@@ -1,9 +1,17 @@
 // Platform-internal: how the program's top-level windows and its open message boxes lie on the
-// screen, as the platform maps and raises them (a window mapped or raised comes on top of the
-// others). An open box waits for an answer and takes the program's input: whatever window is
-// shown, raised or activated after it, the open boxes are raised over it again, in the order they
-// opened, so that no window of the program covers one. A window that stays on top (WS_EX_TOPMOST)
-// lies likewise over every other window, under the boxes. UI thread only.
+// screen, as the platform maps, raises and activates them. One rule holds for every window:
+// - an open box waits for an answer and takes the program's input: the open boxes lie over every
+//   window, in the order they opened;
+// - a window activated (shown with activation, clicked, given the keyboard back) comes to the top;
+//   a window the trader works in (the active window and the windows of the modal runs with the
+//   windows they were opened from) is never put under another window for that window's style;
+// - a window that stays on top (WS_EX_TOPMOST) lies over the main window and over the windows the
+//   trader does not work in, not over those he does;
+// - an owned window lies above its owner;
+// - no window that came over the active window without being activated (one that comes up on its
+//   own) covers any of it, unless the active window is the main window: such a window lies just
+//   below the active window instead.
+// UI thread.
 #pragma once
 
 #include "platform/internal/Guard.h"
@@ -11,18 +19,25 @@
 #include "platform/windows/WinUser.h"
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
 namespace zuvo::platform::win {
 
-// A top-level window was shown (mapped) or raised: it lies on top, under the open boxes.
+// A top-level window was shown (mapped), raised or activated: it lies on top, as far as the rule
+// lets it.
 void NoteRaised(HWND window);
 // A top-level window was put at the bottom.
 void NoteLowered(HWND window);
-// Raises the windows that stay on top (WS_EX_TOPMOST) and over them the open boxes again, after
-// something may have come over them (an activation, a modal run brought forward).
-void RaiseOpenBoxes();
+// Puts the windows and boxes in the order the rule asks, on the screen too, after something may
+// have come over them (an activation, a window hidden, a modal run brought forward).
+void Restack();
+// Installed by the form library: the main window (null: none), and the windows the trader works
+// in besides the active one, the windows of the modal runs and those they were opened from.
+using MainWindowFinder = HWND (*)();
+using WorkChainFinder = std::vector<HWND> (*)();
+void SetStackingFinders(MainWindowFinder main, WorkChainFinder chain);
 // A box shown over `owner` (null: none) until NoteBoxClosed.
 void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption);
 void NoteBoxClosed(QWidget* box);

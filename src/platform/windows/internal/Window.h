@@ -75,6 +75,9 @@ class Window {
   // own activation of it (the offscreen platform, or a window manager, activates what it maps)
   // is not taken; an explicit activation (a click on it, SetActiveWindow) is.
   bool shownQuietly = false;
+  // A top-level window pressed by the mouse (in it or in a window inside it) since it was last
+  // shown: the trader chose it, which a key sent to it does not say.
+  bool pressedSinceShown = false;
   HFONT font = nullptr;    // WM_SETFONT / WM_GETFONT of the default processing
   // Shows the client area, and takes its input. A child window with edges has it inside a frame
   // widget that shows the edges; the frame is the widget placed in the parent's.
@@ -243,12 +246,15 @@ HWND CaptureWindow();
 // Called by the input unit when Qt activates or deactivates a top-level widget.
 void ActivateFromQt(HWND window, bool active);
 // As the system does when the active top-level window is hidden or destroyed: its owner becomes
-// active when it is alive, shown and enabled (so a closed modeless window hands the keyboard back).
-// A window without an owner hands it to the window the fallback names (the form library's main
-// form), under the same conditions.
+// active when it is alive, shown and enabled (so a closed modeless window hands the keyboard back);
+// else the window activated before it that is still shown and enabled, going back along the
+// activations; else the window the fallback names (the innermost modal run's, the main form's).
 void PassActivationToOwner(HWND window, HWND owner);
 // Installed by the form library; returns the window that takes the activation an ownerless
 // window gives up (null: none).
+// A top-level window hidden leaves the activations behind: shown again, it has not had the
+// keyboard until it is activated again.
+void NoteHidden(HWND window);
 using ActivationFallback = HWND (*)();
 void SetActivationFallback(ActivationFallback fallback);
 // Installed by the form library; returns the window of the innermost modal run that is shown
