@@ -19,6 +19,8 @@ TConnectionNotice::TConnectionNotice(TComponent* owner) : TForm(owner) {
   SetName(kName);
   SetCaption(kCaption);
   SetBorderStyle(bsDialog);
+  // Like the program's other notes that come up on their own: above the main window.
+  SetFormStyle(fsStayOnTop);
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 12, kClientWidth - 24, 36);

@@ -578,7 +578,9 @@ class CommandSweep : public trendservertest::TrendServerTest {
     runner->whenShown = [this](TForm& form) { ExpectMainWindowHeld(form); };
   }
   // The frame started as the login leaves it, shown, with our doubles in place of the fixture's.
-  void StartSweepFrame(bool userBlock = true) {
+  // `systemActivates`: the windowing system activates the main window as it is shown, as a real
+  // screen does, before anything the server sends after the login is handled.
+  void StartSweepFrame(bool userBlock = true, bool systemActivates = false) {
     // The user's block file as the first start writes it: one empty user block (or, when the
     // trader has deleted it, none).
     testsupport::WriteBytes(install_.user() / "blocks.ini",
@@ -589,6 +591,9 @@ class CommandSweep : public trendservertest::TrendServerTest {
     previousBoxes_ = zuvo::platform::SetMessageBoxService(boxes);
     installedBoxes_ = true;
     frame_->Show();
+    if (systemActivates) {
+      ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(frame_->Handle()));
+    }
     frame_->SetBounds(0, 0, 1280, 1000);
     Settle();
     GetWindowRect(frame_->Handle(), &frameBounds_);
@@ -2865,11 +2870,8 @@ class PopUpOverDialogsSweep : public CommandSweep {
   // The frame started as the trader logs in and shown, the server's 系统消息 up on its own with
   // nothing else open; `key` pressed: it closes the window at once and reaches nothing behind it.
   void PressAtLogin(int key, const char* text) {
-    StartSweepFrame();
+    StartSweepFrame(true, true);
     ASSERT_FALSE(HasFatalFailure());
-    // The windowing system activates the main window it has just shown, as a real screen does,
-    // while the system message is asked of the server.
-    ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(frame_->Handle()));
     ASSERT_TRUE(Pump([] { return SysMsgDlg != nullptr && SysMsgDlg->Showing(); })) << "系统消息 came up after the login";
     Quiet();
     const HWND message = SysMsgDlg->Handle();

@@ -3,6 +3,7 @@
 #include "platform/windows/internal/ForeignWindows.h"
 #include "platform/windows/internal/HostWidget.h"
 #include "platform/windows/internal/Window.h"
+#include "platform/windows/MessageBox.h"
 
 #include "platform/text/Text.h"
 
@@ -157,12 +158,12 @@ HWND DeepestAt(const Window& w, const QPoint& screenPoint) {
 
 HWND WindowFromPoint(POINT screenPoint) {
   QPoint point(screenPoint.x, screenPoint.y);
-  std::vector<WindowPtr> all = AllWindows();
-  // Top-level windows stack in creation order, the newest on top.
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    const Window& w = **it;
-    if ((w.style & WS_CHILD) != 0 && w.parent != nullptr) continue;
-    if (ShowsPoint(w, point)) return DeepestAt(w, point);
+  // The window seen at the point: the top-level windows as they are stacked, top first (the
+  // stacking lists every shown one, those never raised through it below in creation order).
+  for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
+    if (stacked.messageBox) continue;
+    WindowPtr w = Find(stacked.window);
+    if (w && ShowsPoint(*w, point)) return DeepestAt(*w, point);
   }
   return nullptr;
 }
