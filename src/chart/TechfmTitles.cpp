@@ -521,7 +521,7 @@ void TTechFormView::DrawCrosshairLines(HDC dc) {
   HDC out = target.dc();
   if (out == nullptr) return;
   const TitleAxisBand band = BandOf(*this);
-  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotCrosshair));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(ThemeColour(kSlotCrosshair)));
   HGDIOBJ oldPen = SelectObject(out, pen);
   const int oldMode = SetROP2(out, R2_XORPEN);
   MoveToEx(out, chartRect.left + band.left, crosshair.y, nullptr);
