@@ -511,7 +511,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // or the arbitrage pair over pane 0; records the title hot spots (CZvIndex::titleRect,
   // overlayTitleRects). A column outside 0 <= column < axis length reads no bar: the lines
   // then show 0, and with an empty axis nothing is read from it. refresh removes the
-  // cross-hair labels and lines from the window first and draws them again after.
+  // cross-hair labels and lines from the window first and draws them again after. Drawn on the
+  // window (null), the titles go into the back buffer too, so a later presentation shows them.
   void DrawPaneTitles(HDC dc = nullptr, bool refresh = false);
   // XOR cross-hair in COLOR16 (ThemeXorPen: a pen that shows on the scheme's background) across
   // the plot area, only while the cross-hair is on and its point lies in the plot area; drawing
@@ -953,12 +954,13 @@ class TTechFormView : public DrawView<TTechForm> {
   // Where the cross-hair's vertical line goes for the pointer at x: x itself, or past the
   // newest bar that bar's centre; `column` (when given) gets the column (-1 none).
   int CrosshairLineX(int x, int* column) const;
+
+
+ public:
   // Where the keyboard puts the cross-hair for a column: its centre, at the row of its close
   // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range. `value`,
   // when given, gets the value whose row the point is on (NaN on the mouse row).
   POINT KeyCrosshairPoint(int column, double* value = nullptr) const;
-
- public:
   // The one ending of every path that moved, rescaled, re-laid, re-coloured or refilled the chart
   // while the cross-hair is on: its lines, both tags, the titles and the data window then read
   // one bar, the one under the vertical line (or `keepColumn` when valid: a resize keeps the

@@ -371,6 +371,15 @@ RECT TitleBandOf(const TTechFormView& view, int pane) {
 // ---- Pane titles -----------------------------------------------------------------------------
 
 void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
+  if (dc == nullptr && HasBackBuffer()) {
+    // The picture keeps the titles the window shows: the next presentation copies them from it,
+    // and must not bring back those of another bar.
+    EDibBitmapDc buffer(*backBuffer);
+    if (buffer.dc() != nullptr) {
+      DrawPaneTitles(buffer.dc(), false);
+      ++liveRepaintCount;
+    }
+  }
   TargetDc target(*this, dc);
   HDC out = target.dc();
   if (out == nullptr) return;
