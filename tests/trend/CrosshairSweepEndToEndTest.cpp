@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -220,25 +221,68 @@ std::string KLineFault(TTechFormView& chart) {
   return "";
 }
 
-// The same for the trend view: the data window and the tags as a move of the pointer to the
-// lines' crossing reads them now.
-std::string TrendFault(TDynForm& trend, const std::function<void()>& pump) {
+// The same for the trend view. Several minutes may share the vertical line's column (a narrow
+// chart): the line then stands on one of them, and the lines, both tags and every row of the data
+// window read that one. The tags and lines are the last ones the view asked for (`last`).
+std::string TrendFault(TDynForm& trend, const TDynForm::PointerRequest* last) {
   const bool window = trend.WatchPage != nullptr && trend.WatchPage->Visible();
   if (!trend.crosshairOn) return window ? "the data window stays without the cross-hair" : "";
   // The cross-hair left on while the pointer is away shows nothing until the pointer is back.
   const bool drawn = trend.tagLast.x != 0 || trend.tagLast.y != 0 || trend.crosshairLinesDrawn;
   if (!window) return drawn ? "the cross-hair's lines or tags are up without its data window" : "";
+  if (!trend.crosshairLinesDrawn) return "the data window is up without the cross-hair's lines";
+  const POINT at = trend.crosshairLinesAt;
+  if (last == nullptr || last->kind != TDynForm::PointerRequest::Kind::kCrosshair || last->x != at.x ||
+      last->y != at.y)
+    return "the tags were drawn elsewhere than the lines cross";
   const auto texts = [&] {
-    return Captions({trend.Label6, trend.Label13, trend.Label7, trend.Label8, trend.Label17, trend.Label9, trend.Label10});
+    return Captions({trend.Label6, trend.Label13, trend.Label7, trend.Label8, trend.Label17, trend.Label9,
+                     trend.Label10, trend.Label12});
   };
   const std::vector<std::string> shown = texts();
-  const int x = trend.crosshairX;
-  const int y = trend.crosshairY;
-  zuvo::platform::SimulateMouse(trend.Handle(), WM_MOUSEMOVE, x + 7, y + 7, 0);
-  zuvo::platform::SimulateMouse(trend.Handle(), WM_MOUSEMOVE, x, y, 0);
-  pump();
-  if (texts() != shown) return "the data window reads " + Joined(shown) + ", the minute under the line " + Joined(texts());
-  return "";
+  // The minutes at the line's column, each with its average.
+  struct Minute {
+    const TrendPlotPoint* point;
+    const _TickData* day;
+    int index;
+  };
+  std::vector<Minute> minutes;
+  for (int d = 0; d < trend.multiTrend.DayCount(); ++d) {
+    const _TickData* day = trend.multiTrend.Day(d);
+    for (int k = 0; k < day->PathCount(); ++k)
+      if (day->PricePath()[k].x == at.x) minutes.push_back({&day->PricePath()[k], day, k});
+  }
+  // Between two minutes' columns (a wide chart) the line reads the one the pointer reads there.
+  if (minutes.empty())
+    if (const TrendPlotPoint* point = trend.multiTrend.PointAt(at.x))
+      for (int d = 0; d < trend.multiTrend.DayCount(); ++d) {
+        const _TickData* day = trend.multiTrend.Day(d);
+        if (point >= day->PricePath() && point < day->PricePath() + day->PathCount())
+          minutes.push_back({point, day, static_cast<int>(point - day->PricePath())});
+      }
+  std::string read;
+  for (const Minute& minute : minutes) {
+    trend.FillWatchPageMinute(minute.point);
+    const std::vector<std::string> fresh = texts();
+    read += Joined(fresh);
+    if (fresh[0] != shown[0] || fresh[1] != shown[1]) continue;
+    trend.FillWatchPageMinute(minute.point);
+    if (fresh != shown) return "the data window reads " + Joined(shown) + ", its minute " + Joined(fresh);
+    // The average row reads the minute's own average, not another minute's of the column.
+    if (const TrendPlotPoint* average = minute.day->AveragePath()) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%-8.*f", static_cast<int>(minute.day->Decimals()),
+                    average[minute.index].price / minute.day->PriceDivisor());
+      if (shown[6] != text) return "the data window's 均价 reads " + shown[6] + ", its minute's average " + text;
+    }
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%02d/%02d %s", std::stoi(shown[0].substr(4, 2)), std::stoi(shown[0].substr(6, 2)),
+                  shown[1].c_str());
+    if (last->timeText != tag) return "the time tag reads " + last->timeText + ", the data window " + tag;
+    return "";
+  }
+  if (minutes.empty() && shown[0] == "------" && last->timeText.empty()) return "";
+  return "the data window reads " + Joined(shown) + ", no minute at the line's column does: " + read;
 }
 
 class CrosshairSweep : public TradingPageTest {
@@ -292,8 +336,11 @@ class CrosshairSweep : public TradingPageTest {
     if (view == kline_) Key(VK_LEFT, MK_CONTROL);
   }
   std::string Fault(TMultiViewChild* view) {
-    return view == kline_ ? KLineFault(*kline_) : TrendFault(*trend_, [&] { main_.Pump(); });
+    return view == kline_ ? KLineFault(*kline_) : TrendFault(*trend_, lastPointer_.has_value() ? &*lastPointer_ : nullptr);
   }
+
+  // What the trend's pointer graphics were last asked to draw.
+  std::optional<TDynForm::PointerRequest> lastPointer_;
 
   struct Step {
     std::string name;
@@ -304,6 +351,8 @@ class CrosshairSweep : public TradingPageTest {
   // The steps both charts take.
   std::vector<Step> CommonSteps(TMultiViewChild* view, const std::filesystem::path& keySource, const std::string& handler) {
     std::vector<Step> steps;
+    // The keys that put the cross-hair up, alone.
+    steps.push_back({"nothing more", [] {}, {}});
     const std::vector<std::string> keys = KeysOfHandler(testsupport::SourceTop() / keySource, handler);
     EXPECT_GE(keys.size(), 6u) << "the keys of " << handler << " read from " << keySource;
     for (const std::string& name : keys) {
@@ -385,6 +434,7 @@ class CrosshairSweep : public TradingPageTest {
   }
 
   void Sweep(TMultiViewChild* view, std::vector<Step> steps) {
+    if (view == trend_) trend_->pointerProbe = [this](const TDynForm::PointerRequest& request) { lastPointer_ = request; };
     for (const Step& step : steps) {
       SCOPED_TRACE(step.name);
       ASSERT_NO_FATAL_FAILURE(CrosshairUp(view));
@@ -425,9 +475,6 @@ TEST_F(CrosshairSweep, TheKLinesCrosshairReadsOneBarOrNoneAfterEveryKeyCommandAn
 TEST_F(CrosshairSweep, TheTrendsCrosshairReadsOneMinuteOrNoneAfterEveryKeyCommandAndEvent) {
   ASSERT_NO_FATAL_FAILURE(Open());
   std::vector<Step> steps = CommonSteps(trend_, "src/trend/DynformKeys.cpp", "TDynForm::FormKeyDown");
-  // Not yet mended in the trend: after another instrument and after a new minute a cross-hair a
-  // key put two minutes back keeps its lines while its data window reads another minute.
-  std::erase_if(steps, [](const Step& step) { return step.name == "another instrument" || step.name == "a push a minute on"; });
   Sweep(trend_, steps);
 }
 
