@@ -26,6 +26,7 @@
 #include "platform/windows/WinUser.h"
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
+#include "shell/SmallWindows.h"
 #include "support/install/SourceTree.h"
 #include "trend/Dynform.h"
 
@@ -335,6 +336,16 @@ class CrosshairSweep : public TradingPageTest {
     // back move the chart under the lines.
     if (view == kline_) Key(VK_LEFT, MK_CONTROL);
   }
+  // The K-line following its newest bar, the cross-hair put up by keys two bars before it.
+  void CrosshairOnNewestButTwo() {
+    if (!kline_->crossShown) Key(VK_LEFT);
+    ASSERT_TRUE(kline_->crossShown);
+    Key(VK_END, MK_CONTROL);
+    Key(VK_END);
+    const int newest = kline_->crossColumn;
+    for (int i = 0; i < 2; ++i) Key(VK_LEFT);
+    ASSERT_EQ(kline_->crossColumn, newest - 2) << "two bars before the newest";
+  }
   std::string Fault(TMultiViewChild* view) {
     return view == kline_ ? KLineFault(*kline_) : TrendFault(*trend_, lastPointer_.has_value() ? &*lastPointer_ : nullptr);
   }
@@ -396,12 +407,42 @@ class CrosshairSweep : public TradingPageTest {
       if (zoomId != 0 && MatchHotKey(static_cast<unsigned>(vk), KeyboardState{}) == zoomId) zoomKey = vk;
     EXPECT_NE(zoomKey, 0) << "窗口缩放 has a key";
     if (zoomKey != 0) {
-      steps.push_back({"the cell maximised", [this, zoomKey] { Key(zoomKey); }, {}});
+      steps.push_back({"the cell maximised", [this, zoomKey] { Key(zoomKey); }, [this, zoomKey] { Key(zoomKey); }});
       steps.push_back({"the cell maximised and back", [this, zoomKey] {
                          Key(zoomKey);
                          Key(zoomKey);
                        }, {}});
     }
+    // The cell's own □ button (its command strip's icon), clicked as the trader clicks it: the
+    // pointer goes over it from the chart, then presses. Once maximised, then back by it again.
+    const auto clickCellButton = [this, view] {
+      ASSERT_NE(view->cmdBox, nullptr);
+      ASSERT_NE(view->cmdBox->handle, nullptr);
+      const int x = TMVCmdBox::kIconPitch / 2;
+      const int y = TMVCmdBox::kHeight / 2;
+      POINT screen{x, y};
+      ClientToScreen(view->cmdBox->handle, &screen);
+      SetCursorPos(screen.x, screen.y);
+      zuvo::platform::SimulateMouse(view->cmdBox->handle, WM_MOUSEMOVE, x, y, 0);
+      main_.Pump();
+      Click(view->cmdBox->handle, x, y);
+      main_.Pump();
+    };
+    steps.push_back({"the cell's □ clicked", [this, view, clickCellButton] {
+                       ASSERT_FALSE(view->zoomed);
+                       clickCellButton();
+                       ASSERT_TRUE(view->zoomed) << "□ maximised the cell";
+                     },
+                     [this, view, clickCellButton] {
+                       clickCellButton();
+                       ASSERT_FALSE(view->zoomed);
+                     }});
+    steps.push_back({"the cell's □ clicked and back", [this, view, clickCellButton] {
+                       clickCellButton();
+                       ASSERT_TRUE(view->zoomed);
+                       clickCellButton();
+                       ASSERT_FALSE(view->zoomed) << "the button restored the cell";
+                     }, {}});
     steps.push_back({"the page resized", [this] {
                        frame_->PageWindow()->SetBounds(0, 0, 900, 720);
                        frame_->PageWindow()->LayoutPage();
@@ -469,6 +510,22 @@ TEST_F(CrosshairSweep, TheKLinesCrosshairReadsOneBarOrNoneAfterEveryKeyCommandAn
                        ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
                      }});
   }
+  // A push that starts a new bar with the cross-hair up on an earlier one: a minute on in 1分钟
+  // bars, the chart following its newest bar.
+  steps.push_back({"a push starting a new 1分钟 bar", [this] {
+                     kline_->periodItems[1]->Click();
+                     ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+                     main_.Pump();
+                     ASSERT_NO_FATAL_FAILURE(CrosshairOnNewestButTwo());
+                     const std::size_t bars = kline_->barCount;
+                     ASSERT_NO_FATAL_FAILURE(Push(60));
+                     ASSERT_TRUE(Pump([&] { return kline_->barCount > bars; })) << "a new minute's bar";
+                     main_.Pump();
+                   },
+                   [this] {
+                     kline_->ChangePeriod(zuvo::chart::kDailyPeriod);
+                     ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+                   }});
   Sweep(kline_, steps);
 }
 
