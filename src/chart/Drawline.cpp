@@ -213,7 +213,7 @@ COLORREF TLine::ContrastColor(bool forXor) const {
   COLORREF c = color;
   const int lb = Luminance(background);
   if (std::abs(Luminance(c) - lb) < 24000) c = lb > 127999 ? 0x000000 : 0xFFFFFF;
-  return forXor ? (c ^ background) : c;
+  return forXor ? XorPenOn(c ^ background, background) : c;
 }
 
 // ---- Handles and segments ---------------------------------------------------------------------

@@ -447,7 +447,7 @@ void ChartViewBase::DrawCrosshair(int x, int y, bool drawOnly) {
   }
   HDC dc = GetDC(view->Handle());
   if (dc == nullptr) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, ColorTable[kColor16]);
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(ColorTable[kColor16]));
   HGDIOBJ oldPen = SelectObject(dc, pen);
   const int oldMode = SetROP2(dc, R2_XORPEN);
   const RECT& r = chartRect;

@@ -511,10 +511,12 @@ class TTechFormView : public DrawView<TTechForm> {
   // or the arbitrage pair over pane 0; records the title hot spots (CZvIndex::titleRect,
   // overlayTitleRects). A column outside 0 <= column < axis length reads no bar: the lines
   // then show 0, and with an empty axis nothing is read from it. refresh removes the
-  // cross-hair labels and lines from the window first and draws them again after.
+  // cross-hair labels and lines from the window first and draws them again after. Drawn on the
+  // window (null), the titles go into the back buffer too, so a later presentation shows them.
   void DrawPaneTitles(HDC dc = nullptr, bool refresh = false);
-  // XOR cross-hair in COLOR16 across the plot area, only while the cross-hair is on and its
-  // point lies in the plot area; drawing twice removes it.
+  // XOR cross-hair in COLOR16 (ThemeXorPen: a pen that shows on the scheme's background) across
+  // the plot area, only while the cross-hair is on and its point lies in the plot area; drawing
+  // twice removes it.
   void DrawCrosshairLines(HDC dc = nullptr);
   // erase: copies both stored label areas back from the back buffer (the value label's with the
   // drawn lines over it, from labelBackdrop) and forgets them; without a back buffer it only
@@ -575,8 +577,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // sent, but a list the sender handed over is still taken (or its reference would never be
   // given back).
   void ShowInstrument(STKPTR instrument, int block, const VIEW_ATTR_12* sender);
-  // The WM_MOUSELEAVE reaction: the hover tip hidden, the last mouse position and the point the
-  // labels read forgotten, the cross-hair's labels and (when shown) its XOR lines erased.
+  // The WM_MOUSELEAVE reaction: the hover tip hidden, the last mouse position forgotten; a
+  // cross-hair a key put on a close (crossOnClose) stays whole, any other goes whole with its
+  // data window (HideDataWindow), and the point the labels read is forgotten, the labels erased.
   void OnMouseLeave();
   // Whether the pointer is over this view (the view or a window inside it) with the main window
   // free for input: a modal run disables it and takes the pointer without a leave message.
@@ -930,8 +933,8 @@ class TTechFormView : public DrawView<TTechForm> {
   void StepInstrument(bool next);
   void SettleTick();
   void EscapeKey();
-  // Hides the data window when it is shown, taking the cross-hair off first (its lines erased,
-  // the titles back to the newest bar); false when it was not shown.
+  // Takes the cross-hair off (its lines erased, the titles back to the newest bar) and hides its
+  // data window, whichever of them is shown; false when neither was.
   bool HideDataWindow();
   // Another cell became the active one: the cross-hair, which serves this cell's keys and
   // pointer, goes off with its data window (HideDataWindow).
@@ -948,13 +951,27 @@ class TTechFormView : public DrawView<TTechForm> {
   void KeepFirstVisibleTime(PackedTime time);
   // The column at x, the first visible one left of the plot.
   int KeyColumnAt(int x) const;
+  // Where the cross-hair's vertical line goes for the pointer at x: x itself, or past the
+  // newest bar that bar's centre; `column` (when given) gets the column (-1 none).
+  int CrosshairLineX(int x, int* column) const;
+
+
+ public:
   // Where the keyboard puts the cross-hair for a column: its centre, at the row of its close
   // (arbitrage: of the pair's value); the last mouse row without a bar or a pane range. `value`,
   // when given, gets the value whose row the point is on (NaN on the mouse row).
   POINT KeyCrosshairPoint(int column, double* value = nullptr) const;
-  // After a key or a cell button scrolled the chart: the shown cross-hair put on the close of the
-  // bar now under it (the pointer with it), its read-outs following.
-  void ReplaceCrosshairAfterScroll();
+  // The one ending of every path that moved, rescaled, re-laid, re-coloured or refilled the chart
+  // while the cross-hair is on: its lines, both tags, the titles and the data window then read
+  // one bar, the one under the vertical line (or `keepColumn` when valid: a resize keeps the
+  // bar), kept among the bars the plot shows; or, with no such bar, the cross-hair goes whole
+  // with its data window (HideDataWindow). `rescaled`, or a cross-hair a key put on a close
+  // whose close moved, puts the lines (and the pointer) on the close of that bar; otherwise
+  // they stay where the pointer put them. Nothing while off, or while a drag or a held line
+  // owns the pointer.
+  void SettleCrosshair(bool rescaled, int keepColumn = -1);
+
+ private:
   // After the plot moved (the band widened): the shown cross-hair and the pointer's column kept
   // on `column` (the first visible one when it left the plot), at its centre.
   void KeepCrosshairColumn(int column);
@@ -1000,6 +1017,9 @@ class TTechFormView : public DrawView<TTechForm> {
   HCURSOR cursors[8] = {};
   bool dragging = false;
   bool crossShown = false;
+  // The cross-hair stands on the close of its bar, put there by a key or by SettleCrosshair (a
+  // mouse move takes it off): a new close carries it along.
+  bool crossOnClose = false;
   POINT hoverPoint{-1, -1};
   POINT tipPoint{-1, -1};
   // Set by live updates, cleared by the per-second run: the incremental catch-up of the chained

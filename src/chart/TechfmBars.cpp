@@ -337,6 +337,7 @@ void TTechFormView::ChangePeriod(int cycle) {
   CheckPeriodItems();
   PaintChart();
   PresentChart();
+  SettleCrosshair(true);
 }
 
 void TTechFormView::CheckPeriodItems() {
@@ -425,7 +426,7 @@ void TTechFormView::OnAgentData(int percent, int series) {
       PaintChart();
       PresentChart();
     }
-    UpdateDataWindow();
+    SettleCrosshair(false);
     return;
   }
   // An overlay's or the partner's bars, or a series a formula reads (bound for this window).

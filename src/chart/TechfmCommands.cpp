@@ -193,7 +193,7 @@ void TTechFormView::RefreshView() {
   PaintChart();
   PresentChart();
   MsgPagePaint(nullptr);
-  UpdateDataWindow();
+  SettleCrosshair(true);
 }
 
 void TTechFormView::RefreshBars() {
@@ -202,7 +202,7 @@ void TTechFormView::RefreshBars() {
   RecalculateIndicators(nullptr, false);
   PaintChart();
   PresentChart();
-  UpdateDataWindow();
+  SettleCrosshair(false);
 }
 
 void TTechFormView::SetZoomLevel(int level) {
@@ -210,6 +210,7 @@ void TTechFormView::SetZoomLevel(int level) {
   zoomLevel = level;
   PaintChart();
   PresentChart();
+  SettleCrosshair(true);
 }
 
 // ---- Context menu and hot keys --------------------------------------------------------------

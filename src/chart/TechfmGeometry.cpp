@@ -156,6 +156,8 @@ bool TTechFormView::HasBackBuffer() const { return backBuffer != nullptr && back
 void TTechFormView::FormResize(TObject* sender) {
   // The base lays its own rectangle over the whole client; the chart's is the one laid out last.
   const RECT before = chartRect;
+  // The cross-hair keeps its bar through the new layout.
+  const int column = crossColumn;
   // The band's side or the labels' font may have changed with the resize's cause.
   FitAxisBand();
   ChartViewBase::FormResize(sender);
@@ -182,6 +184,7 @@ void TTechFormView::FormResize(TObject* sender) {
   }
   PaintChart();
   PresentChart(true);
+  SettleCrosshair(true, column);
 }
 
 // ---- Column arithmetic ----------------------------------------------------------------------

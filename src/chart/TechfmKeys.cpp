@@ -158,6 +158,7 @@ void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
         firstVisible = pressed == VK_HOME ? 0 : -1;
         PaintChart();
         PresentChart();
+        SettleCrosshair(true);
       } else {
         MoveCrosshairByKey(pressed, shift);
       }
@@ -193,6 +194,7 @@ void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
         if (firstVisible != -1 && firstVisible >= now.d) firstVisible = -1;
         PaintChart();
         PresentChart();
+        SettleCrosshair(true);
       }
       return;
     case VK_DELETE: DeleteKey(); return;
@@ -265,6 +267,7 @@ void TTechFormView::CompleteInstrumentChange() {
   RecalculateIndicators(nullptr, false);
   PaintChart();
   PresentChart();
+  SettleCrosshair(true);
   ScrollSideListToNewest();
   MsgPagePaint(nullptr);
   IShellHost* host = ShellHost();
@@ -290,14 +293,16 @@ void TTechFormView::KeepFirstVisibleTime(PackedTime time) {
 }
 
 bool TTechFormView::HideDataWindow() {
-  if (Panel2 == nullptr || !Panel2->Visible()) return false;
+  const bool windowShown = Panel2 != nullptr && Panel2->Visible();
+  if (!windowShown && !crossShown) return false;
+  crossOnClose = false;
   if (crossShown) {
     DrawCrosshairLines();
     crossShown = false;
     crossColumn = -1;
     DrawPaneTitles(nullptr, true);
   }
-  Panel2->SetVisible(false);
+  if (Panel2 != nullptr) Panel2->SetVisible(false);
   return true;
 }
 
@@ -356,7 +361,7 @@ void TTechFormView::ScrollByKey(bool left, bool ctrl) {
   PaintChart();
   PresentChart();
   // The cross-hair holds no stale height: it moves onto the close of the bar now under it.
-  ReplaceCrosshairAfterScroll();
+  SettleCrosshair(true);
 }
 
 int TTechFormView::KeyColumnAt(int x) const {
@@ -420,21 +425,58 @@ POINT TTechFormView::KeyCrosshairPoint(int column, double* valueOnRow) const {
   return at;
 }
 
-void TTechFormView::ReplaceCrosshairAfterScroll() {
-  if (!crossShown) return;
+void TTechFormView::SettleCrosshair(bool rescaled, int keepColumn) {
+  if (!crossShown) {
+    crossOnClose = false;
+    return;
+  }
+  // A drag or a line being held owns the pointer until it ends; its end settles.
+  if (splitDrag != 0 || timeAxisDrag || rubberBandActive || holdingMode != 0) return;
   const int first = static_cast<int>(FirstVisibleBar());
   const int visible = static_cast<int>(VisibleBarCount());
-  if (visible < 1) return;
-  const int column = std::clamp(KeyColumnAt(crosshair.x), first, first + visible - 1);
-  if (!IsValidColumn(column)) return;
-  const POINT at = KeyCrosshairPoint(column);
+  const bool lineInPlot = PointInPlotArea(crosshair);
+  // The bar under the vertical line (or the one asked to be kept, or the pointer's when the
+  // line was taken off), kept among the bars the plot shows.
+  int column = -1;
+  if (IsValidColumn(keepColumn)) {
+    column = keepColumn;
+  } else if (lineInPlot) {
+    column = KeyColumnAt(crosshair.x);
+  } else if (PointInPlotArea(hoverPoint)) {
+    column = KeyColumnAt(hoverPoint.x);
+  }
+  if (visible >= 1 && column >= 0) column = std::clamp(column, first, first + visible - 1);
+  if (visible < 1 || !IsValidColumn(column)) {
+    // No bar for the lines to stand on: everything goes, the data window with them.
+    HideDataWindow();
+    return;
+  }
+  const POINT onClose = KeyCrosshairPoint(column);
+  const bool stays = !rescaled && lineInPlot && KeyColumnAt(crosshair.x) == column &&
+                     (!crossOnClose || (crosshair.x == onClose.x && crosshair.y == onClose.y));
+  if (stays) {
+    // The lines stand where they were, on a bar: the titles, the tags and the window read it.
+    if (crossColumn != column) {
+      crossColumn = column;
+      DrawPaneTitles(nullptr, true);
+    }
+    UpdateDataWindow();
+    return;
+  }
+  // The lines (and the pointer with them) onto the close of that bar, its read-outs following.
   crossColumn = -1;
   if (HandleAllocated()) {
-    POINT screen = at;
+    POINT screen = onClose;
     ::ClientToScreen(Handle(), &screen);
     ::SetCursorPos(screen.x, screen.y);
   }
-  FormMouseMove(nullptr, TShiftState{}, at.x, at.y);
+  FormMouseMove(nullptr, TShiftState{}, onClose.x, onClose.y);
+  crossOnClose = true;
+  if (crossColumn != column) {
+    crossColumn = column;
+    DrawPaneTitles(nullptr, true);
+  }
+  UpdateDataWindow();
 }
 
 void TTechFormView::MoveCrosshairByKey(WORD key, TShiftState shift) {
@@ -502,6 +544,8 @@ void TTechFormView::MoveCrosshairByKey(WORD key, TShiftState shift) {
   }
   FormMouseMove(nullptr, shift, at.x, at.y);
   if (!arrow && !crossShown) ChartDoubleClick(at.x, at.y);
+  crossOnClose = crossShown && crosshair.x == at.x && crosshair.y == at.y;
+  UpdateDataWindow();
 }
 
 // ---- Delete ---------------------------------------------------------------------------------------
@@ -737,10 +781,12 @@ void TTechFormView::ChartDoubleClick(int x, int y) {
     DrawPaneTitles(nullptr, true);
     return;
   }
-  const int column = k >= 0 && k < axis ? k : -1;
+  int column = k >= 0 && k < axis ? k : -1;
+  crosshair = hoverPoint;
+  // Past the newest bar the lines stand on it, as a move there puts them.
+  if (x >= chartRect.left + BandLeft()) crosshair.x = CrosshairLineX(hoverPoint.x, &column);
   const bool newColumn = column != crossColumn;
   crossColumn = column;
-  crosshair = hoverPoint;
   DrawCrosshairLines();
   // The titles read the cross-hair's column from now on.
   if (newColumn) DrawPaneTitles(nullptr, true);

@@ -196,7 +196,7 @@ void TTechFormView::N25Click(TObject* item) {
   RecalculateIndicators(nullptr, false);
   PaintChart();
   PresentChart();
-  UpdateDataWindow();
+  SettleCrosshair(true);
 }
 
 // ---- Overlays and arbitrage -------------------------------------------------------------------

@@ -396,17 +396,21 @@ void TTechFormView::IdleMove(int x, int y) {
   ShowCycleDates();
   bool newColumn = false;
   if (!timeAxis.empty() && crossShown) {
-    int column = ColumnUnder(x);
-    if (static_cast<std::size_t>(column) >= timeAxis.size()) column = -1;
+    int column = -1;
+    x = CrosshairLineX(x, &column);
     if (column != crossColumn) {
       crossColumn = column;
       newColumn = true;
     }
   }
   if (crosshair.x == x && crosshair.y == y) {
-    if (newColumn) DrawPaneTitles(nullptr, true);
+    if (newColumn) {
+      DrawPaneTitles(nullptr, true);
+      UpdateDataWindow();
+    }
     return;
   }
+  crossOnClose = false;
   // Both read-outs come off before the titles change under them and go back at the new point
   // after: the cross-hair is XOR-drawn and must be erased where it was drawn.
   DrawCrosshairLabels(true);
@@ -416,6 +420,20 @@ void TTechFormView::IdleMove(int x, int y) {
   DrawCrosshairLabels(false);
   DrawCrosshairLines();
   UpdateDataWindow();
+}
+
+int TTechFormView::CrosshairLineX(int x, int* column) const {
+  int under = timeAxis.empty() ? -1 : ColumnUnder(x);
+  if (under >= 0 && static_cast<std::size_t>(under) >= timeAxis.size()) {
+    // Past the newest bar the vertical line stays on it: the lines never stand on no bar.
+    under = static_cast<int>(timeAxis.size()) - 1;
+    if (under >= static_cast<int>(FirstVisibleBar()))
+      x = ColumnCentre(under);
+    else
+      under = -1;
+  }
+  if (column != nullptr) *column = under;
+  return x;
 }
 
 void TTechFormView::DragTimeAxis(int x) {
@@ -487,6 +505,7 @@ void TTechFormView::FormMouseUp(TObject*, TMouseButton button, TShiftState, int 
     if (Panel2 != nullptr && Panel2->Visible()) crossShown = true;
     PaintChart();
     PresentChart();
+    SettleCrosshair(true);
     return;
   }
   if (timeAxisDrag) {
@@ -494,6 +513,7 @@ void TTechFormView::FormMouseUp(TObject*, TMouseButton button, TShiftState, int 
     crosshair = POINT{-1, -1};
     PaintChart();
     PresentChart();
+    SettleCrosshair(true);
     return;
   }
   if (rubberBandActive) {

@@ -110,8 +110,14 @@ void TTechFormView::OnMouseLeave() {
   }
   hoverTracking = false;
   hoverPoint = POINT{-1, -1};
+  // The cross-hair stays whole while the pointer is still over the view (on the cell's own
+  // buttons), and when a key put it on a close: the pointer, warped there with it, is reported
+  // gone before the windowing system has seen it arrive.
+  if (crossShown && (crossOnClose || PointerOverView())) return;
+  // Otherwise it goes whole with its data window, not the lines alone (the window would stay
+  // reading a bar no line marks).
+  HideDataWindow();
   DrawCrosshairLabels(true);
-  if (crossShown) DrawCrosshairLines();
   // The hover labels read the value at this point too: a repaint after the leave must not draw
   // them again where the pointer was.
   crosshair = POINT{-1, -1};
@@ -185,7 +191,7 @@ int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_
         RecalculateIndicators(nullptr, false);
         PaintChart();
         PresentChart(true);
-        UpdateDataWindow();
+        SettleCrosshair(true);
       }
       break;
     case VN_OPENINFOLINK: OpenInfoLinkDialog(); break;
@@ -226,9 +232,9 @@ void TTechFormView::ShowInstrument(STKPTR instrument, int block, const VIEW_ATTR
 
   PaintChart();
   PresentChart(true);
+  SettleCrosshair(true);
   ScrollSideListToNewest();
   MsgPagePaint(nullptr);
-  UpdateDataWindow();
 
   IShellHost* host = ShellHost();
   if (HWND main = host != nullptr ? host->MainWindowHandle() : nullptr; main != nullptr)

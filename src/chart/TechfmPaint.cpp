@@ -18,6 +18,7 @@
 #include "data/MarketData.h"
 #include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "formula/DibBitmap.h"
 #include "formula/IndexDraw.h"
@@ -719,10 +720,10 @@ void DrawPanes(const TTechFormView& view, const Geometry& geo, const PaintTarget
   }
 }
 
-// Step 13: the column under the last mouse position while the cross-hair is on.
+// Step 13: the column under the cross-hair's vertical line while the cross-hair is on.
 int CrossColumnOf(const TTechFormView& view, const Geometry& geo) {
   if (!view.crossShown || geo.axisLength == 0) return -1;
-  const POINT m = view.hoverPoint;
+  const POINT m = view.crosshair;
   const RECT& c = geo.chart;
   const int x0 = c.left + geo.band.left;
   if (m.x < x0 || m.x >= c.right - geo.band.rightW || m.y < c.top + kTitleStripHeight ||
@@ -962,6 +963,9 @@ void TTechFormView::PaintChart() {
     SetBkMode(dc, oldMode);
   }
   UpdateLineGeometry();
+  // The titles read the bar under the cross-hair's line: so does its data window, whatever
+  // path painted.
+  if (crossShown) UpdateDataWindow();
 }
 
 // ---- The title quote line and the splitter guide ------------------------------------------------
@@ -1049,7 +1053,7 @@ void TTechFormView::DrawSplitterGuide(HDC dc) {
   if (splitterGuideY < 0) return;
   const Geometry geo = PaintGeometryOf(*this);
   auto draw = [&](HDC target) {
-    HPEN pen = CreatePen(PS_SOLID, 1, ColorTable[kSlotGuide]);
+    HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(ColorTable[kSlotGuide]));
     HGDIOBJ old = SelectObject(target, pen);
     const int oldRop = SetROP2(target, R2_XORPEN);
     MoveToEx(target, geo.chart.left + geo.band.left, splitterGuideY, nullptr);

@@ -211,7 +211,7 @@ void TTechFormView::DrawRubberBand(HDC given) {
   TargetContext target(*this, given);
   HDC dc = target.dc();
   if (dc == nullptr) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, kRubberBandColour);
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(kRubberBandColour));
   HGDIOBJ oldPen = SelectObject(dc, pen);
   const int oldMode = SetROP2(dc, R2_XORPEN);
   const POINT outline[5] = {

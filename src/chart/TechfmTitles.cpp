@@ -371,6 +371,15 @@ RECT TitleBandOf(const TTechFormView& view, int pane) {
 // ---- Pane titles -----------------------------------------------------------------------------
 
 void TTechFormView::DrawPaneTitles(HDC dc, bool refresh) {
+  if (dc == nullptr && HasBackBuffer()) {
+    // The picture keeps the titles the window shows: the next presentation copies them from it,
+    // and must not bring back those of another bar.
+    EDibBitmapDc buffer(*backBuffer);
+    if (buffer.dc() != nullptr) {
+      DrawPaneTitles(buffer.dc(), false);
+      ++liveRepaintCount;
+    }
+  }
   TargetDc target(*this, dc);
   HDC out = target.dc();
   if (out == nullptr) return;
@@ -521,7 +530,7 @@ void TTechFormView::DrawCrosshairLines(HDC dc) {
   HDC out = target.dc();
   if (out == nullptr) return;
   const TitleAxisBand band = BandOf(*this);
-  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotCrosshair));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(ThemeColour(kSlotCrosshair)));
   HGDIOBJ oldPen = SelectObject(out, pen);
   const int oldMode = SetROP2(out, R2_XORPEN);
   MoveToEx(out, chartRect.left + band.left, crosshair.y, nullptr);

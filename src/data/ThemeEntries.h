@@ -89,4 +89,27 @@ constexpr int kFont16 = 15;
 // The colour of a theme entry.
 inline COLORREF ThemeColour(int entry) { return ColorTable[entry]; }
 
+// The pen of an XOR drawing (the cross-hair, the zoom band, guide lines, a dragged figure) over
+// `background`: `pen` itself, unless XORing it into the background changes no channel by a
+// quarter of its range (a scheme whose colour is 0, or a white pen on mid grey); then the pen
+// that turns the background black on a light one, white on a dark one. The drawing stays XOR,
+// so drawing it twice still removes it, and it shows in every scheme.
+inline COLORREF XorPenOn(COLORREF pen, COLORREF background) {
+  const auto shows = [background](COLORREF p) {
+    const COLORREF drawn = background ^ p;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int before = static_cast<int>((background >> shift) & 0xFF);
+      const int after = static_cast<int>((drawn >> shift) & 0xFF);
+      if (after - before >= 64 || before - after >= 64) return true;
+    }
+    return false;
+  };
+  if (shows(pen)) return pen & 0xFFFFFF;
+  const double luma = 0.299 * (background & 0xFF) + 0.587 * ((background >> 8) & 0xFF) + 0.114 * ((background >> 16) & 0xFF);
+  const COLORREF contrast = luma > 127.5 ? 0x000000 : 0xFFFFFF;
+  return (contrast ^ background) & 0xFFFFFF;
+}
+// The XOR pen for a theme colour over the scheme's background (COLOR01).
+inline COLORREF ThemeXorPen(COLORREF pen) { return XorPenOn(pen, ColorTable[kColor01]); }
+
 static_assert(kColor64 + 1 == kColorCount && kFont16 + 1 == kFontCount);

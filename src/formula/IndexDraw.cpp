@@ -4,6 +4,7 @@
 #include "formula/IndexDrawParts.h"
 
 #include "data/BarFiles.h"
+#include "data/ThemeEntries.h"
 #include "data/UtilData.h"
 #include "formula/IndexScale.h"
 #include "platform/drawing/GdiTransparent.h"
@@ -505,11 +506,13 @@ bool IndexHandleTrail::At(HDC dc, int x, int y) {
   lastX_ = x;
   POINT position{};
   GetCurrentPositionEx(dc, &position);
-  HGDIOBJ previousPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(0xFFFFFF));
+  HGDIOBJ previousPen = SelectObject(dc, pen);
   const int previousMode = SetROP2(dc, R2_XORPEN);
   for (int row = y - 2; row <= y + 2; ++row) Stroke(dc, x - 2, row, x + 3, row);
   SetROP2(dc, previousMode);
   SelectObject(dc, previousPen);
+  DeleteObject(pen);
   MoveToEx(dc, position.x, position.y, nullptr);
   return true;
 }

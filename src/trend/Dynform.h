@@ -293,6 +293,10 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   bool FlashShown() const;     // flag 8 without a page
   bool MinuteShown() const;    // none of 2, 4, 8
   PackedTime PointTime(const TrendPlotPoint& point) const;
+  // The average price (raw units) at the point's own minute: minutes sharing a column (a narrow
+  // chart) each have theirs, and a key may stand on any of them. A point that is none of the
+  // days' own takes the average at its x; 0 without an average path.
+  float AverageOf(const TrendPlotPoint& point) const;
   // The minute a key put the crosshair on when it lies at x (the cursor's minute), else the
   // first minute at exactly x, the cursor moved onto it; null when no minute lies there.
   const TrendPlotPoint* KeyPlacedPoint(int x);

@@ -226,6 +226,17 @@ PackedTime TDynForm::PointTime(const TrendPlotPoint& point) const {
   return MinuteTime(owner != nullptr ? owner->Date() : 0, point.hour, point.minute);
 }
 
+float TDynForm::AverageOf(const TrendPlotPoint& point) const {
+  for (int i = 0; i < multiTrend.DayCount(); ++i) {
+    const _TickData* day = multiTrend.Day(i);
+    const TrendPlotPoint* path = day->PricePath();
+    const TrendPlotPoint* average = day->AveragePath();
+    if (path != nullptr && &point >= path && &point < path + day->PathCount())
+      return average != nullptr ? average[&point - path].price : 0;
+  }
+  return multiTrend.AverageAt(point.x);
+}
+
 void TDynForm::PrepareWatchPage(bool minute) {
   const TrendInstrument in = ResolveTrendInstrument(attr.instrument);
   const bool amount = AmountMarket(in);
@@ -312,7 +323,7 @@ void TDynForm::FillWatchPageMinute(const TrendPlotPoint* point) {
 
   const TrendInstrument in = ResolveTrendInstrument(attr.instrument);
   const std::uint32_t previousClose = PreviousClose(in);
-  const double average = multiTrend.AverageAt(point->x);
+  const double average = AverageOf(*point);
   SetLabel(Label10, DataWindowPrice(average / in.priceDivisor, in.decimals), ColourAgainst(average, previousClose));
   std::string third;
   if (in.marketKind == 4) {

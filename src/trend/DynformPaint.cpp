@@ -707,7 +707,7 @@ class WindowContext {
 
 // The XOR crosshair lines over the plot rectangle, in COLOR16.
 void XorCrosshairLines(HDC dc, const RECT& plot, POINT at) {
-  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotPointer));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(ThemeColour(kSlotPointer)));
   HGDIOBJ oldPen = SelectObject(dc, pen);
   const int oldMode = SetROP2(dc, R2_XORPEN);
   MoveToEx(dc, plot.left, at.y, nullptr);
@@ -1136,7 +1136,7 @@ void TDynForm::DrawSplitterLine(int x1, int y1, int x2, int y2, int oldX1, int o
   BitmapContext bitmap(offscreen);
   HDC picture = bitmap.dc();
   if (picture == nullptr) return;
-  HPEN pen = CreatePen(PS_SOLID, 1, ThemeColour(kSlotPointer));
+  HPEN pen = CreatePen(PS_SOLID, 1, ThemeXorPen(ThemeColour(kSlotPointer)));
   HGDIOBJ oldPen = SelectObject(picture, pen);
   const int oldMode = SetROP2(picture, R2_XORPEN);
   if (oldY1 != 0 && oldY2 != 0) {

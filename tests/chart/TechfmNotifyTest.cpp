@@ -226,7 +226,8 @@ TEST_F(KLineNotify, WindowProcedureTakesItsMessagesAndPassesTheRest) {
   chart->OnMouseDown = nullptr;
 }
 
-// The mouse leaves with the cross-hair on: its labels and XOR lines leave the window as it was.
+// The mouse leaves with the cross-hair on: its labels and XOR lines leave the window as it was,
+// and the cross-hair goes whole, its data window with it.
 TEST_F(KLineNotify, LeavingTheWindowErasesTheCrosshairItDrew) {
   ColorTable[15] = RGB(200, 120, 40);   // the cross-hair's XOR colour
   NotedKLine* chart = Chart(Sh(0));
@@ -250,7 +251,12 @@ TEST_F(KLineNotify, LeavingTheWindowErasesTheCrosshairItDrew) {
   for (std::size_t i = 0; i < std::size(probes); ++i) changed += GetPixel(window, probes[i].x, probes[i].y) != before[i];
   ASSERT_EQ(changed, static_cast<int>(std::size(probes))) << "the cross-hair crosses every probe";
 
+  chart->Panel2->SetVisible(true);
   chart->hoverTracking = true;
+  // The pointer is elsewhere when the leave comes.
+  POINT away{-50, -50};
+  ClientToScreen(chart->Handle(), &away);
+  SetCursorPos(away.x, away.y);
   chart->Perform(WM_MOUSELEAVE, 0, 0);
   for (std::size_t i = 0; i < std::size(probes); ++i)
     EXPECT_EQ(GetPixel(window, probes[i].x, probes[i].y), before[i]) << probes[i].x << "," << probes[i].y;
@@ -258,7 +264,8 @@ TEST_F(KLineNotify, LeavingTheWindowErasesTheCrosshairItDrew) {
   EXPECT_EQ(chart->crosshair.y, -1);
   EXPECT_EQ(chart->valueLabelRect.right, 0) << "the labels are forgotten";
   EXPECT_EQ(chart->timeLabelRect.right, 0);
-  EXPECT_TRUE(chart->crossShown) << "the cross-hair mode stays on";
+  EXPECT_FALSE(chart->crossShown) << "the cross-hair goes whole";
+  EXPECT_FALSE(chart->Panel2->Visible()) << "its data window with it";
   ReleaseDC(chart->Handle(), window);
 }
 

@@ -794,6 +794,44 @@ TEST_F(TrendMouseTest, MouseLeaveErasesTheCrosshairAndHidesTheDataWindow) {
   Free(view);
 }
 
+// Minutes sharing a column (1441 over the plot): Left puts the cross-hair on the last minute of
+// the column before, and every row of the data window reads that minute, its 均价 too, not the
+// average of the column's first minute.
+TEST_F(TrendMouseTest, AKeysMinuteSharingItsColumnReadsItsOwnAverage) {
+  TDynForm* view = MinuteView(Currency(), 1441);
+  view->crosshairOn = true;
+  const _TickData* day = view->multiTrend.Day(0);
+  // A column after one that holds several minutes whose averages read differently.
+  int from = -1;
+  for (int k = 2; k < day->PathCount() && from < 0; ++k) {
+    const int x = MinuteX(view, k);
+    const TrendPlotPoint* average = day->AveragePath();
+    ASSERT_NE(average, nullptr);
+    if (MinuteX(view, k - 1) == x || MinuteX(view, k - 2) != MinuteX(view, k - 1)) continue;
+    char first[32], last[32];
+    int firstK = k - 1;
+    while (firstK > 0 && MinuteX(view, firstK - 1) == MinuteX(view, k - 1)) --firstK;
+    std::snprintf(first, sizeof first, "%-8.*f", static_cast<int>(day->Decimals()),
+                  average[firstK].price / day->PriceDivisor());
+    std::snprintf(last, sizeof last, "%-8.*f", static_cast<int>(day->Decimals()),
+                  average[k - 1].price / day->PriceDivisor());
+    if (std::string(first) != last) from = k;
+  }
+  ASSERT_GT(from, 0) << "a shared column whose minutes' averages differ";
+  MoveTo(view, MinuteX(view, from), 150);
+  WORD key = VK_LEFT;
+  view->FormKeyDown(nullptr, key, TShiftState{});
+  const int k = from - 1;
+  char time[32];
+  std::snprintf(time, sizeof time, "%02d:%02d", k / 60, k % 60);
+  EXPECT_EQ(Text(view->Label13), time) << "Left lands on the last minute of the column before";
+  char average[32];
+  std::snprintf(average, sizeof average, "%-8.*f", static_cast<int>(day->Decimals()),
+                day->AveragePath()[k].price / day->PriceDivisor());
+  EXPECT_EQ(Text(view->Label10), average);
+  Free(view);
+}
+
 TEST_F(TrendMouseTest, PointerOffThePathShowsDashesAndNoTimeTag) {
   TDynForm* view = MinuteView(Share(), 20);
   view->crosshairOn = true;

@@ -1,0 +1,572 @@
+// The cross-hair of the K-line chart and of the trend view as one state, against the local quote
+// server over loopback: the trader's page (the real K-line chart, trend view and quote list) with
+// the push client connected. The cross-hair is put up by the keys, then every key the chart's own
+// key handler takes (read from its source, with and without Ctrl), every period of the K-line's
+// period menu, another instrument, a push, the pointer leaving the chart, a click into another
+// cell, the hot key that maximises the cell (read from the hot-key table) and back, a resize, and
+// every colour scheme of 显示风格 (the schemes the shipped SETTING.INI holds); after each, either
+// the lines, both tags, the titles and the data window read the one bar (minute) under the
+// vertical line, or none of them is shown, and in every scheme the lines change the pixels they
+// cross.
+#include "trend/TradingPageFixture.h"
+
+#include "core/PackedTime.h"
+#include "data/BarFiles.h"
+#include "data/HotKeys.h"
+#include "data/MarketData.h"
+#include "data/Records.h"
+#include "data/ThemeEntries.h"
+#include "data/UtilData.h"
+#include "formula/DibBitmap.h"
+#include "platform/drawing/Gdi.h"
+#include "platform/forms/Menu.h"
+#include "platform/forms/Panel.h"
+#include "platform/kernel/Profile.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/WinUser.h"
+#include "shell/MainFrame.h"
+#include "shell/PageWindow.h"
+#include "shell/SmallWindows.h"
+#include "support/install/SourceTree.h"
+#include "trend/Dynform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tradingpage::TradingPageTest;
+using zuvo::chart::TTechFormView;
+using zuvo::trend::TDynForm;
+
+std::string ReadSource(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The virtual keys a function's switch takes (`case VK_...:`), in order, from the function's
+// definition in the source file to its closing brace at the line's start.
+std::vector<std::string> KeysOfHandler(const std::filesystem::path& file, const std::string& function) {
+  const std::string source = ReadSource(file);
+  const std::size_t start = source.find("void " + function + "(");
+  if (start == std::string::npos) return {};
+  const std::size_t end = source.find("\n}\n", start);
+  const std::string body = source.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  std::vector<std::string> keys;
+  const std::regex label(R"(case (VK_[A-Z0-9_]+):)");
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), label); it != std::sregex_iterator(); ++it) {
+    const std::string name = (*it)[1];
+    if (std::find(keys.begin(), keys.end(), name) == keys.end()) keys.push_back(name);
+  }
+  return keys;
+}
+
+int VirtualKeyNamed(const std::string& name) {
+  static const std::map<std::string, int> keys = {
+      {"VK_RETURN", VK_RETURN}, {"VK_ESCAPE", VK_ESCAPE}, {"VK_PRIOR", VK_PRIOR}, {"VK_NEXT", VK_NEXT},
+      {"VK_END", VK_END},       {"VK_HOME", VK_HOME},     {"VK_LEFT", VK_LEFT},   {"VK_RIGHT", VK_RIGHT},
+      {"VK_UP", VK_UP},         {"VK_DOWN", VK_DOWN},     {"VK_DELETE", VK_DELETE}, {"VK_SPACE", VK_SPACE},
+      {"VK_INSERT", VK_INSERT}, {"VK_TAB", VK_TAB},       {"VK_BACK", VK_BACK},
+  };
+  const auto found = keys.find(name);
+  return found != keys.end() ? found->second : 0;
+}
+
+// The [ColorN] sections of the shipped settings, in order.
+int ShippedSchemeCount() {
+  const std::string text = ReadSource(testsupport::SourceTop() / "dist" / "cfg" / "SETTING.INI");
+  int count = 0;
+  while (text.find("[Color" + std::to_string(count) + "]") != std::string::npos) ++count;
+  return count;
+}
+
+// Pixels of the window's column x (rows top..bottom) or row y (columns left..right) that differ
+// from `picture`'s.
+int ChangedOnColumn(HWND window, HDC picture, int x, int top, int bottom) {
+  HDC dc = GetDC(window);
+  int changed = 0;
+  for (int y = top; y < bottom; ++y) changed += GetPixel(dc, x, y) != GetPixel(picture, x, y) ? 1 : 0;
+  ReleaseDC(window, dc);
+  return changed;
+}
+int ChangedOnRow(HWND window, HDC picture, int y, int left, int right) {
+  HDC dc = GetDC(window);
+  int changed = 0;
+  for (int x = left; x < right; ++x) changed += GetPixel(dc, x, y) != GetPixel(picture, x, y) ? 1 : 0;
+  ReleaseDC(window, dc);
+  return changed;
+}
+
+// The texts drawn while it lives.
+class DrawnTexts {
+ public:
+  DrawnTexts() { zuvo::platform::SetTextOutObserverForTest(&Record, this); }
+  ~DrawnTexts() { zuvo::platform::SetTextOutObserverForTest(nullptr, nullptr); }
+  DrawnTexts(const DrawnTexts&) = delete;
+  DrawnTexts& operator=(const DrawnTexts&) = delete;
+  bool Starting(const std::string& prefix) const {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(prefix, 0) == 0; });
+  }
+  std::vector<std::string> texts;
+
+ private:
+  static void Record(void* context, HDC, int, int, const char* text, int count) {
+    static_cast<DrawnTexts*>(context)->texts.emplace_back(text, static_cast<std::size_t>(count));
+  }
+};
+
+std::vector<std::string> Captions(std::initializer_list<TLabel*> labels) {
+  std::vector<std::string> texts;
+  for (TLabel* label : labels) texts.push_back(label != nullptr ? label->Caption() : std::string());
+  return texts;
+}
+std::string Joined(const std::vector<std::string>& texts) {
+  std::string joined;
+  for (const std::string& text : texts) joined += "[" + text + "]";
+  return joined;
+}
+
+// What is wrong with the K-line's cross-hair as it stands; empty when the lines, both tags, the
+// titles and the data window read the bar under the vertical line, or none of them is shown.
+std::string KLineFault(TTechFormView& chart) {
+  const bool window = chart.Panel2 != nullptr && chart.Panel2->Visible();
+  if (!chart.crossShown) {
+    if (window) return "the data window stays without the cross-hair, reading " + chart.Label11->Caption();
+    if (chart.crossColumn != -1) return "the titles read column " + std::to_string(chart.crossColumn) + " with no cross-hair";
+    return "";
+  }
+  if (!window) return "the cross-hair is up without its data window";
+  if (!chart.PointInPlotArea(chart.crosshair)) return "the cross-hair is up with its lines off the chart";
+  const int column = chart.ColumnAt(chart.crosshair.x);
+  if (!chart.IsValidColumn(column)) return "the vertical line stands on no bar (column " + std::to_string(column) + ")";
+  const PackedTime time = chart.timeAxis[static_cast<std::size_t>(column)];
+  const int bar = FindBarByTime(chart.bars, static_cast<int>(chart.barCount), time);
+  if (bar < 0) return "the vertical line stands on a column without a bar";
+  if (chart.crossColumn != column)
+    return "the titles and the date tag read column " + std::to_string(chart.crossColumn) + ", the line stands on " +
+           std::to_string(column);
+  // A key put it on a close: it stays on the close of the bar it stands on.
+  const POINT onClose = chart.KeyCrosshairPoint(column);
+  if (onClose.y != chart.crosshair.y)
+    return "the horizontal line at row " + std::to_string(chart.crosshair.y) + ", the close of its bar on row " +
+           std::to_string(onClose.y);
+
+  // Both lines change the pixels they cross.
+  {
+    EDibBitmapDc picture(*chart.backBuffer);
+    const RECT& c = chart.chartRect;
+    const int top = c.top + zuvo::chart::kTitleStripHeight;
+    const int bottom = c.bottom - zuvo::chart::kTimeStripHeight;
+    const int left = c.left + chart.BandLeft();
+    const int right = c.right - chart.BandRight();
+    if (ChangedOnColumn(chart.Handle(), picture.dc(), chart.crosshair.x, top, bottom) < (bottom - top) * 8 / 10)
+      return "the vertical line does not show";
+    if (ChangedOnRow(chart.Handle(), picture.dc(), chart.crosshair.y, left, right) < (right - left) * 6 / 10)
+      return "the horizontal line does not show";
+  }
+  // The date tag reads that bar.
+  {
+    DrawnTexts drawn;
+    chart.PresentChart();
+    char date[32];
+    if (zuvo::chart::IsIntradayPeriod(chart.attr.cycle))
+      std::snprintf(date, sizeof date, "%02u-%02u", PackedMonth(time), PackedDay(time));
+    else
+      std::snprintf(date, sizeof date, "%u-%02u-%02u", PackedYear(time), PackedMonth(time), PackedDay(time));
+    if (!drawn.Starting(date)) return std::string("the date tag does not read ") + date + ": " + Joined(drawn.texts);
+  }
+  // The data window and the titles read what they read when filled from that bar now.
+  const auto windowTexts = [&] {
+    return Captions({chart.Label11, chart.Label12, chart.Label14, chart.Label15, chart.Label16, chart.Label17,
+                     chart.Label18, chart.Label19});
+  };
+  const std::vector<std::string> shown = windowTexts();
+  chart.UpdateDataWindow();
+  if (windowTexts() != shown) return "the data window reads " + Joined(shown) + ", its bar " + Joined(windowTexts());
+  std::vector<COLORREF> titles;
+  const auto titlePixels = [&] {
+    std::vector<COLORREF> pixels;
+    HDC dc = GetDC(chart.Handle());
+    for (int p = 0; p < chart.paneCount; ++p) {
+      const RECT& pane = chart.paneRects[p];
+      for (int y = pane.top + 3; y < pane.top + zuvo::chart::kPaneTitleHeight - 1; ++y)
+        for (int x = pane.left + chart.BandLeft() + 2; x < pane.right - chart.BandRight() - 1; ++x)
+          if (x != chart.crosshair.x) pixels.push_back(GetPixel(dc, x, y));
+    }
+    ReleaseDC(chart.Handle(), dc);
+    return pixels;
+  };
+  titles = titlePixels();
+  chart.DrawPaneTitles(nullptr, true);
+  const std::vector<COLORREF> fresh = titlePixels();
+  int differing = 0;
+  std::size_t firstAt = 0;
+  for (std::size_t i = 0; i < fresh.size(); ++i)
+    if (fresh[i] != titles[i] && differing++ == 0) firstAt = i;
+  if (differing > 0)
+    return "the titles read another bar than the one under the line (" + std::to_string(differing) + " pixels from " +
+           std::to_string(firstAt) + " of " + std::to_string(fresh.size()) + ", y " + std::to_string(chart.crosshair.y) +
+           ", pane 0 top " + std::to_string(chart.paneRects[0].top) + ")";
+  return "";
+}
+
+// The same for the trend view. Several minutes may share the vertical line's column (a narrow
+// chart): the line then stands on one of them, and the lines, both tags and every row of the data
+// window read that one. The tags and lines are the last ones the view asked for (`last`).
+std::string TrendFault(TDynForm& trend, const TDynForm::PointerRequest* last) {
+  const bool window = trend.WatchPage != nullptr && trend.WatchPage->Visible();
+  if (!trend.crosshairOn) return window ? "the data window stays without the cross-hair" : "";
+  // The cross-hair left on while the pointer is away shows nothing until the pointer is back.
+  const bool drawn = trend.tagLast.x != 0 || trend.tagLast.y != 0 || trend.crosshairLinesDrawn;
+  if (!window) return drawn ? "the cross-hair's lines or tags are up without its data window" : "";
+  if (!trend.crosshairLinesDrawn) return "the data window is up without the cross-hair's lines";
+  const POINT at = trend.crosshairLinesAt;
+  if (last == nullptr || last->kind != TDynForm::PointerRequest::Kind::kCrosshair || last->x != at.x ||
+      last->y != at.y)
+    return "the tags were drawn elsewhere than the lines cross";
+  const auto texts = [&] {
+    return Captions({trend.Label6, trend.Label13, trend.Label7, trend.Label8, trend.Label17, trend.Label9,
+                     trend.Label10, trend.Label12});
+  };
+  const std::vector<std::string> shown = texts();
+  // The minutes at the line's column, each with its average.
+  struct Minute {
+    const TrendPlotPoint* point;
+    const _TickData* day;
+    int index;
+  };
+  std::vector<Minute> minutes;
+  for (int d = 0; d < trend.multiTrend.DayCount(); ++d) {
+    const _TickData* day = trend.multiTrend.Day(d);
+    for (int k = 0; k < day->PathCount(); ++k)
+      if (day->PricePath()[k].x == at.x) minutes.push_back({&day->PricePath()[k], day, k});
+  }
+  // Between two minutes' columns (a wide chart) the line reads the one the pointer reads there.
+  if (minutes.empty())
+    if (const TrendPlotPoint* point = trend.multiTrend.PointAt(at.x))
+      for (int d = 0; d < trend.multiTrend.DayCount(); ++d) {
+        const _TickData* day = trend.multiTrend.Day(d);
+        if (point >= day->PricePath() && point < day->PricePath() + day->PathCount())
+          minutes.push_back({point, day, static_cast<int>(point - day->PricePath())});
+      }
+  std::string read;
+  for (const Minute& minute : minutes) {
+    trend.FillWatchPageMinute(minute.point);
+    const std::vector<std::string> fresh = texts();
+    read += Joined(fresh);
+    if (fresh[0] != shown[0] || fresh[1] != shown[1]) continue;
+    trend.FillWatchPageMinute(minute.point);
+    if (fresh != shown) return "the data window reads " + Joined(shown) + ", its minute " + Joined(fresh);
+    // The average row reads the minute's own average, not another minute's of the column.
+    if (const TrendPlotPoint* average = minute.day->AveragePath()) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%-8.*f", static_cast<int>(minute.day->Decimals()),
+                    average[minute.index].price / minute.day->PriceDivisor());
+      if (shown[6] != text) return "the data window's 均价 reads " + shown[6] + ", its minute's average " + text;
+    }
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%02d/%02d %s", std::stoi(shown[0].substr(4, 2)), std::stoi(shown[0].substr(6, 2)),
+                  shown[1].c_str());
+    if (last->timeText != tag) return "the time tag reads " + last->timeText + ", the data window " + tag;
+    return "";
+  }
+  if (minutes.empty() && shown[0] == "------" && last->timeText.empty()) return "";
+  return "the data window reads " + Joined(shown) + ", no minute at the line's column does: " + read;
+}
+
+class CrosshairSweep : public TradingPageTest {
+ protected:
+  CrosshairSweep() : TradingPageTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
+
+  void Open() {
+    // The settings the install ships, with every colour scheme, copied for the user as the
+    // first start copies them.
+    for (const std::filesystem::path& to : {install_.cfg() / "SETTING.INI", install_.user() / "SETTING.INI"})
+      std::filesystem::copy_file(testsupport::SourceTop() / "dist" / "cfg" / "SETTING.INI", to,
+                                 std::filesystem::copy_options::overwrite_existing);
+    zuvo::platform::profile::ClearCache();
+    LoadUserSettings();
+    StartFrame();
+    ASSERT_FALSE(HasFatalFailure());
+    server_->SetManualClock(server_->Now());
+    ASSERT_TRUE(MakeTradingPage());
+    ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
+    ASSERT_NO_FATAL_FAILURE(SubscribePage());
+    ASSERT_TRUE(Pump([&] { return kline_->bars[kline_->barCount - 1].close == Table(0)->quotes[kline_->attr.instrument.index].last; }))
+        << "today's bar from the pushed quote";
+    main_.Pump();
+  }
+  // Typed to the window that has the keyboard.
+  void Key(int key, UINT modifiers = 0) {
+    HWND focus = GetFocus();
+    PressIn(focus != nullptr ? focus : frame_->Handle(), key, nullptr, modifiers);
+    main_.Pump();
+  }
+  void Push(int seconds) {
+    server_->StepClock(seconds);
+    Later(static_cast<std::uint32_t>(seconds) * 1000);
+    server_->PushStep();
+    ASSERT_TRUE(AwaitPushesHandled());
+    main_.Pump();
+    ASSERT_TRUE(AwaitIdle());
+    main_.Pump();
+  }
+  bool CrossOn(TMultiViewChild* view) {
+    return view == kline_ ? kline_->crossShown : trend_->crosshairOn;
+  }
+  // The chart clicked into, its cross-hair off, then put up by Left three times.
+  void CrosshairUp(TMultiViewChild* view) {
+    ClickInto(view);
+    if (CrossOn(view)) Key(VK_ESCAPE);
+    for (int i = 0; i < 3; ++i) Key(VK_LEFT);
+    ASSERT_TRUE(CrossOn(view)) << "Left puts the cross-hair up";
+    // The K-line scrolled back a page, so that the keys and commands that bring the newest bars
+    // back move the chart under the lines.
+    if (view == kline_) Key(VK_LEFT, MK_CONTROL);
+  }
+  // The K-line following its newest bar, the cross-hair put up by keys two bars before it.
+  void CrosshairOnNewestButTwo() {
+    if (!kline_->crossShown) Key(VK_LEFT);
+    ASSERT_TRUE(kline_->crossShown);
+    Key(VK_END, MK_CONTROL);
+    Key(VK_END);
+    const int newest = kline_->crossColumn;
+    for (int i = 0; i < 2; ++i) Key(VK_LEFT);
+    ASSERT_EQ(kline_->crossColumn, newest - 2) << "two bars before the newest";
+  }
+  std::string Fault(TMultiViewChild* view) {
+    return view == kline_ ? KLineFault(*kline_) : TrendFault(*trend_, lastPointer_.has_value() ? &*lastPointer_ : nullptr);
+  }
+
+  // What the trend's pointer graphics were last asked to draw.
+  std::optional<TDynForm::PointerRequest> lastPointer_;
+
+  struct Step {
+    std::string name;
+    std::function<void()> act;
+    std::function<void()> undo;   // after the check
+  };
+
+  // The steps both charts take.
+  std::vector<Step> CommonSteps(TMultiViewChild* view, const std::filesystem::path& keySource, const std::string& handler) {
+    std::vector<Step> steps;
+    // The keys that put the cross-hair up, alone.
+    steps.push_back({"nothing more", [] {}, {}});
+    const std::vector<std::string> keys = KeysOfHandler(testsupport::SourceTop() / keySource, handler);
+    EXPECT_GE(keys.size(), 6u) << "the keys of " << handler << " read from " << keySource;
+    for (const std::string& name : keys) {
+      // Enter takes the cell to another view (the quote list, the trend of the day).
+      if (name == "VK_RETURN") continue;
+      const int key = VirtualKeyNamed(name);
+      if (key == 0) {
+        ADD_FAILURE() << "a key the sweep cannot type: " << name;
+        continue;
+      }
+      for (const UINT modifiers : {0u, static_cast<UINT>(MK_CONTROL)}) {
+        steps.push_back({(modifiers != 0 ? "Ctrl+" : "") + name, [this, key, modifiers] { Key(key, modifiers); }, {}});
+      }
+    }
+    const STKPTR own = view->attr.instrument;
+    const STKPTR other = Instrument(0, "600300");
+    steps.push_back({"another instrument",
+                     [view, other] { view->ViewNotify(VN_SHOWINSTRUMENT, other, 0, 0); },
+                     [view, own] { view->ViewNotify(VN_SHOWINSTRUMENT, own, 0, 0); }});
+    steps.push_back({"a push a minute on", [this] { Push(60); }, {}});
+    steps.push_back({"the pointer leaving the chart", [this, view] {
+                       const int x = view->ClientWidth() / 2;
+                       const int y = view->ClientHeight() / 2;
+                       zuvo::platform::SimulateMouse(view->Handle(), WM_MOUSEMOVE, x, y, 0);
+                       zuvo::platform::SimulateMouse(view->Handle(), WM_MOUSEMOVE, x + 2, y + 1, 0);
+                       main_.Pump();
+                       POINT away{report_->ClientWidth() / 2, report_->ClientHeight() / 2};
+                       ClientToScreen(report_->Handle(), &away);
+                       SetCursorPos(away.x, away.y);
+                       zuvo::platform::SimulateMouse(report_->Handle(), WM_MOUSEMOVE, report_->ClientWidth() / 2,
+                                                     report_->ClientHeight() / 2, 0);
+                       main_.Pump();
+                     }, {}});
+    steps.push_back({"a click into another cell", [this] { ClickInto(report_); }, {}});
+    // The hot key of 窗口缩放, as the hot-key table holds it: the cell maximised, then back.
+    int zoomId = 0;
+    for (int id = 1; id <= kHotKeyCount && zoomId == 0; ++id)
+      if (std::string(HotKeyCommandName(id)) == "窗口缩放") zoomId = id;
+    int zoomKey = 0;
+    for (int vk = VK_F1; vk <= VK_F12 && zoomKey == 0; ++vk)
+      if (zoomId != 0 && MatchHotKey(static_cast<unsigned>(vk), KeyboardState{}) == zoomId) zoomKey = vk;
+    EXPECT_NE(zoomKey, 0) << "窗口缩放 has a key";
+    if (zoomKey != 0) {
+      steps.push_back({"the cell maximised", [this, zoomKey] { Key(zoomKey); }, [this, zoomKey] { Key(zoomKey); }});
+      steps.push_back({"the cell maximised and back", [this, zoomKey] {
+                         Key(zoomKey);
+                         Key(zoomKey);
+                       }, {}});
+    }
+    // The cell's own □ button (its command strip's icon), clicked as the trader clicks it: the
+    // pointer goes over it from the chart, then presses. Once maximised, then back by it again.
+    const auto clickCellButton = [this, view] {
+      ASSERT_NE(view->cmdBox, nullptr);
+      ASSERT_NE(view->cmdBox->handle, nullptr);
+      const int x = TMVCmdBox::kIconPitch / 2;
+      const int y = TMVCmdBox::kHeight / 2;
+      POINT screen{x, y};
+      ClientToScreen(view->cmdBox->handle, &screen);
+      SetCursorPos(screen.x, screen.y);
+      zuvo::platform::SimulateMouse(view->cmdBox->handle, WM_MOUSEMOVE, x, y, 0);
+      main_.Pump();
+      Click(view->cmdBox->handle, x, y);
+      main_.Pump();
+    };
+    steps.push_back({"the cell's □ clicked", [this, view, clickCellButton] {
+                       ASSERT_FALSE(view->zoomed);
+                       clickCellButton();
+                       ASSERT_TRUE(view->zoomed) << "□ maximised the cell";
+                     },
+                     [this, view, clickCellButton] {
+                       clickCellButton();
+                       ASSERT_FALSE(view->zoomed);
+                     }});
+    steps.push_back({"the cell's □ clicked and back", [this, view, clickCellButton] {
+                       clickCellButton();
+                       ASSERT_TRUE(view->zoomed);
+                       clickCellButton();
+                       ASSERT_FALSE(view->zoomed) << "the button restored the cell";
+                     }, {}});
+    steps.push_back({"the page resized", [this] {
+                       frame_->PageWindow()->SetBounds(0, 0, 900, 720);
+                       frame_->PageWindow()->LayoutPage();
+                       main_.Pump();
+                     },
+                     [this] {
+                       frame_->PageWindow()->SetBounds(0, 0, 1000, 800);
+                       frame_->PageWindow()->LayoutPage();
+                       main_.Pump();
+                     }});
+    // Every scheme of 显示风格, as the menu offers them.
+    EXPECT_NE(frame_->N68, nullptr);
+    const int schemes = frame_->N68 != nullptr ? frame_->N68->Count() : 0;
+    EXPECT_EQ(schemes, ShippedSchemeCount()) << "显示风格 offers every scheme of the shipped settings";
+    for (int i = 0; i < schemes; ++i) {
+      TMenuItem* item = frame_->N68->Items(i);
+      steps.push_back({"显示风格 " + item->Caption(), [this, item] {
+                         item->Click();
+                         main_.Pump();
+                       }, {}});
+    }
+    if (schemes > 0) {
+      TMenuItem* first = frame_->N68->Items(0);
+      steps.push_back({"显示风格 back to " + first->Caption(), [this, first] {
+                         first->Click();
+                         main_.Pump();
+                       }, {}});
+    }
+    return steps;
+  }
+
+  void Sweep(TMultiViewChild* view, std::vector<Step> steps) {
+    if (view == trend_) trend_->pointerProbe = [this](const TDynForm::PointerRequest& request) { lastPointer_ = request; };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      ASSERT_NO_FATAL_FAILURE(CrosshairUp(view));
+      step.act();
+      main_.Pump();
+      const std::string fault = Fault(view);
+      if (!fault.empty()) {
+        ADD_FAILURE() << step.name << ": " << fault;
+      }
+      if (step.undo) step.undo();
+      if (view == kline_) {
+        ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+      }
+    }
+  }
+};
+
+TEST_F(CrosshairSweep, TheKLinesCrosshairReadsOneBarOrNoneAfterEveryKeyCommandAndEvent) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  std::vector<Step> steps = CommonSteps(kline_, "src/chart/TechfmKeys.cpp", "TTechFormView::FormKeyDown");
+  // Every period of the chart's own period menu, then back to days.
+  for (int tag = 1; tag <= zuvo::chart::kPeriodCount; ++tag) {
+    TMenuItem* item = kline_->periodItems[tag];
+    if (item == nullptr || tag == zuvo::chart::kAnyMinutesPeriod || tag == zuvo::chart::kAnyDaysPeriod) continue;
+    steps.push_back({"period " + item->Caption(), [this, item] {
+                       item->Click();
+                       ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+                       main_.Pump();
+                     },
+                     [this] {
+                       kline_->ChangePeriod(zuvo::chart::kDailyPeriod);
+                       ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+                     }});
+  }
+  // A push that starts a new bar with the cross-hair up on an earlier one: a minute on in 1分钟
+  // bars, the chart following its newest bar.
+  steps.push_back({"a push starting a new 1分钟 bar", [this] {
+                     kline_->periodItems[1]->Click();
+                     ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+                     main_.Pump();
+                     ASSERT_NO_FATAL_FAILURE(CrosshairOnNewestButTwo());
+                     const std::size_t bars = kline_->barCount;
+                     ASSERT_NO_FATAL_FAILURE(Push(60));
+                     ASSERT_TRUE(Pump([&] { return kline_->barCount > bars; })) << "a new minute's bar";
+                     main_.Pump();
+                   },
+                   [this] {
+                     kline_->ChangePeriod(zuvo::chart::kDailyPeriod);
+                     ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+                   }});
+  Sweep(kline_, steps);
+}
+
+TEST_F(CrosshairSweep, TheTrendsCrosshairReadsOneMinuteOrNoneAfterEveryKeyCommandAndEvent) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  std::vector<Step> steps = CommonSteps(trend_, "src/trend/DynformKeys.cpp", "TDynForm::FormKeyDown");
+  Sweep(trend_, steps);
+}
+
+// In every scheme the cross-hair's lines change the pixels they cross, in the trend too: its
+// vertical line's column differs from the picture without the cross-hair.
+TEST_F(CrosshairSweep, TheLinesShowInEveryScheme) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NE(frame_->N68, nullptr);
+  ASSERT_EQ(frame_->N68->Count(), ShippedSchemeCount());
+  for (int i = 0; i < frame_->N68->Count(); ++i) {
+    TMenuItem* item = frame_->N68->Items(i);
+    SCOPED_TRACE(item->Caption());
+    item->Click();
+    main_.Pump();
+    for (TMultiViewChild* view : {static_cast<TMultiViewChild*>(kline_), static_cast<TMultiViewChild*>(trend_)}) {
+      SCOPED_TRACE(view == kline_ ? "K-line" : "trend");
+      ASSERT_NO_FATAL_FAILURE(CrosshairUp(view));
+      const int x = view == kline_ ? kline_->crosshair.x : trend_->crosshairX;
+      const RECT plot = view == kline_ ? kline_->PlotRect(0) : trend_->multiTrend.PlotRect();
+      std::vector<COLORREF> on;
+      HDC dc = GetDC(view->Handle());
+      for (int y = plot.top + 20; y < plot.bottom - 2; ++y) on.push_back(GetPixel(dc, x, y));
+      ReleaseDC(view->Handle(), dc);
+      Key(VK_ESCAPE);
+      ASSERT_FALSE(CrossOn(view));
+      dc = GetDC(view->Handle());
+      int changed = 0;
+      for (int y = plot.top + 20; y < plot.bottom - 2; ++y)
+        changed += GetPixel(dc, x, y) != on[static_cast<std::size_t>(y - plot.top - 20)] ? 1 : 0;
+      ReleaseDC(view->Handle(), dc);
+      EXPECT_GT(changed, static_cast<int>(on.size()) * 8 / 10) << "the vertical line changes the column it crosses";
+    }
+  }
+  frame_->N68->Items(0)->Click();
+  main_.Pump();
+}
+
+}  // namespace
