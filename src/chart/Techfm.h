@@ -1020,6 +1020,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // The cross-hair stands on the close of its bar, put there by a key or by SettleCrosshair (a
   // mouse move takes it off): a new close carries it along.
   bool crossOnClose = false;
+  // While the chart holds no bars (another instrument's are on their way) the cross-hair stays
+  // on with nothing shown: the x its vertical line stood at, -1 otherwise.
+  int crossAwaitX = -1;
   POINT hoverPoint{-1, -1};
   POINT tipPoint{-1, -1};
   // Set by live updates, cleared by the per-second run: the incremental catch-up of the chained

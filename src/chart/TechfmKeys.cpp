@@ -296,6 +296,7 @@ bool TTechFormView::HideDataWindow() {
   const bool windowShown = Panel2 != nullptr && Panel2->Visible();
   if (!windowShown && !crossShown) return false;
   crossOnClose = false;
+  crossAwaitX = -1;
   if (crossShown) {
     DrawCrosshairLines();
     crossShown = false;
@@ -442,10 +443,33 @@ void TTechFormView::SettleCrosshair(bool rescaled, int keepColumn) {
     column = keepColumn;
   } else if (lineInPlot) {
     column = KeyColumnAt(crosshair.x);
+  } else if (crossAwaitX >= 0) {
+    column = KeyColumnAt(crossAwaitX);
   } else if (PointInPlotArea(hoverPoint)) {
     column = KeyColumnAt(hoverPoint.x);
   }
   if (visible >= 1 && column >= 0) column = std::clamp(column, first, first + visible - 1);
+  if (barCount == 0 && (lineInPlot || crossAwaitX >= 0)) {
+    // The chart holds no bars yet (another instrument's or period's are on their way): the
+    // cross-hair stays on with nothing of it shown, and stands on the bar under its line's x
+    // once they are here.
+    if (lineInPlot) {
+      DrawCrosshairLabels(true);
+      DrawCrosshairLines();
+      crossAwaitX = crosshair.x;
+      crosshair = POINT{-1, -1};
+    }
+    crossOnClose = false;
+    if (crossColumn != -1) {
+      crossColumn = -1;
+      DrawPaneTitles(nullptr, true);
+    }
+    if (Panel2 != nullptr) Panel2->SetVisible(false);
+    return;
+  }
+  // Back from waiting for bars: the data window comes back with the lines.
+  const bool windowBack = crossAwaitX >= 0;
+  crossAwaitX = -1;
   if (visible < 1 || !IsValidColumn(column)) {
     // No bar for the lines to stand on: everything goes, the data window with them.
     HideDataWindow();
@@ -464,6 +488,7 @@ void TTechFormView::SettleCrosshair(bool rescaled, int keepColumn) {
     return;
   }
   // The lines (and the pointer with them) onto the close of that bar, its read-outs following.
+  if (windowBack && Panel2 != nullptr) Panel2->SetVisible(true);
   crossColumn = -1;
   if (HandleAllocated()) {
     POINT screen = onClose;

@@ -481,6 +481,12 @@ class CrosshairSweep : public TradingPageTest {
       ASSERT_NO_FATAL_FAILURE(CrosshairUp(view));
       step.act();
       main_.Pump();
+      // Another instrument's bars come after the step: the cross-hair shows nothing until they
+      // are here, then stands on the bar under its line.
+      if (view == kline_) {
+        ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100; }));
+        main_.Pump();
+      }
       const std::string fault = Fault(view);
       if (!fault.empty()) {
         ADD_FAILURE() << step.name << ": " << fault;
