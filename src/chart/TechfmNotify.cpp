@@ -159,6 +159,8 @@ int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_
         LoadInfoMines(false);
         PaintChart();
         PresentChart(true);
+        // The marks keep rows clear at the top of the price pane, which rescales it.
+        SettleCrosshair(true);
       }
       break;
     case VN_FONTSTEP: PostKeyPress(this, arg == 1 ? VK_UP : VK_DOWN); break;
