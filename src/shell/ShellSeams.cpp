@@ -29,10 +29,9 @@ void AfterLastModalRun() {
 // The window the trader types into while a modal run goes on: the active window when it takes
 // input and is not the main window, else the innermost modal run's.
 HWND KeyboardWindow() {
-  const HWND active = GetActiveWindow();
+  const HWND typed = WindowTypedInto(nullptr);
   TForm* main = Application->MainForm();
-  const HWND mainWindow = main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
-  if (active != nullptr && active != mainWindow && IsWindowVisible(active) && IsWindowEnabled(active)) return active;
+  if (typed == nullptr || main == nullptr || !main->HandleAllocated() || typed != main->Handle()) return typed;
   TForm* modal = zuvo::platform::InnermostModalForm();
   return modal != nullptr && modal->HandleAllocated() ? modal->Handle() : nullptr;
 }
