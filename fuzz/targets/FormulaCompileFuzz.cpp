@@ -7,7 +7,8 @@
 // every expression, argument and drawing call, or fails with a message shorter than 64 bytes, a
 // highlight inside the text, and an indicator that holds nothing but the error; in a text
 // without comments and quotes, a full-width punctuation mark right after the highlight (but for
-// blanks and tabs) is named as the fault.
+// blanks, line breaks and other control bytes) is named as the fault; a ";" missing at the end of
+// the sentence before is never told at a name glued to the number before it ("1M:C").
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -124,11 +125,17 @@ int FuzzFormulaCompile(const std::uint8_t* data, std::size_t size) {
                "a failed compile keeps no compiled part");
   }
   FUZZ_CHECK(indicator.currentVariable == nullptr, "no statement stays current after a failed compile");
+  if (std::strcmp(indicator.errorText, formula_messages::kMissingSemicolon) == 0 && indicator.errorPosition > 0) {
+    const auto before = static_cast<unsigned char>(formula[static_cast<std::size_t>(indicator.errorPosition - 1)]);
+    FUZZ_CHECK(!std::isdigit(before) && before != '.', "a name glued to a number is not a new sentence");
+  }
   // In a text without comments and quotes, a full-width mark right after the highlight (but for
-  // blanks and tabs) is the fault: the message names it, not the name or number before it.
+  // blanks, line breaks and other control bytes) is the fault: the message names it, not the name
+  // or number before it.
   if (formula.find_first_of("{'\"") == std::string::npos) {
     std::size_t after = static_cast<std::size_t>(indicator.errorPosition + indicator.errorLength);
-    while (after < static_cast<std::size_t>(textLength) && (formula[after] == ' ' || formula[after] == '\t')) ++after;
+    while (after < static_cast<std::size_t>(textLength) && IsFormulaSpace(static_cast<unsigned char>(formula[after])))
+      ++after;
     if (after + 1 < static_cast<std::size_t>(textLength) && IsFullWidthMark(formula.c_str() + after) &&
         !EndsInsideDoubleByte(formula, after)) {
       FUZZ_CHECK(std::strncmp(indicator.errorText, kFullWidthMessage, std::strlen(kFullWidthMessage)) == 0,

@@ -307,7 +307,10 @@ void ChartViewBase::BuildMenu() {
   }
   N9->SetChecked(true);
   add(items, "Ndviewsp3", "-", nullptr);
-  N5 = add(items, "N5", "信息窗口      Ctrl+L", &ChartViewBase::N5Click);
+  N5 = add(items, "N5", "信息窗口      Ctrl+L", nullptr);
+  // Through the view, as the tool button and Ctrl+L go: each chart lays itself out again beside
+  // the panel after the toggle.
+  N5->OnClick = [this](TObject* sender) { view->N5Click(sender); };
   dadantiqu = add(items, "dadantiqu", "大单提取(&F)", &ChartViewBase::dadantiquClick);
   showbroker = add(items, "showbroker", "显示经纪队列(&B)", &ChartViewBase::showbrokerClick);
   add(items, "N4", "-", nullptr);

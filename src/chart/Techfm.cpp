@@ -478,7 +478,6 @@ void TTechFormView::BuildKLineMenu() {
   EraseIdx->OnClick = [this](TObject* sender) { EraseIdxClick(sender); };
   N3->OnClick = [this](TObject* sender) { N3Click(sender); };
   R3->OnClick = [this](TObject* sender) { R3Click(sender); };
-  N5->OnClick = [this](TObject* sender) { N5Click(sender); };
   N30->OnClick = [this](TObject* sender) { N30Click(sender); };
   N36->OnClick = [this](TObject* sender) { N36Click(sender); };
   N37->OnClick = [this](TObject* sender) { N37Click(sender); };

@@ -529,13 +529,13 @@ char HalfWidthOf(const char* mark) {
 }
 
 // A failed compile whose error lies at or after a full-width punctuation mark, or right before
-// one but for blanks and tabs ("MA5 ：MA(C,5)" fails at the name): that mark is the fault, named
-// with the mark to type instead ("，" for ",").
+// one but for blanks, line breaks and other control bytes ("MA5 ：MA(C,5)" and "MA5\r\n：MA(C,5)"
+// fail at the name): that mark is the fault, named with the mark to type instead ("，" for ",").
 void NameFullWidthMark(CZvIndex* indicator, const char* text) {
   long end = static_cast<long>(indicator->errorPosition) + std::max<std::int32_t>(indicator->errorLength, 1);
   const long length = static_cast<long>(std::strlen(text));
   if (end > length) end = length;
-  while (end < length && (text[end] == ' ' || text[end] == '\t')) ++end;
+  while (end < length && IsFormulaSpace(At(text + end))) ++end;
   const long at = FirstFullWidthMark(text, end < length ? end + 1 : end);
   if (at < 0) return;
   const char half = HalfWidthOf(text + at);

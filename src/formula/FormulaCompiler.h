@@ -55,6 +55,7 @@ inline constexpr char kEmptyFormula[] = "指标公式不能为空。";
 inline constexpr char kOutOfMemory[] = "内存不足。";
 inline constexpr char kSyntax[] = "语法错误。";
 inline constexpr char kNameTooLong[] = "变量名太长，名称最长为 15 个字符。";
+inline constexpr char kNameStartsWithDigit[] = "变量名不能以数字开头。";
 inline constexpr char kRefLineTwice[] = "参考线重复定义。";
 inline constexpr char kNameIsParam[] = "变量名称与参数名称重复，请使用其它名称。";
 inline constexpr char kNameIsVariable[] = "变量名称与已有变量相同，请使用其它名称。";

@@ -118,6 +118,8 @@ long CheckExpression(CZvIndex* indicator, const char* text, bool noCodeCheck, bo
   bool seenOperand = false;
   bool operatorPending = false;
   bool justOpened = false;   // "(" read and no operand since
+  const char* numberStart = nullptr;   // the last number read, [numberStart, numberEnd)
+  const char* numberEnd = nullptr;
   int depth = 0;
   *count = 0;
   const char* p = text;
@@ -178,9 +180,12 @@ long CheckExpression(CZvIndex* indicator, const char* text, bool noCodeCheck, bo
         continue;
       }
       // A name right after an operand: a statement not ended with ";" ("MA5:MA(C,5) MA10:...")
-      // when a ":" follows it, else a missing operator - not a name unknown.
+      // when a ":" follows it, else a missing operator - not a name unknown. Glued to the number
+      // before it and followed by ":" ("1M:C"), it is a name begun with a digit.
       if (!operandAllowed()) {
-        return fail(*SkipSpaceAndComments(p + length) == ':' ? msg::kMissingSemicolon : msg::kMissingOperator, p, length);
+        const bool named = *SkipSpaceAndComments(p + length) == ':';
+        if (named && numberEnd == p) return fail(msg::kNameStartsWithDigit, numberStart, p + length - numberStart);
+        return fail(named ? msg::kMissingSemicolon : msg::kMissingOperator, p, length);
       }
       if (call) {
         if (!FindFunctionEntry(p, length)) return fail(msg::kUnknownFunction, p, length);
@@ -208,6 +213,8 @@ long CheckExpression(CZvIndex* indicator, const char* text, bool noCodeCheck, bo
       if (end - p > kMaxNumberLength) return fail(msg::kNumberTooLong, p, end - p);
       if (!operandAllowed()) return fail(msg::kSyntax, p, 1);
       takeOperand();
+      numberStart = p;
+      numberEnd = end;
       p = end;
       continue;
     }
@@ -218,6 +225,8 @@ long CheckExpression(CZvIndex* indicator, const char* text, bool noCodeCheck, bo
       if (operatorPending) return fail(msg::kMisplacedOperator, p, 1);
       if (seenOperand) return fail(msg::kSyntax, p, 1);
       takeOperand();
+      numberStart = p;
+      numberEnd = end;
       p = end;
       continue;
     }

@@ -705,7 +705,9 @@ void TDynForm::FormResize(TObject* sender) {
 
 void TDynForm::N5Click(TObject* sender) {
   DrawView<TRendForm>::N5Click(sender);
-  if (UpdateViewRect()) RepaintView(false);
+  // The resize lays the chart out in the room beside the panel (or the whole width without it),
+  // with its title line, and repaints.
+  FormResize(nullptr);
 }
 
 void TDynForm::MinuteChartGeometry() {

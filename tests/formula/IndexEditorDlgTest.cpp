@@ -251,8 +251,9 @@ TEST_F(IndexEditorTest, ACompileErrorAfterChineseTextSelectsItsCharacters) {
   EXPECT_EQ(editor->RichEdit1->SelText(), "均线");
 }
 
-// A full-width mark typed by an input method (also after a blank or a tab), or a ";" left out,
-// is named for what it is, not called a name no one defined; the mark is selected in the formula.
+// A full-width mark typed by an input method (also after blanks, tabs, line breaks or other
+// control bytes), a ";" left out or a name begun with a digit is named for what it is, not called
+// a name no one defined or a sentence before left open; the fault is selected in the formula.
 TEST_F(IndexEditorTest, AFullWidthMarkOrAMissingSemicolonIsNamed) {
   const struct {
     const char* formula;
@@ -264,6 +265,10 @@ TEST_F(IndexEditorTest, AFullWidthMarkOrAMissingSemicolonIsNamed) {
       {"X：C;", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
       {"MA5 ：MA(C,5);", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
       {"MA5\t \t：MA(C,5);", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"MA5\r\n：MA(C,5);", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"MA5\x01：MA(C,5);", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"X:C;\r\nMA5 \r\n\t：MA(C,5);", "语法错误，此处使用了全角符号“：”，请改用半角符号“:”。", "："},
+      {"1M:C;", "变量名不能以数字开头。", "1M"},
       {"X:MA(C ，5);", "语法错误，此处使用了全角符号“，”，请改用半角符号“,”。", "，"},
       {"X:C+（O);", "语法错误，此处使用了全角符号“（”，请改用半角符号“(”。", "（"},
       {"X:MA(C,5)\r\nY:MA(C,10);", "语法错误，上一句末尾缺少“;”。", "Y"},

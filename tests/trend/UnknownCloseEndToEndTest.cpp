@@ -22,6 +22,7 @@
 namespace {
 
 using zuvo::platform::SimulateMouse;
+using zuvo::trend::TDynForm;
 
 class UnknownCloseEndToEnd : public trendservertest::TrendServerTest {
  protected:
