@@ -966,8 +966,8 @@ class TTechFormView : public DrawView<TTechForm> {
   // while the cross-hair is on: its lines, both tags, the titles and the data window then read
   // one bar, the one under the vertical line (or `keepColumn` when valid: a resize keeps the
   // bar; after another instrument's bars came, the bar of the date it stood on, crossDate,
-  // scrolled into view), kept among the bars the plot shows; or, with no such bar, the cross-hair goes whole
-  // with its data window (HideDataWindow). `rescaled`, or a cross-hair a key put on a close
+  // scrolled into view), kept among the bars the plot shows; or, with no such bar, the
+  // cross-hair goes whole with its data window (HideDataWindow). `rescaled`, or a cross-hair a key put on a close
   // whose close moved, puts the lines (and the pointer) on the close of that bar; otherwise
   // they stay where the pointer put them. Nothing while off, or while a drag or a held line
   // owns the pointer.
