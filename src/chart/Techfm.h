@@ -933,8 +933,9 @@ class TTechFormView : public DrawView<TTechForm> {
   void StepInstrument(bool next);
   void SettleTick();
   void EscapeKey();
-  // Takes the cross-hair off (its lines erased, the titles back to the newest bar) and hides its
-  // data window, whichever of them is shown; false when neither was.
+  // Takes the cross-hair off (its lines and both tags erased, the point the tags read forgotten,
+  // the titles back to the newest bar) and hides its data window, whichever of them is shown;
+  // false when neither was.
   bool HideDataWindow();
   // Another cell became the active one: the cross-hair, which serves this cell's keys and
   // pointer, goes off with its data window (HideDataWindow).
@@ -964,17 +965,27 @@ class TTechFormView : public DrawView<TTechForm> {
   // The one ending of every path that moved, rescaled, re-laid, re-coloured or refilled the chart
   // while the cross-hair is on: its lines, both tags, the titles and the data window then read
   // one bar, the one under the vertical line (or `keepColumn` when valid: a resize keeps the
-  // bar), kept among the bars the plot shows; or, with no such bar, the cross-hair goes whole
-  // with its data window (HideDataWindow). `rescaled`, or a cross-hair a key put on a close
+  // bar; after another instrument's bars came, the bar of the date it stood on, crossDate,
+  // scrolled into view), kept among the bars the plot shows; or, with no such bar, the
+  // cross-hair goes whole with its data window (HideDataWindow). `rescaled`, or a cross-hair a key put on a close
   // whose close moved, puts the lines (and the pointer) on the close of that bar; otherwise
   // they stay where the pointer put them. Nothing while off, or while a drag or a held line
   // owns the pointer.
   void SettleCrosshair(bool rescaled, int keepColumn = -1);
+  struct CrossDate {
+    bool kept = false;
+    bool newest = false;
+    PackedTime time = 0;
+  };
 
  private:
   // After the plot moved (the band widened): the shown cross-hair and the pointer's column kept
   // on `column` (the first visible one when it left the plot), at its centre.
   void KeepCrosshairColumn(int column);
+  // The column of a kept date on the time axis (-1 for an empty axis), and the plot scrolled to
+  // show a column it does not.
+  int DateColumn(const CrossDate& date) const;
+  void ShowColumn(int column);
 
  public:
   // ---- Components (owned by the view) ----
@@ -1000,6 +1011,8 @@ class TTechFormView : public DrawView<TTechForm> {
   int axisBandWidth = 0;
 
   int barSeries = -1;
+  STKPTR barSeriesInstrument;        // the instrument barSeries was subscribed for
+  STKPTR axisInstrument;             // the instrument whose bars the time axis holds
   ChartBar* bars = nullptr;          // MaxDataRecords bars from the guarded allocator
   std::uint32_t barCapacity = 0;     // MaxDataRecords when the buffer was made
   std::uint32_t barCount = 0;
@@ -1023,6 +1036,11 @@ class TTechFormView : public DrawView<TTechForm> {
   // While the chart holds no bars (another instrument's are on their way) the cross-hair stays
   // on with nothing shown: the x its vertical line stood at, -1 otherwise.
   int crossAwaitX = -1;
+  // The date the cross-hair stood on when the chart's bars went to another instrument's: once
+  // they are here it settles on the bar of that date (the nearest earlier one), on the newest
+  // bar when it stood on the newest. Taken by CopyBars, used by SettleCrosshair, dropped when
+  // the pointer or a key moves the cross-hair or it goes off.
+  CrossDate crossDate;
   POINT hoverPoint{-1, -1};
   POINT tipPoint{-1, -1};
   // Set by live updates, cleared by the per-second run: the incremental catch-up of the chained

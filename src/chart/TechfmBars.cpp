@@ -208,6 +208,12 @@ WeightMode TTechFormView::RightsMode() const {
 // ---- Bars ---------------------------------------------------------------------------------
 
 bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMode) {
+  // Another instrument's bars replace these: the cross-hair keeps the date it stands on.
+  if (crossShown && barCount > 0 && !(barSeriesInstrument == axisInstrument) && IsValidColumn(crossColumn)) {
+    crossDate.kept = true;
+    crossDate.newest = crossColumn == static_cast<int>(timeAxis.size()) - 1;
+    crossDate.time = timeAxis[static_cast<std::size_t>(crossColumn)];
+  }
   barCount = 0;
   if (bars == nullptr) {
     const std::uint32_t capacity = static_cast<std::uint32_t>(std::max(MaxDataRecords, 1));
@@ -272,6 +278,7 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
     }
   }
   BuildTimeAxis();
+  if (barCount > 0) axisInstrument = barSeriesInstrument;
 
   const int columns = static_cast<int>(timeAxis.size());
   if (resetPosition) {

@@ -152,6 +152,7 @@ void TTechFormView::SubscribeData(int mode, bool withOverlays) {
     int period = 0;
     CycleToAgentKind(SanitizePeriod(attr.cycle), SanitizeN(attr.topRowOrN), &kind, &period);
     barSeries = SubscribeAgent(instrument, kind, static_cast<std::uint32_t>(period), window);
+    barSeriesInstrument = instrument;
 
     InvalidateWithoutErasing(StringGrid1);
     UpdateSideList(true);

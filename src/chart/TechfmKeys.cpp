@@ -297,12 +297,17 @@ bool TTechFormView::HideDataWindow() {
   if (!windowShown && !crossShown) return false;
   crossOnClose = false;
   crossAwaitX = -1;
+  crossDate.kept = false;
+  // The tags go with the lines: erased, and the point they read forgotten, so that no repaint
+  // (the titles' refresh below, the next quote) draws them again.
+  DrawCrosshairLabels(true);
   if (crossShown) {
     DrawCrosshairLines();
     crossShown = false;
     crossColumn = -1;
-    DrawPaneTitles(nullptr, true);
   }
+  crosshair = POINT{-1, -1};
+  DrawPaneTitles(nullptr, true);
   if (Panel2 != nullptr) Panel2->SetVisible(false);
   return true;
 }
@@ -433,6 +438,15 @@ void TTechFormView::SettleCrosshair(bool rescaled, int keepColumn) {
   }
   // A drag or a line being held owns the pointer until it ends; its end settles.
   if (splitDrag != 0 || timeAxisDrag || rubberBandActive || holdingMode != 0) return;
+  const CDataAgent* series = GetAgent(barSeries);
+  if (crossDate.kept && barCount > 0 && (series == nullptr || series->historyCount > 0)) {
+    // Another instrument's bars are here, its history with them (today's bar alone may come
+    // first): the bar of the date the cross-hair stood on, shown.
+    crossDate.kept = false;
+    keepColumn = DateColumn(crossDate);
+    rescaled = true;
+    if (IsValidColumn(keepColumn)) ShowColumn(keepColumn);
+  }
   const int first = static_cast<int>(FirstVisibleBar());
   const int visible = static_cast<int>(VisibleBarCount());
   const bool lineInPlot = PointInPlotArea(crosshair);
@@ -495,13 +509,36 @@ void TTechFormView::SettleCrosshair(bool rescaled, int keepColumn) {
     ::ClientToScreen(Handle(), &screen);
     ::SetCursorPos(screen.x, screen.y);
   }
+  // A date still waiting for the instrument's history outlives this move, which is no trader's.
+  const CrossDate waiting = crossDate;
   FormMouseMove(nullptr, TShiftState{}, onClose.x, onClose.y);
+  crossDate = waiting;
   crossOnClose = true;
   if (crossColumn != column) {
     crossColumn = column;
     DrawPaneTitles(nullptr, true);
   }
   UpdateDataWindow();
+}
+
+int TTechFormView::DateColumn(const CrossDate& date) const {
+  if (timeAxis.empty()) return -1;
+  if (date.newest) return static_cast<int>(timeAxis.size()) - 1;
+  const auto after = std::upper_bound(timeAxis.begin(), timeAxis.end(), date.time);
+  // Before the instrument's first bar: its first bar.
+  return after == timeAxis.begin() ? 0 : static_cast<int>(after - timeAxis.begin()) - 1;
+}
+
+void TTechFormView::ShowColumn(int column) {
+  const int first = static_cast<int>(FirstVisibleBar());
+  const int visible = static_cast<int>(VisibleBarCount());
+  if (visible < 1 || (column >= first && column < first + visible)) return;
+  // Scrolled to stand in the middle of the plot, or following the newest bar when that shows it.
+  const KeyGeometry g = KeyGeometryOf(*this);
+  const int start = std::max(0, column - visible / 2);
+  firstVisible = start >= g.d ? -1 : start;
+  PaintChart();
+  PresentChart();
 }
 
 void TTechFormView::MoveCrosshairByKey(WORD key, TShiftState shift) {

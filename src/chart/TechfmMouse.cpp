@@ -412,6 +412,7 @@ void TTechFormView::IdleMove(int x, int y) {
   }
   crossOnClose = false;
   crossAwaitX = -1;
+  crossDate.kept = false;
   // Both read-outs come off before the titles change under them and go back at the new point
   // after: the cross-hair is XOR-drawn and must be erased where it was drawn.
   DrawCrosshairLabels(true);

@@ -363,6 +363,10 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   POINT PointerInClient();
   // The flash cursor onto trade `index` (held within the visible trades); its point into *x, *y.
   const TradeRecord* PlaceFlashCursor(int index, int* x, int* y);
+  // The flash cursor onto the trade at the pointer's x; with the cross-hair on, right of the last
+  // visible trade onto that trade, *x moved onto it (the lines, both tags and the data window
+  // then read one trade, as the K-line's past its newest bar). Null without a trade there.
+  const TradeRecord* FlashTradeAtPointer(int* x);
 
   // ==== History recall (DynformHistory.cpp) ====
  public:

@@ -248,8 +248,10 @@ void TDynForm::CrosshairAtPointer() {
   crosshairX = at.x;
   crosshairY = at.y;
   if (FlashShown()) {
-    const TradeRecord* trade = flash.SetCursorAt(at.x);
-    FlashCrosshair(at.x, at.y, trade, false);
+    int x = at.x;
+    const TradeRecord* trade = FlashTradeAtPointer(&x);
+    crosshairX = x;
+    FlashCrosshair(x, at.y, trade, false);
   } else {
     const TrendPlotPoint* point = multiTrend.PointAt(at.x);
     multiTrend.SetCursorAt(at.x);
@@ -274,6 +276,15 @@ const TradeRecord* TDynForm::PlaceFlashCursor(int index, int* x, int* y) {
   while (trade != nullptr && flash.CursorIndex() < first + k) trade = flash.NextTrade(nullptr, nullptr);
   if (x != nullptr) *x = path[k].x;
   if (y != nullptr) *y = path[k].y;
+  return trade;
+}
+
+const TradeRecord* TDynForm::FlashTradeAtPointer(int* x) {
+  const TradeRecord* trade = flash.SetCursorAt(*x);
+  const TrendPlotPoint* path = flash.PricePath();
+  const int visible = flash.VisibleCount();
+  if (crosshairOn && trade == nullptr && path != nullptr && visible > 0 && *x > path[visible - 1].x)
+    trade = PlaceFlashCursor(flash.EndVisible() - 1, x, nullptr);
   return trade;
 }
 

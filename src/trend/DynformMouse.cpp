@@ -514,7 +514,7 @@ void TDynForm::FormMouseMove(TObject*, TShiftState, int x, int y) {
   if (!atKeyPoint) keyPlacedAt = POINT{-1, -1};
   if (PageShown()) return;
   if (FlashShown()) {
-    const TradeRecord* trade = flash.SetCursorAt(x);
+    const TradeRecord* trade = FlashTradeAtPointer(&x);
     FlashCrosshair(x, y, trade, false);
   } else {
     // On the point a key put the crosshair (the move that moving the pointer there echoes) the

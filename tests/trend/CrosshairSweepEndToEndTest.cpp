@@ -6,8 +6,9 @@
 // cell, the hot key that maximises the cell (read from the hot-key table) and back, a resize, and
 // every colour scheme of 显示风格 (the schemes the shipped SETTING.INI holds); after each, either
 // the lines, both tags, the titles and the data window read the one bar (minute) under the
-// vertical line, or none of them is shown, and in every scheme the lines change the pixels they
-// cross.
+// vertical line, or none of them is shown (no tag left on the window), and in every scheme the
+// lines change the pixels they cross. The K-line keeps the date its cross-hair stands on through
+// every way to another instrument; the flash chart reads its last trade right of it.
 #include "trend/TradingPageFixture.h"
 
 #include "core/PackedTime.h"
@@ -138,14 +139,59 @@ std::string Joined(const std::vector<std::string>& texts) {
   return joined;
 }
 
+bool HasArea(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
+std::string Describe(const RECT& r) {
+  return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+         std::to_string(r.bottom) + "}";
+}
+
+// Pixels inside `area` where the window differs from `picture`.
+int ChangedIn(HWND window, HDC picture, const RECT& area) {
+  HDC dc = GetDC(window);
+  int changed = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) changed += GetPixel(dc, x, y) != GetPixel(picture, x, y) ? 1 : 0;
+  ReleaseDC(window, dc);
+  return changed;
+}
+
+// The price and date tags as the chart stands: both drawn on the window where the lines cross
+// (the price tag ending on the horizontal line's row, the date tag on the time strip at the
+// vertical line or moved left to end at the plot's edge), or, with the cross-hair off, neither
+// kept nor left on the window where they stood before (`former`).
+std::string TagFault(TTechFormView& chart, const std::vector<RECT>& former) {
+  EDibBitmapDc picture(*chart.backBuffer);
+  const RECT& value = chart.valueLabelRect;
+  const RECT& date = chart.timeLabelRect;
+  if (!chart.crossShown) {
+    if (HasArea(value) || HasArea(date))
+      return "the tags stay without the cross-hair: price " + Describe(value) + ", date " + Describe(date);
+    for (const RECT& area : former)
+      if (HasArea(area) && ChangedIn(chart.Handle(), picture.dc(), area) > 0)
+        return "a tag is left on the window at " + Describe(area) + " without the cross-hair";
+    return "";
+  }
+  if (!HasArea(value) || value.bottom != chart.crosshair.y)
+    return "the price tag stands at " + Describe(value) + ", the horizontal line on row " + std::to_string(chart.crosshair.y);
+  const int plotRight = chart.chartRect.right - chart.BandRight();
+  if (!HasArea(date) || date.top != chart.chartRect.bottom - zuvo::chart::kTimeStripHeight ||
+      (date.left != chart.crosshair.x && date.right != plotRight))
+    return "the date tag stands at " + Describe(date) + ", the vertical line at x " + std::to_string(chart.crosshair.x);
+  for (const RECT& area : {value, date})
+    if (ChangedIn(chart.Handle(), picture.dc(), area) < (area.right - area.left) * (area.bottom - area.top) / 3)
+      return "the tag at " + Describe(area) + " is not on the window";
+  return "";
+}
+
 // What is wrong with the K-line's cross-hair as it stands; empty when the lines, both tags, the
 // titles and the data window read the bar under the vertical line, or none of them is shown.
-std::string KLineFault(TTechFormView& chart) {
+// `former`: where the tags stood before the step.
+std::string KLineFault(TTechFormView& chart, const std::vector<RECT>& former = {}) {
   const bool window = chart.Panel2 != nullptr && chart.Panel2->Visible();
   if (!chart.crossShown) {
     if (window) return "the data window stays without the cross-hair, reading " + chart.Label11->Caption();
     if (chart.crossColumn != -1) return "the titles read column " + std::to_string(chart.crossColumn) + " with no cross-hair";
-    return "";
+    return TagFault(chart, former);
   }
   if (!window) return "the cross-hair is up without its data window";
   if (!chart.PointInPlotArea(chart.crosshair)) return "the cross-hair is up with its lines off the chart";
@@ -187,6 +233,7 @@ std::string KLineFault(TTechFormView& chart) {
       std::snprintf(date, sizeof date, "%u-%02u-%02u", PackedYear(time), PackedMonth(time), PackedDay(time));
     if (!drawn.Starting(date)) return std::string("the date tag does not read ") + date + ": " + Joined(drawn.texts);
   }
+  if (std::string tags = TagFault(chart, former); !tags.empty()) return tags;
   // The data window and the titles read what they read when filled from that bar now.
   const auto windowTexts = [&] {
     return Captions({chart.Label11, chart.Label12, chart.Label14, chart.Label15, chart.Label16, chart.Label17,
@@ -346,8 +393,26 @@ class CrosshairSweep : public TradingPageTest {
     for (int i = 0; i < 2; ++i) Key(VK_LEFT);
     ASSERT_EQ(kline_->crossColumn, newest - 2) << "two bars before the newest";
   }
+  // The key of 窗口缩放, as the hot-key table holds it.
+  static int ZoomHotKey() {
+    int zoomId = 0;
+    for (int id = 1; id <= kHotKeyCount && zoomId == 0; ++id)
+      if (std::string(HotKeyCommandName(id)) == "窗口缩放") zoomId = id;
+    int zoomKey = 0;
+    for (int vk = VK_F1; vk <= VK_F12 && zoomKey == 0; ++vk)
+      if (zoomId != 0 && MatchHotKey(static_cast<unsigned>(vk), KeyboardState{}) == zoomId) zoomKey = vk;
+    EXPECT_NE(zoomKey, 0) << "窗口缩放 has a key";
+    return zoomKey;
+  }
   std::string Fault(TMultiViewChild* view) {
-    return view == kline_ ? KLineFault(*kline_) : TrendFault(*trend_, lastPointer_.has_value() ? &*lastPointer_ : nullptr);
+    return view == kline_ ? KLineFault(*kline_, formerTags_)
+                          : TrendFault(*trend_, lastPointer_.has_value() ? &*lastPointer_ : nullptr);
+  }
+  // Where the K-line's tags stood before the step.
+  std::vector<RECT> formerTags_;
+  void AwaitBars() {
+    ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100 && !kline_->instrumentChangePending; }));
+    main_.Pump();
   }
 
   // What the trend's pointer graphics were last asked to draw.
@@ -398,14 +463,8 @@ class CrosshairSweep : public TradingPageTest {
                        main_.Pump();
                      }, {}});
     steps.push_back({"a click into another cell", [this] { ClickInto(report_); }, {}});
-    // The hot key of 窗口缩放, as the hot-key table holds it: the cell maximised, then back.
-    int zoomId = 0;
-    for (int id = 1; id <= kHotKeyCount && zoomId == 0; ++id)
-      if (std::string(HotKeyCommandName(id)) == "窗口缩放") zoomId = id;
-    int zoomKey = 0;
-    for (int vk = VK_F1; vk <= VK_F12 && zoomKey == 0; ++vk)
-      if (zoomId != 0 && MatchHotKey(static_cast<unsigned>(vk), KeyboardState{}) == zoomId) zoomKey = vk;
-    EXPECT_NE(zoomKey, 0) << "窗口缩放 has a key";
+    // The hot key of 窗口缩放: the cell maximised, then back.
+    const int zoomKey = ZoomHotKey();
     if (zoomKey != 0) {
       steps.push_back({"the cell maximised", [this, zoomKey] { Key(zoomKey); }, [this, zoomKey] { Key(zoomKey); }});
       steps.push_back({"the cell maximised and back", [this, zoomKey] {
@@ -479,6 +538,7 @@ class CrosshairSweep : public TradingPageTest {
     for (const Step& step : steps) {
       SCOPED_TRACE(step.name);
       ASSERT_NO_FATAL_FAILURE(CrosshairUp(view));
+      formerTags_ = {kline_->valueLabelRect, kline_->timeLabelRect};
       step.act();
       main_.Pump();
       // Another instrument's bars come after the step: the cross-hair shows nothing until they
@@ -539,6 +599,161 @@ TEST_F(CrosshairSweep, TheTrendsCrosshairReadsOneMinuteOrNoneAfterEveryKeyComman
   ASSERT_NO_FATAL_FAILURE(Open());
   std::vector<Step> steps = CommonSteps(trend_, "src/trend/DynformKeys.cpp", "TDynForm::FormKeyDown");
   Sweep(trend_, steps);
+}
+
+// Another instrument with the K-line's cross-hair up, from its newest bar and from a bar in the
+// middle of the plot: by PgDn, PgUp, PgDn twice, a code typed into the keyboard wizard, PgDn
+// through the rows of a list the quote list handed over, and another row of that list entered
+// there. Where the cross-hair stays up it stands on the bar of the date it stood on (the nearest
+// earlier one the instrument has; the newest bar when it stood on the newest), and the lines,
+// both tags, the titles and the data window read that bar; where the chart lost the keys it is
+// off, none of them left.
+TEST_F(CrosshairSweep, TheKLinesCrosshairKeepsItsDateOnAnotherInstrument) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const STKPTR own = kline_->attr.instrument;
+  const int ownBlock = static_cast<int>(kline_->attr.currentBlock);
+  // The K-line follows the quote list's rows (同步); Enter on a row hands it the list.
+  kline_->linkFlag = true;
+  const auto listHandedOver = [this] {
+    ClickInto(report_);
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    AwaitBars();
+  };
+  struct Change {
+    std::string name;
+    std::function<void()> prepare;   // before the cross-hair goes up
+    std::function<void()> act;
+    bool keysKept;                   // the chart keeps the keys, and so its cross-hair
+  };
+  const std::vector<Change> changes = {
+      {"PgDn", [] {}, [this] { Key(VK_NEXT); }, true},
+      {"PgUp", [] {}, [this] { Key(VK_PRIOR); }, true},
+      {"PgDn, PgDn", [] {}, [this] {
+         Key(VK_NEXT);
+         Key(VK_NEXT);
+       }, true},
+      {"a code typed into the keyboard wizard", [] {}, [this] {
+         TypeIn(frame_->Handle(), "600300");
+         Press(VK_RETURN, "\r");
+         main_.Pump();
+         EXPECT_EQ(queued_->ran.size(), 1u) << "the keyboard wizard ran";
+         queued_->ran.clear();
+       }, true},
+      {"PgDn to the next row of the list handed over", listHandedOver, [this] { Key(VK_NEXT); }, true},
+      {"another row of the list entered", listHandedOver, [this] {
+         ClickInto(report_);
+         Key(VK_DOWN);
+         Key(VK_DOWN);
+         Key(VK_RETURN);
+       }, false},
+  };
+  for (const bool middle : {false, true}) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(change.name + (middle ? ", from a bar in the middle" : ", from the newest bar"));
+      queued_->ran.clear();
+      change.prepare();
+      ClickInto(kline_);
+      if (kline_->crossShown) Key(VK_ESCAPE);
+      ASSERT_EQ(kline_->firstVisible, -1) << "the chart follows its newest bar";
+      // Left puts the cross-hair up on the newest bar (Right back to it when the pointer, left on
+      // that bar's centre, made Left step on from there).
+      Key(VK_LEFT);
+      ASSERT_TRUE(kline_->crossShown);
+      const int newest = static_cast<int>(kline_->timeAxis.size()) - 1;
+      if (kline_->crossColumn < newest) Key(VK_RIGHT);
+      ASSERT_EQ(kline_->crossColumn, newest) << "on the newest bar";
+      if (middle)
+        for (int i = static_cast<int>(kline_->VisibleBarCount()) / 2; i > 0; --i) Key(VK_LEFT);
+      ASSERT_EQ(KLineFault(*kline_), "");
+      const STKPTR before = kline_->attr.instrument;
+      const PackedTime date = kline_->timeAxis[static_cast<std::size_t>(kline_->crossColumn)];
+      formerTags_ = {kline_->valueLabelRect, kline_->timeLabelRect};
+
+      change.act();
+      ASSERT_NO_FATAL_FAILURE(AwaitBars());
+      EXPECT_FALSE(kline_->attr.instrument == before) << "another instrument";
+      const std::string fault = KLineFault(*kline_, formerTags_);
+      EXPECT_EQ(fault, "");
+      EXPECT_EQ(kline_->crossShown, change.keysKept);
+      if (kline_->crossShown && fault.empty()) {
+        const std::vector<PackedTime>& axis = kline_->timeAxis;
+        int expected = static_cast<int>(axis.size()) - 1;
+        if (middle) {
+          const auto after = std::upper_bound(axis.begin(), axis.end(), date);
+          expected = after == axis.begin() ? 0 : static_cast<int>(after - axis.begin()) - 1;
+        }
+        const auto dateOf = [](PackedTime time) {
+          char text[32];
+          std::snprintf(text, sizeof text, "%u-%02u-%02u %02u:%02u", PackedYear(time), PackedMonth(time), PackedDay(time),
+                        PackedHour(time), PackedMinute(time));
+          return std::string(text);
+        };
+        const int column = kline_->crossColumn;
+        EXPECT_EQ(column, expected) << "the cross-hair stands on "
+                                    << (column >= 0 ? dateOf(axis[static_cast<std::size_t>(column)]) : "nothing")
+                                    << ", it stood on " << dateOf(date) << "; " << axis.size() << " bars";
+      }
+      // Back to the chart's own instrument, without a list.
+      ClickInto(kline_);
+      if (kline_->crossShown) Key(VK_ESCAPE);
+      kline_->ViewNotify(VN_SHOWINSTRUMENT, own, ownBlock, 0);
+      ASSERT_NO_FATAL_FAILURE(AwaitBars());
+    }
+  }
+}
+
+// The maximised flash chart with the pointer right of its last trade: the cross-hair stands on
+// that trade, and its lines, its time tag and the data window read it, as the K-line's stands on
+// its newest bar past it.
+TEST_F(CrosshairSweep, TheFlashChartReadsItsLastTradeRightOfIt) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  trend_->pointerProbe = [this](const TDynForm::PointerRequest& request) { lastPointer_ = request; };
+  ClickInto(trend_);
+  // The view menu's 闪电图, the cell maximised by its hot key.
+  trend_->N16Click(nullptr);
+  main_.Pump();
+  ASSERT_NE(trend_->attr.modeFlags & kChartModeFlash, 0u) << "the flash chart shows";
+  Key(ZoomHotKey());
+  ASSERT_TRUE(trend_->zoomed);
+  ASSERT_TRUE(Pump([&] { return trend_->flash.VisibleCount() > 1 && trend_->flash.PricePath() != nullptr; }));
+  main_.Pump();
+  Key(VK_HOME);
+  ASSERT_TRUE(trend_->crosshairOn) << "Home brings up the cross-hair";
+
+  const RECT plot = trend_->flash.PlotRect();
+  const int lastX = trend_->flash.PricePath()[trend_->flash.VisibleCount() - 1].x;
+  const int index = trend_->flash.EndVisible() - 1;
+  const TradeRecord* last = trend_->flash.Trades() + index;
+  ASSERT_LT(lastX + 4, plot.right) << "room right of the last trade";
+  const auto texts = [&] {
+    return Captions({trend_->Label6, trend_->Label13, trend_->Label7, trend_->Label8, trend_->Label17, trend_->Label9,
+                     trend_->Label10});
+  };
+  for (const int x : {lastX + 1, (lastX + plot.right) / 2, plot.right - 2}) {
+    SCOPED_TRACE("x " + std::to_string(x) + ", the last trade at " + std::to_string(lastX));
+    const int y = (plot.top + trend_->flash.VolumePlotRect().top) / 2;
+    POINT screen{x, y};
+    ClientToScreen(trend_->Handle(), &screen);
+    SetCursorPos(screen.x, screen.y);
+    zuvo::platform::SimulateMouse(trend_->Handle(), WM_MOUSEMOVE, x, y, 0);
+    main_.Pump();
+    ASSERT_TRUE(trend_->crosshairOn);
+    ASSERT_TRUE(trend_->WatchPage->Visible()) << "the data window is up with the cross-hair";
+    const std::vector<std::string> shown = texts();
+    trend_->FillWatchPageTrade(last, index);
+    EXPECT_EQ(Joined(shown), Joined(texts())) << "the data window reads the last trade";
+    ASSERT_TRUE(lastPointer_.has_value());
+    EXPECT_EQ(lastPointer_->kind, TDynForm::PointerRequest::Kind::kCrosshair);
+    EXPECT_EQ(lastPointer_->x, lastX) << "the vertical line stands on the last trade";
+    const std::vector<std::string> fresh = texts();
+    if (fresh[0].size() == 8) {
+      char tag[32];
+      std::snprintf(tag, sizeof tag, "%s/%s %s", fresh[0].substr(4, 2).c_str(), fresh[0].substr(6, 2).c_str(),
+                    fresh[1].c_str());
+      EXPECT_EQ(lastPointer_->timeText, tag) << "the time tag reads the trade the data window reads";
+    }
+  }
 }
 
 // In every scheme the cross-hair's lines change the pixels they cross, in the trend too: its
