@@ -259,6 +259,28 @@ bool DropTimedOut(Feedback& f, DWORD* untilFirst = nullptr) {
 
 void FeedbackTimer(HWND, UINT, UINT_PTR, DWORD);
 
+// The window under the pointer sets its cursor again, as at a move (its arrow then shows busy
+// or plain). The pointer may rest where no move of ours saw it arrive (a menu closed under it),
+// so where it is comes from the windowing system when it has a real one.
+void SetCursorUnderPointer() {
+  if (const HWND capture = win::CaptureWindow(); capture != nullptr) {
+    win::ApplyCursor(capture);
+    return;
+  }
+  POINT at = Pointer();
+  if (CanMoveRealPointer()) {
+    const QPoint real = QCursor::pos();
+    at = POINT{real.x(), real.y()};
+  }
+  const HWND under = WindowFromPoint(at);
+  if (under == nullptr || !win::Find(under)) return;
+  win::MouseOver(under);
+  const LPARAM where = MAKELPARAM(static_cast<WORD>(static_cast<short>(at.x)), static_cast<WORD>(static_cast<short>(at.y)));
+  const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, where);
+  if (!IsWindow(under)) return;
+  SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+}
+
 // On the UI thread: the timer armed for the next time-out, and the cursor shown again where the
 // pointer is.
 void ShowFeedbackChange() {
@@ -276,8 +298,7 @@ void ShowFeedbackChange() {
     std::lock_guard lock(f.mutex);
     f.timer = timer;
   }
-  const HWND target = win::CaptureWindow() != nullptr ? win::CaptureWindow() : win::MouseWindow();
-  if (target != nullptr) win::ApplyCursor(target);
+  SetCursorUnderPointer();
 }
 
 void FeedbackTimer(HWND, UINT, UINT_PTR, DWORD) { ShowFeedbackChange(); }
