@@ -1493,11 +1493,11 @@ TEST_F(CommandSweep, AStartAndAnExitWithNothingChangedLeaveTheUsersSettingsAsThe
   ASSERT_FALSE(HasFatalFailure());
   ExitThroughTheMenu();
   ASSERT_FALSE(HasFatalFailure());
-  Keys settled = read();
+  const Keys settled = read();
   for (const auto& [key, value] : installed) {
-    EXPECT_EQ(settled[key], value) << "from the installed file: " << name(key);
+    const auto now = settled.find(key);
+    EXPECT_TRUE(now != settled.end() && now->second == value) << "from the installed file: " << name(key);
   }
-  settled = read();
   StartAgain();
   ASSERT_FALSE(HasFatalFailure());
   ExitThroughTheMenu();
