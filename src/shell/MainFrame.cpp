@@ -136,6 +136,7 @@ TMFrame::TMFrame(TComponent* owner) : TMFrameForm(owner) {
   attach(MenuItem94, [this](TObject* s) { MenuItem94Click(s); });
   attach(T1, [this](TObject* s) { T1Click(s); });
   attach(MenuItem109, [this](TObject* s) { MenuItem109Click(s); });
+  attach(N68, [this](TObject*) { CheckColourScheme(); });   // opening 显示风格
   attach(O2, [this](TObject* s) { O2Click(s); });
   attach(C1, [this](TObject* s) { C1Click(s); });     // the login unit's connect command
   attach(N73, [this](TObject* s) { N73Click(s); });   // and its password change
@@ -379,8 +380,8 @@ void TMFrame::BuildColourSchemeMenu() {
     if (name.empty()) break;
     TMenuItem* item = AddItem(N68, name, n, [this](TObject* s) { ColorClick(s); });
     item->SetRadioItem(true);
-    if (n == LastTheme) item->SetChecked(true);
   }
+  CheckColourScheme();
 }
 
 void TMFrame::BuildTimeZoneMenu() {
@@ -419,6 +420,8 @@ void TMFrame::ReadDisplaySettings() {
     Splitter1->SetVisible(quoteBoard);
     Splitter1->SetColor(static_cast<TColor>(SkinBackground));
   }
+  // The quick-order bar as the last exit left it (the exit keeps whether it shows).
+  ShowQuickOrderBar(ReadInt("Parameter", "Directbysell", 0, file) != 0);
   QuoteCol = std::max(1, ReadInt("Parameter", "QuoteCol", 2, file));
   const std::string blockName = ReadString("Parameter", "QuoteBlock", "", file, 63);
   const BlockRecord* block = blockName.empty() ? nullptr : FindBlockByName(blockName.c_str());
@@ -671,7 +674,7 @@ void TMFrame::WriteSettingsAtClose() {
   WriteString("TickFirst", flag(T1 != nullptr && T1->Checked()), file);
   WriteString("TrendFirst", flag(MenuItem94 != nullptr && MenuItem94->Checked()), file);
   WriteString("Directbysell", flag(Panel4 != nullptr && Panel4->Visible()), file);
-  WriteString("LastTheme", std::to_string(Theme), file);
+  WriteString("LastTheme", std::to_string(LastTheme), file);
   WriteString("QuoteBoard", flag(Q1 != nullptr && Q1->Checked()), file);
   WriteString("QuoteCol", std::to_string(QuoteCol), file);
   const BlockRecord* block = QuoteBlockId >= 0 ? FindBlockById(static_cast<std::uint16_t>(QuoteBlockId)) : nullptr;

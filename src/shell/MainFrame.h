@@ -468,6 +468,12 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void AttachViewMenuHandlers();
   void ShowTrendMode(bool flash);
   void RecolourForTheme();
+  // The colour scheme: the one the views paint with, the one 显示风格 checks and the one the
+  // exit keeps are one, LastTheme (read at start). A scheme chosen is checked and, when it is
+  // another, shown.
+  void SetColourScheme(int scheme);
+  // The scheme items checked as LastTheme says (as 显示风格 opens, and once built).
+  void CheckColourScheme();
   void StartOrderProgram(int entry);
   TTechForm* ActiveKLine() const;
   // ---- end of menus: views, charts, lines, tools ----
@@ -599,7 +605,6 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   int ServerClock = 0;           // minutes since midnight, UTC
   int QuoteCol = 2;              // the quote strip's columns (at least 1)
   int QuoteBlockId = -1;         // the quote strip's block, -1 none
-  int Theme = 0;                 // the current colour theme
   int Company = 0;               // the kept trading profile
 
   // The page name the page box shows ("▲ 默认页面", "▲" + name).

@@ -383,7 +383,7 @@ void TMFrame::N24Click(TObject*) {
 void TMFrame::N67Click(TObject*) {
   char commandLine[96];
   std::snprintf(commandLine, sizeof commandLine, ".\\cfgpanel.exe HWND:%d MSG:%d THEME:%d",
-                static_cast<int>(reinterpret_cast<std::intptr_t>(Handle())), static_cast<int>(MsgOptionsChanged), Theme);
+                static_cast<int>(reinterpret_cast<std::intptr_t>(Handle())), static_cast<int>(MsgOptionsChanged), LastTheme);
   if (!StartProgram(commandLine)) ShowError(Handle(), "启动配置程序失败。  ", "错误");
 }
 

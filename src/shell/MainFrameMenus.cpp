@@ -478,24 +478,29 @@ void TMFrame::RecolourForTheme() {
   HubOptionsChanged(0);
 }
 
+void TMFrame::SetColourScheme(int scheme) {
+  const bool changed = scheme != LastTheme;
+  LastTheme = scheme;
+  CheckColourScheme();
+  if (changed) RecolourForTheme();
+}
+
+void TMFrame::CheckColourScheme() {
+  if (N68 == nullptr) return;
+  for (int i = 0; i < N68->Count(); ++i) N68->Items(i)->SetChecked(N68->Items(i)->Tag() == LastTheme);
+}
+
 // The colour scheme of the item's tag.
 void TMFrame::ColorClick(TObject* sender) {
   auto* item = dynamic_cast<TMenuItem*>(sender);
   if (item == nullptr) return;
-  item->SetChecked(true);
-  if (item->Tag() == Theme) return;
-  Theme = item->Tag();
-  LastTheme = Theme;
-  RecolourForTheme();
+  SetColourScheme(item->Tag());
 }
 
 void TMFrame::ToolButton15Click(TObject*) {
   if (N68 == nullptr || N68->Count() < 2) return;
   const int highest = N68->Items(N68->Count() - 1)->Tag();
-  Theme = Theme >= highest || Theme < 0 ? 0 : Theme + 1;
-  LastTheme = Theme;
-  if (Theme < N68->Count()) N68->Items(Theme)->SetChecked(true);
-  RecolourForTheme();
+  SetColourScheme(LastTheme >= highest || LastTheme < 0 ? 0 : LastTheme + 1);
 }
 
 // 循环报价: the quote-cycling dialog.

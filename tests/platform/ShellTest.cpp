@@ -6,6 +6,8 @@
 
 #include "PlatformTestUtil.h"
 #include "platform/kernel/Application.h"
+#include "platform/windows/Cursor.h"
+#include "platform/windows/DrivenClock.h"
 #include "platform/windows/Message.h"
 
 #include "platform/kernel/Paths.h"
@@ -219,6 +221,7 @@ TEST(ShellTest, TheRealOpenerThatEndsInFailureIsReportedAfterTheCallSucceeded) {
     ASSERT_TRUE(PumpMessagesUntil([&] { return reports > 0; }, testsupport::kSafetyNetMs)) << "the failure was reported";
     EXPECT_TRUE(onUiThread);
     EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(StartupFeedbackPending()) << "nothing looks busy once the opener ended";
   }
 }
 
@@ -231,10 +234,10 @@ TEST(ShellTest, AnOpenersLateFailureIsReportedOnceWhileTheOwnerLives) {
   RegisterClassA(&wc);
   HWND owner = CreateWindowExA(0, "ShellOwner", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
-  std::vector<std::function<void()>> running;
+  std::vector<OpenerEnded> running;
   bool starts = true;
-  ScopedDesktopOpener opener([&](const std::string&, std::function<void()> failed) {
-    if (starts) running.push_back(std::move(failed));
+  ScopedDesktopOpener opener([&](const std::string&, OpenerEnded ended) {
+    if (starts) running.push_back(std::move(ended));
     return starts;
   });
   int reports = 0;
@@ -250,8 +253,8 @@ TEST(ShellTest, AnOpenersLateFailureIsReportedOnceWhileTheOwnerLives) {
   ASSERT_EQ(running.size(), 1u);
   EXPECT_EQ(reports, 0) << "nothing is said while the opener runs";
   std::thread ending([&] {
-    running[0]();
-    running[0]();   // a second word of the same opener is not a second failure
+    running[0](false);
+    running[0](false);   // a second word of the same opener is not a second failure
   });
   ending.join();
   ASSERT_TRUE(PumpMessagesUntil([&] { return reports > 0; }, testsupport::kSafetyNetMs));
@@ -269,9 +272,66 @@ TEST(ShellTest, AnOpenersLateFailureIsReportedOnceWhileTheOwnerLives) {
   EXPECT_GT(open(), 32);
   ASSERT_EQ(running.size(), 2u);
   DestroyWindow(owner);
-  running[1]();
+  running[1](false);
   ProcessPendingMessages();
   EXPECT_EQ(reports, 1);
 }
 
 }  // namespace
+
+// While an opener looks for a program (xdg-open may try browsers for seconds before it gives
+// up), the arrow is the busy arrow: until the opener ends, in success or failure, from whatever
+// thread it says so, or until the feedback's limit passed; never for an opener that did not start.
+// Other cursors (the I-beam of an edit) stay as they are.
+TEST(ShellTest, WhileAnOpenerRunsTheArrowShowsBusyUntilItEnds) {
+  ScopedDrivenClock clock;
+  std::vector<OpenerEnded> running;
+  bool starts = true;
+  ScopedDesktopOpener opener([&](const std::string&, OpenerEnded ended) {
+    if (starts) running.push_back(std::move(ended));
+    return starts;
+  });
+  const HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  ASSERT_NE(LoadCursorA(nullptr, IDC_APPSTARTING), nullptr);
+  auto shown = [] {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(GetCursorInfo(&info));
+    return info.hCursor;
+  };
+  auto open = [] {
+    return reinterpret_cast<INT_PTR>(ShellExecuteReportingA(nullptr, "open", "iexplore.exe", "http://example.com/",
+                                                             nullptr, SW_SHOWNORMAL, [] {}));
+  };
+  const HCURSOR before = SetCursor(arrow);
+  EXPECT_EQ(shown(), arrow) << "nothing runs";
+
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+  };
+  const Case cases[] = {
+      {"the opener opened the target", [&] { running.back()(true); }},
+      {"the opener found no program, said from another thread", [&] { std::thread([&] { running.back()(false); }).join(); }},
+      {"the opener runs on past the limit", [&] { clock.FastForward(kStartupFeedbackLimit); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(open(), 32);
+    EXPECT_EQ(shown(), LoadCursorA(nullptr, IDC_APPSTARTING)) << "the busy arrow while the opener runs";
+    EXPECT_EQ(GetCursor(), arrow) << "the cursor the program set stays its own";
+    SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
+    EXPECT_EQ(shown(), LoadCursorA(nullptr, IDC_IBEAM)) << "only the arrow turns busy";
+    SetCursor(arrow);
+    c.end();
+    ProcessPendingMessages();
+    EXPECT_EQ(shown(), arrow) << "the arrow once the opener ended";
+    EXPECT_FALSE(StartupFeedbackPending());
+  }
+
+  // An opener that could not start: the call fails at once, and nothing looks busy.
+  starts = false;
+  EXPECT_EQ(open(), SE_ERR_NOASSOC);
+  EXPECT_EQ(shown(), arrow);
+  SetCursor(before);
+}

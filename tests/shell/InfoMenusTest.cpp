@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace cmdtest {
 namespace {
@@ -172,7 +173,7 @@ TEST_F(InfoMenusTest, HelpFallsBackToTheOnlinePageWhenTheConfiguredFileCannotBeO
 // ---- Outside programs through the process launcher ------------------------------------------------
 
 TEST_F(InfoMenusTest, LauncherItemsStartTheirCommandLinesAndReportEachFailure) {
-  frame->Theme = 3;
+  const int savedTheme = std::exchange(LastTheme, 3);
   char colourTool[96];
   std::snprintf(colourTool, sizeof colourTool, "HWND:%d MSG:2128 THEME:3",
                 static_cast<int>(reinterpret_cast<std::intptr_t>(frame->Handle())));
@@ -209,6 +210,7 @@ TEST_F(InfoMenusTest, LauncherItemsStartTheirCommandLinesAndReportEachFailure) {
       }
     }
   }
+  LastTheme = savedTheme;
 }
 
 // ---- 新闻 and the status boxes ---------------------------------------------------------------------

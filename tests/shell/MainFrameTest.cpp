@@ -674,7 +674,7 @@ TEST_F(MainFrameTest, FormCloseRunsItsStepsInOrderAndWritesTheSettings) {
   frame->Q1->SetChecked(true);
   frame->QuoteCol = 3;
   frame->QuoteBlockId = FindBlockByName("SZ乙")->id;
-  frame->Theme = 2;
+  LastTheme = 2;
   auto* box = new TForm(frame);
   frame->LineToolBox = box;
 

@@ -377,7 +377,7 @@ TEST_F(ViewMenusTest, ColourSchemeButtonStepsThroughTheThemesAndRecoloursEveryCe
     item->OnClick = [this](TObject* s) { frame->ColorClick(s); };
     frame->N68->Add(item);
   }
-  frame->Theme = 0;
+  LastTheme = 0;
   auto recolours = [&](const char* name) {
     auto& calls = Log(Cell(name)).calls;
     const auto n = std::count(calls.begin(), calls.end(), "ViewApplyColors");
@@ -386,9 +386,8 @@ TEST_F(ViewMenusTest, ColourSchemeButtonStepsThroughTheThemesAndRecoloursEveryCe
   };
   for (int expected : {1, 2, 0}) {
     frame->ToolButton15Click(frame->ToolButton15);
-    EXPECT_EQ(frame->Theme, expected);
     EXPECT_EQ(LastTheme, expected);
-    EXPECT_TRUE(frame->N68->Items(expected)->Checked());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frame->N68->Items(i)->Checked(), i == expected) << "only the scheme shown is checked";
     EXPECT_EQ(recolours("trend"), 1);
     EXPECT_EQ(recolours("kline"), 1);
   }
@@ -396,14 +395,14 @@ TEST_F(ViewMenusTest, ColourSchemeButtonStepsThroughTheThemesAndRecoloursEveryCe
   frame->N68->Items(0)->Click();
   EXPECT_EQ(recolours("kline"), 0);
   frame->N68->Items(2)->Click();
-  EXPECT_EQ(frame->Theme, 2);
+  EXPECT_EQ(LastTheme, 2);
   EXPECT_EQ(recolours("kline"), 1);
 
   // With one theme the button does nothing.
   frame->N68->Delete(2);
   frame->N68->Delete(1);
   frame->ToolButton15Click(frame->ToolButton15);
-  EXPECT_EQ(frame->Theme, 2);
+  EXPECT_EQ(LastTheme, 2);
   EXPECT_EQ(recolours("kline"), 0);
 }
 

@@ -39,6 +39,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Profile.h"
 #include "platform/windows/Clipboard.h"
+#include "platform/windows/Cursor.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
@@ -56,6 +57,7 @@
 #include "trading/RegisterTrading.h"
 #include "trading/Smartdeal.h"
 #include "trend/RegisterTrend.h"
+#include "views/ColumnSchemes.h"
 #include "views/F10form.h"
 #include "views/Infolink.h"
 #include "views/Msgeform.h"
@@ -71,7 +73,9 @@
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,6 +108,9 @@ class CarefulBoxes : public zuvo::platform::MessageBoxService {
       answers_.erase(answers_.begin());
       return answer;
     }
+    if (answering) {
+      if (const int answer = answering(request); answer != 0) return answer;
+    }
     switch (request.buttons) {
       case MB_OKCANCEL:
       case MB_YESNOCANCEL:
@@ -122,6 +129,8 @@ class CarefulBoxes : public zuvo::platform::MessageBoxService {
     std::lock_guard<std::mutex> lock(mutex_);
     answers_.push_back(button);
   }
+  // Answers the boxes it gives an answer for (0: the careful one). Set while no box shows.
+  std::function<int(const zuvo::platform::MessageBoxRequest&)> answering;
 
  private:
   mutable std::mutex mutex_;
@@ -269,20 +278,20 @@ class SweepingMenus : public zuvo::platform::MenuPresenter {
 class FailingOpeners {
  public:
   FailingOpeners()
-      : scoped_([this](const std::string& target, std::function<void()> failed) {
+      : scoped_([this](const std::string& target, zuvo::platform::OpenerEnded ended) {
           std::lock_guard<std::mutex> lock(mutex_);
           targets_.push_back(target);
-          if (failed) running_.push_back(std::move(failed));
+          if (ended) running_.push_back(std::move(ended));
           return true;
         }) {}
   // Every opener started so far ends, in failure.
   void EndAll() {
-    std::vector<std::function<void()>> ending;
+    std::vector<zuvo::platform::OpenerEnded> ending;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ending.swap(running_);
     }
-    for (auto& failed : ending) failed();
+    for (auto& ended : ending) ended(false);
   }
   std::vector<std::string> Targets() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -292,7 +301,7 @@ class FailingOpeners {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> targets_;
-  std::vector<std::function<void()>> running_;
+  std::vector<zuvo::platform::OpenerEnded> running_;
   zuvo::platform::ScopedDesktopOpener scoped_;
 };
 
@@ -587,9 +596,7 @@ class CommandSweep : public trendservertest::TrendServerTest {
                             userBlock ? "[FileInfo]\r\nVersion=1\r\n\r\n[我的板块]\r\n" : "[FileInfo]\r\nVersion=1\r\n");
     StartFrame();
     ASSERT_FALSE(HasFatalFailure());
-    previousRunner_ = zuvo::platform::SetModalRunner(runner);
-    previousBoxes_ = zuvo::platform::SetMessageBoxService(boxes);
-    installedBoxes_ = true;
+    UseSweepDoubles();
     frame_->Show();
     if (systemActivates) {
       ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(frame_->Handle()));
@@ -597,6 +604,51 @@ class CommandSweep : public trendservertest::TrendServerTest {
     frame_->SetBounds(0, 0, 1280, 1000);
     Settle();
     GetWindowRect(frame_->Handle(), &frameBounds_);
+  }
+
+  // Our runner and boxes in place of the fixture's.
+  void UseSweepDoubles() {
+    previousRunner_ = zuvo::platform::SetModalRunner(runner);
+    previousBoxes_ = zuvo::platform::SetMessageBoxService(boxes);
+    installedBoxes_ = true;
+  }
+
+  // The trader leaves the program as a trader does: 系统 > 退出系统 through the menu bar, 是 to
+  // leaving (否 to saving the default page); the closed main window is then freed with what a
+  // process leaves behind.
+  void ExitThroughTheMenu() {
+    const int system = frame_->MainMenu1->Items()->IndexOf(frame_->N1);
+    boxes->answering = [](const zuvo::platform::MessageBoxRequest& request) {
+      return request.buttons == MB_YESNO ? IDYES : IDNO;
+    };
+    const bool opened = OpenBarMenu(system, {frame_->MenuItem109->Caption()});
+    Settle();
+    boxes->answering = nullptr;
+    ASSERT_TRUE(opened && menus->chosen) << "系统 > 退出系统";
+    ASSERT_FALSE(IsWindowVisible(frame_->Handle())) << "the main window closed";
+    window_.reset();
+    TComponent::Free(frame_);
+    frame_ = nullptr;
+    delete RealDataClnt;
+    RealDataClnt = nullptr;
+    main_.Pump();
+  }
+  // The program started again on the same install, as a new process: the user's settings read
+  // as the start reads them, the main window started on the stored markets (its login answered
+  // by the fixture) and shown.
+  void StartAgain() {
+    zuvo::net::ResetPushState();
+    zuvo::platform::profile::ClearCache();
+    LoadUserSettings();
+    zuvo::views::ResetTableDefsForTest();   // read once per process, by the first quote list
+    zuvo::platform::SetModalRunner(previousRunner_);
+    zuvo::platform::SetMessageBoxService(previousBoxes_);
+    OpenFrameOnStoredMarkets();
+    zuvo::platform::SetModalRunner(runner);
+    zuvo::platform::SetMessageBoxService(boxes);
+    ASSERT_FALSE(HasFatalFailure());
+    frame_->Show();
+    Quiet();
   }
 
   // A modal dialog holds the main window until it is answered: a click on the menu bar and on a
@@ -1299,7 +1351,6 @@ TEST_F(CommandSweep, ColourSchemesAreOfferedByNameAndSwitchedFromTheMenuAndTheBu
   ASSERT_TRUE(OpenBarMenu(tools, {style, "明亮白底"}));
   EXPECT_TRUE(menus->chosen);
   Quiet();
-  EXPECT_EQ(frame_->Theme, 1);
   EXPECT_EQ(LastTheme, 1);
   EXPECT_EQ(ColorTable[0], 0xFFFFFFu) << "the white scheme's background";
   EXPECT_TRUE(frame_->N68->Items(1)->Checked());
@@ -1325,6 +1376,160 @@ TEST_F(CommandSweep, ColourSchemesAreOfferedByNameAndSwitchedFromTheMenuAndTheBu
   EXPECT_EQ(GetPrivateProfileIntA("Parameter", "LastTheme", -1, "..\\user\\SETTING.INI"), 2);
 }
 
+// The colour scheme is one: the scheme shown, the item 显示风格 checks and the scheme the exit
+// keeps. 明亮白底 stays over two restarts, and 经典黑底 chosen after them switches back and is
+// the scheme of the next start.
+TEST_F(CommandSweep, TheSchemeShownCheckedAndKeptAtExitIsOneOverRestarts) {
+  StartSweepFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  const char* user = "..\\user\\SETTING.INI";
+  auto tools = [&] { return frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143); };
+  auto background = [&](int scheme) {
+    return static_cast<COLORREF>(GetPrivateProfileIntA(("Color" + std::to_string(scheme)).c_str(), "COLOR01", -1, user));
+  };
+  ASSERT_NE(background(0), background(1)) << "the two schemes look different";
+  // The scheme the trader sees: the background the views paint with and the one item checked.
+  auto expectScheme = [&](int scheme, const std::string& when) {
+    const std::string style = frame_->N68->Caption();
+    ASSERT_TRUE(OpenBarMenu(tools(), {}));
+    std::vector<std::string> names;
+    std::vector<std::string> checked;
+    for (const MenuLeaf& leaf : menus->leaves) {
+      if (leaf.path.size() != 2 || leaf.path[0] != style) continue;
+      names.push_back(leaf.path[1]);
+      if (leaf.checked) checked.push_back(leaf.path[1]);
+    }
+    ASSERT_GT(names.size(), static_cast<std::size_t>(scheme));
+    EXPECT_EQ(checked, std::vector<std::string>{names[static_cast<std::size_t>(scheme)]}) << when << ": the item checked";
+    EXPECT_EQ(ColorTable[0], background(scheme)) << when << ": the scheme shown";
+  };
+  auto choose = [&](const char* scheme) {
+    ASSERT_TRUE(OpenBarMenu(tools(), {frame_->N68->Caption(), scheme}));
+    ASSERT_TRUE(menus->chosen) << scheme;
+    Quiet();
+  };
+  auto restart = [&](int keptScheme, const std::string& when) {
+    ExitThroughTheMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    zuvo::platform::profile::ClearCache();
+    EXPECT_EQ(GetPrivateProfileIntA("Parameter", "LastTheme", -1, user), keptScheme) << when << ": the scheme kept";
+    StartAgain();
+    ASSERT_FALSE(HasFatalFailure());
+  };
+
+  expectScheme(0, "at the first start");
+  choose("明亮白底");
+  expectScheme(1, "明亮白底 chosen");
+  restart(1, "the first exit");
+  expectScheme(1, "after one restart");
+  restart(1, "the second exit");
+  expectScheme(1, "after two restarts");
+  choose("经典黑底");
+  expectScheme(0, "经典黑底 chosen after two restarts");
+  restart(0, "the third exit");
+  expectScheme(0, "the start after 经典黑底");
+}
+
+// Every setting the main window writes at exit is the one its start took: a start and an exit
+// with nothing changed leave the user's SETTING.INI as it was, key by key, whether it is the file
+// the install ships or one where the trader changed every key the exit writes. The keys the exit
+// writes are found by the exit itself: those it puts into a file emptied just before it.
+TEST_F(CommandSweep, AStartAndAnExitWithNothingChangedLeaveTheUsersSettingsAsTheyWere) {
+  const char* user = "..\\user\\SETTING.INI";
+  const fs::path file = install_.user() / "SETTING.INI";
+  using Keys = std::map<std::pair<std::string, std::string>, std::string>;   // [section] key: value
+  auto upper = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+  };
+  auto read = [&] {
+    zuvo::platform::profile::ClearCache();
+    Keys keys;
+    for (const std::string& section : zuvo::platform::profile::SectionNames(user)) {
+      for (const std::string& line : zuvo::platform::profile::SectionLines(section.c_str(), user)) {
+        const std::size_t equals = line.find('=');
+        keys.emplace(std::make_pair(upper(section), upper(line.substr(0, equals))),
+                     equals == std::string::npos ? std::string() : line.substr(equals + 1));
+      }
+    }
+    return keys;
+  };
+  auto name = [](const Keys::key_type& key) { return "[" + key.first + "] " + key.second; };
+  // What a start and an exit changed: every key kept with its value, none added or dropped.
+  auto expectAsItWas = [&](const Keys& before, const std::string& what) {
+    const Keys after = read();
+    for (const auto& [key, value] : before) {
+      const auto now = after.find(key);
+      EXPECT_TRUE(now != after.end() && now->second == value)
+          << what << ": " << name(key) << " was \"" << value << "\", after the exit \""
+          << (now == after.end() ? "(gone)" : now->second) << "\"";
+    }
+    for (const auto& [key, value] : after) {
+      EXPECT_TRUE(before.count(key) != 0) << what << ": " << name(key) << "=" << value << " added";
+    }
+  };
+  auto bytes = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  // The first start on the settings the install ships; the file emptied before its exit keeps
+  // what the exit writes.
+  const std::string installedBytes = bytes();
+  StartSweepFrame();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string marketBlock = Table(0)->record.name;
+  testsupport::WriteBytes(file, "");
+  ExitThroughTheMenu();
+  ASSERT_FALSE(HasFatalFailure());
+  const Keys written = read();
+  ASSERT_FALSE(written.empty());
+  testsupport::WriteBytes(file, installedBytes);
+  const Keys installed = read();
+
+  // From the installed file: what it holds stays, and what the exit adds the next start takes
+  // back as it was.
+  StartAgain();
+  ASSERT_FALSE(HasFatalFailure());
+  ExitThroughTheMenu();
+  ASSERT_FALSE(HasFatalFailure());
+  const Keys settled = read();
+  for (const auto& [key, value] : installed) {
+    const auto now = settled.find(key);
+    EXPECT_TRUE(now != settled.end() && now->second == value) << "from the installed file: " << name(key);
+  }
+  StartAgain();
+  ASSERT_FALSE(HasFatalFailure());
+  ExitThroughTheMenu();
+  ASSERT_FALSE(HasFatalFailure());
+  expectAsItWas(settled, "the start after the installed file's first exit");
+
+  // From a file where the trader changed every key the exit writes.
+  const std::map<std::string, std::string> changed = {
+      {"LASTTHEME", "1"},    {"TICKFIRST", "0"},  {"TRENDFIRST", "0"},
+      {"DIRECTBYSELL", "1"}, {"QUOTEBOARD", "1"}, {"QUOTECOL", "3"},
+      {"QUOTEBLOCK", marketBlock},                {"WNDPOS", "0,40,30,700,500"},
+      // The quote lists' column schemes.
+      {"COUNT", "4"},        {"FIXEDCOL", "1"},   {"ID", "0,1,3,6"},
+      {"COLWIDTH", "7,9,11,12"},
+  };
+  for (const auto& [key, value] : written) {
+    const auto change = changed.find(key.second);
+    if (change == changed.end()) {
+      ADD_FAILURE() << name(key) << " is written at exit: give the trader's file a value of its own for it";
+      continue;
+    }
+    EXPECT_NE(change->second, value) << name(key) << ": the trader's value differs from the installed one";
+    ASSERT_TRUE(WritePrivateProfileStringA(key.first.c_str(), key.second.c_str(), change->second.c_str(), user));
+  }
+  const Keys traders = read();
+  StartAgain();
+  ASSERT_FALSE(HasFatalFailure());
+  ExitThroughTheMenu();
+  ASSERT_FALSE(HasFatalFailure());
+  expectAsItWas(traders, "from the trader's file");
+}
+
 // 明亮白底 is light in every view: each cell of the page of every kind, the news, notes and F10
 // text views among them, lies mostly on a light ground once the scheme is chosen.
 TEST_F(CommandSweep, TheLightSchemeIsLightInEveryView) {
@@ -1333,7 +1538,7 @@ TEST_F(CommandSweep, TheLightSchemeIsLightInEveryView) {
   const int tools = frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143);
   ASSERT_TRUE(OpenBarMenu(tools, {frame_->N68->Caption(), "明亮白底"}));
   Quiet();
-  ASSERT_EQ(frame_->Theme, 1);
+  ASSERT_EQ(LastTheme, 1);
   TMultiViewMain* page = frame_->PageWindow();
   ASSERT_GE(page->cells.GetSize(), 7);
   for (int i = 0; i < page->cells.GetSize(); ++i) {
@@ -1494,22 +1699,40 @@ TEST_F(CommandSweep, EscAfterAClickOnAnF10SectionTabGoesBack) {
   EXPECT_EQ(node->cell->attr.kind, VIEW_KLINE) << "Esc went back";
 }
 
-// 我的目录 on a desktop whose opener starts and then finds no program for folders (xdg-open's
-// "no method available"): the main window says it could not open the folder.
+// 我的目录 on a desktop whose opener starts and then, seconds later, finds no program for folders
+// (xdg-open's "no method available"): the pointer over the main window is the busy arrow while
+// the opener looks, then the main window says it could not open the folder, the arrow back.
 TEST_F(CommandSweep, MyFolderThatTheDesktopCannotOpenIsReportedInABoxOfTheMainWindow) {
   StartSweep();
   ASSERT_FALSE(HasFatalFailure());
   const int tools = frame_->MainMenu1->Items()->IndexOf(frame_->MenuItem143);
   const std::size_t boxesBefore = boxes->Shown().size();
+  auto shownCursor = [] {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    GetCursorInfo(&info);
+    return info.hCursor;
+  };
   ASSERT_TRUE(OpenBarMenu(tools, {frame_->N300->Caption()}));
   EXPECT_TRUE(menus->chosen);
   const std::vector<std::string> targets = openers_.Targets();
   ASSERT_EQ(targets.size(), 1u) << "the folder went to the desktop's opener";
   EXPECT_EQ(fs::path(targets[0]), fs::canonical(install_.user()));
   EXPECT_EQ(boxes->Shown().size(), boxesBefore) << "nothing to say while the opener runs";
+  // The pointer rests on the menu bar, where the arrow shows.
+  EMenuBar* bar = frame_->MenuBar;
+  ASSERT_GT(bar->ItemRects().GetSize(), 0);
+  const RECT item = bar->ItemRects()[0];
+  SimulateMouse(bar->handle, WM_MOUSEMOVE, (item.left + item.right) / 2, (item.top + item.bottom) / 2, 0);
+  Settle();
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+  EXPECT_EQ(shownCursor(), LoadCursorA(nullptr, IDC_APPSTARTING)) << "the busy arrow while the opener looks";
+  clock_.FastForward(5000);
+  EXPECT_EQ(shownCursor(), LoadCursorA(nullptr, IDC_APPSTARTING)) << "seconds later, still looking";
 
   openers_.EndAll();
   Settle();
+  EXPECT_EQ(shownCursor(), LoadCursorA(nullptr, IDC_ARROW)) << "the arrow once the opener gave up";
   const std::vector<zuvo::platform::MessageBoxRequest> shown = boxes->Shown();
   ASSERT_EQ(shown.size(), boxesBefore + 1);
   EXPECT_EQ(shown.back().text, "无法打开用户配置文件所在的目录。  ");

@@ -5,6 +5,8 @@
 #include "MsgFormFixture.h"
 
 #include "data/Messages.h"
+#include "data/ThemeEntries.h"
+#include "data/UtilData.h"
 #include "platform/forms/CommonDialog.h"
 #include "platform/forms/Printer.h"
 #include "platform/windows/WinUser.h"
@@ -12,6 +14,8 @@
 #include "widgets/Xpcombobox.h"
 #include "widgets/Zvpagetab.h"
 #include "platform/forms/Form.h"
+
+#include <utility>
 
 namespace newstest {
 namespace {
@@ -332,6 +336,40 @@ TEST_F(MsgFormTest, PaintsTheStripsAndTheListOffscreen) {
   view->OpenRow(0);
   ProcessPendingMessages();
   EXPECT_TRUE(view->RichEdit1->Visible());
+}
+
+// The search box is painted whole: every pixel of its text part, from the frame to the drop
+// button, is the box's own background, on the screen as composed, and nothing of the dark panel
+// under it shows along its bottom or its right edge.
+TEST_F(MsgFormTest, TheSearchBoxIsPaintedWholeOverItsPanel) {
+  const COLORREF panels = std::exchange(ColorTable[kColor27], RGB(0, 0, 0));   // the dark scheme's
+  TMsgFormView* view = Make();
+  view->ViewApplyColors();
+  RedrawWindow(view->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  ProcessPendingMessages();
+  TXPComboBox* box = view->ComboBox1;
+  ASSERT_TRUE(box->HandleAllocated() && IsWindowVisible(box->Handle()));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(box->Handle(), &info));
+  const COLORREF ground = ColorToRGB(box->Color());
+  ASSERT_NE(ground, ColorToRGB(view->Panel2->Color()));
+  HDC screen = GetDC(nullptr);
+  std::vector<std::string> others;
+  for (int y = 0; y < box->ClientHeight(); ++y) {
+    for (int x = 0; x < info.rcButton.left; ++x) {
+      POINT at{x, y};
+      ClientToScreen(box->Handle(), &at);
+      const COLORREF pixel = GetPixel(screen, at.x, at.y);
+      if (pixel != ground && others.size() < 10)
+        others.push_back("(" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(GetRValue(pixel)) +
+                         "," + std::to_string(GetGValue(pixel)) + "," + std::to_string(GetBValue(pixel)));
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  ColorTable[kColor27] = panels;
+  EXPECT_TRUE(others.empty()) << "the text part " << info.rcButton.left << " x " << box->ClientHeight()
+                              << " shows other pixels: " << Join(others);
 }
 
 TEST_F(MsgFormTest, WithAllTypesChosenTheStripShowsTheFirst127AndTheLastHasNoTab) {

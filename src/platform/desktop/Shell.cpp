@@ -9,6 +9,7 @@
 #include "platform/text/Text.h"
 #include "platform/desktop/internal/FileNames.h"
 #include "platform/kernel/internal/Ownership.h"
+#include "platform/windows/Cursor.h"
 #include "platform/windows/WinUser.h"
 #include "platform/windows/internal/Window.h"
 
@@ -93,8 +94,17 @@ INT_PTR Open(const std::string& target, const std::function<void()>& failed) {
     opener = seams->opener;
     command = seams->openerCommand;
   }
-  const bool opened = opener ? opener(target, failed) : RunDesktopOpener(command, target, failed);
-  return opened ? kShellExecuteSucceeded : SE_ERR_NOASSOC;
+  // The busy arrow while the opener looks for a program, until it ends (once, whoever says so).
+  const UINT_PTR feedback = BeginStartupFeedback();
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  OpenerEnded ended = [feedback, once, failed](bool opened) {
+    if (once->exchange(true)) return;
+    EndStartupFeedback(feedback);
+    if (!opened && failed) failed();
+  };
+  const bool started = opener ? opener(target, ended) : RunDesktopOpener(command, target, ended);
+  if (!started) EndStartupFeedback(feedback);
+  return started ? kShellExecuteSucceeded : SE_ERR_NOASSOC;
 }
 
 INT_PTR OpenAddress(std::string_view address, const std::function<void()>& failed) {
@@ -126,20 +136,22 @@ INT_PTR StartProgram(const ShellRequest& request) {
   return kShellExecuteSucceeded;
 }
 
-// Collects an opener's exit on a thread of its own, so it leaves no zombie, and reports an exit
-// that says nothing was opened.
-void Reap(pid_t pid, std::function<void()> failed) {
+// Collects an opener's exit on a thread of its own, so it leaves no zombie, and reports how it
+// ended.
+void Reap(pid_t pid, OpenerEnded ended) {
   try {
-    std::thread([pid, failed = std::move(failed)] {
+    std::thread([pid, ended] {
       int status = 0;
       pid_t reaped = 0;
       while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
       }
       const bool openedIt = reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-      if (!openedIt && failed) failed();
+      if (ended) ended(openedIt);
     }).detach();
   } catch (const std::system_error&) {
-    // No thread: the child stays a zombie until the program ends, which harms nothing else.
+    // No thread: the child stays a zombie until the program ends, which harms nothing else; its
+    // end is not known, so it counts as having opened the target.
+    if (ended) ended(true);
   }
 }
 
@@ -205,8 +217,7 @@ std::vector<ShellRequest> RecordingShell::Requests() const {
   return requests_;
 }
 
-bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target,
-                      std::function<void()> failed) {
+bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target, OpenerEnded ended) {
   if (command.empty() || command[0].empty()) return false;
   std::vector<std::string> arguments = command;
   arguments.push_back(target);
@@ -215,7 +226,7 @@ bool RunDesktopOpener(const std::vector<std::string>& command, const std::string
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  Reap(pid, std::move(failed));
+  Reap(pid, std::move(ended));
   return true;
 }
 
@@ -224,8 +235,11 @@ std::vector<std::string> SetDesktopOpenerCommand(std::vector<std::string> comman
 }
 
 ScopedDesktopOpener::ScopedDesktopOpener(DesktopOpener opener)
-    : ScopedDesktopOpener(ReportingDesktopOpener(
-          [opener = std::move(opener)](const std::string& target, std::function<void()>) { return opener(target); })) {}
+    : ScopedDesktopOpener(ReportingDesktopOpener([opener = std::move(opener)](const std::string& target, OpenerEnded ended) {
+        const bool started = opener(target);
+        if (started && ended) ended(true);
+        return started;
+      })) {}
 
 ScopedDesktopOpener::ScopedDesktopOpener(ReportingDesktopOpener opener)
     : previous_(std::exchange(ShellSeams().Lock()->opener, std::move(opener))) {}

@@ -12,7 +12,9 @@
 // or only the opener (ScopedDesktopOpener), so no test starts a browser.
 // Because the opener is not waited for, a call succeeds once it has started; the opener may still
 // end without opening anything (xdg-open finds no program for the target on a bare desktop).
-// ShellExecuteReportingA says so afterwards through the caller's callback.
+// ShellExecuteReportingA says so afterwards through the caller's callback. While an opener runs,
+// the arrow over the program's windows is the busy arrow (startup feedback, platform/windows/
+// Cursor.h): an opener may take seconds to find a program or to give up.
 //
 // Any thread. The seams may be replaced while no call runs.
 #pragma once
@@ -97,18 +99,20 @@ using ScopedRecordingShell = ScopedDouble<RecordingShell, ShellService, &SetShel
 // ---- The desktop's opener ---------------------------------------------------------------------
 
 // Opens one target: an allowed address (UTF-8) or an absolute native path. True when the opener
-// was started.
+// was started; it counts as ended at once.
 using DesktopOpener = std::function<bool(const std::string& target)>;
-// The same, also given what to call (from any thread, at most once) when the opener it started
-// ends without having opened the target; the callback may be empty.
-using ReportingDesktopOpener = std::function<bool(const std::string& target, std::function<void()> failed)>;
+// What an opener that was started calls (from any thread) when it ends: `opened` false when it
+// ended without having opened the target. Calls after the first do nothing.
+using OpenerEnded = std::function<void(bool opened)>;
+// An opener also given what to call when the opener it started ends; the callback may be empty.
+using ReportingDesktopOpener = std::function<bool(const std::string& target, OpenerEnded ended)>;
 
 // The real opener: runs `command` followed by the target as the last argument (argument vector,
 // program looked up in PATH), does not wait for it and collects its exit in the background,
-// calling `failed` (when given) from there when the opener exits with another status than 0 or
-// is killed. False when the program cannot be started (`failed` is then never called).
-bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target,
-                      std::function<void()> failed = {});
+// calling `ended` (when given) from there: opened when the opener exits with status 0, not when
+// with another status or killed. False when the program cannot be started (`ended` is then never
+// called).
+bool RunDesktopOpener(const std::vector<std::string>& command, const std::string& target, OpenerEnded ended = {});
 
 // The command of the real opener; {"xdg-open"} unless set. Returns the one before.
 std::vector<std::string> SetDesktopOpenerCommand(std::vector<std::string> command);

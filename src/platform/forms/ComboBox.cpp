@@ -182,6 +182,8 @@ LRESULT CreateComboBox(HWND window, WPARAM wParam, LPARAM lParam) {
   const bool editable = (style & CBS_DROPDOWNLIST) != CBS_DROPDOWNLIST;
   auto* box = new ComboWidget();
   box->setEditable(editable);
+  // An edit box's ground is the text field's, up to the frame and the drop button.
+  if (editable) box->setBackgroundRole(QPalette::Base);
   // A box made with an edge style has its frame drawn by the window layer on that edge: the
   // box inside draws none of its own, or it would show two.
   const DWORD exStyle = create != nullptr ? create->dwExStyle : 0;

@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace zuvo::platform::cursor {
 namespace {
@@ -42,6 +44,7 @@ const SystemEntry kSystem[] = {
     {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
     {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
     {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+    {32650, Qt::BusyCursor},
     // The class library's shapes (LibraryCursorName): drag, no-drop, the split cursors, multi-drag.
     {static_cast<WORD>(-12), Qt::DragMoveCursor},
     {static_cast<WORD>(-13), Qt::ForbiddenCursor},
@@ -223,7 +226,102 @@ void StartBox(POINT at) {
   h.timer = SetTimer(nullptr, h.timer, h.time, &HoverTimer);
 }
 
+// ---- Startup feedback ------------------------------------------------------------------------------
+
+struct Feedback {
+  std::mutex mutex;
+  std::map<UINT_PTR, DWORD> pending;   // by token: when it ends by itself (platform ticks)
+  UINT_PTR next = 0;
+  UINT_PTR timer = 0;                  // UI thread: due when the first pending one times out
+};
+Feedback& TheFeedback() {
+  static Feedback* feedback = new Feedback();
+  return *feedback;
+}
+
+// Drops what timed out; true while something is pending. `untilFirst` gets the milliseconds until
+// the first pending one times out.
+bool DropTimedOut(Feedback& f, DWORD* untilFirst = nullptr) {
+  const DWORD now = GetTickCount();
+  DWORD first = 0;
+  for (auto it = f.pending.begin(); it != f.pending.end();) {
+    const auto left = static_cast<std::int32_t>(it->second - now);
+    if (left <= 0) {
+      it = f.pending.erase(it);
+      continue;
+    }
+    if (first == 0 || static_cast<DWORD>(left) < first) first = static_cast<DWORD>(left);
+    ++it;
+  }
+  if (untilFirst != nullptr) *untilFirst = first;
+  return !f.pending.empty();
+}
+
+void FeedbackTimer(HWND, UINT, UINT_PTR, DWORD);
+
+// The window under the pointer sets its cursor again, as at a move (its arrow then shows busy
+// or plain). The pointer may rest where no move of ours saw it arrive (a menu closed under it),
+// so where it is comes from the windowing system when it has a real one.
+void SetCursorUnderPointer() {
+  if (const HWND capture = win::CaptureWindow(); capture != nullptr) {
+    win::ApplyCursor(capture);
+    return;
+  }
+  POINT at = Pointer();
+  if (CanMoveRealPointer()) {
+    const QPoint real = QCursor::pos();
+    at = POINT{real.x(), real.y()};
+  }
+  const HWND under = WindowFromPoint(at);
+  if (under == nullptr || !win::Find(under)) return;
+  win::MouseOver(under);
+  const LPARAM where = MAKELPARAM(static_cast<WORD>(static_cast<short>(at.x)), static_cast<WORD>(static_cast<short>(at.y)));
+  const LRESULT hit = SendMessageA(under, WM_NCHITTEST, 0, where);
+  if (!IsWindow(under)) return;
+  SendMessageA(under, WM_SETCURSOR, reinterpret_cast<WPARAM>(under), MAKELPARAM(static_cast<WORD>(hit), WM_MOUSEMOVE));
+}
+
+// On the UI thread: the timer armed for the next time-out, and the cursor shown again where the
+// pointer is.
+void ShowFeedbackChange() {
+  Feedback& f = TheFeedback();
+  UINT_PTR old = 0;
+  DWORD untilFirst = 0;
+  {
+    std::lock_guard lock(f.mutex);
+    DropTimedOut(f, &untilFirst);
+    old = std::exchange(f.timer, 0);
+  }
+  if (old != 0) KillTimer(nullptr, old);
+  if (untilFirst != 0) {
+    const UINT_PTR timer = SetTimer(nullptr, 0, untilFirst, &FeedbackTimer);
+    std::lock_guard lock(f.mutex);
+    f.timer = timer;
+  }
+  SetCursorUnderPointer();
+}
+
+void FeedbackTimer(HWND, UINT, UINT_PTR, DWORD) { ShowFeedbackChange(); }
+
+void FeedbackChanged() {
+  if (IsUiThread()) {
+    ShowFeedbackChange();
+  } else {
+    queue::PostToUiThread(&ShowFeedbackChange);
+  }
+}
+
 }  // namespace
+
+HCURSOR Shown(HCURSOR set) {
+  if (set == nullptr || set != LoadCursorA(nullptr, IDC_ARROW)) return set;
+  Feedback& f = TheFeedback();
+  {
+    std::lock_guard lock(f.mutex);
+    if (!DropTimedOut(f)) return set;
+  }
+  return LoadCursorA(nullptr, IDC_APPSTARTING);
+}
 
 QCursor QtCursorOf(HCURSOR cursor) {
   if (cursor == nullptr) return QCursor(Qt::BlankCursor);
@@ -311,6 +409,33 @@ bool CanMoveRealPointer() {
   return EnsureApplication() && QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+UINT_PTR BeginStartupFeedback(DWORD limit) {
+  cursor::Feedback& f = cursor::TheFeedback();
+  UINT_PTR token = 0;
+  {
+    std::lock_guard lock(f.mutex);
+    token = ++f.next;
+    f.pending[token] = GetTickCount() + std::max<DWORD>(limit, 1);
+  }
+  cursor::FeedbackChanged();
+  return token;
+}
+
+void EndStartupFeedback(UINT_PTR feedback) {
+  cursor::Feedback& f = cursor::TheFeedback();
+  {
+    std::lock_guard lock(f.mutex);
+    if (f.pending.erase(feedback) == 0) return;
+  }
+  cursor::FeedbackChanged();
+}
+
+bool StartupFeedbackPending() {
+  cursor::Feedback& f = cursor::TheFeedback();
+  std::lock_guard lock(f.mutex);
+  return cursor::DropTimedOut(f);
+}
+
 }  // namespace zuvo::platform
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
@@ -324,6 +449,14 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     made = cursor::PictureCursor(name);
   }
   return reinterpret_cast<HCURSOR>(const_cast<cursor::CursorObject*>(made));
+}
+
+BOOL GetCursorInfo(CURSORINFO* info) {
+  if (info == nullptr || info->cbSize != sizeof(CURSORINFO)) return FALSE;
+  info->flags = win::WindowRegistry::Get().cursorShowCount.load() >= 0 ? CURSOR_SHOWING : 0;
+  info->hCursor = cursor::Shown(GetCursor());
+  info->ptScreenPos = cursor::Pointer();
+  return TRUE;
 }
 
 BOOL GetCursorPos(POINT* point) {

@@ -28,6 +28,21 @@
 
 #include "platform/windows/WinUser.h"
 
+// The arrow with a small busy sign: a program is starting (startup feedback, below).
+#define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
+
+// The cursor the windowing system shows over the program's windows: the one set (GetCursor),
+// except the arrow, which shows as IDC_APPSTARTING while startup feedback is pending.
+struct CURSORINFO {
+  DWORD cbSize;
+  DWORD flags;   // CURSOR_SHOWING while the show count is not negative
+  HCURSOR hCursor;
+  POINT ptScreenPos;
+};
+constexpr DWORD CURSOR_SHOWING = 0x00000001;
+// FALSE for a null pointer or a size that is not sizeof(CURSORINFO).
+BOOL GetCursorInfo(CURSORINFO* info);
+
 // The class library's own cursor shapes by cursor number: drag (-12), no-drop (-13), the split
 // cursors (-14 across, -15 up and down) and multi-drag (-16), loaded with a null instance.
 inline LPCSTR LibraryCursorName(short number) { return MAKEINTRESOURCEA(static_cast<WORD>(number)); }
@@ -48,5 +63,18 @@ constexpr DWORD kHoverDefaultTime = 400;   // milliseconds, for HOVER_DEFAULT
 
 // Whether SetCursorPos moves the real pointer here (the xcb platform).
 bool CanMoveRealPointer();
+
+// Startup feedback, as the desktop gives it: while a program the desktop was asked to start (the
+// opener of a folder, a document or an address) comes up, the arrow over the program's windows
+// shows as IDC_APPSTARTING, so that something is seen to happen before that program's window or
+// the box saying it failed. Each feedback lasts until it is ended or until `limit` milliseconds of
+// the platform's clock have passed (an opener may wait on what it opened for as long as that
+// runs); several may be pending. Ending one twice, or one that timed out, does nothing. Any
+// thread; the cursor shown changes on the UI thread.
+constexpr DWORD kStartupFeedbackLimit = 15000;
+UINT_PTR BeginStartupFeedback(DWORD limit = kStartupFeedbackLimit);
+void EndStartupFeedback(UINT_PTR feedback);
+// Whether any feedback is pending.
+bool StartupFeedbackPending();
 
 }  // namespace zuvo::platform

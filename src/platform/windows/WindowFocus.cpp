@@ -163,7 +163,7 @@ void MouseOver(HWND window) {
 void ApplyCursor(HWND window) {
   WindowPtr w = Find(window);
   if (!w || w->widget == nullptr) return;
-  w->widget->setCursor(cursor::QtCursorOf(Registry().cursor.load()));
+  w->widget->setCursor(cursor::QtCursorOf(cursor::Shown(Registry().cursor.load())));
 }
 
 }  // namespace zuvo::platform::win

@@ -154,6 +154,10 @@ WrappedControl::WrappedControl(HWND host, QWidget* widget) : host_(host), widget
   if (!w || w->widget == nullptr || widget == nullptr) return;
   widget->setParent(w->widget);
   ApplyLook(widget);
+  // Nothing of ours paints under the widget (the client widget leaves its area to it): it fills
+  // its whole rectangle itself, where a style draws nothing (around a combo box's text field)
+  // as much as elsewhere, or the window system's leftovers would show there.
+  widget->setAutoFillBackground(true);
   if (w->font != nullptr) widget->setFont(QtFont(w->font));
   widget->setEnabled((w->style & WS_DISABLED) == 0);
   Watch(widget);

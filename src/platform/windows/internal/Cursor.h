@@ -14,6 +14,10 @@ namespace zuvo::platform::cursor {
 // The Qt cursor of a cursor handle: blank for null, the arrow for a handle that is no cursor.
 QCursor QtCursorOf(HCURSOR cursor);
 
+// The cursor shown for the cursor set: the arrow turns into IDC_APPSTARTING while startup
+// feedback is pending (any thread).
+HCURSOR Shown(HCURSOR set);
+
 // The virtual pointer (any thread).
 POINT Pointer();
 // A point held inside ClipCursor's rectangle (itself when none is set).
