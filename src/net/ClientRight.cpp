@@ -730,15 +730,14 @@ void TClientRight::WaitTimerTimer(TObject*) {
     EndWait();
     return;
   }
+  ShowWaitCount();
   if (connecting_) {
-    // The try still runs: the seconds go on, and a server noted as ended meanwhile stops it.
+    // The try still runs: a server noted as ended meanwhile stops it.
     const int selected = waitServer_;
     if (LocalWaitApplies(selected) && LocalServerEnded()) {
       StopTry();
       LocalServerGone(selected);
-      return;
     }
-    ShowWaitCount();
     return;
   }
   Attempt(waitServer_);

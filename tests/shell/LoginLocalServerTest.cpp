@@ -195,6 +195,8 @@ TEST_F(LoginLocalServerTest, AServerThatNeverComesEndsTheWaitWithOneClearError) 
     EXPECT_EQ(Status(dialog), "正在等待本地行情服务器… (59 秒)");
     EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
     clock_.FastForward(250);
+    // The try then made, on the connect's worker, is refused once more.
+    EXPECT_TRUE(Pump([&] { return boxes_->Count() > 0; }));
     EXPECT_EQ(boxes_->Count(), 1u) << ::testing::PrintToString(BoxTexts());
     if (boxes_->Count() == 0) {
       dialog.Button2->Click();
