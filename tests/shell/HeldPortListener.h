@@ -1,5 +1,6 @@
 // A loopback port held by a program that listens and never accepts, its queue full: a connect
 // to it hangs (its SYN dropped) until the caller gives up, as with a server that never answers.
+// Free of the platform's headers (its socket file includes the system's).
 #pragma once
 
 namespace logintest {
