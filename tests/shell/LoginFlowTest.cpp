@@ -92,6 +92,7 @@ TEST_F(LoginFlowTest, AHandLoginToAServerThatNeverAnswersKeepsTheDialogAnswering
                               "company0=本地", "svrport0=" + std::to_string(held.port())}));
   zuvo::platform::profile::ClearCache();
   logintest::FreezeRescue rescue(clock_, held);
+  const std::size_t boxesBefore = boxes_->Count();   // the offline start's warning
   runner_->Add("TClientRight", [&](TForm& form) {
     auto& dialog = static_cast<TClientRight&>(form);
     const int socketsBefore = zuvo::platform::sockets::OpenSocketCount();
@@ -113,7 +114,7 @@ TEST_F(LoginFlowTest, AHandLoginToAServerThatNeverAnswersKeepsTheDialogAnswering
   EXPECT_FALSE(rescue.Rescued());
   EXPECT_FALSE(frame_->CloseForced);
   EXPECT_EQ(GetConnectionState(), 0);
-  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(boxes_->Count(), boxesBefore) << ::testing::PrintToString(BoxTexts());
 }
 
 // Offline browsing, then 连接主站: the local tables stay (no name table downloaded), both
