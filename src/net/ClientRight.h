@@ -6,17 +6,18 @@
 // close, 3 offline browsing.
 //
 // A local quote server that the launcher has just started (ZUVO_LOCAL_SERVER_WAIT names the
-// seconds it may take) is waited for at the first login: while the selected server is on this
-// machine and refuses, 联机 tries again every quarter second with the status line saying so, and
-// logs in once it accepts; when the time runs out it says so and the dialog stays open. A server
-// that ended meanwhile (the launcher's note, ZUVO_LOCAL_SERVER_EXIT, is there) ends the wait at
-// the next try, saying so with the server's own (English) line, introduced as its words, and the
-// log the note names.
+// seconds it may take) is waited for at the first login: from 联机 on, the status line counts the
+// seconds waited; while the selected server is on this machine and refuses, 联机 tries again every
+// quarter second, and logs in once it accepts; when the time runs out it says so and the dialog
+// stays open. A server that ended (the launcher's note, ZUVO_LOCAL_SERVER_EXIT, is there) ends
+// the wait at once, saying so with the server's own (English) line, introduced as its words, and
+// the log the note names: the note is read before each try and at every quarter second while a
+// try runs, which then stops.
 //
 // The connects run on a worker of the main window's (ILoginHost::StartConnect), so the dialog
-// keeps painting, counting and answering while a server does not answer: 取消, 退出 or a close
-// stops a connect under way at once. Before each try of a local server waited for, and while it
-// runs, the launcher's note is read.
+// keeps painting, counting and answering while a server does not answer (a port held by a
+// program that never accepts: the connect's limit is 10 s): 取消, 退出 or a close stops a try
+// under way at once.
 //
 // The dialog reaches the main window only through ILoginHost: the network layer never sees the
 // shell. UI thread only, except LoginWorker and ILoginHost::StartRealData on the worker.
@@ -242,7 +243,7 @@ class TClientRight : public TForm {
   // The status line's count of the seconds waited.
   void ShowWaitCount();
   void EndWait();
-  // Starts the worker (result 0 of ConnectServer).
+  // Starts the worker (result 0 of FinishConnect).
   void StartWorker();
   void EnableButtons(bool enabled);
   void SetStatus(const char* text, bool blue = false);

@@ -1,7 +1,8 @@
 // The main window's login, connect command and quiet reconnect: the login dialog run modally
-// (first start and by hand), its calls back into the main window (connect the request client,
-// build the market tables on the worker, make the push client once the worker has ended), the
-// refresh after a connect, the reconnect's connects on a worker of their own, and 连接主站(&C).
+// (first start and by hand), its calls back into the main window (connect the request client on
+// a worker, as the reconnect's are, and finish its login on the UI thread; build the market
+// tables on the login worker, make the push client once that worker has ended), the refresh after
+// a connect, the reconnect's connects on a worker of their own, and 连接主站(&C).
 //
 // Clients are made and destroyed on the UI thread only, all through ShellClients(). While the
 // login dialog is shown the one-second timer rests and the reconnect countdown is disarmed, so

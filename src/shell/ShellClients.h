@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-// Clients connected off the UI thread (the quiet reconnect): made on the UI thread, their
-// blocking connects run on a worker, and they are handed back to the UI thread, which adopts the
-// connected ones and destroys the rest (the destructor, UI thread).
+// Clients connected off the UI thread (the quiet reconnect, the login dialog's connects): made on
+// the UI thread, their blocking connects run on a worker, and they are handed back to the UI
+// thread, which adopts the connected ones and destroys the rest (the destructor, UI thread).
 class IPendingClients {
  public:
   virtual ~IPendingClients() = default;
