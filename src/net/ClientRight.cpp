@@ -614,6 +614,12 @@ void TClientRight::StopTry() {
 
 void TClientRight::ConnectEnded() {
   connecting_ = false;
+  // The boxes of the try's end run message loops: the wait's ticks start no try meanwhile.
+  struct Ending {
+    bool& flag;
+    explicit Ending(bool& f) : flag(f) { flag = true; }
+    ~Ending() { flag = false; }
+  } ending(endingTry_);
   // Left meanwhile: what the try made goes, and nothing follows.
   if (StopRequested() || ModalResult() != mrNone) {
     host_->StopConnect();
@@ -730,6 +736,7 @@ void TClientRight::WaitTimerTimer(TObject*) {
     EndWait();
     return;
   }
+  if (endingTry_) return;
   ShowWaitCount();
   if (connecting_) {
     // The try still runs: a server noted as ended meanwhile stops it.

@@ -270,6 +270,7 @@ class TClientRight : public TForm {
   int firstServer_ = -1;
   int waitServer_ = -1;          // the local server waited for (-1: none)
   bool connecting_ = false;      // a try runs on the host's worker
+  bool endingTry_ = false;       // ConnectEnded runs (its boxes' loops may tick the wait)
   int tryServer_ = -1;           // the server of the try under way
   bool tryOtherNetwork_ = false; // the try is the one with the entry's other network type
   bool tryCached_ = false;       // the try is the last one, with the kept login reply
