@@ -53,6 +53,8 @@ constexpr UINT MsgLoginSearchServer = kWmUser + 1704;
 constexpr UINT MsgLoginConnectServer = kWmUser + 1705;
 constexpr UINT MsgLoginCheckVersion = kWmUser + 1706;
 constexpr UINT MsgLoginUpdateMarkets = kWmUser + 1707;
+// Posted to the login dialog by the worker that connected (or failed to) for it.
+constexpr UINT MsgLoginConnected = kWmUser + 1708;
 constexpr UINT MsgLoginNextServer = kWmUser + 1720;
 constexpr UINT MsgTradeWindowOpened = kWmUser + 3001;
 constexpr UINT MsgTradeWindowClosed = kWmUser + 3002;

@@ -283,7 +283,8 @@ TClientRight::TClientRight(TComponent* owner, bool reconnecting, ILoginHost* hos
 }
 
 TClientRight::~TClientRight() {
-  // Never leave the worker running behind a dialog that is gone.
+  // Never leave a worker running behind a dialog that is gone.
+  StopTry();
   JoinWorker(true);
 }
 
@@ -559,6 +560,7 @@ bool TClientRight::CheckAccount() {
 }
 
 void TClientRight::Connect(bool byUser) {
+  if (connecting_) return;
   const int selected = SelectedIndex();
   if (selected < 0 || selected >= kMaxServers) {
     MessageBoxA(Handle(), kNoServerText, "提示", kInfoBox);
@@ -585,15 +587,66 @@ void TClientRight::Connect(bool byUser) {
 }
 
 void TClientRight::Attempt(int selected) {
-  const bool updateMarkets = CheckBox2->Checked();
-  int result = host_->ConnectServer(Handle(), reconnecting_, updateMarkets, false);
-  if (result == 2) {
+  // A local server the launcher noted as ended is not tried: nothing would ever answer.
+  if (LocalServerGone(selected)) return;
+  if (LocalWaitApplies(selected)) BeginWait(selected);
+  tryServer_ = selected;
+  tryOtherNetwork_ = false;
+  if (!StartTry(false)) {
+    EndWait();
+    Close();
+  }
+}
+
+bool TClientRight::StartTry(bool cached) {
+  tryCached_ = cached;
+  ++tryTag_;
+  if (!host_->StartConnect(Handle(), cached, tryTag_)) return false;
+  connecting_ = true;
+  return true;
+}
+
+void TClientRight::StopTry() {
+  if (!connecting_) return;
+  connecting_ = false;
+  host_->StopConnect();
+}
+
+void TClientRight::ConnectEnded() {
+  connecting_ = false;
+  // The boxes of the try's end run message loops: the wait's ticks start no try meanwhile.
+  struct Ending {
+    bool& flag;
+    explicit Ending(bool& f) : flag(f) { flag = true; }
+    ~Ending() { flag = false; }
+  } ending(endingTry_);
+  // Left meanwhile: what the try made goes, and nothing follows.
+  if (StopRequested() || ModalResult() != mrNone) {
+    host_->StopConnect();
+    return;
+  }
+  int result = host_->FinishConnect(Handle(), reconnecting_, CheckBox2->Checked());
+  if (tryCached_) {
+    if (result == 0) {
+      StartWorker();
+      return;
+    }
+    StopProgress();
+    MessageBoxA(Handle(), kAllFailedText, "错误", kErrorBox);
+    return;
+  }
+  const int selected = tryServer_;
+  const bool listed = selected >= 0 && selected < servers_.Count();
+  if (result == 2 && !tryOtherNetwork_ && listed) {
     // The data server did not answer on this network: try the entry's other network type.
     WriteNetwork(OtherNetwork(servers_[selected].network));
+    if (LocalServerGone(selected)) return;
     if (!WaitingForLocalServer()) StartProgress();
-    result = host_->ConnectServer(Handle(), reconnecting_, updateMarkets, false);
-    if (result == 2) result = 1;
+    tryOtherNetwork_ = true;
+    if (StartTry(false)) return;
+    result = 3;
   }
+  if (result == 2) result = 1;
   if (result == 1 && AwaitLocalServer(selected)) return;
   EndWait();
   if (result == 0) {
@@ -606,35 +659,56 @@ void TClientRight::Attempt(int selected) {
   }
 }
 
-bool TClientRight::AwaitLocalServer(int selected) {
+bool TClientRight::LocalWaitApplies(int selected) const {
   // Only the first login waits: later the server has been up, and a refusal means it is gone.
   const DWORD limitSeconds = reconnecting_ ? 0 : LocalServerWaitSeconds();
-  if (limitSeconds == 0 || selected < 0 || selected >= servers_.Count() ||
-      !OnThisMachine(servers_[selected].address) || CheckBox3->Checked() || CheckBox5->Checked() ||
-      StopRequested() || ModalResult() != mrNone) {
-    return false;
-  }
-  if (const std::optional<LocalServerExit> ended = LocalServerEnded()) {
-    // The server is gone: nothing will ever accept, and the launcher's note says why.
-    EndWait();
-    StopProgress();
-    SetStatus("提示: 本地行情服务器已退出");
-    std::string text = "本地行情服务器已退出，无法联机。\n";
-    // The reason is the server's own English line: said to be that, in the box's language.
-    if (!ended->reason.empty()) text += "服务器的说明: " + ended->reason + "\n";
-    if (!ended->log.empty()) text += "详见其输出: " + ended->log + "  ";
-    MessageBoxA(Handle(), text.c_str(), "错误", kErrorBox);
-    return true;
-  }
-  const DWORD now = GetTickCount();
-  if (!WaitingForLocalServer()) {
-    waitServer_ = selected;
-    waitStarted_ = now;
-    // The strip creeps on while the wait lasts; the attempts' own progress stays out of it.
-    StartProgress();
-    StepProgress(1, 1);
-  }
-  const DWORD waited = now - waitStarted_;
+  return limitSeconds != 0 && selected >= 0 && selected < servers_.Count() &&
+         OnThisMachine(servers_[selected].address) && !CheckBox3->Checked() && !CheckBox5->Checked();
+}
+
+bool TClientRight::LocalServerGone(int selected) {
+  if (!LocalWaitApplies(selected)) return false;
+  const std::optional<LocalServerExit> ended = LocalServerEnded();
+  if (!ended) return false;
+  // The server is gone: nothing will ever accept, and the launcher's note says why.
+  EndWait();
+  StopProgress();
+  SetStatus("提示: 本地行情服务器已退出");
+  std::string text = "本地行情服务器已退出，无法联机。\n";
+  // The reason is the server's own English line: said to be that, in the box's language.
+  if (!ended->reason.empty()) text += "服务器的说明: " + ended->reason + "\n";
+  if (!ended->log.empty()) text += "详见其输出: " + ended->log + "  ";
+  MessageBoxA(Handle(), text.c_str(), "错误", kErrorBox);
+  return true;
+}
+
+void TClientRight::BeginWait(int selected) {
+  if (WaitingForLocalServer()) return;
+  waitServer_ = selected;
+  waitStarted_ = GetTickCount();
+  // The strip creeps on while the wait lasts; the attempts' own progress stays out of it.
+  StartProgress();
+  StepProgress(1, 1);
+  ShowWaitCount();
+  EnableButtons(false);
+  // Its ticks count the seconds while a try runs and start the next try when none does.
+  WaitTimer->SetEnabled(true);
+}
+
+void TClientRight::ShowWaitCount() {
+  if (!WaitingForLocalServer()) return;
+  char text[96];
+  std::snprintf(text, sizeof text, "%s (%lu 秒)", kLocalWaitText,
+                static_cast<unsigned long>((GetTickCount() - waitStarted_) / 1000));
+  SetStatus(text, true);
+}
+
+bool TClientRight::AwaitLocalServer(int selected) {
+  if (!LocalWaitApplies(selected) || StopRequested() || ModalResult() != mrNone) return false;
+  if (LocalServerGone(selected)) return true;
+  BeginWait(selected);
+  const DWORD limitSeconds = LocalServerWaitSeconds();
+  const DWORD waited = GetTickCount() - waitStarted_;
   if (waited >= limitSeconds * 1000) {
     EndWait();
     StopProgress();
@@ -645,9 +719,7 @@ bool TClientRight::AwaitLocalServer(int selected) {
     MessageBoxA(Handle(), text, "错误", kErrorBox);
     return true;
   }
-  char text[96];
-  std::snprintf(text, sizeof text, "%s (%lu 秒)", kLocalWaitText, static_cast<unsigned long>(waited / 1000));
-  SetStatus(text, true);
+  ShowWaitCount();
   EnableButtons(false);
   WaitTimer->SetEnabled(true);
   return true;
@@ -659,10 +731,20 @@ void TClientRight::EndWait() {
 }
 
 void TClientRight::WaitTimerTimer(TObject*) {
-  WaitTimer->SetEnabled(false);
   // A close, 退出 or a worker since the last try ends the wait.
   if (!WaitingForLocalServer() || StopRequested() || worker_ != nullptr || ModalResult() != mrNone) {
     EndWait();
+    return;
+  }
+  if (endingTry_) return;
+  ShowWaitCount();
+  if (connecting_) {
+    // The try still runs: a server noted as ended meanwhile stops it.
+    const int selected = waitServer_;
+    if (LocalWaitApplies(selected) && LocalServerEnded()) {
+      StopTry();
+      LocalServerGone(selected);
+    }
     return;
   }
   Attempt(waitServer_);
@@ -670,8 +752,9 @@ void TClientRight::WaitTimerTimer(TObject*) {
 
 void TClientRight::TryNextServer() {
   const int count = servers_.Count();
-  // A retry posted before the user left, or while a worker already runs, has nothing to do.
-  if (count == 0 || StopRequested() || worker_ != nullptr || ModalResult() != mrNone) return;
+  // A retry posted before the user left, or while a worker or a try already runs, has nothing
+  // to do.
+  if (count == 0 || StopRequested() || worker_ != nullptr || connecting_ || ModalResult() != mrNone) return;
   const int next = NextServerIndex(SelectedIndex(), count);
   if (firstServer_ < 0 || firstServer_ >= count) firstServer_ = next;
   Select(next);
@@ -682,12 +765,7 @@ void TClientRight::TryNextServer() {
   }
   // Every server failed once: a last attempt with the login reply kept from an earlier login.
   StartProgress();
-  if (!OneStageLogin()) {
-    if (host_->ConnectServer(Handle(), reconnecting_, CheckBox2->Checked(), true) == 0) {
-      StartWorker();
-      return;
-    }
-  }
+  if (!OneStageLogin() && StartTry(true)) return;
   StopProgress();
   MessageBoxA(Handle(), kAllFailedText, "错误", kErrorBox);
 }
@@ -733,14 +811,20 @@ void TClientRight::JoinWorker(bool stop) {
   if (host_ != nullptr) host_->FinishRealData(this);
 }
 
-void TClientRight::FormClose(TObject*, TCloseAction&) { JoinWorker(ModalResult() != kResultLoggedIn); }
+void TClientRight::FormClose(TObject*, TCloseAction&) {
+  StopTry();
+  JoinWorker(ModalResult() != kResultLoggedIn);
+}
 
 void TClientRight::Button2Click(TObject*) {
+  // A try under way stops now, not when its server gives up.
+  StopTry();
   SetModalResult(kResultExit);
   if (!Modal()) Close();
 }
 
 void TClientRight::Button3Click(TObject*) {
+  StopTry();
   SetModalResult(kResultOffline);
   if (!Modal()) Close();
 }
@@ -833,6 +917,9 @@ void TClientRight::WndProc(TMessage& message) {
     SetStatus("提示: 更新市场设置");
   } else if (msg == MsgLoginNextServer) {
     TryNextServer();
+  } else if (msg == MsgLoginConnected) {
+    // Only the try under way's: a stopped one's post may still come.
+    if (connecting_ && message.WParam == tryTag_) ConnectEnded();
   } else {
     TForm::WndProc(message);
     return;

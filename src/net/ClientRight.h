@@ -6,12 +6,18 @@
 // close, 3 offline browsing.
 //
 // A local quote server that the launcher has just started (ZUVO_LOCAL_SERVER_WAIT names the
-// seconds it may take) is waited for at the first login: while the selected server is on this
-// machine and refuses, 联机 tries again every quarter second with the status line saying so, and
-// logs in once it accepts; when the time runs out it says so and the dialog stays open. A server
-// that ended meanwhile (the launcher's note, ZUVO_LOCAL_SERVER_EXIT, is there) ends the wait at
-// the next try, saying so with the server's own (English) line, introduced as its words, and the
-// log the note names.
+// seconds it may take) is waited for at the first login: from 联机 on, the status line counts the
+// seconds waited; while the selected server is on this machine and refuses, 联机 tries again every
+// quarter second, and logs in once it accepts; when the time runs out it says so and the dialog
+// stays open. A server that ended (the launcher's note, ZUVO_LOCAL_SERVER_EXIT, is there) ends
+// the wait at once, saying so with the server's own (English) line, introduced as its words, and
+// the log the note names: the note is read before each try and at every quarter second while a
+// try runs, which then stops.
+//
+// The connects run on a worker of the main window's (ILoginHost::StartConnect), so the dialog
+// keeps painting, counting and answering while a server does not answer (a port held by a
+// program that never accepts: the connect's limit is 10 s): 取消, 退出 or a close stops a try
+// under way at once.
 //
 // The dialog reaches the main window only through ILoginHost: the network layer never sees the
 // shell. UI thread only, except LoginWorker and ILoginHost::StartRealData on the worker.
@@ -45,10 +51,21 @@ class TClientRight;
 class ILoginHost {
  public:
   virtual ~ILoginHost() = default;
-  // UI thread. Replaces the request client and connects and logs it in, telling `dialog` the
-  // progress messages. 0 success, 1 server unreachable, 2 data server unreachable, 3 failure
-  // already reported, other values: failure reported with the request client's error text.
-  virtual int ConnectServer(HWND dialog, bool skipVersionCheck, bool updateMarketConfig, bool useCachedReply) = 0;
+  // UI thread. Starts connecting and logging in a new request client to the server the program
+  // copy names, on a worker (the user-interface thread goes on serving the dialog meanwhile): the
+  // worker sends `dialog` the progress messages and posts it MsgLoginConnected (wParam `tag`)
+  // when it has ended. A connect still under way is stopped first. False when it could not be
+  // started (said; nothing is posted).
+  virtual bool StartConnect(HWND dialog, bool useCachedReply, WPARAM tag) = 0;
+  // UI thread, after MsgLoginConnected: takes the worker's result and finishes the login on the
+  // user-interface thread (the version check, the market configuration). 0 success, 1 server
+  // unreachable, 2 data server unreachable, 3 failure already reported, other values: failure
+  // reported with the request client's error text. -1 when no connect was started.
+  virtual int FinishConnect(HWND dialog, bool skipVersionCheck, bool updateMarketConfig) = 0;
+  // UI thread. Ends a connect still under way at once (its socket closed under it) and waits for
+  // its worker; its client goes, nothing is reported and nothing is posted after. Nothing when
+  // none runs.
+  virtual void StopConnect() = 0;
   // On the login worker: unless dialog->Reconnecting(), builds the market tables with the
   // dialog's window as receiver of MsgLoginError / MsgLoginSyncMarket / MsgLoginDone. It must
   // neither create nor destroy a network client (that is FinishRealData's work, on the UI
@@ -179,6 +196,8 @@ class TClientRight : public TForm {
 
   // True while 联机 waits for a local quote server that is still starting.
   bool WaitingForLocalServer() const { return waitServer_ >= 0; }
+  // True while a connect started by the dialog runs on the host's worker.
+  bool Connecting() const { return connecting_; }
 
   // ---- Operations the handlers share (public for the main window and tests) ----
   // Progress strip: start (hidden picture, strip shown, status cleared), step (total, k), stop.
@@ -201,13 +220,30 @@ class TClientRight : public TForm {
   bool CheckAccount();
   // Saves both SERVER.INI copies from the dialog.
   void SaveSettings();
-  // One connection to the server saved at 联机 and what follows from its result.
+  // One connection to the server saved at 联机, started; ConnectEnded follows from its result.
   void Attempt(int selected);
+  // Starts one try on the host's worker (`cached`: with the login reply kept from an earlier
+  // login): false when it could not start (said).
+  bool StartTry(bool cached);
+  // MsgLoginConnected: the try's result and what follows from it.
+  void ConnectEnded();
+  // Stops a try under way (the dialog is leaving, or the server it waits for is gone).
+  void StopTry();
+  // True when the local server waited for at `selected` applies to this login (the first one,
+  // the launcher's seconds given, the server on this machine, no proxy or relay).
+  bool LocalWaitApplies(int selected) const;
+  // When the launcher noted that the local server ended: says so, ends the wait and returns true.
+  bool LocalServerGone(int selected);
   // After a refused attempt on `selected`: true when it is a local server still being waited
   // for (the next try is timed, or the wait has run out and said so).
   bool AwaitLocalServer(int selected);
+  // Starts the wait for the local server at `selected` (its seconds count from now) when it has
+  // not started.
+  void BeginWait(int selected);
+  // The status line's count of the seconds waited.
+  void ShowWaitCount();
   void EndWait();
-  // Starts the worker (result 0 of ConnectServer).
+  // Starts the worker (result 0 of FinishConnect).
   void StartWorker();
   void EnableButtons(bool enabled);
   void SetStatus(const char* text, bool blue = false);
@@ -233,6 +269,12 @@ class TClientRight : public TForm {
   char password_[32] = {};
   int firstServer_ = -1;
   int waitServer_ = -1;          // the local server waited for (-1: none)
+  bool connecting_ = false;      // a try runs on the host's worker
+  bool endingTry_ = false;       // ConnectEnded runs (its boxes' loops may tick the wait)
+  int tryServer_ = -1;           // the server of the try under way
+  bool tryOtherNetwork_ = false; // the try is the one with the entry's other network type
+  bool tryCached_ = false;       // the try is the last one, with the kept login reply
+  WPARAM tryTag_ = 0;            // told with the try's MsgLoginConnected: a stopped try's is ignored
   DWORD waitStarted_ = 0;        // GetTickCount at the first refusal
   bool progressRunning_ = false;
   int progressTarget_ = 0;

@@ -95,12 +95,23 @@ int ESock::Accept(ESock* other, SOCKADDR* address, int* addressLength) {
 
 void ESock::Close() {
   if (handle == -1) return;
+  SOCKET closing = INVALID_SOCKET;
   {
+    // The handle changes under the lock: Abort reads it from another thread.
     std::lock_guard<std::mutex> lock(liveMutex);
     RemoveLive(this);
+    closing = AsSocket(handle);
+    handle = -1;
   }
-  closesocket(AsSocket(handle));
-  handle = -1;
+  closesocket(closing);
+}
+
+void ESock::Abort() {
+  std::lock_guard<std::mutex> lock(liveMutex);
+  aborted_ = true;
+  // The object's own Close closes the handle once more later: that second close finds no socket
+  // and does nothing (a handle's value is not handed out again soon).
+  if (handle != -1) closesocket(AsSocket(handle));
 }
 
 int ESock::Receive(void* buffer, int length, int flags) {
@@ -118,7 +129,7 @@ int ESock::Send(const void* data, int length, int flags) {
 int ESock::Create(int type, int protocol, int family) {
   if (handle != -1) Close();
   std::lock_guard<std::mutex> lock(liveMutex);
-  if (socketWindow.load() == nullptr || liveCount >= kMaxLiveSockets) return 0;
+  if (aborted_ || socketWindow.load() == nullptr || liveCount >= kMaxLiveSockets) return 0;
   SOCKET made = socket(family, type, protocol);
   if (made == INVALID_SOCKET && WSAGetLastError() == WSANOTINITIALISED) {
     // The library is started on this demand only and never shut down.
@@ -132,7 +143,7 @@ int ESock::Create(int type, int protocol, int family) {
 }
 
 int ESock::Connect(const char* host, int port) {
-  if (handle == -1 || host == nullptr) {
+  if (handle == -1 || host == nullptr || aborted_) {
     WSASetLastError(WSAEINVAL);
     return 0;
   }
@@ -146,6 +157,7 @@ int ESock::Connect(const char* host, int port) {
       found = gethostbyname(host);
       if (found != nullptr && found->h_addr_list != nullptr && found->h_addr_list[0] != nullptr) break;
       found = nullptr;
+      if (aborted_) break;
       if (attempt + 1 < kLookupTries) Sleep(kLookupPauseMs);
     }
     if (found == nullptr) {

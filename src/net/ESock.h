@@ -23,6 +23,8 @@
 #include "core/EWnd.h"
 #include "platform/sockets/WinSock.h"
 
+#include <atomic>
+
 constexpr int kMaxLiveSockets = 8;
 constexpr int kMaxPendingSocketEvents = 32;
 // The event mask the clients register: FD_READ | FD_WRITE | FD_CLOSE.
@@ -60,8 +62,16 @@ class ESock {
   // in that time; the connection is then untouched and stays usable).
   virtual int ReceiveWithin(void* buffer, int length, DWORD milliseconds);
 
+  // Any thread: ends a blocking call in progress on this object's socket at once (the socket is
+  // closed under it, so the call fails with 10004), and makes every later Create fail, so that a
+  // worker connecting or logging in this object gives up at its next step. The user-interface
+  // thread uses it to stop a worker's connect that the user no longer waits for; the worker still
+  // closes and the object is destroyed as usual.
+  void Abort();
+  bool Aborted() const { return aborted_.load(); }
+
   // 1 and listed in the live-socket table; 0 without the hidden window, with 8 live sockets, or
-  // when the socket cannot be made. A socket still held is closed first.
+  // when the socket cannot be made, or after Abort. A socket still held is closed first.
   int Create(int type = WINSOCK_SOCK_STREAM, int protocol = 0, int family = WINSOCK_AF_INET);
   // Dotted IPv4 or a host name (3 lookups with a Sleep(500) after each failed one but the last;
   // when all fail the socket error is 10022), then a blocking connect. 1 connected, else 0.
@@ -81,6 +91,9 @@ class ESock {
   // Set by a subclass while its read loop runs. A nested read or close notification (a message
   // loop inside one of its handlers) is then left to that loop.
   bool inReceive_ = false;
+
+ private:
+  std::atomic<bool> aborted_{false};
 
   friend void DispatchSocketEvent(WPARAM socketHandle, LPARAM eventAndError);
 };

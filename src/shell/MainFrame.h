@@ -25,6 +25,7 @@ class EToolTip;
 class TTechForm;
 class TClientRight;   // the login dialog (net/ClientRight.h)
 struct ReconnectJob;  // one quiet reconnect (MainFrameLogin.cpp)
+class IPendingClients;   // clients connected on a worker (shell/ShellClients.h)
 struct ShowViewVariant;   // shell/Commands.h
 
 // The push client, null while there is none (offline, before the login, between a loss and the
@@ -265,12 +266,15 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
 
  public:
   // ---- login ----
-  // The login dialog's calls (it reaches them through ILoginHost). ConnectServer: UI thread;
+  // The login dialog's calls (it reaches them through ILoginHost, whose connects run on a worker
+  // of its own). FinishConnect: UI thread, once the worker connected `pending` with `result`:
+  // adopts the client as the login's and checks the version and the market configuration;
   // 0 success, 1 server unreachable, 2 data server unreachable, 3 failure reported, other
   // values failure reported with the request client's text. StartRealData: the login worker,
   // builds the market tables and nothing else. FinishRealData: UI thread after the worker: the
   // push client made (unconnected) and the request client switched to asynchronous operation.
-  int ConnectServer(HWND dialog, bool skipVersionCheck, bool updateMarketConfig, bool useCachedReply);
+  int FinishConnect(HWND dialog, IPendingClients& pending, int result, bool skipVersionCheck,
+                    bool updateMarketConfig);
   void StartRealData(TClientRight* dialog);
   void FinishRealData(TClientRight* dialog);
   // Once both clients work again: countdown armed, quotes cleared, data series reloaded, the

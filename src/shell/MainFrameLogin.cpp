@@ -1,7 +1,8 @@
 // The main window's login, connect command and quiet reconnect: the login dialog run modally
-// (first start and by hand), its calls back into the main window (connect the request client,
-// build the market tables on the worker, make the push client once the worker has ended), the
-// refresh after a connect, the reconnect's connects on a worker of their own, and 连接主站(&C).
+// (first start and by hand), its calls back into the main window (connect the request client on
+// a worker, as the reconnect's are, and finish its login on the UI thread; build the market
+// tables on the login worker, make the push client once that worker has ended), the refresh after
+// a connect, the reconnect's connects on a worker of their own, and 连接主站(&C).
 //
 // Clients are made and destroyed on the UI thread only, all through ShellClients(). While the
 // login dialog is shown the one-second timer rests and the reconnect countdown is disarmed, so
@@ -61,18 +62,87 @@ bool SortsLocally(std::uint32_t column) {
 }
 
 
-// The dialog's view of the main window.
+// One connect of the login dialog, the quiet reconnect's way: the client made on the UI thread,
+// its blocking connect and login on a worker, the client handed back to the UI thread (which
+// adopts or destroys it) once the dialog has been told.
+struct LoginConnectJob {
+  std::unique_ptr<IPendingClients> clients;
+  HWND dialog = nullptr;
+  bool useCachedReply = false;
+  WPARAM tag = 0;
+  int result = 1;
+  HANDLE thread = nullptr;
+};
+
+unsigned LoginConnectWorker(void* argument) {
+  auto* job = static_cast<LoginConnectJob*>(argument);
+  job->result = job->clients->ConnectRequest(job->dialog, job->useCachedReply);
+  PostMessageA(job->dialog, MsgLoginConnected, job->tag, 0);
+  return 0;
+}
+
+// The dialog's view of the main window. It lives longer than the dialog, and never leaves a
+// connect's worker running behind it.
 class FrameLoginHost : public ILoginHost {
  public:
   explicit FrameLoginHost(TMFrame& frame) : frame_(frame) {}
-  int ConnectServer(HWND dialog, bool skipVersionCheck, bool updateMarketConfig, bool useCachedReply) override {
-    return frame_.ConnectServer(dialog, skipVersionCheck, updateMarketConfig, useCachedReply);
+  ~FrameLoginHost() override { StopConnect(); }
+
+  bool StartConnect(HWND dialog, bool useCachedReply, WPARAM tag) override {
+    assert(IsUiThread());
+    StopConnect();
+    IShellClients& clients = ShellClients();
+    // The client the new one replaces goes now, as before a connect on this thread.
+    clients.DestroyRequestClient();
+    auto job = std::make_unique<LoginConnectJob>();
+    job->clients = clients.NewPendingClients(true, false);
+    if (!job->clients) {
+      MessageBoxA(frame_.HandleAllocated() ? frame_.Handle() : nullptr, "内存不足，无法连接服务器。  ", "错误", kErrorBox);
+      return false;
+    }
+    job->dialog = dialog;
+    job->useCachedReply = useCachedReply;
+    job->tag = tag;
+    unsigned id = 0;
+    const UINT_PTR thread = _beginthreadex(nullptr, 0, &LoginConnectWorker, job.get(), 0, &id);
+    if (thread == 0) {
+      MessageBoxA(frame_.HandleAllocated() ? frame_.Handle() : nullptr, "无法连接服务器。  ", "错误", kErrorBox);
+      return false;
+    }
+    job->thread = reinterpret_cast<HANDLE>(thread);
+    job_ = std::move(job);
+    return true;
   }
+
+  int FinishConnect(HWND dialog, bool skipVersionCheck, bool updateMarketConfig) override {
+    std::unique_ptr<LoginConnectJob> job = JoinConnect();
+    if (!job) return -1;
+    return frame_.FinishConnect(dialog, *job->clients, job->result, skipVersionCheck, updateMarketConfig);
+  }
+
+  void StopConnect() override {
+    if (!job_) return;
+    job_->clients->Stop();
+    // Its client goes here, on the UI thread, unreported.
+    JoinConnect();
+  }
+
   void StartRealData(TClientRight* dialog) override { frame_.StartRealData(dialog); }
   void FinishRealData(TClientRight* dialog) override { frame_.FinishRealData(dialog); }
 
  private:
+  // Waits for the connect's worker (serving what it sends the dialog meanwhile) and takes its
+  // job; null when none was started.
+  std::unique_ptr<LoginConnectJob> JoinConnect() {
+    if (!job_) return nullptr;
+    WaitHandlingSentMessages(job_->thread, INFINITE);
+    CloseHandle(job_->thread);
+    job_->thread = nullptr;
+    return std::move(job_);
+  }
+
   TMFrame& frame_;
+  std::unique_ptr<LoginConnectJob> job_;
 };
 
 zuvo::shell::ReconnectTrace& ReconnectTraceHook() {
@@ -188,22 +258,17 @@ void TMFrame::ReadLoginFields() {
   std::memset(value, 0, sizeof value);
 }
 
-int TMFrame::ConnectServer(HWND dialog, bool skipVersionCheck, bool updateMarketConfig, bool useCachedReply) {
+int TMFrame::FinishConnect(HWND dialog, IPendingClients& pending, int result, bool skipVersionCheck,
+                           bool updateMarketConfig) {
   assert(IsUiThread());
   HWND owner = HandleAllocated() ? Handle() : nullptr;
   IShellClients& clients = ShellClients();
-  if (!clients.NewRequestClient()) {
-    MessageBoxA(owner, "内存不足，无法连接服务器。  ", "错误", kErrorBox);
-    return 3;
-  }
-  const int result = clients.RequestConnect(dialog, useCachedReply);
   if (result != 0) {
     if (dialog != nullptr) SendMessageA(dialog, MsgLoginError, 0, result);
     if (result != 1 && result != 2) {
-      const std::string text = clients.RequestServerText();
+      const std::string text = pending.RequestErrorText();
       if (!text.empty()) MessageBoxA(owner, text.c_str(), "错误", kErrorBox);
     }
-    clients.DestroyRequestClient();
     return result;
   }
   auto networkFailure = [&] {
@@ -212,6 +277,7 @@ int TMFrame::ConnectServer(HWND dialog, bool skipVersionCheck, bool updateMarket
     MessageBoxA(owner, kNetworkFailureText, "登录提示", kErrorBox);
     return 3;
   };
+  if (!pending.AdoptLoginRequest()) return networkFailure();
   if (!skipVersionCheck && clients.RequestCheckVersion(dialog) != 0) return networkFailure();
   if (dialog != nullptr) SendMessageA(dialog, MsgLoginUpdateMarkets, 0, 0);
   if (updateMarketConfig && clients.RequestDownloadMarketConfig() != 0) return networkFailure();

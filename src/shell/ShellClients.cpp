@@ -51,10 +51,19 @@ class RealPendingClients : public IPendingClients {
     // Clients are made and destroyed on the UI thread only.
     assert(zuvo::platform::IsUiThread());
   }
-  int ConnectRequest() override {
+  int ConnectRequest() override { return ConnectRequest(nullptr, false); }
+  int ConnectRequest(HWND progress, bool useCachedReply) override {
     if (!request_) return 0;
-    requestResult_ = request_->Connect(nullptr, false);
+    requestResult_ = request_->Connect(progress, useCachedReply);
     return requestResult_;
+  }
+  void Stop() override {
+    if (request_) request_->Abort();
+    if (push_) push_->Abort();
+  }
+  std::string RequestErrorText() override {
+    if (!request_) return {};
+    return std::string(request_->errorText, strnlen(request_->errorText, sizeof request_->errorText));
   }
   int ConnectPush() override {
     if (!push_) return 1;
@@ -68,6 +77,14 @@ class RealPendingClients : public IPendingClients {
     if (request_->StartAsync() != 1) return false;
     TNormalClnt* client = InstallRequestClient(std::move(request_));
     NormalClnt = client;
+    return true;
+  }
+  bool AdoptLoginRequest() override {
+    assert(zuvo::platform::IsUiThread());
+    if (!request_ || requestResult_ != 0) return false;
+    request_->ApplyDeferredLoginState();
+    ShellClients().DestroyRequestClient();
+    InstallRequestClient(std::move(request_));
     return true;
   }
   bool AdoptPush() override {

@@ -12,15 +12,23 @@
 #include <memory>
 #include <string>
 
-// Clients connected off the UI thread (the quiet reconnect): made on the UI thread, their
-// blocking connects run on a worker, and they are handed back to the UI thread, which adopts the
-// connected ones and destroys the rest (the destructor, UI thread).
+// Clients connected off the UI thread (the quiet reconnect, the login dialog's connects): made on
+// the UI thread, their blocking connects run on a worker, and they are handed back to the UI
+// thread, which adopts the connected ones and destroys the rest (the destructor, UI thread).
 class IPendingClients {
  public:
   virtual ~IPendingClients() = default;
   // Worker. The request client's login without a progress window and without the cached reply
   // (TNormalClnt::Connect): 0 logged in, or its failure; 0 when no request client was made.
   virtual int ConnectRequest() = 0;
+  // Worker. The same with the login dialog's progress window (sent MsgLoginSearchServer and
+  // MsgLoginConnectServer) and, when `useCachedReply`, the login reply kept from an earlier login.
+  virtual int ConnectRequest(HWND progress, bool useCachedReply) = 0;
+  // Any thread. Ends the connects in progress at once and any later step of them (their sockets
+  // closed under them), so the worker soon returns a failure; the clients are still handed back.
+  virtual void Stop() = 0;
+  // UI thread. The request client's failure text after a failed ConnectRequest.
+  virtual std::string RequestErrorText() = 0;
   // Worker. TRealDataClnt::ConnectAndLogin: 1 connected, else 0; 1 when no push client was made.
   virtual int ConnectPush() = 0;
   // UI thread. The connected request client goes asynchronous and becomes the process-wide one:
@@ -28,6 +36,10 @@ class IPendingClients {
   virtual bool AdoptRequest() = 0;
   // UI thread. The connected push client becomes the process-wide one: true when it did.
   virtual bool AdoptPush() = 0;
+  // UI thread. The connected request client becomes the process-wide one as the login's client,
+  // still blocking (the login checks the version, downloads and builds the market tables on it
+  // before it goes asynchronous): true when it did. The client there before is destroyed.
+  virtual bool AdoptLoginRequest() = 0;
 };
 
 class IShellClients {

@@ -96,7 +96,9 @@ std::unique_ptr<CZvIndex> Indicator() {
 // The main window's part of the login, never reached: the sweep only shows the dialog.
 class IdleLoginHost : public ILoginHost {
  public:
-  int ConnectServer(HWND, bool, bool, bool) override { return 3; }
+  bool StartConnect(HWND, bool, WPARAM) override { return false; }
+  int FinishConnect(HWND, bool, bool) override { return -1; }
+  void StopConnect() override {}
   void StartRealData(TClientRight*) override {}
   void FinishRealData(TClientRight*) override {}
 };

@@ -13,6 +13,7 @@
 #include "net/RequestFrames.h"
 #include "net/RequestServerFixture.h"
 #include "platform/kernel/Application.h"
+#include "platform/windows/Message.h"
 #include "platform/forms/Button.h"
 #include "platform/forms/Edit.h"
 #include "platform/kernel/Kernel.h"
@@ -30,6 +31,7 @@
 #include <filesystem>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -52,14 +54,40 @@ class FakeHost : public ILoginHost {
 
   explicit FakeHost(RequestClientOwner* owner) : owner_(owner) {}
 
-  int ConnectServer(HWND dialog, bool skipVersion, bool updateMarkets, bool cached) override {
+  ~FakeHost() override { StopConnect(); }
+
+  // The connect on a thread of its own, as the shell's worker does it.
+  bool StartConnect(HWND dialog, bool cached, WPARAM tag) override {
     EXPECT_TRUE(IsUiThread());
-    Call call{skipVersion, updateMarkets, cached,
+    StopConnect();
+    Call call{false, false, cached,
               static_cast<int>(GetPrivateProfileIntA("Server", "Port", -1, ".\\SERVER.INI")),
-              static_cast<int>(GetPrivateProfileIntA("Server", "Network", -1, ".\\SERVER.INI")), 0};
+              static_cast<int>(GetPrivateProfileIntA("Server", "Network", -1, ".\\SERVER.INI")), -1};
+    calls.push_back(call);
     owner_->Drop();
-    auto client = std::make_unique<TNormalClnt>();
-    int result = client->Connect(dialog, cached);
+    connecting_ = std::make_unique<TNormalClnt>();
+    TNormalClnt* client = connecting_.get();
+    connectResult_ = 1;
+    run_ = [this, client, dialog, cached, tag] {
+      connectResult_ = client->Connect(dialog, cached);
+      PostMessageA(dialog, MsgLoginConnected, tag, 0);
+    };
+    unsigned id = 0;
+    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(
+        nullptr, 0, [](void* host) -> unsigned {
+          static_cast<FakeHost*>(host)->run_();
+          return 0;
+        },
+        this, 0, &id));
+    return thread_ != nullptr;
+  }
+
+  int FinishConnect(HWND dialog, bool skipVersion, bool updateMarkets) override {
+    EXPECT_TRUE(IsUiThread());
+    if (thread_ == nullptr) return -1;
+    Join();
+    std::unique_ptr<TNormalClnt> client = std::move(connecting_);
+    int result = connectResult_;
     if (result == 0) {
       SendMessageA(dialog, MsgLoginUpdateMarkets, 0, 0);
       if (updateMarkets && client->DownloadMarketConfig() != 0) result = 3;
@@ -72,9 +100,18 @@ class FakeHost : public ILoginHost {
     } else {
       owner_->Install(std::move(client));
     }
-    call.result = result;
-    calls.push_back(call);
+    calls.back().skipVersion = skipVersion;
+    calls.back().updateMarkets = updateMarkets;
+    calls.back().result = result;
     return result;
+  }
+
+  void StopConnect() override {
+    if (thread_ == nullptr) return;
+    connecting_->Abort();
+    Join();
+    connecting_.reset();
+    ++stops;
   }
 
   void StartRealData(TClientRight* dialog) override {
@@ -102,9 +139,21 @@ class FakeHost : public ILoginHost {
   int finishCalls = 0;
   bool finishOnUi = false;
   bool stoppedAtFinish = false;
+  int stops = 0;   // connects stopped under way
 
  private:
   RequestClientOwner* owner_;
+  std::unique_ptr<TNormalClnt> connecting_;
+  std::atomic<int> connectResult_{1};
+  std::function<void()> run_;
+  HANDLE thread_ = nullptr;
+
+  // The connect's thread sends the dialog its progress: served while waiting.
+  void Join() {
+    zuvo::platform::WaitHandlingSentMessages(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
 };
 
 class ClientRightTest : public nettest::RequestServerTest {

@@ -3,6 +3,7 @@
 // boxes. Clients must be made and destroyed on the UI thread; the reconnect's blocking
 // connects run on a worker and never hold up the UI thread.
 #include "LoginFrameFixture.h"
+#include "LoginHangWatch.h"
 #include "support/Waits.h"
 #include "net/RequestQueue.h"
 
@@ -72,6 +73,48 @@ TEST_F(LoginFlowTest, ARefusedReconnectingLoginKeepsTheProgramRunningOffline) {
   EXPECT_EQ(GetConnectionState(), 0);
   EXPECT_EQ(MarketCount, markets) << "the local tables stay";
   EXPECT_EQ(frame_->ReconnectCountdown, -1) << "nothing reconnects by itself after a hand login";
+}
+
+// Offline browsing, then 系统 > 连接主站 > 联机 to a server that never answers a connect (its port
+// held by a program that never accepts): while the connect hangs the dialog paints, says what it
+// does and moves its strip, and 取消 (a real click) stops the try at once, its socket gone; the
+// program goes on offline.
+TEST_F(LoginFlowTest, AHandLoginToAServerThatNeverAnswersKeepsTheDialogAnsweringAndCancelStopsIt) {
+  StoreMarkets();
+  MakeFrame(false);
+  ASSERT_FALSE(frame_->CloseForced);
+  logintest::HeldPort held;
+  ASSERT_TRUE(held.Open());
+  testsupport::WriteBytes(
+      install_.bin() / "SERVER.INI",
+      testsupport::CrlfLines({"[Server]", "NOJH=0", "Port1=" + std::to_string(requestPort()),
+                              "Port2=" + std::to_string(pushPort()), "[RIGHT]", "lastindex=0", "svraddr0=127.0.0.1",
+                              "company0=本地", "svrport0=" + std::to_string(held.port())}));
+  zuvo::platform::profile::ClearCache();
+  logintest::FreezeRescue rescue(clock_, held);
+  const std::size_t boxesBefore = boxes_->Count();   // the offline start's warning
+  runner_->Add("TClientRight", [&](TForm& form) {
+    auto& dialog = static_cast<TClientRight&>(form);
+    const int socketsBefore = zuvo::platform::sockets::OpenSocketCount();
+    rescue.Run([&] { logintest::RealClick(dialog.Button1); });
+    EXPECT_FALSE(rescue.Rescued()) << "联机 held the dialog until its connect gave up";
+    const int strip = dialog.Image2->Left();
+    InvalidateRect(dialog.Handle(), nullptr, TRUE);
+    rescue.Run([&] { clock_.FastForward(3000); });
+    EXPECT_FALSE(rescue.Rescued()) << "the dialog stood still while its connect hung";
+    EXPECT_TRUE(logintest::Painted(dialog.Handle()));
+    EXPECT_EQ(dialog.Label7->Caption(), "提示: 搜索服务器");
+    EXPECT_GT(dialog.Image2->Left(), strip) << "the strip moves on";
+    EXPECT_EQ(zuvo::platform::sockets::OpenSocketCount(), socketsBefore + 1) << "the try still hangs";
+    rescue.Run([&] { logintest::RealClick(dialog.Button2); });
+    EXPECT_EQ(dialog.ModalResult(), TClientRight::kResultExit);
+    EXPECT_EQ(zuvo::platform::sockets::OpenSocketCount(), socketsBefore) << "the try stopped with the click";
+  });
+  frame_->C1Click(nullptr);
+  EXPECT_FALSE(rescue.Rescued());
+  EXPECT_FALSE(frame_->CloseForced);
+  EXPECT_EQ(GetConnectionState(), 0);
+  EXPECT_EQ(boxes_->Count(), boxesBefore) << ::testing::PrintToString(BoxTexts());
 }
 
 // Offline browsing, then 连接主站: the local tables stay (no name table downloaded), both

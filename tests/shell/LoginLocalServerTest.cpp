@@ -5,12 +5,19 @@
 // in-process one, stopped before 联机 and started again late on the ports the program copy names.
 #include "LoginFrameFixture.h"
 
+#include "LoginHangWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+using logintest::FreezeRescue;
+using logintest::Painted;
+using logintest::RealClick;
+using zuvo::platform::sockets::OpenSocketCount;
 
 constexpr char kWaitSetting[] = "ZUVO_LOCAL_SERVER_WAIT";
 constexpr char kExitSetting[] = "ZUVO_LOCAL_SERVER_EXIT";
@@ -50,6 +57,17 @@ class LoginLocalServerTest : public shelltest::LoginFlowTest {
   }
 
   static std::string Status(TClientRight& dialog) { return dialog.Label7->Caption(); }
+  static std::string Waited(int seconds) { return "正在等待本地行情服务器… (" + std::to_string(seconds) + " 秒)"; }
+
+  // The program copy's local entry on `port`, a port held by a program that never accepts.
+  void EntryOnHeldPort(int port) {
+    testsupport::WriteBytes(
+        install_.bin() / "SERVER.INI",
+        testsupport::CrlfLines({"[Server]", "NOJH=0", "Port1=" + std::to_string(ports_[1]),
+                                "Port2=" + std::to_string(ports_[2]), "[RIGHT]", "lastindex=0",
+                                "svraddr0=127.0.0.1", "company0=本地", "svrport0=" + std::to_string(port)}));
+    zuvo::platform::profile::ClearCache();
+  }
 
   std::uint16_t ports_[3] = {};
   std::filesystem::path exitNote_;
@@ -94,6 +112,8 @@ TEST_F(LoginLocalServerTest, AServerThatNeverComesEndsTheWaitWithOneClearError) 
     EXPECT_EQ(Status(dialog), "正在等待本地行情服务器… (59 秒)");
     EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
     clock_.FastForward(250);
+    // The try then made, on the connect's worker, is refused once more.
+    EXPECT_TRUE(Pump([&] { return boxes_->Count() > 0; }));
     EXPECT_EQ(boxes_->Count(), 1u) << ::testing::PrintToString(BoxTexts());
     if (boxes_->Count() == 0) {
       dialog.Button2->Click();
@@ -184,6 +204,91 @@ TEST_F(LoginLocalServerTest, TheServersOwnLineIsIntroducedInChineseBeforeTheLog)
   });
   frame_ = NewForm<TMFrame>(nullptr);
   EXPECT_TRUE(frame_->CloseForced);
+}
+
+// The local server's main port held by a program that listens and never accepts: the connect
+// hangs. Meanwhile the dialog paints, its count of the seconds goes on, and 退出 (a real click)
+// stops the try at once, its socket gone, with nothing left running.
+TEST_F(LoginLocalServerTest, WhileTheConnectHangsTheDialogPaintsCountsAndLeavesAtOnce) {
+  logintest::HeldPort held;
+  ASSERT_TRUE(held.Open());
+  EntryOnHeldPort(held.port());
+  FreezeRescue rescue(clock_, held);
+  runner_->Add("TClientRight", [&](TForm& form) {
+    auto& dialog = static_cast<TClientRight&>(form);
+    const int socketsBefore = OpenSocketCount();
+    rescue.Run([&] { RealClick(dialog.Button1); });
+    EXPECT_FALSE(rescue.Rescued()) << "联机 held the dialog until its connect gave up";
+    EXPECT_EQ(Status(dialog), Waited(0));
+    for (int second = 1; second <= 3; ++second) {
+      InvalidateRect(dialog.Handle(), nullptr, TRUE);
+      rescue.Run([&] { clock_.FastForward(1000); });
+      EXPECT_TRUE(Painted(dialog.Handle())) << "second " << second;
+      EXPECT_EQ(Status(dialog), Waited(second));
+    }
+    EXPECT_FALSE(rescue.Rescued()) << "the dialog stood still while its connect hung";
+    EXPECT_EQ(OpenSocketCount(), socketsBefore + 1) << "the try still hangs in its connect";
+    EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    rescue.Run([&] { RealClick(dialog.Button2); });
+    EXPECT_EQ(dialog.ModalResult(), TClientRight::kResultExit);
+    EXPECT_EQ(OpenSocketCount(), socketsBefore) << "the try stopped with the click";
+  });
+  frame_ = NewForm<TMFrame>(nullptr);
+  EXPECT_FALSE(rescue.Rescued());
+  EXPECT_TRUE(frame_->CloseForced);
+  EXPECT_TRUE(BoxTexts().empty()) << ::testing::PrintToString(BoxTexts());
+  EXPECT_EQ(GetConnectionState(), 0);
+}
+
+// With the port held, the launcher's note that the server ended is read before each try (联机
+// says it at once, trying nothing) and while a try hangs (the next tick says it and stops the
+// try), instead of after the connect gave up.
+TEST_F(LoginLocalServerTest, TheLaunchersNoteIsReadBeforeEachTryAndWhileOneHangs) {
+  logintest::HeldPort held;
+  ASSERT_TRUE(held.Open());
+  EntryOnHeldPort(held.port());
+  FreezeRescue rescue(clock_, held);
+  const std::string log = (install_.bin().parent_path() / "quote-server.log").string();
+  const std::string note = "quote-server: cannot listen on 127.0.0.1:13130 (main port): Address already in use\n" +
+                           log + "\n";
+  const std::string said = "本地行情服务器已退出，无法联机。\n服务器的说明: quote-server: cannot listen on "
+                           "127.0.0.1:13130 (main port): Address already in use\n详见其输出: " + log + "  ";
+  runner_->Add("TClientRight", [&](TForm& form) {
+    auto& dialog = static_cast<TClientRight&>(form);
+    const int socketsBefore = OpenSocketCount();
+    {
+      SCOPED_TRACE("the note there before 联机");
+      testsupport::WriteBytes(exitNote_, note);
+      rescue.Run([&] { RealClick(dialog.Button1); });
+      EXPECT_FALSE(rescue.Rescued()) << "a try was made before the note was read";
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{said});
+      EXPECT_EQ(OpenSocketCount(), socketsBefore) << "nothing tried";
+      EXPECT_TRUE(dialog.Button1->Enabled());
+    }
+    {
+      SCOPED_TRACE("the note written while the try hangs");
+      std::filesystem::remove(exitNote_);
+      rescue.Run([&] { RealClick(dialog.Button1); });
+      rescue.Run([&] { clock_.FastForward(1000); });
+      EXPECT_EQ(Status(dialog), Waited(1));
+      EXPECT_EQ(OpenSocketCount(), socketsBefore + 1) << "the try hangs";
+      EXPECT_EQ(BoxTexts().size(), 1u);
+      testsupport::WriteBytes(exitNote_, note);
+      rescue.Run([&] { clock_.FastForward(250); });
+      EXPECT_FALSE(rescue.Rescued()) << "the dialog stood still while its connect hung";
+      EXPECT_EQ(BoxTexts(), (std::vector<std::string>{said, said}));
+      EXPECT_EQ(OpenSocketCount(), socketsBefore) << "the try stopped";
+      EXPECT_EQ(Status(dialog), "提示: 本地行情服务器已退出");
+      EXPECT_FALSE(dialog.WaitingForLocalServer());
+      EXPECT_EQ(dialog.ModalResult(), mrNone) << "the dialog stays open";
+      EXPECT_TRUE(dialog.Button1->Enabled());
+    }
+    rescue.Run([&] { RealClick(dialog.Button2); });
+  });
+  frame_ = NewForm<TMFrame>(nullptr);
+  EXPECT_TRUE(frame_->CloseForced);
+  EXPECT_EQ(GetConnectionState(), 0);
 }
 
 }  // namespace
