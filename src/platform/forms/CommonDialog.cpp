@@ -12,6 +12,7 @@
 #include "platform/windows/internal/Window.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDialog>
@@ -26,10 +27,12 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -463,11 +466,80 @@ QListWidget* SetUpPrinterDialog(QDialog& dialog, const DialogRequest& request, s
   return list;
 }
 
+// The tests' onlooker of real dialogs (ScopedLiveDialogs); empty otherwise. UI thread.
+ScopedLiveDialogs::Look& LiveLook() {
+  static auto* look = new ScopedLiveDialogs::Look;
+  return *look;
+}
+
+std::string GbkOf(const QString& text) { return gbk::FromUtf16(text.toStdU16String()); }
+
+class LiveQtDialog final : public LiveDialog {
+ public:
+  LiveQtDialog(QDialog& dialog, const DialogRequest& request) : dialog_(&dialog), request_(request) {}
+  const DialogRequest& Request() const override { return request_; }
+  bool HasKeyboard() const override {
+    QWidget* focus = QApplication::focusWidget();
+    return !dialog_.isNull() && QApplication::activeWindow() == dialog_ && focus != nullptr &&
+           (focus == dialog_ || dialog_->isAncestorOf(focus));
+  }
+  std::vector<std::string> Buttons() const override {
+    std::vector<std::string> texts;
+    for (QAbstractButton* button : ShownButtons()) texts.push_back(GbkOf(button->text()));
+    return texts;
+  }
+  void PressEscape() override {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) target = QApplication::activeWindow();
+    if (target == nullptr) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    if (QWidget* now = QApplication::focusWidget()) QApplication::sendEvent(now, &release);
+  }
+  void CloseBox() override {
+    if (!dialog_.isNull()) dialog_->close();
+  }
+  bool ClickButton(const std::string& text) override {
+    for (QAbstractButton* button : ShownButtons()) {
+      if (GbkOf(button->text()) != text) continue;
+      button->click();
+      return true;
+    }
+    return false;
+  }
+  bool Open() const override { return !dialog_.isNull() && dialog_->isVisible(); }
+
+ private:
+  std::vector<QAbstractButton*> ShownButtons() const {
+    std::vector<QAbstractButton*> buttons;
+    if (dialog_.isNull()) return buttons;
+    for (QAbstractButton* button : dialog_->findChildren<QAbstractButton*>()) {
+      if (button->isVisibleTo(dialog_) && button->isEnabled() && !button->text().isEmpty()) buttons.push_back(button);
+    }
+    return buttons;
+  }
+  QPointer<QDialog> dialog_;
+  const DialogRequest& request_;
+};
+
+// A standard dialog's run: Qt's own modal loop, looked at by the tests' onlooker once it is up.
+int RunDialog(QDialog& dialog, const DialogRequest& request) {
+  if (const ScopedLiveDialogs::Look& look = LiveLook()) {
+    QTimer::singleShot(0, &dialog, [&dialog, &request, look] {
+      LiveQtDialog live(dialog, request);
+      look(live);
+      if (dialog.isVisible()) dialog.reject();
+    });
+  }
+  return dialog.exec();
+}
+
 class QtDialogService : public DialogService {
  public:
   DialogAnswer Show(const DialogRequest& request) override {
     if (!EnsureApplication()) return {};
-    if (Headless()) {
+    if (Headless() && !LiveLook()) {
       // Nobody could answer it: cancelled at once rather than hanging.
       std::fprintf(stderr, "%s dialog \"%s\" cancelled: no screen\n", DialogKindName(request.kind),
                    gbk::ToUtf8(request.title).c_str());
@@ -489,7 +561,7 @@ class QtDialogService : public DialogService {
     QFileDialog dialog(OwnerWidget(request.owner));
     const QStringList filters = SetUpFileDialog(dialog, request);
     for (;;) {
-      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+      if (RunDialog(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
       const QString file = dialog.selectedFiles().front();
       const QFileInfo info(file);
       QString refusal;
@@ -515,7 +587,7 @@ class QtDialogService : public DialogService {
   static DialogAnswer ShowColor(const DialogRequest& request) {
     QColorDialog dialog(OwnerWidget(request.owner));
     SetUpColorDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (RunDialog(dialog, request) != QDialog::Accepted) return {};
     const QColor chosen = dialog.currentColor();
     DialogAnswer answer;
     answer.ok = true;
@@ -527,7 +599,7 @@ class QtDialogService : public DialogService {
     const QFont start = StartFontOf(request);
     QFontDialog dialog(start, OwnerWidget(request.owner));
     SetUpFontDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (RunDialog(dialog, request) != QDialog::Accepted) return {};
     const QFont chosen = dialog.selectedFont();
     DialogAnswer answer;
     answer.ok = true;
@@ -554,7 +626,7 @@ class QtDialogService : public DialogService {
     QDialog dialog(OwnerWidget(request.owner));
     std::vector<std::string> names;
     QListWidget* list = SetUpPrinterDialog(dialog, request, names);
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return {};
+    if (RunDialog(dialog, request) != QDialog::Accepted || list->currentRow() < 0) return {};
     DialogAnswer answer;
     answer.ok = true;
     answer.printer = names[static_cast<std::size_t>(list->currentRow())];
@@ -879,6 +951,15 @@ std::string ProgramFormOf(const std::string& nativePath) {
     }
   }
   return paths::ToWindows(file.string());
+}
+
+// ---- The real dialogs, looked at by tests ----------------------------------------------------
+
+ScopedLiveDialogs::ScopedLiveDialogs(Look look) : previous_(SetDialogService(nullptr)) { LiveLook() = std::move(look); }
+
+ScopedLiveDialogs::~ScopedLiveDialogs() {
+  LiveLook() = nullptr;
+  SetDialogService(previous_);
 }
 
 // ---- The scripted double ---------------------------------------------------------------------
