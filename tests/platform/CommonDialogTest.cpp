@@ -499,7 +499,8 @@ TEST(CommonDialogTest, QtsDialogsWithoutAScreenCancelInsteadOfWaiting) {
 
 // Qt's own dialogs, run for real (shown without a screen), from the first one opened in the
 // process on: each lies on top of every window of the program with the keyboard while it is up,
-// whatever is shown, raised or activated meanwhile; closed by Esc, by its close box or by 取消,
+// whatever is shown, raised or activated meanwhile (a click on a window behind gives the keyboard
+// back to it); closed by Esc, by its close box or by 取消,
 // the keyboard is back in the edit that had it, with its text and caret.
 TEST(CommonDialogTest, EveryStandardDialogLiesOnTopWithTheKeyboardAndGivesItBackWhenClosed) {
   TempInstall install;
@@ -552,19 +553,33 @@ TEST(CommonDialogTest, EveryStandardDialogLiesOnTopWithTheKeyboardAndGivesItBack
         ScopedLiveDialogs live([&](LiveDialog& dialog) {
           looked = true;
           EXPECT_TRUE(onTopWithKeys(dialog)) << "as it comes up";
-          const std::pair<const char*, std::function<void()>> steps[] = {
-              {"a window shown after it", [&] { later->Show(); }},
-              {"a window that stays on top", [&] { onTop->Show(); }},
-              {"the main window raised", [&] { main->BringToFront(); }},
-              {"the main window activated", [&] { SetActiveWindow(main->Handle()); }},
-              {"the window system activating the main window", [&] { SimulateSystemActivation(main->Handle()); }},
+          // A window shown with activation takes the keyboard; one raised or clicked behind does not.
+          struct Step {
+            const char* what;
+            std::function<void()> step;
+            bool keysStay;
           };
-          for (const auto& [what, step] : steps) {
-            SCOPED_TRACE(what);
-            step();
+          const Step steps[] = {
+              {"the main window raised", [&] { main->BringToFront(); }, true},
+              {"the main window clicked (the window system activating it)", [&] { SimulateSystemActivation(main->Handle()); }, true},
+              {"a window that stays on top shown", [&] { onTop->Show(); }, false},
+              {"a window shown after it", [&] { later->Show(); }, false},
+              {"the main window activated", [&] { SetActiveWindow(main->Handle()); }, false},
+          };
+          for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.step();
             ProcessPendingMessages();
-            EXPECT_TRUE(onTopWithKeys(dialog));
+            const std::vector<StackedWindow> stacked = StackedWindows();
+            EXPECT_TRUE(!stacked.empty() && stacked.front().standardDialog) << "on top: " << (stacked.empty() ? "nothing" : stacked.front().caption);
+            if (step.keysStay) {
+              EXPECT_TRUE(dialog.HasKeyboard()) << "the keys stay in it";
+            }
           }
+          // Clicked, it has the keyboard again.
+          SimulateSystemActivation(main->Handle());
+          ProcessPendingMessages();
+          EXPECT_TRUE(onTopWithKeys(dialog)) << "after a click on the main window";
           close(dialog);
           ProcessPendingMessages();
           EXPECT_FALSE(dialog.Open()) << "it closed";

@@ -1,4 +1,5 @@
 #include "platform/forms/CommonDialog.h"
+#include "platform/forms/ModalRuns.h"
 
 #include "platform/kernel/Application.h"
 #include "platform/drawing/Gdi.h"
@@ -8,6 +9,7 @@
 #include "platform/windows/WinUser.h"
 #include "platform/drawing/internal/GdiRegistry.h"
 #include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Stacking.h"
 #include "platform/kernel/internal/Ownership.h"
 #include "platform/windows/internal/Window.h"
 
@@ -180,26 +182,27 @@ BOOL CollectEnabled(HWND window, LPARAM param) {
   return TRUE;
 }
 
-// Shows the dialog modally: every other top-level window disabled while it runs, the active
-// window active again after.
+// Shows the dialog modally, as a form's modal run goes: every other top-level window disabled
+// while it runs, and after, the keyboard back where it was (the window active before, the
+// control in it that had the keys).
 DialogAnswer ShowModally(const DialogRequest& request) {
   DialogAnswer answer;
   RunOnUiThread([&] {
     std::shared_ptr<DialogService> service = GetDialogService();
+    const KeyboardPlace keyboard = KeyboardBeforeRun();
     std::vector<HWND> disabled;
     EnumWindows(CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
-    const HWND previous = GetActiveWindow();
     for (HWND w : disabled) EnableWindow(w, FALSE);
     struct Restore {
       std::vector<HWND>& windows;
-      HWND previous;
+      const KeyboardPlace& keyboard;
       ~Restore() {
         for (HWND w : windows) {
           if (IsWindow(w)) EnableWindow(w, TRUE);
         }
-        if (previous != nullptr && IsWindow(previous)) SetActiveWindow(previous);
+        GiveKeyboardBack(keyboard, nullptr);
       }
-    } restore{disabled, previous};
+    } restore{disabled, keyboard};
     answer = service->Show(request);
   });
   return answer;
@@ -523,10 +526,50 @@ class LiveQtDialog final : public LiveDialog {
   const DialogRequest& request_;
 };
 
+// A standard dialog is a dialog of the program as the others are: from its first showing on it
+// lies over every window of the program in the stacking (with the message boxes, raised again
+// after any window raised or activated behind it) and it takes the keyboard. Qt's own showing
+// does neither: the window system maps it over the others, but the stacking, knowing nothing of
+// it, raises the program's windows over it at the next activation or window shown.
+class StandardDialogWatch final : public QObject {
+ public:
+  StandardDialogWatch(QDialog& dialog, const DialogRequest& request) : dialog_(dialog), request_(request) {
+    dialog_.installEventFilter(this);
+  }
+  ~StandardDialogWatch() override {
+    dialog_.removeEventFilter(this);
+    win::NoteBoxClosed(&dialog_);
+  }
+  StandardDialogWatch(const StandardDialogWatch&) = delete;
+  StandardDialogWatch& operator=(const StandardDialogWatch&) = delete;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object != &dialog_) return false;
+    if (event->type() == QEvent::Show) {
+      win::NoteBoxOpened(&dialog_, request_.owner, GbkOf(dialog_.windowTitle()), true);
+      // Once it is on the screen: the keyboard, unless its showing gave it already.
+      QTimer::singleShot(0, &dialog_, [dialog = &dialog_] {
+        if (dialog->isVisible() && !dialog->isActiveWindow()) dialog->activateWindow();
+      });
+    } else if (event->type() == QEvent::Hide) {
+      win::NoteBoxClosed(&dialog_);
+    }
+    return false;
+  }
+
+ private:
+  QDialog& dialog_;
+  const DialogRequest& request_;
+};
+
 // A standard dialog's run: Qt's own modal loop, looked at by the tests' onlooker once it is up.
 int RunDialog(QDialog& dialog, const DialogRequest& request) {
+  StandardDialogWatch watch(dialog, request);
   if (const ScopedLiveDialogs::Look& look = LiveLook()) {
     QTimer::singleShot(0, &dialog, [&dialog, &request, look] {
+      // Up as the user meets it: what its showing set going (its activation) has happened.
+      QCoreApplication::processEvents();
       LiveQtDialog live(dialog, request);
       look(live);
       if (dialog.isVisible()) dialog.reject();

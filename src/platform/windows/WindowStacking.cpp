@@ -208,6 +208,15 @@ void NoteBoxClosed(QWidget* box) {
   PruneStack(stack);
 }
 
+QWidget* TopOpenBox() {
+  std::vector<Stacked>& stack = StackOrder();
+  PruneStack(stack);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (it->IsBox() && it->box->isVisible()) return it->box;
+  }
+  return nullptr;
+}
+
 }  // namespace zuvo::platform::win
 
 namespace zuvo::platform {

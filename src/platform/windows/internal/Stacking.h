@@ -43,5 +43,7 @@ void SetStackingFinders(MainWindowFinder main, WorkChainFinder chain);
 // `standardDialog` one of the standard dialogs. It is raised over every window at once.
 void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption, bool standardDialog = false);
 void NoteBoxClosed(QWidget* box);
+// The box opened last that is still up; null when none is.
+QWidget* TopOpenBox();
 
 }  // namespace zuvo::platform::win
