@@ -2261,11 +2261,11 @@ class DialogKeysSweep : public CommandSweep {
     std::tie(field.start, field.end) = SelectionOf(field.edit);
     return field;
   }
-  // The field clicked at its right end and `text` typed into it, after what it held.
+  // The field clicked, emptied and `text` typed into it.
   bool TypeInto(TWinControl* control, const std::string& text, ViewField& field) {
     POINT middle{};
     if (!ShownMiddle(control, middle)) return false;
-    ClickAt(control, std::max<int>(2, control->ClientWidth() - 24), middle.y);
+    ClickAt(control, middle.x, middle.y);
     if (!FocusTakesText()) return false;
     SetWindowTextA(GetFocus(), "");
     Press(VK_END);
@@ -2414,8 +2414,10 @@ class DialogKeysSweep : public CommandSweep {
         break;
       }
     }
-    if (IsWindow(window) && IsWindowVisible(window)) {
-      auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window));
+    auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window));
+    // A modal run's form hides as its run ends, once it has its answer.
+    const bool answered = form != nullptr && form->Modal() && form->ModalResult() != mrNone;
+    if (IsWindow(window) && IsWindowVisible(window) && !answered) {
       // Still up: a box it asked (answered by the doubles) or a refusal keeps it; it is cancelled.
       if (how != kButton) Found("not closed by " + CloseName(how, button), name);
       if (form != nullptr && form->Modal()) {
@@ -2461,6 +2463,7 @@ class DialogKeysSweep : public CommandSweep {
   };
   Outcome Check(const std::string& what, const std::function<void(ViewField&, std::string&)>& prepare,
                 const std::function<void()>& open, CloseBy how, int button = 0) {
+    SCOPED_TRACE(what);
     Outcome outcome;
     clock_.FastForward(kBetweenClicksMs);
     ViewField field;
@@ -2474,6 +2477,7 @@ class DialogKeysSweep : public CommandSweep {
     runner->onRun = [&](TForm& form) {
       if (depth++ > 0) return;   // a dialog it opens on its own is cancelled by the runner
       const std::string name = context + " > " + form.ClassName() + " \"" + form.Caption() + "\"";
+      opening_ = std::string(form.ClassName()) + " \"" + form.Caption() + "\"";
       outcome.opened = true;
       LookAt(name, form.Handle());
       outcome.buttons = static_cast<int>(ClosingButtons(form.Handle()).size());
@@ -2483,6 +2487,7 @@ class DialogKeysSweep : public CommandSweep {
     look_ = [&](zuvo::platform::LiveDialog& dialog) {
       if (depth++ > 0) return;
       const std::string name = context + " > the " + zuvo::platform::DialogKindName(dialog.Request().kind) + " dialog";
+      opening_ = std::string("the standard ") + zuvo::platform::DialogKindName(dialog.Request().kind) + " dialog";
       outcome.opened = true;
       LookAt(name, dialog);
       outcome.buttons = static_cast<int>(dialog.Buttons().size());
@@ -2497,6 +2502,7 @@ class DialogKeysSweep : public CommandSweep {
       for (HWND window : ShownWindows()) {
         if (before.count(window) != 0 || !TakesInput(window)) continue;
         const std::string name = context + " > " + TextOf(window);
+        opening_ = "the window \"" + TextOf(window) + "\"";
         outcome.opened = true;
         LookAt(name, window);
         outcome.buttons = static_cast<int>(ClosingButtons(window).size());
@@ -2506,14 +2512,13 @@ class DialogKeysSweep : public CommandSweep {
     }
     if (outcome.opened && outcome.closedThatWay) {
       ++dialogs_;
+      if (how == kEsc) opened_.insert(opening_);
       const std::string after = FieldAfter(field, "def");
       if (!after.empty()) Found("the keys not back after " + CloseName(how, button), context + ": " + after);
     }
-    for (HWND window : ShownWindows()) {
-      if (before.count(window) == 0 && window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
-    }
-    Settle();
-    RestorePage();
+    Look shown;
+    shown.windows = before;
+    Restore(shown);
     return outcome;
   }
   static bool TakesInput(HWND window) { return IsWindowVisible(window) && IsWindowEnabled(window); }
@@ -2576,13 +2581,17 @@ class DialogKeysSweep : public CommandSweep {
       for (const std::string& one : what) text += "\n  " + one;
     }
     EXPECT_TRUE(findings_.empty()) << "of " << dialogs_ << " dialogs opened and closed:" << text;
-    std::cout << dialogs_ << " dialogs opened and closed" << std::endl;
+    std::string names;
+    for (const std::string& name : opened_) names += "\n  " + name;
+    std::cout << dialogs_ << " dialogs opened and closed, of " << opened_.size() << " kinds:" << names << std::endl;
   }
 
   std::vector<FieldSpot> fields_;
   std::size_t nextField_ = 0;
   int dialogs_ = 0;
   std::map<std::string, std::set<std::string>> findings_;
+  std::set<std::string> opened_;   // the dialogs the walk reached
+  std::string opening_;
   std::function<void(zuvo::platform::LiveDialog&)> look_;
   std::optional<zuvo::platform::ScopedLiveDialogs> live_;
 };
