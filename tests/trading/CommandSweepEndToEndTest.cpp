@@ -2473,9 +2473,17 @@ class DialogKeysSweep : public CommandSweep {
     if (field.edit == nullptr) field = KeysNow();
     const std::string context = what + " (keys in " + (fieldName.empty() ? std::string("the control clicked") : fieldName) + ")";
     const std::set<HWND> before = ShownWindows();
+    // A command that makes another view the active one (the status bar's, acting on a chart)
+    // takes the keys there before its dialog: they go back there, not to the field.
+    TMultiViewChild* const activeBefore = frame_->PageWindow() != nullptr ? frame_->PageWindow()->activeCell : nullptr;
+    bool viewChanged = false;
+    auto noteView = [&] {
+      viewChanged = viewChanged || frame_->PageWindow() == nullptr || frame_->PageWindow()->activeCell != activeBefore;
+    };
     int depth = 0;
     runner->onRun = [&](TForm& form) {
       if (depth++ > 0) return;   // a dialog it opens on its own is cancelled by the runner
+      noteView();
       const std::string name = context + " > " + form.ClassName() + " \"" + form.Caption() + "\"";
       opening_ = std::string(form.ClassName()) + " \"" + form.Caption() + "\"";
       outcome.opened = true;
@@ -2486,6 +2494,7 @@ class DialogKeysSweep : public CommandSweep {
     };
     look_ = [&](zuvo::platform::LiveDialog& dialog) {
       if (depth++ > 0) return;
+      noteView();
       const std::string name = context + " > the " + zuvo::platform::DialogKindName(dialog.Request().kind) + " dialog";
       opening_ = std::string("the standard ") + zuvo::platform::DialogKindName(dialog.Request().kind) + " dialog";
       outcome.opened = true;
@@ -2499,6 +2508,7 @@ class DialogKeysSweep : public CommandSweep {
     look_ = nullptr;
     // A window of its own (not a modal run) that came up with the command.
     if (!outcome.opened) {
+      noteView();
       for (HWND window : ShownWindows()) {
         if (before.count(window) != 0 || !TakesInput(window)) continue;
         const std::string name = context + " > " + TextOf(window);
@@ -2513,7 +2523,7 @@ class DialogKeysSweep : public CommandSweep {
     if (outcome.opened && outcome.closedThatWay) {
       ++dialogs_;
       if (how == kEsc) opened_.insert(opening_);
-      const std::string after = FieldAfter(field, "def");
+      const std::string after = viewChanged ? std::string() : FieldAfter(field, "def");
       if (!after.empty()) Found("the keys not back after " + CloseName(how, button), context + ": " + after);
     }
     Look shown;
