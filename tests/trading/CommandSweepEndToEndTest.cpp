@@ -2432,8 +2432,12 @@ class DialogKeysSweep : public CommandSweep {
   // The standard dialog up is the topmost window of the program with the keyboard.
   void LookAt(const std::string& name, zuvo::platform::LiveDialog& dialog) {
     const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
-    if (stacked.empty() || !stacked.front().standardDialog)
-      Found("not the topmost window of the program", name + " (under " + (stacked.empty() ? std::string("nothing") : stacked.front().caption) + ")");
+    if (stacked.empty() || !stacked.front().standardDialog) {
+      const std::string over = stacked.empty()                               ? std::string("nothing on the screen")
+                               : stacked.front().window == frame_->Handle() ? std::string("the main window")
+                                                                            : "\"" + stacked.front().caption + "\"";
+      Found("not the topmost window of the program", name + " (under " + over + ")");
+    }
     if (!dialog.HasKeyboard()) Found("without the keyboard", name);
   }
   bool CloseDialog(const std::string& name, zuvo::platform::LiveDialog& dialog, CloseBy how, int button) {
