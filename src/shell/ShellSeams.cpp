@@ -102,11 +102,12 @@ void KeepClearOfModalRun(TForm* form) {
   if (best.x != x || best.y != y) form->SetBounds(form->Left() + best.x - x, form->Top() + best.y - y, form->Width(), form->Height());
 }
 
-// A message box waits for an answer: it is a modal run as far as the windows that come up on
-// their own go.
+// A message box or a standard dialog waits for an answer: it is a modal run as far as the windows
+// that come up on their own go.
 bool BoxOpen() {
   const std::vector<zuvo::platform::StackedWindow> shown = zuvo::platform::StackedWindows();
-  return std::any_of(shown.begin(), shown.end(), [](const zuvo::platform::StackedWindow& w) { return w.messageBox; });
+  return std::any_of(shown.begin(), shown.end(),
+                     [](const zuvo::platform::StackedWindow& w) { return w.messageBox || w.standardDialog; });
 }
 
 IShellHost* host = nullptr;

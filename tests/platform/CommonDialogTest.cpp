@@ -2,9 +2,13 @@
 
 #include "platform/kernel/Application.h"
 #include "platform/kernel/Files.h"
+#include "platform/forms/Edit.h"
 #include "platform/forms/Form.h"
 #include "platform/kernel/Paths.h"
 #include "platform/text/Text.h"
+#include "platform/windows/Input.h"
+#include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
 #include "platform/windows/WinUser.h"
 #include "support/TempInstall.h"
 
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -490,6 +495,113 @@ TEST(CommonDialogTest, QtsDialogsWithoutAScreenCancelInsteadOfWaiting) {
   TPrintDialog print(nullptr);
   EXPECT_FALSE(print.Execute());
   SetDialogService(previous);
+}
+
+// Qt's own dialogs, run for real (shown without a screen), from the first one opened in the
+// process on: each lies on top of every window of the program with the keyboard while it is up,
+// whatever is shown, raised or activated meanwhile (a click on a window behind gives the keyboard
+// back to it); closed by Esc, by its close box or by 取消,
+// the keyboard is back in the edit that had it, with its text and caret.
+TEST(CommonDialogTest, EveryStandardDialogLiesOnTopWithTheKeyboardAndGivesItBackWhenClosed) {
+  TempInstall install;
+  ASSERT_TRUE(EnsureApplication());
+  TForm* main = NewForm<TForm>(nullptr);
+  main->SetCaption("Main");
+  main->SetBounds(0, 0, 800, 600);
+  auto* edit = new TEdit(main);
+  edit->SetParent(main);
+  edit->SetBounds(10, 10, 200, 24);
+  TForm* later = NewForm<TForm>(nullptr);
+  later->SetCaption("Later");
+  later->SetBounds(300, 200, 300, 200);
+  TForm* onTop = NewForm<TForm>(nullptr);
+  onTop->SetCaption("OnTop");
+  onTop->SetFormStyle(fsStayOnTop);
+  onTop->SetBounds(350, 250, 300, 200);
+  main->Show();
+  Application->SetMainForm(main);
+  edit->SetFocus();
+  edit->SetText("abcd");
+  edit->SetSelStart(3);
+  ProcessPendingMessages();
+  ASSERT_EQ(GetFocus(), edit->Handle());
+
+  const std::pair<const char*, std::function<void()>> kinds[] = {
+      {"print", [] { TPrintDialog(nullptr).Execute(); }},
+      {"colour", [] { TColorDialog(nullptr).Execute(); }},
+      {"font", [] { TFontDialog(nullptr).Execute(); }},
+      {"open", [] { TOpenDialog(nullptr).Execute(); }},
+      {"save", [] { TSaveDialog(nullptr).Execute(); }},
+  };
+  const std::pair<const char*, std::function<void(LiveDialog&)>> closes[] = {
+      {"Esc", [](LiveDialog& dialog) { dialog.PressEscape(); }},
+      {"its close box", [](LiveDialog& dialog) { dialog.CloseBox(); }},
+      {"取消", [](LiveDialog& dialog) { EXPECT_TRUE(dialog.ClickButton("取消")); }},
+  };
+  auto onTopWithKeys = [](LiveDialog& dialog) {
+    const std::vector<StackedWindow> stacked = StackedWindows();
+    if (stacked.empty() || !stacked.front().standardDialog)
+      return testing::AssertionFailure() << "on top: " << (stacked.empty() ? std::string("nothing") : stacked.front().caption);
+    if (!dialog.HasKeyboard()) return testing::AssertionFailure() << "the keys go elsewhere";
+    return testing::AssertionSuccess();
+  };
+  for (const auto& [kind, execute] : kinds) {
+    for (const auto& [how, close] : closes) {
+      SCOPED_TRACE(std::string(kind) + " closed by " + how);
+      bool looked = false;
+      {
+        ScopedLiveDialogs live([&](LiveDialog& dialog) {
+          looked = true;
+          EXPECT_TRUE(onTopWithKeys(dialog)) << "as it comes up";
+          // A window shown with activation takes the keyboard; one raised or clicked behind does not.
+          struct Step {
+            const char* what;
+            std::function<void()> step;
+            bool keysStay;
+          };
+          const Step steps[] = {
+              {"the main window raised", [&] { main->BringToFront(); }, true},
+              {"the main window clicked (the window system activating it)", [&] { SimulateSystemActivation(main->Handle()); }, true},
+              {"a window that stays on top shown", [&] { onTop->Show(); }, false},
+              {"a window shown after it", [&] { later->Show(); }, false},
+              {"the main window activated", [&] { SetActiveWindow(main->Handle()); }, false},
+          };
+          for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            step.step();
+            ProcessPendingMessages();
+            const std::vector<StackedWindow> stacked = StackedWindows();
+            EXPECT_TRUE(!stacked.empty() && stacked.front().standardDialog) << "on top: " << (stacked.empty() ? "nothing" : stacked.front().caption);
+            if (step.keysStay) {
+              EXPECT_TRUE(dialog.HasKeyboard()) << "the keys stay in it";
+            }
+          }
+          // Clicked, it has the keyboard again.
+          SimulateSystemActivation(main->Handle());
+          ProcessPendingMessages();
+          EXPECT_TRUE(onTopWithKeys(dialog)) << "after a click on the main window";
+          close(dialog);
+          ProcessPendingMessages();
+          EXPECT_FALSE(dialog.Open()) << "it closed";
+        });
+        execute();
+      }
+      EXPECT_TRUE(looked);
+      later->Hide();
+      onTop->Hide();
+      ProcessPendingMessages();
+      EXPECT_EQ(GetActiveWindow(), main->Handle());
+      EXPECT_EQ(GetFocus(), edit->Handle()) << "the edit has the keys back";
+      EXPECT_EQ(edit->Text(), "abcd");
+      EXPECT_EQ(edit->SelStart(), 3);
+      EXPECT_EQ(edit->SelLength(), 0);
+    }
+  }
+  Application->SetMainForm(nullptr);
+  TComponent::Free(onTop);
+  TComponent::Free(later);
+  TComponent::Free(main);
+  ProcessPendingMessages();
 }
 
 // A text a trader would read as English: two Latin letters in a row ("打开(&O)" is Chinese,

@@ -16,6 +16,7 @@
 #include "chart/RegisterCharts.h"
 #include "chart/Techfm.h"
 #include "core/TypedNumber.h"
+#include "data/HotKeys.h"
 #include "data/Messages.h"
 #include "data/NewsIndex.h"
 #include "data/UtilData.h"
@@ -61,6 +62,7 @@
 #include "views/F10form.h"
 #include "views/Infolink.h"
 #include "views/Msgeform.h"
+#include "widgets/Xpcombobox.h"
 #include "widgets/Zvpagetab.h"
 #include "views/RegisterViews.h"
 #include "views/Zqnote.h"
@@ -85,6 +87,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -2432,6 +2436,515 @@ TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheToolBarAndTheViewsShowsTheKeysT
     if (HasFatalFailure()) return;
   }
   Report();
+}
+
+
+// ---- Dialogs on top with the keys, and the keys back where they were after ------------------------
+
+// Every dialog and standard dialog (printer, file, colour, font: Qt's own, run for real) that the
+// menus, the tool buttons, the views' right-click menus and the hot keys open: while it is up it
+// is the topmost window of the program with the keyboard; closed by Esc, by its close box or by
+// one of its buttons, the keyboard is back in the control that had it (an edit field of a view
+// typed into before: its text and caret as they were, and what is typed next follows the text).
+class DialogKeysSweep : public CommandSweep {
+ protected:
+  // The control with the keys when a command ran: what it held.
+  struct ViewField {
+    HWND edit = nullptr;
+    bool takesText = false;
+    std::string text;
+    DWORD start = 0;
+    DWORD end = 0;
+  };
+  static std::string TextOf(HWND window) {
+    std::string text(static_cast<std::size_t>(std::max(GetWindowTextLengthA(window), 0)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(std::max(GetWindowTextA(window, text.data(), static_cast<int>(text.size())), 0)));
+    return text;
+  }
+  // The caret and selection of an edit or of a combo box's edit, in bytes.
+  static std::pair<DWORD, DWORD> SelectionOf(HWND window) {
+    DWORD start = 0;
+    DWORD end = 0;
+    const bool combo = dynamic_cast<TCustomComboBox*>(TWinControl::FromHandle(window)) != nullptr;
+    SendMessageA(window, combo ? CB_GETEDITSEL : EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+  }
+  void TypeText(const std::string& text) {
+    for (char c : text) {
+      const char one[2] = {c, '\0'};
+      Press(std::toupper(static_cast<unsigned char>(c)), one);
+    }
+  }
+  static ViewField KeysNow() {
+    ViewField field;
+    field.edit = GetFocus();
+    if (field.edit == nullptr) return field;
+    field.takesText = FocusTakesText();
+    field.text = TextOf(field.edit);
+    std::tie(field.start, field.end) = SelectionOf(field.edit);
+    return field;
+  }
+  // The field clicked, emptied and `text` typed into it.
+  bool TypeInto(TWinControl* control, const std::string& text, ViewField& field) {
+    POINT middle{};
+    if (!ShownMiddle(control, middle)) return false;
+    ClickAt(control, middle.x, middle.y);
+    if (!FocusTakesText()) return false;
+    SetWindowTextA(GetFocus(), "");
+    Press(VK_END);
+    TypeText(text);
+    field = KeysNow();
+    return field.text == text;
+  }
+  // What became of the control after a dialog closed: empty when it has the keys with its text
+  // and caret as they were, and (an edit) takes what is typed next after them.
+  std::string FieldAfter(const ViewField& field, const std::string& more) {
+    if (!IsWindow(field.edit)) return "the control is gone";
+    std::string wrong;
+    if (GetFocus() != field.edit) wrong += "it lost the keys; ";
+    const auto [start, end] = SelectionOf(field.edit);
+    if (TextOf(field.edit) != field.text || start != field.start || end != field.end)
+      wrong += "it reads \"" + TextOf(field.edit) + "\" " + std::to_string(start) + "-" + std::to_string(end) + " (was \"" +
+               field.text + "\" " + std::to_string(field.start) + "-" + std::to_string(field.end) + "); ";
+    if (!field.takesText) return wrong;
+    const std::size_t runs = runner->ran.size();
+    TypeText(more);
+    for (std::size_t i = runs; i < runner->ran.size(); ++i) wrong += "the keys opened " + runner->ran[i] + "; ";
+    if (TextOf(field.edit) != field.text + more) wrong += "after typing it reads \"" + TextOf(field.edit) + "\"; ";
+    return wrong;
+  }
+  void ClickToolButton(const std::string& hint) {
+    TToolBar* bar = frame_->ToolBar1;
+    for (int i = 0; i < bar->ButtonCount(); ++i) {
+      TToolButton* button = bar->Buttons(i);
+      if (button->Hint().rfind(hint, 0) != 0 || !button->Visible()) continue;
+      ClickAt(bar, button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+      return;
+    }
+    ADD_FAILURE() << "no tool button " << hint;
+  }
+
+  // ---- The edit fields of the views ------------------------------------------------------------
+
+  // A field found by the walk: the kind of its view and its place among the view's shown controls.
+  struct FieldSpot {
+    ViewKind kind = 0;
+    std::size_t index = 0;
+    std::string name;
+  };
+  TWinControl* ControlAt(const FieldSpot& spot) {
+    TMultiViewChild* cell = Cell(spot.kind);
+    if (cell == nullptr) return nullptr;
+    std::vector<TWinControl*> controls;
+    ShownControls(cell, controls);
+    return spot.index < controls.size() ? controls[spot.index] : nullptr;
+  }
+  // Every control of every view that takes typed text after a click on it.
+  void FindViewFields() {
+    for (const ViewKind kind : kEveryViewKind) {
+      for (std::size_t i = 0;; ++i) {
+        TMultiViewChild* cell = Cell(kind);
+        ASSERT_NE(cell, nullptr);
+        std::vector<TWinControl*> controls;
+        ShownControls(cell, controls);
+        if (i >= controls.size()) break;
+        TWinControl* control = controls[i];
+        POINT middle{};
+        if (!ShownMiddle(control, middle)) continue;
+        ClickAt(control, middle.x, middle.y);
+        if (FocusTakesText() && GetFocus() == control->Handle())
+          fields_.push_back({kind, i, "view " + std::to_string(kind) + " " + control->ClassName() + " " + control->Name()});
+        for (HWND window : ShownWindows()) {
+          if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
+        }
+        Settle();
+        RestorePage();
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+  // The next field in turn clicked and "abc" typed into it; the view's cell made active.
+  bool TypeIntoNextField(ViewField& field, std::string& name) {
+    for (std::size_t tried = 0; tried < fields_.size(); ++tried) {
+      const FieldSpot& spot = fields_[nextField_++ % fields_.size()];
+      TWinControl* control = ControlAt(spot);
+      if (control != nullptr && TypeInto(control, "abc", field)) {
+        name = spot.name;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // ---- One command ---------------------------------------------------------------------------
+
+  enum CloseBy { kEsc, kCloseBox, kButton };
+  static std::string CloseName(CloseBy how, int button) {
+    switch (how) {
+      case kEsc: return "Esc";
+      case kCloseBox: return "its close box";
+      default: return "its button " + std::to_string(button + 1);
+    }
+  }
+  void Found(const std::string& check, const std::string& what) { findings_[check].insert(what); }
+
+  // The buttons of a form that close it: its cancel button and those that answer it.
+  static std::vector<TButton*> ClosingButtons(HWND window) {
+    std::vector<TButton*> buttons;
+    auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window));
+    if (form == nullptr) return buttons;
+    std::vector<TWinControl*> controls;
+    ShownControls(form, controls);
+    for (TWinControl* control : controls) {
+      if (auto* button = dynamic_cast<TButton*>(control); button != nullptr && (button->Cancel() || button->ModalResult() != mrNone))
+        buttons.push_back(button);
+    }
+    return buttons;
+  }
+  // The window (a form's, shown) is the topmost window of the program and has the keyboard.
+  void LookAt(const std::string& name, HWND window) {
+    Settle();
+    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
+    for (const zuvo::platform::StackedWindow& above : stacked) {
+      if (above.window == window) break;
+      // Its own windows (a hint, a list it dropped down) may lie over it.
+      if (above.window != nullptr && GetWindow(above.window, GW_OWNER) == window) continue;
+      Found("not the topmost window of the program", name + " (under " + (above.standardDialog ? "a standard dialog " : "") + above.caption + ")");
+      break;
+    }
+    const HWND focus = GetFocus();
+    if (GetActiveWindow() != window || focus == nullptr || GetAncestor(focus, GA_ROOT) != window)
+      Found("without the keyboard", name);
+  }
+  // Closes a window the way `how` says; false when it has no such way (no closing button of
+  // that number).
+  bool CloseWindow(const std::string& name, HWND window, CloseBy how, int button) {
+    switch (how) {
+      case kEsc:
+        Press(VK_ESCAPE, "\x1b");
+        break;
+      case kCloseBox:
+        zuvo::platform::SimulateCloseRequest(window);
+        Settle();
+        break;
+      case kButton: {
+        const std::vector<TButton*> buttons = ClosingButtons(window);
+        if (button >= static_cast<int>(buttons.size())) return false;
+        TButton* target = buttons[static_cast<std::size_t>(button)];
+        SimulateMouse(target->Handle(), WM_LBUTTONDOWN, target->Width() / 2, target->Height() / 2, MK_LBUTTON);
+        SimulateMouse(target->Handle(), WM_LBUTTONUP, target->Width() / 2, target->Height() / 2, 0);
+        Settle();
+        break;
+      }
+    }
+    auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(window));
+    // A modal run's form hides as its run ends, once it has its answer.
+    const bool answered = form != nullptr && form->Modal() && form->ModalResult() != mrNone;
+    if (IsWindow(window) && IsWindowVisible(window) && !answered) {
+      // Still up: a box it asked (answered by the doubles) or a refusal keeps it; it is cancelled.
+      if (how != kButton) Found("not closed by " + CloseName(how, button), name);
+      if (form != nullptr && form->Modal()) {
+        form->SetModalResult(mrCancel);
+      } else {
+        SendMessageA(window, WM_CLOSE, 0, 0);
+      }
+      Settle();
+    }
+    return true;
+  }
+  // The standard dialog up is the topmost window of the program with the keyboard.
+  void LookAt(const std::string& name, zuvo::platform::LiveDialog& dialog) {
+    const std::vector<zuvo::platform::StackedWindow> stacked = zuvo::platform::StackedWindows();
+    if (stacked.empty() || !stacked.front().standardDialog) {
+      const std::string over = stacked.empty()                               ? std::string("nothing on the screen")
+                               : stacked.front().window == frame_->Handle() ? std::string("the main window")
+                                                                            : "\"" + stacked.front().caption + "\"";
+      Found("not the topmost window of the program", name + " (under " + over + ")");
+    }
+    if (!dialog.HasKeyboard()) Found("without the keyboard", name);
+  }
+  bool CloseDialog(const std::string& name, zuvo::platform::LiveDialog& dialog, CloseBy how, int button) {
+    switch (how) {
+      case kEsc: dialog.PressEscape(); break;
+      case kCloseBox: dialog.CloseBox(); break;
+      case kButton: {
+        const std::vector<std::string> buttons = dialog.Buttons();
+        if (button >= static_cast<int>(buttons.size())) return false;
+        dialog.ClickButton(buttons[static_cast<std::size_t>(button)]);
+        break;
+      }
+    }
+    zuvo::platform::ProcessPendingMessages();
+    if (dialog.Open() && how != kButton) Found("not closed by " + CloseName(how, button), name);
+    return true;
+  }
+
+  // One command: `prepare` leaves the keys where the trader would have them (an edit field
+  // typed into, or where a right click leaves them), `open` runs it. The dialog it opens (a
+  // modal run, a standard dialog, a window of its own) is looked at and closed `how`; after, the
+  // keys must be back. Returns whether it opened one, and the number of closing buttons seen.
+  struct Outcome {
+    bool opened = false;
+    int buttons = 0;
+    bool closedThatWay = true;
+  };
+  Outcome Check(const std::string& what, const std::function<void(ViewField&, std::string&)>& prepare,
+                const std::function<void()>& open, CloseBy how, int button = 0) {
+    SCOPED_TRACE(what);
+    Outcome outcome;
+    clock_.FastForward(kBetweenClicksMs);
+    ViewField field;
+    std::string fieldName;
+    prepare(field, fieldName);
+    Quiet();
+    if (field.edit == nullptr) field = KeysNow();
+    const std::string context = what + " (keys in " + (fieldName.empty() ? std::string("the control clicked") : fieldName) + ")";
+    const std::set<HWND> before = ShownWindows();
+    // A command that makes another view the active one (the status bar's, acting on a chart)
+    // takes the keys there before its dialog: they go back there, not to the field.
+    TMultiViewChild* const activeBefore = frame_->PageWindow() != nullptr ? frame_->PageWindow()->activeCell : nullptr;
+    bool viewChanged = false;
+    auto noteView = [&] {
+      viewChanged = viewChanged || frame_->PageWindow() == nullptr || frame_->PageWindow()->activeCell != activeBefore;
+    };
+    int depth = 0;
+    runner->onRun = [&](TForm& form) {
+      if (depth++ > 0) return;   // a dialog it opens on its own is cancelled by the runner
+      noteView();
+      const std::string name = context + " > " + form.ClassName() + " \"" + form.Caption() + "\"";
+      opening_ = std::string(form.ClassName()) + " \"" + form.Caption() + "\"";
+      outcome.opened = true;
+      LookAt(name, form.Handle());
+      outcome.buttons = static_cast<int>(ClosingButtons(form.Handle()).size());
+      outcome.closedThatWay = CloseWindow(name, form.Handle(), how, button);
+      if (!outcome.closedThatWay) form.SetModalResult(mrCancel);
+    };
+    look_ = [&](zuvo::platform::LiveDialog& dialog) {
+      if (depth++ > 0) return;
+      noteView();
+      const std::string name = context + " > the " + zuvo::platform::DialogKindName(dialog.Request().kind) + " dialog";
+      opening_ = std::string("the standard ") + zuvo::platform::DialogKindName(dialog.Request().kind) + " dialog";
+      outcome.opened = true;
+      LookAt(name, dialog);
+      outcome.buttons = static_cast<int>(dialog.Buttons().size());
+      outcome.closedThatWay = CloseDialog(name, dialog, how, button);
+    };
+    open();
+    Settle();
+    runner->onRun = nullptr;
+    look_ = nullptr;
+    // A window of its own (not a modal run) that came up with the command.
+    if (!outcome.opened) {
+      noteView();
+      for (HWND window : ShownWindows()) {
+        if (before.count(window) != 0 || !TakesInput(window)) continue;
+        const std::string name = context + " > " + TextOf(window);
+        opening_ = "the window \"" + TextOf(window) + "\"";
+        outcome.opened = true;
+        LookAt(name, window);
+        outcome.buttons = static_cast<int>(ClosingButtons(window).size());
+        outcome.closedThatWay = CloseWindow(name, window, how, button);
+        break;
+      }
+    }
+    if (outcome.opened && outcome.closedThatWay) {
+      ++dialogs_;
+      if (how == kEsc) opened_.insert(opening_);
+      const std::string after = viewChanged ? std::string() : FieldAfter(field, "def");
+      if (!after.empty()) Found("the keys not back after " + CloseName(how, button), context + ": " + after);
+    }
+    Look shown;
+    shown.windows = before;
+    Restore(shown);
+    return outcome;
+  }
+  static bool TakesInput(HWND window) { return IsWindowVisible(window) && IsWindowEnabled(window); }
+
+  // Every command of a menu `open` shows: first each with Esc (the session's first opening of each
+  // dialog), then again each that opened one with its close box and with each of its buttons.
+  void Commands(const std::string& name, const std::function<void(const std::vector<std::string>&)>& open,
+                const std::function<void(ViewField&, std::string&)>& prepare) {
+    ViewField ignored;
+    std::string ignoredName;
+    prepare(ignored, ignoredName);
+    const int shownBefore = menus->shown;
+    open({});
+    if (menus->shown == shownBefore) {
+      ADD_FAILURE() << name << ": the click shows no menu";
+      return;
+    }
+    const std::vector<MenuLeaf> leaves = menus->leaves;
+    std::vector<std::pair<MenuLeaf, int>> opening;
+    for (const MenuLeaf& leaf : leaves) {
+      if (!leaf.enabled) continue;
+      const Outcome outcome = Check(name + " > " + leaf.Text(), prepare, [&] { open(leaf.path); }, kEsc);
+      if (HasFatalFailure()) return;
+      if (outcome.opened) opening.emplace_back(leaf, outcome.buttons);
+    }
+    for (const auto& [leaf, buttons] : opening) {
+      Check(name + " > " + leaf.Text(), prepare, [&] { open(leaf.path); }, kCloseBox);
+      for (int b = 0; b < buttons; ++b) Check(name + " > " + leaf.Text(), prepare, [&] { open(leaf.path); }, kButton, b);
+      if (HasFatalFailure()) return;
+    }
+  }
+  // The keys in the next field of a view before a command of the main window.
+  std::function<void(ViewField&, std::string&)> InAField() {
+    return [this](ViewField& field, std::string& name) {
+      if (!TypeIntoNextField(field, name)) ADD_FAILURE() << "no field of a view takes the keys";
+    };
+  }
+
+  void StartDialogSweep() {
+    StartSweep();
+    ASSERT_FALSE(HasFatalFailure());
+    live_.emplace([this](zuvo::platform::LiveDialog& dialog) {
+      if (look_) look_(dialog);
+    });
+    FindViewFields();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(fields_.empty()) << "the views have edit fields";
+    std::string names;
+    for (const FieldSpot& spot : fields_) names += " [" + spot.name + "]";
+    std::cout << "edit fields of the views:" << names << std::endl;
+  }
+  void TearDown() override {
+    live_.reset();
+    CommandSweep::TearDown();
+  }
+  void Report() {
+    std::string text;
+    for (const auto& [check, what] : findings_) {
+      text += "\n" + check + " [" + std::to_string(what.size()) + "]:";
+      for (const std::string& one : what) text += "\n  " + one;
+    }
+    EXPECT_TRUE(findings_.empty()) << "of " << dialogs_ << " dialogs opened and closed:" << text;
+    std::string names;
+    for (const std::string& name : opened_) names += "\n  " + name;
+    std::cout << dialogs_ << " dialogs opened and closed, of " << opened_.size() << " kinds:" << names << std::endl;
+  }
+
+  std::vector<FieldSpot> fields_;
+  std::size_t nextField_ = 0;
+  int dialogs_ = 0;
+  std::map<std::string, std::set<std::string>> findings_;
+  std::set<std::string> opened_;   // the dialogs the walk reached
+  std::string opening_;
+  std::function<void(zuvo::platform::LiveDialog&)> look_;
+  std::optional<zuvo::platform::ScopedLiveDialogs> live_;
+};
+
+// The main window's menus through its menu bar, and the status bar's menu, the keys in an edit
+// field of a view.
+TEST_F(DialogKeysSweep, EveryDialogOfTheMenusIsOnTopWithTheKeysAndGivesThemBack) {
+  StartDialogSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  TMenuItem* root = frame_->MainMenu1->Items();
+  for (int place = 0; place < root->Count(); ++place) {
+    if (!root->Items(place)->Visible()) continue;
+    Commands(root->Items(place)->Caption(), [&](const std::vector<std::string>& path) { ASSERT_TRUE(OpenBarMenu(place, path)); },
+             InAField());
+    if (HasFatalFailure()) return;
+  }
+  Commands("status bar", [&](const std::vector<std::string>& path) {
+    menus->Choose(path);
+    ClickAt(frame_->StatusPanel1, 20, frame_->StatusPanel1->ClientHeight() / 2, true);
+  }, InAField());
+  Report();
+}
+
+// Every tool button and every hot key (a chord; typed keys go to the field), the keys in an edit
+// field of a view; every view's right-click menu, the keys where the right click leaves them.
+TEST_F(DialogKeysSweep, EveryDialogOfTheToolButtonsHotKeysAndRightClickMenusIsOnTopWithTheKeysAndGivesThemBack) {
+  StartDialogSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  std::vector<std::pair<std::string, std::function<void()>>> commands;
+  TToolBar* bar = frame_->ToolBar1;
+  for (int i = 0; i < bar->ButtonCount(); ++i) {
+    TToolButton* button = bar->Buttons(i);
+    if (!button->Visible() || !button->Enabled() || button->Style() == tbsSeparator || button->Style() == tbsDivider)
+      continue;
+    commands.emplace_back("tool button " + button->Hint(), [this, button] {
+      if (button->Visible() && button->Enabled())
+        ClickAt(frame_->ToolBar1, button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+    });
+  }
+  for (int i = 0; i < kHotKeyCount; ++i) {
+    const HotKeyRecord& record = HotKeyTable[i];
+    if (record.commandId == 0 || (record.keyMask & kKeyEnter) != 0) continue;
+    UINT modifiers = 0;
+    if ((record.keyMask & kKeyCtrl) != 0) modifiers |= MK_CONTROL;
+    if ((record.keyMask & kKeyShift) != 0) modifiers |= MK_SHIFT;
+    if ((record.keyMask & kKeyAlt) != 0) modifiers |= zuvo::platform::kSimulatedAlt;
+    int key = 0;
+    for (int f = 1; f <= 12; ++f) {
+      if ((record.keyMask & KeyF(f)) != 0) key = VK_F1 + f - 1;
+    }
+    if (key == 0 && modifiers != 0 && std::strlen(record.typedKeys) == 1) key = static_cast<unsigned char>(record.typedKeys[0]);
+    // Typed keys and the caret keys of an edit are the field's own.
+    if (key == 0) continue;
+    char text[kHotKeyTextSize];
+    FormatHotKey(record, text, sizeof text);
+    commands.emplace_back(std::string("hot key ") + text + " " + record.name, [this, key, modifiers] {
+      SimulateKey(frame_->Handle(), key, true, modifiers);
+      SimulateKey(frame_->Handle(), key, false, modifiers);
+      Settle();
+    });
+  }
+  std::vector<std::pair<std::size_t, int>> opening;
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const Outcome outcome = Check(commands[i].first, InAField(), commands[i].second, kEsc);
+    if (HasFatalFailure()) return;
+    if (outcome.opened) opening.emplace_back(i, outcome.buttons);
+  }
+  for (const auto& [i, buttons] : opening) {
+    Check(commands[i].first, InAField(), commands[i].second, kCloseBox);
+    for (int b = 0; b < buttons; ++b) Check(commands[i].first, InAField(), commands[i].second, kButton, b);
+    if (HasFatalFailure()) return;
+  }
+  for (const ViewKind kind : kEveryViewKind) {
+    Commands("view " + std::to_string(kind), [&](const std::vector<std::string>& path) { RightClickView(kind, path); },
+             [&](ViewField&, std::string&) { RightClickView(kind, {}); });
+    if (HasFatalFailure()) return;
+  }
+  Report();
+}
+
+// The news view's search field typed into, a dialog opened from the menu bar or the tool bar and
+// closed by Esc: the field has the keys back with its text and caret, and what is typed next
+// follows the text.
+TEST_F(DialogKeysSweep, TextTypedIntoTheNewsSearchGoesOnAfterADialogOfTheMenuBarOrAToolButtonClosedByEsc) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  auto* news = dynamic_cast<TMsgFormView*>(Cell(VIEW_NEWS));
+  ASSERT_NE(news, nullptr);
+  const std::pair<const char*, std::function<void()>> openers[] = {
+      {"帮助 > 用户信息", [&] { ASSERT_TRUE(OpenBarMenu(9, {"用户信息(&U)"})); }},
+      {"工具 > 选项", [&] { ASSERT_TRUE(OpenBarMenu(8, {"选项(&O)"})); }},
+      {"预警 tool button", [&] { ClickToolButton("预警设置"); }},
+  };
+  for (const auto& [name, open] : openers) {
+    SCOPED_TRACE(name);
+    ViewField field;
+    news->ComboBox1->SetText("");
+    ASSERT_TRUE(TypeInto(news->ComboBox1, "abc", field));
+    ASSERT_EQ(field.text, "abc");
+    const std::set<HWND> before = ShownWindows();
+    const std::size_t runs = runner->ran.size();
+    runner->onRun = [&](TForm&) { Press(VK_ESCAPE, "\x1b"); };
+    open();
+    Settle();
+    // A window that is not a modal run (the alarm list) is closed by Esc the same way.
+    if (runner->ran.size() == runs) {
+      bool opened = false;
+      for (HWND window : ShownWindows()) opened = opened || before.count(window) == 0;
+      ASSERT_TRUE(opened) << "the command opened a dialog";
+      Press(VK_ESCAPE, "\x1b");
+    }
+    runner->onRun = nullptr;
+    EXPECT_EQ(ShownWindows(), before) << "Esc closed the dialog";
+    EXPECT_EQ(FieldAfter(field, "def"), "");
+    RestorePage();
+  }
 }
 
 

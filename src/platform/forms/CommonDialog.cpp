@@ -1,4 +1,5 @@
 #include "platform/forms/CommonDialog.h"
+#include "platform/forms/ModalRuns.h"
 
 #include "platform/kernel/Application.h"
 #include "platform/drawing/Gdi.h"
@@ -8,10 +9,12 @@
 #include "platform/windows/WinUser.h"
 #include "platform/drawing/internal/GdiRegistry.h"
 #include "platform/windows/internal/HostWidget.h"
+#include "platform/windows/internal/Stacking.h"
 #include "platform/kernel/internal/Ownership.h"
 #include "platform/windows/internal/Window.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDialog>
@@ -26,10 +29,12 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -177,26 +182,27 @@ BOOL CollectEnabled(HWND window, LPARAM param) {
   return TRUE;
 }
 
-// Shows the dialog modally: every other top-level window disabled while it runs, the active
-// window active again after.
+// Shows the dialog modally, as a form's modal run goes: every other top-level window disabled
+// while it runs, and after, the keyboard back where it was (the window active before, the
+// control in it that had the keys).
 DialogAnswer ShowModally(const DialogRequest& request) {
   DialogAnswer answer;
   RunOnUiThread([&] {
     std::shared_ptr<DialogService> service = GetDialogService();
+    const KeyboardPlace keyboard = KeyboardBeforeRun();
     std::vector<HWND> disabled;
     EnumWindows(CollectEnabled, reinterpret_cast<LPARAM>(&disabled));
-    const HWND previous = GetActiveWindow();
     for (HWND w : disabled) EnableWindow(w, FALSE);
     struct Restore {
       std::vector<HWND>& windows;
-      HWND previous;
+      const KeyboardPlace& keyboard;
       ~Restore() {
         for (HWND w : windows) {
           if (IsWindow(w)) EnableWindow(w, TRUE);
         }
-        if (previous != nullptr && IsWindow(previous)) SetActiveWindow(previous);
+        GiveKeyboardBack(keyboard, nullptr);
       }
-    } restore{disabled, previous};
+    } restore{disabled, keyboard};
     answer = service->Show(request);
   });
   return answer;
@@ -463,11 +469,120 @@ QListWidget* SetUpPrinterDialog(QDialog& dialog, const DialogRequest& request, s
   return list;
 }
 
+// The tests' onlooker of real dialogs (ScopedLiveDialogs); empty otherwise. UI thread.
+ScopedLiveDialogs::Look& LiveLook() {
+  static auto* look = new ScopedLiveDialogs::Look;
+  return *look;
+}
+
+std::string GbkOf(const QString& text) { return gbk::FromUtf16(text.toStdU16String()); }
+
+class LiveQtDialog final : public LiveDialog {
+ public:
+  LiveQtDialog(QDialog& dialog, const DialogRequest& request) : dialog_(&dialog), request_(request) {}
+  const DialogRequest& Request() const override { return request_; }
+  bool HasKeyboard() const override {
+    QWidget* focus = QApplication::focusWidget();
+    return !dialog_.isNull() && QApplication::activeWindow() == dialog_ && focus != nullptr &&
+           (focus == dialog_ || dialog_->isAncestorOf(focus));
+  }
+  std::vector<std::string> Buttons() const override {
+    std::vector<std::string> texts;
+    for (QAbstractButton* button : ShownButtons()) texts.push_back(GbkOf(button->text()));
+    return texts;
+  }
+  void PressEscape() override {
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) target = QApplication::activeWindow();
+    if (target == nullptr) return;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    if (QWidget* now = QApplication::focusWidget()) QApplication::sendEvent(now, &release);
+  }
+  void CloseBox() override {
+    if (!dialog_.isNull()) dialog_->close();
+  }
+  bool ClickButton(const std::string& text) override {
+    for (QAbstractButton* button : ShownButtons()) {
+      if (GbkOf(button->text()) != text) continue;
+      button->click();
+      return true;
+    }
+    return false;
+  }
+  bool Open() const override { return !dialog_.isNull() && dialog_->isVisible(); }
+
+ private:
+  std::vector<QAbstractButton*> ShownButtons() const {
+    std::vector<QAbstractButton*> buttons;
+    if (dialog_.isNull()) return buttons;
+    for (QAbstractButton* button : dialog_->findChildren<QAbstractButton*>()) {
+      if (button->isVisibleTo(dialog_) && button->isEnabled() && !button->text().isEmpty()) buttons.push_back(button);
+    }
+    return buttons;
+  }
+  QPointer<QDialog> dialog_;
+  const DialogRequest& request_;
+};
+
+// A standard dialog is a dialog of the program as the others are: from its first showing on it
+// lies over every window of the program in the stacking (with the message boxes, raised again
+// after any window raised or activated behind it) and it takes the keyboard. Qt's own showing
+// does neither: the window system maps it over the others, but the stacking, knowing nothing of
+// it, raises the program's windows over it at the next activation or window shown.
+class StandardDialogWatch final : public QObject {
+ public:
+  StandardDialogWatch(QDialog& dialog, const DialogRequest& request) : dialog_(dialog), request_(request) {
+    dialog_.installEventFilter(this);
+  }
+  ~StandardDialogWatch() override {
+    dialog_.removeEventFilter(this);
+    win::NoteBoxClosed(&dialog_);
+  }
+  StandardDialogWatch(const StandardDialogWatch&) = delete;
+  StandardDialogWatch& operator=(const StandardDialogWatch&) = delete;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object != &dialog_) return false;
+    if (event->type() == QEvent::Show) {
+      win::NoteBoxOpened(&dialog_, request_.owner, GbkOf(dialog_.windowTitle()), true);
+      // Once it is on the screen: the keyboard, unless its showing gave it already.
+      QTimer::singleShot(0, &dialog_, [dialog = &dialog_] {
+        if (dialog->isVisible() && !dialog->isActiveWindow()) dialog->activateWindow();
+      });
+    } else if (event->type() == QEvent::Hide) {
+      win::NoteBoxClosed(&dialog_);
+    }
+    return false;
+  }
+
+ private:
+  QDialog& dialog_;
+  const DialogRequest& request_;
+};
+
+// A standard dialog's run: Qt's own modal loop, looked at by the tests' onlooker once it is up.
+int RunDialog(QDialog& dialog, const DialogRequest& request) {
+  StandardDialogWatch watch(dialog, request);
+  if (const ScopedLiveDialogs::Look& look = LiveLook()) {
+    QTimer::singleShot(0, &dialog, [&dialog, &request, look] {
+      // Up as the user meets it: what its showing set going (its activation) has happened.
+      QCoreApplication::processEvents();
+      LiveQtDialog live(dialog, request);
+      look(live);
+      if (dialog.isVisible()) dialog.reject();
+    });
+  }
+  return dialog.exec();
+}
+
 class QtDialogService : public DialogService {
  public:
   DialogAnswer Show(const DialogRequest& request) override {
     if (!EnsureApplication()) return {};
-    if (Headless()) {
+    if (Headless() && !LiveLook()) {
       // Nobody could answer it: cancelled at once rather than hanging.
       std::fprintf(stderr, "%s dialog \"%s\" cancelled: no screen\n", DialogKindName(request.kind),
                    gbk::ToUtf8(request.title).c_str());
@@ -489,7 +604,7 @@ class QtDialogService : public DialogService {
     QFileDialog dialog(OwnerWidget(request.owner));
     const QStringList filters = SetUpFileDialog(dialog, request);
     for (;;) {
-      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+      if (RunDialog(dialog, request) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
       const QString file = dialog.selectedFiles().front();
       const QFileInfo info(file);
       QString refusal;
@@ -515,7 +630,7 @@ class QtDialogService : public DialogService {
   static DialogAnswer ShowColor(const DialogRequest& request) {
     QColorDialog dialog(OwnerWidget(request.owner));
     SetUpColorDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (RunDialog(dialog, request) != QDialog::Accepted) return {};
     const QColor chosen = dialog.currentColor();
     DialogAnswer answer;
     answer.ok = true;
@@ -527,7 +642,7 @@ class QtDialogService : public DialogService {
     const QFont start = StartFontOf(request);
     QFontDialog dialog(start, OwnerWidget(request.owner));
     SetUpFontDialog(dialog, request);
-    if (dialog.exec() != QDialog::Accepted) return {};
+    if (RunDialog(dialog, request) != QDialog::Accepted) return {};
     const QFont chosen = dialog.selectedFont();
     DialogAnswer answer;
     answer.ok = true;
@@ -554,7 +669,7 @@ class QtDialogService : public DialogService {
     QDialog dialog(OwnerWidget(request.owner));
     std::vector<std::string> names;
     QListWidget* list = SetUpPrinterDialog(dialog, request, names);
-    if (dialog.exec() != QDialog::Accepted || list->currentRow() < 0) return {};
+    if (RunDialog(dialog, request) != QDialog::Accepted || list->currentRow() < 0) return {};
     DialogAnswer answer;
     answer.ok = true;
     answer.printer = names[static_cast<std::size_t>(list->currentRow())];
@@ -879,6 +994,15 @@ std::string ProgramFormOf(const std::string& nativePath) {
     }
   }
   return paths::ToWindows(file.string());
+}
+
+// ---- The real dialogs, looked at by tests ----------------------------------------------------
+
+ScopedLiveDialogs::ScopedLiveDialogs(Look look) : previous_(SetDialogService(nullptr)) { LiveLook() = std::move(look); }
+
+ScopedLiveDialogs::~ScopedLiveDialogs() {
+  LiveLook() = nullptr;
+  SetDialogService(previous_);
 }
 
 // ---- The scripted double ---------------------------------------------------------------------

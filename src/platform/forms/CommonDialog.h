@@ -365,6 +365,40 @@ class ScriptedDialogs : public DialogService {
 
 using ScopedScriptedDialogs = ScopedDouble<ScriptedDialogs, DialogService, &SetDialogService>;
 
+// A standard dialog while it is up, as the onlooker of ScopedLiveDialogs sees it. UI thread.
+class LiveDialog {
+ public:
+  virtual ~LiveDialog() = default;
+  virtual const DialogRequest& Request() const = 0;
+  // Keys typed now go to it: it is the window system's active window, a control of its own
+  // focused.
+  virtual bool HasKeyboard() const = 0;
+  // The texts of the buttons it shows, GBK.
+  virtual std::vector<std::string> Buttons() const = 0;
+  // Closes it as the user does: Esc typed where the keyboard is (into another window when the
+  // dialog does not have it), its close box, a click on its button of that text (false when it
+  // shows none).
+  virtual void PressEscape() = 0;
+  virtual void CloseBox() = 0;
+  virtual bool ClickButton(const std::string& text) = 0;
+  virtual bool Open() const = 0;
+};
+
+// Tests: for its life the standard dialogs go to Qt's dialogs of the default service, shown even
+// without a screen; once one is up (inside its run) `look` is called with it, and closes it. One
+// still open after the look is cancelled. The previous service comes back at the end. UI thread.
+class ScopedLiveDialogs {
+ public:
+  using Look = std::function<void(LiveDialog& dialog)>;
+  explicit ScopedLiveDialogs(Look look);
+  ~ScopedLiveDialogs();
+  ScopedLiveDialogs(const ScopedLiveDialogs&) = delete;
+  ScopedLiveDialogs& operator=(const ScopedLiveDialogs&) = delete;
+
+ private:
+  std::shared_ptr<DialogService> previous_;
+};
+
 // The form a chosen native path comes back in (see the header's note), GBK. Exposed for tests.
 std::string ProgramFormOf(const std::string& nativePath);
 

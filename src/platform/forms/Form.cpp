@@ -436,17 +436,23 @@ void TForm::Dispatch(TMessage& message) {
       message.Result = DialogKey(static_cast<WORD>(message.WParam), KeyboardShiftState()) ? 1 : 0;
       return;
     case CM_ACTIVATE:
-    case CM_DEACTIVATE:
+    case CM_DEACTIVATE: {
       // The library's activation of a form that is no window of its own to activate (a view in
       // a cell, told by its main window): OnActivate, where a view puts the focus into the
-      // control that takes its keys, or OnDeactivate.
+      // control that takes its keys, or OnDeactivate. A control of the form that has the keys
+      // already keeps them (clicked, or given them back as a dialog closed, its text, caret
+      // and selection as they were): the activation is not raised for it.
       if (Destroying()) return;
+      const HWND focus = GetFocus();
+      if (message.Msg == CM_ACTIVATE && handle_ != nullptr && focus != nullptr && focus != handle_ && IsChild(handle_, focus))
+        return;
       try {
         if (message.Msg == CM_ACTIVATE) DoActivate(); else Deactivate();
       } catch (const std::exception& e) {
         Application->HandleException(this, e);
       }
       return;
+    }
     case WM_ACTIVATE: {
       auto life = life_;
       // Activated, the form gives the focus to its active control itself (SetWindowFocus): the

@@ -155,8 +155,8 @@ TModalResult TForm::ShowModal() {
   std::shared_ptr<ModalRunner> runner = InstalledModalRunner();
   if (!runner) runner = std::make_shared<MessageLoopModalRunner>();
   if (GetCapture() != nullptr) ReleaseCapture();
-  HWND previous = GetActiveWindow();
-  HWND previousFocus = GetFocus();
+  const zuvo::platform::KeyboardPlace keyboard = zuvo::platform::KeyboardBeforeRun();
+  HWND previous = keyboard.active;
   HWND self = Handle();
   if (self == nullptr || !life->alive) return mrCancel;   // no window to run
   HWND opener = previous != nullptr ? GetAncestor(previous, GA_ROOT) : nullptr;
@@ -173,8 +173,7 @@ TModalResult TForm::ShowModal() {
   };
   auto restore = [&] {
     release();
-    if (previous != nullptr && IsWindow(previous) && (!life->alive || previous != handle_)) SetActiveWindow(previous);
-    RestoreFocus(previousFocus);
+    zuvo::platform::GiveKeyboardBack(keyboard, life->alive ? handle_ : nullptr);
   };
   modal_ = true;
   modalResult_ = mrNone;
@@ -203,6 +202,13 @@ TModalResult TForm::ShowModal() {
 }
 
 namespace zuvo::platform {
+
+KeyboardPlace KeyboardBeforeRun() { return KeyboardPlace{GetActiveWindow(), GetFocus()}; }
+
+void GiveKeyboardBack(const KeyboardPlace& place, HWND run) {
+  if (place.active != nullptr && IsWindow(place.active) && place.active != run) SetActiveWindow(place.active);
+  RestoreFocus(place.focus);
+}
 
 void SetModalRunsEndedHandler(void (*handler)()) { RunsEndedHandler() = handler; }
 

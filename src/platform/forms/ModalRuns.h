@@ -17,6 +17,18 @@ TForm* InnermostModalForm();
 // window it was opened from (but the main form's), then its form's. UI thread.
 std::vector<HWND> ModalChain();
 
+// Where the keyboard is when a modal run begins (a form's, or a standard dialog's), to be given
+// back when it ends: the window active then and the control in it that had the keys. UI thread.
+struct KeyboardPlace {
+  HWND active = nullptr;
+  HWND focus = nullptr;
+};
+KeyboardPlace KeyboardBeforeRun();
+// After a run: `place`'s window active again, unless it is the run's own (`run`, null for none),
+// and its control given the keys back, when it is still there, shown and enabled, so that keys
+// reach it again without a click, its text, caret and selection as they were. UI thread.
+void GiveKeyboardBack(const KeyboardPlace& place, HWND run);
+
 // `handler` is called each time a modal run ends with no other going on (null: none). UI thread.
 void SetModalRunsEndedHandler(void (*handler)());
 

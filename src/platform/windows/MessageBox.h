@@ -74,9 +74,10 @@ void SetBoxOwnerFinder(BoxOwnerFinder finder);
 // One of the program's shown top-level windows, or one of its open message boxes, as they lie on
 // the screen.
 struct StackedWindow {
-  HWND window = nullptr;     // null for a message box
+  HWND window = nullptr;     // null for a message box or a standard dialog
   HWND owner = nullptr;      // the box's owner, or the window's (GW_OWNER)
   bool messageBox = false;
+  bool standardDialog = false;   // printer, file, colour or font dialog
   std::string caption;       // GBK
 };
 // The program's shown top-level windows and open boxes, top first. UI thread.

@@ -51,7 +51,14 @@ std::atomic<ModalWindowFinder> modalWindowFinder{nullptr};
 
 // The window of the innermost modal run in front, active, with its keyboard: in our registry
 // and for the windowing system, which may have activated and raised the window clicked behind.
+// An open box (a message box, a standard dialog) waits for its answer inside the innermost run:
+// it is the one brought forward.
 void BringModalRunForward() {
+  if (QWidget* box = TopOpenBox()) {
+    if (!box->isActiveWindow()) box->activateWindow();
+    Restack();
+    return;
+  }
   const ModalWindowFinder finder = modalWindowFinder.load();
   HWND modal = finder != nullptr ? finder() : nullptr;
   if (modal == nullptr || !IsWindowVisible(modal) || !TakesInput(modal)) return;
@@ -224,6 +231,7 @@ HWND SetActiveWindow(HWND window) {
       registry.SetActiveHandle(nullptr);
       CallProc(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
       if (HWND focus = registry.focus(); focus != nullptr && RootOf(focus) == old) {
+        if (WindowPtr o = Find(old)) o->focusAtDeactivation = focus;
         registry.SetFocusHandle(nullptr);
         CallProc(focus, WM_KILLFOCUS, 0, 0);
       }
@@ -231,8 +239,19 @@ HWND SetActiveWindow(HWND window) {
     WindowPtr r = Find(root);
     if (!r) return old;
     r->shownQuietly = false;
+    const HWND hadKeys = r->focusAtDeactivation;
+    r->focusAtDeactivation = nullptr;
     registry.SetActiveHandle(root);
     CallProc(root, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    // Activated again (a dialog or another window of ours closed, however it was opened and
+    // closed), it gives the keys back to the window inside it that had them, its text, caret
+    // and selection as they were: its own activation may have put them on the window itself,
+    // or on a window that holds that one (the view around an edit field), but no further.
+    if (hadKeys != nullptr && hadKeys != root && registry.active() == root && IsWindow(hadKeys) && RootOf(hadKeys) == root &&
+        TakesInput(hadKeys) && IsWindowVisible(hadKeys)) {
+      const HWND now = registry.focus();
+      if (now == nullptr || now == root || (now != hadKeys && IsChild(now, hadKeys))) SetFocus(hadKeys);
+    }
     if (r = Find(root); r && r->widget != nullptr && r->widget->isVisible() && !r->widget->isActiveWindow()) {
       r->widget->activateWindow();
     }

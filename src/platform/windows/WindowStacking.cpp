@@ -24,6 +24,7 @@ struct Stacked {
   QPointer<QWidget> box;
   HWND owner = nullptr;
   std::string caption;
+  bool standardDialog = false;   // a box that is one of the standard dialogs
   bool IsBox() const { return window == nullptr; }
 };
 
@@ -186,13 +187,16 @@ void Restack() {
   }
 }
 
-void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption) {
+void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption, bool standardDialog) {
   std::vector<Stacked>& stack = StackOrder();
   PruneStack(stack);
+  stack.erase(std::remove_if(stack.begin(), stack.end(), [box](const Stacked& s) { return s.IsBox() && s.box == box; }),
+              stack.end());
   Stacked entry;
   entry.box = box;
   entry.owner = owner;
   entry.caption = caption;
+  entry.standardDialog = standardDialog;
   stack.push_back(std::move(entry));
   if (!HeadlessScreen()) box->raise();
 }
@@ -202,6 +206,15 @@ void NoteBoxClosed(QWidget* box) {
   stack.erase(std::remove_if(stack.begin(), stack.end(), [box](const Stacked& s) { return s.IsBox() && s.box == box; }),
               stack.end());
   PruneStack(stack);
+}
+
+QWidget* TopOpenBox() {
+  std::vector<Stacked>& stack = StackOrder();
+  PruneStack(stack);
+  for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+    if (it->IsBox() && it->box->isVisible()) return it->box;
+  }
+  return nullptr;
 }
 
 }  // namespace zuvo::platform::win
@@ -226,7 +239,8 @@ std::vector<StackedWindow> StackedWindows() {
       add(it->window);
     } else if (it->box->isVisible()) {
       StackedWindow entry;
-      entry.messageBox = true;
+      entry.messageBox = !it->standardDialog;
+      entry.standardDialog = it->standardDialog;
       entry.owner = it->owner;
       entry.caption = it->caption;
       shown.push_back(std::move(entry));

@@ -1,7 +1,8 @@
 // Platform-internal: how the program's top-level windows and its open message boxes lie on the
 // screen, as the platform maps, raises and activates them. One rule holds for every window:
-// - an open box waits for an answer and takes the program's input: the open boxes lie over every
-//   window, in the order they opened;
+// - an open box (a message box, or a standard dialog: printer, file, colour, font) waits for an
+//   answer and takes the program's input: the open boxes lie over every window, in the order they
+//   opened;
 // - a window activated (shown with activation, clicked, given the keyboard back) comes to the top;
 //   a window the trader works in (the active window and the windows of the modal runs with the
 //   windows they were opened from) is never put under another window for that window's style;
@@ -38,8 +39,11 @@ void Restack();
 using MainWindowFinder = HWND (*)();
 using WorkChainFinder = std::vector<HWND> (*)();
 void SetStackingFinders(MainWindowFinder main, WorkChainFinder chain);
-// A box shown over `owner` (null: none) until NoteBoxClosed.
-void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption);
+// A box shown over `owner` (null: none) until NoteBoxClosed: a message box, or with
+// `standardDialog` one of the standard dialogs. It is raised over every window at once.
+void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption, bool standardDialog = false);
 void NoteBoxClosed(QWidget* box);
+// The box opened last that is still up; null when none is.
+QWidget* TopOpenBox();
 
 }  // namespace zuvo::platform::win

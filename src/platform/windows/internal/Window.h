@@ -78,6 +78,9 @@ class Window {
   // A top-level window pressed by the mouse (in it or in a window inside it) since it was last
   // shown: the trader chose it, which a key sent to it does not say.
   bool pressedSinceShown = false;
+  // A top-level window: the window inside it that had the keys when it was last deactivated,
+  // given them back when it is activated again.
+  HWND focusAtDeactivation = nullptr;
   HFONT font = nullptr;    // WM_SETFONT / WM_GETFONT of the default processing
   // Shows the client area, and takes its input. A child window with edges has it inside a frame
   // widget that shows the edges; the frame is the widget placed in the parent's.
