@@ -17,6 +17,8 @@
 #     it running and says how to stop it.
 #   start-quote-server.sh stop <install root>
 #     Stops the server that `start` left running, by its process id.
+#   start-quote-server.sh ports <install root>
+#     Only writes the ports into <root>/bin/SERVER.INI, as `start` does (below).
 #
 # The ports are 13130, 13152 and 13153, the ones the shipped bin/SERVER.INI names; ZUVO_MAIN_PORT,
 # ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them, and the start writes the ports it gives the
@@ -46,6 +48,7 @@ if [[ $wait_tenths =~ ^[0-9]{1,6}$ ]]; then wait_seconds=$(((10#$wait_tenths + 9
 usage() {
   echo "usage: $0 start <quote-server program> <install root> [<terminal>]" >&2
   echo "       $0 stop <install root>" >&2
+  echo "       $0 ports <install root>" >&2
   exit 2
 }
 
@@ -227,6 +230,12 @@ point_terminal_at_ports() {
   [ -f "$ini" ] || return 0
   local LC_ALL=C
   local -a raw=() texts=() ends=() kinds=() names=() values=()
+  # The shell holds no NUL byte: a file with one would lose bytes, so it is left alone (the read
+  # up to a NUL byte ends well only when it finds one).
+  if { IFS= read -r -d '' _ <"$ini"; } 2>/dev/null; then
+    echo "start-quote-server: $ini holds a NUL byte" >&2
+    return 1
+  fi
   { mapfile raw <"$ini"; } 2>/dev/null || return 1
   local i count=${#raw[@]} text end name value
   # The lines and their ends.
@@ -240,10 +249,6 @@ point_terminal_at_ports() {
         text=${text%$'\r'}
         end=$'\r\n'
       fi
-    elif ((i + 1 < count)); then
-      # A line cut short: the shell holds no NUL byte, so a file with one would lose bytes.
-      echo "start-quote-server: $ini holds a NUL byte" >&2
-      return 1
     fi
     while [[ $text == *$'\r'* ]]; do
       texts+=("${text%%$'\r'*}")
@@ -275,6 +280,8 @@ point_terminal_at_ports() {
         trim_variable name
         trim_variable value
         if [ "${#value}" -ge 2 ] && [[ $value == \"*\" || $value == \'*\' ]]; then value=${value:1:${#value}-2}; fi
+        # A key without a name is none.
+        [ -n "$name" ] || continue
         kinds[i]=key
         names[i]=${name,,}
         values[i]=$value
@@ -353,7 +360,7 @@ point_terminal_at_ports() {
     replacement=
     entry=
     if [ "${kinds[i]}" = key ]; then
-      if [ "$in_right" -eq 1 ] && [[ $name =~ $entry_key ]] && [ "${local_entry[${BASH_REMATCH[2]}]}" = 1 ]; then
+      if [ "$in_right" -eq 1 ] && [[ $name =~ $entry_key ]] && [ "${local_entry[${BASH_REMATCH[2]}]-}" = 1 ]; then
         entry=${BASH_REMATCH[2]}
         [ "${BASH_REMATCH[1]}" = addr ] || replacement=$main_port
       fi
@@ -497,6 +504,14 @@ case "${1:-}" in
     [ $# -eq 2 ] || usage
     state_files "$2"
     stop_server
+    ;;
+  ports)
+    [ $# -eq 2 ] || usage
+    check_settings || exit 1
+    if ! point_terminal_at_ports "$2"; then
+      echo "start-quote-server: cannot write the server's ports into $2/bin/SERVER.INI" >&2
+      exit 1
+    fi
     ;;
   *) usage ;;
 esac
