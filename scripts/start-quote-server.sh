@@ -137,14 +137,13 @@ find_ports_in_use() {
       # "sl local_address rem_address st ...": the state 0A is LISTEN.
       # shellcheck disable=SC2206 # hexadecimal fields, split on blanks
       fields=($row)
-      [ "${fields[3]-}" = 0A ] || continue
-      listened[$((16#${fields[1]##*:}))]=1
+      [ "${fields[3]-}" = 0A ] && [[ ${fields[1]-} =~ :([0-9A-F]{4})$ ]] || continue
+      listened[$((16#${BASH_REMATCH[1]}))]=1
     done
   done
   for port in "$main_port" "$request_port" "$push_port"; do
     [ "$tables" -eq 0 ] || [ -n "${listened[$port]-}" ] || continue
     local probe answer=
-    # shellcheck disable=SC2016 # the port goes in as it is
     exec {probe}< <(exec 2>/dev/null 3<>"/dev/tcp/127.0.0.1/$port" && echo accepts)
     local prober=$!
     read -r -t 1 -u "$probe" answer
