@@ -61,6 +61,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"dealed", FuzzDealedFile},
     {"orderprograms", FuzzOrderPrograms},
     {"serverini", FuzzServerIni},
+    {"startports", FuzzStartPorts},
     {"ordernumbers", FuzzOrderNumber},
     {"dialognumbers", FuzzDialogNumbers},
     {"minute_update", FuzzMinuteUpdate},

@@ -68,6 +68,7 @@ int FuzzAlarmThreshold(const std::uint8_t* data, std::size_t size);
 int FuzzDealedFile(const std::uint8_t* data, std::size_t size);
 int FuzzOrderPrograms(const std::uint8_t* data, std::size_t size);
 int FuzzServerIni(const std::uint8_t* data, std::size_t size);
+int FuzzStartPorts(const std::uint8_t* data, std::size_t size);
 int FuzzOrderNumber(const std::uint8_t* data, std::size_t size);
 int FuzzDialogNumbers(const std::uint8_t* data, std::size_t size);
 int FuzzMinuteUpdate(const std::uint8_t* data, std::size_t size);

@@ -884,6 +884,23 @@ void ServerIniSeeds(const fs::path& out) {
   Put(out, "serverini", "empty", "");
 }
 
+// The program copy of SERVER.INI the start points at the server's ports: the shipped list, a
+// user's list with a remote server and this machine's, LF line ends, and port settings.
+void StartPortsSeeds(const fs::path& out) {
+  const std::string shipped =
+      Lines({"[RIGHT]", "lastindex=0", "svraddr0=127.0.0.1", "company0=本地行情服务器", "Network0=1", "svrport0=13130",
+             "login0=", "loginport0=0", "GC0=", "GCPort0=0", "", "[Server]", "NOJH=0", "Address=127.0.0.1",
+             "Port=13130", "Network=1", "Port1=13152", "Port2=13153"});
+  const std::string users = Lines({"[RIGHT]", "lastindex=0", "svraddr0=quotes.example.net", "company0=远程",
+                                   "svrport0=7709", "svraddr1=\"LocalHost\"", "company1=本地", "", "[Server]",
+                                   "Address=quotes.example.net", "Port=7709", "Port1=13152", "", "[Other]", "Port1=1"});
+  Put(out, "startports", "shipped", shipped);
+  Put(out, "startports", "users-list", users);
+  Put(out, "startports", "lf-no-server", "[right]\nsvraddr0 = 127.0.0.2\ncompany0=x\n");
+  Put(out, "startports", "ports", fuzz::JoinParts({shipped, std::string("13140\0", 6) + std::string("13141\0", 6) + "13142"}));
+  Put(out, "startports", "empty", "");
+}
+
 // Drawn-line and reference-line files of a daily CU01 chart with panes K, VOL and MACD: sound
 // files of every kind, and the damaged ones (wrong magic, counts beyond the file, a cut record,
 // more than 128 figures, non-finite prices, unknown kinds, duplicate and full reference records).
@@ -1124,6 +1141,7 @@ bool WriteBuiltinSeeds(const fs::path& out) {
   DealedFileSeeds(out);
   OrderProgramSeeds(out);
   ServerIniSeeds(out);
+  StartPortsSeeds(out);
   return ok;
 }
 

@@ -13,21 +13,27 @@
 #     first line the reason, its second the log), which the terminal is told of
 #     (ZUVO_LOCAL_SERVER_EXIT), so that its login says so at once instead of waiting out the
 #     seconds.
-#     Without a terminal, waits until its three ports accept, leaves the server running and
-#     says how to stop it.
+#     Without a terminal, waits until the server says that it listens on its three ports, leaves
+#     it running and says how to stop it.
 #   start-quote-server.sh stop <install root>
 #     Stops the server that `start` left running, by its process id.
+#   start-quote-server.sh ports <install root>
+#     Only writes the ports into <root>/bin/SERVER.INI, as `start` does (below).
 #
 # The ports are 13130, 13152 and 13153, the ones the shipped bin/SERVER.INI names; ZUVO_MAIN_PORT,
 # ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them, and the start writes the ports it gives the
 # server into <root>/bin/SERVER.INI (its servers on this machine, the shared request and push
-# ports), so that the terminal looks for the server where it listens. ZUVO_SERVER_CONSOLE names a file (a FIFO)
+# ports), so that the terminal looks for the server where it listens; a port that is not a number
+# from 1 to 65535, or one given twice, is refused before anything is written. ZUVO_SERVER_CONSOLE names a file (a FIFO)
 # the server reads its console commands from, their answers going to its log; without it the
 # server reads no console. ZUVO_SERVER_OPTIONS adds options of its own to the server's command
 # line (the launch benchmark's --verbose). The process id and the server's output go
 # to quote-server.pid and quote-server.log beside the install root (ZUVO_SERVER_STATE names
 # another folder). A port in use, or a server that does not come up while nothing else waits for
-# it, fails the start (exit 1) with the reason, and leaves no process behind.
+# it, fails the start (exit 1) with the reason, and leaves no process behind. The checks and the
+# wait are the shell's own: with nothing left over, nothing on the ports and SERVER.INI already
+# right, the server and the terminal are the only programs the start starts, so that a loaded
+# machine does not make the trader wait for helpers.
 set -uo pipefail
 
 main_port=${ZUVO_MAIN_PORT:-13130}
@@ -36,17 +42,32 @@ push_port=${ZUVO_PUSH_PORT:-13153}
 # How long the server may take to listen, in tenths of a second (ZUVO_SERVER_START_TENTHS: the
 # tests give a sanitized server on a slow machine longer).
 wait_tenths=${ZUVO_SERVER_START_TENTHS:-600}
-wait_seconds=$(((wait_tenths + 9) / 10))
+wait_seconds=
+if [[ $wait_tenths =~ ^[0-9]{1,6}$ ]]; then wait_seconds=$(((10#$wait_tenths + 9) / 10)); fi
 
 usage() {
   echo "usage: $0 start <quote-server program> <install root> [<terminal>]" >&2
   echo "       $0 stop <install root>" >&2
+  echo "       $0 ports <install root>" >&2
   exit 2
 }
 
+# The folder that holds `path`, as dirname says it, in `parent` (no program or subshell started).
+parent_folder() {
+  local path=$1
+  while [[ $path == *?/ ]]; do path=${path%/}; done
+  case $path in
+    */*) path=${path%/*} ;;
+    *) path=. ;;
+  esac
+  while [[ $path == *?/ ]]; do path=${path%/}; done
+  parent=${path:-/}
+}
+
 state_files() {
-  local root=$1
-  local state=${ZUVO_SERVER_STATE:-$(dirname "$root")}
+  local root=$1 parent
+  parent_folder "$root"
+  local state=${ZUVO_SERVER_STATE:-$parent}
   pid_file=$state/quote-server.pid
   log_file=$state/quote-server.log
   flash_file=$state/quote-server-flashes.dat
@@ -57,7 +78,7 @@ state_files() {
 alive() {
   local pid=$1 stat
   # One read, quiet: the process may be gone between any check and the read.
-  stat=$({ cat "/proc/$pid/stat"; } 2>/dev/null) || return 1
+  { IFS= read -r stat <"/proc/$pid/stat"; } 2>/dev/null || return 1
   local state=${stat##*) }
   state=${state%% *}
   [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
@@ -69,23 +90,88 @@ is_quote_server() {
   alive "$pid" && { tr '\0' '\n' <"/proc/$pid/cmdline"; } 2>/dev/null | head -n 1 | grep -q 'quote-server$'
 }
 
-# True when a connection to the port completes within a second. One that neither completes nor
-# is refused (a program that listens on the port but never accepts, its queue full) counts as
-# not accepting: the server's own listen then says what holds the port.
-port_accepts() {
-  # shellcheck disable=SC2016 # the port goes in as $0 of the inner shell
-  timeout 1 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$0"' "$1" 2>/dev/null
+# A port the start gives the server and writes into SERVER.INI: a number from 1 to 65535, plainly
+# written (no sign, no leading zero, nothing around it).
+valid_port() {
+  [[ $1 =~ ^[1-9][0-9]{0,4}$ ]] && (($1 <= 65535))
 }
 
-# Waits until the server's three ports accept (0), or it exits or the time runs out (1).
-await_ports() {
-  local pid=$1 deadline=$((SECONDS + wait_seconds))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    alive "$pid" || return 1
-    if port_accepts "$main_port" && port_accepts "$request_port" && port_accepts "$push_port"; then
-      return 0
+# Refuses ports and waits that are not what they must be, before anything is started or written:
+# a value from the environment goes into the server's command line and into SERVER.INI as it is.
+check_settings() {
+  local name value
+  for name in ZUVO_MAIN_PORT ZUVO_REQUEST_PORT ZUVO_PUSH_PORT; do
+    value=${!name-}
+    if [ -n "$value" ] && ! valid_port "$value"; then
+      echo "start-quote-server: $name is ${value@Q}, which is not a port: give a number from 1 to 65535" >&2
+      return 1
     fi
-    sleep 0.1
+  done
+  if [ -z "$wait_seconds" ]; then
+    echo "start-quote-server: ZUVO_SERVER_START_TENTHS is ${wait_tenths@Q}, which is not a number of tenths of a" \
+         "second" >&2
+    return 1
+  fi
+  if [ "$main_port" = "$request_port" ] || [ "$main_port" = "$push_port" ] || [ "$request_port" = "$push_port" ]; then
+    echo "start-quote-server: the main, request and push ports must differ (they are $main_port, $request_port" \
+         "and $push_port)" >&2
+    return 1
+  fi
+}
+
+# The ports of `main_port`, `request_port` and `push_port` that another program accepts connections
+# on, in `in_use`. Only a port something listens on (the kernel's socket tables, read without
+# starting a program) is tried, with a connection in a forked shell given a second: one that
+# neither completes nor is refused (a program that listens but never accepts, its queue full) is
+# given up and counts as not accepting, and the server's own listen then says what holds the port.
+# Without the tables every port is tried so.
+find_ports_in_use() {
+  in_use=()
+  local -A listened=()
+  local table row port tables=0
+  local -a rows fields
+  for table in /proc/net/tcp /proc/net/tcp6; do
+    { mapfile -t -s 1 rows <"$table"; } 2>/dev/null || continue
+    tables=1
+    for row in "${rows[@]}"; do
+      # "sl local_address rem_address st ...": the state 0A is LISTEN.
+      # shellcheck disable=SC2206 # hexadecimal fields, split on blanks
+      fields=($row)
+      [ "${fields[3]-}" = 0A ] && [[ ${fields[1]-} =~ :([0-9A-F]{4})$ ]] || continue
+      listened[$((16#${BASH_REMATCH[1]}))]=1
+    done
+  done
+  for port in "$main_port" "$request_port" "$push_port"; do
+    [ "$tables" -eq 0 ] || [ -n "${listened[$port]-}" ] || continue
+    local probe answer=
+    exec {probe}< <(exec 2>/dev/null 3<>"/dev/tcp/127.0.0.1/$port" && echo accepts)
+    local prober=$!
+    read -r -t 1 -u "$probe" answer
+    exec {probe}<&-
+    kill "$prober" 2>/dev/null
+    wait "$prober" 2>/dev/null
+    [ "$answer" != accepts ] || in_use+=("$port")
+  done
+}
+
+# Waits until the server says that it listens on its three ports (0), or it ends or the time runs
+# out (1). Its log is read as it grows and the wait naps on a pipe nothing writes to: no program is
+# started while the server prepares and the terminal starts beside it.
+await_listening() {
+  local pid=$1 deadline=$((SECONDS + wait_seconds)) log='' nap line partial=''
+  exec {nap}<> <(:)
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    [ -n "$log" ] || { exec {log}<"$log_file"; } 2>/dev/null || log=
+    if [ -n "$log" ]; then
+      while IFS= read -r line <&"$log"; do
+        line=$partial$line
+        partial=
+        [[ $line != "quote-server: listening on "* ]] || return 0
+      done
+      partial+=$line
+    fi
+    alive "$pid" || return 1
+    read -r -t 0.1 -u "$nap" _
   done
   return 1
 }
@@ -100,7 +186,7 @@ failure_reason() {
   local pid=$1 reason
   reason=$(server_line)
   if [ -z "$reason" ]; then
-    if alive "$pid"; then reason="no answer on its ports within $wait_seconds s"; else reason="it ended without a word"; fi
+    if alive "$pid"; then reason="it did not listen on its ports within $wait_seconds s"; else reason="it ended without a word"; fi
   fi
   echo "$reason"
 }
@@ -113,100 +199,193 @@ note_exit() {
   printf '%s\n%s\n' "$reason" "$log_file" >"$exit_file.tmp" && mv -f "$exit_file.tmp" "$exit_file"
 }
 
+# Takes the blanks (space, tab, CR, LF, VT, FF) off both ends of the variable named.
+trim_variable() {
+  local -n trimmed_text=$1
+  trimmed_text=${trimmed_text#"${trimmed_text%%[![:space:]]*}"}
+  trimmed_text=${trimmed_text%"${trimmed_text##*[![:space:]]}"}
+}
+
+# True for an address of this machine as the terminal judges one: 127.x.x.x or localhost in any case.
+on_this_machine() {
+  [[ $1 == 127.* ]] || [ "${1,,}" = localhost ]
+}
+
 # Points the terminal of the tree at the server's ports: in <root>/bin/SERVER.INI the list's
-# servers on this machine ([RIGHT] svrportN where svraddrN is 127.x.x.x or localhost, as the
-# terminal judges an address) and [Server] Port, while the server it names is on this machine, get
-# the main port; [Server] Port1 and Port2, the request and push ports every server of the list
-# shares, get the other two (added when missing). Keys and sections in any case, values quoted
-# or not, as the terminal reads them. The file is replaced whole, and only when this changes it;
-# its other bytes (GBK texts, CRLF line ends, the user's other servers) stay as they are. A tree
+# servers on this machine ([RIGHT] svrportN where svraddrN is 127.x.x.x or localhost) and [Server]
+# Port, while the server it names is on this machine, get the main port; [Server] Port1 and Port2,
+# the request and push ports every server of the list shares, get the other two. A key the
+# terminal would miss is added: svrportN after its svraddrN (the terminal reads a missing one as
+# 13130), Port, Port1 and Port2 at the end of [Server] (a [Server] section at the end when there is
+# none). The file is read as the terminal reads it: a line ends at CR LF, LF or a lone CR; names of
+# sections and keys in any case, blanks around them and around values and one pair of quotes around
+# a value are not part of them, a line starting with ';' is a comment; the first section of a name
+# and the first key of a name in it count. It is replaced whole (a new file renamed over it), and
+# only when this changes it; its other bytes (GBK texts, line ends, the user's other servers) stay
+# as they are. Parsed by the shell itself, starting no program unless the file changes. A tree
 # without the file has no terminal to point.
 point_terminal_at_ports() {
   local ini=$1/bin/SERVER.INI
   [ -f "$ini" ] || return 0
-  LC_ALL=C awk -v main="$main_port" -v request="$request_port" -v push="$push_port" '
-    function trim(text) { gsub(/^[ \t]+|[ \t]+$/, "", text); return text }
-    function unquoted(text) {
-      text = trim(text)
-      if (length(text) >= 2 && substr(text, 1, 1) == "\"" && substr(text, length(text), 1) == "\"") {
-        text = substr(text, 2, length(text) - 2)
-      }
-      return text
-    }
-    function local_address(text) { text = tolower(unquoted(text)); return text ~ /^127\./ || text == "localhost" }
-    # The line without its CR, its section or key (lower case) and value.
-    function parse(line) {
-      eol = ""
-      if (sub(/\r$/, "", line)) eol = "\r"
-      body = line
-      kind = ""
-      if (body ~ /^[ \t]*\[/) {
-        kind = "section"
-        name = tolower(trim(body))
-        sub(/^\[/, "", name)
-        sub(/\].*$/, "", name)
-        return
-      }
-      equals = index(body, "=")
-      if (equals == 0) { kind = (trim(body) == "" ? "blank" : "other"); return }
-      kind = "key"
-      key = tolower(trim(substr(body, 1, equals - 1)))
-      value = substr(body, equals + 1)
-    }
-    # The [Server] keys it lacks, before the blank lines that end it.
-    function end_server() {
-      if (section != "server") return
-      if (!seen["port1"]) print "Port1=" request newline
-      if (!seen["port2"]) print "Port2=" push newline
-      printf "%s", held
-      held = ""
-      done_server = 1
-    }
-    FNR == NR {
-      parse($0)
-      if (FNR == 1) newline = eol
-      if (kind == "section") { section = name; next }
-      if (kind != "key") next
-      if (section == "right" && key ~ /^svraddr[0-9]+$/ && local_address(value)) on_machine[substr(key, 8)] = 1
-      if (section == "server" && key == "address") server_on_machine = local_address(value)
-      next
-    }
-    FNR == 1 { section = ""; held = "" }
-    {
-      parse($0)
-      if (kind == "section") {
-        end_server()
-        section = name
-        printf "%s%s\n", held, $0
-        held = ""
-        next
-      }
-      if (section == "server" && kind == "blank") { held = held $0 "\n"; next }
-      printf "%s", held
-      held = ""
-      if (kind == "key") {
-        replacement = ""
-        if (section == "right" && key ~ /^svrport[0-9]+$/ && (substr(key, 8) in on_machine)) replacement = main
-        if (section == "server") {
-          seen[key] = 1
-          if (key == "port" && server_on_machine) replacement = main
-          if (key == "port1") replacement = request
-          if (key == "port2") replacement = push
-        }
-        if (replacement != "") { print substr(body, 1, equals) replacement eol; next }
-      }
-      print $0
-    }
-    END {
-      end_server()
-      if (!done_server) printf "%s[Server]%s\nPort1=%s%s\nPort2=%s%s\n", held, newline, request, newline, push, newline
-    }
-  ' "$ini" "$ini" >"$ini.ports" || { rm -f "$ini.ports"; return 1; }
-  if cmp -s "$ini" "$ini.ports"; then
-    rm -f "$ini.ports"
-  else
-    mv -f "$ini.ports" "$ini"
+  local LC_ALL=C
+  local -a raw=() texts=() ends=() kinds=() names=() values=()
+  # The shell holds no NUL byte: a file with one would lose bytes, so it is left alone (the read
+  # up to a NUL byte ends well only when it finds one).
+  if { IFS= read -r -d '' _ <"$ini"; } 2>/dev/null; then
+    echo "start-quote-server: $ini holds a NUL byte" >&2
+    return 1
   fi
+  { mapfile raw <"$ini"; } 2>/dev/null || return 1
+  local i count=${#raw[@]} text end name value
+  # The lines and their ends.
+  for ((i = 0; i < count; i++)); do
+    text=${raw[i]}
+    end=
+    if [[ $text == *$'\n' ]]; then
+      text=${text%$'\n'}
+      end=$'\n'
+      if [[ $text == *$'\r' ]]; then
+        text=${text%$'\r'}
+        end=$'\r\n'
+      fi
+    fi
+    while [[ $text == *$'\r'* ]]; do
+      texts+=("${text%%$'\r'*}")
+      ends+=($'\r')
+      text=${text#*$'\r'}
+    done
+    texts+=("$text")
+    ends+=("$end")
+  done
+  # What each line is: a section (its name), a key (its name and value), a blank line or other.
+  count=${#texts[@]}
+  for ((i = 0; i < count; i++)); do
+    text=${texts[i]}
+    trim_variable text
+    kinds[i]=other
+    case $text in
+      '' ) kinds[i]=blank ;;
+      ';'*) ;;
+      '['*)
+        name=${text#?}
+        name=${name%%]*}
+        trim_variable name
+        kinds[i]=section
+        names[i]=${name,,}
+        ;;
+      *=*)
+        name=${text%%=*}
+        value=${text#*=}
+        trim_variable name
+        trim_variable value
+        if [ "${#value}" -ge 2 ] && [[ $value == \"*\" || $value == \'*\' ]]; then value=${value:1:${#value}-2}; fi
+        # A key without a name is none.
+        [ -n "$name" ] || continue
+        kinds[i]=key
+        names[i]=${name,,}
+        values[i]=$value
+        ;;
+    esac
+  done
+  # What the terminal reads: the first [RIGHT] and [Server] sections, the first key of a name.
+  local -A local_entry=() entry_port=() server_keys=()
+  local in_right=0 in_server=0 seen_right=0 seen_server=0 server_local=0 entry
+  local entry_key='^svr(addr|port)(0|[1-9][0-9]*)$'
+  for ((i = 0; i < count; i++)); do
+    name=${names[i]-}
+    case ${kinds[i]} in
+      section)
+        in_right=0
+        in_server=0
+        if [ "$name" = right ] && [ "$seen_right" -eq 0 ]; then in_right=1 seen_right=1; fi
+        if [ "$name" = server ] && [ "$seen_server" -eq 0 ]; then in_server=1 seen_server=1; fi
+        ;;
+      key)
+        if [ "$in_right" -eq 1 ] && [[ $name =~ $entry_key ]]; then
+          entry=${BASH_REMATCH[2]}
+          if [ "${BASH_REMATCH[1]}" = port ]; then
+            entry_port[$entry]=1
+          elif [ -z "${local_entry[$entry]-}" ]; then
+            local_entry[$entry]=0
+            ! on_this_machine "${values[i]}" || local_entry[$entry]=1
+          fi
+        fi
+        if [ "$in_server" -eq 1 ] && [ -z "${server_keys[$name]-}" ]; then
+          server_keys[$name]=1
+          if [ "$name" = address ] && on_this_machine "${values[i]}"; then server_local=1; fi
+        fi
+        ;;
+    esac
+  done
+  # The file again, with the ports.
+  local newline=${ends[0]-}
+  [ "$newline" = $'\n' ] || newline=$'\r\n'
+  local old='' new='' held='' last_end=$'\n' replacement
+  local -A added=()
+  add_line() {
+    [ -n "$last_end" ] || new+=$newline
+    new+=$1$newline
+    last_end=$newline
+  }
+  end_server() {
+    if [ "$server_local" -eq 1 ] && [ -z "${server_keys[port]-}" ]; then add_line "Port=$main_port"; fi
+    [ -n "${server_keys[port1]-}" ] || add_line "Port1=$request_port"
+    [ -n "${server_keys[port2]-}" ] || add_line "Port2=$push_port"
+    new+=$held
+    held=
+  }
+  in_right=0
+  in_server=0
+  seen_right=0
+  seen_server=0
+  for ((i = 0; i < count; i++)); do
+    text=${texts[i]}
+    end=${ends[i]}
+    name=${names[i]-}
+    old+=$text$end
+    if [ "${kinds[i]}" = section ]; then
+      [ "$in_server" -eq 0 ] || end_server
+      in_right=0
+      in_server=0
+      if [ "$name" = right ] && [ "$seen_right" -eq 0 ]; then in_right=1 seen_right=1; fi
+      if [ "$name" = server ] && [ "$seen_server" -eq 0 ]; then in_server=1 seen_server=1; fi
+    elif [ "$in_server" -eq 1 ] && [ "${kinds[i]}" = blank ]; then
+      # Blank lines that may end the section: what it lacks goes before them.
+      held+=$text$end
+      continue
+    fi
+    new+=$held
+    held=
+    replacement=
+    entry=
+    if [ "${kinds[i]}" = key ]; then
+      if [ "$in_right" -eq 1 ] && [[ $name =~ $entry_key ]] && [ "${local_entry[${BASH_REMATCH[2]}]-}" = 1 ]; then
+        entry=${BASH_REMATCH[2]}
+        [ "${BASH_REMATCH[1]}" = addr ] || replacement=$main_port
+      fi
+      if [ "$in_server" -eq 1 ]; then
+        case $name in
+          port) [ "$server_local" -eq 0 ] || replacement=$main_port ;;
+          port1) replacement=$request_port ;;
+          port2) replacement=$push_port ;;
+        esac
+      fi
+    fi
+    if [ -n "$replacement" ]; then new+=${text%%=*}=$replacement$end; else new+=$text$end; fi
+    last_end=$end
+    if [ -n "$entry" ] && [ "$replacement" = "" ] && [ -z "${entry_port[$entry]-}" ] && [ -z "${added[$entry]-}" ]; then
+      added[$entry]=1
+      add_line "svrport$entry=$main_port"
+    fi
+  done
+  if [ "$in_server" -eq 1 ]; then end_server; fi
+  if [ "$seen_server" -eq 0 ]; then
+    add_line "[Server]"
+    end_server
+  fi
+  unset -f add_line end_server
+  [ "$new" != "$old" ] || return 0
+  { printf '%s' "$new" >"$ini.ports" && mv -f "$ini.ports" "$ini"; } 2>/dev/null || { rm -f "$ini.ports"; return 1; }
 }
 
 # Stops the server of the pid file: SIGTERM, then SIGKILL after ten seconds.
@@ -235,6 +414,7 @@ stop_server() {
 
 start() {
   local program=$1 root=$2 terminal=${3:-}
+  check_settings || return 1
   state_files "$root"
   if [ ! -x "$program" ]; then
     echo "start-quote-server: no quote server program at $program" >&2
@@ -245,14 +425,17 @@ start() {
          "$0 stop $root" >&2
     return 1
   fi
-  rm -f "$pid_file" "$exit_file" "$exit_file.tmp"
-  for port in "$main_port" "$request_port" "$push_port"; do
-    if port_accepts "$port"; then
-      echo "start-quote-server: port $port is in use by another program; the quote server needs" \
-           "ports $main_port, $request_port and $push_port" >&2
-      return 1
-    fi
+  local file
+  for file in "$pid_file" "$exit_file" "$exit_file.tmp"; do
+    if [ -e "$file" ] || [ -L "$file" ]; then rm -f "$pid_file" "$exit_file" "$exit_file.tmp"; break; fi
   done
+  local in_use
+  find_ports_in_use
+  if [ "${#in_use[@]}" -gt 0 ]; then
+    echo "start-quote-server: port ${in_use[0]} is in use by another program; the quote server needs" \
+         "ports $main_port, $request_port and $push_port" >&2
+    return 1
+  fi
   if ! point_terminal_at_ports "$root"; then
     echo "start-quote-server: cannot write the server's ports into $root/bin/SERVER.INI" >&2
     return 1
@@ -261,11 +444,16 @@ start() {
   # In the background, immune to the terminal's hang-up, reading no console unless asked to.
   local console=${ZUVO_SERVER_CONSOLE:-/dev/null}
   local options=()
-  # shellcheck disable=SC2206 # one option per word
-  [ -z "${ZUVO_SERVER_OPTIONS:-}" ] || options=($ZUVO_SERVER_OPTIONS)
+  # One option per word, as written (no file name patterns).
+  [ -z "${ZUVO_SERVER_OPTIONS:-}" ] || read -r -a options <<<"$ZUVO_SERVER_OPTIONS"
+  # The log starts empty before the server starts, so that the wait reads only this server's lines.
+  if ! : >"$log_file"; then
+    echo "start-quote-server: cannot write the server's log $log_file" >&2
+    return 1
+  fi
   ( trap '' HUP; exec "$program" --data "$root" --clock auto --news-every 120 --flash-file "$flash_file" \
       --main-port "$main_port" \
-      --request-port "$request_port" --push-port "$push_port" "${options[@]}" <"$console" >"$log_file" 2>&1 ) &
+      --request-port "$request_port" --push-port "$push_port" "${options[@]}" <"$console" >>"$log_file" 2>&1 ) &
   local pid=$!
   echo "$pid" >"$pid_file"
 
@@ -275,7 +463,7 @@ start() {
          "$wait_seconds s): the terminal opens meanwhile and its 联机 waits for the server."
     local started=$SECONDS
     (
-      if await_ports "$pid"; then
+      if await_listening "$pid"; then
         echo "Local quote server ready after $((SECONDS - started)) s: main port $main_port, request port" \
              "$request_port, push port $push_port; its output goes to $log_file."
       else
@@ -292,7 +480,7 @@ start() {
     return $?
   fi
 
-  if ! await_ports "$pid"; then
+  if ! await_listening "$pid"; then
     local reason
     reason=$(failure_reason "$pid")
     stop_server
@@ -315,6 +503,14 @@ case "${1:-}" in
     [ $# -eq 2 ] || usage
     state_files "$2"
     stop_server
+    ;;
+  ports)
+    [ $# -eq 2 ] || usage
+    check_settings || exit 1
+    if ! point_terminal_at_ports "$2"; then
+      echo "start-quote-server: cannot write the server's ports into $2/bin/SERVER.INI" >&2
+      exit 1
+    fi
     ;;
   *) usage ;;
 esac

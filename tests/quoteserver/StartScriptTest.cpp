@@ -158,12 +158,13 @@ class StartScriptTest : public testing::Test {
     return quoted;
   }
 
-  // Runs the script with the test's ports and state folder; its exit status, output and errors.
+  // Runs the script with the test's ports and state folder (and `settings_`, shell assignments
+  // that come after them); its exit status, output and errors.
   int Run(const std::string& arguments) {
     std::string command = "ZUVO_MAIN_PORT=" + std::to_string(ports_[0]) +
                           " ZUVO_REQUEST_PORT=" + std::to_string(ports_[1]) +
                           " ZUVO_PUSH_PORT=" + std::to_string(ports_[2]) + " ZUVO_SERVER_STATE=" + Quoted(state_) +
-                          " ZUVO_SERVER_START_TENTHS=" + std::to_string(startTenths_) +
+                          " ZUVO_SERVER_START_TENTHS=" + std::to_string(startTenths_) + " " + settings_ +
                           " " + Quoted(SourceTop() / "scripts" / "start-quote-server.sh") + " " + arguments + " >" +
                           Quoted(state_ / "out.txt") + " 2>" + Quoted(state_ / "err.txt");
     const int status = std::system(command.c_str());
@@ -188,6 +189,7 @@ class StartScriptTest : public testing::Test {
   std::string errors_;
   // How long the server may take to listen, and the terminal's login waits for it.
   int startTenths_ = testsupport::kSafetyNetSeconds * 10;
+  std::string settings_;
 };
 
 TEST_F(StartScriptTest, StartsTheServerUntilStoppedAndLeavesNothingBehind) {
@@ -418,10 +420,20 @@ TEST_F(StartScriptTest, TheTerminalLooksForTheServerOnThePortsItIsGiven) {
       "[RIGHT]\r\nlastindex=0\r\nsvraddr0=quotes.example.net\r\ncompany0=远程行情\r\nNetwork0=2\r\nsvrport0=7709\r\n"
       "svraddr1=localhost\r\ncompany1=本地行情服务器\r\nNetwork1=1\r\nsvrport1=13130\r\n\r\n"
       "[Server]\r\nAddress=quotes.example.net\r\nPort=7709\r\nPort1=13152\r\n";
+  // This machine's server without its port, which the terminal reads as 13130, and [Server]
+  // naming it without one: the ports are added where the terminal looks for them.
+  const std::string portless =
+      "[RIGHT]\r\nlastindex=1\r\nsvraddr0=quotes.example.net\r\ncompany0=远程行情\r\nsvrport0=7709\r\n"
+      "svraddr1=\"LocalHost\"\r\ncompany1=本地行情服务器\r\nNetwork1=1\r\n\r\n"
+      "[Server]\r\nAddress=localhost\r\nPort1=13152\r\nPort2=13153\r\n\r\n[Other]\r\nsvrport1=1\r\n";
+  // A lone CR ends a line for the terminal, so the port after it is this machine's server's.
+  const std::string loneCr = "[RIGHT]\r\nsvraddr0=127.0.0.1\rsvrport0=13130\r\ncompany0=本地\r\n[Server]\r\n"
+                             "Port1=13152\r\nPort2=13153\r\n";
   struct Case {
     const char* name;
     std::string before;
     std::string after;
+    bool crlf = true;   // every line ends with CR LF
   };
   const Case cases[] = {
       {"the shipped list", shipped,
@@ -432,6 +444,14 @@ TEST_F(StartScriptTest, TheTerminalLooksForTheServerOnThePortsItIsGiven) {
       {"a user's list", users,
        replaced(users, {{"svrport1=13130", "svrport1=" + main}, {"Port1=13152", "Port1=" + request}}) + "Port2=" +
            push + "\r\n"},
+      {"this machine's server without its port", portless,
+       replaced(portless, {{"svraddr1=\"LocalHost\"", "svraddr1=\"LocalHost\"\r\nsvrport1=" + main},
+                           {"Port1=13152", "Port1=" + request},
+                           {"Port2=13153", "Port2=" + push + "\r\nPort=" + main}})},
+      {"a line ended by a lone CR", loneCr,
+       "[RIGHT]\r\nsvraddr0=127.0.0.1\rsvrport0=" + main + "\r\ncompany0=本地\r\n[Server]\r\nPort1=" + request +
+           "\r\nPort2=" + push + "\r\n",
+       false},
   };
   const fs::path tree = state_ / "tree";
   const fs::path server = state_ / "ended" / "quote-server";
@@ -455,8 +475,59 @@ TEST_F(StartScriptTest, TheTerminalLooksForTheServerOnThePortsItIsGiven) {
     EXPECT_EQ(Run("start " + Quoted(server) + " " + Quoted(tree) + " " + Quoted(terminal)), 0) << errors_;
     const std::string seen = ReadText(state_ / "seen.ini");
     EXPECT_EQ(seen, c.after);
-    IniSections sections;
-    ASSERT_NO_FATAL_FAILURE(ReadIni(seen, &sections));
+    if (c.crlf) {
+      IniSections sections;
+      ASSERT_NO_FATAL_FAILURE(ReadIni(seen, &sections));
+    }
+  }
+}
+
+// The ports come from the environment and go into the server's command line and SERVER.INI as
+// they are: one that is not a number from 1 to 65535 (a word, a line break that would add lines to
+// SERVER.INI), or one given twice, is refused with what is wrong before anything is written or
+// started.
+TEST_F(StartScriptTest, APortThatIsNotOneIsRefusedBeforeAnythingIsWritten) {
+  const std::string shipped = ReadText(SourceTop() / "dist" / "bin" / "SERVER.INI");
+  const fs::path tree = state_ / "tree";
+  const fs::path folder = state_ / "stand-ins";
+  fs::create_directories(tree / "bin");
+  fs::create_directories(folder);
+  const fs::path started = state_ / "started";
+  const fs::path server = folder / "quote-server";
+  const fs::path terminal = folder / "terminal-stand-in";
+  for (const fs::path& program : {server, terminal}) {
+    std::ofstream script(program);
+    script << "#!/bin/sh\necho \"$0\" >> " << Quoted(started) << "\n";
+  }
+  fs::permissions(server, fs::perms::owner_all);
+  fs::permissions(terminal, fs::perms::owner_all);
+  struct Case {
+    const char* setting;   // a shell assignment, after the test's own ports
+    const char* said;      // what the refusal says
+  };
+  const Case cases[] = {
+      {"ZUVO_MAIN_PORT=abc", "ZUVO_MAIN_PORT is 'abc', which is not a port"},
+      {"ZUVO_MAIN_PORT='13130\nPort=1'", "ZUVO_MAIN_PORT is $'13130\\nPort=1', which is not a port"},
+      {"ZUVO_REQUEST_PORT=0", "ZUVO_REQUEST_PORT is '0', which is not a port"},
+      {"ZUVO_PUSH_PORT=65536", "ZUVO_PUSH_PORT is '65536', which is not a port"},
+      {"ZUVO_PUSH_PORT=-5", "ZUVO_PUSH_PORT is '-5', which is not a port"},
+      {"ZUVO_MAIN_PORT=' 13130'", "ZUVO_MAIN_PORT is ' 13130', which is not a port"},
+      {"ZUVO_MAIN_PORT=013130", "ZUVO_MAIN_PORT is '013130', which is not a port"},
+      {"ZUVO_MAIN_PORT=13152 ZUVO_REQUEST_PORT=13152", "the main, request and push ports must differ"},
+      {"ZUVO_SERVER_START_TENTHS='1+x[$(id)]'", "ZUVO_SERVER_START_TENTHS is '1+x[$(id)]', which is not a number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    std::ofstream(tree / "bin" / "SERVER.INI", std::ios::binary | std::ios::trunc) << shipped;
+    fs::remove(started);
+    fs::remove(state_ / "quote-server.log");
+    settings_ = c.setting;
+    EXPECT_EQ(Run("start " + Quoted(server) + " " + Quoted(tree) + " " + Quoted(terminal)), 1);
+    EXPECT_NE(errors_.find(c.said), std::string::npos) << errors_;
+    EXPECT_EQ(ReadText(tree / "bin" / "SERVER.INI"), shipped);
+    EXPECT_FALSE(fs::exists(started)) << ReadText(started);
+    EXPECT_FALSE(fs::exists(state_ / "quote-server.pid"));
+    EXPECT_FALSE(fs::exists(state_ / "quote-server.log"));
   }
 }
 
