@@ -2389,14 +2389,27 @@ class PopUpOverDialogsSweep : public CommandSweep {
     for (const std::string& caption : Over(FocusRoot(), keys))
       Found(pairing, "the control with the keyboard lies under another", "(" + Caption(FocusRoot()) + " under " + caption + ")");
   }
+  // The work area has room for a window of `size` beside `area` (left, right, above or below it).
+  static bool RoomBeside(const RECT& area, const RECT& size, const RECT& work) {
+    const long width = size.right - size.left;
+    const long height = size.bottom - size.top;
+    return area.left - work.left >= width || work.right - area.right >= width || area.top - work.top >= height ||
+           work.bottom - area.bottom >= height;
+  }
   // Pop-ups that came up during the dialog's run: each lies whole on the work area under no other
-  // window, and clear of the window with the keyboard when the work area has room for it beside
-  // that window; the control with the keyboard lies under none.
+  // window (under the window with the keyboard only where no place on the screen leaves the
+  // control with the keys free: a dialog that is that control, the whole screen's capture), and
+  // clear of the window with the keyboard when the work area has room for it beside that window;
+  // the control with the keyboard lies under none.
   void CheckInSight(const Pairing& pairing, const std::vector<HWND>& up) {
     CheckKeysInSight(pairing);
-    RECT work{}, keyboard{};
+    RECT work{}, keyboard{}, keys{};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-    if (FocusRoot() != nullptr) GetWindowRect(FocusRoot(), &keyboard);
+    const HWND root = FocusRoot();
+    if (root != nullptr) {
+      GetWindowRect(root, &keyboard);
+      GetWindowRect(GetFocus(), &keys);
+    }
     for (HWND window : up) {
       if (!Shown(window)) continue;
       RECT placed{}, both{};
@@ -2405,15 +2418,17 @@ class PopUpOverDialogsSweep : public CommandSweep {
                                 std::to_string(placed.right - placed.left) + "x" + std::to_string(placed.bottom - placed.top) + ")";
       if (placed.left < work.left || placed.top < work.top || placed.right > work.right || placed.bottom > work.bottom)
         Found(pairing, "the pop-up is not whole on the screen", where);
-      for (const std::string& caption : Over(window, placed))
-        Found(pairing, "the pop-up lies under another window", "(" + Caption(window) + " under " + caption + ")");
-      if (FocusRoot() != nullptr && IntersectRect(&both, &placed, &keyboard)) {
-        const long width = placed.right - placed.left;
-        const long height = placed.bottom - placed.top;
-        const bool room = keyboard.left - work.left >= width || work.right - keyboard.right >= width ||
-                          keyboard.top - work.top >= height || work.bottom - keyboard.bottom >= height;
-        if (room) Found(pairing, "the pop-up meets the window with the keyboard though the screen has room beside it", where);
+      for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
+        if (stacked.window == window) break;
+        RECT theirs{};
+        if (stacked.window == nullptr || !Shown(stacked.window) || !GetWindowRect(stacked.window, &theirs) ||
+            !IntersectRect(&both, &placed, &theirs))
+          continue;
+        if (stacked.window == root && !RoomBeside(keys, placed, work)) continue;
+        Found(pairing, "the pop-up lies under another window", "(" + Caption(window) + " under " + stacked.caption + ")");
       }
+      if (root != nullptr && IntersectRect(&both, &placed, &keyboard) && RoomBeside(keyboard, placed, work))
+        Found(pairing, "the pop-up meets the window with the keyboard though the screen has room beside it", where);
     }
   }
 

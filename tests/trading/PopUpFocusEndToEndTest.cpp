@@ -506,11 +506,17 @@ TEST_F(PopUpFocusEndToEnd, AnOrderFiredOverTheGrownWizardComesUpWholeAboveItAndL
   EXPECT_TRUE(overLots.empty()) << "手数 is covered by" << Joined(overLots);
   if (meets) {
     EXPECT_TRUE(above) << "the dialog lies under the wizard";
-    // No room beside the wizard: it covers the least of it, a strip along the wizard's top or
-    // bottom edge no deeper than the screen made it.
-    const long depth = std::min(placed.bottom, wizardRect.bottom) - std::max(placed.top, wizardRect.top);
-    const long room = std::max(wizardRect.top - work.top, work.bottom - wizardRect.bottom);
-    EXPECT_LE(depth, (placed.bottom - placed.top) - room) << "the dialog covers more of the wizard than it must";
+    // No room beside the wizard: it covers the least of it, a strip along the wizard's edge with
+    // more room beyond it (the top here), lying at that edge of the screen but for the few pixels
+    // of its frame the windowing system keeps on the screen.
+    constexpr long kFrameAllowance = 4;
+    const bool atTop = placed.top - work.top <= kFrameAllowance && placed.bottom < wizardRect.bottom;
+    const bool atBottom = work.bottom - placed.bottom <= kFrameAllowance && placed.top > wizardRect.top;
+    const bool topHasMoreRoom = wizardRect.top - work.top >= work.bottom - wizardRect.bottom;
+    EXPECT_TRUE(topHasMoreRoom ? atTop : atBottom) << "the dialog covers more of the wizard than it must: it lies at " << placed.left << ","
+                                   << placed.top << " " << placed.right << "," << placed.bottom << ", the wizard at "
+                                   << wizardRect.left << "," << wizardRect.top << " " << wizardRect.right << ","
+                                   << wizardRect.bottom;
   }
   EXPECT_EQ(lotsAfter, "12") << "手数 after the order came up and \"2\" was typed";
   EXPECT_TRUE(launches_.empty()) << "nothing is placed before the trader's click";
