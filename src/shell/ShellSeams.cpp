@@ -49,7 +49,7 @@ long long Overlap(const RECT& a, const RECT& b) {
 // was opened from, up to the main window) where the work area has room, else clear of the
 // keyboard window, else where it covers the least of that window (the stacking keeps it above
 // that window then, since it leaves the control with the keys free). Among places alike, the one
-// nearest to where it came up.
+// clear of the pop-ups up already, then the one nearest to where it came up.
 void KeepClearOfModalRun(TForm* form) {
   const HWND typed = KeyboardWindow();
   if (typed == nullptr || typed == form->Handle()) return;
@@ -62,10 +62,24 @@ void KeepClearOfModalRun(TForm* form) {
     if (GetWindowRect(focus, &control)) keys = control;
   }
   std::vector<RECT> chain;
-  for (HWND window : zuvo::platform::ModalChain()) {
+  const std::vector<HWND> runWindows = zuvo::platform::ModalChain();
+  for (HWND window : runWindows) {
     RECT r{};
     if (window == form->Handle() || window == typed || !GetWindowRect(window, &r)) continue;
     chain.push_back(r);
+  }
+  // The program's other windows in sight (pop-ups up already), which it keeps clear of too where
+  // that costs the run nothing; the main window is what they all come up over.
+  std::vector<RECT> shownOthers;
+  TForm* main = Application->MainForm();
+  const HWND mainWindow = main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
+  for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
+    const HWND window = stacked.window;
+    RECT r{};
+    if (window == nullptr || window == form->Handle() || window == typed || window == mainWindow ||
+        std::find(runWindows.begin(), runWindows.end(), window) != runWindows.end() || !GetWindowRect(window, &r))
+      continue;
+    shownOthers.push_back(r);
   }
   // What it covers is its window on the screen (a window manager's frame, when there is one,
   // lies outside it).
@@ -82,22 +96,25 @@ void KeepClearOfModalRun(TForm* form) {
   const POINT from{clampX(shown.left), clampY(shown.top)};
   std::vector<int> xs{static_cast<int>(from.x), static_cast<int>(work.left), static_cast<int>(work.right) - width};
   std::vector<int> ys{static_cast<int>(from.y), static_cast<int>(work.top), static_cast<int>(work.bottom) - height};
-  std::vector<RECT> run{avoid};
-  run.insert(run.end(), chain.begin(), chain.end());
-  for (const RECT& r : run) {
+  std::vector<RECT> edges{avoid};
+  edges.insert(edges.end(), chain.begin(), chain.end());
+  edges.insert(edges.end(), shownOthers.begin(), shownOthers.end());
+  for (const RECT& r : edges) {
     xs.push_back(static_cast<int>(r.left) - width);
     xs.push_back(static_cast<int>(r.right));
     ys.push_back(static_cast<int>(r.top) - height);
     ys.push_back(static_cast<int>(r.bottom));
   }
   // Over the control with the keys at all, then over the keyboard window, then over the rest of
-  // the run, then the way from where it came up.
+  // the run, then over the other windows in sight, then the way from where it came up.
   auto cost = [&](int x, int y) {
     const RECT place{x, y, x + width, y + height};
     long long others = 0;
     for (const RECT& r : chain) others += Overlap(place, r);
+    long long shown = 0;
+    for (const RECT& r : shownOthers) shown += Overlap(place, r);
     const long long way = std::abs(static_cast<long long>(x) - from.x) + std::abs(static_cast<long long>(y) - from.y);
-    return std::make_tuple(Overlap(place, keys) > 0, Overlap(place, avoid), others, way);
+    return std::make_tuple(Overlap(place, keys) > 0, Overlap(place, avoid), others, shown, way);
   };
   POINT best = from;
   auto least = cost(from.x, from.y);

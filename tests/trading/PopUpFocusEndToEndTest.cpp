@@ -459,6 +459,9 @@ TEST_F(PopUpFocusEndToEnd, AnOrderFiredOverTheGrownWizardComesUpWholeAboveItAndL
   bool popped = false, wizardKept = false, lotsFocused = false, above = false, meets = false;
   RECT placed{}, wizardRect{}, work{};
   std::vector<std::string> overDialog{"(not looked at)"}, overLots{"(not looked at)"};
+  bool secondUp = false;
+  RECT second{};
+  std::vector<std::string> overDialogAfterSecond{"(not looked at)"}, overLotsAfterSecond{"(not looked at)"};
   runner_->scripts["TDealForm"] = [&](TForm& form) {
     auto& wizard = static_cast<TDealForm&>(form);
     Click(wizard.StockBtn1);
@@ -490,6 +493,15 @@ TEST_F(PopUpFocusEndToEnd, AnOrderFiredOverTheGrownWizardComesUpWholeAboveItAndL
     Type(form.Handle(), "2");
     ProcessPendingMessages();
     lotsAfter = wizard.Edit13->Text();
+    // A second window comes up on its own (the server's system message): it keeps clear of
+    // 手数 and of the order's dialog, both still seen whole.
+    secondUp = SystemMessageUp();
+    if (!secondUp) return;
+    GetWindowRect(SysMsgDlg->Handle(), &second);
+    overDialogAfterSecond = CoveringWindows(dialog_->Handle());
+    overLotsAfterSecond = WindowsAboveOver(form.Handle(), lots);
+    SendMessageA(SysMsgDlg->Handle(), WM_CLOSE, 0, 0);
+    ProcessPendingMessages();
   };
   item->Click();
   main_.Pump();
@@ -519,6 +531,11 @@ TEST_F(PopUpFocusEndToEnd, AnOrderFiredOverTheGrownWizardComesUpWholeAboveItAndL
                                    << wizardRect.bottom;
   }
   EXPECT_EQ(lotsAfter, "12") << "手数 after the order came up and \"2\" was typed";
+  ASSERT_TRUE(secondUp) << "the system message came up";
+  EXPECT_TRUE(second.left >= work.left && second.top >= work.top && second.right <= work.right && second.bottom <= work.bottom)
+      << "the system message lies off the screen";
+  EXPECT_TRUE(overDialogAfterSecond.empty()) << "the order's dialog is covered by" << Joined(overDialogAfterSecond);
+  EXPECT_TRUE(overLotsAfterSecond.empty()) << "手数 is covered by" << Joined(overLotsAfterSecond);
   EXPECT_TRUE(launches_.empty()) << "nothing is placed before the trader's click";
 }
 
