@@ -111,10 +111,10 @@ void KeepClearOfModalRun(TForm* form) {
     const RECT place{x, y, x + width, y + height};
     long long others = 0;
     for (const RECT& r : chain) others += Overlap(place, r);
-    long long shown = 0;
-    for (const RECT& r : shownOthers) shown += Overlap(place, r);
+    long long overShown = 0;
+    for (const RECT& r : shownOthers) overShown += Overlap(place, r);
     const long long way = std::abs(static_cast<long long>(x) - from.x) + std::abs(static_cast<long long>(y) - from.y);
-    return std::make_tuple(Overlap(place, keys) > 0, Overlap(place, avoid), others, shown, way);
+    return std::make_tuple(Overlap(place, keys) > 0, Overlap(place, avoid), others, overShown, way);
   };
   POINT best = from;
   auto least = cost(from.x, from.y);

@@ -2219,13 +2219,17 @@ TEST_F(NumericFieldSweep, EveryFieldOpenedFromTheToolBarAndTheViewsShowsTheKeysT
 // with every dialog the commands open (the main menus, the status bar's menu, the tool bar, every
 // view's right-click menu, the buttons of the windows they leave open: 预警设置's 添加 and 修改),
 // the keyboard wizard and the order wizard's instrument picker, in both orders: the dialog open
-// and the window coming up over it, and the window up and the trader opening the dialog then.
-// The window with the keyboard lies under no other window; a digit typed lands in the dialog's
-// field and no key reaches a window that came up, the main window or the trading program (the
-// triggered order listed: Return there is 下单); once the window that came up is closed, by its
-// close box, by Esc after a click on it or by its button, the keyboard is back in the field with
-// its text, caret and selection as they were, and the next digit goes after the first. What is
-// found is gathered and told at the end, by check, each with the pop-up, the dialog and the order.
+// and the window coming up over it, and the window up and the trader opening the dialog then;
+// and each dialog again as its own buttons grow it (the order wizard's lower panel, the login's
+// 配置), open when the window comes up. On the trader's screen (1280 x 1024) a window that came up
+// over the dialog lies whole on it under no other window, clear of the dialog where there is room
+// beside it, and never over the control with the keyboard; a dialog the trader opens lies under
+// no window. A digit typed lands in the dialog's field and no key reaches a window that came up,
+// the main window or the trading program (the triggered order listed: Return there is 下单); once
+// the window that came up is closed, by its close box, by Esc after a click on it or by its
+// button, the keyboard is back in the field with its text, caret and selection as they were, and
+// the next digit goes after the first. What is found is gathered and told at the end, by check,
+// each with the pop-up, the dialog and the order.
 class PopUpOverDialogsSweep : public CommandSweep {
  protected:
   void SetUp() override {
