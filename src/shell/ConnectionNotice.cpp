@@ -19,8 +19,11 @@ TConnectionNotice::TConnectionNotice(TComponent* owner) : TForm(owner) {
   SetName(kName);
   SetCaption(kCaption);
   SetBorderStyle(bsDialog);
-  // Like the program's other notes that come up on their own: above the main window.
+  // Like the program's other notes that come up on their own (系统消息, 预警系统, the fired
+  // orders): above the main window, centred on the screen when first shown, then kept clear of
+  // the dialog the trader works in (ShowPopUpWindow).
   SetFormStyle(fsStayOnTop);
+  SetPosition(poDesktopCenter);
   SetClientWidth(kClientWidth);
   SetClientHeight(kClientHeight);
   Label1 = PlaceControl<TLabel>(this, this, "Label1", 12, 12, kClientWidth - 24, 36);

@@ -10,6 +10,8 @@
 #include "shell/ShellHost.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -42,23 +44,42 @@ long long Overlap(const RECT& a, const RECT& b) {
   return across * down;
 }
 
-// Moves a pop-up that would cover the window the trader types into during a modal run (the
-// keyboard wizard, a dialog, the picker) beside it on the work area: beside the whole chain of
-// windows the run was opened from (up to the main window) where there is room, else beside the
-// keyboard window alone, else where it covers least of it (the stacking then keeps it below that
-// window, above the main window).
+// Places a pop-up that comes up during a modal run whole on the work area, never over the control
+// the trader types into: clear of every window of the run (the keyboard window and the chain it
+// was opened from, up to the main window) where the work area has room, else clear of the
+// keyboard window, else where it covers the least of that window (the stacking keeps it above
+// that window then, since it leaves the control with the keys free). Among places alike, the one
+// clear of the pop-ups up already, then the one nearest to where it came up.
 void KeepClearOfModalRun(TForm* form) {
   const HWND typed = KeyboardWindow();
   if (typed == nullptr || typed == form->Handle()) return;
   RECT avoid{};
   if (!GetWindowRect(typed, &avoid)) return;
-  std::vector<RECT> chain{avoid};
-  RECT around = avoid;
-  for (HWND window : zuvo::platform::ModalChain()) {
+  // The control with the keys: the focus within the keyboard window, else that whole window.
+  RECT keys = avoid;
+  if (const HWND focus = GetFocus(); focus != nullptr && focus != typed && GetAncestor(focus, GA_ROOT) == typed) {
+    RECT control{};
+    if (GetWindowRect(focus, &control)) keys = control;
+  }
+  std::vector<RECT> chain;
+  const std::vector<HWND> runWindows = zuvo::platform::ModalChain();
+  for (HWND window : runWindows) {
     RECT r{};
     if (window == form->Handle() || window == typed || !GetWindowRect(window, &r)) continue;
     chain.push_back(r);
-    UnionRect(&around, &around, &r);
+  }
+  // The program's other windows in sight (pop-ups up already), which it keeps clear of too where
+  // that costs the run nothing; the main window is what they all come up over.
+  std::vector<RECT> shownOthers;
+  TForm* main = Application->MainForm();
+  const HWND mainWindow = main != nullptr && main->HandleAllocated() ? main->Handle() : nullptr;
+  for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
+    const HWND window = stacked.window;
+    RECT r{};
+    if (window == nullptr || window == form->Handle() || window == typed || window == mainWindow ||
+        std::find(runWindows.begin(), runWindows.end(), window) != runWindows.end() || !GetWindowRect(window, &r))
+      continue;
+    shownOthers.push_back(r);
   }
   // What it covers is its window on the screen (a window manager's frame, when there is one,
   // lies outside it).
@@ -66,40 +87,49 @@ void KeepClearOfModalRun(TForm* form) {
   if (!GetWindowRect(form->Handle(), &shown)) return;
   const int width = shown.right - shown.left;
   const int height = shown.bottom - shown.top;
-  auto at = [width, height](int x, int y) { return RECT{x, y, x + width, y + height}; };
-  // Least over the keyboard window first, then least over the others of the chain.
-  auto cost = [&](const RECT& place) {
-    long long others = 0;
-    for (std::size_t i = 1; i < chain.size(); ++i) others += Overlap(place, chain[i]);
-    return std::make_pair(Overlap(place, avoid), others);
-  };
-  const int x = shown.left;
-  const int y = shown.top;
   RECT work{};
   if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) return;
-  auto clampX = [&](int v) { return std::max<int>(work.left, std::min<int>(v, work.right - width)); };
-  auto clampY = [&](int v) { return std::max<int>(work.top, std::min<int>(v, work.bottom - height)); };
-  std::vector<POINT> places{{x, y}};
-  for (const RECT& r : {around, avoid}) {
-    places.push_back({clampX(x), static_cast<int>(r.top) - height});
-    places.push_back({static_cast<int>(r.left) - width, clampY(y)});
-    places.push_back({clampX(x), static_cast<int>(r.bottom)});
-    places.push_back({static_cast<int>(r.right), clampY(y)});
+  auto clampX = [&](long v) { return static_cast<int>(std::max<long>(work.left, std::min<long>(v, work.right - width))); };
+  auto clampY = [&](long v) { return static_cast<int>(std::max<long>(work.top, std::min<long>(v, work.bottom - height))); };
+  // Where it came up, moved onto the work area; the work area's edges; and just beside each
+  // window of the run, on each side.
+  const POINT from{clampX(shown.left), clampY(shown.top)};
+  std::vector<int> xs{static_cast<int>(from.x), static_cast<int>(work.left), static_cast<int>(work.right) - width};
+  std::vector<int> ys{static_cast<int>(from.y), static_cast<int>(work.top), static_cast<int>(work.bottom) - height};
+  std::vector<RECT> edges{avoid};
+  edges.insert(edges.end(), chain.begin(), chain.end());
+  edges.insert(edges.end(), shownOthers.begin(), shownOthers.end());
+  for (const RECT& r : edges) {
+    xs.push_back(static_cast<int>(r.left) - width);
+    xs.push_back(static_cast<int>(r.right));
+    ys.push_back(static_cast<int>(r.top) - height);
+    ys.push_back(static_cast<int>(r.bottom));
   }
-  POINT best{x, y};
-  auto least = cost(at(x, y));
-  if (least.first == 0 && least.second == 0) return;
-  for (const POINT& place : places) {
-    const bool onWork = place.x >= work.left && place.y >= work.top && place.x + width <= work.right &&
-                        place.y + height <= work.bottom;
-    if (!onWork) continue;
-    const auto covered = cost(at(place.x, place.y));
-    if (covered < least) {
-      best = place;
-      least = covered;
+  // Over the control with the keys at all, then over the keyboard window, then over the rest of
+  // the run, then over the other windows in sight, then the way from where it came up.
+  auto cost = [&](int x, int y) {
+    const RECT place{x, y, x + width, y + height};
+    long long others = 0;
+    for (const RECT& r : chain) others += Overlap(place, r);
+    long long overShown = 0;
+    for (const RECT& r : shownOthers) overShown += Overlap(place, r);
+    const long long way = std::abs(static_cast<long long>(x) - from.x) + std::abs(static_cast<long long>(y) - from.y);
+    return std::make_tuple(Overlap(place, keys) > 0, Overlap(place, avoid), others, overShown, way);
+  };
+  POINT best = from;
+  auto least = cost(from.x, from.y);
+  for (const int x : xs) {
+    for (const int y : ys) {
+      if (x < work.left || y < work.top || x + width > work.right || y + height > work.bottom) continue;
+      const auto covered = cost(x, y);
+      if (covered < least) {
+        best = POINT{x, y};
+        least = covered;
+      }
     }
   }
-  if (best.x != x || best.y != y) form->SetBounds(form->Left() + best.x - x, form->Top() + best.y - y, form->Width(), form->Height());
+  if (best.x != shown.left || best.y != shown.top)
+    form->SetBounds(form->Left() + best.x - shown.left, form->Top() + best.y - shown.top, form->Width(), form->Height());
 }
 
 // A message box or a standard dialog waits for an answer: it is a modal run as far as the windows
@@ -156,6 +186,8 @@ void ShowPopUpWindow(TForm* form) {
   }
   form->ShowNoActivate();
   KeepClearOfModalRun(form);
+  // Stacked again where it now lies (shown centred, it may have gone below the keyboard window).
+  form->BringToFront();
 }
 
 HWND WindowTypedInto(HWND fallback) {

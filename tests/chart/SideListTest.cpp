@@ -18,6 +18,7 @@
 #include "platform/forms/Form.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/forms/Menu.h"
+#include "platform/windows/Input.h"
 #include "platform/windows/MessageBox.h"
 #include "platform/kernel/Paths.h"
 #include "platform/windows/WinUser.h"
@@ -582,11 +583,28 @@ TEST_F(SideListTest, BigOrderThresholdComesFromTheDialog) {
   EXPECT_EQ(chart->bigOrderThreshold, 0);
   EXPECT_EQ(runner->Ran().size(), 6u);
 
+  // So does Esc after a number typed into 大单标准: the dialog closes as by its close box.
+  runner->Add("TBigAmount", [](TForm& form) {
+    auto& dialog = static_cast<TBigAmount&>(form);
+    dialog.Edit1->SetFocus();
+    const HWND edit = dialog.Edit1->Handle();
+    for (const char c : std::string("50")) {
+      const char text[2] = {c, 0};
+      zuvo::platform::SimulateKey(edit, c, true, 0, text);
+      zuvo::platform::SimulateKey(edit, c, false, 0);
+    }
+    zuvo::platform::SimulateKey(edit, VK_ESCAPE, true, 0, "\x1b");
+    zuvo::platform::SimulateKey(edit, VK_ESCAPE, false, 0);
+  });
+  chart->dadantiquClick(nullptr);
+  EXPECT_EQ(chart->bigOrderThreshold, 0) << "Esc applied what was typed";
+  EXPECT_EQ(runner->Ran().size(), 7u);
+
   // With the side panel hidden there is no dialog.
   chart->N5Click(nullptr);
   ASSERT_FALSE(chart->Panel1->Visible());
   chart->dadantiquClick(nullptr);
-  EXPECT_EQ(runner->Ran().size(), 6u);
+  EXPECT_EQ(runner->Ran().size(), 7u);
 }
 
 TEST_F(SideListTest, BigOrderRowsReachTradesPastSixtyFiveThousandAndSurviveAShorterReload) {

@@ -61,6 +61,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -364,6 +365,65 @@ TEST_F(DialogSweepTest, EscFromEveryControlClicksTheCancelButton) {
       ProcessPendingMessages();
     }
   }
+}
+
+// A cancel button among the dialog's controls, shown or not.
+bool HasCancelButton(TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* child = parent.Controls(i);
+    if (auto* button = dynamic_cast<TButton*>(child); button != nullptr && button->Cancel()) return true;
+    if (auto* windowed = dynamic_cast<TWinControl*>(child); windowed != nullptr && HasCancelButton(*windowed)) return true;
+  }
+  return false;
+}
+
+// A dialog without a cancel button, run as its opener runs it: Esc from any of its focusable
+// controls closes it as its close box does (the run ends cancelled, nothing applied); a dialog
+// that shows no close box keeps Esc from closing it (the notice that must be confirmed).
+TEST_F(DialogSweepTest, EscInADialogWithoutACancelButtonDoesWhatItsCloseBoxDoes) {
+  std::vector<std::string> swept;
+  for (const Dialog& d : Dialogs()) {
+    SCOPED_TRACE(d.name);
+    TForm* probe = d.make();
+    const bool applies = probe->BorderStyle() == bsDialog && !HasCancelButton(*probe);
+    const bool closeBox = (probe->BorderIcons() & (1u << biSystemMenu)) != 0;
+    std::vector<std::string> names;
+    if (applies) {
+      probe->Show();
+      std::vector<TWinControl*> order;
+      probe->GetTabOrderList(order);
+      for (TWinControl* c : order) {
+        if (c->Owner() == probe && c->CanFocus() && !c->Name().empty()) names.push_back(c->Name());
+      }
+      swept.push_back(d.name);
+    }
+    TComponent::Free(probe);
+    ProcessPendingMessages();
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      TForm* form = d.make();
+      zuvo::platform::ScopedScriptedModalRunner runner;
+      TModalResult afterEsc = mrNone;
+      runner->Add(form->ClassName(), [&](TForm& running) {
+        auto* control = dynamic_cast<TWinControl*>(running.FindComponent(name));
+        ASSERT_NE(control, nullptr);
+        control->SetFocus();
+        ProcessPendingMessages();
+        const HWND focus = GetFocus();
+        zuvo::platform::SimulateKey(focus, VK_ESCAPE, true, 0, "\x1b");
+        zuvo::platform::SimulateKey(focus, VK_ESCAPE, false, 0);
+        ProcessPendingMessages();
+        afterEsc = running.ModalResult();
+        if (afterEsc == mrNone) running.SetModalResult(mrCancel);
+      });
+      const TModalResult result = form->ShowModal();
+      EXPECT_EQ(afterEsc, closeBox ? mrCancel : mrNone) << form->ClassName() << (closeBox ? ": Esc did not close it" : ": Esc closed it");
+      EXPECT_EQ(result, mrCancel);
+      TComponent::Free(form);
+      ProcessPendingMessages();
+    }
+  }
+  EXPECT_NE(std::find(swept.begin(), swept.end(), std::string("大单金额")), swept.end()) << "大单提取's dialog has no cancel button";
 }
 
 }  // namespace dialogsweeptest

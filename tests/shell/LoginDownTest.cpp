@@ -6,6 +6,7 @@
 #include "LoginFrameFixture.h"
 #include "shell/TimerRules.h"
 #include "shell/ConnectionNotice.h"
+#include "shell/EMenuBar.h"
 #include "shell/ModalDialog.h"
 
 #include "platform/forms/Edit.h"
@@ -177,6 +178,23 @@ TEST_F(LoginDownTest, ALongOutageRunningOutUnderADialogIsSaidAtOnceWithoutTheDia
     GetWindowRect(notice->Handle(), &noticeRect);
     GetWindowRect(form.Handle(), &dialogRect);
     EXPECT_FALSE(IntersectRect(&common, &noticeRect, &dialogRect)) << "the note covers the dialog";
+    // Placed as the other notes that come up on their own: centred on the screen, then moved
+    // just beside the dialog; whole on the screen, and not in its corner over the menu bar.
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_TRUE(noticeRect.left >= work.left && noticeRect.top >= work.top && noticeRect.right <= work.right &&
+                noticeRect.bottom <= work.bottom)
+        << "the note lies off the screen";
+    const bool besideAcross = (noticeRect.right == dialogRect.left || noticeRect.left == dialogRect.right) &&
+                              noticeRect.top < dialogRect.bottom && noticeRect.bottom > dialogRect.top;
+    const bool besideDown = (noticeRect.bottom == dialogRect.top || noticeRect.top == dialogRect.bottom) &&
+                            noticeRect.left < dialogRect.right && noticeRect.right > dialogRect.left;
+    EXPECT_TRUE(besideAcross || besideDown) << "the note is not beside the dialog: it lies at " << noticeRect.left << ","
+                                            << noticeRect.top << " " << noticeRect.right << "," << noticeRect.bottom;
+    ASSERT_NE(frame_->MenuBar, nullptr);
+    RECT menuBar{};
+    GetWindowRect(frame_->MenuBar->handle, &menuBar);
+    EXPECT_FALSE(IntersectRect(&common, &noticeRect, &menuBar)) << "the note lies over the menu bar";
     // The trader types on: the keys go into the dialog's field.
     for (const char c : std::string("600")) {
       const char text[2] = {c, 0};

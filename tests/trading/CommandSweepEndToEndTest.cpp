@@ -44,6 +44,7 @@
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "platform/windows/MessageBox.h"
+#include "platform/windows/Screen.h"
 #include "shell/Alarms.h"
 #include "shell/Cell.h"
 #include "shell/EMenuBar.h"
@@ -2954,13 +2955,17 @@ TEST_F(DialogKeysSweep, TextTypedIntoTheNewsSearchGoesOnAfterADialogOfTheMenuBar
 // with every dialog the commands open (the main menus, the status bar's menu, the tool bar, every
 // view's right-click menu, the buttons of the windows they leave open: 预警设置's 添加 and 修改),
 // the keyboard wizard and the order wizard's instrument picker, in both orders: the dialog open
-// and the window coming up over it, and the window up and the trader opening the dialog then.
-// The window with the keyboard lies under no other window; a digit typed lands in the dialog's
-// field and no key reaches a window that came up, the main window or the trading program (the
-// triggered order listed: Return there is 下单); once the window that came up is closed, by its
-// close box, by Esc after a click on it or by its button, the keyboard is back in the field with
-// its text, caret and selection as they were, and the next digit goes after the first. What is
-// found is gathered and told at the end, by check, each with the pop-up, the dialog and the order.
+// and the window coming up over it, and the window up and the trader opening the dialog then;
+// and each dialog again as its own buttons grow it (the order wizard's lower panel, the login's
+// 配置), open when the window comes up. On the trader's screen (1280 x 1024) a window that came up
+// over the dialog lies whole on it under no other window, clear of the dialog where there is room
+// beside it, and never over the control with the keyboard; a dialog the trader opens lies under
+// no window. A digit typed lands in the dialog's field and no key reaches a window that came up,
+// the main window or the trading program (the triggered order listed: Return there is 下单); once
+// the window that came up is closed, by its close box, by Esc after a click on it or by its
+// button, the keyboard is back in the field with its text, caret and selection as they were, and
+// the next digit goes after the first. What is found is gathered and told at the end, by check,
+// each with the pop-up, the dialog and the order.
 class PopUpOverDialogsSweep : public CommandSweep {
  protected:
   void SetUp() override {
@@ -3097,6 +3102,74 @@ class PopUpOverDialogsSweep : public CommandSweep {
         Found(pairing, "the window with the keyboard lies under another", "(" + Caption(root) + " under " + stacked.caption + ")");
     }
     Found(pairing, "the window with the keyboard is not in the stacking");
+  }
+
+  // The shown windows above `window` in the stacking that meet `area` on the screen (boxes,
+  // answered by the doubles here, have no window to read).
+  static std::vector<std::string> Over(HWND window, const RECT& area) {
+    std::vector<std::string> over;
+    for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
+      if (stacked.window == window) break;
+      if (stacked.window == nullptr || !Shown(stacked.window)) continue;
+      RECT theirs{}, both{};
+      GetWindowRect(stacked.window, &theirs);
+      if (IntersectRect(&both, &area, &theirs)) over.push_back(stacked.caption);
+    }
+    return over;
+  }
+  // The control with the keyboard lies under no shown window.
+  void CheckKeysInSight(const Pairing& pairing) {
+    const HWND focus = GetFocus();
+    if (focus == nullptr) {
+      Found(pairing, "no window has the keyboard");
+      return;
+    }
+    RECT keys{};
+    GetWindowRect(focus, &keys);
+    for (const std::string& caption : Over(FocusRoot(), keys))
+      Found(pairing, "the control with the keyboard lies under another", "(" + Caption(FocusRoot()) + " under " + caption + ")");
+  }
+  // The work area has room for a window of `size` beside `area` (left, right, above or below it).
+  static bool RoomBeside(const RECT& area, const RECT& size, const RECT& work) {
+    const long width = size.right - size.left;
+    const long height = size.bottom - size.top;
+    return area.left - work.left >= width || work.right - area.right >= width || area.top - work.top >= height ||
+           work.bottom - area.bottom >= height;
+  }
+  // Pop-ups that came up during the dialog's run: each lies whole on the work area under no other
+  // window (under the window with the keyboard only where no place on the screen leaves the
+  // control with the keys free: a dialog that is that control, the whole screen's capture), and
+  // clear of the window with the keyboard when the work area has room for it beside that window;
+  // the control with the keyboard lies under none.
+  void CheckInSight(const Pairing& pairing, const std::vector<HWND>& up) {
+    CheckKeysInSight(pairing);
+    RECT work{}, keyboard{}, keys{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const HWND root = FocusRoot();
+    if (root != nullptr) {
+      GetWindowRect(root, &keyboard);
+      GetWindowRect(GetFocus(), &keys);
+    }
+    for (HWND window : up) {
+      if (!Shown(window)) continue;
+      RECT placed{}, both{};
+      GetWindowRect(window, &placed);
+      const std::string where = "(" + Caption(window) + " at " + std::to_string(placed.left) + "," + std::to_string(placed.top) + " " +
+                                std::to_string(placed.right - placed.left) + "x" + std::to_string(placed.bottom - placed.top) + ")";
+      if (placed.left < work.left || placed.top < work.top || placed.right > work.right || placed.bottom > work.bottom)
+        Found(pairing, "the pop-up is not whole on the screen", where);
+      for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
+        if (stacked.window == window) break;
+        RECT theirs{};
+        if (stacked.window == nullptr || !Shown(stacked.window) || !GetWindowRect(stacked.window, &theirs) ||
+            !IntersectRect(&both, &placed, &theirs))
+          continue;
+        if (stacked.window == root && !RoomBeside(keys, placed, work)) continue;
+        Found(pairing, "the pop-up lies under another window", "(" + Caption(window) + " under " + stacked.caption + ")");
+      }
+      if (root != nullptr && IntersectRect(&both, &placed, &keyboard) && RoomBeside(keyboard, placed, work))
+        Found(pairing, "the pop-up meets the window with the keyboard though the screen has room beside it", where);
+    }
   }
 
   // ---- The dialog's field ----------------------------------------------------------------------
@@ -3324,6 +3397,15 @@ class PopUpOverDialogsSweep : public CommandSweep {
     sweptOrder_.push_back({key, nested_});
     const Field field = TypeIntoField(dialog);
     if (field.takesDigits) ++withField_;
+    PairWithEveryPopUp(dialog, key, field);
+    if (HasFatalFailure()) return;
+    SweepGrown(dialog, key);
+  }
+
+  // Each pop-up brought up over the dialog that has the keyboard (`field` typed into), looked at,
+  // then closed each way; and once more with a click behind the dialog.
+  void PairWithEveryPopUp(TForm& dialog, const std::string& key, const Field& field) {
+    const HWND self = dialog.Handle();
     for (const PopUpSource& source : PopUpSources()) {
       const Pairing pairing{source.name, key, "dialog first"};
       ++dialogFirst_;
@@ -3332,7 +3414,7 @@ class PopUpOverDialogsSweep : public CommandSweep {
       std::vector<HWND> up = BringUp(source, before);
       if (GetActiveWindow() != self || FocusRoot() != self) Found(pairing, "the pop-up took the keyboard");
       if (boxes->Shown().size() != boxesBefore) Found(pairing, "a question was asked over the dialog");
-      CheckUncovered(pairing);
+      CheckInSight(pairing, up);
       CheckKeys(field, pairing);
       // Closed each way, up again before each but the first.
       for (int how = 0; how < kCloseWays && !up.empty(); ++how) {
@@ -3355,6 +3437,51 @@ class PopUpOverDialogsSweep : public CommandSweep {
     }
   }
 
+  // The dialog as its own buttons grow it (the order wizard's 触发列表>>, the login's 配置): each
+  // button that neither answers nor cancels the dialog clicked in turn, and each larger size it
+  // takes swept again with every pop-up, the keyboard in its field as the trader leaves it.
+  void SweepGrown(TForm& dialog, const std::string& key) {
+    const HWND self = dialog.Handle();
+    RECT opened{};
+    GetWindowRect(self, &opened);
+    std::set<std::pair<long, long>> sizes{{opened.right - opened.left, opened.bottom - opened.top}};
+    std::vector<HWND> buttons;
+    std::vector<TWinControl*> controls;
+    ShownControls(&dialog, controls);
+    for (TWinControl* control : controls) {
+      auto* button = dynamic_cast<TButton*>(control);
+      if (button != nullptr && !button->Default() && !button->Cancel() && button->ModalResult() == mrNone)
+        buttons.push_back(button->Handle());
+    }
+    for (HWND handle : buttons) {
+      if (!Shown(self) || GetActiveWindow() != self) return;
+      auto* button = dynamic_cast<TButton*>(TWinControl::FromHandle(handle));
+      POINT middle{};
+      if (button == nullptr || !Shown(handle) || !IsWindowEnabled(handle) || !ShownMiddle(button, middle)) continue;
+      const std::string caption = button->Caption();
+      const std::set<HWND> before = ShownWindows();
+      ClickAt(button, middle.x, middle.y);
+      Settle();
+      // What the click left open besides the dialog (a window of its own) is closed.
+      for (HWND other : ShownWindows()) {
+        if (before.count(other) == 0 && other != self) SendMessageA(other, WM_CLOSE, 0, 0);
+      }
+      Settle();
+      if (!Shown(self) || GetActiveWindow() != self) return;
+      RECT now{};
+      GetWindowRect(self, &now);
+      const long width = now.right - now.left;
+      const long height = now.bottom - now.top;
+      if ((width <= opened.right - opened.left && height <= opened.bottom - opened.top) || !sizes.insert({width, height}).second)
+        continue;
+      const std::string grownKey = key + " grown by " + caption + " to " + std::to_string(width) + "x" + std::to_string(height);
+      grown_.insert(grownKey);
+      const Field field = TypeIntoField(dialog);
+      PairWithEveryPopUp(dialog, grownKey, field);
+      if (HasFatalFailure()) return;
+    }
+  }
+
   // Every pop-up up at once over the dialog, the triggered-order dialog last (on top of the
   // others, its order selected: Return there is 下单), and the trader types a code and Return
   // into the dialog (which may take them as its answer: done last, on the dialog's last opening).
@@ -3368,7 +3495,7 @@ class PopUpOverDialogsSweep : public CommandSweep {
       for (HWND window : BringUp(source, ShownWindows())) upAll.insert(window);
     }
     const Pairing every{"every pop-up", key, "at once"};
-    CheckUncovered(every);
+    CheckKeysInSight(every);
     keyRoots_.clear();
     for (const char c : std::string("600600")) {
       const char text[2] = {c, 0};
@@ -3638,9 +3765,14 @@ class PopUpOverDialogsSweep : public CommandSweep {
   std::size_t popUpFirstPairings_ = 0;   // of them, dialogs met
   std::size_t closings_ = 0;           // pop-ups closed over a dialog, the keyboard looked for after
   int withField_ = 0;                  // dialogs with a field that takes digits
+  std::set<std::string> grown_;        // the dialogs swept again as their buttons grew them
   // By check, then by pop-up and order: the dialogs.
   std::map<std::string, std::map<std::string, std::set<std::string>>> findings_;
   std::vector<HWND> keyRoots_;
+  // The trader's screen, 1280 x 1024: what lies whole on it, and where there is room beside a
+  // dialog, as the trader sees it.
+  zuvo::platform::screen::ScopedScreenSource screen_{zuvo::platform::screen::TestSource{
+      .picture = zuvo::platform::screen::Picture{1280, 1024, std::vector<COLORREF>(1280 * 1024, RGB(0, 128, 128))}}};
   std::vector<zuvo::platform::ProcessLaunch> handOffs_;
   zuvo::platform::ScopedProcessLauncher launcher_{[this](const zuvo::platform::ProcessLaunch& launch) {
     handOffs_.push_back(launch);
@@ -3727,12 +3859,17 @@ TEST_F(PopUpOverDialogsSweep, NoWindowThatComesUpOnItsOwnTakesTheKeysOfADialog) 
             << " with a window): " << dialogFirst_ << " pairings with the dialog first, " << popUpFirstPairings_
             << " with the pop-up first (of " << popUpFirst_ << " openings); " << withField_
             << " dialogs with a field taking digits; " << closings_ << " closings looked at" << met << std::endl;
+  std::string grown;
+  for (const std::string& name : grown_) grown += "\n  " + name;
+  std::cout << grown_.size() << " dialogs swept again as their buttons grew them:" << grown << std::endl;
   EXPECT_TRUE(Swept("TSmartKB")) << "the keyboard wizard";
   EXPECT_TRUE(Swept("TDealForm")) << "the order wizard";
   EXPECT_TRUE(Swept("TSelStockDlg")) << "the instrument picker";
   EXPECT_TRUE(Swept("TAlartfm 添加 > TSelStockDlg")) << "the picker of 预警设置's 添加";
   EXPECT_TRUE(Swept("TAlartfm 添加 > TModifyAlert")) << "the alarm editor of 预警设置's 添加";
   EXPECT_TRUE(Swept("TAlartfm 修改 > TModifyAlert")) << "the alarm editor of 预警设置's 修改";
+  EXPECT_TRUE(std::any_of(grown_.begin(), grown_.end(), [](const std::string& name) { return name.rfind("TDealForm", 0) == 0; }))
+      << "the order wizard with its lower panel open";
   EXPECT_TRUE(findings_.empty()) << "windows that come up on their own, with the dialogs the trader opens:" << Summary();
 }
 

@@ -411,6 +411,134 @@ TEST_F(PopUpFocusEndToEnd, TheDialogStaysInSightBesideTheWizardAndItsButtonsTake
   EXPECT_NE(launches_[0].argument.find("|600100|"), std::string::npos) << launches_[0].argument;
 }
 
+// The shown windows above `window` in the stacking that meet `area` (screen coordinates) on the
+// screen; boxes are left out.
+std::vector<std::string> WindowsAboveOver(HWND window, const RECT& area) {
+  std::vector<std::string> over;
+  for (const StackedWindow& stacked : StackedWindows()) {
+    if (stacked.window == window) break;
+    if (stacked.messageBox || stacked.window == nullptr || !IsWindowVisible(stacked.window)) continue;
+    RECT theirs{}, both{};
+    if (GetWindowRect(stacked.window, &theirs) && IntersectRect(&both, &theirs, &area)) over.push_back(stacked.caption);
+  }
+  return over;
+}
+
+// 交易 > 条件单, 品种 600600 (the picker, the code typed), 手数 1, 大于等于 1.00, 确定: the wizard grows
+// for its 触发列表 and leaves no room beside it on the screen. A click on 手数, "1"; the order
+// fires: its dialog comes up whole on the screen and above the wizard, covering the least of it and
+// not 手数, which keeps the keyboard ("2" then reads "12").
+TEST_F(PopUpFocusEndToEnd, AnOrderFiredOverTheGrownWizardComesUpWholeAboveItAndLeavesTheFieldTypedIntoInSight) {
+  if (!Started()) return;
+  CloseWhatCameUp();
+  TMenuItem* item = WizardItem();
+  ASSERT_NE(item, nullptr);
+  runner_->scripts["TSelStockDlg"] = [](TForm& picker) {
+    Type(picker.Handle(), "600600");
+    Press(picker.Handle(), VK_RETURN, "\r");
+  };
+  runner_->scripts["TSmartKB"] = [](TForm&) {};
+  // A field typed into as the trader does: a click, End and Backspace over what it held, the keys
+  // ('.' is its own key).
+  auto retype = [](TForm& form, TEdit* field, const std::string& keys) {
+    Click(field);
+    Press(form.Handle(), VK_END);
+    for (std::size_t i = 0; i < field->Text().size(); ++i) Press(form.Handle(), VK_BACK, "\b");
+    for (const char c : keys) {
+      const char text[2] = {c, 0};
+      if (c == '.') {
+        Press(form.Handle(), VK_OEM_PERIOD, text);
+      } else {
+        Press(form.Handle(), c, text);
+      }
+    }
+    ProcessPendingMessages();
+  };
+  std::string code, lotsBefore = "(not typed)", lotsAfter = "(not typed)";
+  int smallHeight = 0, grownHeight = 0;
+  bool popped = false, wizardKept = false, lotsFocused = false, above = false, meets = false;
+  RECT placed{}, wizardRect{}, work{};
+  std::vector<std::string> overDialog{"(not looked at)"}, overLots{"(not looked at)"};
+  bool secondUp = false;
+  RECT second{};
+  std::vector<std::string> overDialogAfterSecond{"(not looked at)"}, overLotsAfterSecond{"(not looked at)"};
+  runner_->scripts["TDealForm"] = [&](TForm& form) {
+    auto& wizard = static_cast<TDealForm&>(form);
+    Click(wizard.StockBtn1);
+    ProcessPendingMessages();
+    code = wizard.Edit12->Text();
+    retype(form, wizard.Edit13, "1");
+    EXPECT_EQ(wizard.ComboBox5->Text(), "大于等于");
+    retype(form, wizard.Edit14, "1.00");
+    smallHeight = wizard.Height();
+    Click(wizard.Button3);
+    ProcessPendingMessages();
+    grownHeight = wizard.Height();
+    retype(form, wizard.Edit13, "1");
+    lotsBefore = wizard.Edit13->Text();
+    popped = Fire();
+    if (!popped) return;
+    wizardKept = GetActiveWindow() == form.Handle();
+    lotsFocused = GetFocus() == wizard.Edit13->Handle();
+    GetWindowRect(dialog_->Handle(), &placed);
+    GetWindowRect(form.Handle(), &wizardRect);
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    overDialog = CoveringWindows(dialog_->Handle());
+    RECT lots{};
+    GetWindowRect(wizard.Edit13->Handle(), &lots);
+    overLots = WindowsAboveOver(form.Handle(), lots);
+    RECT both{};
+    meets = IntersectRect(&both, &placed, &wizardRect) != FALSE;
+    above = Above(dialog_->Handle(), form.Handle());
+    Type(form.Handle(), "2");
+    ProcessPendingMessages();
+    lotsAfter = wizard.Edit13->Text();
+    // A second window comes up on its own (the server's system message): it keeps clear of
+    // 手数 and of the order's dialog, both still seen whole.
+    secondUp = SystemMessageUp();
+    if (!secondUp) return;
+    GetWindowRect(SysMsgDlg->Handle(), &second);
+    overDialogAfterSecond = CoveringWindows(dialog_->Handle());
+    overLotsAfterSecond = WindowsAboveOver(form.Handle(), lots);
+    SendMessageA(SysMsgDlg->Handle(), WM_CLOSE, 0, 0);
+    ProcessPendingMessages();
+  };
+  item->Click();
+  main_.Pump();
+  EXPECT_FALSE(code.empty()) << "the picker took 600600";
+  EXPECT_GT(grownHeight, smallHeight) << "确定 opened the 触发列表";
+  ASSERT_GE(engine_->deals.GetSize(), 2) << "确定 stored the order";
+  ASSERT_TRUE(popped) << "the pushed quote fired the order";
+  EXPECT_EQ(lotsBefore, "1");
+  EXPECT_TRUE(wizardKept) << "the dialog took the keyboard from the wizard";
+  EXPECT_TRUE(lotsFocused) << "手数 lost the keyboard";
+  EXPECT_TRUE(placed.left >= work.left && placed.top >= work.top && placed.right <= work.right && placed.bottom <= work.bottom)
+      << "the dialog lies off the screen: " << placed.left << "," << placed.top << " " << placed.right << "," << placed.bottom;
+  EXPECT_TRUE(overDialog.empty()) << "the dialog is covered by" << Joined(overDialog);
+  EXPECT_TRUE(overLots.empty()) << "手数 is covered by" << Joined(overLots);
+  if (meets) {
+    EXPECT_TRUE(above) << "the dialog lies under the wizard";
+    // No room beside the wizard: it covers the least of it, a strip along the wizard's edge with
+    // more room beyond it (the top here), lying at that edge of the screen but for the few pixels
+    // of its frame the windowing system keeps on the screen.
+    constexpr long kFrameAllowance = 4;
+    const bool atTop = placed.top - work.top <= kFrameAllowance && placed.bottom < wizardRect.bottom;
+    const bool atBottom = work.bottom - placed.bottom <= kFrameAllowance && placed.top > wizardRect.top;
+    const bool topHasMoreRoom = wizardRect.top - work.top >= work.bottom - wizardRect.bottom;
+    EXPECT_TRUE(topHasMoreRoom ? atTop : atBottom) << "the dialog covers more of the wizard than it must: it lies at " << placed.left << ","
+                                   << placed.top << " " << placed.right << "," << placed.bottom << ", the wizard at "
+                                   << wizardRect.left << "," << wizardRect.top << " " << wizardRect.right << ","
+                                   << wizardRect.bottom;
+  }
+  EXPECT_EQ(lotsAfter, "12") << "手数 after the order came up and \"2\" was typed";
+  ASSERT_TRUE(secondUp) << "the system message came up";
+  EXPECT_TRUE(second.left >= work.left && second.top >= work.top && second.right <= work.right && second.bottom <= work.bottom)
+      << "the system message lies off the screen";
+  EXPECT_TRUE(overDialogAfterSecond.empty()) << "the order's dialog is covered by" << Joined(overDialogAfterSecond);
+  EXPECT_TRUE(overLotsAfterSecond.empty()) << "手数 is covered by" << Joined(overLotsAfterSecond);
+  EXPECT_TRUE(launches_.empty()) << "nothing is placed before the trader's click";
+}
+
 // The dialog shown before the wizard opens: the wizard the trader opens comes over it, covered by
 // nothing; the wizard's run does not hold the dialog, whose 删除 takes a click.
 TEST_F(PopUpFocusEndToEnd, AWizardOpenedWhileTheDialogIsUpComesOverItAndTheDialogTakesClicks) {

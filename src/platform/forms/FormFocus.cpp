@@ -3,6 +3,7 @@
 // Esc.
 #include "platform/forms/Form.h"
 
+#include "platform/forms/Button.h"
 #include "platform/forms/internal/Form.h"
 #include "platform/windows/internal/Window.h"
 
@@ -15,6 +16,17 @@ namespace {
 LRESULT SendOrPerform(TWinControl* control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   if (control->HandleAllocated()) return SendMessageA(control->Handle(), message, wParam, lParam);
   return control->Perform(message, wParam, lParam);
+}
+
+// A control of `parent`, at any depth within its form, is a cancel button, shown or not.
+bool HasCancelButton(const TWinControl& parent) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* child = parent.Controls(i);
+    if (const auto* button = dynamic_cast<const TButton*>(child); button != nullptr && button->Cancel()) return true;
+    const auto* windowed = dynamic_cast<const TWinControl*>(child);
+    if (windowed != nullptr && dynamic_cast<const TForm*>(child) == nullptr && HasCancelButton(*windowed)) return true;
+  }
+  return false;
 }
 
 bool IsAncestorOrSelf(const TControl* ancestor, const TControl* control) {
@@ -182,7 +194,15 @@ bool TForm::DialogKey(WORD key, TShiftState shift) {
         }
         return false;
       };
-      return broadcast(this);
+      if (broadcast(this)) return true;
+      // A dialog without a cancel button closes with Esc as with its close box, nothing
+      // applied, when it shows one.
+      if (key == VK_ESCAPE && life->alive && parent_ == nullptr && borderStyle_ == bsDialog &&
+          (borderIcons_ & (1u << biSystemMenu)) != 0 && handle_ != nullptr && !HasCancelButton(*this)) {
+        SendMessageA(handle_, WM_CLOSE, 0, 0);
+        return true;
+      }
+      return false;
     }
     default: return false;
   }

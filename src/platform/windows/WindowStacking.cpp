@@ -108,18 +108,23 @@ void KeepOwnedAboveOwners(std::vector<Stacked>& stack) {
   }
 }
 
-// The windows above the active one that cover part of it without having been activated go just
-// below it, keeping their order: what the trader types into stays in sight. Over the main window
-// they stay: it is what they come up over. Tips and the active window's own windows stay above.
+// The windows above the active one that cover the control with its keyboard (the focus, or the
+// whole window when no control of it has the focus) without having been activated go just below
+// it, keeping their order: what the trader types into stays in sight. One that leaves that control
+// free stays above (a pop-up with no room beside a large dialog lies over its edge, seen whole).
+// Over the main window they stay: it is what they come up over. Tips and the active window's own
+// windows stay above.
 void KeepActiveWindowClear(std::vector<Stacked>& stack, HWND active, HWND main) {
   if (active == nullptr || active == main || !Shown(active)) return;
   auto at = std::find_if(stack.begin(), stack.end(), [active](const Stacked& s) { return s.window == active; });
   if (at == stack.end()) return;
+  HWND keys = active;
+  if (const HWND focus = FocusWindow(); focus != nullptr && RootOf(focus) == active) keys = focus;
   std::vector<Stacked> below;
   for (auto it = at + 1; it != stack.end();) {
     WindowPtr w = it->IsBox() ? nullptr : Find(it->window);
     const bool covers = w && (w->style & WS_VISIBLE) != 0 && (w->exStyle & WS_EX_NOACTIVATE) == 0 &&
-                        !OwnedBy(it->window, active) && Overlap(it->window, active);
+                        !OwnedBy(it->window, active) && Overlap(it->window, keys);
     if (!covers) {
       ++it;
       continue;
