@@ -3090,18 +3090,15 @@ class PopUpOverDialogsSweep : public CommandSweep {
       Found(pairing, "no window has the keyboard");
       return;
     }
+    const std::vector<zuvo::platform::StackedWindow> stacking = zuvo::platform::StackedWindows();
+    if (std::none_of(stacking.begin(), stacking.end(), [root](const auto& stacked) { return stacked.window == root; })) {
+      Found(pairing, "the window with the keyboard is not in the stacking");
+      return;
+    }
     RECT mine{};
     GetWindowRect(root, &mine);
-    for (const zuvo::platform::StackedWindow& stacked : zuvo::platform::StackedWindows()) {
-      if (stacked.window == root) return;
-      // A box (answered by the doubles here) has no window to read.
-      if (stacked.window == nullptr || !Shown(stacked.window)) continue;
-      RECT theirs{}, both{};
-      GetWindowRect(stacked.window, &theirs);
-      if (IntersectRect(&both, &mine, &theirs))
-        Found(pairing, "the window with the keyboard lies under another", "(" + Caption(root) + " under " + stacked.caption + ")");
-    }
-    Found(pairing, "the window with the keyboard is not in the stacking");
+    for (const std::string& caption : Over(root, mine))
+      Found(pairing, "the window with the keyboard lies under another", "(" + Caption(root) + " under " + caption + ")");
   }
 
   // The shown windows above `window` in the stacking that meet `area` on the screen (boxes,
