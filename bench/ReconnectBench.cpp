@@ -72,6 +72,8 @@ struct World {
     config.requestPort = ports.request;
     config.pushPort = ports.push;
     config.timedPush = false;
+    // A trading session whatever the hour: before the open no instrument has a last price yet.
+    config.clockStart = zuvo::quoteserver::ClockStart::kAuto;
     server = std::make_unique<zuvo::quoteserver::QuoteServer>(config);
     return server->Start(failure);
   }

@@ -1013,6 +1013,7 @@ class TTechFormView : public DrawView<TTechForm> {
   int barSeries = -1;
   STKPTR barSeriesInstrument;        // the instrument barSeries was subscribed for
   STKPTR axisInstrument;             // the instrument whose bars the time axis holds
+  bool axisAwaitsHistory = false;    // the axis holds the series' live bars alone, no history yet
   ChartBar* bars = nullptr;          // MaxDataRecords bars from the guarded allocator
   std::uint32_t barCapacity = 0;     // MaxDataRecords when the buffer was made
   std::uint32_t barCount = 0;
@@ -1036,9 +1037,10 @@ class TTechFormView : public DrawView<TTechForm> {
   // While the chart holds no bars (another instrument's are on their way) the cross-hair stays
   // on with nothing shown: the x its vertical line stood at, -1 otherwise.
   int crossAwaitX = -1;
-  // The date the cross-hair stood on when the chart's bars went to another instrument's: once
-  // they are here it settles on the bar of that date (the nearest earlier one), on the newest
-  // bar when it stood on the newest. Taken by CopyBars, used by SettleCrosshair, dropped when
+  // The date the cross-hair stood on when the chart's bars went to another instrument's, or
+  // when it was put up on today's bar before the instrument's history came: once that history
+  // is here it settles on the bar of that date (the nearest earlier one), on the newest bar
+  // when it stood on the newest. Taken by CopyBars, used by SettleCrosshair, dropped when
   // the pointer or a key moves the cross-hair or it goes off.
   CrossDate crossDate;
   POINT hoverPoint{-1, -1};

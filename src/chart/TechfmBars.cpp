@@ -208,8 +208,10 @@ WeightMode TTechFormView::RightsMode() const {
 // ---- Bars ---------------------------------------------------------------------------------
 
 bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMode) {
-  // Another instrument's bars replace these: the cross-hair keeps the date it stands on.
-  if (crossShown && barCount > 0 && !(barSeriesInstrument == axisInstrument) && IsValidColumn(crossColumn)) {
+  // Another instrument's bars replace these, or the history may come in front of today's bar:
+  // the cross-hair keeps the date it stands on (a date kept already stays until it is used).
+  if (crossShown && barCount > 0 && !crossDate.kept &&
+      (!(barSeriesInstrument == axisInstrument) || axisAwaitsHistory) && IsValidColumn(crossColumn)) {
     crossDate.kept = true;
     crossDate.newest = crossColumn == static_cast<int>(timeAxis.size()) - 1;
     crossDate.time = timeAxis[static_cast<std::size_t>(crossColumn)];
@@ -278,7 +280,12 @@ bool TTechFormView::CopyBars(bool reloadLines, bool resetPosition, int requestMo
     }
   }
   BuildTimeAxis();
-  if (barCount > 0) axisInstrument = barSeriesInstrument;
+  if (barCount > 0) {
+    axisInstrument = barSeriesInstrument;
+    const CDataAgent* series = GetAgent(barSeries);
+    // Minutes of today alone (the user's choice for short periods) never get a history.
+    axisAwaitsHistory = series != nullptr && series->historyCount == 0 && series->todayMinOnly == 0;
+  }
 
   const int columns = static_cast<int>(timeAxis.size());
   if (resetPosition) {

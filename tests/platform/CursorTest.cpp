@@ -268,6 +268,34 @@ TEST_F(CursorTest, SetCursorPosMovesTheVirtualPointerWithExactlyOneMove) {
   EXPECT_EQ(pane_->Points(WM_MOUSEMOVE)[0].x, 6 - ScreenOf(pane_, 0, 0).x);
 }
 
+// Moves still waiting coalesce as the system's do: a move made before the pointer was put
+// elsewhere never takes it back there once both are handled, whatever messages were posted
+// between them. A press between them keeps both.
+TEST_F(CursorTest, AMoveStillWaitingTakesThePlaceOfTheNextNotItsTurnAfterIt) {
+  const POINT first = ScreenOf(pane_, 40, 30);
+  const POINT second = ScreenOf(pane_, 70, 50);
+  pane_->seen.clear();
+  SetCursorPos(first.x, first.y);
+  PostMessageA(pane_->Handle(), WM_NULL, 0, 0);
+  SetCursorPos(second.x, second.y);
+  ProcessPendingMessages();
+  std::vector<POINT> moves = pane_->Points(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].x, 70);
+  EXPECT_EQ(moves[0].y, 50);
+
+  pane_->seen.clear();
+  SetCursorPos(first.x, first.y);
+  SimulateMouse(pane_->Handle(), WM_LBUTTONDOWN, 40, 30, MK_LBUTTON);
+  SimulateMouse(pane_->Handle(), WM_LBUTTONUP, 40, 30, 0);
+  SetCursorPos(second.x, second.y);
+  ProcessPendingMessages();
+  moves = pane_->Points(WM_MOUSEMOVE);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].x, 40);
+  EXPECT_EQ(moves[1].x, 70);
+}
+
 TEST_F(CursorTest, ClipCursorClampsThePointerAndTheDeliveredCoordinates) {
   const POINT origin = ScreenOf(pane_, 0, 0);
   // Inverted: put right way round.

@@ -13,6 +13,7 @@
 
 #include "core/PackedTime.h"
 #include "data/BarFiles.h"
+#include "data/DataAgent.h"
 #include "data/HotKeys.h"
 #include "data/MarketData.h"
 #include "data/Records.h"
@@ -355,11 +356,25 @@ class CrosshairSweep : public TradingPageTest {
         << "today's bar from the pushed quote";
     main_.Pump();
   }
-  // Typed to the window that has the keyboard.
+  // Typed to the window that has the keyboard, and everything it set going handled: a command
+  // may post what carries it out (a hot key posts to the cell's button, which posts to the page).
   void Key(int key, UINT modifiers = 0) {
     HWND focus = GetFocus();
     PressIn(focus != nullptr ? focus : frame_->Handle(), key, nullptr, modifiers);
+    Settle();
+  }
+  void Settle() {
+    for (int round = 0; round < 50 && zuvo::platform::ProcessPendingMessages() > 0; ++round) {
+    }
     main_.Pump();
+  }
+  // The trend's days hold their minutes (another instrument's or an added day's are on their way
+  // after a step: until then there is no minute for a key to put the cross-hair on).
+  bool TrendDaysIn() const {
+    const int days = trend_->multiTrend.DayCount();
+    for (int d = 0; d < days; ++d)
+      if (trend_->multiTrend.Day(d)->PathCount() == 0) return false;
+    return days > 0;
   }
   void Push(int seconds) {
     server_->StepClock(seconds);
@@ -375,7 +390,11 @@ class CrosshairSweep : public TradingPageTest {
   }
   // The chart clicked into, its cross-hair off, then put up by Left three times.
   void CrosshairUp(TMultiViewChild* view) {
+    if (view == trend_) {
+      ASSERT_TRUE(Pump([&] { return TrendDaysIn(); })) << "the trend's minutes";
+    }
     ClickInto(view);
+    Settle();
     if (CrossOn(view)) Key(VK_ESCAPE);
     for (int i = 0; i < 3; ++i) Key(VK_LEFT);
     ASSERT_TRUE(CrossOn(view)) << "Left puts the cross-hair up";
@@ -410,8 +429,13 @@ class CrosshairSweep : public TradingPageTest {
   }
   // Where the K-line's tags stood before the step.
   std::vector<RECT> formerTags_;
+  // The K-line's bars with the instrument's history (today's bar alone may come first).
   void AwaitBars() {
-    ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && kline_->loadPercent == 100 && !kline_->instrumentChangePending; }));
+    ASSERT_TRUE(Pump([&] {
+      const CDataAgent* series = GetAgent(kline_->barSeries);
+      return kline_->barCount > 0 && kline_->loadPercent == 100 && !kline_->instrumentChangePending &&
+             series != nullptr && series->historyCount > 0;
+    }));
     main_.Pump();
   }
 
@@ -540,7 +564,7 @@ class CrosshairSweep : public TradingPageTest {
       ASSERT_NO_FATAL_FAILURE(CrosshairUp(view));
       formerTags_ = {kline_->valueLabelRect, kline_->timeLabelRect};
       step.act();
-      main_.Pump();
+      Settle();
       // Another instrument's bars come after the step: the cross-hair shows nothing until they
       // are here, then stands on the bar under its line.
       if (view == kline_) {
@@ -701,6 +725,35 @@ TEST_F(CrosshairSweep, TheKLinesCrosshairKeepsItsDateOnAnotherInstrument) {
       ASSERT_NO_FATAL_FAILURE(AwaitBars());
     }
   }
+}
+
+// The cross-hair put up on another instrument's bar of today while its history is still on its
+// way (the server holds the download back): once the history is in front of it, the cross-hair
+// still stands on today's bar, and the lines, both tags, the titles and the data window read it.
+TEST_F(CrosshairSweep, TheKLinesCrosshairPutUpBeforeTheHistoryCameStaysOnItsBar) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  On("late=12");
+  ClickInto(kline_);
+  if (kline_->crossShown) Key(VK_ESCAPE);
+  const STKPTR before = kline_->attr.instrument;
+  Key(VK_NEXT);
+  ASSERT_TRUE(Pump([&] { return kline_->barCount > 0 && !kline_->instrumentChangePending; }));
+  main_.Pump();
+  ASSERT_FALSE(kline_->attr.instrument == before) << "another instrument";
+  ASSERT_EQ(GetAgent(kline_->barSeries)->historyCount, 0) << "its history held back";
+  Key(VK_LEFT);
+  ASSERT_TRUE(kline_->crossShown);
+  ASSERT_EQ(kline_->crossColumn, static_cast<int>(kline_->timeAxis.size()) - 1) << "on today's bar";
+  const PackedTime today = kline_->timeAxis.back();
+  formerTags_ = {kline_->valueLabelRect, kline_->timeLabelRect};
+
+  server_->ReleaseHeld();
+  ASSERT_NO_FATAL_FAILURE(AwaitBars());
+  ASSERT_GT(kline_->timeAxis.size(), 1u) << "the history came";
+  EXPECT_EQ(KLineFault(*kline_, formerTags_), "");
+  ASSERT_TRUE(kline_->crossShown);
+  EXPECT_EQ(kline_->crossColumn, static_cast<int>(kline_->timeAxis.size()) - 1) << "on the newest bar";
+  EXPECT_EQ(kline_->timeAxis[static_cast<std::size_t>(std::max(kline_->crossColumn, 0))], today);
 }
 
 // The maximised flash chart with the pointer right of its last trade: the cross-hair stands on

@@ -442,6 +442,23 @@ bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modi
   item.keyPress = keyPress;
   item.toFocus = message >= WM_KEYFIRST && message <= WM_KEYLAST;
   item.input = true;
+  if (message == WM_MOUSEMOVE) {
+    // Moves coalesce as the system's do: while the last input waiting is a move of the same
+    // window with the same buttons and keys, it takes the new position instead of a second
+    // move following it. A move waiting from before the pointer was put elsewhere
+    // (SetCursorPos) can so never take it back to where it was.
+    auto shared = Queue().shared.Lock();
+    for (auto it = shared->posted.rbegin(); it != shared->posted.rend(); ++it) {
+      if (!it->input) continue;
+      if (it->msg.message == WM_MOUSEMOVE && it->msg.hwnd == window && it->msg.wParam == wParam &&
+          it->modifiers == modifiers) {
+        it->msg.lParam = lParam;
+        it->msg.time = item.msg.time;
+        return true;
+      }
+      break;
+    }
+  }
   Post(item);
   return true;
 }

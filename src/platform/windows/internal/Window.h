@@ -305,6 +305,8 @@ void ApplyInput(const MSG& message, int modifiers);
 namespace zuvo::platform::queue {
 // Posts with an input snapshot (modifier bits: 1 shift, 2 control, 4 alt). A typed key-down
 // and the characters it makes are posted with one key press (NewKeyPress); other input with 0.
+// A mouse move coalesces with a move of the same window, buttons and keys that is the last
+// input still waiting.
 bool PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int modifiers,
                std::uint32_t keyPress = 0);
 std::uint32_t NewKeyPress();
