@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -294,6 +295,33 @@ TEST_F(CursorTest, AMoveStillWaitingTakesThePlaceOfTheNextNotItsTurnAfterIt) {
   ASSERT_EQ(moves.size(), 2u);
   EXPECT_EQ(moves[0].x, 40);
   EXPECT_EQ(moves[1].x, 70);
+}
+
+// The windowing system's reports of the pointer moves SetCursorPos made: each is taken once,
+// also when the program moved the pointer again before the first came back (that report is no
+// longer where the pointer is); the trader's own move is never taken.
+TEST(MoveEchoes, TheReportsOfMovesTheProgramMadeAreTakenInTheirOrder) {
+  using zuvo::platform::cursor::MoveEchoes;
+  const POINT a{10, 20};
+  const POINT b{300, 40};
+  const POINT own{55, 66};
+  struct Case {
+    const char* name;
+    std::vector<POINT> made;
+    std::vector<std::pair<POINT, bool>> reported;   // the move, and whether it is taken
+  };
+  const std::vector<Case> cases = {
+      {"one move, its report", {a}, {{a, true}, {a, false}}},
+      {"moved again before the first came back", {a, b}, {{a, true}, {b, true}, {a, false}}},
+      {"the first never reported (the pointer was there)", {a, b}, {{b, true}, {a, false}}},
+      {"the trader's own move between", {a, b}, {{own, false}, {b, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoveEchoes echoes;
+    for (const POINT& p : c.made) echoes.Made(p);
+    for (const auto& [at, taken] : c.reported) EXPECT_EQ(echoes.Take(at), taken) << at.x << "," << at.y;
+  }
 }
 
 TEST_F(CursorTest, ClipCursorClampsThePointerAndTheDeliveredCoordinates) {

@@ -148,7 +148,7 @@ struct PointerState {
   bool known = false;   // read from the windowing system on first use
   POINT at{0, 0};
   std::optional<RECT> clip;
-  std::optional<POINT> echo;   // where SetCursorPos moved the real pointer
+  MoveEchoes echoes;
 };
 PointerState& ThePointer() {
   static PointerState* state = new PointerState();
@@ -352,7 +352,7 @@ void PointerMoved(HWND window, POINT screen, bool isMove) {
     std::lock_guard lock(s.mutex);
     s.known = true;
     s.at = screen;
-    if (!isMove) s.echo.reset();
+    if (!isMove) s.echoes.Clear();
   }
   Hover& h = TheHover();
   if (h.window == nullptr) return;
@@ -368,13 +368,26 @@ void MouseLeft(HWND window) {
   if (TheHover().window == window && win::CaptureWindow() != window) StopHover();
 }
 
+void MoveEchoes::Made(POINT at) {
+  if (points_.size() == kAwaited) points_.pop_front();
+  points_.push_back(at);
+}
+
+bool MoveEchoes::Take(POINT at) {
+  const auto echo =
+      std::find_if(points_.begin(), points_.end(), [&](const POINT& p) { return p.x == at.x && p.y == at.y; });
+  if (echo == points_.end()) {
+    points_.clear();
+    return false;
+  }
+  points_.erase(points_.begin(), echo + 1);
+  return true;
+}
+
 bool TakeMoveEcho(POINT screen) {
   PointerState& s = ThePointer();
   std::lock_guard lock(s.mutex);
-  if (!s.echo) return false;
-  const bool same = s.echo->x == screen.x && s.echo->y == screen.y;
-  s.echo.reset();
-  return same;
+  return s.echoes.Take(screen);
 }
 
 bool TrackHover(HWND window, DWORD hoverTime, bool cancel) {
@@ -473,13 +486,12 @@ BOOL SetCursorPos(int x, int y) {
       std::lock_guard lock(s.mutex);
       s.known = true;
       s.at = at;
-      s.echo.reset();
     }
     if (CanMoveRealPointer()) {
       {
         cursor::PointerState& s = cursor::ThePointer();
         std::lock_guard lock(s.mutex);
-        s.echo = at;
+        s.echoes.Made(at);
       }
       QCursor::setPos(at.x, at.y);
     }

@@ -246,7 +246,8 @@ void MouseEvent(HWND widgetWindow, QMouseEvent* event, MouseAction action) {
   // ClipCursor holds what is delivered (and the virtual pointer) inside its rectangle.
   const POINT at = cursor::Clamp(POINT{screen.x(), screen.y()});
   // The windowing system's own move after SetCursorPos moved the real pointer: delivered already.
-  if (move && cursor::TakeMoveEcho(at)) return;
+  // Only the system's events are its reports; the move SetCursorPos delivers comes this way too.
+  if (move && event->spontaneous() && cursor::TakeMoveEcho(at)) return;
   screen = QPoint(at.x, at.y);
   if (!release) platform::win::MouseOver(widgetWindow);
   cursor::PointerMoved(widgetWindow, at, move);

@@ -9,7 +9,26 @@
 
 #include <QCursor>
 
+#include <deque>
+
 namespace zuvo::platform::cursor {
+
+// Where SetCursorPos moved the real pointer, oldest first, while the windowing system has not
+// reported those moves yet: several when the program moved it again before the first came
+// back. The system reports them in the order they were made, and never one to where the
+// pointer already was.
+class MoveEchoes {
+ public:
+  void Made(POINT at);
+  // True when a reported move is one of them: it and those before it are taken. A move that is
+  // none of them is the trader's own, after which none of them is awaited any more.
+  bool Take(POINT at);
+  void Clear() { points_.clear(); }
+
+ private:
+  static constexpr std::size_t kAwaited = 16;
+  std::deque<POINT> points_;
+};
 
 // The Qt cursor of a cursor handle: blank for null, the arrow for a handle that is no cursor.
 QCursor QtCursorOf(HCURSOR cursor);
@@ -27,8 +46,9 @@ POINT Clamp(POINT screen);
 void PointerMoved(HWND window, POINT screen, bool isMove);
 // The pointer left the window (to another or off our windows): its hover ends. UI thread.
 void MouseLeft(HWND window);
-// True (once) when a real move arrives exactly where SetCursorPos just put the real pointer:
-// the windowing system's echo of that move, which SetCursorPos delivered already.
+// True when a real move is the windowing system's echo of a move SetCursorPos made of the real
+// pointer (MoveEchoes), which SetCursorPos delivered already; also when the program moved the
+// pointer again since, so that the move is no longer where the pointer is.
 bool TakeMoveEcho(POINT screen);
 
 // TrackMouseEvent's TME_HOVER part (UI thread): arms (time 0 or HOVER_DEFAULT: the default) or,
