@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -931,6 +932,17 @@ void InitDispatchTempFolder() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathA(sizeof buffer, buffer);
   tempFolder = length > 0 && length <= 240 ? std::string(buffer, length) : std::string();
+  if (tempFolder.empty()) return;
+  // A folder of this process's own: replies are put together in files of fixed names, which
+  // another terminal on the machine would write into at the same time. Removed at exit when
+  // it is empty.
+  const std::string own = tempFolder + "zuvo-" + std::to_string(GetCurrentProcessId()) + "\\";
+  if (!CreateDirectoryA(own.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return;
+  tempFolder = own;
+  // Made once per process (a frame made again keeps it); never destroyed, read at exit.
+  static std::string* const made = new std::string(own);
+  static const bool removedAtExit = std::atexit([] { RemoveDirectoryA(made->c_str()); }) == 0;
+  (void)removedAtExit;
 }
 
 void SetDispatchTempFolder(const std::string& folder) { tempFolder = folder; }

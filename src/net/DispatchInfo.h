@@ -44,8 +44,9 @@ extern const char* const kPasswordChangedText;
 namespace zuvo::net {
 
 // The folder of temporary files (server sort results "sortdata.tmp" and "%d.tmp"), ending in a
-// path separator: the system's temporary path read once by the main window's start-up
-// (InitDispatchTempFolder: at most 240 characters, else empty); tests set their own.
+// path separator: a folder of the process's own, "zuvo-<process id>", made in the system's
+// temporary path by the main window's start-up (InitDispatchTempFolder: that path at most 240
+// characters, else empty; the path itself when the folder cannot be made); tests set their own.
 void InitDispatchTempFolder();
 void SetDispatchTempFolder(const std::string& folder);
 const std::string& DispatchTempFolder();

@@ -224,6 +224,22 @@ using Strings = std::vector<std::string>;
 
 // ---- The frame contract -----------------------------------------------------------------------------
 
+// Each process puts the server's replies together in a temporary folder of its own: two
+// terminals on one machine never write into each other's files of the same name.
+TEST(DispatchTempFolder, IsAFolderOfTheProcesssOwnInTheSystemsTemporaryPath) {
+  const std::string saved = zuvo::net::DispatchTempFolder();
+  zuvo::net::InitDispatchTempFolder();
+  const std::string folder = zuvo::net::DispatchTempFolder();
+  zuvo::net::SetDispatchTempFolder(saved);
+  char base[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathA(sizeof base, base);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(folder, std::string(base, length) + "zuvo-" + std::to_string(GetCurrentProcessId()) + "\\");
+  const DWORD attributes = GetFileAttributesA(folder.c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << folder;
+  EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
 TEST_F(DispatchInfoTest, UnknownTypesCloseAndEmptyBodiesDoNothing) {
   for (std::uint8_t type : {0, 1, 7, 8, 34, 100, 103, 255}) EXPECT_EQ(Frame(type, "abc"), -1) << int(type);
   InFlight(Request(kRequestBrokerQueue));

@@ -78,6 +78,8 @@ UINT_PTR _beginthreadex(void* security, unsigned stackSize, ThreadProc proc, voi
 DWORD ResumeThread(HANDLE thread);
 // A nonzero id of the calling thread, the one _beginthreadex reported for threads it started.
 DWORD GetCurrentThreadId();
+// The process id.
+DWORD GetCurrentProcessId();
 
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 constexpr DWORD WAIT_OBJECT_0 = 0;

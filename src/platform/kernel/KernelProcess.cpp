@@ -331,6 +331,8 @@ BOOL GetDiskFreeSpaceA(LPCSTR rootPath, DWORD* sectorsPerCluster, DWORD* bytesPe
   return TRUE;
 }
 
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {
   std::string posix = "/tmp";
   if (const char* tmp = std::getenv("TMPDIR"); tmp && tmp[0] == '/') {
