@@ -6,6 +6,9 @@
 # both on a virtual screen).
 set -euo pipefail
 cd "$(dirname "$0")"
+# The server's ports (ZUVO_MAIN_PORT and the others) are refused before the packages and the build
+# when they are not ports, not only when the server is about to start.
+./scripts/start-quote-server.sh check
 ./scripts/install-deps.sh
 ./scripts/build-release.sh
 build=build/release

@@ -37,6 +37,9 @@ terminal_log=$top/build/screenshot-terminal.log
 # Window names are UTF-8 on the X server: xdotool matches them in a UTF-8 locale.
 export LC_ALL=C.UTF-8
 
+# Settings of the local quote server that are not what they must be (a port that is not a port)
+# are refused before the packages and the build, as ./run.sh does.
+./scripts/start-quote-server.sh check
 ./scripts/install-deps.sh
 if [ -z "$build" ]; then
   build=build/release

@@ -19,6 +19,10 @@
 #     Stops the server that `start` left running, by its process id.
 #   start-quote-server.sh ports <install root>
 #     Only writes the ports into <root>/bin/SERVER.INI, as `start` does (below).
+#   start-quote-server.sh check
+#     Only refuses the settings `start` would refuse (the ports and the wait below), writing and
+#     starting nothing: ./run.sh and scripts/screenshot.sh run it before they install or build
+#     anything, so that a mistyped port does not wait for the whole build to be refused.
 #
 # The ports are 13130, 13152 and 13153, the ones the shipped bin/SERVER.INI names; ZUVO_MAIN_PORT,
 # ZUVO_REQUEST_PORT and ZUVO_PUSH_PORT change them, and the start writes the ports it gives the
@@ -49,6 +53,7 @@ usage() {
   echo "usage: $0 start <quote-server program> <install root> [<terminal>]" >&2
   echo "       $0 stop <install root>" >&2
   echo "       $0 ports <install root>" >&2
+  echo "       $0 check" >&2
   exit 2
 }
 
@@ -511,6 +516,10 @@ case "${1:-}" in
       echo "start-quote-server: cannot write the server's ports into $2/bin/SERVER.INI" >&2
       exit 1
     fi
+    ;;
+  check)
+    [ $# -eq 1 ] || usage
+    check_settings || exit 1
     ;;
   *) usage ;;
 esac
