@@ -19,6 +19,7 @@
 #include "shell/ViewHelpers.h"
 #include "shell/ViewSurfaces.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -199,7 +200,7 @@ TMultiViewChild* TMFrame::ShowViewOfKind(VIEW_ATTR_12& attr, const ShowViewVaria
 
 // ---- OpenBlockList -------------------------------------------------------------------------------
 
-TMultiViewChild* TMFrame::OpenBlockList(int blockId) {
+TMultiViewChild* TMFrame::BlockListView(int blockId) {
   TMultiViewMain* page = pageWindow_;
   if (page == nullptr) return nullptr;
   TMultiViewChild* view = page->activeCell != nullptr && page->activeCell->attr.kind == VIEW_REPORT ? page->activeCell : nullptr;
@@ -209,50 +210,37 @@ TMultiViewChild* TMFrame::OpenBlockList(int blockId) {
       view->Activate();
       if (page->zoomedCell != nullptr && page->zoomedCell != view)
         PostMessageA(page->Handle(), MsgCellZoom, 0, reinterpret_cast<LPARAM>(view));
+      if (page->KnownCell(view) == nullptr) return nullptr;
     }
   }
-  if (view == nullptr) {
-    TMultiViewChild* active = page->activeCell;
-    if (active == nullptr || active->node == nullptr) return nullptr;
-    VIEW_ATTR_12 attr;
-    DefaultViewAttr(VIEW_REPORT, &attr);
-    if (blockId != -1) {
-      const auto id = static_cast<std::uint16_t>(blockId);
-      bool present = false;
-      for (std::uint32_t t = 0; t < attr.blockTabCount && t < kMaxBlockTabs; ++t) present = present || attr.blockTabs[t] == id;
-      if (!present) {
-        // The record holds 64 tabs: a default list of many system blocks keeps them all.
-        if (attr.blockTabCount >= kMaxBlockTabs) attr.blockTabCount = kMaxBlockTabs - 1;
-        attr.blockTabs[attr.blockTabCount++] = id;
-      }
-      attr.currentBlock = id;
-      // A list shows the block of its current instrument: the block's first member is it.
-      if (const BlockRecord* block = FindBlockById(id); block != nullptr && block->members != nullptr && block->memberCount > 0)
-        attr.instrument = STKPTR(block->members[0].market, block->members[0].category, block->members[0].index);
-      // The cell's view data says the same as the attributes: a new list takes its tabs and its
-      // shown block from there, and would otherwise show its first tab, not the block asked for.
-      if (MVCDATA_12* data = active->viewData) {
-        data->blockTabCount = attr.blockTabCount;
-        for (std::uint32_t t = 0; t < attr.blockTabCount && t < kMaxBlockTabs; ++t)
-          data->blockTabs[t] = static_cast<std::int16_t>(attr.blockTabs[t]);
-        data->currentBlock = id;
-      }
-    }
-    return page->ChangeCellView(active->node, &attr, 1);
-  }
-  if (blockId == -1) return view;
+  if (view != nullptr) return view;
+  // No list on the page: the active cell becomes one, with the tabs its cell kept. The list is
+  // told the block afterwards, as any list is: its view data is written over by the old view's
+  // state as the cell changes.
+  TMultiViewChild* active = page->activeCell;
+  if (active == nullptr || active->node == nullptr) return nullptr;
+  VIEW_ATTR_12 attr;
+  DefaultViewAttr(VIEW_REPORT, &attr);
+  // A list shows the block of its current instrument: the block's first member is it.
+  if (const BlockRecord* block = blockId >= 0 ? FindBlockById(static_cast<std::uint16_t>(blockId)) : nullptr;
+      block != nullptr && block->members != nullptr && block->memberCount > 0)
+    attr.instrument = STKPTR(block->members[0].market, block->members[0].category, block->members[0].index);
+  view = page->ChangeCellView(active->node, &attr, 1);
+  return view != nullptr && view->attr.kind == VIEW_REPORT ? view : nullptr;
+}
+
+TMultiViewChild* TMFrame::OpenBlockList(int blockId) {
+  TMultiViewChild* view = BlockListView(blockId);
+  if (view == nullptr || blockId == -1) return view;
   const auto id = static_cast<std::uint16_t>(blockId);
-  bool present = false;
-  for (std::uint32_t t = 0; t < view->attr.blockTabCount && t < kMaxBlockTabs; ++t)
-    present = present || view->attr.blockTabs[t] == id;
-  if (!present) {
-    if (view->attr.blockTabCount >= kMaxBlockTabs) {
-      view->attr.blockTabCount = kMaxBlockTabs - 1;
-      view->attr.currentBlock = view->attr.blockTabs[0];
-    }
-    view->attr.blockTabs[view->attr.blockTabCount++] = id;
+  const std::uint32_t tabs = std::min<std::uint32_t>(view->attr.blockTabCount, kMaxBlockTabs);
+  const bool present = std::find(view->attr.blockTabs, view->attr.blockTabs + tabs, id) != view->attr.blockTabs + tabs;
+  // A command's block takes the place of the last of 64 tabs.
+  if (!present && tabs >= static_cast<std::uint32_t>(kMaxBlockTabs)) {
+    if (auto* report = dynamic_cast<TReport*>(view)) report->RemoveBlockTab(view->attr.blockTabs[tabs - 1]);
   }
-  // Selecting the tab keeps the list's sort column.
+  // The list selects the block's tab (adding one when it has none) and keeps its sort column;
+  // a list just made does so as it first shows.
   view->ViewNotify(VN_SHOWINSTRUMENT, STKPTR(), blockId, static_cast<std::intptr_t>(view->attr.sortColumn));
   return view;
 }

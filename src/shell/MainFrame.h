@@ -199,8 +199,13 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void ExecuteCommand(std::int8_t id);
   // Makes a quote list the working view (the active one, else the first of the page activated,
   // else the active cell turned into one) and shows block `blockId` in it (-1: none). The list,
-  // or null when the page has no active cell to turn into one.
+  // or null when the page has no active cell to turn into one. A block not among 64 tabs takes
+  // the last one's place.
   TMultiViewChild* OpenBlockList(int blockId);
+  // The quote list that shows a block (`blockId`, or -1) for OpenBlockList and the block menu:
+  // the active list, else the page's first one made active, else the active cell turned into a
+  // list of that block's first member; null without one.
+  TMultiViewChild* BlockListView(int blockId);
   // Shows the active instrument in a chart of cycle 0..14.
   void ChangeCycle(int cycle);
   // Brings up a view of attr.kind for attr's instrument: an existing one (by the variant's reuse

@@ -121,47 +121,10 @@ void TMFrame::BuildUserBlockMenu() {
 
 void TMFrame::NClick(TObject* sender) {
   auto* item = dynamic_cast<TMenuItem*>(sender);
-  TMultiViewMain* page = pageWindow_;
-  if (item == nullptr || page == nullptr) return;
-  const int tag = item->Tag();
-  if (tag < 0 || tag > 0xFFFF) return;
-  const auto blockId = static_cast<std::uint16_t>(tag);
-
-  if (TMultiViewChild* list = page->FindViewByKind(VIEW_REPORT, true)) {
-    list->Activate();
-    if (page->KnownCell(list) == nullptr) return;
-    VIEW_ATTR_12& attr = list->attr;
-    const std::uint32_t tabs = std::min<std::uint32_t>(attr.blockTabCount, kMaxBlockTabs);
-    bool shown = false;
-    for (std::uint32_t t = 0; t < tabs && !shown; ++t) shown = attr.blockTabs[t] == blockId;
-    if (!shown) {
-      if (tabs >= static_cast<std::uint32_t>(kMaxBlockTabs)) {
-        MessageBoxA(Handle(), "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ", "提示",
-                    MB_OK | MB_ICONINFORMATION);
-        return;
-      }
-      attr.blockTabs[tabs] = blockId;
-      attr.blockTabCount = tabs + 1;
-    }
-    // Showing the block selects its tab and keeps the list's sort column.
-    list->ViewNotify(VN_SHOWINSTRUMENT, STKPTR(), blockId, static_cast<std::intptr_t>(attr.sortColumn));
-    return;
-  }
-
-  TMultiViewChild* active = page->activeCell;
-  if (active == nullptr || active->node == nullptr) return;
-  VIEW_ATTR_12 attr;
-  if (DefaultViewAttr(VIEW_REPORT, &attr) == 0) return;
-  attr.blockTabCount = 1;
-  attr.blockTabs[0] = blockId;
-  attr.currentBlock = blockId;
-  // The view data says the same as the attributes: the one tab, and it is the shown one.
-  if (MVCDATA_12* data = active->viewData) {
-    data->blockTabCount = 1;
-    data->blockTabs[0] = static_cast<std::int16_t>(blockId);
-    data->currentBlock = blockId;
-  }
-  page->ChangeCellView(active->node, &attr, 0);
+  if (item == nullptr || item->Tag() < 0 || item->Tag() > 0xFFFF) return;
+  // The list selects the block's tab or adds one; with 64 tabs it says why it cannot.
+  TMultiViewChild* list = BlockListView(item->Tag());
+  if (list != nullptr) list->ViewNotify(VN_SHOWINSTRUMENT, STKPTR(), item->Tag(), static_cast<std::intptr_t>(list->attr.sortColumn));
 }
 
 // ---- 行情预警 -------------------------------------------------------------------------------------

@@ -569,6 +569,19 @@ void ReportModel::W1Click() {
 // ---- for the view's notifications ----
 
 bool ReportModel::ShowBlockTab(std::uint16_t blockId) {
+  if (!initialised) {
+    // Not shown yet (a list just made for the block): its first showing builds the tabs from
+    // the attributes and shows the current one. A list made to show the block drops its last
+    // tab for it when it has 64.
+    std::uint32_t tabs = std::min<std::uint32_t>(attr.blockTabCount, kMaxBlockTabs);
+    if (std::find(attr.blockTabs, attr.blockTabs + tabs, blockId) == attr.blockTabs + tabs) {
+      if (tabs >= static_cast<std::uint32_t>(kMaxBlockTabs)) tabs = kMaxBlockTabs - 1;
+      attr.blockTabs[tabs] = blockId;
+      attr.blockTabCount = tabs + 1;
+    }
+    attr.currentBlock = blockId;
+    return true;
+  }
   const auto existing = std::find(tabIds_.begin(), tabIds_.end(), blockId);
   if (existing != tabIds_.end()) {
     TabsChange(static_cast<int>(existing - tabIds_.begin()));

@@ -113,6 +113,7 @@ class ReportModel {
   // ---- for the view's notifications (ReportNotify.cpp) ----
   // Shows the block in a tab: selects its tab when one is open, else appends a tab for it (to
   // the attribute's tabs too) and shows that. False, with nothing changed, when 64 tabs are open.
+  // Before the first showing only the attributes change (the last of 64 tabs giving way).
   bool ShowBlockTab(std::uint16_t blockId);
   // The first tab of the block takes the block's current name; that tab's index, -1 when none.
   int RefreshBlockTabText(std::uint16_t blockId);

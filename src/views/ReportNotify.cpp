@@ -208,8 +208,10 @@ void TReportView::NotifyShowBlock(std::uint16_t blockId, std::uint32_t sortColum
                 MB_OK | MB_ICONINFORMATION);
     return;
   }
-  SyncTabsToControl();
   attr.sortColumn = sortColumn;
+  // A list not shown yet shows the block and sorts at its first showing.
+  if (!model_->initialised) return;
+  SyncTabsToControl();
   model_->AdvanceSortSequence();
   // Repaints too: a local sort shows its order now, a server sort when its answer comes.
   SortReport();

@@ -3,6 +3,7 @@
 #include "data/BlockGroup.h"
 #include "core/CoreUtil.h"
 #include "data/MarketData.h"
+#include "platform/windows/MessageBox.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
 #include "shell/ViewHelpers.h"
@@ -194,7 +195,11 @@ class ReportStub final : public TReport, public StubRecorder {
   void ShowBlock(std::uint16_t blockId, std::intptr_t sortColumn) {
     if (TabIndex(blockId) < 0) {
       if (attr.blockTabCount >= kMaxBlockTabs) {
+        // As the real list: it says why and changes nothing.
         calls.push_back("TabLimit");
+        IShellHost* host = ShellHost();
+        MessageBoxA(host != nullptr ? host->MainWindowHandle() : nullptr,
+                    "最多只能同时显示 64 个板块。要添加板块，请先移除一些不使用的板块。  ", "提示", MB_OK | MB_ICONINFORMATION);
         return;
       }
       attr.blockTabs[attr.blockTabCount++] = blockId;
