@@ -65,6 +65,7 @@ const FuzzTarget kFuzzTargets[] = {
     {"ordernumbers", FuzzOrderNumber},
     {"dialognumbers", FuzzDialogNumbers},
     {"minute_update", FuzzMinuteUpdate},
+    {"move_echoes", FuzzMoveEchoes},
 };
 const int kFuzzTargetCount = static_cast<int>(sizeof kFuzzTargets / sizeof kFuzzTargets[0]);
 

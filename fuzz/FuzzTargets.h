@@ -72,6 +72,7 @@ int FuzzStartPorts(const std::uint8_t* data, std::size_t size);
 int FuzzOrderNumber(const std::uint8_t* data, std::size_t size);
 int FuzzDialogNumbers(const std::uint8_t* data, std::size_t size);
 int FuzzMinuteUpdate(const std::uint8_t* data, std::size_t size);
+int FuzzMoveEchoes(const std::uint8_t* data, std::size_t size);
 
 // Every target, and its number.
 extern const FuzzTarget kFuzzTargets[];

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -314,13 +315,93 @@ TEST(MoveEchoes, TheReportsOfMovesTheProgramMadeAreTakenInTheirOrder) {
       {"one move, its report", {a}, {{a, true}, {a, false}}},
       {"moved again before the first came back", {a, b}, {{a, true}, {b, true}, {a, false}}},
       {"the first never reported (the pointer was there)", {a, b}, {{b, true}, {a, false}}},
-      {"the trader's own move between", {a, b}, {{own, false}, {b, false}}},
+      // The trader moved before the system carried out the program's moves: theirs still come.
+      {"the trader's own move between", {a, b}, {{own, false}, {b, true}, {own, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MoveEchoes echoes;
     for (const POINT& p : c.made) echoes.Made(p);
     for (const auto& [at, taken] : c.reported) EXPECT_EQ(echoes.Take(at), taken) << at.x << "," << at.y;
+  }
+}
+
+// However many moves the program made before the reports came back, and whatever the trader did
+// between them, the report of each is taken; the trader's own moves elsewhere are still the
+// trader's. The steps are in the order the program sees them.
+TEST(MoveEchoes, NoReportOfTheProgramsMoveIsTakenForTheTradersWhateverCameBetween) {
+  using zuvo::platform::cursor::MoveEchoes;
+  struct Step {
+    bool made;     // the program moved the pointer; otherwise a move was reported
+    POINT at;
+    bool taken;    // a report: whether it is taken for one of the program's moves
+  };
+  const auto made = [](POINT at) { return Step{true, at, false}; };
+  const auto echo = [](POINT at) { return Step{false, at, true}; };
+  const auto own = [](POINT at) { return Step{false, at, false}; };
+  const POINT a{10, 20};
+  const POINT b{300, 40};
+  const POINT trader{55, 66};
+  const POINT traderAgain{57, 61};
+  // Bars of a chart the cross-hair steps along.
+  const auto bar = [](int i) { return POINT{100 + 8 * i, 200 + (i % 5) * 3}; };
+  const auto many = [&](int count) {
+    std::vector<Step> steps;
+    for (int i = 0; i < count; ++i) steps.push_back(made(bar(i)));
+    return steps;
+  };
+  const auto join = [](std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> steps;
+    for (const std::vector<Step>& part : parts) steps.insert(steps.end(), part.begin(), part.end());
+    return steps;
+  };
+  const auto reports = [&](int from, int to) {
+    std::vector<Step> steps;
+    for (int i = from; i < to; ++i) steps.push_back(echo(bar(i)));
+    return steps;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"17 moves before the first report", join({many(17), reports(0, 17), {own(trader)}})},
+      {"40 moves before the first report", join({many(40), reports(0, 40), {own(trader), own(bar(3))}})},
+      {"40 moves, the trader's between their reports",
+       join({many(40), {echo(bar(0)), own(trader), echo(bar(1)), own(traderAgain)}, reports(2, 40), {own(trader)}})},
+      {"40 moves, the first reports left out (the pointer was there, or a later one stood for them)",
+       join({many(40), {echo(bar(30)), own(bar(2)), echo(bar(39)), own(bar(30)), own(trader)}})},
+      {"40 moves between two points",
+       [&] {
+         std::vector<Step> steps;
+         for (int i = 0; i < 20; ++i) steps.insert(steps.end(), {made(a), made(b)});
+         for (int i = 0; i < 20; ++i) steps.insert(steps.end(), {echo(a), own(trader), echo(b)});
+         return steps;
+       }()},
+      {"a report on its way when the trader moved", {made(a), own(trader), echo(a), own(trader)}},
+      {"the trader moved between two moves' reports",
+       {made(a), made(b), own(trader), echo(a), own(traderAgain), echo(b), own(a), own(b)}},
+      {"a report on its way is no later move's to the same point",
+       {made(a), own(trader), made(a), echo(a), own(traderAgain), echo(a), own(trader)}},
+      {"a report on its way is no later move's to the same point, after one elsewhere",
+       {made(a), own(trader), made(b), made(a), echo(a), echo(b), echo(a), own(a)}},
+      {"three moves to one point, the trader's between their reports",
+       {made(a), made(a), made(a), echo(a), own(trader), echo(a), own(traderAgain), echo(a), own(a)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MoveEchoes echoes;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      if (step.made) {
+        echoes.Made(step.at);
+      } else if (echoes.Take(step.at) != step.taken) {
+        // The steps after a wrong one show nothing more.
+        ADD_FAILURE() << "step " << i << ": the move to " << step.at.x << "," << step.at.y
+                      << (step.taken ? " is taken as the trader's" : " is taken for the program's");
+        break;
+      }
+    }
   }
 }
 

@@ -352,7 +352,6 @@ void PointerMoved(HWND window, POINT screen, bool isMove) {
     std::lock_guard lock(s.mutex);
     s.known = true;
     s.at = screen;
-    if (!isMove) s.echoes.Clear();
   }
   Hover& h = TheHover();
   if (h.window == nullptr) return;
@@ -368,19 +367,37 @@ void MouseLeft(HWND window) {
   if (TheHover().window == window && win::CaptureWindow() != window) StopHover();
 }
 
+namespace {
+bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
+}  // namespace
+
+std::size_t MoveEchoes::Mark(POINT at) {
+  const std::uint64_t key =
+      (std::uint64_t{static_cast<std::uint32_t>(at.x)} << 32) | static_cast<std::uint32_t>(at.y);
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kMarkBits));
+}
+
 void MoveEchoes::Made(POINT at) {
-  if (points_.size() == kAwaited) points_.pop_front();
-  points_.push_back(at);
+  if (!runs_.empty() && SamePoint(runs_.back().at, at)) {
+    ++runs_.back().count;
+    return;
+  }
+  if (runs_.size() == kListed) {
+    older_.set(Mark(runs_.front().at));
+    runs_.pop_front();
+  }
+  runs_.push_back(Run{at, 1});
 }
 
 bool MoveEchoes::Take(POINT at) {
-  const auto echo =
-      std::find_if(points_.begin(), points_.end(), [&](const POINT& p) { return p.x == at.x && p.y == at.y; });
-  if (echo == points_.end()) {
-    points_.clear();
-    return false;
-  }
-  points_.erase(points_.begin(), echo + 1);
+  // Reports of the moves kept as marks come before any listed one's: a point marked may be
+  // theirs, so nothing listed is taken off for it.
+  if (older_.test(Mark(at))) return true;
+  const auto echo = std::find_if(runs_.begin(), runs_.end(), [&](const Run& run) { return SamePoint(run.at, at); });
+  if (echo == runs_.end()) return false;
+  older_.reset();
+  runs_.erase(runs_.begin(), echo);
+  if (--runs_.front().count == 0) runs_.pop_front();
   return true;
 }
 

@@ -9,25 +9,48 @@
 
 #include <QCursor>
 
+#include <bitset>
+#include <cstddef>
 #include <deque>
 
 namespace zuvo::platform::cursor {
 
-// Where SetCursorPos moved the real pointer, oldest first, while the windowing system has not
-// reported those moves yet: several when the program moved it again before the first came
-// back. The system reports them in the order they were made, and never one to where the
-// pointer already was.
+// Where SetCursorPos moved the real pointer while the windowing system has not reported those
+// moves yet, oldest first. The system reports them in the order they were made, never one to
+// where the pointer already was, and may leave some out (a later report in its queue stands for
+// them). The trader's own moves come between the reports anyhow: a trader's move seen first may
+// have been made before the system carried out a move of the program's, whose report is then
+// still on its way. A report tells only where the pointer went, so a move stays awaited until
+// the report of it or of a later move comes, whatever the trader does and however many moves
+// are awaited; a move to the point of one awaited is taken for its report (a trader's too: the
+// two cannot be told apart).
 class MoveEchoes {
  public:
+  // Awaited moves listed one by one; beyond them the oldest are kept as marks of their points.
+  static constexpr std::size_t kListed = 16;
+
   void Made(POINT at);
-  // True when a reported move is one of them: it and those before it are taken. A move that is
-  // none of them is the trader's own, after which none of them is awaited any more.
+  // True when a reported move is taken for the report of one of them: the earliest listed move
+  // to its point, with those before it no longer awaited (their reports came or never will). A
+  // move to the point of one kept as a mark is taken too, but takes none off, as which it is
+  // cannot be told. False for the trader's own move, after which every move is still awaited.
   bool Take(POINT at);
-  void Clear() { points_.clear(); }
 
  private:
-  static constexpr std::size_t kAwaited = 16;
-  std::deque<POINT> points_;
+  // Consecutive moves to one point are one entry: each may still be reported, as the trader may
+  // have moved the pointer away between them.
+  struct Run {
+    POINT at;
+    std::size_t count;
+  };
+  // The marks of the moves no longer listed: one bit per point's hash, so a bit set may take a
+  // trader's move, but no report of theirs goes untaken. Cleared when a listed move is taken:
+  // their reports come before its.
+  static constexpr int kMarkBits = 12;
+  static std::size_t Mark(POINT at);
+
+  std::deque<Run> runs_;
+  std::bitset<std::size_t{1} << kMarkBits> older_;
 };
 
 // The Qt cursor of a cursor handle: blank for null, the arrow for a handle that is no cursor.
@@ -48,7 +71,8 @@ void PointerMoved(HWND window, POINT screen, bool isMove);
 void MouseLeft(HWND window);
 // True when a real move is the windowing system's echo of a move SetCursorPos made of the real
 // pointer (MoveEchoes), which SetCursorPos delivered already; also when the program moved the
-// pointer again since, so that the move is no longer where the pointer is.
+// pointer again since, so that the move is no longer where the pointer is. Neither the trader's
+// moves nor presses end the wait for an echo: it may still be on its way.
 bool TakeMoveEcho(POINT screen);
 
 // TrackMouseEvent's TME_HOVER part (UI thread): arms (time 0 or HOVER_DEFAULT: the default) or,
