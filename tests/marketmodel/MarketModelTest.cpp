@@ -110,7 +110,7 @@ std::string Everything(const MarketModel& model, int market, int index, PackedTi
                     Bytes(model.Quote(market, index, now)) + Bytes(model.TodayDetails(market, index, now).minutes) +
                     Bytes(model.TodayDetails(market, index, now).header) + Bytes(model.Weights(market, index, day)) +
                     Bytes(model.QuoteExtra(market, index, now)) + Bytes(model.BrokerQueue(market, index, now)) +
-                    Bytes(model.Advice(market, index, now)) + model.CompanySummary(market, index);
+                    Bytes(model.Advice(market, index, now)) + model.CompanySummary(market, index, now);
   for (int kind : {kBarFileDay, kBarFile60Min, kBarFile5Min, kBarFile1Min}) all += Bytes(model.HistoryBars(market, index, kind, now));
   for (int kind = 1; kind <= 3; ++kind) {
     const auto info = model.Info(market, index, kind, now);
@@ -546,6 +546,17 @@ TEST(MarketModelTest, NewsNotesInformationAndAdviceAreOrderedAndComplete) {
       if (i > 0 && kind > 1) {
         EXPECT_GT(+record.date * 1000000ull + record.time, +info.records[i - 1].date * 1000000ull + info.records[i - 1].time);
       }
+    }
+    // The company sections are the same at every moment; their share section names the total
+    // shares of the newest ex-rights record, so its length, and the offsets after it, follow the
+    // events.
+    if (kind == 1) {
+      ASSERT_EQ(earlier.records.size(), info.records.size());
+      for (std::size_t i = 0; i < info.records.size(); ++i) {
+        EXPECT_STREQ(earlier.records[i].title, info.records[i].title);
+        EXPECT_STREQ(earlier.records[i].key, info.records[i].key);
+      }
+      continue;
     }
     // An index only grows: earlier records and their text stay where they were.
     ASSERT_LE(earlier.records.size(), info.records.size());

@@ -9,8 +9,10 @@
 #include "data/Records.h"
 #include "support/TempInstall.h"
 
+#include <cstddef>
 #include <cstring>
 #include <set>
+#include <string>
 
 namespace quoteservertest {
 namespace {
@@ -431,6 +433,80 @@ TEST_F(RequestAnswersTest, InformationTextsAreChosenByTheirIndexOnly) {
 
   for (int n : {0, 4}) {
     EXPECT_EQ(Ask(40, InfoIndexBody(0, "600100", n, 0)).type, 2) << n;
+  }
+}
+
+// The newest of a weight file's records dated before `before` (the greatest date wins wherever
+// it stands): its date and total shares, zeros for none.
+struct NewestShares {
+  std::uint32_t date = 0;
+  std::uint32_t shares = 0;
+};
+NewestShares NewestRecord(const std::string& weights, std::uint32_t before = 0xFFFFFFFFu) {
+  constexpr std::size_t kSize = sizeof(zuvo::model::WeightRecord);
+  NewestShares newest;
+  for (std::size_t at = 0; at + kSize <= weights.size(); at += kSize) {
+    const std::uint32_t date = Get32(weights, at);
+    if (date >= before || date < newest.date) continue;
+    newest.date = date;
+    newest.shares = Get32(weights, at + offsetof(zuvo::model::WeightRecord, totalShares));
+  }
+  return newest;
+}
+
+// The share figures of the company texts are the newest weight record's: the sample tree's file
+// (the type-18 answer for its day) holds yearly records whose totals grow, the first far below
+// the last. On the day before the newest record's date that record has not happened yet. An
+// instrument without weight records (an index, a future) says so instead of naming a figure.
+TEST_F(RequestAnswersTest, CompanyTextsNameTheTotalSharesOfTheNewestWeightRecord) {
+  struct Case {
+    int market;
+    const char* code;
+    const char* weightFile;   // under data/; null for none
+  };
+  const Case cases[] = {
+      {0, "600100", "SH/weight/600100.wgt"},
+      {0, "600200", "SH/weight/600200.wgt"},
+      {0, "000001", nullptr},
+      {2, "CU2409", nullptr},
+  };
+  // The served F10 share section (kind 1, titled 股本结构); empty when there is none.
+  auto shareSection = [&](int market, const std::string& code) {
+    const auto index = Records<zuvo::model::InfoMineRecord>(Ask(40, InfoIndexBody(market, code, 1, 0)).Data(14));
+    for (const auto& record : index) {
+      if (std::string(record.title) == "股本结构") {
+        return Ask(41, InfoTextBody(market, code, 1, record.key, record.offset, record.length)).Data(98);
+      }
+    }
+    return std::string();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    now_ = kSampleNow;
+    const std::string summary = Ask(21, MarketCodeBody(13, c.market, 5, c.code)).Data(13);
+    const std::string section = shareSection(c.market, c.code);
+    ASSERT_FALSE(section.empty());
+    if (c.weightFile == nullptr) {
+      EXPECT_TRUE(Ask(18, MarketCodeBody(13, c.market, 5, c.code)).Data(13).empty());
+      EXPECT_NE(section.find("暂无股本资料"), std::string::npos) << section;
+      EXPECT_EQ(section.find("总股本"), std::string::npos) << section;
+      EXPECT_NE(summary.find("总股本：暂无资料"), std::string::npos) << summary;
+      continue;
+    }
+    const std::string weights = ReadBytes(SampleRoot() / "data" / c.weightFile);
+    ASSERT_GE(weights.size(), 2 * sizeof(zuvo::model::WeightRecord));
+    const NewestShares newest = NewestRecord(weights);
+    const std::uint32_t first = Get32(weights, offsetof(zuvo::model::WeightRecord, totalShares));
+    ASSERT_NE(first, newest.shares) << "the file shows the fault only when its first total differs";
+    EXPECT_NE(section.find("总股本" + std::to_string(newest.shares) + "万股"), std::string::npos) << section;
+    EXPECT_NE(summary.find("总股本：" + std::to_string(newest.shares) + "万股"), std::string::npos) << summary;
+
+    // At 23:00 market time (UTC + 8) of the evening before the newest record's day, the one
+    // before it is the newest.
+    now_ = zuvo::model::UnixFromPacked(PackedDate(newest.date)) - 8 * kHour - kHour;
+    const NewestShares before = NewestRecord(weights, newest.date);
+    const std::string earlier = shareSection(c.market, c.code);
+    EXPECT_NE(earlier.find("总股本" + std::to_string(before.shares) + "万股"), std::string::npos) << earlier;
   }
 }
 

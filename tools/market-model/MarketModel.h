@@ -373,11 +373,16 @@ class MarketModel {
   // the model (free for flashes of that day), so every later day's ids are higher.
   std::vector<NewsItem> News(std::int64_t now) const;
   static std::uint32_t NewsIdBase(PackedTime day);
-  // The company summary text (the kind-8 reply).
-  std::string CompanySummary(int market, int index) const;
-  // Information index n (1..3) as of now: n = 1 the company sections (undated), n = 2 a dated
-  // item each month from the epoch, n = 3 a timed item each week from the epoch; oldest first,
-  // offsets stable as the index grows. Empty for another n or an unknown instrument.
+  // The company summary text (the kind-8 reply) as of now. Its total shares are those after the
+  // newest of the ex-rights records Weights holds through now's market date (the newest by date,
+  // as TotalShares), else those the instrument listed with; "暂无资料" for an instrument that
+  // keeps no ex-rights records (indices, futures).
+  std::string CompanySummary(int market, int index, std::int64_t now) const;
+  // Information index n (1..3) as of now: n = 1 the company sections (undated; the share
+  // section names the total shares as CompanySummary does, so its text changes on an ex-rights
+  // day), n = 2 a dated item each month from the epoch, n = 3 a timed item each week from the
+  // epoch; oldest first, offsets of kinds 2 and 3 stable as the index grows. Empty for another n
+  // or an unknown instrument.
   InfoIndex Info(int market, int index, int kind, std::int64_t now) const;
   // Notes list 0..4 as of now: kNotesPerList notes, one per trading day up to now, oldest
   // first, plain 8.3 file names. Empty for another list.
@@ -397,6 +402,10 @@ class MarketModel {
   // The current trading day's path and the count of its trades that have happened by now.
   struct TodayCut;
   TodayCut CutToday(int market, int index, std::int64_t now) const;
+  // The total shares (10 000 shares) the company texts name at now: after the ex-rights record
+  // of the greatest date through now's market date, else the listing's; 0 for an instrument
+  // without ex-rights records of its kind (indices, futures).
+  double TotalShares(int market, int index, std::int64_t now) const;
 
   std::unique_ptr<Impl> impl_;
 };

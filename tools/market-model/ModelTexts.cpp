@@ -53,6 +53,18 @@ bool HasHappened(PackedTime day, int minuteOfDay, PackedTime localNow) {
 constexpr const char* kNewsLabels[kNewsCategories] = {"财经要闻", "公司新闻", "行业动态", "市场评论", "期货资讯", "公告提示"};
 constexpr const char* kNotesLabels[kNotesLists] = {"每日提示", "操作策略", "技术分析", "行业研究", "投资日记"};
 constexpr const char* kSectionTitles[] = {"公司概况", "经营范围", "股本结构", "主要股东", "财务摘要", "分红送配"};
+constexpr std::size_t kShareSection = 2;
+
+// The total shares (10 000 shares) after the newest of an instrument's ex-rights records, else
+// those it listed with. Newest is the greatest date (the last of equal dates), as the terminal
+// reads its weight files: the records' order is not what decides.
+double CurrentTotalShares(const std::vector<WeightRecord>& weights, double listedShares) {
+  const WeightRecord* newest = nullptr;
+  for (const WeightRecord& record : weights) {
+    if (newest == nullptr || record.date >= newest->date) newest = &record;
+  }
+  return newest != nullptr ? newest->totalShares : listedShares;
+}
 
 }  // namespace
 
@@ -118,15 +130,26 @@ std::vector<NewsItem> MarketModel::News(std::int64_t now) const {
   return items;
 }
 
-std::string MarketModel::CompanySummary(int market, int index) const {
+double MarketModel::TotalShares(int market, int index, std::int64_t now) const {
+  const InstrumentInfo* info = impl_->Info(market, index);
+  // Only share instruments keep ex-rights records; another one has no share total to name.
+  if (info == nullptr || !info->hasEvents) return 0;
+  // The records the type-18 reply holds at now: through the market's date, today's event too.
+  const PackedTime local = MarketTime(market, now);
+  if (local == 0) return info->totalShares0;
+  return CurrentTotalShares(Weights(market, index, PackedDate(local)), info->totalShares0);
+}
+
+std::string MarketModel::CompanySummary(int market, int index, std::int64_t now) const {
   const InstrumentInfo* info = impl_->Info(market, index);
   if (info == nullptr) return {};
   const ModelMarket& owner = impl_->markets[static_cast<std::size_t>(market)];
   const InstrumentRecord& record = owner.instruments[static_cast<std::size_t>(index)];
+  const double shares = TotalShares(market, index, now);
   return Format("【公司简介】\r\n证券代码：%s\r\n证券简称：%s\r\n所属市场：%s\r\n所属板块：%s\r\n"
-                "总股本：%.0f万股\r\n\r\n本资料由本地行情服务器生成，仅供测试。\r\n",
+                "总股本：%s\r\n\r\n本资料由本地行情服务器生成，仅供测试。\r\n",
                 record.code, record.name, owner.record.name, owner.record.categories[record.category].name,
-                info->totalShares0);
+                shares > 0 ? Format("%.0f万股", shares).c_str() : "暂无资料");
 }
 
 InfoIndex MarketModel::Info(int market, int index, int kind, std::int64_t now) const {
@@ -150,10 +173,12 @@ InfoIndex MarketModel::Info(int market, int index, int kind, std::int64_t now) c
   };
 
   if (kind == 1) {
+    const double shares = TotalShares(market, index, now);
+    const std::string shareText = shares > 0 ? Format("总股本%.0f万股", shares) : "暂无股本资料";
     for (std::size_t s = 0; s < std::size(kSectionTitles); ++s) {
       add(0, 0, kSectionTitles[s],
           Format("【%s】\r\n%s（%s）%s。\r\n本节内容由本地行情服务器生成，仅供测试。\r\n", kSectionTitles[s], record.name,
-                 record.code, s == 2 ? Format("总股本%.0f万股", info->totalShares0).c_str() : "资料完整"));
+                 record.code, s == kShareSection ? shareText.c_str() : "资料完整"));
     }
     return result;
   }

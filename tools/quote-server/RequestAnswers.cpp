@@ -265,7 +265,7 @@ void RequestAnswers::CompanyText(const Request& request, ReplyWriter* writer, st
     writer->Error(kQuietLevel);
     return;
   }
-  writer->Text(kCompanyRequest, request.head, model_.CompanySummary(request.body[0], index));
+  writer->Text(kCompanyRequest, request.head, model_.CompanySummary(request.body[0], index, request.now));
 }
 
 void RequestAnswers::News(const Request& request, ReplyWriter* writer, std::string* note) const {
