@@ -144,8 +144,8 @@ void BM_LiveTickRecalculation(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveTickRecalculation)->Unit(benchmark::kMicrosecond);
 
-// The per-second catch-up after live ticks (calculation only); Arg 1 adds a pane with a
-// future-function indicator, recalculated fully each time.
+// The per-second catch-up after live ticks (calculation only): nothing without a
+// future-function indicator; Arg 1 adds a pane with one, recalculated fully each time.
 void BM_DeferredCatchUp(benchmark::State& state) {
   Scene scene;
   auto* chart = scene.Chart(state.range(0) != 0);
@@ -155,7 +155,7 @@ void BM_DeferredCatchUp(benchmark::State& state) {
     std::uint32_t step = 0;
     for (auto _ : state) {
       chart->bars[kBars - 1].close = 1000 + (++step % 50);
-      chart->deferredIncremental = chart->deferredFuture = true;
+      chart->deferredFuture = true;
       benchmark::DoNotOptimize(chart->RunDeferredRecalculation(false));
     }
   }

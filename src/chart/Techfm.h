@@ -326,8 +326,9 @@ class TTechFormView : public DrawView<TTechForm> {
 
   // ---- Indicators (TechfmIndicators.cpp) ----
   // Recalculates after bars changed: `instrument` null for everything, else only what depends
-  // on that instrument; `incremental` for a live update, which leaves the chained and sub-pane
-  // indicators to the deferred run.
+  // on that instrument; `incremental` for a live update: every indicator from two bars before
+  // its calculated end, those with a future function left to the deferred run (the titles and
+  // the data window read the same bars after each push).
   void RecalculateIndicators(const InstrumentRecord* instrument, bool incremental);
   // A formula was edited: every pane's first indicator of that name (case ignored) is copied
   // again from its definition and recalculated, and with pane 0's main indicator the overlays'.
@@ -335,8 +336,9 @@ class TTechFormView : public DrawView<TTechForm> {
   // MsgIndicatorParamsChanged: `periodFilter` 0 or the chart's period tag reloads every
   // indicator's parameters and recalculates; others are ignored, as is arbitrage mode.
   void OnIndicatorParamsChanged(int periodFilter);
-  // The per-second catch-up of what live updates deferred; true when anything was calculated
-  // (the chart was then painted and presented, unless `paint` is off).
+  // The per-second catch-up of what live updates deferred, the full recalculation of the
+  // indicators with a future function; true when anything was calculated (the chart was then
+  // painted and presented, unless `paint` is off).
   bool RunDeferredRecalculation(bool paint = true);
   // The last overlay is gone: the indicators chained over the main pane, left alone while
   // overlays hid them, are calculated with the head on the chart's bars before the next paint.
@@ -1045,9 +1047,8 @@ class TTechFormView : public DrawView<TTechForm> {
   CrossDate crossDate;
   POINT hoverPoint{-1, -1};
   POINT tipPoint{-1, -1};
-  // Set by live updates, cleared by the per-second run: the incremental catch-up of the chained
-  // and sub-pane indicators, and the full recalculation of those with future functions.
-  bool deferredIncremental = false;
+  // Set by live updates, cleared by the per-second run: the full recalculation of the
+  // indicators with future functions.
   bool deferredFuture = false;
   int loadPercent = 100;
 

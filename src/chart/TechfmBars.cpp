@@ -429,7 +429,7 @@ void TTechFormView::OnAgentData(int percent, int series) {
     return;
   }
   if (series == barSeries) {
-    if (!complete) deferredIncremental = deferredFuture = true;
+    if (!complete) deferredFuture = true;
     LeaveIfPointerGone();
     const int bandBefore = axisBandWidth;
     CopyBars(false, false, kRequestNothing);
@@ -460,7 +460,7 @@ void TTechFormView::OnAgentData(int percent, int series) {
   }
   // A series the chart no longer holds (a message queued before it let go): nothing.
   if (!held) return;
-  if (!complete) deferredIncremental = deferredFuture = true;
+  if (!complete) deferredFuture = true;
   CopyBars(false, false, kRequestNothing);
   RecalculateIndicators(GetInstrumentRecord(instrument), !complete);
   PaintChart();

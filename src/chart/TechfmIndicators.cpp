@@ -2,9 +2,11 @@
 // calculated when bars arrive, when a formula was edited or parameters changed, and the
 // per-second catch-up of what live updates deferred.
 //
-// A live update (incremental) recalculates at once only pane 0's head and the overlays; the
-// indicators chained behind the head, the sub panes and every indicator with a future function
-// wait for RunDeferredRecalculation, so they run at most once a second however fast trades come.
+// A live update (incremental) recalculates every indicator at once from two bars before its
+// calculated end, so that the titles read the newest bar as the data window and the plot do
+// after each push; only the indicators with a future function, whose earlier values move when a
+// bar changes and which are calculated whole, wait for RunDeferredRecalculation and run at most
+// once a second however fast trades come.
 #include "chart/Techfm.h"
 
 #include "chart/ChartShared.h"
@@ -75,14 +77,14 @@ void TTechFormView::RecalculateIndicators(const InstrumentRecord* instrument, bo
     if (head != nullptr) {
       if (any || isOwn) {
         if (Uses(head)) CalculateOnChart(head, false, incremental);
-        if (overlayList == nullptr && !incremental)
+        if (overlayList == nullptr)
           for (CZvIndex* chained = head->next; chained != nullptr; chained = chained->next)
-            if (Uses(chained)) CalculateOnChart(chained, false, false);
+            if (Uses(chained)) CalculateOnChart(chained, false, incremental);
       } else {
         if (Uses(head) && head->RefersToInstrument(x, false)) CalculateOnChart(head, false, incremental);
-        if (overlayList == nullptr && !incremental)
+        if (overlayList == nullptr)
           for (CZvIndex* chained = head->next; chained != nullptr; chained = chained->next)
-            if (Uses(chained) && chained->RefersToInstrument(x, false)) CalculateOnChart(chained, false, false);
+            if (Uses(chained) && chained->RefersToInstrument(x, false)) CalculateOnChart(chained, false, incremental);
       }
     }
     if (!isOwn)
@@ -90,35 +92,20 @@ void TTechFormView::RecalculateIndicators(const InstrumentRecord* instrument, bo
         if ((any || record->instrument == x) && Uses(record->indicator)) CalculateOverlay(record, false, incremental);
   }
 
-  if (incremental) return;
   for (int p = 1; p < paneCount; ++p) {
     CZvIndex* head = panes[p];
     if (head == nullptr) continue;
     if (!any && !isOwn) {
       for (CZvIndex* index = head; index != nullptr; index = index->next)
-        if (Uses(index) && index->RefersToInstrument(x, false)) CalculateOnChart(index, false, false);
+        if (Uses(index) && index->RefersToInstrument(x, false)) CalculateOnChart(index, false, incremental);
     } else if (Uses(head)) {
-      CalculateOnChart(head, true, false);
+      CalculateOnChart(head, true, incremental);
     }
   }
 }
 
 bool TTechFormView::RunDeferredRecalculation(bool paint) {
   bool ran = false;
-  if (deferredIncremental) {
-    deferredIncremental = false;
-    if (overlayList == nullptr && panes[0] != nullptr)
-      for (CZvIndex* chained = panes[0]->next; chained != nullptr; chained = chained->next)
-        if (Uses(chained)) {
-          CalculateOnChart(chained, false, true);
-          ran = true;
-        }
-    for (int p = 1; p < paneCount; ++p)
-      if (Uses(panes[p])) {
-        CalculateOnChart(panes[p], true, true);
-        ran = true;
-      }
-  }
   if (deferredFuture) {
     deferredFuture = false;
     if (!InArbitrage() && panes[0] != nullptr) {

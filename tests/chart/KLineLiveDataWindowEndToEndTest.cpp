@@ -2,12 +2,14 @@
 // loopback: the real main window on the sample markets with a page of the real K-line chart in
 // day bars, the push client connected. Left puts the cross-hair on today's bar; while the
 // server's pushes move the day's quote, the data window reads today's bar as it stands after
-// each push, as the chart draws it. The tags that follow the pointer go when a modal run takes
-// the pointer, or the pointer is found over another window, though no leave message came: the
+// each push, as the chart draws it, and so do the pane titles, in day bars and in week bars
+// after the period changed. The tags that follow the pointer go when a modal run takes the
+// pointer, or the pointer is found over another window, though no leave message came: the
 // pushes' repaints draw none where the pointer was.
 #include "chart/KLineServerFixture.h"
 
 #include "chart/Techfm.h"
+#include "chart/TextLog.h"
 #include "data/MarketData.h"
 #include "data/Records.h"
 #include "formula/DibBitmap.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,88 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheDataWindowOfTodaysBarFollowsThePushes) {
     EXPECT_EQ(chart->Label18->Caption(), volume) << "成交量 of today's bar as it stands";
   }
   EXPECT_EQ(moved, 2) << "two pushes traded";
+}
+
+// The value the volume pane's title last showed ("VOLUME:1244168 "), from the texts the chart
+// drew since `log` began; empty when it drew none.
+std::string TitleVolume(const charttest::TextLog& log) {
+  static const std::regex kVolume("^VOLUME:(-?[0-9]+) $");
+  std::string shown;
+  for (const std::string& text : log.Texts()) {
+    std::smatch match;
+    if (std::regex_match(text, match, kVolume)) shown = match[1];
+  }
+  return shown;
+}
+
+// The cross-hair on today's bar, first in the day bars the chart opened with, then in week bars
+// after 周线 was taken from its period menu: each push comes before the once-a-second timer
+// runs, and after it the volume pane's title reads the volume the data window reads, that of
+// the newest bar as the push left it.
+TEST_F(KLineLiveDataWindowEndToEnd, TheTitlesReadTheVolumeTheDataWindowReadsAfterEachPush) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  server_->SetManualClock(server_->Now());
+  const int index = Index(0, "600100");
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
+  TTechFormView* chart = MakePage(instrument);
+  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
+  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  ASSERT_TRUE(zuvo::chart::SameNameIgnoringCase(chart->attr.paneIndicators[1], "VOL")) << "the volume pane";
+  frame_->Show();
+  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
+  ASSERT_NO_FATAL_FAILURE(SubscribePage());
+  const QuoteRecord& quote = Table(0)->quotes[index];
+  const auto newestFollowsTheQuote = [&] {
+    return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last;
+  };
+  ASSERT_TRUE(Pump(newestFollowsTheQuote)) << "today's bar made from the pushed quote";
+  main_.Pump();
+  zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, true, 0);
+  zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, false, 0);
+  main_.Pump();
+
+  charttest::TextLog log;
+  const auto followTwoTradingPushes = [&] {
+    ASSERT_TRUE(chart->Panel2->Visible());
+    ASSERT_EQ(chart->crossColumn, static_cast<int>(chart->timeAxis.size()) - 1) << "on the newest bar";
+    int traded = 0;
+    for (int push = 0; push < 8 && traded < 2; ++push) {
+      SCOPED_TRACE("push " + std::to_string(push));
+      const float volumeBefore = quote.volume;
+      server_->StepClock(20);
+      server_->PushStep();
+      ASSERT_TRUE(AwaitPushesHandled());
+      main_.Pump();
+      if (quote.volume == volumeBefore) continue;   // nothing traded in these seconds
+      ASSERT_TRUE(Pump(newestFollowsTheQuote)) << "the newest bar took the quote";
+      main_.Pump();
+      ++traded;
+      char volume[32];
+      std::snprintf(volume, sizeof volume, "%.0f", static_cast<double>(chart->bars[chart->barCount - 1].volume));
+      ASSERT_EQ(chart->Label18->Caption(), volume) << "成交量 of the newest bar as the push left it";
+      EXPECT_EQ(TitleVolume(log), chart->Label18->Caption()) << "the title's VOLUME against the data window's 成交量";
+      // The once-a-second run, before the next push.
+      Later(1000);
+      main_.Pump();
+    }
+    EXPECT_EQ(traded, 2) << "two pushes traded";
+  };
+  {
+    SCOPED_TRACE("日线");
+    followTwoTradingPushes();
+    if (HasFatalFailure()) return;
+  }
+  {
+    SCOPED_TRACE("周线");
+    chart->periodItems[9]->Click();
+    ASSERT_TRUE(PumpUntilLoaded(chart)) << "the week bars";
+    main_.Pump();
+    ASSERT_EQ(chart->attr.cycle, 9);
+    ASSERT_TRUE(Pump(newestFollowsTheQuote)) << "this week's bar made from the quote";
+    EXPECT_EQ(TitleVolume(log), chart->Label18->Caption()) << "the week bars drawn";
+    followTwoTradingPushes();
+  }
 }
 
 // Pixels of the window in `areas` that differ from the chart's back buffer: what is drawn over

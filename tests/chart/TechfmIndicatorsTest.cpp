@@ -256,11 +256,10 @@ TEST_F(KLineIndicators, EachEventCalculatesWhatDependsOnIt) {
     V expected;
   };
   const Case cases[] = {
-      {"a live bar: the head only, the rest deferred", false, false, 0, false, V{{"K", false, true}}},
-      {"the per-second run after it", false, false, -1, false,
-       // ZIGX asked incrementally with its pane (the engine leaves a future function alone), then
-       // fully as a future function.
-       V{{"MA", false, true}, {"VOL", true, true}, {"MACD", true, true}, {"ZIGX", true, true}, {"ZIGX", false, false}}},
+      // ZIGX asked incrementally with its pane (the engine leaves a future function alone).
+      {"a live bar: every indicator from its last bars", false, false, 0, false,
+       V{{"K", false, true}, {"MA", false, true}, {"VOL", true, true}, {"MACD", true, true}, {"ZIGX", true, true}}},
+      {"the per-second run after it: the future function, whole", false, false, -1, false, V{{"ZIGX", false, false}}},
       {"a complete load: everything at once", false, false, 100, false,
        V{{"K", false, false}, {"MA", false, false}, {"VOL", true, false}, {"MACD", true, false}, {"ZIGX", true, false}}},
       {"an overlay's live bar: its indicator only", true, false, 0, true, V{{"@1K", false, true}}},
@@ -287,9 +286,8 @@ TEST_F(KLineIndicators, EachEventCalculatesWhatDependsOnIt) {
     if (c.percent == -1) {
       chart->Perform(MsgAgentData, 0, chart->barSeries);
       chart->Take();
-      EXPECT_TRUE(chart->deferredIncremental);
+      EXPECT_TRUE(chart->deferredFuture);
       chart->ViewNotify(VN_TIMER, chart->attr.instrument, 3, 0);
-      EXPECT_FALSE(chart->deferredIncremental);
       EXPECT_FALSE(chart->deferredFuture);
     } else {
       chart->Take();
@@ -301,22 +299,22 @@ TEST_F(KLineIndicators, EachEventCalculatesWhatDependsOnIt) {
 }
 
 TEST_F(KLineIndicators, TheDeferredRunCatchesUpOnceAndSkipsEmptyPanes) {
-  RecordingKLine* chart = Chart({"K", "VOL"});
+  RecordingKLine* chart = Chart({"K", "VOL", "ZIGX"});
   EXPECT_FALSE(chart->RunDeferredRecalculation()) << "nothing deferred";
   chart->Perform(MsgAgentData, 0, chart->barSeries);
   chart->Perform(MsgAgentData, 0, chart->barSeries);
   chart->Take();
   const int paints = chart->paintCount;
   EXPECT_TRUE(chart->RunDeferredRecalculation());
-  EXPECT_EQ(chart->Take(), (std::vector<Calc>{{"MA", false, true}, {"VOL", true, true}}));
+  EXPECT_EQ(chart->Take(), (std::vector<Calc>{{"ZIGX", false, false}}));
   EXPECT_EQ(chart->paintCount, paints + 1);
   EXPECT_FALSE(chart->RunDeferredRecalculation()) << "two live bars, one catch-up";
-  // A pane whose indicator has no definition is skipped.
+  // A pane whose indicator has no definition is skipped, by the live bar and by the run.
   chart->panes[1]->name[0] = 0;
   chart->Perform(MsgAgentData, 0, chart->barSeries);
-  chart->Take();
+  EXPECT_EQ(chart->Take(), (std::vector<Calc>{{"K", false, true}, {"MA", false, true}, {"ZIGX", true, true}}));
   chart->RunDeferredRecalculation();
-  EXPECT_EQ(chart->Take(), (std::vector<Calc>{{"MA", false, true}}));
+  EXPECT_EQ(chart->Take(), (std::vector<Calc>{{"ZIGX", false, false}}));
 }
 
 TEST_F(KLineIndicators, ParameterChangesFollowThePeriodFilter) {

@@ -271,6 +271,12 @@ TEST_F(KLineNotify, LeavingTheWindowErasesTheCrosshairItDrew) {
 
 // ---- Notifications ----------------------------------------------------------------------------
 
+// The moving average chained over K and the volume pane as if their formulas used a future
+// function: the once-a-second run calculates them whole.
+void MarkFuture(NotedKLine* chart) {
+  for (CZvIndex* index : {chart->panes[0]->next, chart->panes[1]}) index->flags |= kIndexFuture;
+}
+
 TEST_F(KLineNotify, EveryCodeDoesWhatItsTableSays) {
   struct Case {
     const char* what;
@@ -305,9 +311,12 @@ TEST_F(KLineNotify, EveryCodeDoesWhatItsTableSays) {
        false},
       {"8/3 with nothing deferred calculates and paints nothing", Sh(0), VN_TIMER, STKPTR(), 3, nothing, 0, 0, 0,
        noCalcs, noKeys, 0, 0, 0, Sh(0), false, false},
-      {"8/3 after a live bar catches up incrementally", Sh(0), VN_TIMER, STKPTR(), 3,
-       [](NotedKLine* c) { c->deferredIncremental = true; }, 1, 1, 0, {"MA inc", "VOL+chain inc"}, noKeys, 0, 0, 0,
-       Sh(0), false, false},
+      {"8/3 after a live bar calculates the future functions whole", Sh(0), VN_TIMER, STKPTR(), 3,
+       [](NotedKLine* c) {
+         MarkFuture(c);
+         c->deferredFuture = true;
+       },
+       1, 1, 0, {"MA full", "VOL full"}, noKeys, 0, 0, 0, Sh(0), false, false},
       {"8/3 with two overlays leaves the main pane's chain alone", Sh(0), VN_TIMER, STKPTR(), 3,
        [](NotedKLine* c) {
          for (int i : {0, 1}) {
@@ -315,9 +324,10 @@ TEST_F(KLineNotify, EveryCodeDoesWhatItsTableSays) {
            std::snprintf(copy->name, sizeof copy->name, "K");
            klinetest::AppendOverlay(c, Many(i), copy);
          }
-         c->deferredIncremental = true;
+         MarkFuture(c);
+         c->deferredFuture = true;
        },
-       1, 1, 0, {"VOL+chain inc"}, noKeys, 0, 0, 0, Sh(0), false, false},
+       1, 1, 0, {"VOL full"}, noKeys, 0, 0, 0, Sh(0), false, false},
       {"10 does nothing", Sh(0), VN_BLOCKCHANGED, Sh(0), 0, nothing, 0, 0, 0, noCalcs, noKeys, 0, 0, 0, Sh(0), false,
        false},
       {"12 does nothing", Sh(0), 12, Sh(0), 0, nothing, 0, 0, 0, noCalcs, noKeys, 0, 0, 0, Sh(0), false, false},

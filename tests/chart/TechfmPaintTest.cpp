@@ -607,21 +607,21 @@ TEST_F(KLinePaintTest, PicturesStayPixelForPixel) {
     std::uint64_t picture, window, live;
   };
   const Scene scenes[] = {
-      {"K zoom 16 smooth", nullptr, 16, true, 0, false, false, false, 0x4fdf6288dcff7e5full, 0x79b14ac58fd22bbfull, 0xb36fb4ab95d6189full},
-      {"K zoom 16 plain", nullptr, 16, false, 0, false, false, false, 0x34c8b3995efe3585ull, 0xe1263a5a9b27835dull, 0xb6367b7f3c541a57ull},
-      {"K zoom 0", nullptr, 0, true, 0, false, false, false, 0x54d4910371e64146ull, 0x7d69fcad48e2703eull, 0x54d4910371e64146ull},
-      {"K zoom 3", nullptr, 3, true, 0, false, false, false, 0x2882f29849cd833cull, 0x2b6650964209e698ull, 0x2882f29849cd833cull},
-      {"K zoom 9", nullptr, 9, false, 0, false, false, false, 0x93fef6113c0189e7ull, 0xd420598fa81445a3ull, 0x93fef6113c0189e7ull},
-      {"K zoom 13", nullptr, 13, true, 0, false, false, false, 0xb57441728c861f6dull, 0xc2bf23ff892dd4f5ull, 0xcea661f81bd69141ull},
-      {"K zoom 28", nullptr, 28, true, 0, false, false, false, 0x3744b76f68e7c53dull, 0x97968bcec12749adull, 0x6ea5761443e119c4ull},
-      {"K hollow rising", nullptr, 16, true, 1, false, false, false, 0xfa6704416ae7d815ull, 0x98e40bf11c579811ull, 0x2a4a161a086b7d8dull},
-      {"K reversed", nullptr, 20, true, 0, true, false, false, 0x8037d295d68b68e3ull, 0xd2a27452b3bdd7afull, 0xbfb86164f667a63bull},
-      {"K percent right", nullptr, 16, true, 0, false, true, false, 0xaf2596dd4cd981eull, 0x45ad79fee3562452ull, 0xe006035130205fceull},
+      {"K zoom 16 smooth", nullptr, 16, true, 0, false, false, false, 0x4fdf6288dcff7e5full, 0x79b14ac58fd22bbfull, 0x34c8b3995efe3585ull},
+      {"K zoom 16 plain", nullptr, 16, false, 0, false, false, false, 0x34c8b3995efe3585ull, 0xe1263a5a9b27835dull, 0xd4fe666e8e335c54ull},
+      {"K zoom 0", nullptr, 0, true, 0, false, false, false, 0x54d4910371e64146ull, 0x7d69fcad48e2703eull, 0xffe7ceded74dac20ull},
+      {"K zoom 3", nullptr, 3, true, 0, false, false, false, 0x2882f29849cd833cull, 0x2b6650964209e698ull, 0x70fbb970a54c2452ull},
+      {"K zoom 9", nullptr, 9, false, 0, false, false, false, 0x93fef6113c0189e7ull, 0xd420598fa81445a3ull, 0x8ce96820e0a7060full},
+      {"K zoom 13", nullptr, 13, true, 0, false, false, false, 0xb57441728c861f6dull, 0xc2bf23ff892dd4f5ull, 0xeb5f765c1ce9495full},
+      {"K zoom 28", nullptr, 28, true, 0, false, false, false, 0x3744b76f68e7c53dull, 0x97968bcec12749adull, 0x2c863342b0fadec0ull},
+      {"K hollow rising", nullptr, 16, true, 1, false, false, false, 0xfa6704416ae7d815ull, 0x98e40bf11c579811ull, 0xb9876f7a4af3d364ull},
+      {"K reversed", nullptr, 20, true, 0, true, false, false, 0x8037d295d68b68e3ull, 0xd2a27452b3bdd7afull, 0x782f701f1d87d99eull},
+      {"K percent right", nullptr, 16, true, 0, false, true, false, 0xaf2596dd4cd981eull, 0x45ad79fee3562452ull, 0xb83164dcf0bbf709ull},
       {"K line and cross-hair", nullptr, 16, true, 0, false, false, true, 0x1e4edf249dd8539eull, 0x7288e61aca108f6aull, 0},
       {"bars, thick line, dots", "C,BARSTICK;T:MA(C,5),LINETHICK3;D:MA(C,3),CIRCLEDOT;P:MA(C,4),POINTDOT;"
                                  "X:MA(C,6),CROSSDOT;S:MA(C,5)-9,STICK;",
-       17, true, 0, false, false, false, 0xfd1aecacda39024cull, 0xfe7779c58dc0ced8ull, 0xd10d91dad731fdabull},
-      {"colour sticks", "S:C-MA(C,20),COLORSTICK;L:C-MA(C,10);", 11, true, 0, false, false, false, 0x5045e636163a8af0ull, 0x40fe98372925c0f4ull, 0x2bf3d68ead608aefull},
+       17, true, 0, false, false, false, 0xfd1aecacda39024cull, 0xfe7779c58dc0ced8ull, 0x35682146f566f7d7ull},
+      {"colour sticks", "S:C-MA(C,20),COLORSTICK;L:C-MA(C,10);", 11, true, 0, false, false, false, 0x5045e636163a8af0ull, 0x40fe98372925c0f4ull, 0x77523a4b9b962c13ull},
   };
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);

@@ -448,14 +448,14 @@ TEST_F(KLineFixture, AgentDataActsBySeriesAndPercent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.percent << " " << c.series);
-    view->deferredIncremental = view->deferredFuture = false;
+    view->deferredFuture = false;
     const int recalcs = view->recalcCount;
     const int paints = view->paintCount;
     const std::uint32_t bars = view->barCount;
     view->Perform(MsgAgentData, static_cast<WPARAM>(c.percent), c.series == -2 ? view->barSeries : c.series);
     EXPECT_EQ(view->recalcCount - recalcs, c.recalcs);
     EXPECT_EQ(view->paintCount - paints, c.paints);
-    EXPECT_EQ(view->deferredIncremental, c.deferred);
+    EXPECT_EQ(view->deferredFuture, c.deferred);
     EXPECT_EQ(view->loadPercent, c.loadPercent);
     EXPECT_EQ(view->barCount, bars);
   }
