@@ -284,8 +284,12 @@ void TMultiViewChild::AdaptMainWindow() {
 
 void TMultiViewChild::TakeKeys() {
   if (!HandleAllocated() || !CanFocus()) return;
-  // A view behind a dialog or another window does not take the keys from it.
-  if (GetActiveWindow() != GetAncestor(Handle(), GA_ROOT)) return;
+  // A view behind a dialog or another window does not take the keys from it: it gets them
+  // when its window is active again.
+  if (GetActiveWindow() != GetAncestor(Handle(), GA_ROOT)) {
+    zuvo::platform::GiveKeysOnActivation(Handle());
+    return;
+  }
   const HWND focus = GetFocus();
   if (TakesFocusOnActivate(attr.kind)) {
     if (focus != Handle()) SetFocus();

@@ -196,19 +196,24 @@ void TMFrame::HubForwardActivation(TMessage& message) {
     return;
   }
   const bool deactivated = LOWORD(static_cast<DWORD>(message.WParam)) == WA_INACTIVE;
-  if (cell != nullptr && cell->HandleAllocated())
-    PostMessageA(cell->Handle(), deactivated ? CM_DEACTIVATE : CM_ACTIVATE, 0, 0);
+  const bool cellShown = cell != nullptr && cell->HandleAllocated();
   if (deactivated) {
+    if (cellShown) PostMessageA(cell->Handle(), CM_DEACTIVATE, 0, 0);
     Deactivate();
-  } else {
-    DoActivate();
-    // Activated again after a dialog or another window of ours closed: the keys go to the
-    // active cell's view, unless the focus is inside this window already.
-    const HWND focus = GetFocus();
-    if (cell != nullptr && HandleAllocated() && (focus == nullptr || GetAncestor(focus, GA_ROOT) != Handle()) &&
-        cell->CanFocus())
-      cell->SetFocus();
+    message.Result = 1;
+    return;
   }
+  // Activated again after a dialog or another window of ours closed, the window has the keys
+  // back where they were. In a control outside the active cell's view (the quick-order bar's
+  // lots field) they stay; otherwise that view runs its activation step, which keeps them in
+  // its own control or puts them there.
+  const HWND focus = GetFocus();
+  const bool inThisWindow = focus != nullptr && HandleAllocated() && GetAncestor(focus, GA_ROOT) == Handle();
+  const bool elsewhere = inThisWindow && cellShown && focus != Handle() && focus != cell->Handle() &&
+                         !IsChild(cell->Handle(), focus) && !IsChild(focus, cell->Handle());
+  if (cellShown && !elsewhere) PostMessageA(cell->Handle(), CM_ACTIVATE, 0, 0);
+  DoActivate();
+  if (cell != nullptr && HandleAllocated() && !inThisWindow && cell->CanFocus()) cell->SetFocus();
   message.Result = 1;
 }
 

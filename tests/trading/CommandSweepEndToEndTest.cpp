@@ -16,7 +16,9 @@
 #include "chart/RegisterCharts.h"
 #include "chart/Techfm.h"
 #include "core/TypedNumber.h"
+#include "data/BlockGroup.h"
 #include "data/HotKeys.h"
+#include "data/MarketData.h"
 #include "data/Messages.h"
 #include "data/NewsIndex.h"
 #include "data/UtilData.h"
@@ -47,13 +49,17 @@
 #include "platform/windows/Screen.h"
 #include "shell/Alarms.h"
 #include "shell/Cell.h"
+#include "shell/Commands.h"
 #include "shell/EMenuBar.h"
+#include "shell/EQuickDeal.h"
 #include "shell/MainFrame.h"
 #include "shell/MessageWindows.h"
 #include "shell/ModalDialog.h"
+#include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 #include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
+#include "support/CommandKinds.h"
 #include "support/TypedNumbers.h"
 #include "support/install/SourceTree.h"
 #include "trading/RegisterTrading.h"
@@ -63,6 +69,8 @@
 #include "views/F10form.h"
 #include "views/Infolink.h"
 #include "views/Msgeform.h"
+#include "views/ReportModel.h"
+#include "views/Reptform.h"
 #include "widgets/Xpcombobox.h"
 #include "widgets/Zvpagetab.h"
 #include "views/RegisterViews.h"
@@ -116,7 +124,11 @@ class CarefulBoxes : public zuvo::platform::MessageBoxService {
     if (answering) {
       if (const int answer = answering(request); answer != 0) return answer;
     }
-    switch (request.buttons) {
+    return CarefulAnswer(request.buttons);
+  }
+  // The button that changes nothing (No, Cancel), or OK where that is the only one.
+  static int CarefulAnswer(UINT buttons) {
+    switch (buttons) {
       case MB_OKCANCEL:
       case MB_YESNOCANCEL:
       case MB_RETRYCANCEL: return IDCANCEL;
@@ -1814,6 +1826,232 @@ TEST_F(CommandSweep, DigitsTypedAfterAClickOpenTheKeyboardWizardUnlessAnEditBoxT
 
 }
 
+// ---- Lists of one kind, from whatever view holds the active cell ----------------------------------
+
+// Every command that opens a list of one kind (the wizard's 1-6, and 61-66 sorted by 幅度%) and
+// every category item of the 板块 menu, given with each kind of view in the active cell, with a
+// quote list elsewhere on the page and with none (the list's cell then holds that view, as after
+// a code typed over the list): the list shows exactly the instruments of that category in the
+// market's name table, with the block's tab selected, sorted as the command says.
+class BlockListSweep : public CommandSweep {
+ protected:
+  // The instruments of a market's category, by the name the market's table gives it.
+  static std::set<std::uint32_t> Members(const testsupport::NamedKind& kind) {
+    std::set<std::uint32_t> members;
+    for (int m = 0; m < MarketCount; ++m) {
+      const TMarketData* table = GetMarketTable(m);
+      if (table == nullptr || Text(table->record.code, sizeof table->record.code) != kind.market) continue;
+      for (int i = 0; i < table->count; ++i) {
+        const auto& category = table->record.categories[table->GetCategory(i)];
+        if (Text(category.name, sizeof category.name) == kind.category) members.insert(static_cast<std::uint32_t>(m) << 16 | i);
+      }
+    }
+    return members;
+  }
+  static std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
+
+  // The page for one case: the page of every kind, and without a list the list's cell given a
+  // view of `kind` (its state saved first, as the program changes a cell's view); the cell of
+  // that kind clicked. The cell that holds the list after the command is the one returned.
+  TMultiViewChild* Prepare(ViewKind kind, bool listOnPage) {
+    RestorePage();
+    TMultiViewMain* page = frame_->PageWindow();
+    TMultiViewChild* list = Cell(VIEW_REPORT);
+    TMultiViewChild* target = Cell(kind);
+    if (list == nullptr || target == nullptr) return nullptr;
+    if (!listOnPage) {
+      VIEW_ATTR_12 attr{};
+      DefaultViewAttr(kind, &attr);
+      attr.instrument = Instrument(0, "600200");
+      target = page->ChangeCellView(list->node, &attr, 1);
+      if (!Pump([&] { return page->KnownCell(target) != nullptr && target->initialised; })) return nullptr;
+      Quiet();
+    }
+    ClickAt(target, target->ClientWidth() / 3, target->ClientHeight() / 2);
+    Quiet();
+    if (page->activeCell != target) return nullptr;
+    return listOnPage ? list : target;
+  }
+
+  // What the active list shows against what the command asked; empty when they agree.
+  std::string Check(const testsupport::NamedKind& kind, int blockId, bool byChange) {
+    TMultiViewMain* page = frame_->PageWindow();
+    auto* list = dynamic_cast<TReportView*>(page->activeCell);
+    if (list == nullptr) return "the active cell holds no quote list";
+    std::string wrong;
+    std::set<std::uint32_t> rows;
+    for (int r = 0; r < list->RowCount(); ++r) {
+      const STKPTR row = list->RowInstrument(r);
+      rows.insert(static_cast<std::uint32_t>(row.market) << 16 | row.index);
+    }
+    const std::set<std::uint32_t> members = Members(kind);
+    if (members.empty()) wrong += "the market names no such category; ";
+    if (rows != members)
+      wrong += std::to_string(rows.size()) + " rows, not the " + std::to_string(members.size()) + " of the category; ";
+    if (list->attr.currentBlock != static_cast<std::uint32_t>(blockId)) wrong += "another block is the current one; ";
+    const int tab = list->Tabs != nullptr ? list->Tabs->TabIndex() : -1;
+    const BlockRecord* block = FindBlockById(static_cast<std::uint16_t>(blockId));
+    if (block == nullptr || tab < 0 || tab >= list->TabCount() || list->TabText(tab) != zuvo::views::BlockTabText(block))
+      wrong += "the selected tab is \"" + (tab >= 0 && tab < list->TabCount() ? list->TabText(tab) : std::string()) + "\"; ";
+    if (byChange) {
+      if (list->attr.sortColumn != kChangeColumn || list->Model().directionFlag != 1) wrong += "not sorted by 幅度% downwards; ";
+      const double* keys = list->Model().Keys();
+      for (int r = 1; keys != nullptr && r < list->RowCount(); ++r) {
+        if (keys[r - 1] < keys[r]) {
+          wrong += "rows " + std::to_string(r - 1) + " and " + std::to_string(r) + " out of order; ";
+          break;
+        }
+      }
+    }
+    return wrong;
+  }
+
+  static constexpr std::uint32_t kChangeColumn = 11;   // 幅度%
+};
+class BlockListCommands : public BlockListSweep, public testing::WithParamInterface<ViewKind> {};
+class BlockListWizard : public BlockListSweep {};
+
+TEST_P(BlockListCommands, EveryCommandOfAKindShowsThatKindWithOrWithoutAListOnThePage) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  struct Command {
+    std::string name;
+    std::function<void()> give;
+    testsupport::NamedKind kind;
+    int blockId;
+    bool byChange;
+  };
+  std::vector<Command> commands;
+  for (int i = 0; i < kHotKeyCount; ++i) {
+    const HotKeyRecord& record = HotKeyTable[i];
+    const int id = record.commandId;
+    // The quote-list commands of one kind; the rankings (综合排名) open no list.
+    if (CommandBlockId(id) < 0 || Text(record.name, sizeof record.name).find("排名") != std::string::npos) continue;
+    const std::string name = Text(record.name, sizeof record.name);
+    commands.push_back({name, [this, id] { frame_->ExecuteCommand(static_cast<std::int8_t>(id)); },
+                        testsupport::KindOfCommandName(name), CommandBlockId(id), name.find("涨幅") != std::string::npos});
+  }
+  ASSERT_EQ(commands.size(), 12u) << "上证Ａ股 .. 深证债券 and their 涨幅 lists";
+  // The 板块 menu's category items of the two exchanges.
+  for (int m = 0; m < frame_->BlockMenu1->Count(); ++m) {
+    TMenuItem* market = frame_->BlockMenu1->Items(m);
+    // A market's sub-menu is named as its table names the market.
+    std::string code;
+    for (int n = 0; n < MarketCount && code.empty() && !market->Caption().empty() && market->Count() > 0; ++n) {
+      const TMarketData* table = GetMarketTable(n);
+      if (table != nullptr && Text(table->record.name, sizeof table->record.name).rfind(market->Caption(), 0) == 0)
+        code = Text(table->record.code, sizeof table->record.code);
+    }
+    if (code != "SH" && code != "SZ") continue;
+    for (int c = 0; c < market->Count(); ++c) {
+      TMenuItem* item = market->Items(c);
+      if (!item->OnClick || item->Caption() == "所有品种") continue;
+      commands.push_back({"板块 > " + market->Caption() + " > " + item->Caption(), [item] { item->Click(); },
+                          {code, item->Caption()}, item->Tag(), false});
+    }
+  }
+  ASSERT_GT(commands.size(), 12u) << "the 板块 menu lists the exchanges' categories";
+
+  const ViewKind kind = GetParam();
+  for (const bool listOnPage : {false, true}) {
+    {
+      for (const Command& command : commands) {
+        const std::string what = command.name + " from view kind " + std::to_string(kind) + (listOnPage ? ", a list on the page" : ", no list on the page");
+        SCOPED_TRACE(what);
+        TMultiViewChild* expected = Prepare(kind, listOnPage);
+        ASSERT_NE(expected, nullptr) << "the page made and the view clicked";
+        const PageNode* node = expected->node;
+        command.give();
+        Quiet();
+        ASSERT_NE(frame_->PageWindow()->activeCell, nullptr);
+        EXPECT_EQ(frame_->PageWindow()->activeCell->node, node) << "the list in the cell expected";
+        const std::string wrong = Check(command.kind, command.blockId, command.byChange);
+        EXPECT_EQ(wrong, "");
+      }
+    }
+  }
+}
+INSTANTIATE_TEST_SUITE_P(FromEveryOtherView, BlockListCommands,
+                         testing::Values(VIEW_KLINE, VIEW_TREND, VIEW_NEWS, VIEW_F10, VIEW_NOTE, VIEW_INTESORT),
+                         [](const testing::TestParamInfo<ViewKind>& info) {
+                           switch (info.param) {
+                             case VIEW_KLINE: return std::string("KLine");
+                             case VIEW_TREND: return std::string("Trend");
+                             case VIEW_NEWS: return std::string("News");
+                             case VIEW_F10: return std::string("F10");
+                             case VIEW_NOTE: return std::string("Notes");
+                             default: return std::string("Ranking");
+                           }
+                         });
+
+// The trader's way there: a row of the list clicked, a code typed over it (6, Enter: the list's
+// cell shows a K-line chart, no list is left on the page), then 62 and Enter through the keyboard
+// wizard: the cell is a list of 上证Ｂ股 by 涨幅 with that tab selected; 61 typed over the trend
+// then shows 上证Ａ股 in it. The page saved and opened again shows the same.
+TEST_F(BlockListWizard, CodesTypedIntoTheWizardWhereNoListIsLeftShowTheirKind) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  TMultiViewMain* page = frame_->PageWindow();
+  auto* list = dynamic_cast<TReportView*>(Cell(VIEW_REPORT));
+  ASSERT_NE(list, nullptr);
+  const PageNode* node = list->node;
+  ClickAt(list->DrawGrid1, list->DrawGrid1->ClientWidth() / 4, list->DrawGrid1->DefaultRowHeight() * 5 / 2);
+  Quiet();
+  // Keys typed into the main window; those after the first go to the wizard it opened.
+  auto typeCode = [&](const std::string& code) {
+    runner->onRun = [&](TForm& form) {
+      if (std::string(form.ClassName()) != "TSmartKB") return;
+      for (std::size_t i = 1; i < code.size(); ++i) {
+        const char one[2] = {code[i], 0};
+        SimulateKey(frame_->Handle(), code[i], true, 0, one);
+        SimulateKey(frame_->Handle(), code[i], false, 0);
+      }
+      SimulateKey(frame_->Handle(), VK_RETURN, true, 0, "\r");
+      SimulateKey(frame_->Handle(), VK_RETURN, false, 0);
+    };
+    const std::size_t runs = runner->ran.size();
+    Press(code[0], code.substr(0, 1).c_str());
+    Quiet();
+    runner->onRun = nullptr;
+    ASSERT_EQ(runner->ran.size(), runs + 1) << code << " opened the keyboard wizard";
+    EXPECT_EQ(runner->ran[runs], "TSmartKB");
+  };
+  typeCode("6");
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(page->activeCell, nullptr);
+  ASSERT_EQ(page->activeCell->node, node);
+  ASSERT_NE(page->activeCell->attr.kind, VIEW_REPORT) << "6 shows a chart in the list's cell";
+  ASSERT_EQ(Cell(VIEW_REPORT), nullptr) << "no list is left on the page";
+
+  typeCode("62");
+  ASSERT_FALSE(HasFatalFailure());
+  const int bShares = CommandBlockId(23);
+  EXPECT_EQ(page->activeCell->node, node);
+  EXPECT_EQ(Check({"SH", "B股"}, bShares, true), "");
+
+  Activate(VIEW_TREND);
+  typeCode("61");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(page->activeCell->node, node) << "the list on the page shows it";
+  EXPECT_EQ(Check({"SH", "A股"}, CommandBlockId(22), true), "");
+
+  // Saved and opened again: the list shows the block it showed.
+  const std::string path = (install_.user() / "KINDS.PPG").string();
+  page->pagePath = path;
+  ASSERT_EQ(page->SavePage(kPageSaveNormal), PageSaveResult::kSaved);
+  page->OpenPage(path, PAGE_OPEN_FILE);
+  ASSERT_TRUE(Pump([&] {
+    TMultiViewChild* shown = Cell(VIEW_REPORT);
+    return shown != nullptr && shown->initialised;
+  }));
+  Quiet();
+  auto* again = dynamic_cast<TReportView*>(Cell(VIEW_REPORT));
+  ASSERT_NE(again, nullptr);
+  again->Activate();
+  Quiet();
+  EXPECT_EQ(Check({"SH", "A股"}, CommandBlockId(22), true), "");
+}
+
 // The chart's right-click items that have nothing to act on are greyed: 加入自选 without a user
 // block to add to, 大单提取 while the side trade list it picks from is hidden.
 TEST_F(CommandSweep, ChartItemsWithNothingToActOnAreGreyed) {
@@ -2525,12 +2763,15 @@ class DialogKeysSweep : public CommandSweep {
     ADD_FAILURE() << "no tool button " << hint;
   }
 
-  // ---- The edit fields of the views ------------------------------------------------------------
+  // ---- The text fields of the main window ------------------------------------------------------
 
-  // A field found by the walk: the kind of its view and its place among the view's shown controls.
+  // A field found by the walk: inside a view, the kind of its view and its place among the
+  // view's shown controls (the view may be made anew between commands); elsewhere in the main
+  // window (the quick-order bar's lots fields, plain edit windows), its window.
   struct FieldSpot {
-    ViewKind kind = 0;
+    ViewKind kind = 0;   // 0: not in a view
     std::size_t index = 0;
+    HWND window = nullptr;   // as found
     std::string name;
   };
   TWinControl* ControlAt(const FieldSpot& spot) {
@@ -2540,36 +2781,100 @@ class DialogKeysSweep : public CommandSweep {
     ShownControls(cell, controls);
     return spot.index < controls.size() ? controls[spot.index] : nullptr;
   }
-  // Every control of every view that takes typed text after a click on it.
-  void FindViewFields() {
-    for (const ViewKind kind : kEveryViewKind) {
-      for (std::size_t i = 0;; ++i) {
+  // Every window of the main window that takes typed text after a click on it, found by walking
+  // the main window's child windows.
+  void FindFields() {
+    // Walked again after every click: a click may change the page, which is then made again.
+    const auto walkMainWindow = [this] {
+      std::vector<HWND> windows;
+      std::function<void(HWND)> walk = [&](HWND parent) {
+        for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+          if (!IsWindowVisible(child) || !IsWindowEnabled(child)) continue;
+          windows.push_back(child);
+          walk(child);
+        }
+      };
+      walk(frame_->Handle());
+      return windows;
+    };
+    for (std::size_t i = 0;; ++i) {
+      const std::vector<HWND> windows = walkMainWindow();
+      if (i >= windows.size()) break;
+      const HWND window = windows[i];
+      // Where the window shows, clicked through whatever lies over it in the main window.
+      RECT place{};
+      GetWindowRect(window, &place);
+      for (HWND up = GetParent(window); up != nullptr && up != frame_->Handle(); up = GetParent(up)) {
+        RECT area{};
+        GetWindowRect(up, &area);
+        IntersectRect(&place, &place, &area);
+      }
+      if (IsRectEmpty(&place)) continue;
+      const POINT middle{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+      if (WindowFromPoint(middle) != window) continue;
+      ClickScreen(middle);
+      // The field is the window with the keys: the one clicked, or the one it is part of (a
+      // combo box's edit).
+      const HWND field = GetFocus();
+      const bool found = std::any_of(fields_.begin(), fields_.end(), [&](const FieldSpot& spot) { return spot.window == field; });
+      if (!FocusTakesText() || (field != window && !IsChild(field, window)) || found) {
+        CloseWhatCameUp();
+        continue;
+      }
+      FieldSpot spot;
+      spot.window = field;
+      char className[64] = {};
+      GetClassNameA(window, className, sizeof className);
+      spot.name = className;
+      // A field of a view is found again through its view.
+      for (const ViewKind kind : kEveryViewKind) {
         TMultiViewChild* cell = Cell(kind);
-        ASSERT_NE(cell, nullptr);
+        if (cell == nullptr || !IsChild(cell->Handle(), field)) continue;
         std::vector<TWinControl*> controls;
         ShownControls(cell, controls);
-        if (i >= controls.size()) break;
-        TWinControl* control = controls[i];
-        POINT middle{};
-        if (!ShownMiddle(control, middle)) continue;
-        ClickAt(control, middle.x, middle.y);
-        if (FocusTakesText() && GetFocus() == control->Handle())
-          fields_.push_back({kind, i, "view " + std::to_string(kind) + " " + control->ClassName() + " " + control->Name()});
-        for (HWND window : ShownWindows()) {
-          if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
+        for (std::size_t c = 0; c < controls.size(); ++c) {
+          if (controls[c]->Handle() != field) continue;
+          spot = {kind, c, field, "view " + std::to_string(kind) + " " + controls[c]->ClassName() + " " + controls[c]->Name()};
         }
-        Settle();
-        RestorePage();
-        if (HasFatalFailure()) return;
       }
+      if (spot.kind == 0) {
+        for (int g = 0; frame_->QuickDeal != nullptr && g < EQuickDeal::kGroups; ++g)
+          if (frame_->QuickDeal->edits[g] == field) spot.name = "the quick-order bar's " + QuickDealFieldName(g);
+      }
+      fields_.push_back(spot);
+      CloseWhatCameUp();
+      if (HasFatalFailure()) return;
     }
   }
-  // The next field in turn clicked and "abc" typed into it; the view's cell made active.
+  void CloseWhatCameUp() {
+    for (HWND window : ShownWindows()) {
+      if (window != frame_->Handle()) SendMessageA(window, WM_CLOSE, 0, 0);
+    }
+    Settle();
+    RestorePage();
+  }
+  // The field clicked, emptied and `text` typed into it.
+  bool TypeIntoField(const FieldSpot& spot, const std::string& text, ViewField& field) {
+    if (spot.kind != 0) {
+      TWinControl* control = ControlAt(spot);
+      return control != nullptr && TypeInto(control, text, field);
+    }
+    if (!IsWindow(spot.window) || !IsWindowVisible(spot.window)) return false;
+    RECT place{};
+    GetWindowRect(spot.window, &place);
+    ClickScreen(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+    if (GetFocus() != spot.window || !FocusTakesText()) return false;
+    SetWindowTextA(spot.window, "");
+    Press(VK_END);
+    TypeText(text);
+    field = KeysNow();
+    return field.text == text;
+  }
+  // The next field in turn clicked and "abc" typed into it; a view's cell made active.
   bool TypeIntoNextField(ViewField& field, std::string& name) {
     for (std::size_t tried = 0; tried < fields_.size(); ++tried) {
       const FieldSpot& spot = fields_[nextField_++ % fields_.size()];
-      TWinControl* control = ControlAt(spot);
-      if (control != nullptr && TypeInto(control, "abc", field)) {
+      if (TypeIntoField(spot, "abc", field)) {
         name = spot.name;
         return true;
       }
@@ -2730,13 +3035,31 @@ class DialogKeysSweep : public CommandSweep {
       outcome.buttons = static_cast<int>(dialog.Buttons().size());
       outcome.closedThatWay = CloseDialog(name, dialog, how, button);
     };
+    // A box (a program that could not start, a question) is a real window here, answered as a
+    // careful trader answers it.
+    bool openedBox = false;
+    std::optional<zuvo::platform::ScopedLiveMessageBoxes> liveBoxes;
+    liveBoxes.emplace([&](const zuvo::platform::MessageBoxRequest& request) {
+      if (depth++ > 0) return CarefulBoxes::CarefulAnswer(request.buttons);
+      noteView();
+      opening_ = "the box \"" + request.text + "\"";
+      outcome.opened = true;
+      openedBox = true;
+      return CarefulBoxes::CarefulAnswer(request.buttons);
+    });
     open();
     Settle();
+    // A program the desktop's opener found none for says so when the opener ends.
+    openers_.EndAll();
+    Settle();
+    liveBoxes.reset();
     runner->onRun = nullptr;
     look_ = nullptr;
-    // A window of its own (not a modal run) that came up with the command.
-    if (!outcome.opened) {
-      noteView();
+    // A window of its own (not a modal run) that came up with the command, also after a box it
+    // asked first (预警功能已禁用。要启用吗?). A command that showed another page or view gives
+    // that view the keys.
+    noteView();
+    if (!outcome.opened || openedBox) {
       for (HWND window : ShownWindows()) {
         if (before.count(window) != 0 || !TakesInput(window)) continue;
         const std::string name = context + " > " + TextOf(window);
@@ -2801,12 +3124,16 @@ class DialogKeysSweep : public CommandSweep {
     live_.emplace([this](zuvo::platform::LiveDialog& dialog) {
       if (look_) look_(dialog);
     });
-    FindViewFields();
+    // The quick-order bar shown (交易 > 闪电手), its fields among those typed into.
+    frame_->ShowQuickOrderBar(true);
+    Settle();
+    FindFields();
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(fields_.empty()) << "the views have edit fields";
     std::string names;
     for (const FieldSpot& spot : fields_) names += " [" + spot.name + "]";
-    std::cout << "edit fields of the views:" << names << std::endl;
+    std::cout << "text fields of the main window:" << names << std::endl;
+    // The news view's search and the six lots fields of the quick-order bar at least.
+    ASSERT_GE(fields_.size(), 1u + EQuickDeal::kGroups) << names;
   }
   void TearDown() override {
     live_.reset();
@@ -2948,6 +3275,67 @@ TEST_F(DialogKeysSweep, TextTypedIntoTheNewsSearchGoesOnAfterADialogOfTheMenuBar
   }
 }
 
+
+// A field of the main window typed into (the news view's search, each lots field of the
+// quick-order bar), then a dialog, a box from a program that could not start or a window of its
+// own opened from the menu bar or the tool bar and closed by Esc: the field has the keys back
+// with its text and caret, and what is typed next follows the text.
+TEST_F(DialogKeysSweep, TextTypedIntoAFieldOfTheMainWindowGoesOnAfterADialogOrABoxClosedByEsc) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  frame_->ShowQuickOrderBar(true);
+  Settle();
+  ASSERT_NE(frame_->QuickDeal, nullptr);
+  auto* news = dynamic_cast<TMsgFormView*>(Cell(VIEW_NEWS));
+  ASSERT_NE(news, nullptr);
+  std::vector<std::pair<std::string, HWND>> fields = {{"the news search", news->ComboBox1->Handle()}};
+  for (int i = 0; i < EQuickDeal::kGroups; ++i) fields.emplace_back(QuickDealFieldName(i), frame_->QuickDeal->edits[i]);
+  const std::pair<const char*, std::function<void()>> openers[] = {
+      {"帮助 > 用户信息", [&] { ASSERT_TRUE(OpenBarMenu(9, {"用户信息(&U)"})); }},
+      {"工具 > 选项", [&] { ASSERT_TRUE(OpenBarMenu(8, {"选项(&O)"})); }},
+      {"工具 > 计算器", [&] { ASSERT_TRUE(OpenBarMenu(8, {"计算器(&C)"})); }},
+      {"预警 tool button", [&] { ClickToolButton("预警设置"); }},
+  };
+  // Boxes are real windows here, closed by Esc as the trader closes them.
+  zuvo::platform::ScopedLiveMessageBoxes live([&](const zuvo::platform::MessageBoxRequest&) {
+    Press(VK_ESCAPE, "\x1b");
+    return 0;
+  });
+  for (const auto& [fieldName, handle] : fields) {
+    for (const auto& [name, open] : openers) {
+      SCOPED_TRACE(fieldName + ", " + name);
+      auto* control = TWinControl::FromHandle(handle);
+      ViewField field;
+      SetWindowTextA(handle, "");
+      if (control != nullptr) {
+        ASSERT_TRUE(TypeInto(control, "abc", field));
+      } else {
+        RECT place{};
+        GetWindowRect(handle, &place);
+        ClickScreen(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+        ASSERT_EQ(GetFocus(), handle) << "the click gave the field the keys";
+        TypeText("abc");
+        field = KeysNow();
+      }
+      ASSERT_EQ(field.text, "abc");
+      const std::set<HWND> before = ShownWindows();
+      const std::size_t runs = runner->ran.size();
+      runner->onRun = [&](TForm&) { Press(VK_ESCAPE, "\x1b"); };
+      open();
+      Settle();
+      // A window that is not a modal run (the alarm list) is closed by Esc the same way.
+      if (runner->ran.size() == runs) {
+        for (HWND window : ShownWindows()) {
+          if (before.count(window) == 0) Press(VK_ESCAPE, "\x1b");
+        }
+      }
+      runner->onRun = nullptr;
+      EXPECT_EQ(ShownWindows(), before) << "Esc closed what came up";
+      EXPECT_EQ(FieldAfter(field, "def"), "");
+      RestorePage();
+    }
+  }
+}
 
 // ---- Windows that come up on their own, over every dialog ------------------------------------------
 

@@ -602,6 +602,8 @@ HWND GetFocus();
 constexpr WPARAM WA_INACTIVE = 0;
 constexpr WPARAM WA_ACTIVE = 1;
 constexpr WPARAM WA_CLICKACTIVE = 2;
+// Activated, a top-level window gives the keys back to the window inside it that had them when
+// it was deactivated, before WM_ACTIVATE (its handlers find them inside it).
 HWND SetActiveWindow(HWND window);
 HWND GetActiveWindow();
 BOOL SetForegroundWindow(HWND window);
@@ -900,6 +902,11 @@ DWORD GetVersion();
 BOOL GetVersionExA(OSVERSIONINFOA* info);
 
 namespace zuvo::platform {
+// The window inside a top-level window that is not the active one gets the keys when that
+// window is next activated, in place of the one that had them (a view made the working one
+// behind a dialog). Nothing while its top-level window is active. UI thread.
+void GiveKeysOnActivation(HWND window);
+
 // Test seam: while alive, GetVersion and GetVersionExA report this version instead (the same
 // platform and build). UI thread or before any worker asks.
 class ScopedOsVersionForTest {

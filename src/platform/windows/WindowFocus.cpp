@@ -242,13 +242,20 @@ HWND SetActiveWindow(HWND window) {
     const HWND hadKeys = r->focusAtDeactivation;
     r->focusAtDeactivation = nullptr;
     registry.SetActiveHandle(root);
+    // Activated again (a dialog, a box or another window of ours closed, however it was opened
+    // and closed), it gives the keys back to the window inside it that had them (any control: a
+    // form's, a plain edit window, a hosted widget), its text, caret and selection as they
+    // were, before it hears of its activation: its handlers then find the keys inside it and
+    // leave them there.
+    const auto givesBack = [&] {
+      return hadKeys != nullptr && hadKeys != root && registry.active() == root && IsWindow(hadKeys) &&
+             RootOf(hadKeys) == root && TakesInput(hadKeys) && IsWindowVisible(hadKeys);
+    };
+    if (givesBack() && registry.focus() != hadKeys) SetFocus(hadKeys);
     CallProc(root, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
-    // Activated again (a dialog or another window of ours closed, however it was opened and
-    // closed), it gives the keys back to the window inside it that had them, its text, caret
-    // and selection as they were: its own activation may have put them on the window itself,
-    // or on a window that holds that one (the view around an edit field), but no further.
-    if (hadKeys != nullptr && hadKeys != root && registry.active() == root && IsWindow(hadKeys) && RootOf(hadKeys) == root &&
-        TakesInput(hadKeys) && IsWindowVisible(hadKeys)) {
+    // Its own activation may still have put them on the window itself, or on a window that
+    // holds that one (a form focusing the control around an edit field), but no further.
+    if (givesBack()) {
       const HWND now = registry.focus();
       if (now == nullptr || now == root || (now != hadKeys && IsChild(now, hadKeys))) SetFocus(hadKeys);
     }
@@ -266,6 +273,20 @@ HWND SetActiveWindow(HWND window) {
 }
 
 HWND GetActiveWindow() { return Registry().active(); }
+
+namespace zuvo::platform {
+
+void GiveKeysOnActivation(HWND window) {
+  OnUi([&]() -> bool {
+    const HWND root = RootOf(window);
+    if (root == nullptr || root == window || Registry().active() == root) return false;
+    WindowPtr r = Find(root);
+    if (r) r->focusAtDeactivation = window;
+    return static_cast<bool>(r);
+  });
+}
+
+}  // namespace zuvo::platform
 BOOL SetForegroundWindow(HWND window) {
   return SetActiveWindow(window) != nullptr || Registry().active() == RootOf(window);
 }

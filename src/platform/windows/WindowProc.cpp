@@ -316,7 +316,12 @@ BOOL EnableWindow(HWND window, BOOL enable) {
       CallProc(window, WM_ENABLE, TRUE, 0);
     } else if (!enable && !wasDisabled) {
       w->style |= WS_DISABLED;
-      if (FocusWindow() != nullptr && IsInSubtree(FocusWindow(), window)) SetFocus(nullptr);
+      if (const HWND focus = FocusWindow(); focus != nullptr && IsInSubtree(focus, window)) {
+        // A top-level window held (by a modal run) loses the keys; the control that had them
+        // gets them back when the window is active again.
+        if (focus != window && GetAncestor(window, GA_ROOT) == window) w->focusAtDeactivation = focus;
+        SetFocus(nullptr);
+      }
       if (CaptureWindow() == window) ReleaseCapture();
       CallProc(window, WM_ENABLE, FALSE, 0);
     }
