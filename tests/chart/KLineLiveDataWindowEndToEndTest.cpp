@@ -31,26 +31,44 @@ using zuvo::chart::TTechFormView;
 class KLineLiveDataWindowEndToEnd : public klinetest::KLineServerTest {
  protected:
   KLineLiveDataWindowEndToEnd() : KLineServerTest(ZUVO_SYSTEM_INDICATOR_FILE) {}
+
+  // The real K-line chart of 600100 on a shown page, its bars in, the server's clock held, the
+  // page subscribed to the pushes and today's bar made from the pushed quote; null (a failure
+  // reported) when any of it did not come.
+  TTechFormView* LiveChart() {
+    StartFrame();
+    if (HasFatalFailure()) return nullptr;
+    server_->SetManualClock(server_->Now());
+    index_ = Index(0, "600100");
+    TTechFormView* chart = MakePage(STKPTR(0, 0, static_cast<unsigned short>(index_)));
+    if (chart == nullptr) return Missing("the real K-line chart on the page");
+    if (!PumpUntilLoaded(chart)) return Missing("the bars");
+    frame_->Show();
+    ConnectPushClient();
+    if (HasFatalFailure()) return nullptr;
+    SubscribePage();
+    if (HasFatalFailure()) return nullptr;
+    const QuoteRecord& quote = Table(0)->quotes[index_];
+    if (!Pump([&] { return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last; }))
+      return Missing("today's bar made from the pushed quote");
+    main_.Pump();
+    return chart;
+  }
+  static TTechFormView* Missing(const char* what) {
+    ADD_FAILURE() << "no " << what;
+    return nullptr;
+  }
+  int index_ = -1;
 };
 
 TEST_F(KLineLiveDataWindowEndToEnd, TheDataWindowOfTodaysBarFollowsThePushes) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  server_->SetManualClock(server_->Now());
-  const int index = Index(0, "600100");
-  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
-  TTechFormView* chart = MakePage(instrument);
-  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
-  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
-  frame_->Show();
-  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
-  ASSERT_NO_FATAL_FAILURE(SubscribePage());
-  const QuoteRecord& quote = Table(0)->quotes[index];
+  TTechFormView* chart = LiveChart();
+  ASSERT_NE(chart, nullptr);
+  const STKPTR instrument(0, 0, static_cast<unsigned short>(index_));
+  const QuoteRecord& quote = Table(0)->quotes[index_];
   const auto todayFollowsTheQuote = [&] {
     return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last;
   };
-  ASSERT_TRUE(Pump(todayFollowsTheQuote)) << "today's bar made from the pushed quote";
-  main_.Pump();
 
   // Left: the cross-hair and the data window on, at the newest bar.
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, true, 0);
@@ -106,24 +124,13 @@ std::string TitleVolume(const charttest::TextLog& log) {
 // runs, and after it the volume pane's title reads the volume the data window reads, that of
 // the newest bar as the push left it.
 TEST_F(KLineLiveDataWindowEndToEnd, TheTitlesReadTheVolumeTheDataWindowReadsAfterEachPush) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  server_->SetManualClock(server_->Now());
-  const int index = Index(0, "600100");
-  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
-  TTechFormView* chart = MakePage(instrument);
-  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
-  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
+  TTechFormView* chart = LiveChart();
+  ASSERT_NE(chart, nullptr);
   ASSERT_TRUE(zuvo::chart::SameNameIgnoringCase(chart->attr.paneIndicators[1], "VOL")) << "the volume pane";
-  frame_->Show();
-  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
-  ASSERT_NO_FATAL_FAILURE(SubscribePage());
-  const QuoteRecord& quote = Table(0)->quotes[index];
+  const QuoteRecord& quote = Table(0)->quotes[index_];
   const auto newestFollowsTheQuote = [&] {
     return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last;
   };
-  ASSERT_TRUE(Pump(newestFollowsTheQuote)) << "today's bar made from the pushed quote";
-  main_.Pump();
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, true, 0);
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, false, 0);
   main_.Pump();
@@ -190,22 +197,9 @@ int PixelsOverThePicture(TTechFormView& chart, const std::vector<RECT>& areas) {
 // pointer is found over the main window's tool bar when the run is over. The pushes' repaints
 // draw no tag where the pointer was, and the next move over the chart brings them back.
 TEST_F(KLineLiveDataWindowEndToEnd, NoTagFollowsAPointerTakenAwayWithoutALeaveMessage) {
-  StartFrame();
-  if (HasFatalFailure()) return;
-  server_->SetManualClock(server_->Now());
-  const int index = Index(0, "600100");
-  const STKPTR instrument(0, 0, static_cast<unsigned short>(index));
-  TTechFormView* chart = MakePage(instrument);
-  ASSERT_NE(chart, nullptr) << "the page holds the real K-line chart";
-  ASSERT_TRUE(PumpUntilLoaded(chart)) << "the bars arrived";
-  frame_->Show();
-  ASSERT_NO_FATAL_FAILURE(ConnectPushClient());
-  ASSERT_NO_FATAL_FAILURE(SubscribePage());
-  const QuoteRecord& quote = Table(0)->quotes[index];
-  ASSERT_TRUE(Pump([&] {
-    return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last;
-  })) << "today's bar made from the pushed quote";
-  main_.Pump();
+  TTechFormView* chart = LiveChart();
+  ASSERT_NE(chart, nullptr);
+  const QuoteRecord& quote = Table(0)->quotes[index_];
   HWND top = GetAncestor(chart->Handle(), GA_ROOT);
   ASSERT_NE(top, nullptr);
   const RECT pane = chart->paneRects[0];

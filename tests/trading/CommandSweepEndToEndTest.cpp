@@ -3237,45 +3237,6 @@ TEST_F(DialogKeysSweep, EveryDialogOfTheToolButtonsHotKeysAndRightClickMenusIsOn
   Report();
 }
 
-// The news view's search field typed into, a dialog opened from the menu bar or the tool bar and
-// closed by Esc: the field has the keys back with its text and caret, and what is typed next
-// follows the text.
-TEST_F(DialogKeysSweep, TextTypedIntoTheNewsSearchGoesOnAfterADialogOfTheMenuBarOrAToolButtonClosedByEsc) {
-  StartSweep();
-  ASSERT_FALSE(HasFatalFailure());
-  auto* news = dynamic_cast<TMsgFormView*>(Cell(VIEW_NEWS));
-  ASSERT_NE(news, nullptr);
-  const std::pair<const char*, std::function<void()>> openers[] = {
-      {"帮助 > 用户信息", [&] { ASSERT_TRUE(OpenBarMenu(9, {"用户信息(&U)"})); }},
-      {"工具 > 选项", [&] { ASSERT_TRUE(OpenBarMenu(8, {"选项(&O)"})); }},
-      {"预警 tool button", [&] { ClickToolButton("预警设置"); }},
-  };
-  for (const auto& [name, open] : openers) {
-    SCOPED_TRACE(name);
-    ViewField field;
-    news->ComboBox1->SetText("");
-    ASSERT_TRUE(TypeInto(news->ComboBox1, "abc", field));
-    ASSERT_EQ(field.text, "abc");
-    const std::set<HWND> before = ShownWindows();
-    const std::size_t runs = runner->ran.size();
-    runner->onRun = [&](TForm&) { Press(VK_ESCAPE, "\x1b"); };
-    open();
-    Settle();
-    // A window that is not a modal run (the alarm list) is closed by Esc the same way.
-    if (runner->ran.size() == runs) {
-      bool opened = false;
-      for (HWND window : ShownWindows()) opened = opened || before.count(window) == 0;
-      ASSERT_TRUE(opened) << "the command opened a dialog";
-      Press(VK_ESCAPE, "\x1b");
-    }
-    runner->onRun = nullptr;
-    EXPECT_EQ(ShownWindows(), before) << "Esc closed the dialog";
-    EXPECT_EQ(FieldAfter(field, "def"), "");
-    RestorePage();
-  }
-}
-
-
 // A field of the main window typed into (the news view's search, each lots field of the
 // quick-order bar), then a dialog, a box from a program that could not start or a window of its
 // own opened from the menu bar or the tool bar and closed by Esc: the field has the keys back
@@ -3288,8 +3249,13 @@ TEST_F(DialogKeysSweep, TextTypedIntoAFieldOfTheMainWindowGoesOnAfterADialogOrAB
   ASSERT_NE(frame_->QuickDeal, nullptr);
   auto* news = dynamic_cast<TMsgFormView*>(Cell(VIEW_NEWS));
   ASSERT_NE(news, nullptr);
-  std::vector<std::pair<std::string, HWND>> fields = {{"the news search", news->ComboBox1->Handle()}};
-  for (int i = 0; i < EQuickDeal::kGroups; ++i) fields.emplace_back(QuickDealFieldName(i), frame_->QuickDeal->edits[i]);
+  // The news search by its place in its view, which may be made anew between the commands.
+  std::vector<TWinControl*> controls;
+  ShownControls(news, controls);
+  const auto search = std::find(controls.begin(), controls.end(), news->ComboBox1);
+  ASSERT_NE(search, controls.end());
+  std::vector<FieldSpot> fields = {{VIEW_NEWS, static_cast<std::size_t>(search - controls.begin()), nullptr, "the news search"}};
+  for (int i = 0; i < EQuickDeal::kGroups; ++i) fields.push_back({0, 0, frame_->QuickDeal->edits[i], QuickDealFieldName(i)});
   const std::pair<const char*, std::function<void()>> openers[] = {
       {"帮助 > 用户信息", [&] { ASSERT_TRUE(OpenBarMenu(9, {"用户信息(&U)"})); }},
       {"工具 > 选项", [&] { ASSERT_TRUE(OpenBarMenu(8, {"选项(&O)"})); }},
@@ -3301,22 +3267,11 @@ TEST_F(DialogKeysSweep, TextTypedIntoAFieldOfTheMainWindowGoesOnAfterADialogOrAB
     Press(VK_ESCAPE, "\x1b");
     return 0;
   });
-  for (const auto& [fieldName, handle] : fields) {
+  for (const FieldSpot& spot : fields) {
     for (const auto& [name, open] : openers) {
-      SCOPED_TRACE(fieldName + ", " + name);
-      auto* control = TWinControl::FromHandle(handle);
+      SCOPED_TRACE(spot.name + ", " + name);
       ViewField field;
-      SetWindowTextA(handle, "");
-      if (control != nullptr) {
-        ASSERT_TRUE(TypeInto(control, "abc", field));
-      } else {
-        RECT place{};
-        GetWindowRect(handle, &place);
-        ClickScreen(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
-        ASSERT_EQ(GetFocus(), handle) << "the click gave the field the keys";
-        TypeText("abc");
-        field = KeysNow();
-      }
+      ASSERT_TRUE(TypeIntoField(spot, "abc", field));
       ASSERT_EQ(field.text, "abc");
       const std::set<HWND> before = ShownWindows();
       const std::size_t runs = runner->ran.size();
