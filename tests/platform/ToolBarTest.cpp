@@ -4,6 +4,8 @@
 #include "platform/forms/Form.h"
 #include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
+#include "platform/windows/MessageBox.h"
+#include "platform/windows/Screen.h"
 #include "platform/windows/WinUser.h"
 
 #include "platform/MemoryCanvas.h"
@@ -731,6 +733,177 @@ TEST_F(ToolBarTest, AnImageIndexOutsideTheListDrawsNoImageAndAFreedListIsLetGo) 
   EXPECT_EQ(bar->Images(), nullptr);
   Repaint(bar);
   EXPECT_EQ(At(bar, ImageMiddle(good).x, ImageMiddle(good).y), GetSysColor(COLOR_BTNFACE));
+}
+
+// ---- A tool button's hint ----------------------------------------------------------------------
+
+constexpr COLORREF kTip = RGB(255, 255, 225);
+
+// Paints its client area in the tip's colour (the tip), or in white (a window outside the class
+// library, drawn by its own window procedure, as the program's menu bar and views are).
+LRESULT HintTestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client{};
+    GetClientRect(window, &client);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(window, GWL_USERDATA)));
+    FillRect(dc, &client, brush);
+    DeleteObject(brush);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The main window's way with a tool button's hint: a main form with the tool bar on top and a
+// list below it; the application's hint shown by the OnHint handler as a tip, a child window of
+// the form 21 pixels below the pointer, hidden when the hint is empty. Beside the form lie
+// another window and a dialog not yet shown; the screen is our windows composed.
+class ToolButtonHintTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool registered = [] {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = HintTestWindowProc;
+      wc.lpszClassName = "ToolButtonHintTestWindow";
+      return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    main_ = NewForm<TForm>(nullptr);
+    main_->SetBounds(40, 40, 400, 300);
+    bar_ = new TToolBar(main_);
+    bar_->SetAlign(alTop);
+    bar_->SetFlat(true);
+    bar_->SetParent(main_);
+    alarm_ = new TToolButton(main_);
+    alarm_->SetHint("预警设置");
+    alarm_->SetParent(bar_);
+    list_ = Plain(WS_CHILD | WS_VISIBLE, 0, 60, 400, 240, main_->Handle(), kWhite);
+    tip_ = Plain(WS_CHILD, 0, 0, 0, 0, main_->Handle(), kTip);
+    other_ = Plain(WS_POPUP, 500, 40, 100, 100, nullptr, kWhite);
+    dialog_ = NewForm<TForm>(nullptr);
+    dialog_->SetBounds(500, 200, 200, 100);
+    main_->Show();
+    ShowWindow(other_, SW_SHOWNA);
+    ProcessPendingMessages();
+    Application->OnHint = [this](TObject*) { ShowTip(Application->Hint()); };
+  }
+  void TearDown() override {
+    Application->OnHint = nullptr;
+    Application->HintMouseMessage(nullptr);
+    ProcessPendingMessages();
+    TComponent::Free(dialog_);
+    DestroyWindow(other_);
+    TComponent::Free(main_);
+    ProcessPendingMessages();
+  }
+
+  HWND Plain(DWORD style, int x, int y, int width, int height, HWND parent, COLORREF colour) {
+    HWND window = CreateWindowExA(0, "ToolButtonHintTestWindow", "", style, x, y, width, height, parent, nullptr,
+                                  nullptr, nullptr);
+    SetWindowLongPtrA(window, GWL_USERDATA, static_cast<LONG_PTR>(colour));
+    return window;
+  }
+  // As the main window shows the hint: below the pointer, in the form's client coordinates.
+  void ShowTip(const std::string& hint) {
+    if (hint.empty()) {
+      ShowWindow(tip_, SW_HIDE);
+      return;
+    }
+    POINT at{};
+    GetCursorPos(&at);
+    at.y += 21;
+    ScreenToClient(main_->Handle(), &at);
+    SetWindowPos(tip_, HWND_TOP, at.x, at.y, 60, 18, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    UpdateWindow(tip_);
+  }
+  // The pointer rests on the button: its tip is up.
+  void Hover() {
+    SimulateMouse(bar_->Handle(), WM_MOUSEMOVE, alarm_->Left() + 5, alarm_->Top() + 5, 0);
+    ProcessPendingMessages();
+    ASSERT_EQ(Application->Hint(), "预警设置");
+    ASSERT_TRUE(IsWindowVisible(tip_));
+    GetWindowRect(tip_, &tipPlace_);
+    HDC dc = GetDC(tip_);
+    const COLORREF painted = GetPixel(dc, 5, 5);
+    ReleaseDC(tip_, dc);
+    ASSERT_EQ(painted, kTip);
+  }
+  // The pixels of the tip's place that show the tip, as the program's screen capture takes the
+  // screen: copied from the screen context into a bitmap.
+  int TipPixelsCaptured() {
+    const int width = tipPlace_.right - tipPlace_.left;
+    const int height = tipPlace_.bottom - tipPlace_.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ previous = SelectObject(memory, picture);
+    BitBlt(memory, 0, 0, width, height, screen, tipPlace_.left, tipPlace_.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    int shown = 0;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) shown += GetPixel(memory, x, y) == kTip ? 1 : 0;
+    }
+    SelectObject(memory, previous);
+    DeleteObject(picture);
+    DeleteDC(memory);
+    return shown;
+  }
+
+  zuvo::platform::ScopedDrivenClock clock_;
+  zuvo::platform::screen::ScopedScreenSource composed_{zuvo::platform::screen::TestSource{}};
+  TForm* main_ = nullptr;
+  TToolBar* bar_ = nullptr;
+  TToolButton* alarm_ = nullptr;
+  HWND list_ = nullptr;
+  HWND tip_ = nullptr;
+  HWND other_ = nullptr;
+  TForm* dialog_ = nullptr;
+  RECT tipPlace_{};
+};
+
+// The tip belongs to the pointer resting on its button: it goes as the pointer leaves the button,
+// however it leaves (onto a window outside the class library, whose moves say nothing of hints;
+// out of every window of ours), as a window comes up, and before the screen is read, so the
+// program's screen capture never holds it.
+TEST_F(ToolButtonHintTest, TheTipGoesWhenThePointerLeavesAWindowComesUpOrTheScreenIsCaptured) {
+  struct Case {
+    const char* what;
+    std::function<void()> step;
+  };
+  const POINT nowhere{5, 5};
+  ASSERT_EQ(WindowFromPoint(nowhere), nullptr);
+  const std::vector<Case> cases{
+      {"the pointer moved off the button onto the list below the bar",
+       [&] { SimulateMouse(list_, WM_MOUSEMOVE, 30, 30, 0); }},
+      {"the pointer moved to another window", [&] { SimulateMouse(other_, WM_MOUSEMOVE, 10, 10, 0); }},
+      {"the pointer moved out of the main window", [&] { SetCursorPos(nowhere.x, nowhere.y); }},
+      {"a dialog shown", [&] { dialog_->Show(); }},
+      {"a message box shown",
+       [&] {
+         zuvo::platform::ScopedLiveMessageBoxes boxes([&](const zuvo::platform::MessageBoxRequest&) {
+           EXPECT_EQ(Application->Hint(), "") << "while the box is up";
+           EXPECT_FALSE(IsWindowVisible(tip_)) << "while the box is up";
+           return IDOK;
+         });
+         MessageBoxA(main_->Handle(), "已保存", "提示", MB_OK);
+       }},
+      {"the screen captured",
+       [&] { EXPECT_EQ(TipPixelsCaptured(), 0) << "the capture taken with the tip up"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog_->Hide();
+    ProcessPendingMessages();
+    ASSERT_NO_FATAL_FAILURE(Hover());
+    c.step();
+    ProcessPendingMessages();
+    EXPECT_EQ(Application->Hint(), "");
+    EXPECT_FALSE(IsWindowVisible(tip_));
+    EXPECT_EQ(TipPixelsCaptured(), 0);
+  }
 }
 
 }  // namespace

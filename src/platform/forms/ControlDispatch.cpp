@@ -152,13 +152,11 @@ void TWinControl::Dispatch(TMessage& message) {
       SetMouseControl(nullptr);
       if (Gone(this)) return;
       Perform(CM_MOUSELEAVE);
-      if (!Gone(this)) {
-        // The pointer went to another window when that window's move is already queued (the
-        // leave is posted just before it): only leaving every window clears the hint, so the
-        // hint does not blink empty between two controls.
-        MSG next{};
-        if (!PeekMessageA(&next, nullptr, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_NOREMOVE)) Application->HintMouseMessage(nullptr);
-      }
+      // The hint clears after the messages now queued: the move into the window the pointer went
+      // to is queued just behind this leave, and a control there puts its own hint up first, so
+      // the hint does not blink empty between two controls. Any other window (one outside the
+      // class library, or none of ours) says nothing of hints: the hint goes.
+      if (!Gone(this)) Application->HintMouseMessage(nullptr);
       return;
     case WM_CAPTURECHANGED:
       DefaultHandler(message);

@@ -320,8 +320,13 @@ class TApplication : public TComponent {
   TNotifyEvent OnHint;
   TExceptionEvent OnException;
   const std::string& Hint() const { return hint_; }
-  // Told by a control the pointer moved over (null when it left every control).
+  // Told by a control the pointer moved over (null when it left a window: the hint clears after
+  // the messages now queued, unless the pointer entered another control meanwhile).
   void HintMouseMessage(TControl* control);
+  // The hint goes at once (OnHint raised with it empty); true when there was one. The platform
+  // calls it as a window comes up and before it reads the screen; the next move over a control
+  // brings that control's hint back.
+  bool CancelHint();
 
  private:
   friend struct FormInternals;
@@ -333,9 +338,9 @@ class TApplication : public TComponent {
   bool terminated_ = false;
   int hookId_ = 0;
   std::string hint_;
-  // Counts HintMouseMessage calls: the pointer leaving every control clears the hint after the
-  // messages now queued, unless it has meanwhile entered another control (no empty hint between
-  // two controls).
+  // Counts HintMouseMessage and CancelHint calls: the pointer leaving a window clears the hint
+  // after the messages now queued, unless it has meanwhile entered another control (no empty hint
+  // between two controls) or the hint was put away already.
   unsigned hintGeneration_ = 0;
 };
 

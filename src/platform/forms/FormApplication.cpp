@@ -34,6 +34,8 @@ std::string LongHint(const std::string& hint) {
   return bar == std::string::npos ? hint : hint.substr(bar + 1);
 }
 
+bool CancelApplicationHint() { return Application != nullptr && Application->CancelHint(); }
+
 // The window of the innermost modal run, else the main form's (null when neither is made).
 HWND ModalOrMainWindow() {
   if (TForm* modal = zuvo::platform::InnermostModalForm()) return modal->Handle();
@@ -66,6 +68,8 @@ TApplication::TApplication() : TComponent(nullptr) {
     TForm* modal = zuvo::platform::InnermostModalForm();
     return modal != nullptr ? modal->Handle() : nullptr;
   });
+  // A window coming up, or the screen read, puts the hint away.
+  zuvo::platform::win::SetHintCanceller(&CancelApplicationHint);
   hookId_ = zuvo::platform::AddMessageHook([this](MSG& msg) {
     if (!OnMessage) return false;
     bool handled = false;
@@ -82,6 +86,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 TApplication::~TApplication() {
   zuvo::platform::win::SetActivationFallback(nullptr);
   zuvo::platform::win::SetModalWindowFinder(nullptr);
+  zuvo::platform::win::SetHintCanceller(nullptr);
   zuvo::platform::win::SetStackingFinders(nullptr, nullptr);
   zuvo::platform::SetBoxOwnerFinder(nullptr);
   zuvo::platform::RemoveMessageHook(hookId_);
@@ -151,6 +156,13 @@ void TApplication::HintMouseMessage(TControl* control) {
     }
   }
   SetHint(hint);
+}
+
+bool TApplication::CancelHint() {
+  if (hint_.empty()) return false;
+  ++hintGeneration_;   // a clear still queued has nothing left to do
+  SetHint("");
+  return true;
 }
 
 void TApplication::SetHint(const std::string& hint) {

@@ -514,7 +514,12 @@ BOOL SetCursorPos(int x, int y) {
     }
     HWND target = win::CaptureWindow();
     if (target == nullptr) target = WindowFromPoint(at);
-    if (target != nullptr) input::DeliverMouseAt(target, WM_MOUSEMOVE, at, cursor::MouseKeyState());
+    if (target != nullptr && win::Find(target)) {
+      input::DeliverMouseAt(target, WM_MOUSEMOVE, at, cursor::MouseKeyState());
+    } else {
+      // Put where no window of ours lies: the window it was over is left (WM_MOUSELEAVE).
+      win::MouseOver(nullptr);
+    }
     return TRUE;
   });
 }

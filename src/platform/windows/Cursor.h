@@ -17,7 +17,8 @@
 // The pointer is virtual: the layer keeps it. Real moves update it, GetCursorPos reads it;
 // SetCursorPos sets it, moves the real pointer where the windowing system lets a program do so
 // (X11; offscreen and on Wayland only the virtual pointer moves) and delivers exactly one
-// WM_MOUSEMOVE to the capture or else the window of ours under the new position. ClipCursor
+// WM_MOUSEMOVE to the capture or else the window of ours under the new position; with none of
+// ours there, the window it was over gets its WM_MOUSELEAVE as when the pointer leaves. ClipCursor
 // keeps the virtual pointer and the coordinates of delivered mouse messages inside a rectangle;
 // the real pointer is not confined.
 //

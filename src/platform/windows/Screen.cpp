@@ -10,6 +10,8 @@
 #include "platform/kernel/Application.h"
 #include "platform/text/Text.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -114,6 +116,8 @@ QImage ComposeScreen(const QRect& area, HWND stopAt) {
 }
 
 QImage Current() {
+  // A hint under the pointer is no part of the screen's picture: it goes before the pixels are read.
+  const bool hintWent = win::CancelHint();
   std::optional<TestSource> test;
   {
     SourceState& s = TheSource();
@@ -122,6 +126,8 @@ QImage Current() {
   }
   if (test && HasPicture(*test)) return FromPicture(*test->picture);
   if (!test && CanReadRealScreen()) {
+    // The windowing system shows what lay under the hint once those windows have painted again.
+    if (hintWent) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     QImage grabbed = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     if (!grabbed.isNull()) return grabbed.convertToFormat(QImage::Format_RGB32);
   }
@@ -138,6 +144,8 @@ std::optional<QRect> TestPictureRect() {
 void StartWithPixelsBeneath(HWND window) {
   win::WindowPtr w = win::Find(window);
   if (!w || (w->exStyle & WS_EX_TRANSPARENT) == 0 || w->width() <= 0 || w->height() <= 0) return;
+  // What it starts as is a picture of the screen: without the pointer's hint.
+  win::CancelHint();
   const QRect place(win::WindowOrigin(*w), QSize(w->width(), w->height()));
   const QImage beneath = ComposeScreen(place, window);
   QImage& image = w->image();

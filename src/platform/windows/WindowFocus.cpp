@@ -155,6 +155,17 @@ void PassActivationToOwner(HWND window, HWND owner) {
   SetActiveWindow(next);
 }
 
+namespace {
+std::atomic<HintCanceller> hintCanceller{nullptr};
+}  // namespace
+
+void SetHintCanceller(HintCanceller canceller) { hintCanceller.store(canceller); }
+
+bool CancelHint() {
+  const HintCanceller canceller = hintCanceller.load();
+  return canceller != nullptr && zuvo::platform::IsUiThread() && canceller();
+}
+
 void MouseOver(HWND window) {
   HWND& mouse = Registry().mouse();
   if (mouse == window) return;

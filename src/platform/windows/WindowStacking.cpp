@@ -144,6 +144,7 @@ void SetStackingFinders(MainWindowFinder main, WorkChainFinder chain) {
 }
 
 void NoteRaised(HWND window) {
+  CancelHint();
   std::vector<Stacked>& stack = StackOrder();
   PruneStack(stack);
   RemoveWindow(stack, window);
@@ -193,6 +194,7 @@ void Restack() {
 }
 
 void NoteBoxOpened(QWidget* box, HWND owner, const std::string& caption, bool standardDialog) {
+  CancelHint();
   std::vector<Stacked>& stack = StackOrder();
   PruneStack(stack);
   stack.erase(std::remove_if(stack.begin(), stack.end(), [box](const Stacked& s) { return s.IsBox() && s.box == box; }),

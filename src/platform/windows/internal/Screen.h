@@ -14,8 +14,8 @@
 
 namespace zuvo::platform::screen {
 
-// The screen's pixels now (Format_RGB32), from the source in force (platform/windows/Screen.h). UI
-// thread.
+// The screen's pixels now (Format_RGB32), from the source in force (platform/windows/Screen.h),
+// read after the pointer's hint was put away (win::CancelHint). UI thread.
 QImage Current();
 
 // Our own visible windows composed over the desktop colour inside `area` (screen coordinates),
@@ -27,7 +27,7 @@ QImage ComposeScreen(const QRect& area, HWND stopAt = nullptr);
 std::optional<QRect> TestPictureRect();
 
 // Called as a window becomes visible: a WS_EX_TRANSPARENT window's image takes the composed
-// pixels beneath its place. UI thread.
+// pixels beneath its place, the pointer's hint put away first. UI thread.
 void StartWithPixelsBeneath(HWND window);
 
 // Installs the window layer's calls into the drawing layer (windows' images, the screen's

@@ -27,7 +27,7 @@ class QWidget;
 namespace zuvo::platform::win {
 
 // A top-level window was shown (mapped), raised or activated: it lies on top, as far as the rule
-// lets it.
+// lets it. A window coming up, like a box opened, puts away the pointer's hint (CancelHint).
 void NoteRaised(HWND window);
 // A top-level window was put at the bottom.
 void NoteLowered(HWND window);

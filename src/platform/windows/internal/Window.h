@@ -271,8 +271,19 @@ bool TakesInput(HWND window);
 // and the modal run's window brought forward and activated, with the keys its own again, as the
 // system does for a click on a window behind a modal dialog. UI thread.
 void RefusePress(HWND window);
-// Called when the mouse is over a window (for WM_MOUSELEAVE and cursors). UI thread.
+// Called when the mouse is over a window (for WM_MOUSELEAVE and cursors); null when it is over
+// none of ours. UI thread.
 void MouseOver(HWND window);
+// Installed by the form library: takes the hint of the control under the pointer (and the tip its
+// handler shows) off the screen at once; true when one was up. A hint belongs to a resting
+// pointer: a window coming up (shown, raised, activated, a box opened) and a read of the
+// screen's pixels put it away first, so it never lies over the window that came up nor in a
+// picture of the screen.
+using HintCanceller = bool (*)();
+void SetHintCanceller(HintCanceller canceller);
+// Calls the installed canceller on the UI thread; false elsewhere, or when none is installed or
+// no hint was up.
+bool CancelHint();
 // The window the mouse was last over (null when none). UI thread.
 HWND MouseWindow();
 void ApplyCursor(HWND window);
