@@ -2811,6 +2811,10 @@ class DialogKeysSweep : public CommandSweep {
       }
       if (IsRectEmpty(&place)) continue;
       const POINT middle{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+      // The pointer goes there first, as the trader's does: the hint of the button clicked last
+      // goes with it.
+      SetCursorPos(middle.x, middle.y);
+      Settle();
       if (WindowFromPoint(middle) != window) continue;
       ClickScreen(middle);
       // The field is the window with the keys: the one clicked, or the one it is part of (a
