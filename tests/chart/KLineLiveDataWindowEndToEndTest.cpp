@@ -48,11 +48,14 @@ class KLineLiveDataWindowEndToEnd : public klinetest::KLineServerTest {
     if (HasFatalFailure()) return nullptr;
     SubscribePage();
     if (HasFatalFailure()) return nullptr;
-    const QuoteRecord& quote = Table(0)->quotes[index_];
-    if (!Pump([&] { return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last; }))
-      return Missing("today's bar made from the pushed quote");
+    if (!Pump([&] { return NewestTookTheQuote(*chart); })) return Missing("today's bar made from the pushed quote");
     main_.Pump();
     return chart;
+  }
+  // The chart's newest bar closes at the pushed quote's last price.
+  bool NewestTookTheQuote(const TTechFormView& chart) const {
+    const QuoteRecord& quote = Table(0)->quotes[index_];
+    return quote.last != 0 && chart.barCount > 0 && chart.bars[chart.barCount - 1].close == quote.last;
   }
   static TTechFormView* Missing(const char* what) {
     ADD_FAILURE() << "no " << what;
@@ -66,9 +69,7 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheDataWindowOfTodaysBarFollowsThePushes) {
   ASSERT_NE(chart, nullptr);
   const STKPTR instrument(0, 0, static_cast<unsigned short>(index_));
   const QuoteRecord& quote = Table(0)->quotes[index_];
-  const auto todayFollowsTheQuote = [&] {
-    return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last;
-  };
+  const auto todayFollowsTheQuote = [&] { return NewestTookTheQuote(*chart); };
 
   // Left: the cross-hair and the data window on, at the newest bar.
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, true, 0);
@@ -128,9 +129,7 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheTitlesReadTheVolumeTheDataWindowReadsAfte
   ASSERT_NE(chart, nullptr);
   ASSERT_TRUE(zuvo::chart::SameNameIgnoringCase(chart->attr.paneIndicators[1], "VOL")) << "the volume pane";
   const QuoteRecord& quote = Table(0)->quotes[index_];
-  const auto newestFollowsTheQuote = [&] {
-    return quote.last != 0 && chart->barCount > 0 && chart->bars[chart->barCount - 1].close == quote.last;
-  };
+  const auto newestFollowsTheQuote = [&] { return NewestTookTheQuote(*chart); };
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, true, 0);
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, false, 0);
   main_.Pump();
