@@ -2723,18 +2723,6 @@ class DialogKeysSweep : public CommandSweep {
     std::tie(field.start, field.end) = SelectionOf(field.edit);
     return field;
   }
-  // The field clicked, emptied and `text` typed into it.
-  bool TypeInto(TWinControl* control, const std::string& text, ViewField& field) {
-    POINT middle{};
-    if (!ShownMiddle(control, middle)) return false;
-    ClickAt(control, middle.x, middle.y);
-    if (!FocusTakesText()) return false;
-    SetWindowTextA(GetFocus(), "");
-    Press(VK_END);
-    TypeText(text);
-    field = KeysNow();
-    return field.text == text;
-  }
   // What became of the control after a dialog closed: empty when it has the keys with its text
   // and caret as they were, and (an edit) takes what is typed next after them.
   std::string FieldAfter(const ViewField& field, const std::string& more) {
@@ -2861,14 +2849,18 @@ class DialogKeysSweep : public CommandSweep {
   bool TypeIntoField(const FieldSpot& spot, const std::string& text, ViewField& field) {
     if (spot.kind != 0) {
       TWinControl* control = ControlAt(spot);
-      return control != nullptr && TypeInto(control, text, field);
+      POINT middle{};
+      if (control == nullptr || !ShownMiddle(control, middle)) return false;
+      ClickAt(control, middle.x, middle.y);
+    } else {
+      if (!IsWindow(spot.window) || !IsWindowVisible(spot.window)) return false;
+      RECT place{};
+      GetWindowRect(spot.window, &place);
+      ClickScreen(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
+      if (GetFocus() != spot.window) return false;
     }
-    if (!IsWindow(spot.window) || !IsWindowVisible(spot.window)) return false;
-    RECT place{};
-    GetWindowRect(spot.window, &place);
-    ClickScreen(POINT{(place.left + place.right) / 2, (place.top + place.bottom) / 2});
-    if (GetFocus() != spot.window || !FocusTakesText()) return false;
-    SetWindowTextA(spot.window, "");
+    if (!FocusTakesText()) return false;
+    SetWindowTextA(GetFocus(), "");
     Press(VK_END);
     TypeText(text);
     field = KeysNow();

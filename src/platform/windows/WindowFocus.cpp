@@ -288,16 +288,16 @@ HWND GetActiveWindow() { return Registry().active(); }
 namespace zuvo::platform {
 
 void GiveKeysOnActivation(HWND window) {
-  OnUi([&]() -> bool {
+  OnUi([&] {
     const HWND root = RootOf(window);
-    if (root == nullptr || root == window || Registry().active() == root) return false;
-    WindowPtr r = Find(root);
+    WindowPtr r = root != nullptr && root != window && Registry().active() != root ? Find(root) : nullptr;
     if (r) r->focusAtDeactivation = window;
-    return static_cast<bool>(r);
+    return 0;   // OnUi hands a value back
   });
 }
 
 }  // namespace zuvo::platform
+
 BOOL SetForegroundWindow(HWND window) {
   return SetActiveWindow(window) != nullptr || Registry().active() == RootOf(window);
 }
