@@ -1895,9 +1895,15 @@ class BlockListSweep : public CommandSweep {
       wrong += "the selected tab is \"" + (tab >= 0 && tab < list->TabCount() ? list->TabText(tab) : std::string()) + "\"; ";
     if (byChange) {
       if (list->attr.sortColumn != kChangeColumn || list->Model().directionFlag != 1) wrong += "not sorted by 幅度% downwards; ";
-      const double* keys = list->Model().Keys();
-      for (int r = 1; keys != nullptr && r < list->RowCount(); ++r) {
-        if (keys[r - 1] < keys[r]) {
+      // The order of the rows shown, by the change of the quotes the terminal holds.
+      const auto change = [](STKPTR row) {
+        const TMarketData* table = GetMarketTable(row.market);
+        const QuoteRecord& quote = table->quotes[row.index];
+        const double last = quote.last != 0 ? quote.last : quote.prevClose;
+        return quote.prevClose != 0 ? (last - quote.prevClose) / quote.prevClose : 0.0;
+      };
+      for (int r = 1; r < list->RowCount(); ++r) {
+        if (change(list->RowInstrument(r - 1)) < change(list->RowInstrument(r)) - 1e-9) {
           wrong += "rows " + std::to_string(r - 1) + " and " + std::to_string(r) + " out of order; ";
           break;
         }
