@@ -127,12 +127,14 @@ class QuoteFiguresEndToEnd : public ViewServerTest {
     auto* view = dynamic_cast<TReportView*>(Show(attr));
     EXPECT_NE(view, nullptr);
     if (view == nullptr) return nullptr;
+    RecordTurnoverDrawing(view);
+    EXPECT_GE(turnoverColumn_, 0);
+    // On screen: rows are drawn when the grid paints, not only when a quote redraws them.
+    frame_->Show();
     frame_->PageWindow()->SetBounds(0, 0, 1000, 160);
     frame_->PageWindow()->LayoutPage();
     zuvo::platform::ProcessPendingMessages();
     EXPECT_GT(view->RowCount(), 2 * view->VisibleDataRows()) << "the list takes several pages";
-    RecordTurnoverDrawing(view);
-    EXPECT_GE(turnoverColumn_, 0);
     ConnectPushClient();
     if (HasFatalFailure()) return nullptr;
     SubscribePage();
