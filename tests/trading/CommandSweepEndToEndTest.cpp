@@ -3294,6 +3294,61 @@ TEST_F(DialogKeysSweep, TextTypedIntoAFieldOfTheMainWindowGoesOnAfterADialogOrAB
   }
 }
 
+// The trader types into a lots field of the quick-order bar, opens 新闻 > 系统消息, goes back to
+// the main window, works in another program, comes back to the system message (the windowing
+// system activates it), then
+// opens 帮助 > 用户信息 from the main window's menu bar and closes it by Esc: the field has the
+// keys back, as after any window of ours that closed, and the main window left for the other
+// program and taken again by the windowing system gives them back the same way.
+TEST_F(DialogKeysSweep, AFieldHasTheKeysBackAfterAnotherProgramAndThePopUpHadThem) {
+  StartSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  frame_->ShowQuickOrderBar(true);
+  Settle();
+  ASSERT_NE(frame_->QuickDeal, nullptr);
+  int newsMenu = -1;
+  for (int i = 0; i < frame_->MainMenu1->Items()->Count(); ++i) {
+    if (frame_->MainMenu1->Items()->Items(i)->Caption() == "新闻") newsMenu = i;
+  }
+  ASSERT_GE(newsMenu, 0);
+  const FieldSpot spot{0, 0, frame_->QuickDeal->edits[0], QuickDealFieldName(0)};
+
+  {
+    SCOPED_TRACE("the system message, another program, the message again, 用户信息");
+    ViewField field;
+    ASSERT_TRUE(TypeIntoField(spot, "1", field));
+    ASSERT_TRUE(OpenBarMenu(newsMenu, {"系统消息(&S)"}));
+    ASSERT_NE(SysMsgDlg, nullptr);
+    const HWND popUp = SysMsgDlg->Handle();
+    ASSERT_TRUE(IsWindowVisible(popUp));
+    // The main window again, then another program, then the system message.
+    ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(frame_->Handle()));
+    Settle();
+    zuvo::platform::SimulateOtherProgramActive();
+    Settle();
+    EXPECT_EQ(GetActiveWindow(), nullptr) << "another program has the keyboard";
+    ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(popUp));
+    Settle();
+    EXPECT_EQ(GetActiveWindow(), popUp);
+    runner->onRun = [&](TForm&) { Press(VK_ESCAPE, "\x1b"); };
+    ASSERT_TRUE(OpenBarMenu(9, {"用户信息(&U)"}));
+    runner->onRun = nullptr;
+    EXPECT_EQ(FieldAfter(field, "2"), "");
+    SendMessageA(popUp, WM_CLOSE, 0, 0);
+    Settle();
+  }
+  {
+    SCOPED_TRACE("another program, the main window again");
+    ViewField field;
+    ASSERT_TRUE(TypeIntoField(spot, "3", field));
+    zuvo::platform::SimulateOtherProgramActive();
+    Settle();
+    ASSERT_TRUE(zuvo::platform::SimulateSystemActivation(frame_->Handle()));
+    Settle();
+    EXPECT_EQ(FieldAfter(field, "4"), "");
+  }
+}
+
 // ---- Windows that come up on their own, over every dialog ------------------------------------------
 
 // Every window that comes up on its own (each registered source, brought up as its source does)

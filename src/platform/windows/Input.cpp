@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <array>
 #include <atomic>
@@ -590,6 +591,21 @@ bool SimulateSystemActivation(HWND window) {
   widget->activateWindow();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return true;
+}
+
+void SimulateOtherProgramActive() {
+  if (QCoreApplication::instance() == nullptr) return;
+  // A bare window of the windowing system, no window of ours: it stands for the other program's.
+  static QWindow* other = [] {
+    auto* window = new QWindow;
+    window->setGeometry(0, 0, 1, 1);
+    return window;
+  }();
+  other->show();
+  other->requestActivate();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  other->hide();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 bool SimulateCloseRequest(HWND window) {

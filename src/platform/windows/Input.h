@@ -34,5 +34,8 @@ bool SimulateCloseRequest(HWND window);
 // without one) does for a window clicked; its notices are handled before this returns. False for
 // a child, hidden or dead window.
 bool SimulateSystemActivation(HWND window);
+// The windowing system giving the keyboard to another program's window (the trader switching
+// programs): no window of ours is active any more; its notices are handled before this returns.
+void SimulateOtherProgramActive();
 
 }  // namespace zuvo::platform

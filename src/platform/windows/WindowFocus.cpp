@@ -90,6 +90,22 @@ void NoteHidden(HWND window) {
   history.erase(std::remove(history.begin(), history.end(), window), history.end());
 }
 
+namespace {
+// The active window loses activation, to another window of ours (`next`) or to another program:
+// it hears of it, and the window inside it that had the keys loses them and is remembered, to
+// have them back when it is activated again, however that comes.
+void LoseActivation(HWND window, HWND next) {
+  WindowRegistry& registry = Registry();
+  registry.SetActiveHandle(nullptr);
+  CallProc(window, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(next));
+  if (HWND focus = registry.focus(); focus != nullptr && RootOf(focus) == window) {
+    if (WindowPtr w = Find(window)) w->focusAtDeactivation = focus;
+    registry.SetFocusHandle(nullptr);
+    CallProc(focus, WM_KILLFOCUS, 0, 0);
+  }
+}
+}  // namespace
+
 void ActivateFromQt(HWND window, bool active) {
   if (active) {
     // A window made never to be activated is activated only by an explicit call.
@@ -106,8 +122,7 @@ void ActivateFromQt(HWND window, bool active) {
     }
     if (Registry().active() != window) SetActiveWindow(window);
   } else if (Registry().active() == window && !QtActivatedAWindowNeverActive() && !QtActivatedADisabledWindow()) {
-    Registry().SetActiveHandle(nullptr);
-    CallProc(window, WM_ACTIVATE, WA_INACTIVE, 0);
+    LoseActivation(window, nullptr);
   }
 }
 
@@ -238,15 +253,7 @@ HWND SetActiveWindow(HWND window) {
     if (root == nullptr) return nullptr;
     HWND old = registry.active();
     if (old == root) return old;
-    if (old != nullptr && Find(old)) {
-      registry.SetActiveHandle(nullptr);
-      CallProc(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
-      if (HWND focus = registry.focus(); focus != nullptr && RootOf(focus) == old) {
-        if (WindowPtr o = Find(old)) o->focusAtDeactivation = focus;
-        registry.SetFocusHandle(nullptr);
-        CallProc(focus, WM_KILLFOCUS, 0, 0);
-      }
-    }
+    if (old != nullptr && Find(old)) LoseActivation(old, root);
     WindowPtr r = Find(root);
     if (!r) return old;
     r->shownQuietly = false;
