@@ -4,6 +4,7 @@
 // starts is awaited before the next second. A short outage is bridged by the countdown without
 // a word to the user; a long one ends the countdown with the question to reconnect.
 #include "LoginFrameFixture.h"
+#include "net/RealDataClnt.h"
 #include "shell/TimerRules.h"
 #include "shell/ConnectionNotice.h"
 #include "shell/EMenuBar.h"
@@ -298,9 +299,16 @@ class ConnectionBoxTest : public LoginDownTest {
   void LiveSecond(bool awaitReconnect = true) {
     ticks_ += 1000;
     now_ += 1;
+    const std::uint64_t pushed = PushedFrames();
     server_->PushStep();
     server_->Tick();
     main_.Pump();
+    // What the server pushed in this second is heard in it, however busy the machine: the
+    // silence is counted from it.
+    if (PushedFrames() > pushed) {
+      ASSERT_TRUE(Pump([] { return RealDataClnt == nullptr || RealDataClnt->lastHeard == GetTickCount(); }))
+          << "second " << seconds_ << ": the push heard";
+    }
     ++seconds_;
     const std::size_t before = outcomes_.size();
     const std::uint32_t timerTicks = zuvo::shell::ProcessTimerState().ticks;
@@ -310,6 +318,16 @@ class ConnectionBoxTest : public LoginDownTest {
       ASSERT_TRUE(Pump([&] { return outcomes_.size() > before; })) << "second " << seconds_;
     }
     ASSERT_TRUE(Pump([] { return true; }, 1));
+  }
+
+  // The frames the server has written on its push connections.
+  std::uint64_t PushedFrames() {
+    std::uint64_t frames = 0;
+    for (const auto& connection : server_->Connections()) {
+      if (connection.role != zuvo::quoteserver::PortRole::kPush) continue;
+      for (std::uint64_t written : connection.written) frames += written;
+    }
+    return frames;
   }
 
   // The pixels of a paint box as its panel shows them.
