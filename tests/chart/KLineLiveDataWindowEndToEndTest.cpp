@@ -57,6 +57,20 @@ class KLineLiveDataWindowEndToEnd : public klinetest::KLineServerTest {
     const QuoteRecord& quote = Table(0)->quotes[index_];
     return quote.last != 0 && chart.barCount > 0 && chart.bars[chart.barCount - 1].close == quote.last;
   }
+  // The server's clock 20 s on and a push; `traded` when it moved the quote's volume, once the
+  // newest bar took the pushed quote.
+  void TradingPush(const TTechFormView& chart, bool* traded) {
+    *traded = false;
+    const float volumeBefore = Table(0)->quotes[index_].volume;
+    server_->StepClock(20);
+    server_->PushStep();
+    ASSERT_TRUE(AwaitPushesHandled());
+    main_.Pump();
+    if (Table(0)->quotes[index_].volume == volumeBefore) return;   // nothing traded in these seconds
+    ASSERT_TRUE(Pump([&] { return NewestTookTheQuote(chart); })) << "the newest bar took the quote";
+    main_.Pump();
+    *traded = true;
+  }
   static TTechFormView* Missing(const char* what) {
     ADD_FAILURE() << "no " << what;
     return nullptr;
@@ -68,8 +82,6 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheDataWindowOfTodaysBarFollowsThePushes) {
   TTechFormView* chart = LiveChart();
   ASSERT_NE(chart, nullptr);
   const STKPTR instrument(0, 0, static_cast<unsigned short>(index_));
-  const QuoteRecord& quote = Table(0)->quotes[index_];
-  const auto todayFollowsTheQuote = [&] { return NewestTookTheQuote(*chart); };
 
   // Left: the cross-hair and the data window on, at the newest bar.
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, true, 0);
@@ -85,15 +97,10 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheDataWindowOfTodaysBarFollowsThePushes) {
   int moved = 0;
   for (int push = 0; push < 8 && moved < 2; ++push) {
     SCOPED_TRACE("push " + std::to_string(push));
-    const float volumeBefore = quote.volume;
-    server_->StepClock(20);
     Later(20 * 1000);
-    server_->PushStep();
-    ASSERT_TRUE(AwaitPushesHandled());
-    main_.Pump();
-    if (quote.volume == volumeBefore) continue;   // nothing traded in these seconds
-    ASSERT_TRUE(Pump(todayFollowsTheQuote)) << "the chart's bar took the quote";
-    main_.Pump();
+    bool traded = false;
+    ASSERT_NO_FATAL_FAILURE(TradingPush(*chart, &traded));
+    if (!traded) continue;
     ++moved;
     const ChartBar& today = chart->bars[chart->barCount - 1];
     ASSERT_TRUE(chart->Panel2->Visible());
@@ -128,8 +135,6 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheTitlesReadTheVolumeTheDataWindowReadsAfte
   TTechFormView* chart = LiveChart();
   ASSERT_NE(chart, nullptr);
   ASSERT_TRUE(zuvo::chart::SameNameIgnoringCase(chart->attr.paneIndicators[1], "VOL")) << "the volume pane";
-  const QuoteRecord& quote = Table(0)->quotes[index_];
-  const auto newestFollowsTheQuote = [&] { return NewestTookTheQuote(*chart); };
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, true, 0);
   zuvo::platform::SimulateKey(chart->Handle(), VK_LEFT, false, 0);
   main_.Pump();
@@ -141,14 +146,9 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheTitlesReadTheVolumeTheDataWindowReadsAfte
     int traded = 0;
     for (int push = 0; push < 8 && traded < 2; ++push) {
       SCOPED_TRACE("push " + std::to_string(push));
-      const float volumeBefore = quote.volume;
-      server_->StepClock(20);
-      server_->PushStep();
-      ASSERT_TRUE(AwaitPushesHandled());
-      main_.Pump();
-      if (quote.volume == volumeBefore) continue;   // nothing traded in these seconds
-      ASSERT_TRUE(Pump(newestFollowsTheQuote)) << "the newest bar took the quote";
-      main_.Pump();
+      bool tradedNow = false;
+      ASSERT_NO_FATAL_FAILURE(TradingPush(*chart, &tradedNow));
+      if (!tradedNow) continue;
       ++traded;
       char volume[32];
       std::snprintf(volume, sizeof volume, "%.0f", static_cast<double>(chart->bars[chart->barCount - 1].volume));
@@ -171,7 +171,7 @@ TEST_F(KLineLiveDataWindowEndToEnd, TheTitlesReadTheVolumeTheDataWindowReadsAfte
     ASSERT_TRUE(PumpUntilLoaded(chart)) << "the week bars";
     main_.Pump();
     ASSERT_EQ(chart->attr.cycle, 9);
-    ASSERT_TRUE(Pump(newestFollowsTheQuote)) << "this week's bar made from the quote";
+    ASSERT_TRUE(Pump([&] { return NewestTookTheQuote(*chart); })) << "this week's bar made from the quote";
     EXPECT_EQ(TitleVolume(log), chart->Label18->Caption()) << "the week bars drawn";
     followTwoTradingPushes();
   }
