@@ -60,6 +60,7 @@
 #include "shell/SplitTree.h"
 #include "shell/ViewFactory.h"
 #include "support/CommandKinds.h"
+#include "support/MarketKinds.h"
 #include "support/TypedNumbers.h"
 #include "support/install/SourceTree.h"
 #include "trading/RegisterTrading.h"
@@ -1840,15 +1841,13 @@ class BlockListSweep : public CommandSweep {
     std::set<std::uint32_t> members;
     for (int m = 0; m < MarketCount; ++m) {
       const TMarketData* table = GetMarketTable(m);
-      if (table == nullptr || Text(table->record.code, sizeof table->record.code) != kind.market) continue;
-      for (int i = 0; i < table->count; ++i) {
-        const auto& category = table->record.categories[table->GetCategory(i)];
-        if (Text(category.name, sizeof category.name) == kind.category) members.insert(static_cast<std::uint32_t>(m) << 16 | i);
+      for (int i = 0; table != nullptr && i < table->count; ++i) {
+        const testsupport::NamedKind of = testsupport::KindOf(STKPTR(m, 0, static_cast<unsigned short>(i)));
+        if (of.market == kind.market && of.category == kind.category) members.insert(static_cast<std::uint32_t>(m) << 16 | i);
       }
     }
     return members;
   }
-  static std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
   // The page for one case: the page of every kind, and without a list the list's cell given a
   // view of `kind` (its state saved first, as the program changes a cell's view); the cell of
@@ -1932,8 +1931,8 @@ TEST_P(BlockListCommands, EveryCommandOfAKindShowsThatKindWithOrWithoutAListOnTh
     const HotKeyRecord& record = HotKeyTable[i];
     const int id = record.commandId;
     // The quote-list commands of one kind; the rankings (综合排名) open no list.
-    if (CommandBlockId(id) < 0 || Text(record.name, sizeof record.name).find("排名") != std::string::npos) continue;
-    const std::string name = Text(record.name, sizeof record.name);
+    if (CommandBlockId(id) < 0 || testsupport::FieldText(record.name, sizeof record.name).find("排名") != std::string::npos) continue;
+    const std::string name = testsupport::FieldText(record.name, sizeof record.name);
     commands.push_back({name, [this, id] { frame_->ExecuteCommand(static_cast<std::int8_t>(id)); },
                         testsupport::KindOfCommandName(name), CommandBlockId(id), name.find("涨幅") != std::string::npos});
   }
@@ -1942,12 +1941,8 @@ TEST_P(BlockListCommands, EveryCommandOfAKindShowsThatKindWithOrWithoutAListOnTh
   for (int m = 0; m < frame_->BlockMenu1->Count(); ++m) {
     TMenuItem* market = frame_->BlockMenu1->Items(m);
     // A market's sub-menu is named as its table names the market.
-    std::string code;
-    for (int n = 0; n < MarketCount && code.empty() && !market->Caption().empty() && market->Count() > 0; ++n) {
-      const TMarketData* table = GetMarketTable(n);
-      if (table != nullptr && Text(table->record.name, sizeof table->record.name).rfind(market->Caption(), 0) == 0)
-        code = Text(table->record.code, sizeof table->record.code);
-    }
+    const TMarketData* table = market->Count() > 0 ? testsupport::MarketOfMenuCaption(market->Caption()) : nullptr;
+    const std::string code = table != nullptr ? testsupport::FieldText(table->record.code, sizeof table->record.code) : "";
     if (code != "SH" && code != "SZ") continue;
     for (int c = 0; c < market->Count(); ++c) {
       TMenuItem* item = market->Items(c);
@@ -1960,20 +1955,18 @@ TEST_P(BlockListCommands, EveryCommandOfAKindShowsThatKindWithOrWithoutAListOnTh
 
   const ViewKind kind = GetParam();
   for (const bool listOnPage : {false, true}) {
-    {
-      for (const Command& command : commands) {
-        const std::string what = command.name + " from view kind " + std::to_string(kind) + (listOnPage ? ", a list on the page" : ", no list on the page");
-        SCOPED_TRACE(what);
-        TMultiViewChild* expected = Prepare(kind, listOnPage);
-        ASSERT_NE(expected, nullptr) << "the page made and the view clicked";
-        const PageNode* node = expected->node;
-        command.give();
-        Quiet();
-        ASSERT_NE(frame_->PageWindow()->activeCell, nullptr);
-        EXPECT_EQ(frame_->PageWindow()->activeCell->node, node) << "the list in the cell expected";
-        const std::string wrong = Check(command.kind, command.blockId, command.byChange);
-        EXPECT_EQ(wrong, "");
-      }
+    for (const Command& command : commands) {
+      const std::string what = command.name + " from view kind " + std::to_string(kind) + (listOnPage ? ", a list on the page" : ", no list on the page");
+      SCOPED_TRACE(what);
+      TMultiViewChild* expected = Prepare(kind, listOnPage);
+      ASSERT_NE(expected, nullptr) << "the page made and the view clicked";
+      const PageNode* node = expected->node;
+      command.give();
+      Quiet();
+      ASSERT_NE(frame_->PageWindow()->activeCell, nullptr);
+      EXPECT_EQ(frame_->PageWindow()->activeCell->node, node) << "the list in the cell expected";
+      const std::string wrong = Check(command.kind, command.blockId, command.byChange);
+      EXPECT_EQ(wrong, "");
     }
   }
 }

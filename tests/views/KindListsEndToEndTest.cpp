@@ -17,6 +17,7 @@
 #include "shell/MainFrame.h"
 #include "shell/PageWindow.h"
 #include "support/CommandKinds.h"
+#include "support/MarketKinds.h"
 #include "views/Integsort.h"
 #include "views/Reptform.h"
 
@@ -35,23 +36,14 @@ constexpr std::uint8_t kSortType = 101;
 
 using testsupport::KindOfCommandName;
 using testsupport::NamedKind;
-
-std::string Text(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
-
-// The instrument's market code and its category's name in the market's tables.
-NamedKind KindOf(STKPTR instrument) {
-  const TMarketData* table = GetMarketTable(instrument.market);
-  if (table == nullptr || instrument.index >= table->count) return {};
-  const int category = table->GetCategory(instrument.index);
-  return {Text(table->record.code, sizeof table->record.code),
-          Text(table->record.categories[category].name, sizeof table->record.categories[category].name)};
-}
+using testsupport::FieldText;
+using testsupport::KindOf;
 
 std::string Describe(STKPTR instrument) {
   const TMarketData* table = GetMarketTable(instrument.market);
   if (table == nullptr || instrument.index >= table->count) return "?";
   const InstrumentRecord& record = table->names[instrument.index];
-  return Text(record.code, sizeof record.code) + " " + Text(record.name, sizeof record.name);
+  return FieldText(record.code, sizeof record.code) + " " + FieldText(record.name, sizeof record.name);
 }
 
 class KindListsEndToEnd : public ViewServerTest {
@@ -98,7 +90,7 @@ TEST_F(KindListsEndToEnd, EveryListOrRankingCommandOfTheWizardShowsOnlyTheKindIt
   for (int i = 0; i < kHotKeyTableSize; ++i) {
     const HotKeyRecord& record = HotKeyTable[i];
     if (record.commandId == 0) continue;
-    const std::string name = Text(record.name, sizeof record.name);
+    const std::string name = FieldText(record.name, sizeof record.name);
     const NamedKind kind = KindOfCommandName(name);
     // The command table's rule: the commands that open one category's block.
     const bool opensBlock = CommandBlockId(record.commandId) >= 0;
@@ -127,13 +119,7 @@ TEST_F(KindListsEndToEnd, EveryMarketAndCategoryItemOfTheBlockMenuShowsOnlyThatM
     TMenuItem* market = blocks->Items(m);
     // The markets' sub-menus: 所有品种, then one item per category, named as the market's
     // tables name it.
-    const TMarketData* table = nullptr;
-    for (int n = 0; n < MarketCount && table == nullptr; ++n) {
-      const TMarketData* candidate = GetMarketTable(n);
-      if (candidate != nullptr && Text(candidate->record.name, sizeof candidate->record.name).rfind(market->Caption(), 0) == 0 &&
-          !market->Caption().empty() && market->Count() > 0)
-        table = candidate;
-    }
+    const TMarketData* table = market->Count() > 0 ? testsupport::MarketOfMenuCaption(market->Caption()) : nullptr;
     if (table == nullptr) continue;
     for (int c = 0; c < market->Count(); ++c) {
       TMenuItem* item = market->Items(c);
@@ -145,7 +131,7 @@ TEST_F(KindListsEndToEnd, EveryMarketAndCategoryItemOfTheBlockMenuShowsOnlyThatM
       bool ranking = false;
       const std::vector<STKPTR> rows = ShownRows(&ranking);
       EXPECT_FALSE(ranking);
-      const NamedKind kind{Text(table->record.code, sizeof table->record.code), whole ? "" : item->Caption()};
+      const NamedKind kind{FieldText(table->record.code, sizeof table->record.code), whole ? "" : item->Caption()};
       ExpectOnly(kind, rows);
       ++items;
     }
