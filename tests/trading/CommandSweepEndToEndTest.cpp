@@ -3289,10 +3289,10 @@ TEST_F(DialogKeysSweep, TextTypedIntoAFieldOfTheMainWindowGoesOnAfterADialogOrAB
 
 // The trader types into a lots field of the quick-order bar, opens 新闻 > 系统消息, goes back to
 // the main window, works in another program, comes back to the system message (the windowing
-// system activates it), then
-// opens 帮助 > 用户信息 from the main window's menu bar and closes it by Esc: the field has the
-// keys back, as after any window of ours that closed, and the main window left for the other
-// program and taken again by the windowing system gives them back the same way.
+// system activates it), then opens 帮助 > 用户信息 from the main window's menu bar and closes it
+// by Esc: the field has the keys back, as after any window of ours that closed, and the main
+// window left for the other program and taken again by the windowing system gives them back the
+// same way.
 TEST_F(DialogKeysSweep, AFieldHasTheKeysBackAfterAnotherProgramAndThePopUpHadThem) {
   StartSweep();
   ASSERT_FALSE(HasFatalFailure());
