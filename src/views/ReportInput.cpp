@@ -89,6 +89,7 @@ void TReportView::AttachInputHandlers() {
   DrawGrid1->OnRButtonUp = [this](TObject* s, int x, int y, bool* h) { DrawGrid1RButtonUp(s, x, y, h); };
   DrawGrid1->OnDblClick = [this](TObject* s) { DrawGrid1DblClick(s); };
   DrawGrid1->OnTopLeftChanged = [this](TObject* s) { DrawGrid1TopLeftChanged(s); };
+  DrawGrid1->OnSelectCell = [this](TObject*, int col, int row, bool&) { DrawGrid1SelectCell(col, row); };
   if (ScrollBar1 != nullptr) {
     ScrollBar1->OnScroll = [this](TObject* s, TScrollCode code, int& pos) { ScrollBar1Scroll(s, code, pos); };
   }
@@ -543,6 +544,15 @@ void TReportView::DrawGrid1TopLeftChanged(TObject*) {
   SetBar(ScrollBar2, Panel2, zuvo::views::VerticalBar(Model().grid, area));
   SetBar(ScrollBar1, Panel1, zuvo::views::HorizontalBar(Model().grid, area));
   if (!ScrollInProgress) Resubscribe();
+}
+
+void TReportView::DrawGrid1SelectCell(int col, int row) {
+  // The grid set from the model selects what the model holds already.
+  if (mirroring_) return;
+  zuvo::views::GridState& grid = Model().grid;
+  grid.col = col;
+  grid.row = row;
+  TakeRowInstrument();
 }
 
 void TReportView::ScrollBar1Scroll(TObject*, TScrollCode code, int& position) {

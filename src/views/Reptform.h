@@ -208,6 +208,9 @@ class TReportView final : public TReport {
   void UpdateHorizontalScrollBar();
   // Both bars follow the grid; MsgResubscribe unless ScrollInProgress.
   void DrawGrid1TopLeftChanged(TObject* sender);
+  // However the grid's current cell moves (its own keys: Ctrl+Home, Ctrl+End), the list's
+  // current row and instrument follow it, so that the next sort keeps that row current.
+  void DrawGrid1SelectCell(int col, int row);
   void FormResize(TObject* sender);
   void FormActivate(TObject* sender);
 

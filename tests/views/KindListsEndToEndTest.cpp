@@ -12,6 +12,7 @@
 #include "data/HotKeys.h"
 #include "data/MarketData.h"
 #include "platform/forms/Menu.h"
+#include "platform/windows/Input.h"
 #include "platform/windows/Message.h"
 #include "shell/Commands.h"
 #include "shell/MainFrame.h"
@@ -137,6 +138,57 @@ TEST_F(KindListsEndToEnd, EveryMarketAndCategoryItemOfTheBlockMenuShowsOnlyThatM
     }
   }
   EXPECT_GT(items, 10);
+}
+
+// 61 (上证Ａ股 by 幅度%, sorted by the server) in a short cell, a row clicked, then Ctrl+End as
+// the trader looks at the end of the list: the last row is the current one, and the list stays at its end with
+// that row current through the list's next sorts.
+TEST_F(KindListsEndToEnd, AfterCtrlEndTheListsNextSortKeepsTheLastRowCurrent) {
+  StartFrame();
+  if (HasFatalFailure()) return;
+  ConnectPushClient();
+  if (HasFatalFailure()) return;
+  LoadHotKeys();
+  frame_->Show();
+  std::uint64_t sorts = Asked(kSortType);
+  frame_->ExecuteCommand(22);   // 61
+  Settle(kSortType, sorts, 8);
+  auto* list = dynamic_cast<TReportView*>(frame_->PageWindow()->activeCell);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(KindOf(list->RowInstrument(0)).category, "A股");
+  frame_->PageWindow()->SetBounds(0, 0, 1000, 160);
+  frame_->PageWindow()->LayoutPage();
+  zuvo::platform::ProcessPendingMessages();
+  ASSERT_GT(list->RowCount(), list->VisibleDataRows()) << "more rows than the cell shows";
+  TDrawGrid* grid = list->DrawGrid1;
+  const TRect second = grid->CellRect(1, 2);
+  const int x = (second.left + second.right) / 2, y = (second.top + second.bottom) / 2;
+  zuvo::platform::SimulateMouse(grid->Handle(), WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+  zuvo::platform::SimulateMouse(grid->Handle(), WM_LBUTTONUP, x, y, 0);
+  zuvo::platform::ProcessPendingMessages();
+  ASSERT_EQ(grid->Row(), 2) << "the second row clicked";
+
+  zuvo::platform::SimulateKey(grid->Handle(), VK_CONTROL, true, MK_CONTROL);
+  zuvo::platform::SimulateKey(grid->Handle(), VK_END, true, MK_CONTROL);
+  zuvo::platform::SimulateKey(grid->Handle(), VK_END, false, MK_CONTROL);
+  zuvo::platform::SimulateKey(grid->Handle(), VK_CONTROL, false, 0);
+  zuvo::platform::ProcessPendingMessages();
+  const int last = list->RowCount();
+  ASSERT_EQ(grid->Row(), last) << "Ctrl+End: the last row";
+  const STKPTR lastShown = list->RowInstrument(last - 1);
+
+  // The list's next sort, asked by the main window's timer, and the server's answer.
+  sorts = Asked(kSortType);
+  clock_.FastForward(31 * 1000);
+  Settle(kSortType, sorts, 8);
+  ASSERT_GT(Asked(kSortType), sorts) << "the list asked the server to sort it again";
+  const int current = grid->Row();
+  EXPECT_EQ(current, last) << "the last row stays the current one";
+  EXPECT_GE(grid->TopRow() + list->VisibleDataRows(), last) << "the list stays at its end";
+  const STKPTR now = list->RowInstrument(current - 1);
+  EXPECT_TRUE(now.market == lastShown.market && now.index == lastShown.index) << "the same instrument";
+  EXPECT_TRUE(list->attr.instrument.market == now.market && list->attr.instrument.index == now.index)
+      << "the list's current instrument is the current row's";
 }
 
 }  // namespace
