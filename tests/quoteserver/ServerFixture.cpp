@@ -138,6 +138,15 @@ std::function<void(zuvo::quoteserver::QuoteServer&)> ServerTest::DrivenTicker() 
   return [this](zuvo::quoteserver::QuoteServer& server) { server.SetTicker([this] { return ticks_.load(); }); };
 }
 
+std::uint64_t ServerTest::FramesWritten(zuvo::quoteserver::PortRole role) {
+  std::uint64_t frames = 0;
+  for (const auto& connection : server_->Connections()) {
+    if (connection.role != role) continue;
+    for (std::uint64_t written : connection.written) frames += written;
+  }
+  return frames;
+}
+
 std::uint64_t ServerTest::Fired(const std::string& name) {
   const std::string status = server_->Command("status");
   const std::string line = "\n  " + name;

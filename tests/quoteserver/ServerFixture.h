@@ -75,6 +75,8 @@ class ServerTest : public testing::Test {
   std::unique_ptr<RawClient> OpenedPush(std::string* clock = nullptr);
   // How often the named fault switch has acted, from `status`.
   std::uint64_t Fired(const std::string& name);
+  // The frames the server has written (answered or pushed) on its open connections of a role.
+  std::uint64_t FramesWritten(zuvo::quoteserver::PortRole role);
   // A `prepare` step for StartServer: the server's monotonic ticker becomes ticks_, which only
   // the test moves (then Tick() runs what fell due), so nothing the server times waits on the
   // wall clock.

@@ -110,12 +110,8 @@ class FrameServerTest : public nettest::RequestServerTest {
   // stays as it is, however slow the machine. False when the safety net ran out.
   bool AwaitPushesHandled() {
     return Pump([&] {
-      std::uint64_t written = 0;
-      for (const auto& connection : server_->Connections()) {
-        if (connection.role != zuvo::quoteserver::PortRole::kPush) continue;
-        for (std::uint64_t frames : connection.written) written += frames;
-      }
-      return RealDataClnt != nullptr && pushFramesHandled_[RealDataClnt] == written;
+      return RealDataClnt != nullptr &&
+             pushFramesHandled_[RealDataClnt] == FramesWritten(zuvo::quoteserver::PortRole::kPush);
     });
   }
   // The (market, index) keys of the push client's last subscription; none without one.

@@ -299,13 +299,13 @@ class ConnectionBoxTest : public LoginDownTest {
   void LiveSecond(bool awaitReconnect = true) {
     ticks_ += 1000;
     now_ += 1;
-    const std::uint64_t pushed = PushedFrames();
+    const std::uint64_t pushed = FramesWritten(zuvo::quoteserver::PortRole::kPush);
     server_->PushStep();
     server_->Tick();
     main_.Pump();
     // What the server pushed in this second is heard in it, however busy the machine: the
     // silence is counted from it.
-    if (PushedFrames() > pushed) {
+    if (FramesWritten(zuvo::quoteserver::PortRole::kPush) > pushed) {
       ASSERT_TRUE(Pump([] { return RealDataClnt == nullptr || RealDataClnt->lastHeard == GetTickCount(); }))
           << "second " << seconds_ << ": the push heard";
     }
@@ -318,16 +318,6 @@ class ConnectionBoxTest : public LoginDownTest {
       ASSERT_TRUE(Pump([&] { return outcomes_.size() > before; })) << "second " << seconds_;
     }
     ASSERT_TRUE(Pump([] { return true; }, 1));
-  }
-
-  // The frames the server has written on its push connections.
-  std::uint64_t PushedFrames() {
-    std::uint64_t frames = 0;
-    for (const auto& connection : server_->Connections()) {
-      if (connection.role != zuvo::quoteserver::PortRole::kPush) continue;
-      for (std::uint64_t written : connection.written) frames += written;
-    }
-    return frames;
   }
 
   // The pixels of a paint box as its panel shows them.
