@@ -931,7 +931,9 @@ class TTechFormView : public DrawView<TTechForm> {
  public:
 
  private:
-  // Steps of the keys and the move.
+  // Steps of the keys and the move. StepInstrument moves to the next (previous) instrument of the
+  // navigation list or block, as PgDn (PgUp) and a page-cycle step do; it leaves the keys where
+  // they are.
   void StepInstrument(bool next);
   void SettleTick();
   void EscapeKey();

@@ -150,7 +150,11 @@ void TTechFormView::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
     }
     case VK_ESCAPE: EscapeKey(); return;
     case VK_PRIOR:
-    case VK_NEXT: StepInstrument(pressed == VK_NEXT); return;
+    case VK_NEXT:
+      StepInstrument(pressed == VK_NEXT);
+      // The key was typed into the chart: the keys are the chart's.
+      if (CanFocus()) SetFocus();
+      return;
     case VK_END:
     case VK_HOME:
       if (!crossShown || !dragIdle || !withAxis) return;
@@ -228,7 +232,6 @@ void TTechFormView::StepInstrument(bool next) {
   instrumentChangePending = true;
   extraQuoteSeen = false;
   PaintQuoteBoard();
-  if (CanFocus()) SetFocus();
 
   instrumentSettleTicks = 0;
   if (instrumentSettleTimer == nullptr) {

@@ -12,6 +12,7 @@
 #include "platform/windows/WinUser.h"
 #include "shell/InfoLinkSurface.h"
 #include "shell/MainFrame.h"
+#include "shell/ModalDialog.h"
 #include "shell/NavList.h"
 #include "shell/ShellHost.h"
 #include "shell/SmallWindows.h"
@@ -149,8 +150,15 @@ int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_
       ShowInstrument(instrument, arg, reinterpret_cast<const VIEW_ATTR_12*>(extra));
       break;
     case VN_TIMER:
-      if (arg == kTimerPageCycle)
-        PostKeyPress(this, VK_NEXT);
+      // A page-cycle step moves to the next instrument as PgDn pressed and released does (not
+      // behind a dialog, nor in the bar table), but moves no keys: the trader may be typing
+      // into a field or working in another cell.
+      if (arg == kTimerPageCycle) {
+        if (!ModalDialogOpen() && !keyQuestionOpen && (attr.modeFlags & kBarTableMode) == 0) {
+          StepInstrument(true);
+          CompleteInstrumentChange();
+        }
+      }
       else if (arg == kTimerSecond)
         RunDeferredRecalculation();
       break;

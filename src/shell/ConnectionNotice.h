@@ -1,6 +1,7 @@
 // The note that the quiet reconnects after a lost connection have run out, for the trader who is
-// busy in a dialog then. The question whether to reconnect waits until no modal run is left
-// (PostAfterModalRuns: a modal message box over the dialog would take its keys), so this small
+// busy in a dialog or typing into a field then. The question whether to reconnect waits until no
+// modal run is left and the keys have left the field (PostAfterModalRuns: a modal message box
+// would take their keys), so this small
 // window says it at once instead: it comes up on its own (ShowPopUpWindow: on top, beside the
 // dialog, without the keyboard), and goes when the question is asked, or by its 关闭.
 // UI thread only; the text is GBK.
@@ -16,7 +17,7 @@ class TConnectionNotice : public TForm {
   static constexpr const char* kName = "ConnectionNotice";
   static constexpr const char* kCaption = "网络故障";
   static constexpr const char* kText =
-      "与服务器的连接已断开，自动重新连接已停止。\n关闭当前对话框后将询问是否重新连接。";
+      "与服务器的连接已断开，自动重新连接已停止。\n离开对话框或输入框后将询问是否重新连接。";
 
   // Named kName, so that its owner finds it again (FindComponent).
   explicit TConnectionNotice(TComponent* owner);

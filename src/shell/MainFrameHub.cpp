@@ -261,9 +261,10 @@ void TMFrame::HubConnectionLost(WPARAM ask, LPARAM which) {
   IShellClients& clients = ShellClients();
   if (ask == 1) {
     HWND owner = HandleAllocated() ? Handle() : nullptr;
-    // Not asked behind the keyboard wizard or a dialog: the keys typed into it would answer. The
-    // note says at once that the reconnects have stopped, without taking the run's keys.
-    if (ModalRunOpen() && owner != nullptr) {
+    // Not asked behind the keyboard wizard or a dialog, nor while the trader types into a field:
+    // the keys typed would answer, or be lost. The note says at once that the reconnects have
+    // stopped, without taking the keys.
+    if (TraderHoldsTheKeys() && owner != nullptr) {
       ShowConnectionNotice(this);
       PostAfterModalRuns(owner, MsgConnectionLost, ask, which);
       return;
@@ -310,7 +311,7 @@ void TMFrame::HubShowMessenger() {
 void TMFrame::HubServerText() {
   IShellClients& clients = ShellClients();
   if (!clients.HasRequestClient()) return;
-  if (ModalRunOpen() && HandleAllocated()) {
+  if (TraderHoldsTheKeys() && HandleAllocated()) {
     PostAfterModalRuns(Handle(), MsgServerText, 0, 0);
     return;
   }

@@ -10,6 +10,7 @@
 #include "platform/windows/WinUser.h"
 #include "shell/Alarms.h"
 #include "shell/MainFrame.h"
+#include "shell/ModalDialog.h"
 #include "shell/ShellShared.h"
 #include "shell/TimerRules.h"
 #include "shell/ViewSurfaces.h"
@@ -38,9 +39,13 @@ class FrameTimerWindow : public zuvo::shell::ITimerWindow {
   void ActivateAfterDisabledWindow() override {
     HWND active = GetActiveWindow();
     if (active == nullptr || IsWindowEnabled(active)) return;
+    // A window disabled by a modal run or a box that is still coming up is held, not left
+    // behind: the run's window takes the keys, and the held window gets them back after it.
+    // Activating another window then would hand them to a window the trader cannot see.
+    if (TraderHoldsTheKeys()) return;
     // A modal window left behind a disabled one would keep the program deaf to the keyboard.
     HWND next = GetWindow(active, GW_HWNDNEXT);
-    if (next != nullptr) SetActiveWindow(next);
+    if (next != nullptr && IsWindowVisible(next) && IsWindowEnabled(next)) SetActiveWindow(next);
   }
   void DrawTitleLetters(int highlighted) override { frame_.DrawTitleLetters(highlighted); }
   void ShowServerClock(int minutes) override {
@@ -150,6 +155,8 @@ void LoadRefreshIntervals() {
 void TMFrame::Timer1Timer(TObject*) {
   FrameTimerWindow window(*this);
   zuvo::shell::RunTimer1Tick(zuvo::shell::ProcessTimerState(), zuvo::shell::ProcessRefreshIntervals(), window);
+  // A question held while the trader typed into a field is asked once the keys have left it.
+  AskHeldQuestions();
 }
 
 bool TMFrame::TickerShown() const {

@@ -41,14 +41,21 @@ int ModalDialogDepth();
 // count lifted, and is a modal run all the same).
 bool ModalRunOpen();
 
+// The trader types into a field: the control with the keys takes typed text (an edit, a combo
+// box's edit, the quick-order bar's lots fields), in any window of the program.
+bool TypingIntoAField();
+// The keys are the trader's for now, and nothing that comes up on its own may take them: a modal
+// run or a box is open, or the trader types into a field.
+bool TraderHoldsTheKeys();
+
 // Windows that pop up on their own (a message from the server, a triggered alarm, a fired
-// order). With no modal run open (no dialog scope, form's modal run or message box) such a window
-// is shown and brought to the front with the keyboard, so that Esc and Return act in it. During a
-// modal run it never takes the keyboard from the window the trader types into: it is shown
-// without activation, placed beside that window and the windows it was opened from, and where no
-// place on the work area clears it, the stacking keeps it below that window (above the main
-// window). A form that waits for a click (TForm::WaitsForAClick: Return there is 下单) is always
-// shown so. A click on it activates it, and only then do keys go to it.
+// order). While the keys are not the trader's (TraderHoldsTheKeys false: the keys on a view at
+// rest) such a window is shown and brought to the front with the keyboard, so that Esc and Return
+// act in it. Otherwise it never takes the keyboard from the window or field the trader types
+// into: it is shown without activation, placed beside that window (or field) and the windows it
+// was opened from, and where no place on the work area clears it, the stacking keeps it below that
+// window (above the main window). A form that waits for a click (TForm::WaitsForAClick: Return
+// there is 下单) is always shown so. A click on it activates it, and only then do keys go to it.
 void ShowPopUpWindow(TForm* form);
 // The window the trader types into, for a window of the program to take the keyboard back to
 // (from another program's window that came in front): the program's active window when it
@@ -56,9 +63,13 @@ void ShowPopUpWindow(TForm* form);
 // else `fallback`.
 HWND WindowTypedInto(HWND fallback);
 // A question that pops up on its own (a modal message box: the lost connection's): `message`
-// is posted to `window` when no modal run is left (ModalRunOpen), so that the run's keys do not
-// answer it; at once when none is open.
+// is posted to `window` once the keys are no longer the trader's (TraderHoldsTheKeys: no modal
+// run left, the keys out of the field typed into), so that the keys typed do not answer it; at
+// once when they are not.
 void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Posts the held questions when the keys are no longer the trader's; the main window's
+// one-second timer calls it, since leaving a field ends no run.
+void AskHeldQuestions();
 
 // The windows that come up on their own, each named and with what brings it up the way its
 // source does (the message the source posts to the main window, or the source's own call).

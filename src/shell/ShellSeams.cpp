@@ -20,9 +20,9 @@ int modalDepth = 0;
 std::vector<MSG> heldQuestions;
 
 // The held questions are asked once no scope and no modal run of a form (the instrument picker
-// runs with the count lifted) is left.
+// runs with the count lifted) is left, and the trader types into no field.
 void AfterLastModalRun() {
-  if (ModalRunOpen() || heldQuestions.empty()) return;
+  if (TraderHoldsTheKeys() || heldQuestions.empty()) return;
   std::vector<MSG> questions;
   questions.swap(heldQuestions);
   for (const MSG& question : questions) PostMessageA(question.hwnd, question.message, question.wParam, question.lParam);
@@ -35,7 +35,9 @@ HWND KeyboardWindow() {
   TForm* main = Application->MainForm();
   if (typed == nullptr || main == nullptr || !main->HandleAllocated() || typed != main->Handle()) return typed;
   TForm* modal = zuvo::platform::InnermostModalForm();
-  return modal != nullptr && modal->HandleAllocated() ? modal->Handle() : nullptr;
+  if (modal != nullptr && modal->HandleAllocated()) return modal->Handle();
+  // The main window itself while the trader types into a field of it.
+  return TypingIntoAField() ? typed : nullptr;
 }
 
 long long Overlap(const RECT& a, const RECT& b) {
@@ -173,7 +175,7 @@ void ShowPopUpWindow(TForm* form) {
   // With no dialog, picker or wizard open it comes to the front with the keyboard, so that the
   // keys its buttons invite act in it, shown or raised again; but for a window whose Return would
   // do harm.
-  if (!ModalRunOpen() && !BoxOpen() && !form->WaitsForAClick()) {
+  if (!TraderHoldsTheKeys() && !form->WaitsForAClick()) {
     form->Show();
     return;
   }
@@ -197,13 +199,23 @@ HWND WindowTypedInto(HWND fallback) {
   return fallback;
 }
 
+bool TypingIntoAField() {
+  const HWND focus = GetFocus();
+  if (focus == nullptr || SendMessageA(focus, EM_GETLINECOUNT, 0, 0) < 1) return false;
+  return (GetWindowLongA(focus, GWL_STYLE) & ES_READONLY) == 0;
+}
+
+bool TraderHoldsTheKeys() { return ModalRunOpen() || BoxOpen() || TypingIntoAField(); }
+
+void AskHeldQuestions() { AfterLastModalRun(); }
+
 void PostAfterModalRuns(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   static const bool watching = [] {
     zuvo::platform::SetModalRunsEndedHandler(&AfterLastModalRun);
     return true;
   }();
   (void)watching;
-  if (!ModalRunOpen()) {
+  if (!TraderHoldsTheKeys()) {
     PostMessageA(window, message, wParam, lParam);
     return;
   }

@@ -46,7 +46,8 @@ struct TimerState {
 class ITimerWindow {
  public:
   virtual ~ITimerWindow() = default;
-  // When the active window exists and is disabled, activates the next one in the window order.
+  // When the active window exists and is disabled, activates the next one in the window order
+  // if it is shown and enabled; not while a modal run or a box holds the disabled window.
   virtual void ActivateAfterDisabledWindow() = 0;
   // Draws the title letters into the title box at once, the one at `highlighted` in red.
   virtual void DrawTitleLetters(int highlighted) = 0;

@@ -14,6 +14,7 @@
 #include "data/Messages.h"
 #include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
+#include "shell/ModalDialog.h"
 #include "data/TradingDay.h"
 #include "data/TrendHistory.h"
 #include "data/UtilData.h"
@@ -438,10 +439,11 @@ int TDynForm::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t ext
       break;
     }
     case VN_TIMER:
-      // A page-cycle step moves to the next instrument as PgDn does.
-      if (arg == 0 && HandleAllocated()) {
-        ::PostMessageA(Handle(), WM_KEYDOWN, VK_NEXT, 0);
-        ::PostMessageA(Handle(), WM_KEYUP, VK_NEXT, 0);
+      // A page-cycle step moves to the next instrument as PgDn does, but moves no keys: the
+      // trader may be typing into a field or working in another cell.
+      if (arg == 0 && HandleAllocated() && !ModalDialogOpen() && !PageShown() && !SideListPaused()) {
+        StepInstrument(true);
+        EndPaging();
       }
       break;
     case VN_FONTSTEP:

@@ -113,6 +113,8 @@ void TDynForm::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
       if (paused) return;
       key = 0;
       StepInstrument(pressed == VK_NEXT);
+      // The key was typed into the chart: the keys are the chart's.
+      if (CanFocus()) SetFocus();
       return;
     case VK_HOME:
     case VK_END:
@@ -144,10 +146,7 @@ void TDynForm::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
 
 void TDynForm::FormKeyUp(TObject*, WORD& key, TShiftState) {
   if (key != VK_PRIOR && key != VK_NEXT) return;
-  if (!pagingFlag) return;
-  // The steps of a held key only changed the instrument: the live subscription follows once.
-  pagingFlag = false;
-  if (IShellHost* host = ShellHost()) host->PostResubscribe();
+  EndPaging();
 }
 
 // ---- Enter and Esc ----------------------------------------------------------------------------
@@ -209,7 +208,13 @@ void TDynForm::StepInstrument(bool next) {
   ViewNotify(VN_SHOWINSTRUMENT, target, static_cast<int>(attr.currentBlock), 0);
   // The flag only carries the list through this change.
   browsing = false;
-  if (CanFocus()) SetFocus();
+}
+
+void TDynForm::EndPaging() {
+  if (!pagingFlag) return;
+  // The steps of a held key only changed the instrument: the live subscription follows once.
+  pagingFlag = false;
+  if (IShellHost* host = ShellHost()) host->PostResubscribe();
 }
 
 // ---- The crosshair by keys --------------------------------------------------------------------

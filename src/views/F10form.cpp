@@ -218,7 +218,8 @@ int TF10View::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t ext
       }
       break;
     case VN_TIMER:
-      if (arg == 0 && RichEdit1->HandleAllocated()) PostMessageA(RichEdit1->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+      // A page-cycle step scrolls the text a page, and moves no keys.
+      if (arg == 0 && RichEdit1->HandleAllocated()) SendMessageA(RichEdit1->Handle(), EM_SCROLL, SB_PAGEDOWN, 0);
       break;
     case VN_FONTSTEP: {
       const int change = StepTextSize(textStep, arg);

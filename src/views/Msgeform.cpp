@@ -293,8 +293,9 @@ void TMsgFormView::InsertNewsLine(const std::string& line, std::uint32_t item) {
 int TMsgFormView::ViewNotify(int code, STKPTR, int arg, std::intptr_t) {
   switch (code) {
     case VN_TIMER:
+      // A page-cycle step scrolls the open text a page, and moves no keys.
       if (arg == 0 && RichEdit1->Visible() && RichEdit1->HandleAllocated())
-        PostMessageA(RichEdit1->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+        SendMessageA(RichEdit1->Handle(), EM_SCROLL, SB_PAGEDOWN, 0);
       break;
     case VN_FONTSTEP: {
       const int change = StepTextSize(textStep, arg);

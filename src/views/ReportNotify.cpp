@@ -220,13 +220,15 @@ void TReportView::NotifyShowBlock(std::uint16_t blockId, std::uint32_t sortColum
 void TReportView::NotifyTimer(int kind) {
   switch (kind) {
     case 0: {
-      // Page cycling: the grid pages on as if PageDown were pressed; from the last row it starts
-      // over at the first data row, whose instruments need a new subscription.
+      // Page cycling: the rows page on as PageDown moves them (the rows newly shown subscribed);
+      // from the last row it starts over at the first data row, whose instruments need a new
+      // subscription. No key is sent: the keys stay where the trader has them, in a field or in
+      // another cell.
       zuvo::views::GridState& grid = model_->grid;
       if (grid.row != grid.rowCount - 1) {
         if (DrawGrid1 != nullptr && DrawGrid1->HandleAllocated()) {
-          PostMessage(DrawGrid1->Handle(), WM_KEYDOWN, VK_NEXT, 1);
-          PostMessage(DrawGrid1->Handle(), WM_KEYUP, VK_NEXT, static_cast<LPARAM>(0xC0000001u));
+          EndTabPreview();
+          MoveByKey(zuvo::views::PageKey::PageDown);
         }
         return;
       }

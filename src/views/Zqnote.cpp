@@ -173,8 +173,9 @@ int TZQNoteView::ViewNotify(int code, STKPTR, int arg, std::intptr_t) {
       }
       break;
     case VN_TIMER:
+      // A page-cycle step scrolls the open text a page, and moves no keys.
       if (arg == 0 && textPaneVisible && RichEdit1->HandleAllocated())
-        PostMessageA(RichEdit1->Handle(), WM_KEYDOWN, VK_NEXT, 0);
+        SendMessageA(RichEdit1->Handle(), EM_SCROLL, SB_PAGEDOWN, 0);
       break;
     case VN_FONTSTEP: {
       const int change = StepTextSize(textStep, arg);

@@ -167,7 +167,7 @@ TEST_F(LoginDownTest, ALongOutageRunningOutUnderADialogIsSaidAtOnceWithoutTheDia
       return notice != nullptr && notice->Visible();
     })) << "the note came up";
     EXPECT_EQ(notice->Caption(), "网络故障");
-    EXPECT_EQ(notice->Label1->Caption(), "与服务器的连接已断开，自动重新连接已停止。\n关闭当前对话框后将询问是否重新连接。");
+    EXPECT_EQ(notice->Label1->Caption(), "与服务器的连接已断开，自动重新连接已停止。\n离开对话框或输入框后将询问是否重新连接。");
     EXPECT_TRUE(IsWindowVisible(notice->Handle()));
     EXPECT_GE(notice->Label1->Width(), notice->ClientWidth() / 2) << "the text wraps across the note";
     EXPECT_TRUE(BoxTexts().empty()) << "nothing asked over the dialog: " << ::testing::PrintToString(BoxTexts());

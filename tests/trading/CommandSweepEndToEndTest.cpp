@@ -58,6 +58,7 @@
 #include "shell/PageFile.h"
 #include "shell/PageWindow.h"
 #include "shell/SplitTree.h"
+#include "shell/TimerRules.h"
 #include "shell/ViewFactory.h"
 #include "support/CommandKinds.h"
 #include "support/MarketKinds.h"
@@ -589,6 +590,29 @@ class CommandSweep : public trendservertest::TrendServerTest {
     DestroyIndexManager();
     for (auto it = previousViews_.rbegin(); it != previousViews_.rend(); ++it) RegisterViewFactory(it->first, it->second);
     RegisterAlarmMakers(previousAlarmMakers_);
+  }
+
+  // A trading program installed, an alarm listed (no condition: it never fires; 修改 has it to
+  // edit) and an order fired and waiting in the triggered-order dialog, its row selected: a
+  // Return that reached the dialog would hand it to the trading program.
+  void ArmTriggeredOrder() {
+    testsupport::WriteBytes(install_.cfg() / "TRADING.INI",
+                            testsupport::CrlfLines({"[CONSIGN]", "Company=3", "Name0=xd", "Exe0=..\\trade\\xd.exe"}));
+    testsupport::WriteBytes(install_.root() / "trade" / "xd.exe", "MZ");
+    testsupport::WriteBytes(install_.root() / "trade" / "xd.ini", "[Config]\r\n");
+    zuvo::platform::profile::ClearCache();
+    ASSERT_NE(Alarm, nullptr);
+    AlarmData alarm;
+    alarm.stk = Instrument(0, "600600");
+    ASSERT_GE(Alarm->AddAlarm(&alarm), 0);
+    DealData deal;
+    deal.kind = 1;
+    deal.stk1 = Instrument(0, "600100");
+    deal.lots1 = 1;
+    deal.trigger = 0.01f;
+    ASSERT_EQ(Alarm->AddDeal(deal), 0);
+    ASSERT_GE(Alarm->deals.GetSize(), 1);
+    Alarm->deals[Alarm->deals.GetSize() - 1].state = kDealTriggered;
   }
 
   // The frame started, our doubles in place of the fixture's, and the page of every kind shown.
@@ -3342,6 +3366,166 @@ TEST_F(DialogKeysSweep, AFieldHasTheKeysBackAfterAnotherProgramAndThePopUpHadThe
   }
 }
 
+// ---- Windows that come up on their own, and the pages the list cycles, over a field ------------------
+
+// The fields of the main window as the walk finds them, the keys in one of them with "1" typed,
+// then something the trader did not do: a window coming up on its own, the quote list paging
+// on. The field keeps the keys, and the "2" typed next follows the "1".
+class FieldsKeepTheKeysSweep : public DialogKeysSweep {
+ protected:
+  void SetUp() override {
+    DialogKeysSweep::SetUp();
+    // A question box that comes up is a real window, answered 否 (no reconnect) and noted.
+    boxes_.emplace([this](const zuvo::platform::MessageBoxRequest& request) {
+      asked_.push_back(request.text);
+      return IDNO;
+    });
+  }
+  void TearDown() override {
+    boxes_.reset();
+    DialogKeysSweep::TearDown();
+  }
+  // The field clicked and "1" typed into it: what it holds, or the reason it could not be.
+  bool TypeOne(const FieldSpot& spot, ViewField& field) { return TypeIntoField(spot, "1", field); }
+  // Each field found, in turn, with `happen` between the "1" and the "2". A row of the list is
+  // clicked first, as the trader does, so that the list is the active cell and the field before
+  // has let the keys go.
+  void EachField(const std::string& what, const std::function<void()>& happen) {
+    for (const FieldSpot& spot : fields_) {
+      SCOPED_TRACE(what + " while " + spot.name + " has the keys");
+      Activate(VIEW_REPORT);
+      ASSERT_FALSE(HasFatalFailure());
+      ASSERT_FALSE(ModalRunOpen()) << "the field before holds nothing";
+      ViewField field;
+      ASSERT_TRUE(TypeOne(spot, field));
+      const std::set<HWND> shown = ShownWindows();
+      const std::size_t askedBefore = asked_.size();
+      happen();
+      for (std::size_t i = askedBefore; i < asked_.size(); ++i) ADD_FAILURE() << "a box asked \"" << asked_[i] << "\"";
+      EXPECT_EQ(FieldAfter(field, "2"), "");
+      for (HWND window : ShownWindows()) {
+        if (shown.count(window) == 0) SendMessageA(window, WM_CLOSE, 0, 0);
+      }
+      Settle();
+      RestorePage();
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::optional<zuvo::platform::ScopedLiveMessageBoxes> boxes_;
+  std::vector<std::string> asked_;
+};
+
+// Every window the program brings up on its own (the alarm's 预警系统, the fired orders'
+// dialog, the system message of a news push, the server's text, the note that the reconnects
+// have stopped...), as its source brings it up, over every field: it comes up and the field keeps
+// the keys. With the keys on a view at rest (the list's grid) the window takes them, so that its
+// buttons' keys act in it.
+TEST_F(FieldsKeepTheKeysSweep, AWindowThatComesUpOnItsOwnLeavesTheKeysInTheFieldTypedInto) {
+  StartDialogSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  ArmTriggeredOrder();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_GE(PopUpSources().size(), 6u) << "the windows that come up on their own are registered";
+  for (const PopUpSource& source : PopUpSources()) {
+    EachField(source.name, [&] {
+      source.bringUp();
+      Settle();
+    });
+    if (HasFatalFailure()) return;
+  }
+  SCOPED_TRACE("预警系统 with the keys on the list's grid");
+  Activate(VIEW_REPORT);
+  ASSERT_FALSE(HasFatalFailure());
+  auto* list = dynamic_cast<TReportView*>(Cell(VIEW_REPORT));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(GetFocus(), list->DrawGrid1->Handle());
+  const auto alarm = std::find_if(PopUpSources().begin(), PopUpSources().end(),
+                                  [](const PopUpSource& source) { return source.name == "预警系统"; });
+  ASSERT_NE(alarm, PopUpSources().end());
+  alarm->bringUp();
+  Settle();
+  ASSERT_NE(AlarmWin, nullptr);
+  EXPECT_TRUE(IsWindowVisible(AlarmWin->Handle()));
+  EXPECT_EQ(GetActiveWindow(), AlarmWin->Handle()) << "a window that comes up over a view at rest has the keys";
+}
+
+// 工具 > 循环报价 on, the list the active cell: over two of its page steps a field keeps the keys,
+// and the list has paged on.
+TEST_F(FieldsKeepTheKeysSweep, TheListCyclingItsPagesLeavesTheKeysInTheFieldTypedInto) {
+  StartDialogSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  zuvo::shell::RefreshIntervals& intervals = zuvo::shell::ProcessRefreshIntervals();
+  const int pageTime = intervals.pageTime;
+  intervals.pageTime = 3;
+  frame_->QuoteCycling = true;
+  EachField("the pages cycling", [&] {
+    // The list's rows all fit in its cell: the steps are seen in the K-line chart, which steps
+    // to the next instrument at each.
+    TMultiViewChild* chart = Cell(VIEW_KLINE);
+    ASSERT_NE(chart, nullptr);
+    int steps = 0;
+    for (int second = 0; second < 2 * intervals.pageTime; ++second) {
+      const STKPTR was = chart->attr.instrument;
+      clock_.FastForward(1000);
+      Settle();
+      if (!(chart->attr.instrument == was)) ++steps;
+    }
+    // The news search holds the dialog state while it has the keys, and the charts take no
+    // step behind a dialog.
+    if (!ModalDialogOpen()) {
+      EXPECT_EQ(steps, 2) << "the chart stepped on at each page step";
+    }
+  });
+  frame_->QuoteCycling = false;
+  intervals.pageTime = pageTime;
+}
+
+// A program that cannot start says so in a box (工具 > 计算器, 工具 > 颜色字体), over a field typed
+// into. The main window's one-second tick may land at any step: after the box held the main
+// window and before the windowing system activated the box, or after the box was answered. The
+// field has the keys back each time, and the "2" typed follows the "1".
+TEST_F(FieldsKeepTheKeysSweep, AFailedStartsBoxGivesTheKeysBackWhereverTheSecondsTickLands) {
+  StartDialogSweep();
+  ASSERT_FALSE(HasFatalFailure());
+  // The box as the windowing system shows it, slow to come up: the tick first, then the answer.
+  class SlowBoxes : public zuvo::platform::MessageBoxService {
+   public:
+    explicit SlowBoxes(std::function<void()> tick) : tick_(std::move(tick)) {}
+    int Show(const zuvo::platform::MessageBoxRequest& request) override {
+      texts.push_back(request.text);
+      tick_();
+      return IDOK;
+    }
+    std::vector<std::string> texts;
+
+   private:
+    std::function<void()> tick_;
+  };
+  bool tickInBox = false;
+  auto boxes = std::make_shared<SlowBoxes>([&] {
+    if (tickInBox) frame_->Timer1Timer(nullptr);
+  });
+  boxes_.reset();
+  const std::shared_ptr<zuvo::platform::MessageBoxService> previous = zuvo::platform::SetMessageBoxService(boxes);
+  const std::pair<const char*, std::vector<std::string>> openers[] = {{"工具 > 计算器", {"计算器(&C)"}},
+                                                                       {"工具 > 颜色字体", {"颜色字体(&T)"}}};
+  for (const bool inBox : {true, false}) {
+    tickInBox = inBox;
+    for (const auto& [name, path] : openers) {
+      EachField(std::string(name) + (inBox ? ", the tick before the box is up" : ", the tick after the box"), [&] {
+        const std::size_t shown = boxes->texts.size();
+        ASSERT_TRUE(OpenBarMenu(8, path));
+        Settle();
+        ASSERT_EQ(boxes->texts.size(), shown + 1) << "the box said the program did not start";
+        frame_->Timer1Timer(nullptr);
+        Settle();
+      });
+      if (HasFatalFailure()) break;
+    }
+  }
+  zuvo::platform::SetMessageBoxService(previous);
+}
+
 // ---- Windows that come up on their own, over every dialog ------------------------------------------
 
 // Every window that comes up on its own (each registered source, brought up as its source does)
@@ -3380,29 +3564,6 @@ class PopUpOverDialogsSweep : public CommandSweep {
     return text;
   }
   static bool Shown(HWND window) { return window != nullptr && IsWindow(window) && IsWindowVisible(window); }
-
-  // A trading program installed, an alarm listed (no condition: it never fires; 修改 has it to
-  // edit) and an order fired and waiting in the triggered-order dialog, its row selected: a
-  // Return that reached the dialog would hand it to the trading program.
-  void ArmTriggeredOrder() {
-    testsupport::WriteBytes(install_.cfg() / "TRADING.INI",
-                            testsupport::CrlfLines({"[CONSIGN]", "Company=3", "Name0=xd", "Exe0=..\\trade\\xd.exe"}));
-    testsupport::WriteBytes(install_.root() / "trade" / "xd.exe", "MZ");
-    testsupport::WriteBytes(install_.root() / "trade" / "xd.ini", "[Config]\r\n");
-    zuvo::platform::profile::ClearCache();
-    ASSERT_NE(Alarm, nullptr);
-    AlarmData alarm;
-    alarm.stk = Instrument(0, "600600");
-    ASSERT_GE(Alarm->AddAlarm(&alarm), 0);
-    DealData deal;
-    deal.kind = 1;
-    deal.stk1 = Instrument(0, "600100");
-    deal.lots1 = 1;
-    deal.trigger = 0.01f;
-    ASSERT_EQ(Alarm->AddDeal(deal), 0);
-    ASSERT_GE(Alarm->deals.GetSize(), 1);
-    Alarm->deals[Alarm->deals.GetSize() - 1].state = kDealTriggered;
-  }
 
   // The windows a source brought up (new shown top-level windows).
   std::vector<HWND> BringUp(const PopUpSource& source, const std::set<HWND>& before) {

@@ -241,17 +241,37 @@ TEST_F(TrendViewTest, WindowProcedureSetsTheChosenCursorAndPassesOtherWindows) {
   Free(view);
 }
 
+// A page-cycle step moves to the next instrument as PgDn does, subscribing it, and sends no key: the keys stay where the trader has them.
+TEST_F(TrendViewTest, APageCycleStepShowsTheNextInstrumentAndSendsNoKey) {
+  const STKPTR items[3] = {Share(), FineShare(), Future()};
+  VIEW_ATTR_12 source = Attr(Share());
+  source.SetNavListId(navlist::Create(items, 3));
+  source.SetNavPosition(0);
+  TDynForm* view = Construct(source, ViewData());
+  zuvo::platform::ProcessPendingMessages();
+  std::vector<WORD> keys;
+  view->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+  const int resubscribes = host.resubscribes;
+  const HWND focus = GetFocus();
+  EXPECT_EQ(view->ViewNotify(VN_TIMER, STKPTR(), 0, 0), 0);
+  zuvo::platform::ProcessPendingMessages();
+  EXPECT_EQ(view->attr.instrument, FineShare());
+  EXPECT_GT(host.resubscribes, resubscribes) << "the instrument shown now is subscribed";
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(GetFocus(), focus);
+  Free(view);
+}
+
 TEST_F(TrendViewTest, NotificationsPostKeysTakeSnapshotsAndIgnoreOtherInstruments) {
   TDynForm* view = Make(Future());
   std::vector<WORD> keys;
   view->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
-  EXPECT_EQ(view->ViewNotify(VN_TIMER, STKPTR(), 0, 0), 0);
   view->ViewNotify(VN_TIMER, STKPTR(), 2, 0);
   view->ViewNotify(VN_FONTSTEP, STKPTR(), 1, 0);
   view->ViewNotify(VN_FONTSTEP, STKPTR(), -1, 0);
   view->ViewNotify(VN_FONTSTEP, STKPTR(), 3, 0);
   zuvo::platform::ProcessPendingMessages();
-  EXPECT_EQ(keys, (std::vector<WORD>{VK_NEXT, VK_UP, VK_DOWN}));
+  EXPECT_EQ(keys, (std::vector<WORD>{VK_UP, VK_DOWN}));
 
   // The snapshot extras: taken once they are filled, then no more.
   view->ViewNotify(VN_LISTDATA, STKPTR(), 0, 0);

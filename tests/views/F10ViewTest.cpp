@@ -348,14 +348,23 @@ TEST_F(F10ViewTest, ALinkPressInThePaneIsHandledByTheViewAndOtherLinkMessagesAre
   EXPECT_EQ(boxes->Shown()[1].text, "链接地址太长。  ");
 }
 
-TEST_F(F10ViewTest, PageCycleStepScrollsThePaneByAPostedPageDown) {
+TEST_F(F10ViewTest, PageCycleStepScrollsThePaneAPageAndSendsNoKey) {
   TF10View* view = Make(Sh(0));
+  // A text longer than the pane, shown from its top.
+  std::string text;
+  for (int line = 0; line < 400; ++line) text += "第" + std::to_string(line) + "行\r\n";
+  view->RichEdit1->SetText(text);
+  SendMessageA(view->RichEdit1->Handle(), EM_SCROLL, SB_PAGEUP, 0);
+  const LRESULT top = SendMessageA(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0);
+  const HWND focus = GetFocus();
   view->ViewNotify(VN_TIMER, STKPTR(), 0, 0);
+  EXPECT_GT(SendMessageA(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), top);
   MSG message{};
-  ASSERT_TRUE(PeekMessageA(&message, view->RichEdit1->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
-  EXPECT_EQ(message.wParam, static_cast<WPARAM>(VK_NEXT));
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) << "no key is sent";
+  EXPECT_EQ(GetFocus(), focus);
+  const LRESULT paged = SendMessageA(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0);
   view->ViewNotify(VN_TIMER, STKPTR(), 3, 0);
-  EXPECT_FALSE(PeekMessageA(&message, view->RichEdit1->Handle(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  EXPECT_EQ(SendMessageA(view->RichEdit1->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), paged);
 }
 
 }  // namespace

@@ -141,25 +141,33 @@ TEST_F(ReportNotifyTest, ShowBlockOfABlockThatDoesNotExistChangesNothing) {
 TEST_F(ReportNotifyTest, PageCyclingPagesDownUntilTheLastRowThenStartsOverWithANewSubscription) {
   TReportView* view = Make({marketBlock->id}, marketBlock->id, STKPTR(0, 0, 0));
   zuvo::platform::ProcessPendingMessages();
+  // As tall as the header and three rows and a half: the six rows need more than one page.
+  const int pitch = view->DrawGrid1->DefaultRowHeight() + view->DrawGrid1->GridLineWidth();
+  view->SetBounds(0, 0, 400, view->ToolPanel->Height() + pitch * 4 + pitch / 2);
+  zuvo::platform::ProcessPendingMessages();
+  ASSERT_LT(view->VisibleDataRows(), 5);
   const int resubscribes = host.resubscribes;
-  HWND grid = view->DrawGrid1->Handle();
   view->SetCurrentRow(2);
+  const HWND focus = GetFocus();
   view->ViewNotify(VN_TIMER, STKPTR(), 0, 0);
-  MSG down{}, up{};
-  ASSERT_TRUE(PeekMessageA(&down, grid, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
-  ASSERT_TRUE(PeekMessageA(&up, grid, WM_KEYUP, WM_KEYUP, PM_REMOVE));
-  EXPECT_EQ(down.wParam, static_cast<WPARAM>(VK_NEXT));
-  EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_NEXT));
-  EXPECT_EQ(host.resubscribes, resubscribes);
-  EXPECT_EQ(view->CurrentRow(), 2);
+  // The rows page down as PageDown pages them, the current row keeping its place on the page,
+  // and no key is sent: the keys stay wherever the trader has them.
+  MSG key{};
+  EXPECT_FALSE(PeekMessageA(&key, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_NOREMOVE)) << "no key is sent";
+  EXPECT_EQ(GetFocus(), focus);
+  EXPECT_GT(view->TopRow(), 1);
+  EXPECT_EQ(view->CurrentRow() - view->TopRow(), 1);
+  zuvo::platform::ProcessPendingMessages();
+  EXPECT_EQ(host.resubscribes, resubscribes + 1) << "the rows newly shown are subscribed";
 
   view->SetCurrentRow(6);   // the last of six rows
+  zuvo::platform::ProcessPendingMessages();
+  const int atLastRow = host.resubscribes;
   view->ViewNotify(VN_TIMER, STKPTR(), 0, 0);
-  EXPECT_FALSE(PeekMessageA(&down, grid, WM_KEYDOWN, WM_KEYUP, PM_REMOVE));
   EXPECT_EQ(view->CurrentRow(), 1);
   EXPECT_EQ(view->TopRow(), 1);
   EXPECT_EQ(int{view->attr.instrument.index}, int{view->RowInstrument(0).index});
-  EXPECT_EQ(host.resubscribes, resubscribes + 1);
+  EXPECT_GT(host.resubscribes, atLastRow) << "the first rows are subscribed again";
 }
 
 TEST_F(ReportNotifyTest, ThirtySecondSortAsksTheServerAgainOnlyInTheForegroundForServerColumns) {
