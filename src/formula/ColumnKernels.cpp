@@ -1,12 +1,13 @@
 // Column kernels of the built-in functions: quote fields, arithmetic, mathematics and logic
 // elementwise; REF and CROSS by index arithmetic; BARSLAST by one forward scan; the windows by
-// running sums (corrected by subtraction, as the bar-by-bar caches do) and a monotonic queue for
-// the extremes; the variances by the same per-window sums the bar-by-bar evaluator forms, a few
-// bars side by side; one loop per recurrence, or over a long range pieces of it stepped side by
-// side and checked bit for bit against the one chain. Each gives the values of its bar-by-bar evaluator
-// (FunctionsBasic.cpp, FunctionsStats.cpp, FunctionsScan.cpp) with the same operations in the
-// same order; only windows longer than the bar-by-bar caches hold (which that evaluator sums
-// afresh at every bar) differ, by rounding.
+// running sums (corrected by subtraction and summed afresh over a window of one value, as the
+// bar-by-bar caches do) and a monotonic queue for the extremes; the variances by the same
+// per-window sums the bar-by-bar evaluator forms, a few bars side by side; one loop per
+// recurrence, or over a long range pieces of it stepped side by side and checked bit for bit
+// against the one chain. Each gives the values of its bar-by-bar evaluator (FunctionsBasic.cpp,
+// FunctionsStats.cpp, FunctionsScan.cpp) with the same operations in the same order; only
+// windows longer than the bar-by-bar caches hold (which that evaluator sums afresh at every bar)
+// differ, by rounding.
 #include "formula/ColumnKernel.h"
 #include "formula/FunctionEvaluators.h"
 #include "formula/FunctionSupport.h"
@@ -349,8 +350,17 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
   if (!x) return false;
   double* out = call.Out();
   // At the first bar the window is summed from its oldest value, as a fresh bar-by-bar call.
+  // `same` counts the newest values (from ws on) equal to the newest one: a full window of one
+  // value is summed as afresh, as the bar-by-bar step does.
   double running = 0.0;
-  for (std::uint32_t bar = ws; bar <= s; ++bar) running += Input<W>(x[bar]);
+  double newest = 0.0;
+  std::uint32_t same = 0;
+  for (std::uint32_t bar = ws; bar <= s; ++bar) {
+    const double value = Input<W>(x[bar]);
+    same = bar > ws && value == newest ? same + 1 : 1;
+    newest = value;
+    running += value;
+  }
   std::uint32_t held = s - ws + 1;
   out[s] = W == KernelWindow::kMean ? running / static_cast<double>(held) : running;
   // The mean's divisions by a full window's n leave the chain of additions: a block's sums are
@@ -364,12 +374,21 @@ bool SumWindow(ColumnCall& call, std::uint32_t n) {
     for (std::uint32_t b = from; b < to; ++b) {
       if (fill && (b - from) % kAhead == 0) call.FillPrices(fill, b, b + std::min(kAhead, to - b));
       const double value = Input<W>(x[b]);
-      if (held < n) {
-        ++held;
-      } else {
+      same = value == newest ? same + 1 : 1;
+      newest = value;
+      if (held == n && same < n) [[likely]] {
         running -= Input<W>(x[b - n]);
+        running += value;
+      } else if (held < n) {
+        ++held;
+        running += value;
+      } else if (same == n) {
+        // The window now holds only this value: n of it added from 0, as afresh.
+        running = 0.0;
+        for (std::uint32_t t = 0; t < n; ++t) running += value;
       }
-      running += value;
+      // Else the window held only this value before too: its sum (as afresh) stands.
+
       // An infinity or NaN that entered would stay in a corrected sum after it left the window.
       if (!std::isfinite(running)) {
         running = 0.0;

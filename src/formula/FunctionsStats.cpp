@@ -6,8 +6,12 @@
 //
 // The order of the floating-point operations is part of the result and is the same in every
 // path: window sums are running sums corrected by subtraction (oldest value out, then the new
-// one in), rebuilt in ascending bar order from the held values whenever they stop being finite;
-// extremes scan oldest to newest; recurrences step bar by bar from bar 0.
+// one in), rebuilt in ascending bar order from the held values whenever they stop being finite
+// or a full window holds one value only; extremes scan oldest to newest; recurrences step bar
+// by bar from bar 0. A window of one value (all 0, one price throughout) thus sums as it does
+// afresh: what subtraction leaves over from the values gone would otherwise decide quotients
+// over it (x/SUM over zeros read as x/1e-10 instead of x/0; a deviation from MA over flat
+// bars), and a live update, which sums its first window afresh, would read them otherwise.
 #include "formula/FormulaPools.h"
 #include "formula/FunctionEvaluators.h"
 #include "formula/FunctionSupport.h"
@@ -52,6 +56,14 @@ double SumOfRing(const RingCacheNode& node, std::uint32_t held) {
   double sum = 0.0;
   for (std::uint32_t t = 0; t < held; ++t) sum += RingSlot(node, t);
   return sum;
+}
+
+// True when the `held` values of the ring are all equal (as numbers: 0 and -0 alike).
+bool RingHoldsOneValue(const RingCacheNode& node, std::uint32_t held) {
+  const double newest = RingSlot(node, held - 1);
+  for (std::uint32_t t = held - 1; t-- > 0;)
+    if (!(RingSlot(node, t) == newest)) return false;
+  return true;
 }
 
 double ExtremeOfRing(RingFunction function, const RingCacheNode& node, std::uint32_t held) {
@@ -122,8 +134,10 @@ double StepWindow(RingFunction function, RingCacheNode& node, double x, std::uin
   }
   if (!IsSumKind(function)) return ExtremeOfRing(function, node, held);
   node.running += value;
-  // An infinity or NaN that entered would stay in a corrected sum after it left the window.
-  if (!std::isfinite(node.running)) node.running = SumOfRing(node, held);
+  // An infinity or NaN that entered would stay in a corrected sum after it left the window; and
+  // a full window of one value sums as afresh, whatever the values that left it were.
+  if (!std::isfinite(node.running) || (before == n && RingHoldsOneValue(node, held)))
+    node.running = SumOfRing(node, held);
   return WindowResult(function, node.running, held);
 }
 

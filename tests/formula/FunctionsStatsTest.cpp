@@ -1,15 +1,17 @@
 // The windowed statistics and the recurrences against plain loops written here: forward runs,
 // single bars in runs of their own (as a live update or a call at another bar asks them),
-// warm-up at the series start, windows that change length, NaN and infinities, calls that skip
-// bars, and pools that give no memory.
+// warm-up at the series start, windows that change length, NaN and infinities, windows of one
+// value after others, calls that skip bars, and pools that give no memory.
 #include "FunctionsTestUtil.h"
 
+#include "formula/ColumnEval.h"
 #include "platform/windows/MessageBox.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -246,6 +248,47 @@ TEST_F(FunctionsStats, NonFiniteValuesLeaveTheWindow) {
       SCOPED_TRACE(text);
       ExpectMatches(Formula(text), bars, WindowReference(w.function, x, Constant(bars.size(), std::stod(count))),
                     text);
+    }
+  }
+}
+
+// A full window of one value (all 0, or one price throughout) after windows of others sums as
+// it does afresh, whatever values left it: SUM and MA read exactly 0 over zeros (not what the
+// subtraction of the values gone left over, which a quotient x/SUM turns into a flip from 0 to
+// 100), and the mean of the flat window itself; in a forward run by columns and bar by bar,
+// and at the bar alone (as a live update computes it).
+TEST_F(FunctionsStats, AWindowOfOneValueSumsAsAfresh) {
+  const std::vector<ChartBar> bars = RandomBars(90, 17);
+  struct ColumnsBackOn {
+    ~ColumnsBackOn() { SetColumnEvaluatorEnabled(true); }
+  } columnsBackOn;
+  // Values of their own until bar 39, then one value.
+  const struct {
+    const char* text;
+    std::uint32_t window;
+    bool zero;
+  } cases[] = {
+      {"SUM(IF(BARPOS<=40,C*V,0),5)", 5, true},
+      {"SUM(IF(BARPOS<=40,C*V/3,0),14)", 14, true},
+      {"MA(IF(BARPOS<=40,(H+L+C)/3*V,0),26)", 26, true},
+      {"MA(IF(BARPOS<=40,C*V,0),1)", 1, true},
+      {"MA(IF(BARPOS<=40,(H+L+C)/3,100.11/3),14)", 14, false},
+      {"SUM(IF(BARPOS<=40,C*1.37,98.71),20)", 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Formula formula(c.text);
+    SetColumnEvaluatorEnabled(true);
+    const Series columns = formula.Run(bars);
+    SetColumnEvaluatorEnabled(false);
+    const Series barByBar = formula.Run(bars);
+    for (std::uint32_t bar = 40 + c.window - 1; bar < bars.size(); ++bar) {
+      const double alone = formula.At(bars, bar);
+      if (c.zero) {
+        EXPECT_EQ(alone, 0.0) << "at " << bar;
+      }
+      EXPECT_EQ(columns[bar], alone) << "by columns at " << bar;
+      EXPECT_EQ(barByBar[bar], alone) << "bar by bar at " << bar;
     }
   }
 }

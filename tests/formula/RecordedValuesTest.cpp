@@ -144,18 +144,20 @@ class RecordedValues : public functiontest::FunctionTest {
   InstrumentRecord instrument_{};
 };
 
-// Checksums of the values this engine gave when they were recorded.
+// Checksums of the values this engine gave when they were recorded. MA, BOLL and the windows
+// were recorded again when a full window of one value came to be summed afresh: their values
+// over the flat stretches changed, and after them by the rounding of the running sums only.
 struct Recorded {
   std::uint64_t column;
   std::uint64_t barByBar;
   std::uint64_t live;
 };
 const Recorded kRecorded[] = {
-    {0x1aee82b8a9fc4d79ull, 0x1aee82b8a9fc4d79ull, 0x9de4d65b73c3255full},  // MA
+    {0xc3a6e7a0cf06cd7dull, 0xc3a6e7a0cf06cd7dull, 0x5b3d66b5589199beull},  // MA
     {0x736335d394716c63ull, 0x736335d394716c63ull, 0xa9831a5a170dce40ull},  // EMA
     {0xbad67fdf0f07b7a1ull, 0xbad67fdf0f07b7a1ull, 0xee3a1826b7c51d53ull},  // MACD
     {0x93543338eca179afull, 0x93543338eca179afull, 0xc8894d8d5360f01bull},  // KDJ
-    {0xc54add9c1253e9bdull, 0xc54add9c1253e9bdull, 0x91fed93ea8a71aa8ull},  // BOLL
+    {0xe8a47a22afdb8797ull, 0xe8a47a22afdb8797ull, 0xf9f8676da5264a11ull},  // BOLL
 };
 
 // Other periods, inputs and shapes of the same functions: recurrences of other parameters over
@@ -170,7 +172,7 @@ const Indicator kOtherCalls[] = {
 };
 const Recorded kOtherRecorded[] = {
     {0xc387c72e1df14546ull, 0xc387c72e1df14546ull, 0x5e312474408aa309ull},  // recurrences
-    {0x4c3727fe9b89b06eull, 0x4c3727fe9b89b06eull, 0x058f16049007775dull},  // windows
+    {0xc9e8f8348dbdf3bdull, 0xc9e8f8348dbdf3bdull, 0xa603fb8be206d9e9ull},  // windows
     {0x01bc3831413b273bull, 0x01bc3831413b273bull, 0x186a2ee9c4de7635ull},  // spreads
     {0xdd89c200b69f851dull, 0xdd89c200b69f851dull, 0x5a4722c99957361eull},  // elementwise
 };

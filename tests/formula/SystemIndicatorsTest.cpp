@@ -2,12 +2,14 @@
 // its source and loads whole through LoadIndicatorFiles with the groups, names, placements and
 // parameters the charts rely on; the usual indicators calculate over a fixed bar series to the
 // values of loops written here from their public definitions; the main chart types calculate
-// their records; and the tool refuses a source with a fault, naming its line.
+// their records; live pushes give every indicator the full calculation's values; and the tool
+// refuses a source with a fault, naming its line.
 #include "IndexEvalTestUtil.h"
 
 #include "SystemIndicators.h"
 #include "data/DataAgent.h"
 #include "formula/Cipher.h"
+#include "formula/ColumnEval.h"
 #include "formula/FormulaPools.h"
 #include "formula/IndexEval.h"
 #include "formula/IndexManager.h"
@@ -28,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -623,6 +626,152 @@ TEST_F(SystemIndicators, TheMainChartTypesCalculateTheirRecords) {
   // The point-and-figure type is kept for the chart's switch; the engine computes nothing for it.
   auto ox = Calculated(*manager_, "OX");
   EXPECT_EQ(ox->variables->style, kStylePointFigure);
+}
+
+// ---- Live pushes against the full calculation ---------------------------------------------------
+
+// A seeded walk in stretches of 5 to 40 bars: ordinary moves; flat bars at the last close (some
+// without volume); runs in which the high, the low and the close each rise or hold, so that the
+// typical price never falls; and runs in which each falls or holds, so that it never rises; in
+// half of those runs no bar trades beyond the last close against the run. Windows of only
+// rises, only falls or no change at all then occur after windows of every kind, and sums over
+// them that must be exactly 0 follow sums that were not.
+std::vector<ChartBar> StretchedWalk(std::uint32_t count, unsigned seed, int start, std::uint32_t divisor) {
+  std::mt19937 random(seed);
+  const auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  enum Stretch { kOrdinary, kFlat, kRising, kFalling };
+  std::vector<ChartBar> bars(count);
+  int close = start, high = start, low = start;
+  const int floor = start / 20;
+  Stretch stretch = kOrdinary;
+  bool tight = false;
+  int left = pick(5, 40);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (left-- == 0) {
+      stretch = static_cast<Stretch>(pick(0, 3));
+      tight = pick(0, 1) == 0;
+      left = pick(5, 40);
+    }
+    const int open = close;
+    float volume = static_cast<float>(pick(1, 2000) * 100);
+    switch (stretch) {
+      case kOrdinary:
+        close = std::max(floor, close + pick(-60, 60));
+        high = std::max(open, close) + pick(0, 40);
+        low = std::min(open, close) - pick(0, 40);
+        break;
+      case kFlat:
+        high = low = close;
+        if (pick(0, 1) == 0) volume = 0;
+        break;
+      case kRising:
+        close += pick(0, 30);
+        high = std::max(high, close + pick(0, 20));
+        low = tight ? open : std::min(low + pick(0, 15), open);
+        break;
+      case kFalling:
+        close = std::max(floor, close - pick(0, 30));
+        high = tight ? open : std::max(high - pick(0, 15), open);
+        low = std::min(low, close - pick(0, 20));
+        break;
+    }
+    ChartBar& bar = bars[i];
+    bar.time = evaltest::BarTime(static_cast<int>(i));
+    bar.open = static_cast<std::uint32_t>(open);
+    bar.close = static_cast<std::uint32_t>(close);
+    bar.high = static_cast<std::uint32_t>(high);
+    bar.low = static_cast<std::uint32_t>(low);
+    bar.volume = volume;
+    bar.amount = volume * static_cast<float>(close) / static_cast<float>(divisor);
+  }
+  return bars;
+}
+
+// Every line of `live` at every bar against `full`: doubles within rounding (0 against 100 is a
+// fault), records byte for byte. At most five faults a line are reported.
+void ExpectSameLines(const CZvIndex& full, const CZvIndex& live, std::uint32_t count) {
+  const CZvIndexVariable* l = live.variables;
+  for (const CZvIndexVariable* f = full.variables; f != nullptr; f = f->next, l = l->next) {
+    ASSERT_NE(l, nullptr);
+    SCOPED_TRACE(f->name);
+    int faults = 0;
+    if (HoldsDoubles(f->style)) {
+      for (std::uint32_t bar = 0; bar < count && faults < 5; ++bar) {
+        const double want = f->GetValue(bar), got = l->GetValue(bar);
+        const double scale = std::max({1.0, std::fabs(want), std::fabs(got)});
+        if ((std::isnan(want) && std::isnan(got)) || std::fabs(want - got) <= 1e-9 * scale) continue;
+        ADD_FAILURE() << "bar " << bar << ": live " << got << " against full " << want;
+        ++faults;
+      }
+      continue;
+    }
+    const std::size_t size = f->style == kStyleTowerStick ? sizeof(Tower)
+                             : f->style == kStylePointFigure ? 0
+                                                             : sizeof(ChartBar);
+    const auto* want = static_cast<const unsigned char*>(f->values);
+    const auto* got = static_cast<const unsigned char*>(l->values);
+    for (std::uint32_t bar = 0; size != 0 && bar < count && faults < 5; ++bar) {
+      if (std::memcmp(want + bar * size, got + bar * size, size) == 0) continue;
+      ADD_FAILURE() << "record of bar " << bar << " differs";
+      ++faults;
+    }
+  }
+}
+
+// What a chart shows after live pushes: each new bar first arrives at its open, then trades to
+// its close, and every push recalculates the indicators from the last two bars. Each bar's value
+// then comes from a live run that starts at it; every one must be what a full calculation of the
+// same bars gives, by the column evaluator and bar by bar alike.
+TEST_F(SystemIndicators, LivePushesGiveTheFullCalculationsValuesOverStretchedWalks) {
+  constexpr std::uint32_t kWalkBars = 300;
+  // Stocks in hundredths near 100, whose price differences add up exactly, and funds in
+  // thousandths near 1.5, whose differences do not.
+  struct Walk {
+    unsigned seed;
+    int start;
+    std::uint32_t divisor;
+  };
+  const Walk walks[] = {{11, 10000, 100}, {12, 10000, 100}, {12, 1500, 1000}, {13, 1500, 1000}};
+  CreateFormulaPools();
+  struct ColumnsBackOn {
+    ~ColumnsBackOn() { SetColumnEvaluatorEnabled(true); }
+  } columnsBackOn;
+  for (const bool columns : {true, false}) {
+    SetColumnEvaluatorEnabled(columns);
+    for (const Walk& walk : walks) {
+      const std::vector<ChartBar> bars = StretchedWalk(kWalkBars, walk.seed, walk.start, walk.divisor);
+      InstrumentRecord instrument{};
+      instrument.priceDivisor = walk.divisor;
+      const auto calculate = [&instrument](CZvIndex& indicator, const std::vector<ChartBar>& shown,
+                                           std::uint32_t count, bool live) {
+        CalculateIndicator(&indicator, nullptr, kAgentNone, 0, &instrument, shown.data(), count, false, live);
+      };
+      for (int n = 0; n < manager_->IndexCount(); ++n) {
+        const char* name = manager_->GetIndexAt(n)->name;
+        SCOPED_TRACE(std::string(name) + (columns ? " by columns" : " bar by bar") + ", walk " +
+                     std::to_string(walk.seed) + " from " + std::to_string(walk.start));
+        CZvIndex live, full;
+        ASSERT_EQ(manager_->CopyIndexByName(name, &live), 1);
+        ASSERT_EQ(manager_->CopyIndexByName(name, &full), 1);
+        std::vector<ChartBar> shown(bars.begin(), bars.begin() + 3);
+        shown.reserve(kWalkBars);
+        calculate(live, shown, 3, false);
+        for (std::uint32_t count = 4; count <= kWalkBars; ++count) {
+          ChartBar opening = bars[count - 1];
+          opening.close = opening.high = opening.low = opening.open;
+          opening.volume = opening.amount = 0;
+          shown.push_back(opening);
+          calculate(live, shown, count, true);
+          shown.back() = bars[count - 1];
+          calculate(live, shown, count, true);
+        }
+        calculate(full, bars, kWalkBars, false);
+        ASSERT_EQ(live.calculatedBarCount, kWalkBars);
+        ASSERT_EQ(full.calculatedBarCount, kWalkBars);
+        ExpectSameLines(full, live, kWalkBars);
+      }
+    }
+  }
 }
 
 // ---- The install tree ---------------------------------------------------------------------------
