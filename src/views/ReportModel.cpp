@@ -362,6 +362,7 @@ void ReportModel::SortReport() {
     // An empty list keeps its instrument: there is no row to take one from.
     if (rowCount_ == 0) return;
     if (column == 0) CocktailSortByKey(nullptr, rows_, rowCount_, directionFlag);
+    else if (column == 1) CocktailSortByName(nullptr, rows_, rowCount_, directionFlag);
     else CocktailSortByInstrument(nullptr, rows_, rowCount_, directionFlag);
     rowMapStale_ = true;
     if (resetToTop) {
