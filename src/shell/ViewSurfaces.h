@@ -41,7 +41,7 @@ class TReport : public TChildView {
   // tested, once each).
   virtual void CollectSnapshotRequests(EArray<STKMS>& snapshot) = 0;
   // Sorts by the current sort column: position, name and code columns locally, others by the
-  // server.
+  // server (shown in the order of the quotes held until its answer comes).
   // Callers bump requestSerial first after a reconnect so that older replies are ignored.
   virtual void SortReport() = 0;
 
