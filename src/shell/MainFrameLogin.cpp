@@ -55,7 +55,8 @@ void SetLoginField(char (&field)[kLoginFieldChars + 1], const char* text) {
   std::memcpy(field, text, strnlen(text, kLoginFieldChars));
 }
 
-// Quote-list sort columns sorted locally (position and code columns): no server sort.
+// Quote-list sort columns sorted locally (position, name and code columns) or not at all: no
+// server sort.
 bool SortsLocally(std::uint32_t column) {
   static constexpr std::uint32_t kLocal[] = {0, 1, 9, 22, 23, 30, 31};
   return std::find(std::begin(kLocal), std::end(kLocal), column) != std::end(kLocal);

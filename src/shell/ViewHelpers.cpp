@@ -341,10 +341,15 @@ void CocktailSortByKey(const TChildView*, ReportRow* rows, int count, int ascend
       [&](const std::vector<int>& order) { Permute(rows, order); });
 }
 
-void CocktailSortByInstrument(const TChildView*, ReportRow* rows, int count, int ascending) {
+namespace {
+
+// The text columns' order: market, then category, then the bytes of one text field of the
+// instrument (its code or its GBK name, compared unsigned).
+template <std::size_t Size>
+void SortByInstrumentText(ReportRow* rows, int count, int ascending, char (InstrumentRecord::*field)[Size]) {
   if (rows == nullptr) return;
   const bool descending = ascending == 0;
-  // The bubble sort's comparison is the order of (market and category key, code bytes), a
+  // The bubble sort's comparison is the order of (market and category key, text bytes), a
   // strict weak order, so with every row resolved its result is the stable sort's. A row that
   // names no instrument stops the bubble sort part-way, an order only the bubble sort gives.
   if (count > 1) {
@@ -363,8 +368,8 @@ void CocktailSortByInstrument(const TChildView*, ReportRow* rows, int count, int
             const long keyA = InstrumentKey(first);
             const long keyB = InstrumentKey(second);
             if (keyA != keyB) return descending ? keyA > keyB : keyA < keyB;
-            const int byCode = std::strncmp(first.code, second.code, sizeof first.code);
-            return descending ? byCode > 0 : byCode < 0;
+            const int byText = std::strncmp(first.*field, second.*field, Size);
+            return descending ? byText > 0 : byText < 0;
           },
           [&](const std::vector<int>& order) { Permute(rows, order); });
       return;
@@ -378,12 +383,22 @@ void CocktailSortByInstrument(const TChildView*, ReportRow* rows, int count, int
         if (first == nullptr || second == nullptr) return -1;
         const long key = InstrumentKey(*first);
         long next = InstrumentKey(*second);
-        const int byCode = std::strncmp(second->code, first->code, sizeof first->code);
-        if (byCode > 0) ++next;
-        if (byCode < 0) --next;
+        const int byText = std::strncmp(second->*field, first->*field, Size);
+        if (byText > 0) ++next;
+        if (byText < 0) --next;
         return KeyOutOfOrder(static_cast<double>(key), static_cast<double>(next), descending);
       },
       [&](int i, int j) { std::swap(rows[i], rows[j]); });
+}
+
+}  // namespace
+
+void CocktailSortByInstrument(const TChildView*, ReportRow* rows, int count, int ascending) {
+  SortByInstrumentText(rows, count, ascending, &InstrumentRecord::code);
+}
+
+void CocktailSortByName(const TChildView*, ReportRow* rows, int count, int ascending) {
+  SortByInstrumentText(rows, count, ascending, &InstrumentRecord::name);
 }
 
 void CocktailSortByValue(const TChildView*, ReportRow* rows, double* keys, int count, int descending) {

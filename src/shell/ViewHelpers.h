@@ -84,6 +84,8 @@ void CocktailSortByKey(const TChildView* report, ReportRow* rows, int count, int
 // By market number, then category, then instrument code (bytes); `ascending` 1 smallest first.
 // Stops at once, leaving the rows part-sorted, when a row names no instrument of the tables.
 void CocktailSortByInstrument(const TChildView* report, ReportRow* rows, int count, int ascending);
+// The same order with the instrument's name (GBK bytes) in place of its code.
+void CocktailSortByName(const TChildView* report, ReportRow* rows, int count, int ascending);
 // Rows with a parallel array of keys, moved together; `descending` 1 largest key first.
 void CocktailSortByValue(const TChildView* report, ReportRow* rows, double* keys, int count,
                          int descending);

@@ -40,7 +40,8 @@ class TReport : public TChildView {
   // other zoomed cell, then adds each visible row whose extra record is not filled (rights
   // tested, once each).
   virtual void CollectSnapshotRequests(EArray<STKMS>& snapshot) = 0;
-  // Sorts by the current sort column: position and code columns locally, others by the server.
+  // Sorts by the current sort column: position, name and code columns locally, others by the
+  // server (shown in the order of the quotes held until its answer comes).
   // Callers bump requestSerial first after a reconnect so that older replies are ignored.
   virtual void SortReport() = 0;
 

@@ -16,6 +16,7 @@
 #include "views/ServerSortFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace zuvo::views {
@@ -362,6 +363,7 @@ void ReportModel::SortReport() {
     // An empty list keeps its instrument: there is no row to take one from.
     if (rowCount_ == 0) return;
     if (column == 0) CocktailSortByKey(nullptr, rows_, rowCount_, directionFlag);
+    else if (column == 1) CocktailSortByName(nullptr, rows_, rowCount_, directionFlag);
     else CocktailSortByInstrument(nullptr, rows_, rowCount_, directionFlag);
     rowMapStale_ = true;
     if (resetToTop) {
@@ -374,8 +376,15 @@ void ReportModel::SortReport() {
     return;
   }
   if (IsNotSortable(column)) return;
-  if (!client_->Connected() || shownBlock_ == nullptr || shownBlock_->memberCount <= 0 || shownBlock_->members == nullptr)
+  // The header names the column at once, and the server's order comes a round trip later (on a
+  // busy connection, seconds later): until then the rows stand in that order as the quotes the
+  // terminal holds give it.
+  OrderByHeldQuotes(column);
+  if (!client_->Connected() || shownBlock_ == nullptr || shownBlock_->memberCount <= 0 || shownBlock_->members == nullptr) {
+    // No answer will come to go to the top: the rows went there already.
+    resetToTop = false;
     return;
+  }
   // Every request gets a new number, so that an older answer is never applied.
   ++sortSequence_;
   const std::uint32_t tag = requester ? requester() : 0;
@@ -387,6 +396,23 @@ void ReportModel::SortReport() {
   std::vector<STKMS> keys(static_cast<std::size_t>(listed));
   for (int i = 0; i < listed; ++i) keys[static_cast<std::size_t>(i)] = STKMS{shownBlock_->members[i].market, shownBlock_->members[i].index};
   client_->RequestServerSort(sortSequence_, column, static_cast<std::uint32_t>(listed), keys.data(), tag, 0);
+}
+
+void ReportModel::OrderByHeldQuotes(int column) {
+  if (rowCount_ < 1 || rows_ == nullptr || keys_ == nullptr) return;
+  // A row without a value goes where the server's answer puts a row it has no record for.
+  const double missing = SortPlaceholder(directionFlag);
+  for (int i = 0; i < rowCount_; ++i) {
+    double value = 0;
+    keys_[i] = GetQuoteField(rows_[i].Instrument(), column, value) && std::isfinite(value) ? value : missing;
+  }
+  CocktailSortByValue(nullptr, rows_, keys_, rowCount_, directionFlag);
+  rowMapStale_ = true;
+  // A sort that asked for the top shows it now (its answer does again); another keeps the
+  // current row.
+  if (resetToTop) grid.row = grid.topRow = 1;
+  else PlaceCurrentRow(false);
+  TakeCurrentInstrument();
 }
 
 bool ReportModel::ApplyServerSort(const std::string& path) {

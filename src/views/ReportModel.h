@@ -99,6 +99,9 @@ class ReportModel {
   void H1Click();                     // 隐藏
   void W1Click();                     // 取消隐藏
 
+  // Sorts by the sort column: position, name and code here; a column of values at once by the
+  // quotes the terminal holds, then by the server's answer to the request made (when
+  // connected), which replaces that order. 22, 23 and 30..33 do not sort.
   void SortReport();
   // Reads an answer and orders the rows; false when it could not be read.
   bool ApplyServerSort(const std::string& path);
@@ -153,6 +156,9 @@ class ReportModel {
   void RemoveRow(int index);
   int FindRow(STKPTR instrument) const { return FindRowOf(instrument); }
   void PlaceCurrentRow(bool useSavedTop);
+  // The rows ordered by the column's values in the quotes held (as the cells show them), the
+  // current row placed as an answer of the server places it.
+  void OrderByHeldQuotes(int column);
   void TakeCurrentInstrument();
   void AppendTab(std::uint16_t blockId);
   void EraseTab(int tab);

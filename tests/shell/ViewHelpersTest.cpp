@@ -297,11 +297,12 @@ TEST(RowSorts, ByPositionKeyKeepsEqualKeysInOrder) {
 class InstrumentSort : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Names in another order than the codes (GBK: 白 B0D7, 中 D6D0, 深 C9EE; "ST" below them all).
     markets.Add(0, markettest::MakeRecord("SH", 1, 8, 2, "sh"),
-                {markettest::MakeInstrument("600001", 0), markettest::MakeInstrument("000001", 1),
-                 markettest::MakeInstrument("600000", 0)});
+                {markettest::MakeInstrument("600001", 0, "白云"), markettest::MakeInstrument("000001", 1, "上证"),
+                 markettest::MakeInstrument("600000", 0, "中华")});
     markets.Add(1, markettest::MakeRecord("SZ", 1, 8, 1, "sz"),
-                {markettest::MakeInstrument("000002", 0), markettest::MakeInstrument("000001", 0)});
+                {markettest::MakeInstrument("000002", 0, "ST"), markettest::MakeInstrument("000001", 0, "深发")});
   }
   TempInstall install;
   markettest::ScopedMarkets markets;
@@ -326,6 +327,26 @@ TEST_F(InstrumentSort, ByMarketThenCategoryThenCode) {
   for (const Case& c : cases) {
     std::vector<ReportRow> sorted = rows();
     CocktailSortByInstrument(nullptr, sorted.data(), static_cast<int>(sorted.size()), c.ascending);
+    EXPECT_EQ(Tags(sorted), c.tags) << "ascending " << c.ascending;
+  }
+}
+
+TEST_F(InstrumentSort, ByNameAsTheCodeColumnSortsByCode) {
+  const std::vector<ReportRow> rows{ReportRowOf(11, 0, 1, 1), ReportRowOf(1, 0, 0, 1), ReportRowOf(10, 0, 1, 0),
+                                    ReportRowOf(0, 0, 0, 0),  ReportRowOf(2, 0, 0, 2), ReportRowOf(12, 0, 1, 1)};
+  struct Case {
+    int ascending;
+    std::vector<int> tags;
+  };
+  // SH 白云 before 中华 (category 0), then SH 上证 (category 1); then SZ "ST" before the two rows
+  // of 深发, which keep their order: the name's bytes compared unsigned.
+  const Case cases[] = {
+      {1, {0, 2, 1, 10, 11, 12}},
+      {0, {11, 12, 10, 1, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<ReportRow> sorted = rows;
+    CocktailSortByName(nullptr, sorted.data(), static_cast<int>(sorted.size()), c.ascending);
     EXPECT_EQ(Tags(sorted), c.tags) << "ascending " << c.ascending;
   }
 }

@@ -275,6 +275,49 @@ TEST_F(Report, LocalSortsAndHeaderDoubleClicks) {
   EXPECT_EQ(client.requests.size(), requests);
 }
 
+// A column the server sorts stands in its order at once, by the quotes the terminal holds as the
+// cells show them, while the request goes out: a double click on its header shows the top in
+// either direction, a later sort (the timer's) keeps the current row wherever it moved, and a
+// list without a server follows the arrow too.
+TEST_F(Report, AColumnTheServerSortsIsOrderedByTheQuotesHeldUntilItsAnswerComes) {
+  const std::uint32_t lasts[] = {1000, 1070, 1020, 1090, 1040, 1010};   // 600000 .. 600005
+  for (int i = 0; i < 6; ++i) sh->quotes[i].last = lasts[i];
+  auto m = Open({marketBlock->id}, marketBlock->id, STKPTR(0, 0, 4));
+  m->attr.sortColumn = 0;
+  m->attr.columnIds[0] = 6;   // 最新
+  std::size_t requests = client.requests.size();
+  m->HeaderDoubleClick(0);
+  EXPECT_EQ(RowCodes(*m), (std::vector<std::string>{"600003", "600001", "600004", "600002", "600005", "600000"}));
+  EXPECT_EQ(m->grid.row, 1);
+  EXPECT_EQ(m->attr.instrument, STKPTR(0, 0, 3));
+  EXPECT_EQ(client.requests.size(), requests + 1) << "the server is asked all the same";
+  m->HeaderDoubleClick(0);
+  EXPECT_EQ(RowCodes(*m), (std::vector<std::string>{"600000", "600005", "600002", "600004", "600001", "600003"}));
+  EXPECT_EQ(m->grid.row, 1);
+
+  // The server's answer (the same order) comes; then the trader picks 600002 and its quote moves.
+  std::string answer;
+  for (int i = 0; i < 6; ++i) answer += Record(8, 0, i, {static_cast<float>(sh->quotes[i].last)});
+  WriteAnswer(1, answer);
+  m->ServerSortReady(1, client.requests.back().sequence);
+  ASSERT_EQ(RowCodes(*m), (std::vector<std::string>{"600000", "600005", "600002", "600004", "600001", "600003"}));
+  m->grid.row = 3;
+  m->attr.instrument = m->RowInstrument(2);
+  sh->quotes[2].last = 1100;
+  m->SortReport();
+  EXPECT_EQ(RowCodes(*m), (std::vector<std::string>{"600000", "600005", "600004", "600001", "600003", "600002"}));
+  EXPECT_EQ(m->grid.row, 6);
+  EXPECT_EQ(m->attr.instrument, STKPTR(0, 0, 2));
+
+  client.connected = false;
+  requests = client.requests.size();
+  m->SortByColumn(11);   // 幅度%, largest first
+  EXPECT_EQ(RowCodes(*m), (std::vector<std::string>{"600002", "600003", "600001", "600004", "600005", "600000"}));
+  EXPECT_EQ(m->grid.row, 1);
+  EXPECT_EQ(client.requests.size(), requests);
+  EXPECT_FALSE(m->resetToTop) << "no answer is coming to go to the top";
+}
+
 TEST_F(Report, ServerSortOfASystemBlockNamesTheBlockAndMatchesRecordsByInstrument) {
   auto m = Open({marketBlock->id}, marketBlock->id, STKPTR(0, 0, 0));
   m->SortByColumn(6);

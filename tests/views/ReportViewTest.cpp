@@ -301,8 +301,11 @@ TEST_F(ReportView, SortMessagesAskTheServerAndApplyOnlyTheLatestAnswer) {
   const std::string answer = Record(8, 0, 3, {1}) + Record(8, 0, 1, {4}) + Record(8, 0, 5, {3}) + Record(8, 1, 0, {2});
   WriteAnswer(11, answer);
   WriteAnswer(12, answer);
+  // Until an answer comes the rows stand as the quotes held order them.
+  const STKPTR shownFirst = view->RowInstrument(0);
+  ASSERT_NE(shownFirst, STKPTR(0, 0, 1)) << "the answer would change the first row";
   SendMessageA(view->Handle(), MsgServerSortReady, 11, static_cast<LPARAM>(first.sequence));
-  EXPECT_EQ(view->RowInstrument(0), STKPTR(0, 0, 3)) << "an older answer leaves the rows";
+  EXPECT_EQ(view->RowInstrument(0), shownFirst) << "an older answer leaves the rows";
   EXPECT_FALSE(AnswerExists(11));
   SendMessageA(view->Handle(), MsgServerSortReady, 0x70000 | 12, static_cast<LPARAM>(second.sequence));
   EXPECT_FALSE(AnswerExists(12));
