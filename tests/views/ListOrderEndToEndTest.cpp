@@ -152,6 +152,37 @@ TEST_F(ListOrderEndToEnd, AListOpenedFromASavedPageShowsTheArrowsOrderBeforeTheS
   EXPECT_EQ(ChangeOrderBroken(again), "");
 }
 
+// 61 typed, then Ctrl+End before the server's answer has come: the rows stand in the arrow's
+// order at once, the last row current; the answer keeps the trader on that row's instrument
+// instead of taking the list back to the top.
+TEST_F(ListOrderEndToEnd, CtrlEndBeforeTheServersSortCameKeepsTheTradersRowWhenItComes) {
+  TReportView* list = ShowShanghaiAByChange();
+  if (HasFatalFailure() || list == nullptr) return;
+  ASSERT_EQ(frame_->PageWindow()->activeCell, list);
+  On("late=101");
+  const std::uint64_t sorts = Asked(kSortType);
+  frame_->ExecuteCommand(kShanghaiAByChange);
+  ASSERT_TRUE(AwaitServerReceived(kSortType, sorts + 1)) << "the list asked the server to sort it";
+  ProcessPendingMessages();
+  EXPECT_EQ(list->DrawGrid1->Row(), 1) << "the top at once";
+  EXPECT_EQ(ChangeOrderBroken(list), "");
+  const HWND grid = list->DrawGrid1->Handle();
+  SimulateKey(grid, VK_CONTROL, true, MK_CONTROL);
+  SimulateKey(grid, VK_END, true, MK_CONTROL);
+  SimulateKey(grid, VK_END, false, MK_CONTROL);
+  SimulateKey(grid, VK_CONTROL, false, 0);
+  ProcessPendingMessages();
+  ASSERT_EQ(list->DrawGrid1->Row(), list->RowCount());
+  const STKPTR chosen = list->RowInstrument(list->RowCount() - 1);
+
+  server_->ReleaseHeld();
+  Off("late");
+  Settle(kSortType, sorts);
+  EXPECT_GT(list->DrawGrid1->Row(), 1) << "the answer did not take the list back to the top";
+  EXPECT_EQ(list->RowInstrument(list->DrawGrid1->Row() - 1), chosen);
+  EXPECT_EQ(list->attr.instrument, chosen);
+}
+
 // Each double click on the header of a text column, 代码 or 名称, sorts the rows by that text
 // (bytes compared unsigned: a name's GBK bytes) under the arrow: "↓" from the start of the
 // alphabet on, as the code column has always read, "↑" the other way.
