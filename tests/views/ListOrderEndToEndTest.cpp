@@ -77,6 +77,15 @@ class ListOrderEndToEnd : public ViewServerTest {
         return "rows " + std::to_string(r - 1) + " and " + std::to_string(r) + " out of order";
     return "";
   }
+  // Ctrl+End typed into the list's grid: its last row.
+  static void PressCtrlEnd(TReportView* list) {
+    const HWND grid = list->DrawGrid1->Handle();
+    SimulateKey(grid, VK_CONTROL, true, MK_CONTROL);
+    SimulateKey(grid, VK_END, true, MK_CONTROL);
+    SimulateKey(grid, VK_END, false, MK_CONTROL);
+    SimulateKey(grid, VK_CONTROL, false, 0);
+    ProcessPendingMessages();
+  }
   // A trader's double click on the header of column id `id`.
   static void DoubleClickHeader(TReportView* list, int id) {
     const int count = static_cast<int>(list->attr.columnCount);
@@ -112,12 +121,7 @@ TEST_F(ListOrderEndToEnd, AListOpenedFromASavedPageShowsTheArrowsOrderBeforeTheS
               }) != byCode.end())
       << "code order is not change order";
 
-  const HWND grid = list->DrawGrid1->Handle();
-  SimulateKey(grid, VK_CONTROL, true, MK_CONTROL);
-  SimulateKey(grid, VK_END, true, MK_CONTROL);
-  SimulateKey(grid, VK_END, false, MK_CONTROL);
-  SimulateKey(grid, VK_CONTROL, false, 0);
-  ProcessPendingMessages();
+  PressCtrlEnd(list);
   ASSERT_EQ(list->DrawGrid1->Row(), list->RowCount());
   const STKPTR saved = list->RowInstrument(list->RowCount() - 1);
 
@@ -166,12 +170,7 @@ TEST_F(ListOrderEndToEnd, CtrlEndBeforeTheServersSortCameKeepsTheTradersRowWhenI
   ProcessPendingMessages();
   EXPECT_EQ(list->DrawGrid1->Row(), 1) << "the top at once";
   EXPECT_EQ(ChangeOrderBroken(list), "");
-  const HWND grid = list->DrawGrid1->Handle();
-  SimulateKey(grid, VK_CONTROL, true, MK_CONTROL);
-  SimulateKey(grid, VK_END, true, MK_CONTROL);
-  SimulateKey(grid, VK_END, false, MK_CONTROL);
-  SimulateKey(grid, VK_CONTROL, false, 0);
-  ProcessPendingMessages();
+  PressCtrlEnd(list);
   ASSERT_EQ(list->DrawGrid1->Row(), list->RowCount());
   const STKPTR chosen = list->RowInstrument(list->RowCount() - 1);
 
