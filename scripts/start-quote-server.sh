@@ -472,8 +472,8 @@ start() {
 
   if [ -n "$terminal" ] && [ -x "$terminal" ]; then
     # The terminal runs in its program folder at once; the server stops when it exits, however.
-    echo "Local quote server starting (process $pid), preparing today's market (8 to 13 s on a loaded" \
-         "machine, at most $wait_seconds s): the terminal opens meanwhile and its 联机 waits for the server."
+    echo "Local quote server starting (process $pid), preparing today's market (up to about 15 s on a" \
+         "loaded machine, at most $wait_seconds s): the terminal opens meanwhile and its 联机 waits for the server."
     local started=$SECONDS
     (
       if await_listening "$pid"; then
