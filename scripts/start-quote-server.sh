@@ -44,8 +44,11 @@ main_port=${ZUVO_MAIN_PORT:-13130}
 request_port=${ZUVO_REQUEST_PORT:-13152}
 push_port=${ZUVO_PUSH_PORT:-13153}
 # How long the server may take to listen, in tenths of a second (ZUVO_SERVER_START_TENTHS: the
-# tests give a sanitized server on a slow machine longer).
+# tests give a sanitized server on a slow machine longer). The terminal's login gets it in seconds
+# (ZUVO_LOCAL_SERVER_WAIT) and waits at most an hour: 0 would have it give up at its first try, and
+# more than an hour would not be waited for.
 wait_tenths=${ZUVO_SERVER_START_TENTHS:-600}
+max_wait_tenths=36000
 wait_seconds=
 if [[ $wait_tenths =~ ^[0-9]{1,6}$ ]]; then wait_seconds=$(((10#$wait_tenths + 9) / 10)); fi
 
@@ -115,6 +118,11 @@ check_settings() {
   if [ -z "$wait_seconds" ]; then
     echo "start-quote-server: ZUVO_SERVER_START_TENTHS is ${wait_tenths@Q}, which is not a number of tenths of a" \
          "second" >&2
+    return 1
+  fi
+  if ((10#$wait_tenths < 1 || 10#$wait_tenths > max_wait_tenths)); then
+    echo "start-quote-server: ZUVO_SERVER_START_TENTHS is ${wait_tenths@Q}, which is no wait the terminal can keep:" \
+         "give a number of tenths of a second from 1 to $max_wait_tenths" >&2
     return 1
   fi
   if [ "$main_port" = "$request_port" ] || [ "$main_port" = "$push_port" ] || [ "$request_port" = "$push_port" ]; then
@@ -464,8 +472,8 @@ start() {
 
   if [ -n "$terminal" ] && [ -x "$terminal" ]; then
     # The terminal runs in its program folder at once; the server stops when it exits, however.
-    echo "Local quote server starting (process $pid), preparing today's market (8 to 13 s on a loaded" \
-         "machine, at most $wait_seconds s): the terminal opens meanwhile and its 联机 waits for the server."
+    echo "Local quote server starting (process $pid), preparing today's market (up to about 15 s on a" \
+         "loaded machine, at most $wait_seconds s): the terminal opens meanwhile and its 联机 waits for the server."
     local started=$SECONDS
     (
       if await_listening "$pid"; then

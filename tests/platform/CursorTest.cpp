@@ -341,6 +341,7 @@ TEST(MoveEchoes, NoReportOfTheProgramsMoveIsTakenForTheTradersWhateverCameBetwee
   const auto own = [](POINT at) { return Step{false, at, false}; };
   const POINT a{10, 20};
   const POINT b{300, 40};
+  const POINT third{120, 90};
   const POINT trader{55, 66};
   const POINT traderAgain{57, 61};
   // Bars of a chart the cross-hair steps along.
@@ -387,6 +388,17 @@ TEST(MoveEchoes, NoReportOfTheProgramsMoveIsTakenForTheTradersWhateverCameBetwee
        {made(a), own(trader), made(b), made(a), echo(a), echo(b), echo(a), own(a)}},
       {"three moves to one point, the trader's between their reports",
        {made(a), made(a), made(a), echo(a), own(trader), echo(a), own(traderAgain), echo(a), own(a)}},
+      // The trader moved to the point of an awaited move before the system carried it out: the
+      // trader's move is taken for that move's report (the two cannot be told apart), and the
+      // reports of the moves before and after it come all the same. Each is taken as its own,
+      // never for a later move to its point; the one left over at the trader's point is
+      // delivered in the stead of the trader's move.
+      {"the trader's move taken for a report, then the reports of the moves around it",
+       {made(a), made(b), made(a), echo(b), echo(a), own(b), echo(a)}},
+      {"the trader's move taken for a report, two points repeated",
+       {made(a), made(b), made(a), made(b), echo(b), echo(a), echo(b), echo(a), own(b)}},
+      {"two of the trader's moves taken for reports, then all the reports",
+       {made(a), made(b), made(third), made(a), echo(a), echo(b), echo(a), own(b), echo(third), own(a)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

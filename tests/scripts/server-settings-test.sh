@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # ./run.sh and scripts/screenshot.sh refuse a setting of the local quote server that start-quote-server.sh
-# would refuse (a port that is not a port, a port given twice, a wait that is not one) with that
-# script's own words, before they install or build anything; valid settings and the defaults go
-# on to the install step. Every run is in a scratch copy of the scripts whose install, build and
-# assembly steps, like the programs they start (cmake, apt-get, Xvfb), only note that they were
-# started and fail, so that nothing is installed or built even where a script goes on.
+# would refuse (a port that is not a port, a port given twice, a wait that is not one or that the
+# terminal cannot keep) with that script's own words, before they install or build anything;
+# valid settings and the defaults go on to the install step. Every run is in a scratch copy of the
+# scripts whose install, build and assembly steps, like the programs they start (cmake, apt-get,
+# Xvfb), only note that they were started and fail, so that nothing is installed or built even
+# where a script goes on.
 #
 #   server-settings-test.sh <source top>
 set -uo pipefail
@@ -42,11 +43,19 @@ cases=(
   "start-quote-server: the main, request and push ports must differ (they are 13152, 13152 and 13153)"
   "ZUVO_SERVER_START_TENTHS=soon"
   "start-quote-server: ZUVO_SERVER_START_TENTHS is 'soon', which is not a number of tenths of a second"
+  "ZUVO_SERVER_START_TENTHS=0"
+  "start-quote-server: ZUVO_SERVER_START_TENTHS is '0', which is no wait the terminal can keep: give a number of tenths of a second from 1 to 36000"
+  "ZUVO_SERVER_START_TENTHS=000"
+  "start-quote-server: ZUVO_SERVER_START_TENTHS is '000', which is no wait the terminal can keep: give a number of tenths of a second from 1 to 36000"
+  "ZUVO_SERVER_START_TENTHS=36001"
+  "start-quote-server: ZUVO_SERVER_START_TENTHS is '36001', which is no wait the terminal can keep: give a number of tenths of a second from 1 to 36000"
   ""
   ""
   "ZUVO_MAIN_PORT= ZUVO_REQUEST_PORT= ZUVO_PUSH_PORT="
   ""
   "ZUVO_MAIN_PORT=1 ZUVO_REQUEST_PORT=65535 ZUVO_PUSH_PORT=13130 ZUVO_SERVER_START_TENTHS=5"
+  ""
+  "ZUVO_SERVER_START_TENTHS=36000"
   ""
 )
 

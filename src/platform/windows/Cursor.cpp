@@ -379,26 +379,40 @@ std::size_t MoveEchoes::Mark(POINT at) {
 
 void MoveEchoes::Made(POINT at) {
   if (!runs_.empty() && SamePoint(runs_.back().at, at)) {
-    ++runs_.back().count;
+    ++runs_.back().awaited;
     return;
   }
   if (runs_.size() == kListed) {
-    older_.set(Mark(runs_.front().at));
+    if (runs_.front().awaited > 0) older_.set(Mark(runs_.front().at));
     runs_.pop_front();
   }
-  runs_.push_back(Run{at, 1});
+  runs_.push_back(Run{at, 1, false});
 }
 
 bool MoveEchoes::Take(POINT at) {
   // Reports of the moves kept as marks come before any listed one's: a point marked may be
   // theirs, so nothing listed is taken off for it.
   if (older_.test(Mark(at))) return true;
-  const auto echo = std::find_if(runs_.begin(), runs_.end(), [&](const Run& run) { return SamePoint(run.at, at); });
-  if (echo == runs_.end()) return false;
+  const auto atPoint = [&](const Run& run) { return SamePoint(run.at, at); };
+  const auto first = std::find_if(runs_.begin(), runs_.end(), atPoint);
+  if (first == runs_.end()) return false;
   older_.reset();
-  runs_.erase(runs_.begin(), echo);
-  if (--runs_.front().count == 0) runs_.pop_front();
-  return true;
+  for (auto run = runs_.begin(); run != first; ++run) {
+    if (run->awaited == 0) continue;
+    run->awaited = 0;
+    run->passed = true;
+  }
+  for (auto run = first; run != runs_.end(); ++run) {
+    if (!atPoint(*run)) continue;
+    if (run->passed) {
+      return std::any_of(run, runs_.end(), [&](const Run& later) { return atPoint(later) && later.awaited > 0; });
+    }
+    if (run->awaited > 0) {
+      --run->awaited;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool TakeMoveEcho(POINT screen) {

@@ -15,37 +15,52 @@
 
 namespace zuvo::platform::cursor {
 
-// Where SetCursorPos moved the real pointer while the windowing system has not reported those
-// moves yet, oldest first. The system reports them in the order they were made, never one to
-// where the pointer already was, and may leave some out (a later report in its queue stands for
-// them). The trader's own moves come between the reports anyhow: a trader's move seen first may
-// have been made before the system carried out a move of the program's, whose report is then
-// still on its way. A report tells only where the pointer went, so a move stays awaited until
-// the report of it or of a later move comes, whatever the trader does and however many moves
-// are awaited; a move to the point of one awaited is taken for its report (a trader's too: the
-// two cannot be told apart).
+// Where SetCursorPos moved the real pointer while the windowing system may still report those
+// moves, oldest first. The system reports them in the order they were made, never one to where
+// the pointer already was, and may leave some out (a later report in its queue stands for them).
+// The trader's own moves come between the reports anyhow: a trader's move seen first may have
+// been made before the system carried out a move of the program's, whose report is then still on
+// its way. A report tells only where the pointer went, so a move stays awaited until the report
+// of it or of a later move comes, whatever the trader does and however many moves are awaited; a
+// move to the point of one awaited is taken for its report (a trader's too: the two cannot be
+// told apart). As what was taken may thus have been the trader's move, the report of the move it
+// was taken for, or of the moves it passed over, may still come after it. So moves stay listed
+// when taken or passed over: such a late report is never taken for a later move to the same
+// point, passing over the moves between, whose reports would then come unawaited and be
+// delivered as the trader's moves.
 class MoveEchoes {
  public:
-  // Awaited moves listed one by one; beyond them the oldest are kept as marks of their points.
+  // Moves listed one by one; beyond them the oldest are kept as marks of their points.
   static constexpr std::size_t kListed = 16;
 
   void Made(POINT at);
-  // True when a reported move is taken for the report of one of them: the earliest listed move
-  // to its point, with those before it no longer awaited (their reports came or never will). A
-  // move to the point of one kept as a mark is taken too, but takes none off, as which it is
-  // cannot be told. False for the trader's own move, after which every move is still awaited.
+  // True when a reported move is taken for the report of one of them. The moves still awaited
+  // before the first listed at its point are passed over (their reports came or never will,
+  // unless this is the trader's move). Then the first entry at its point, in order, that is not
+  // all taken decides. One with moves passed over may be reported late: this may be its report,
+  // so nothing is taken off, and it is taken while a later move to the point is awaited (it may
+  // be that one's). An awaited one has its earliest move taken for it; the moves between are not
+  // passed over, as this may be the late report of a move taken before. Such a report comes only
+  // when a trader's move to the point was taken in its stead, and then stands for that move:
+  // either way one of the two is delivered as the trader's. With no move awaited at its point it
+  // is the trader's move: false. A move to the point of one kept as a mark is taken too, but
+  // takes none off, as which it is cannot be told. False for the trader's own move elsewhere.
   bool Take(POINT at);
 
  private:
   // Consecutive moves to one point are one entry: each may still be reported, as the trader may
-  // have moved the pointer away between them.
+  // have moved the pointer away between them. Its moves taken or passed over are older than those
+  // it still awaits; an entry whose moves were all taken stays listed as the first at its point.
   struct Run {
     POINT at;
-    std::size_t count;
+    std::size_t awaited;
+    bool passed;   // some were passed over while awaited
   };
-  // The marks of the moves no longer listed: one bit per point's hash, so a bit set may take a
-  // trader's move, but no report of theirs goes untaken. Cleared when a listed move is taken:
-  // their reports come before its.
+  // The marks of the moves no longer listed that were still awaited: one bit per point's hash, so
+  // a bit set may take a trader's move, but no report of theirs goes untaken. Cleared by a report
+  // at a listed point: theirs come before it. Moves that leave the list taken or passed over are
+  // forgotten, like the marked ones when the marks are cleared: a late report of theirs (which
+  // comes only after a trader's move was taken in the stead of a report) is then taken as any.
   static constexpr int kMarkBits = 12;
   static std::size_t Mark(POINT at);
 
