@@ -86,9 +86,9 @@ struct SideShares {
 };
 SideShares SplitNoSide(double volume, double lot, double buy, double sell);
 
-// True when the market clock's date trades (Monday to Friday, or a date the server showed the
-// category trading: TMarketData::TradesOnClockDate) and is the category's trading date. False
-// for a null table or a category out of range.
+// True when the market clock's date trades (Monday to Friday, or a date the server showed
+// trading: TMarketData::TradesOnClockDate) and is the category's trading date. False for a null
+// table or a category out of range.
 bool IsTradingDayToday(const TMarketData* table, int category);
 // How many minutes of the category's day have begun: its minutes per day, or, when the trading
 // day is today, SessionMinuteLimit. A minute series holds at most this + 1 records (the first

@@ -189,8 +189,8 @@ void UpdateAgentsFromQuote(STKPTR instrument, const QuoteRecord* quote, std::uin
 void NotifyAgentsDataArrived(STKPTR instrument, int kind, std::uint32_t period, int percent);
 // CDataAgent::Reload on every series in use of the instrument.
 void ReloadInstrumentAgents(STKPTR instrument);
-// CDataAgent::Reload on every series in use of a market and category (255: any); the category
-// compared is the one the series' instrument reference holds.
+// CDataAgent::Reload on every series in use of a market and category (either 255: any); the
+// category compared is the one the series' instrument reference holds.
 void ReloadMarketAgents(int market, int category);
 
 // Frees every series and empties the registry (program exit, tests). No message is sent.

@@ -215,15 +215,27 @@ bool TMarketData::NoteServerTrade(int category) {
   bool inSession = false;
   for (int j = 0; j < std::min<int>(sessions.sessionCount, kMaxSessions); ++j)
     inSession = inSession || (minuteOfDay >= sessions.openMinute[j] && minuteOfDay < sessions.closeMinute[j]);
+  if (!inSession) return false;
+  // The server runs one clock for all its markets: the day one category shows trading is the
+  // day of every other, whose own trades may not have come yet (nothing of theirs subscribed).
+  bool newTradingDay = NoteServerTradingDate();
+  for (int m = 0; m < MarketCount && m < kMaxMarkets; ++m) {
+    TMarketData* table = MarketTables[m];
+    if (table != nullptr && table != this) newTradingDay = table->NoteServerTradingDate() || newTradingDay;
+  }
+  return newTradingDay;
+}
+
+bool TMarketData::NoteServerTradingDate() {
   const PackedTime date = PackedDate(now);
-  if (!inSession || serverTradingDate[category] == date) return false;
-  serverTradingDate[category] = date;
+  if (serverTradingDate == date) return false;
+  serverTradingDate = date;
   return !IsWeekday(date);
 }
 
 bool TMarketData::TradesOnClockDate(int category) const {
   if (category < 0 || category >= kMaxCategories) return false;
-  return IsWeekday(now) || serverTradingDate[category] == PackedDate(now);
+  return IsWeekday(now) || serverTradingDate == PackedDate(now);
 }
 
 bool TMarketData::MarketFolderPath(char* out, std::size_t size) const {

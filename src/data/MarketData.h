@@ -70,16 +70,18 @@ class TMarketData {
   // True when `minuteOfDay` is at least the category's dayChangeMinute + 2.
   bool IsPastClose(int category, int minuteOfDay) const;
 
-  // The server shows a category trading on a date the calendar does not count (a local server
-  // replaying Friday's session on a Sunday): a pushed trade while the market clock is inside
-  // one of the category's sessions notes the clock's date for the category. Returns true when
-  // this note makes the date a trading day that was not one before (a Saturday or Sunday not
-  // noted yet); false for a weekday, a date already noted, a clock outside the sessions or a
-  // category out of range.
+  // The server shows trading on a date the calendar does not count (a local server replaying
+  // Friday's session on a Sunday): a pushed trade of the category while the market clock is
+  // inside one of the category's sessions. The server keeps one clock for every market, so the
+  // date then trades in every market and category, as a weekday does, and not only in those
+  // whose own trades have come yet: this table and every table of MarketTables note their
+  // clock's date. Returns true when the note makes a date a trading day that was not one
+  // before (a Saturday or Sunday not noted yet); false for a weekday, a date already noted, a
+  // clock outside the category's sessions or a category out of range.
   bool NoteServerTrade(int category);
-  // True when the market clock's date is a trading day of the category: Monday to Friday, or a
-  // date on which the server showed the category trading (NoteServerTrade). Every rule that
-  // asks whether today trades goes by this, so a replayed session behaves as a weekday one.
+  // True when the market clock's date is a trading day: Monday to Friday, or a date on which the
+  // server showed trading (NoteServerTrade). Every rule that asks whether today trades goes by
+  // this, so a replayed session behaves as a weekday one. False for a category out of range.
   bool TradesOnClockDate(int category) const;
 
   // Zeroes the quotes and last trade prices of the category's instruments (markets of kind 2
@@ -122,7 +124,7 @@ class TMarketData {
   int count = 0;                               // instruments loaded, 0..capacity
   PackedTime now = 0;                          // market clock: UTC clock word + hourOffset
   PackedTime tradingDate[kMaxCategories] = {};
-  PackedTime serverTradingDate[kMaxCategories] = {};   // NoteServerTrade's dates, 0 none
+  PackedTime serverTradingDate = 0;            // the date NoteServerTrade noted last, 0 none
   std::uint16_t minuteOfDay = 0;
   std::uint16_t maxMinutesPerDay = 0;
   bool quotesLoaded = false;                   // set by the loader once real.<ext> was read
@@ -136,6 +138,9 @@ class TMarketData {
 
  private:
   void FreeArrays();
+  // Notes the clock's date as one the server showed trading; true when that makes a Saturday
+  // or Sunday a trading day.
+  bool NoteServerTradingDate();
   std::uint8_t lastCategory_ = 0;
   // Open-addressing index: slot -> instrument position + 1 (0 empty). Built for indexedCount_.
   std::vector<std::uint32_t> codeSlots_;

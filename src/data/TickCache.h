@@ -41,10 +41,9 @@ bool TickCacheWrittenInMarketTime(HANDLE file, const std::string& path, const TM
 
 // Stale rule. The file's last-write time (UTC; a reply's moment when one answered for it:
 // TickCacheWrittenInMarketTime) is moved into market time by the market's hour offset. The file is stale when that date is not the market clock's date, or when the date
-// trades (a weekday, or a day the server showed the category trading:
-// TMarketData::TradesOnClockDate), the instrument's category has changed its trading day today
-// and the file was written before the minute of that change (day-change minute + 2). A stale
-// file is deleted.
+// trades (a weekday, or a day the server showed trading: TMarketData::TradesOnClockDate), the
+// instrument's category has changed its trading day today and the file was written before the
+// minute of that change (day-change minute + 2). A stale file is deleted.
 // Returns 1 when a stale file was deleted, 0 otherwise (absent, current, or the delete failed,
 // in which case the file is read as it is).
 int DeleteStaleTickFile(TMarketData* table, int position);

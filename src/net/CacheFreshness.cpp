@@ -363,9 +363,9 @@ bool CheckTradeFileRule(TMarketData* table, int index, const char* path, bool tr
     stale = true;
     ask = true;
   } else {
-    // A day trades Monday to Friday, and on any day the server shows the category trading (a
-    // local server replaying a session at the weekend): then the file is topped up as on a
-    // weekday, or the minutes since it was written would be missing.
+    // A day trades Monday to Friday, and on any day the server shows trading (a local server
+    // replaying a session at the weekend): then the file is topped up as on a weekday, or the
+    // minutes since it was written would be missing.
     const bool tradingToday = category >= 0 && category < kMaxCategories && table->TradesOnClockDate(category) &&
                               CompareDate(table->tradingDate[category], table->now) == 0;
     if (tradingToday) {

@@ -97,7 +97,7 @@ void TrimBarFile(const char* path, const TMarketData* table, int fileKind);
 // *held to the records to keep (0 after a stale file was deleted). The stale test is the tick
 // cache's own (data/TickCache.h), so the reader and the request agree. A current file is topped
 // up (asked for from the records held) when the day trades (TMarketData::TradesOnClockDate: a
-// weekday, or a day the server showed the category trading) and is the category's trading
+// weekday, or a day the server showed trading) and is the category's trading
 // date; else it is all there is. When the file is current
 // and its last record shows a bigger cumulative volume than the quote's day volume, the
 // quote's `last` and `volume` take the record's price and cumulative volume (a trade's, or

@@ -262,13 +262,10 @@ void HandleQuote(const std::uint8_t* bytes, int market, const HashedCode& ahead,
   std::memcpy(&quote.settlement, bytes + offsetof(PushQuoteRecord, settlement), sizeof quote.settlement);
 
   // A trade pushed while the market clock is inside a session shows the day trading, whatever
-  // the calendar says (a local server replaying Friday on a Sunday). The main window reads the
-  // category's series again under the rules of a trading day before it hands on the quote.
+  // the calendar says (a local server replaying Friday on a Sunday), in every market. The main
+  // window reads the series again under the rules of a trading day before it hands on the quote.
   if ((flags & kChangeTrade) != 0 && table->NoteServerTrade(static_cast<int>(category))) {
-    if (HWND window = MainWindow(); window != nullptr) {
-      SendMessageA(window, MsgQuoteEvent, kQuoteEventServerTrading,
-                   static_cast<LPARAM>(market << 8 | static_cast<int>(category)));
-    }
+    if (HWND window = MainWindow(); window != nullptr) SendMessageA(window, MsgQuoteEvent, kQuoteEventServerTrading, 0);
   }
 
   _zvapp_pkg_& slot = slots[state.slotPosition];

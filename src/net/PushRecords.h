@@ -25,8 +25,8 @@ constexpr std::uint8_t kOpeningFrameType = 202;
 // minute (second: the minutes since midnight, UTC).
 constexpr WPARAM kQuoteEventUpdate = 0x10005;
 constexpr WPARAM kQuoteEventClock = 2;
-// Sent once a date the calendar does not count as a trading day shows a market category
-// trading (TMarketData::NoteServerTrade); second parameter: market << 8 | category.
+// Sent once a date the calendar does not count as a trading day shows the server trading
+// (TMarketData::NoteServerTrade); second parameter 0.
 constexpr WPARAM kQuoteEventServerTrading = 3;
 
 // Change flags of a quote update.

@@ -167,9 +167,9 @@ class TMFrame : public TMFrameForm, public IShellHost, public IPageHost, public 
   void WndProc(TMessage& message) override;
   // WM_ACTIVATE and WM_NCMOUSEMOVE are forwarded to the page's active cell; the rest inherited.
   void Dispatch(TMessage& message) override;
-  // MsgQuoteEvent: 0 open a view, 2 server clock, 3 the server shows a category trading on a
-  // date the calendar does not count (its series and charts are read again), 4099 bar limit
-  // changed, 0x10005 quote update.
+  // MsgQuoteEvent: 0 open a view, 2 server clock, 3 the server shows trading on a date the
+  // calendar does not count (every series and chart is read again), 4099 bar limit changed,
+  // 0x10005 quote update.
   void QuoteEvent(TMessage& message);
   // Opens the view a record asks for: in the linked views, else in the active cell.
   void OpenViewFromRecord(TMultiViewMain* page, const VIEW_ATTR_12* attr);

@@ -641,14 +641,10 @@ void TMFrame::QuoteEvent(TMessage& message) {
       return;
     }
     case kQuoteEventServerTrading: {
-      // The category's series and charts were read as of a day without trading (cache files
-      // taken as they stood, no bar for today): they are read again as on a weekday.
-      const int market = static_cast<int>((message.LParam >> 8) & 0xFF);
-      const int category = static_cast<int>(message.LParam & 0xFF);
-      ReloadMarketAgents(market, category);
-      ForEachCellBackwards(page, [market, category](TMultiViewChild* cell) {
-        const STKPTR& instrument = cell->attr.instrument;
-        if (instrument.market != market || instrument.category != category) return;
+      // The series and charts were read as of a day without trading (cache files taken as they
+      // stood, no bar for today): they are read again as on a weekday, in every market.
+      ReloadMarketAgents(255, 255);
+      ForEachCellBackwards(page, [](TMultiViewChild* cell) {
         if (auto* chart = dynamic_cast<TDrawView*>(cell)) chart->RefreshView();
       });
       return;

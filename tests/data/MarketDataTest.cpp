@@ -307,6 +307,49 @@ TEST_F(MarketDataTest, ClearAllQuotesClearsEveryCategoryInOneWrite) {
   EXPECT_EQ(ReadBytes(install.data() / "SH" / "real.tst"), std::string(4 * sizeof(QuoteRecord), '\0'));
 }
 
+// A server replaying Friday's session to a client whose calendar says Saturday: a trade it
+// pushes inside its category's session makes the date a trading day of every market, as a
+// weekday is, also of categories none of whose trades has come (another market's, one in its
+// evening session only). Outside the sessions a pushed trade shows nothing; a weekday needs no
+// note; the next day is a day of its own.
+TEST_F(MarketDataTest, ATradeTheServerShowsInASessionMakesTheDateTradeInEveryMarket) {
+  MarketRecord evening = MakeRecord("QH", 2, 4, 2);
+  evening.categories[1].sessionCount = 1;
+  evening.categories[1].openMinute[0] = 1260;   // 21:00-23:00
+  evening.categories[1].closeMinute[0] = 1380;
+  TMarketData* stocks = markets.Add(0, MakeRecord("SH"), {MakeInstrument("A", 0)});
+  TMarketData* futures = markets.Add(1, evening, {MakeInstrument("F", 0), MakeInstrument("N", 1)});
+  const auto setClock = [&](PackedTime utc) {
+    for (TMarketData* table : {stocks, futures}) table->UpdateClock(utc);
+  };
+  const auto trades = [&] {
+    std::string days;
+    for (TMarketData* table : {stocks, futures})
+      for (int category : {0, 1}) days += table->TradesOnClockDate(category) ? '1' : '0';
+    return days;
+  };
+
+  setClock(MakePackedTime(2024, 6, 29, 4, 0));   // Saturday 12:00 in the markets, the lunch break
+  EXPECT_FALSE(stocks->NoteServerTrade(0)) << "no session, no trading shown";
+  EXPECT_EQ(trades(), "0000");
+
+  setClock(MakePackedTime(2024, 6, 29, 2, 0));   // Saturday 10:00
+  EXPECT_EQ(trades(), "0000");
+  EXPECT_TRUE(stocks->NoteServerTrade(0));
+  EXPECT_EQ(trades(), "1111");
+  EXPECT_FALSE(futures->NoteServerTrade(0)) << "noted already";
+  EXPECT_FALSE(stocks->NoteServerTrade(1));
+
+  setClock(MakePackedTime(2024, 6, 30, 2, 0));   // Sunday 10:00
+  EXPECT_EQ(trades(), "0000");
+  EXPECT_TRUE(futures->NoteServerTrade(0));
+  EXPECT_EQ(trades(), "1111");
+
+  setClock(MakePackedTime(2024, 7, 1, 2, 0));    // Monday 10:00
+  EXPECT_EQ(trades(), "1111");
+  EXPECT_FALSE(stocks->NoteServerTrade(0)) << "a weekday trades without a note";
+}
+
 TEST_F(MarketDataTest, TheDestructorSavesLoadedQuotesButNeverWipesThemWithNothing) {
   const std::string previous(2 * sizeof(QuoteRecord), 'q');
   WriteBytes(install.data() / "SH" / "real.tst", previous);

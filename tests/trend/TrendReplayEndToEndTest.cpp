@@ -200,7 +200,7 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
     ExpectTheServersMinutes("reopened, then live");
 
     // A restart: the view closed while the server goes on for five minutes (its clock records
-    // keep coming), the market table as a new start makes it (nothing seen of the server's
+    // keep coming), the market tables as a new start makes them (nothing seen of the server's
     // session yet), the view opened on the cache written before; then the server's next trades.
     frame_->ReplacePageWindow(PAGE_OPEN_EMPTY);
     trend_ = nullptr;
@@ -208,7 +208,7 @@ class TrendReplayEndToEnd : public trendservertest::TrendServerTest {
     // Minute by minute, as the server pushes its clock: one step of five minutes would be five
     // minutes of silence to the push client, which then drops a server it takes for lost.
     for (int minute = 0; minute < 5; ++minute) ASSERT_NO_FATAL_FAILURE(Step(60));
-    for (PackedTime& date : Table(0)->serverTradingDate) date = 0;
+    for (int market = 0; market < MarketCount; ++market) Table(market)->serverTradingDate = 0;
     Reopen();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(AwaitIdle());
