@@ -47,7 +47,9 @@ std::uint32_t TakeCarryOf(const ColumnCall& call, T& value) {
 // Processors with 256- and 512-bit vectors get their own builds of the loops below, chosen when
 // the program starts; every lane does its own IEEE operations, so each build gives the same
 // values. (The build never contracts a multiply and an add into one rounding.)
-#if defined(__x86_64__) || defined(__i386__)
+// The fuzzing build has none: its instrumented clone resolvers would run before the address
+// sanitizer has mapped its memory, when the program is loaded.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(ZUVO_NO_TARGET_CLONES)
 #define ZUVO_WIDE_CLONES __attribute__((target_clones("avx512f", "avx2", "default"), optimize("fp-contract=off")))
 #else
 #define ZUVO_WIDE_CLONES
