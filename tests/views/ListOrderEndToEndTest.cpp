@@ -111,15 +111,17 @@ TEST_F(ListOrderEndToEnd, AListOpenedFromASavedPageShowsTheArrowsOrderBeforeTheS
   TReportView* list = ShowShanghaiAByChange();
   if (HasFatalFailure() || list == nullptr) return;
   ASSERT_EQ(Header(list, kChangeColumn), "幅度%↓");
+  // The fixture's point: the quotes held order the rows otherwise than the block does (on a busy
+  // machine the pushed quotes may come after the server's sort).
+  ASSERT_TRUE(Pump([list] {
+    std::vector<STKPTR> byCode;
+    for (int r = 0; r < list->RowCount(); ++r) byCode.push_back(list->RowInstrument(r));
+    std::sort(byCode.begin(), byCode.end(), [](STKPTR a, STKPTR b) { return a.index < b.index; });
+    return std::adjacent_find(byCode.begin(), byCode.end(), [](STKPTR a, STKPTR b) {
+             return HeldChange(a) < HeldChange(b) - 1e-9;
+           }) != byCode.end();
+  })) << "code order is not change order";
   ASSERT_EQ(ChangeOrderBroken(list), "");
-  // The fixture's point: the quotes held order the rows otherwise than the block does.
-  std::vector<STKPTR> byCode;
-  for (int r = 0; r < list->RowCount(); ++r) byCode.push_back(list->RowInstrument(r));
-  std::sort(byCode.begin(), byCode.end(), [](STKPTR a, STKPTR b) { return a.index < b.index; });
-  ASSERT_TRUE(std::adjacent_find(byCode.begin(), byCode.end(), [](STKPTR a, STKPTR b) {
-                return HeldChange(a) < HeldChange(b) - 1e-9;
-              }) != byCode.end())
-      << "code order is not change order";
 
   PressCtrlEnd(list);
   ASSERT_EQ(list->DrawGrid1->Row(), list->RowCount());
