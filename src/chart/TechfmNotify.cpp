@@ -153,14 +153,12 @@ int TTechFormView::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_
       // A page-cycle step moves to the next instrument as PgDn pressed and released does (not
       // behind a dialog, nor in the bar table), but moves no keys: the trader may be typing
       // into a field or working in another cell.
-      if (arg == kTimerPageCycle) {
-        if (!ModalDialogOpen() && !keyQuestionOpen && (attr.modeFlags & kBarTableMode) == 0) {
-          StepInstrument(true);
-          CompleteInstrumentChange();
-        }
-      }
-      else if (arg == kTimerSecond)
+      if (arg == kTimerPageCycle && !ModalDialogOpen() && !keyQuestionOpen && (attr.modeFlags & kBarTableMode) == 0) {
+        StepInstrument(true);
+        CompleteInstrumentChange();
+      } else if (arg == kTimerSecond) {
         RunDeferredRecalculation();
+      }
       break;
     case VN_INFOLINKS:
       if (shown) {

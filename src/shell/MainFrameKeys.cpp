@@ -148,9 +148,9 @@ void TMFrame::DestroyKeyboardWizard() {
 // ---- The application message hook ---------------------------------------------------------------
 
 bool TMFrame::FocusInEdit(bool editableOnly) const {
+  if (editableOnly) return TypingIntoAField();
   HWND focus = GetFocus();
-  if (focus == nullptr || SendMessageA(focus, EM_GETLINECOUNT, 0, 0) < 1) return false;
-  return !editableOnly || (GetWindowLongA(focus, GWL_STYLE) & ES_READONLY) == 0;
+  return focus != nullptr && SendMessageA(focus, EM_GETLINECOUNT, 0, 0) >= 1;
 }
 
 bool TMFrame::TypedIntoOtherWindow(HWND target) {

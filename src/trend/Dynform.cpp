@@ -14,7 +14,6 @@
 #include "data/Messages.h"
 #include "data/ThemeEntries.h"
 #include "data/TimeZones.h"
-#include "shell/ModalDialog.h"
 #include "data/TradingDay.h"
 #include "data/TrendHistory.h"
 #include "data/UtilData.h"
@@ -23,6 +22,7 @@
 #include "platform/drawing/Gdi.h"
 #include "platform/kernel/Kernel.h"
 #include "platform/windows/WinUser.h"
+#include "shell/ModalDialog.h"
 #include "shell/NavList.h"
 #include "shell/PageWindow.h"
 #include "shell/ShellHost.h"
@@ -441,10 +441,8 @@ int TDynForm::ViewNotify(int code, STKPTR instrument, int arg, std::intptr_t ext
     case VN_TIMER:
       // A page-cycle step moves to the next instrument as PgDn does, but moves no keys: the
       // trader may be typing into a field or working in another cell.
-      if (arg == 0 && HandleAllocated() && !ModalDialogOpen() && !PageShown() && !SideListPaused()) {
+      if (arg == 0 && HandleAllocated() && !ModalDialogOpen() && !PageShown() && !SideListPaused())
         StepInstrument(true);
-        EndPaging();
-      }
       break;
     case VN_FONTSTEP:
       if (HandleAllocated() && (arg == 1 || arg == -1)) ::PostMessageA(Handle(), WM_KEYDOWN, arg == 1 ? VK_UP : VK_DOWN, 0);

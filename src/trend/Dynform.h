@@ -349,10 +349,8 @@ class TDynForm : public zuvo::chart::DrawView<TRendForm> {
   void EscapeKey();
   void LeavePage();
   // The next (previous) instrument of the navigation list or block, as PgDn (PgUp) and a
-  // page-cycle step move; the keys stay where they are. EndPaging asks once for the live
-  // subscription of the instrument the steps ended on, as the release of the key does.
+  // page-cycle step move; the keys stay where they are.
   void StepInstrument(bool next);
-  void EndPaging();
   void HomeEndKey(bool home);
   void MinuteArrow(bool left);
   void FlashArrow(bool left, TShiftState shift);

@@ -112,6 +112,8 @@ void TDynForm::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
     case VK_NEXT:
       if (paused) return;
       key = 0;
+      // A held key's steps only change the instrument; its release subscribes once.
+      pagingFlag = true;
       StepInstrument(pressed == VK_NEXT);
       // The key was typed into the chart: the keys are the chart's.
       if (CanFocus()) SetFocus();
@@ -146,7 +148,10 @@ void TDynForm::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
 
 void TDynForm::FormKeyUp(TObject*, WORD& key, TShiftState) {
   if (key != VK_PRIOR && key != VK_NEXT) return;
-  EndPaging();
+  if (!pagingFlag) return;
+  // The steps of a held key only changed the instrument: the live subscription follows once.
+  pagingFlag = false;
+  if (IShellHost* host = ShellHost()) host->PostResubscribe();
 }
 
 // ---- Enter and Esc ----------------------------------------------------------------------------
@@ -190,7 +195,6 @@ void TDynForm::LeavePage() {
 
 void TDynForm::StepInstrument(bool next) {
   flash.SetFirstVisible(-1);
-  pagingFlag = true;
   const STKPTR current = attr.instrument;
   STKPTR target = current;
   const SharedInstrumentList* list = navlist::Resolve(navListId);
@@ -208,13 +212,6 @@ void TDynForm::StepInstrument(bool next) {
   ViewNotify(VN_SHOWINSTRUMENT, target, static_cast<int>(attr.currentBlock), 0);
   // The flag only carries the list through this change.
   browsing = false;
-}
-
-void TDynForm::EndPaging() {
-  if (!pagingFlag) return;
-  // The steps of a held key only changed the instrument: the live subscription follows once.
-  pagingFlag = false;
-  if (IShellHost* host = ShellHost()) host->PostResubscribe();
 }
 
 // ---- The crosshair by keys --------------------------------------------------------------------

@@ -433,11 +433,7 @@ bool ReportModel::ApplyServerSort(const std::string& path) {
   // A sort that asked for the top showed the top at once, in the order of the quotes held. The
   // answer shows the top again unless the trader has left it since (Ctrl+End while the answer
   // was on its way): then it keeps the trader's row, as any later sort does.
-  if (resetToTop && grid.row == 1 && grid.topRow == 1) {
-    grid.row = grid.topRow = 1;
-  } else {
-    PlaceCurrentRow(false);
-  }
+  if (!(resetToTop && grid.row == 1 && grid.topRow == 1)) PlaceCurrentRow(false);
   resetToTop = false;
   TakeCurrentInstrument();
   Repaint();
